@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the default database when it is missing and starts the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${CORVANTIS_BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+data=${XDG_DATA_HOME:-$HOME/.local/share}/Corvantis
+db="$data/DB/TOLMERA.GDB"
+if [ -x "$build/database/tools/corvantis-db" ]; then
+  mkdir -p "$data/DB" "$data/DB_D"
+  [ -f "$db" ] || "$build/database/tools/corvantis-db" create "$db"
+  [ -f "$data/DB_D/TOLMERAFREE.GDB" ] || "$build/database/tools/corvantis-db" create-dictionary "$data/DB_D/TOLMERAFREE.GDB"
+else
+  echo "The database tool is still to come: the program starts without a database."
+fi
+exec "$build/app/corvantis" "$@"
