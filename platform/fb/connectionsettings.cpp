@@ -1,0 +1,25 @@
+#include "platform/fb/connectionsettings.h"
+
+namespace fb {
+
+namespace {
+
+QString fromEnvironment(const char *name, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+} // namespace
+
+QString ConnectionSettings::user()
+{
+    return fromEnvironment("CORVANTIS_DB_USER", "SYSDBA");
+}
+
+QString ConnectionSettings::password()
+{
+    return fromEnvironment("CORVANTIS_DB_PASSWORD", "quillbent");
+}
+
+} // namespace fb

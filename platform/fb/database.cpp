@@ -1,0 +1,931 @@
+#include "platform/fb/database.h"
+
+#include "platform/codec.h"
+#include "platform/fb/api.h"
+#include "platform/fb/connectionsettings.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace fb {
+
+DbError::DbError(QString message, long gdsCode, int sqlCode)
+    : m_message(std::move(message))
+    , m_what(m_message.toUtf8())
+    , m_gdsCode(gdsCode)
+    , m_sqlCode(sqlCode)
+{}
+
+namespace detail {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+IUtil *util()
+{
+    static IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+void rethrow(const FbException &e)
+{
+    char buffer[4096];
+    util()->formatStatus(buffer, sizeof buffer, e.getStatus());
+    const intptr_t *vector = e.getStatus()->getErrors();
+    long gds = 0;
+    if (vector && vector[0] == isc_arg_gds)
+        gds = long(vector[1]);
+    const int sqlCode = int(isc_sqlcode(vector));
+    // Firebird's texts are in the server's message file: plain ASCII or the connection's charset.
+    throw DbError(QString::fromLocal8Bit(buffer).trimmed(), gds, sqlCode);
+}
+
+TextKind connectionTextKind(const QString &lcCtype)
+{
+    const QString c = lcCtype.toUpper();
+    if (c == QLatin1String("UTF8") || c == QLatin1String("UNICODE_FSS"))
+        return TextKind::Utf8;
+    return TextKind::Win1257;
+}
+
+TextKind textKindFor(unsigned charset, TextKind connectionDefault)
+{
+    switch (charset & 0xFF) {
+    case 0: // NONE: bytes as stored
+        return connectionDefault;
+    case 1: // OCTETS
+        return TextKind::Octets;
+    case 3: // UNICODE_FSS
+    case 4: // UTF8
+        return TextKind::Utf8;
+    default:
+        return TextKind::Win1257;
+    }
+}
+
+Columns describe(IMessageMetadata *meta, TextKind connectionDefault)
+{
+    Columns columns;
+    if (!meta)
+        return columns;
+    Status st;
+    const unsigned count = meta->getCount(&st);
+    columns.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        Column c;
+        c.name = QString::fromUtf8(meta->getAlias(&st, i));
+        c.relation = QString::fromUtf8(meta->getRelation(&st, i));
+        c.field = QString::fromUtf8(meta->getField(&st, i));
+        c.type = meta->getType(&st, i) & ~1u;
+        c.subType = meta->getSubType(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.length = meta->getLength(&st, i);
+        c.charset = meta->getCharSet(&st, i);
+        c.text = textKindFor(c.charset, connectionDefault);
+        if (c.type == SQL_BLOB && c.subType == 1 && (c.charset & 0xFF) == 0)
+            c.text = connectionDefault;
+        c.offset = meta->getOffset(&st, i);
+        c.nullOffset = meta->getNullOffset(&st, i);
+        columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
+namespace {
+
+QByteArray readBlob(IAttachment *attachment, ITransaction *transaction, ISC_QUAD *id)
+{
+    Status st;
+    IBlob *blob = attachment->openBlob(&st, transaction, id, 0, nullptr);
+    QByteArray content;
+    char segment[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int rc = blob->getSegment(&st, sizeof segment, segment, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
+            content.append(segment, got);
+        else
+            break;
+    }
+    blob->close(&st);
+    return content;
+}
+
+} // namespace
+
+PackedRow packRow(const Columns &columns,
+                  const unsigned char *buffer,
+                  IAttachment *attachment,
+                  ITransaction *transaction)
+{
+    RowPacker packer(int(columns.size()));
+    for (const Column &c : columns) {
+        if (*reinterpret_cast<const short *>(buffer + c.nullOffset)) {
+            packer.addNull();
+            continue;
+        }
+        const unsigned char *p = buffer + c.offset;
+        switch (c.type) {
+        case SQL_VARYING: {
+            quint16 len;
+            std::memcpy(&len, p, 2);
+            packer.add(p + 2, len);
+            break;
+        }
+        case SQL_TEXT: {
+            qsizetype len = c.length;
+            if (c.text != TextKind::Octets)
+                while (len > 0 && p[len - 1] == ' ')
+                    --len;
+            packer.add(p, len);
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            const QByteArray content = readBlob(attachment, transaction, &id);
+            packer.add(content.constData(), content.size());
+            break;
+        }
+        default:
+            packer.add(p, c.length);
+            break;
+        }
+    }
+    return packer.finish();
+}
+
+} // namespace detail
+
+using detail::guarded;
+using detail::Status;
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+ConnectionParams ConnectionParams::withSettings(const QString &path, const QString &lcCtype)
+{
+    ConnectionParams p;
+    p.path = path;
+    p.lcCtype = lcCtype;
+    return p;
+}
+
+Database::~Database()
+{
+    try {
+        disconnect();
+    } catch (const DbError &) {
+        // Nothing more can be done at destruction.
+    }
+}
+
+QByteArray Database::buildDpb(bool forCreate) const
+{
+    return guarded([&] {
+        Status st;
+        IXpbBuilder *dpb = detail::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        const QString user = m_params.user.isEmpty() ? ConnectionSettings::user() : m_params.user;
+        const QString password
+                = m_params.password.isEmpty() ? ConnectionSettings::password() : m_params.password;
+        dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+        if (!m_params.lcCtype.isEmpty())
+            dpb->insertString(&st, isc_dpb_lc_ctype, m_params.lcCtype.toLatin1().constData());
+        dpb->insertInt(&st, isc_dpb_sql_dialect, m_params.sqlDialect);
+        if (forCreate)
+            dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        QByteArray bytes(reinterpret_cast<const char *>(dpb->getBuffer(&st)),
+                         int(dpb->getBufferLength(&st)));
+        dpb->dispose();
+        return bytes;
+    });
+}
+
+void Database::connect()
+{
+    if (m_attachment)
+        return;
+    const QByteArray dpb = buildDpb(false);
+    guarded([&] {
+        Status st;
+        IProvider *provider = detail::master()->getDispatcher();
+        m_attachment = provider->attachDatabase(
+                &st,
+                m_params.path.toUtf8().constData(),
+                unsigned(dpb.size()),
+                reinterpret_cast<const unsigned char *>(dpb.constData()));
+        provider->release();
+    });
+}
+
+void Database::create(const QString &defaultCharset, const QString &collation, int pageSize)
+{
+    if (m_attachment)
+        throw DbError(QStringLiteral("Database is already connected"));
+    guarded([&] {
+        Status st;
+        IXpbBuilder *dpb = detail::util()->getXpbBuilder(
+                &st,
+                IXpbBuilder::DPB,
+                reinterpret_cast<const unsigned char *>(buildDpb(false).constData()),
+                unsigned(buildDpb(false).size()));
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        if (!defaultCharset.isEmpty())
+            dpb->insertString(&st, isc_dpb_set_db_charset, defaultCharset.toLatin1().constData());
+        IProvider *provider = detail::master()->getDispatcher();
+        m_attachment = provider->createDatabase(&st,
+                                                m_params.path.toUtf8().constData(),
+                                                dpb->getBufferLength(&st),
+                                                dpb->getBuffer(&st));
+        provider->release();
+        dpb->dispose();
+    });
+    if (!defaultCharset.isEmpty() && !collation.isEmpty()) {
+        Transaction t(
+                *this,
+                TransactionParams{TransactionParams::Isolation::Concurrency, false, true, false});
+        t.executeImmediate(QStringLiteral("ALTER CHARACTER SET %1 SET DEFAULT COLLATION %2")
+                                   .arg(defaultCharset, collation));
+        t.commit();
+    }
+}
+
+void Database::drop()
+{
+    if (!m_attachment)
+        return;
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->detach();
+    guarded([&] {
+        Status st;
+        m_attachment->dropDatabase(&st);
+        m_attachment = nullptr;
+    });
+}
+
+void Database::disconnect()
+{
+    if (!m_attachment)
+        return;
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->detach();
+    IAttachment *a = std::exchange(m_attachment, nullptr);
+    guarded([&] {
+        Status st;
+        a->detach(&st);
+    });
+}
+
+void Database::registerTransaction(Transaction *t)
+{
+    m_transactions.push_back(t);
+}
+
+void Database::unregisterTransaction(Transaction *t)
+{
+    m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t),
+                         m_transactions.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Database &db, TransactionParams params)
+    : m_db(db)
+    , m_params(params)
+{
+    m_db.registerTransaction(this);
+}
+
+Transaction::~Transaction()
+{
+    try {
+        detach();
+    } catch (const DbError &) {
+    }
+    m_db.unregisterTransaction(this);
+}
+
+void Transaction::start()
+{
+    if (m_transaction)
+        return;
+    if (!m_db.connected())
+        throw DbError(QStringLiteral("Database not connected"));
+    guarded([&] {
+        Status st;
+        IXpbBuilder *tpb = detail::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
+        switch (m_params.isolation) {
+        case TransactionParams::Isolation::ReadCommitted:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, m_params.recVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+            break;
+        case TransactionParams::Isolation::Concurrency:
+            tpb->insertTag(&st, isc_tpb_concurrency);
+            break;
+        case TransactionParams::Isolation::Consistency:
+            tpb->insertTag(&st, isc_tpb_consistency);
+            break;
+        }
+        tpb->insertTag(&st, m_params.wait ? isc_tpb_wait : isc_tpb_nowait);
+        m_transaction = m_db.attachment()->startTransaction(
+                &st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
+    });
+}
+
+ITransaction *Transaction::handle()
+{
+    start();
+    return m_transaction;
+}
+
+void Transaction::closeCursors()
+{
+    for (Query *q : m_queries)
+        q->close();
+}
+
+void Transaction::commit()
+{
+    if (!m_transaction)
+        return;
+    closeCursors();
+    guarded([&] {
+        Status st;
+        m_transaction->commit(&st);
+        m_transaction = nullptr;
+    });
+}
+
+void Transaction::commitRetaining()
+{
+    if (!m_transaction)
+        return;
+    guarded([&] {
+        Status st;
+        m_transaction->commitRetaining(&st);
+    });
+}
+
+void Transaction::rollback()
+{
+    if (!m_transaction)
+        return;
+    closeCursors();
+    guarded([&] {
+        Status st;
+        m_transaction->rollback(&st);
+        m_transaction = nullptr;
+    });
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!m_transaction)
+        return;
+    guarded([&] {
+        Status st;
+        m_transaction->rollbackRetaining(&st);
+    });
+}
+
+void Transaction::detach()
+{
+    for (Query *q : m_queries)
+        q->releaseStatement();
+    if (m_transaction) {
+        ITransaction *t = std::exchange(m_transaction, nullptr);
+        guarded([&] {
+            Status st;
+            t->rollback(&st);
+        });
+    }
+}
+
+void Transaction::executeImmediate(const QString &sql)
+{
+    ITransaction *t = handle();
+    guarded([&] {
+        Status st;
+        m_db.attachment()->execute(&st,
+                                   t,
+                                   0,
+                                   sql.toUtf8().constData(),
+                                   unsigned(m_db.dialect()),
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// ChangeUnit
+
+ChangeUnit::ChangeUnit(Transaction &transaction)
+    : m_transaction(transaction)
+{
+    static int counter = 0;
+    m_name = QStringLiteral("CU_%1").arg(++counter);
+    m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+ChangeUnit::~ChangeUnit()
+{
+    if (m_done)
+        return;
+    try {
+        rollback();
+    } catch (const DbError &) {
+        // The transaction itself is gone; nothing of the unit can be committed any more.
+    }
+}
+
+void ChangeUnit::commit(bool commitRetaining)
+{
+    m_done = true;
+    m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    if (commitRetaining)
+        m_transaction.commitRetaining();
+}
+
+void ChangeUnit::rollback()
+{
+    m_done = true;
+    if (m_transaction.active())
+        m_transaction.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ParsedSql
+
+ParsedSql ParsedSql::parse(const QString &sql)
+{
+    ParsedSql out;
+    out.sql.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A literal or quoted name runs to its closing quote; a doubled quote stays inside.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out.sql += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1))) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            out.names << sql.mid(i + 1, j - i - 1).toUpper();
+            out.sql += QLatin1Char('?');
+            i = j;
+        } else {
+            out.sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Query
+
+Query::Query(Transaction &transaction, const QString &sql)
+    : m_transaction(transaction)
+{
+    m_transaction.m_queries.push_back(this);
+    if (!sql.isEmpty())
+        setSql(sql);
+}
+
+Query::~Query()
+{
+    try {
+        releaseStatement();
+    } catch (const DbError &) {
+    }
+    auto &qs = m_transaction.m_queries;
+    qs.erase(std::remove(qs.begin(), qs.end(), this), qs.end());
+}
+
+void Query::setSql(const QString &sql)
+{
+    releaseStatement();
+    m_sqlText = sql;
+    m_parsed = m_paramCheck ? ParsedSql::parse(sql) : ParsedSql{sql, {}};
+}
+
+void Query::releaseStatement()
+{
+    close();
+    Status st;
+    try {
+        if (m_inMeta)
+            m_inMeta->release();
+        if (m_outMeta)
+            m_outMeta->release();
+        if (m_statement)
+            m_statement->free(&st);
+    } catch (const FbException &) {
+        // A statement of a lost connection: its handle is gone already.
+    }
+    m_inMeta = nullptr;
+    m_outMeta = nullptr;
+    m_statement = nullptr;
+    m_columns.clear();
+}
+
+void Query::prepare()
+{
+    releaseStatement();
+    if (!m_paramCheck)
+        m_parsed = ParsedSql{m_sqlText, {}};
+    Database &db = m_transaction.database();
+    ITransaction *t = m_transaction.handle();
+    guarded([&] {
+        Status st;
+        m_statement = db.attachment()->prepare(&st,
+                                               t,
+                                               0,
+                                               m_parsed.sql.toUtf8().constData(),
+                                               unsigned(db.dialect()),
+                                               IStatement::PREPARE_PREFETCH_METADATA);
+        m_statementType = m_statement->getType(&st);
+        m_inMeta = m_statement->getInputMetadata(&st);
+        m_outMeta = m_statement->getOutputMetadata(&st);
+        m_columns = detail::describe(m_outMeta, detail::connectionTextKind(db.params().lcCtype));
+        m_outBuffer.assign(m_outMeta->getMessageLength(&st), 0);
+    });
+}
+
+void Query::ensurePrepared()
+{
+    if (!m_statement)
+        prepare();
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    m_values.insert(name.toUpper(), value);
+}
+
+void Query::setParams(const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        setParam(it.key(), it.value());
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const QString &n : m_parsed.names)
+        if (!names.contains(n))
+            names << n;
+    return names;
+}
+
+bool Query::hasParam(const QString &name) const
+{
+    return m_parsed.names.contains(name.toUpper());
+}
+
+void Query::clearParams()
+{
+    m_values.clear();
+}
+
+namespace {
+
+constexpr double RoundingNudge = 1e-7;
+
+void writeBlob(IAttachment *attachment,
+               ITransaction *transaction,
+               ISC_QUAD *id,
+               const QByteArray &content)
+{
+    Status st;
+    IBlob *blob = attachment->createBlob(&st, transaction, id, 0, nullptr);
+    for (qsizetype at = 0; at < content.size(); at += 32768) {
+        const qsizetype len = std::min<qsizetype>(32768, content.size() - at);
+        blob->putSegment(&st, unsigned(len), content.constData() + at);
+    }
+    blob->close(&st);
+}
+
+QByteArray encodeText(const QString &text, TextKind kind)
+{
+    return kind == TextKind::Utf8 ? text.toUtf8() : platform::toWin1257(text);
+}
+
+qint64 encodeDate(const QDate &d)
+{
+    return d.toJulianDay() - 2400001;
+}
+
+quint32 encodeTime(const QTime &t)
+{
+    return quint32(t.msecsSinceStartOfDay()) * 10u;
+}
+
+} // namespace
+
+IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
+{
+    // The message is described anew for the values at hand: text goes as VARCHAR of its real
+    // length, other values in their own type, and Firebird converts to the parameter's type.
+    Database &db = m_transaction.database();
+    const TextKind connectionKind = detail::connectionTextKind(db.params().lcCtype);
+    Status st;
+    const unsigned count = m_inMeta->getCount(&st);
+    if (count != unsigned(m_parsed.names.size()))
+        throw DbError(QStringLiteral("Parameter count mismatch in: %1").arg(m_sqlText));
+
+    struct Prepared
+    {
+        bool null = true;
+        QByteArray bytes;
+    };
+    std::vector<Prepared> values(count);
+    IMetadataBuilder *builder = m_inMeta->getBuilder(&st);
+    for (unsigned i = 0; i < count; ++i) {
+        const QString &name = m_parsed.names.at(int(i));
+        if (!m_values.contains(name))
+            throw DbError(QStringLiteral("No value for parameter :%1").arg(name));
+        const QVariant v = m_values.value(name);
+        const unsigned type = m_inMeta->getType(&st, i) & ~1u;
+        const int scale = m_inMeta->getScale(&st, i);
+        const TextKind kind = detail::textKindFor(m_inMeta->getCharSet(&st, i), connectionKind);
+        Prepared &p = values[i];
+        if (v.isNull() || !v.isValid()) {
+            if (type == SQL_VARYING || type == SQL_TEXT) {
+                builder->setType(&st, i, SQL_VARYING);
+                builder->setLength(&st, i, 1);
+            }
+            continue;
+        }
+        p.null = false;
+        auto setText = [&](const QByteArray &bytes) {
+            p.bytes = bytes;
+            builder->setType(&st, i, SQL_VARYING);
+            builder->setLength(&st, i, unsigned(std::max<qsizetype>(1, bytes.size())));
+            if (type != SQL_VARYING && type != SQL_TEXT)
+                builder->setCharSet(&st, i, 0);
+        };
+        auto setFixed = [&](unsigned t, int sc, const void *data, unsigned len) {
+            builder->setType(&st, i, t);
+            builder->setScale(&st, i, sc);
+            builder->setLength(&st, i, len);
+            p.bytes = QByteArray(static_cast<const char *>(data), int(len));
+        };
+        if (type == SQL_BLOB) {
+            const QByteArray content = v.typeId() == QMetaType::QByteArray
+                                               ? v.toByteArray()
+                                               : encodeText(v.toString(), kind);
+            ISC_QUAD id;
+            writeBlob(db.attachment(), m_transaction.handle(), &id, content);
+            p.bytes = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            setText(v.toByteArray());
+            break;
+        case QMetaType::QString:
+            setText(encodeText(v.toString(), kind));
+            break;
+        case QMetaType::QDate: {
+            const ISC_TIMESTAMP ts{ISC_DATE(encodeDate(v.toDate())), 0};
+            setFixed(SQL_TIMESTAMP, 0, &ts, sizeof ts);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            const ISC_TIMESTAMP ts{ISC_DATE(encodeDate(dt.date())), encodeTime(dt.time())};
+            setFixed(SQL_TIMESTAMP, 0, &ts, sizeof ts);
+            break;
+        }
+        case QMetaType::QTime: {
+            const ISC_TIME t = encodeTime(v.toTime());
+            setFixed(SQL_TYPE_TIME, 0, &t, sizeof t);
+            break;
+        }
+        case QMetaType::Bool:
+            if (type == SQL_TEXT || type == SQL_VARYING)
+                setText(v.toBool() ? "T" : "F");
+            else {
+                const char b = v.toBool() ? 1 : 0;
+                setFixed(SQL_BOOLEAN, 0, &b, 1);
+            }
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (scale < 0 && (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64)) {
+                // Exact decimal: round half away from zero at the column's scale.
+                const double r = d * std::pow(10.0, -scale);
+                const qint64 raw = std::llround(r + std::copysign(RoundingNudge, r));
+                setFixed(SQL_INT64, scale, &raw, sizeof raw);
+            } else {
+                setFixed(SQL_DOUBLE, 0, &d, sizeof d);
+            }
+            break;
+        }
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: {
+            const qint64 raw = v.toLongLong();
+            setFixed(SQL_INT64, 0, &raw, sizeof raw);
+            break;
+        }
+        default:
+            if (v.canConvert<int>() && v.typeId() != QMetaType::QString) {
+                const qint64 raw = v.toLongLong();
+                setFixed(SQL_INT64, 0, &raw, sizeof raw);
+            } else {
+                setText(encodeText(v.toString(), kind));
+            }
+            break;
+        }
+    }
+    IMessageMetadata *meta = builder->getMetadata(&st);
+    builder->release();
+    buffer.assign(meta->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < count; ++i) {
+        const Prepared &p = values[i];
+        unsigned char *base = buffer.data();
+        short nullFlag = p.null ? -1 : 0;
+        std::memcpy(base + meta->getNullOffset(&st, i), &nullFlag, sizeof nullFlag);
+        if (p.null)
+            continue;
+        unsigned char *at = base + meta->getOffset(&st, i);
+        if ((meta->getType(&st, i) & ~1u) == SQL_VARYING) {
+            const quint16 len = quint16(p.bytes.size());
+            std::memcpy(at, &len, 2);
+            std::memcpy(at + 2, p.bytes.constData(), size_t(p.bytes.size()));
+        } else {
+            std::memcpy(at, p.bytes.constData(), size_t(p.bytes.size()));
+        }
+    }
+    return meta;
+}
+
+void Query::open()
+{
+    close();
+    ensurePrepared();
+    if (m_statementType != isc_info_sql_stmt_select
+        && m_statementType != isc_info_sql_stmt_select_for_upd) {
+        exec();
+        m_singleRowOpen = !m_columns.empty();
+        m_eof = !m_singleRowOpen;
+        return;
+    }
+    std::vector<unsigned char> input;
+    IMessageMetadata *inMeta = bindInput(input);
+    try {
+        guarded([&] {
+            Status st;
+            m_resultSet = m_statement->openCursor(
+                    &st, m_transaction.handle(), inMeta, input.data(), m_outMeta, 0);
+        });
+    } catch (...) {
+        inMeta->release();
+        throw;
+    }
+    inMeta->release();
+    m_eof = false;
+    next();
+}
+
+bool Query::next()
+{
+    if (!m_resultSet) {
+        m_eof = true;
+        return false;
+    }
+    Database &db = m_transaction.database();
+    return guarded([&] {
+        Status st;
+        if (m_resultSet->fetchNext(&st, m_outBuffer.data()) == IStatus::RESULT_OK) {
+            m_row = detail::packRow(
+                    m_columns, m_outBuffer.data(), db.attachment(), m_transaction.handle());
+            return true;
+        }
+        m_eof = true;
+        m_row = PackedRow();
+        return false;
+    });
+}
+
+void Query::close()
+{
+    m_singleRowOpen = false;
+    m_eof = true;
+    if (m_resultSet) {
+        IResultSet *rs = std::exchange(m_resultSet, nullptr);
+        try {
+            Status st;
+            rs->close(&st);
+        } catch (const FbException &) {
+            rs->release();
+        }
+    }
+}
+
+void Query::exec()
+{
+    close();
+    ensurePrepared();
+    std::vector<unsigned char> input;
+    IMessageMetadata *inMeta = bindInput(input);
+    Database &db = m_transaction.database();
+    struct Release
+    {
+        IMessageMetadata *meta;
+        ~Release() { meta->release(); }
+    } release{inMeta};
+    guarded([&] {
+        Status st;
+        ITransaction *t = m_transaction.handle();
+        const bool hasOutput = !m_columns.empty();
+        m_statement->execute(&st,
+                             t,
+                             inMeta,
+                             input.data(),
+                             hasOutput ? m_outMeta : nullptr,
+                             hasOutput ? m_outBuffer.data() : nullptr);
+        m_rowsAffected = unsigned(m_statement->getAffectedRecords(&st));
+        if (hasOutput)
+            m_row = detail::packRow(m_columns, m_outBuffer.data(), db.attachment(), t);
+    });
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+FieldValue Query::field(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return field(i);
+}
+
+FieldValue Query::field(int index) const
+{
+    if (index < 0 || index >= int(m_columns.size()))
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(index));
+    const Column &c = m_columns[size_t(index)];
+    if (m_row.isEmpty())
+        return FieldValue(&c, QVariant());
+    return fieldValue(c, m_row, index);
+}
+
+QVariant Query::scalar()
+{
+    open();
+    const QVariant v = eof() ? QVariant() : field(0).value();
+    close();
+    return v;
+}
+
+} // namespace fb

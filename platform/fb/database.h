@@ -1,0 +1,241 @@
+#pragma once
+
+#include "platform/fb/error.h"
+#include "platform/fb/row.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace fb {
+
+struct ConnectionParams
+{
+    QString path;     // a local file opens the embedded engine, "host:path" or "host/port:path" a
+                      // server
+    QString user;     // empty: ConnectionSettings::user()
+    QString password; // empty: ConnectionSettings::password()
+    QString lcCtype;  // "WIN1257_LV", "UNICODE_FSS", or empty for none
+    int sqlDialect = 3;
+
+    static ConnectionParams withSettings(const QString &path, const QString &lcCtype);
+};
+
+class Transaction;
+
+class Database
+{
+public:
+    Database() = default;
+    explicit Database(ConnectionParams params)
+        : m_params(std::move(params))
+    {}
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void setParams(const ConnectionParams &params) { m_params = params; }
+    const ConnectionParams &params() const { return m_params; }
+    void setPath(const QString &path) { m_params.path = path; }
+    QString path() const { return m_params.path; }
+
+    void connect();
+    void disconnect();
+    bool connected() const { return m_attachment != nullptr; }
+
+    // Creates the database file (or server database) and leaves it connected.
+    void create(const QString &defaultCharset = QStringLiteral("WIN1257"),
+                const QString &collation = QStringLiteral("WIN1257_LV"),
+                int pageSize = 8192);
+    // Drops the connected database.
+    void drop();
+
+    Firebird::IAttachment *attachment() const { return m_attachment; }
+    int dialect() const { return m_params.sqlDialect; }
+
+private:
+    friend class Transaction;
+    QByteArray buildDpb(bool forCreate) const;
+    void registerTransaction(Transaction *t);
+    void unregisterTransaction(Transaction *t);
+
+    ConnectionParams m_params;
+    Firebird::IAttachment *m_attachment = nullptr;
+    std::vector<Transaction *> m_transactions;
+};
+
+struct TransactionParams
+{
+    enum class Isolation { Concurrency, ReadCommitted, Consistency };
+    Isolation isolation = Isolation::ReadCommitted;
+    bool recVersion = true;
+    bool wait = false;
+    bool readOnly = false;
+
+    // The shared transaction: "read_committed", "rec_version", "nowait".
+    static TransactionParams shared() { return {}; }
+    static TransactionParams readOnlyCommitted()
+    {
+        TransactionParams p;
+        p.readOnly = true;
+        return p;
+    }
+};
+
+class Transaction
+{
+public:
+    explicit Transaction(Database &db, TransactionParams params = TransactionParams::shared());
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    Database &database() const { return m_db; }
+    void setParams(const TransactionParams &params) { m_params = params; }
+
+    void start();
+    void startIfNeeded()
+    {
+        if (!active())
+            start();
+    }
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    bool active() const { return m_transaction != nullptr; }
+
+    // Runs one statement with no parameters and no result (DDL, SAVEPOINT ...).
+    void executeImmediate(const QString &sql);
+
+    Firebird::ITransaction *handle();
+
+private:
+    friend class Database;
+    friend class Query;
+    void closeCursors();
+    void detach();
+
+    Database &m_db;
+    TransactionParams m_params;
+    Firebird::ITransaction *m_transaction = nullptr;
+    std::vector<class Query *> m_queries;
+};
+
+// A change of several statements as one unit: SAVEPOINT on construction, RELEASE on commit(),
+// ROLLBACK TO SAVEPOINT when left without commit(), so a later commit retaining never commits
+// half a change.
+class ChangeUnit
+{
+public:
+    explicit ChangeUnit(Transaction &transaction);
+    ~ChangeUnit();
+    ChangeUnit(const ChangeUnit &) = delete;
+    ChangeUnit &operator=(const ChangeUnit &) = delete;
+
+    // Releases the savepoint and, unless told otherwise, commits retaining.
+    void commit(bool commitRetaining = true);
+    void rollback();
+
+private:
+    Transaction &m_transaction;
+    QString m_name;
+    bool m_done = false;
+};
+
+// Named parameters (":NAME") of a statement: the positions each name is bound to.
+struct ParsedSql
+{
+    QString sql;       // with "?" in place of each parameter
+    QStringList names; // one per "?" in order (a name may repeat)
+    static ParsedSql parse(const QString &sql);
+};
+
+class Query
+{
+public:
+    explicit Query(Transaction &transaction, const QString &sql = QString());
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setSql(const QString &sql);
+    QString sql() const { return m_sqlText; }
+    // Off: the text is sent as it stands (statements whose ":" is PSQL's, as in trigger bodies).
+    void setParamCheck(bool on) { m_paramCheck = on; }
+
+    void prepare();
+    bool prepared() const { return m_statement != nullptr; }
+
+    // Parameters are kept across executions until changed.
+    void setParam(const QString &name, const QVariant &value);
+    void setParams(const QVariantMap &values);
+    QStringList paramNames() const;
+    bool hasParam(const QString &name) const;
+    void clearParams();
+
+    void open();
+    bool next();
+    bool eof() const { return m_eof; }
+    void close();
+    bool isOpen() const { return m_resultSet != nullptr || m_singleRowOpen; }
+
+    // Runs a statement; a RETURNING clause's values are then read with field().
+    void exec();
+    void exec(const QVariantMap &values)
+    {
+        setParams(values);
+        exec();
+    }
+    unsigned rowsAffected() const { return m_rowsAffected; }
+
+    // The current row (after open/next, or after exec with RETURNING).
+    int fieldCount() const { return int(m_columns.size()); }
+    const Columns &columns() const { return m_columns; }
+    int fieldIndex(const QString &name) const; // -1 when missing
+    FieldValue field(const QString &name) const;
+    FieldValue field(int index) const;
+    const PackedRow &currentRow() const { return m_row; }
+
+    // Convenience: the first column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar();
+
+    Transaction &transaction() const { return m_transaction; }
+
+private:
+    friend class Transaction;
+    friend class DataSet;
+    Firebird::IMessageMetadata *bindInput(std::vector<unsigned char> &buffer);
+    void ensurePrepared();
+    void releaseStatement();
+
+    Transaction &m_transaction;
+    QString m_sqlText;
+    ParsedSql m_parsed;
+    bool m_paramCheck = true;
+    QVariantMap m_values;
+    Firebird::IStatement *m_statement = nullptr;
+    Firebird::IMessageMetadata *m_inMeta = nullptr;
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    Firebird::IResultSet *m_resultSet = nullptr;
+    unsigned m_statementType = 0;
+    Columns m_columns;
+    std::vector<unsigned char> m_outBuffer;
+    PackedRow m_row;
+    bool m_eof = true;
+    bool m_singleRowOpen = false;
+    unsigned m_rowsAffected = 0;
+};
+
+} // namespace fb

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace fb {
+
+// How the bytes of a text column are read.
+enum class TextKind { Win1257, Utf8, Octets };
+
+struct Column
+{
+    QString name;      // alias as the statement gives it (upper case unless quoted)
+    QString relation;  // table, when the column is a table's
+    QString field;     // the table's column name
+    unsigned type = 0; // SQL_* without the null bit
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    TextKind text = TextKind::Win1257;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+
+    bool isText() const;
+    bool isTextBlob() const;
+    bool isNumeric() const; // SMALLINT ... BIGINT, scaled or not, FLOAT, DOUBLE
+};
+using Columns = std::vector<Column>;
+
+// One row as fetched, packed compactly: an offset table, then each value's bytes (a VARCHAR only
+// its used bytes, a CHAR without its trailing blanks, a blob its content). Values are decoded only
+// when read, so opening a long list costs little more than the fetch itself.
+class PackedRow
+{
+public:
+    PackedRow() = default;
+    explicit PackedRow(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {}
+
+    int count() const;
+    bool isNull(int index) const;
+    const char *data(int index, qsizetype *size) const;
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    qsizetype byteSize() const { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Builds a PackedRow value by value.
+class RowPacker
+{
+public:
+    explicit RowPacker(int count);
+    void addNull();
+    void add(const void *data, qsizetype size);
+    PackedRow finish();
+
+private:
+    QByteArray m_bytes;
+    int m_count;
+    int m_next = 0;
+};
+
+// Decodes one value of a packed row.
+QVariant decodeValue(const Column &column, const PackedRow &row, int index);
+// "123.45" from 12345 and scale -2.
+QString scaledText(qint64 raw, int scale);
+
+// A read-only view of one value, with the conversions the windows use.
+class FieldValue
+{
+public:
+    FieldValue() = default;
+    FieldValue(const Column *column, QVariant value, QString exact = QString())
+        : m_column(column)
+        , m_value(std::move(value))
+        , m_exact(std::move(exact))
+    {}
+
+    bool isNull() const { return m_value.isNull() || !m_value.isValid(); }
+    const QVariant &value() const { return m_value; }
+    QString name() const;
+    QString asString() const;
+    int asInt() const;
+    qlonglong asLongLong() const;
+    double asDouble() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const; // raw bytes of an OCTETS text or a binary blob
+    bool asBool() const;        // flags: "T" is true, anything else (NULL too) false
+
+private:
+    const Column *m_column = nullptr;
+    QVariant m_value;
+    QString m_exact; // a scaled numeric's exact digits
+};
+
+// The value with its exact text where a double would lose digits (NUMERIC/DECIMAL).
+FieldValue fieldValue(const Column &column, const PackedRow &row, int index);
+
+// Text for a value as the lists show it: dates dd.MM.yyyy, times HH:mm:ss, numbers with ".".
+QString displayText(const Column &column, const QVariant &value);
+
+} // namespace fb

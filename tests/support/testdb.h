@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/fb/database.h"
+#include "tests/support/printers.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+// A fresh database file for one test. The first request of a kind makes a template through
+// `create` (once per test binary); every request after that copies the template file.
+class TestDatabaseFile
+{
+public:
+    using Creator = std::function<void(const QString &path)>;
+    TestDatabaseFile(const QString &kind, const Creator &create);
+    const QString &path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// An empty database (no tables) with the system's character set and collation.
+void createEmptyDatabase(const QString &path);
+
+// A connected main database plus its shared transaction, on a fresh copy.
+struct TestConnection
+{
+    explicit TestConnection(const QString &kind = QStringLiteral("empty"),
+                            const TestDatabaseFile::Creator &create = createEmptyDatabase,
+                            const QString &lcCtype = QStringLiteral("WIN1257_LV"));
+    TestDatabaseFile file;
+    fb::Database db;
+    fb::Transaction tran;
+};
+
+// Address of the Firebird server the several-workstation tests use ("127.0.0.1"), or empty.
+QString testServer();
+
+} // namespace testing_support
