@@ -168,6 +168,18 @@ PackedRow packRow(const Columns &columns,
 using detail::guarded;
 using detail::Status;
 
+namespace {
+
+// Statement text travels in the connection's character set, like its literals' values.
+QByteArray sqlBytes(const Database &db, const QString &sql)
+{
+    if (detail::connectionTextKind(db.params().lcCtype) == TextKind::Utf8)
+        return sql.toUtf8();
+    return platform::toWin1257(sql);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Database
 
@@ -421,7 +433,7 @@ void Transaction::executeImmediate(const QString &sql)
         m_db.attachment()->execute(&st,
                                    t,
                                    0,
-                                   sql.toUtf8().constData(),
+                                   sqlBytes(m_db, sql).constData(),
                                    unsigned(m_db.dialect()),
                                    nullptr,
                                    nullptr,
@@ -582,7 +594,7 @@ void Query::prepare()
         m_statement = db.attachment()->prepare(&st,
                                                t,
                                                0,
-                                               m_parsed.sql.toUtf8().constData(),
+                                               sqlBytes(db, m_parsed.sql).constData(),
                                                unsigned(db.dialect()),
                                                IStatement::PREPARE_PREFETCH_METADATA);
         m_statementType = m_statement->getType(&st);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/fb/database.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <optional>
+
+namespace fb {
+
+// A cached, editable result: the rows of a select held in memory, edited one at a time and
+// written back through the insert, modify and delete statements. In those statements ":NAME"
+// is the field's edited value and ":OLD_NAME" its stored one; the refresh statement reads a row
+// back after it was written. Each field keeps its stored and edited value, so the audit log can
+// list what an edit changed.
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    struct Change
+    {
+        QString field;
+        QVariant oldValue;
+        QVariant newValue;
+    };
+
+    explicit DataSet(Transaction &transaction, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Transaction &transaction() const { return m_transaction; }
+    void setSelectSql(const QString &sql);
+    void setInsertSql(const QString &sql) { m_insertSql = sql; }
+    void setModifySql(const QString &sql) { m_modifySql = sql; }
+    void setDeleteSql(const QString &sql) { m_deleteSql = sql; }
+    void setRefreshSql(const QString &sql) { m_refreshSql = sql; }
+    QString selectSql() const { return m_selectSql; }
+    // Values of the select's parameters, and of statement parameters that name no field.
+    void setParam(const QString &name, const QVariant &value);
+
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    // Reads the select again and returns to the row with the same key field value, if any.
+    void reopen(const QString &keyField = QStringLiteral("ISN"));
+    State state() const { return m_state; }
+
+    const Columns &columns() const { return m_columns; }
+    int fieldCount() const { return int(m_columns.size()); }
+    int fieldIndex(const QString &name) const;
+
+    int recordCount() const { return int(m_rows.size()); }
+    int recNo() const { return m_current; }
+    bool isEmpty() const { return m_rows.empty(); }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    bool locate(const QString &field, const QVariant &value);
+
+    // The current row's value (the edited one while editing).
+    FieldValue field(const QString &name) const;
+    FieldValue field(int index) const;
+    QVariant oldValue(const QString &name) const;
+    QVariant value(int row, int column) const;
+    QString text(int row, int column) const;
+
+    void append();
+    void edit();
+    void setValue(const QString &name, const QVariant &value);
+    void post();
+    void cancel();
+    void remove();
+    // The fields whose edited value differs from the stored one.
+    QList<Change> changedFields() const;
+
+Q_SIGNALS:
+    void aboutToReset();
+    void wasReset();
+    void rowChanged(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void currentChanged(int row);
+
+private:
+    struct Row
+    {
+        PackedRow packed;
+        std::optional<QVector<QVariant>> values; // set once the row was written by this dataset
+    };
+    QVariant rowValue(const Row &row, int column) const;
+    QVector<QVariant> rowValues(int row) const;
+    void requireBrowse(const char *action) const;
+    void runWrite(const QString &sql, const QVector<QVariant> &stored, bool readReturning);
+    void bindRowParams(Query &q, const QVector<QVariant> &stored) const;
+    void refreshBuffer();
+    void setCurrent(int row);
+
+    Transaction &m_transaction;
+    QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql;
+    QVariantMap m_params;
+    Columns m_columns;
+    std::vector<Row> m_rows;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+    QVector<QVariant> m_buffer;
+};
+
+} // namespace fb

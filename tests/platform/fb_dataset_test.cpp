@@ -1,0 +1,206 @@
+#include "platform/fb/dataset.h"
+#include "platform/fb/datasetmodel.h"
+#include "tests/support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace fb;
+using testing_support::TestConnection;
+
+namespace {
+
+void createClients(Transaction &t)
+{
+    t.executeImmediate(QStringLiteral("CREATE SEQUENCE KGEN"));
+    t.executeImmediate(QStringLiteral("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
+                                      " GNOS VARCHAR(60), SUMMA NUMERIC(15,2), DATUMS DATE)"));
+    t.commit(); // Firebird makes new tables usable once their DDL is committed
+    t.executeImmediate(QStringLiteral("INSERT INTO K VALUES (1, 'Nav noteikts', 0, NULL)"));
+    t.executeImmediate(QStringLiteral("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
+    t.executeImmediate(QStringLiteral("ALTER SEQUENCE KGEN RESTART WITH 2"));
+    t.commit();
+}
+
+void setStatements(DataSet &ds)
+{
+    ds.setSelectSql(QStringLiteral("SELECT ISN, GNOS, SUMMA, DATUMS FROM K ORDER BY ISN"));
+    ds.setInsertSql(QStringLiteral("INSERT INTO K (ISN, GNOS, SUMMA, DATUMS) VALUES"
+                                   " (NEXT VALUE FOR KGEN, :GNOS, :SUMMA, :DATUMS) RETURNING ISN"));
+    ds.setModifySql(QStringLiteral(
+            "UPDATE K SET GNOS = :GNOS, SUMMA = :SUMMA, DATUMS = :DATUMS WHERE ISN = :OLD_ISN"));
+    ds.setDeleteSql(QStringLiteral("DELETE FROM K WHERE ISN = :OLD_ISN"));
+    ds.setRefreshSql(QStringLiteral("SELECT ISN, GNOS, SUMMA, DATUMS FROM K WHERE ISN = :ISN"));
+}
+
+int countRows(Transaction &t, const QString &where)
+{
+    Query q(t, QStringLiteral("SELECT COUNT(*) FROM K WHERE ") + where);
+    return q.scalar().toInt();
+}
+
+} // namespace
+
+TEST(FbDataSet, BrowseEditInsertDelete)
+{
+    TestConnection c;
+    createClients(c.tran);
+    DataSet ds(c.tran);
+    setStatements(ds);
+    DataSetModel model(&ds);
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Bērziņš"));
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("10.50"));
+    EXPECT_EQ(model.data(model.index(1, 3)).toString(), QStringLiteral("01.02.2024"));
+
+    // Edit keeps the stored value beside the edited one, for the audit log.
+    ASSERT_TRUE(ds.locate("ISN", 2));
+    ds.edit();
+    ds.setValue("GNOS", QStringLiteral("Ozoliņa"));
+    ds.setValue("SUMMA", 10.5);
+    EXPECT_EQ(ds.oldValue("GNOS").toString(), QStringLiteral("Bērziņš"));
+    const auto changes = ds.changedFields();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].field, QStringLiteral("GNOS"));
+    EXPECT_EQ(changes[0].oldValue.toString(), QStringLiteral("Bērziņš"));
+    EXPECT_EQ(changes[0].newValue.toString(), QStringLiteral("Ozoliņa"));
+    ds.post();
+    EXPECT_EQ(countRows(c.tran, QStringLiteral("GNOS = 'Ozoliņa'")), 1);
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Ozoliņa"));
+
+    // Append reads its own key back.
+    ds.append();
+    EXPECT_EQ(model.rowCount(), 3);
+    ds.setValue("GNOS", QStringLiteral("Jauns"));
+    ds.setValue("DATUMS", QDate(2025, 12, 31));
+    ds.post();
+    EXPECT_EQ(ds.field("ISN").asInt(), 3);
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), QStringLiteral("3"));
+
+    // Cancel of an append leaves nothing behind.
+    ds.append();
+    ds.setValue("GNOS", QStringLiteral("Atcelts"));
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(model.rowCount(), 3);
+
+    ASSERT_TRUE(ds.locate("ISN", 2));
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(countRows(c.tran, QStringLiteral("ISN = 2")), 0);
+
+    ds.reopen();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.field("ISN").asInt(), 3);
+}
+
+TEST(FbDataSet, FailedPostKeepsTheEdit)
+{
+    TestConnection c;
+    createClients(c.tran);
+    DataSet ds(c.tran);
+    setStatements(ds);
+    ds.setModifySql(QStringLiteral("UPDATE K SET ISN = 1 WHERE ISN = :OLD_ISN"));
+    ds.open();
+    ds.last();
+    ds.edit();
+    ds.setValue("GNOS", QStringLiteral("x"));
+    EXPECT_THROW(ds.post(), DbError);
+    EXPECT_EQ(ds.state(), DataSet::State::Edit);
+    ds.cancel();
+    EXPECT_EQ(ds.field("GNOS").asString(), QStringLiteral("Bērziņš"));
+}
+
+TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
+{
+    TestConnection c;
+    createClients(c.tran);
+    Transaction other(c.db, TransactionParams::readOnlyCommitted());
+    Query ins(c.tran, QStringLiteral("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'a')"));
+
+    ins.exec({{"ISN", 10}});
+    EXPECT_TRUE(c.tran.active());
+    EXPECT_EQ(countRows(other, QStringLiteral("ISN = 10")), 0); // not committed yet
+    c.tran.commitRetaining();
+    EXPECT_TRUE(c.tran.active());
+    EXPECT_EQ(countRows(other, QStringLiteral("ISN = 10")), 1);
+
+    ins.exec({{"ISN", 11}});
+    c.tran.rollbackRetaining();
+    EXPECT_TRUE(c.tran.active());
+    EXPECT_EQ(countRows(c.tran, QStringLiteral("ISN = 11")), 0);
+
+    ins.exec({{"ISN", 12}});
+    c.tran.rollback();
+    EXPECT_FALSE(c.tran.active());
+    EXPECT_EQ(countRows(c.tran, QStringLiteral("ISN = 12")), 0); // restarts on use
+
+    // A read-only transaction refuses writes with Firebird's message.
+    Query write(other, QStringLiteral("DELETE FROM K"));
+    try {
+        write.exec();
+        FAIL() << "read-only transaction wrote";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains("read-only")) << e.message().toStdString();
+    }
+}
+
+TEST(FbTransaction, ChangeUnitNeverCommitsHalfAChange)
+{
+    TestConnection c;
+    createClients(c.tran);
+    Query ins(c.tran, QStringLiteral("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'x')"));
+    try {
+        ChangeUnit unit(c.tran);
+        ins.exec({{"ISN", 20}}); // the first statement succeeds
+        ins.exec({{"ISN", 1}});  // the second fails: duplicate key
+        unit.commit();
+        FAIL() << "duplicate accepted";
+    } catch (const DbError &) {
+    }
+    // A later save's commit retaining does not carry the failed change's first statement.
+    {
+        ChangeUnit unit(c.tran);
+        ins.exec({{"ISN", 21}});
+        unit.commit();
+    }
+    Transaction other(c.db, TransactionParams::readOnlyCommitted());
+    EXPECT_EQ(countRows(other, QStringLiteral("ISN = 20")), 0);
+    EXPECT_EQ(countRows(other, QStringLiteral("ISN = 21")), 1);
+}
+
+TEST(FbConnection, CharacterSetsAndDialects)
+{
+    TestConnection c;
+    createClients(c.tran);
+    c.db.disconnect();
+
+    // The document engine's UNICODE_FSS connection reads the same Latvian text.
+    Database utf(ConnectionParams::withSettings(c.file.path(), QStringLiteral("UNICODE_FSS")));
+    utf.connect();
+    {
+        Transaction t(utf);
+        Query q(t, QStringLiteral("SELECT GNOS FROM K WHERE ISN = 2"));
+        EXPECT_EQ(q.scalar().toString(), QStringLiteral("Bērziņš"));
+        Query w(t, QStringLiteral("UPDATE K SET GNOS = :G WHERE ISN = 1"));
+        w.exec({{"G", QStringLiteral("Žagata")}});
+        t.commit();
+    }
+    utf.disconnect();
+
+    // The free reports' connection: no character set, SQL dialect 1.
+    ConnectionParams p = ConnectionParams::withSettings(c.file.path(), QString());
+    p.sqlDialect = 1;
+    Database d1(p);
+    d1.connect();
+    Transaction t(d1);
+    Query q(t, QStringLiteral("SELECT GNOS, DATUMS FROM K WHERE ISN = :ISN"));
+    q.setParam("ISN", 1);
+    q.open();
+    EXPECT_EQ(q.field("GNOS").asString(), QStringLiteral("Žagata"));
+    q.setParam("ISN", 2);
+    q.open();
+    EXPECT_EQ(q.field("DATUMS").asDate(), QDate(2024, 2, 1));
+}
