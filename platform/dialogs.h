@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+enum class DialogIcon { None, Information, Warning, Error, Question };
+enum class DefaultButton { Yes, No };
+
+// A file dialog as the system asks for it. The filter is in the system's form,
+// "ZIP faili|*.ZIP" (description and patterns in pairs, patterns split by ";").
+struct FileDialogRequest
+{
+    QString caption;
+    QString initialPath; // a folder or a file
+    QString filter;
+    QString defaultExtension; // without the dot, e.g. "GDB"
+};
+
+// Every message box, question and file dialog goes through this, so that a test can
+// read what the user would have been shown and answer in the user's place.
+class Dialogs
+{
+public:
+    virtual ~Dialogs();
+
+    // A message box with an OK button; an empty caption shows the application's title.
+    void
+    message(const QString &text, const QString &caption = {}, DialogIcon icon = DialogIcon::None)
+    {
+        showMessage(text, caption, icon);
+    }
+    // A task-modal Yes/No question with the question icon; true for Yes.
+    bool question(const QString &text,
+                  const QString &caption = {},
+                  DefaultButton defaultButton = DefaultButton::Yes)
+    {
+        return askQuestion(text, caption, defaultButton);
+    }
+    // The chosen file's path, or empty when the dialog was cancelled.
+    QString openFile(const FileDialogRequest &request) { return chooseFile(request, false); }
+    QString saveFile(const FileDialogRequest &request) { return chooseFile(request, true); }
+
+protected:
+    virtual void showMessage(const QString &text, const QString &caption, DialogIcon icon) = 0;
+    virtual bool
+    askQuestion(const QString &text, const QString &caption, DefaultButton defaultButton)
+            = 0;
+    virtual QString chooseFile(const FileDialogRequest &request, bool save) = 0;
+};
+
+// The dialogs in use: the real ones unless a test installed its own.
+Dialogs &dialogs();
+// Installs dialogs (not owned); nullptr brings back the real ones. Returns the former.
+Dialogs *setDialogs(Dialogs *replacement);
+
+// "ZIP faili|*.ZIP" -> "ZIP faili (*.ZIP)"; "Teksts|*.txt;*.csv|Visi|*.*" -> two filters
+// joined by ";;".
+QString qtFileFilter(const QString &systemFilter);
+
+// QMessageBox and QFileDialog.
+class WidgetDialogs : public Dialogs
+{
+protected:
+    void showMessage(const QString &text, const QString &caption, DialogIcon icon) override;
+    bool
+    askQuestion(const QString &text, const QString &caption, DefaultButton defaultButton) override;
+    QString chooseFile(const FileDialogRequest &request, bool save) override;
+};
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#include "platform/process.h"
+
+#include "platform/paths.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace platform {
+
+ProcessResult runProcess(const ProcessRequest &request)
+{
+    ProcessResult result;
+    QProcess process;
+    process.setProgram(localPath(request.program));
+    process.setArguments(request.arguments);
+    if (!request.workingDirectory.isEmpty())
+        process.setWorkingDirectory(localPath(request.workingDirectory));
+    if (!request.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        process.setProcessEnvironment(environment);
+    }
+
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1)) {
+        result.errorText = process.errorString();
+        return result;
+    }
+    result.started = true;
+    if (!request.input.isEmpty())
+        process.write(request.input);
+    process.closeWriteChannel();
+
+    if (!process.waitForFinished(request.timeoutMs)) {
+        result.timedOut = process.state() != QProcess::NotRunning;
+        if (result.timedOut) {
+            result.errorText = QStringLiteral("timed out");
+            process.kill();
+            process.waitForFinished(-1);
+        }
+    }
+    result.output = process.readAllStandardOutput();
+    result.errorOutput = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::CrashExit && !result.timedOut) {
+        result.crashed = true;
+        result.errorText = process.errorString();
+    }
+    if (!result.timedOut && !result.crashed)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// A child program run directly, never through a shell: each argument reaches it as it
+// stands, blanks, quotes and "$" included. Secrets go in environment, which no process
+// list shows, never in arguments.
+struct ProcessRequest
+{
+    QString program; // a path ("\\" taken as a separator) or a name found on PATH
+    QStringList arguments;
+    QMap<QString, QString> environment; // set on top of this process's environment
+    QString workingDirectory;           // empty: the current one
+    QByteArray input;                   // written to its standard input, which is then closed
+    int timeoutMs = -1;                 // -1: wait until it ends
+};
+
+struct ProcessResult
+{
+    bool started = false;
+    bool timedOut = false; // killed when the time ran out
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray output;      // standard output
+    QByteArray errorOutput; // standard error
+    QString errorText;      // why it did not start or did not end normally
+
+    bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+// Runs the program and waits for it to end.
+ProcessResult runProcess(const ProcessRequest &request);
+
+} // namespace platform

@@ -1,0 +1,160 @@
+#include "platform/dialogs.h"
+
+#include "tests/support/recordingdialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using platform::DefaultButton;
+using platform::dialogs;
+using testsupport::RecordingDialogs;
+using testsupport::ShownKind;
+
+TEST(RecordingDialogs, AnswersFromTheScriptAndKeepsTheTexts)
+{
+    RecordingDialogs recorder;
+    recorder.answerNo();
+    recorder.answerYes();
+    recorder.answerFile(QStringLiteral("D:\\Backup\\arh.zip"));
+    recorder.answerFile(QString());
+
+    dialogs().message(QStringLiteral("Nav izvēlēts arhīva katalogs !!!"));
+    EXPECT_FALSE(dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ierakstu ?")));
+    EXPECT_TRUE(dialogs().question(QStringLiteral("Vai dzēst ?"),
+                                   QStringLiteral("DZĒŠANAS PAZIŅOJUMS"),
+                                   DefaultButton::No));
+    EXPECT_EQ(dialogs().saveFile({QStringLiteral("Kur novietot arhīvu ?"),
+                                  QStringLiteral("D:\\Backup"),
+                                  QStringLiteral("ZIP faili|*.ZIP"),
+                                  {}}),
+              QStringLiteral("D:\\Backup\\arh.zip"));
+    EXPECT_EQ(dialogs().openFile({QStringLiteral("Kur atrodas gbak.exe fails ?"),
+                                  {},
+                                  QStringLiteral("EXE faili|*.EXE"),
+                                  QStringLiteral("EXE")}),
+              QString());
+    dialogs().message(QStringLiteral("Can't create Microsoft Word object!"),
+                      QStringLiteral("Error!"),
+                      platform::DialogIcon::Error);
+
+    EXPECT_EQ(recorder.messages(),
+              QStringList({QStringLiteral("Nav izvēlēts arhīva katalogs !!!"),
+                           QStringLiteral("Can't create Microsoft Word object!")}));
+    EXPECT_EQ(recorder.questions(),
+              QStringList({QStringLiteral("Vai tiešām vēlaties dzēst ierakstu ?"),
+                           QStringLiteral("Vai dzēst ?")}));
+    EXPECT_EQ(recorder.texts().size(), 4);
+    const QList<testsupport::ShownDialog> &shown = recorder.shown();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_EQ(shown[1].caption, QString());
+    EXPECT_EQ(shown[1].defaultButton, DefaultButton::Yes);
+    EXPECT_EQ(shown[2].caption, QStringLiteral("DZĒŠANAS PAZIŅOJUMS"));
+    EXPECT_EQ(shown[2].defaultButton, DefaultButton::No);
+    EXPECT_EQ(shown[3].kind, ShownKind::SaveFile);
+    EXPECT_EQ(shown[3].file.filter, QStringLiteral("ZIP faili|*.ZIP"));
+    EXPECT_EQ(shown[4].kind, ShownKind::OpenFile);
+    EXPECT_EQ(shown[4].file.defaultExtension, QStringLiteral("EXE"));
+    EXPECT_EQ(shown[5].icon, platform::DialogIcon::Error);
+    EXPECT_EQ(recorder.pendingAnswers(), 0);
+}
+
+namespace {
+
+void askWithoutScript()
+{
+    RecordingDialogs recorder;
+    dialogs().question(QStringLiteral("Vai turpināt procesu ?"));
+}
+
+void fileDialogGivenYes()
+{
+    RecordingDialogs recorder;
+    recorder.answerYes();
+    dialogs().openFile({QStringLiteral("Kur atrodas gbak.exe fails ?"), {}, {}, {}});
+}
+
+void leaveAnswerUnused()
+{
+    RecordingDialogs recorder;
+    recorder.answerYes();
+}
+
+} // namespace
+
+TEST(RecordingDialogs, ScriptMistakesFailTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(askWithoutScript(),
+                            "question without a scripted answer: Vai turpināt procesu ?");
+    EXPECT_NONFATAL_FAILURE(fileDialogGivenYes(), "file dialog answered by a scripted Yes/No");
+    EXPECT_NONFATAL_FAILURE(leaveAnswerUnused(), "never asked for");
+}
+
+TEST(RecordingDialogs, InstallsItselfForItsLifetime)
+{
+    platform::Dialogs *real = &dialogs();
+    {
+        RecordingDialogs outer;
+        EXPECT_EQ(&dialogs(), &outer);
+        {
+            RecordingDialogs inner;
+            EXPECT_EQ(&dialogs(), &inner);
+        }
+        EXPECT_EQ(&dialogs(), &outer);
+    }
+    EXPECT_EQ(&dialogs(), real);
+}
+
+TEST(Dialogs, SystemFilters)
+{
+    EXPECT_EQ(platform::qtFileFilter(QStringLiteral("ZIP faili|*.ZIP")),
+              QStringLiteral("ZIP faili (*.ZIP)"));
+    EXPECT_EQ(platform::qtFileFilter(QStringLiteral("tolmera.gdb|*.gdb")),
+              QStringLiteral("tolmera.gdb (*.gdb)"));
+    EXPECT_EQ(platform::qtFileFilter(QStringLiteral("Excel|*.xls;*.xlsx|Visi faili|*.*")),
+              QStringLiteral("Excel (*.xls *.xlsx);;Visi faili (*.*)"));
+    EXPECT_EQ(platform::qtFileFilter(QString()), QString());
+}
+
+namespace {
+
+QMessageBox *shownMessageBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The real question box: empty caption, Yes and No, the chosen default, Yes gives true.
+TEST(Dialogs, RealQuestionBox)
+{
+    for (const DefaultButton button : {DefaultButton::Yes, DefaultButton::No}) {
+        QString title = QStringLiteral("unset");
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QTimer::singleShot(0, [&] {
+            QMessageBox *box = shownMessageBox();
+            if (!box) {
+                ADD_FAILURE() << "no message box shown";
+                return;
+            }
+            title = box->windowTitle();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_TRUE(platform::WidgetDialogs().question(QStringLiteral("Vai dzēst ?"), {}, button));
+        EXPECT_EQ(title, QString());
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(defaultButton, button == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No);
+    }
+}

@@ -1,0 +1,78 @@
+#include "platform/process.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::ProcessRequest;
+using platform::runProcess;
+
+TEST(Process, ArgumentsReachTheProgramAsTheyStand)
+{
+    const QStringList arguments = {QStringLiteral("two words"),
+                                   QStringLiteral("\"quoted\""),
+                                   QStringLiteral("'single'"),
+                                   QStringLiteral("$HOME"),
+                                   QStringLiteral("`id`"),
+                                   QStringLiteral("*"),
+                                   QStringLiteral("a;b|c>d"),
+                                   QString(),
+                                   QStringLiteral("ā")};
+    ProcessRequest request;
+    request.program = QStringLiteral("printf");
+    request.arguments = QStringList{QStringLiteral("[%s]\\n")} + arguments;
+    const platform::ProcessResult result = runProcess(request);
+    ASSERT_TRUE(result.succeeded()) << result.errorText.toStdString();
+    QString expected;
+    for (const QString &a : arguments)
+        expected += u'[' + a + QStringLiteral("]\n");
+    EXPECT_EQ(QString::fromUtf8(result.output), expected);
+}
+
+TEST(Process, EnvironmentExitCodeAndFolder)
+{
+    ProcessRequest request;
+    request.program = QStringLiteral("sh");
+    request.arguments = {QStringLiteral("-c"),
+                         QStringLiteral("printf '%s|%s' \"$ISC_PASSWORD\" \"$PATH_SET\"; "
+                                        "pwd >&2; exit 7")};
+    request.environment = {{QStringLiteral("ISC_PASSWORD"), QStringLiteral("se cr$et")},
+                           {QStringLiteral("PATH_SET"), QStringLiteral("yes")}};
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    request.workingDirectory = folder.path();
+    const platform::ProcessResult result = runProcess(request);
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(result.output, QByteArray("se cr$et|yes"));
+    EXPECT_EQ(QDir(QString::fromLocal8Bit(result.errorOutput.trimmed())).canonicalPath(),
+              QDir(folder.path()).canonicalPath());
+}
+
+TEST(Process, InputMissingProgramAndTimeout)
+{
+    ProcessRequest echo;
+    echo.program = QStringLiteral("cat");
+    echo.input = QByteArray("line 1\nline 2\n");
+    const platform::ProcessResult copied = runProcess(echo);
+    EXPECT_TRUE(copied.succeeded());
+    EXPECT_EQ(copied.output, echo.input);
+
+    ProcessRequest missing;
+    missing.program = QStringLiteral("/nonexistent/gbak");
+    const platform::ProcessResult notRun = runProcess(missing);
+    EXPECT_FALSE(notRun.started);
+    EXPECT_FALSE(notRun.succeeded());
+    EXPECT_FALSE(notRun.errorText.isEmpty());
+
+    ProcessRequest slow;
+    slow.program = QStringLiteral("sleep");
+    slow.arguments = {QStringLiteral("10")};
+    slow.timeoutMs = 200;
+    const platform::ProcessResult stopped = runProcess(slow);
+    EXPECT_TRUE(stopped.started);
+    EXPECT_TRUE(stopped.timedOut);
+    EXPECT_FALSE(stopped.succeeded());
+}
