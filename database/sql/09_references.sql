@@ -1,0 +1,5 @@
+/* References from the core tables to reference tables made after them. */
+
+ALTER TABLE N_USERS ADD CONSTRAINT FK_N_USERS_USERGROUP FOREIGN KEY (ISUSERGROUP) REFERENCES N_USERGROUP (ISN);
+/* A user without an employee holds NULL here, never 0. */
+ALTER TABLE N_USERS ADD CONSTRAINT FK_N_USERS_AGENTS FOREIGN KEY (ISAGENTS) REFERENCES N_AGENTS (ISN);
