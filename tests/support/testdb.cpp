@@ -1,5 +1,7 @@
 #include "tests/support/testdb.h"
 
+#include "database/schema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -40,6 +42,16 @@ void createEmptyDatabase(const QString &path)
     fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
     db.create();
     db.disconnect();
+}
+
+void createMainSchemaDatabase(const QString &path)
+{
+    database::createMainDatabase(path);
+}
+
+void createDictionarySchemaDatabase(const QString &path)
+{
+    database::createDictionaryDatabase(path);
 }
 
 TestConnection::TestConnection(const QString &kind,

@@ -29,6 +29,10 @@ private:
 // An empty database (no tables) with the system's character set and collation.
 void createEmptyDatabase(const QString &path);
 
+// The main schema, or the free-report dictionary's, applied to a new database.
+void createMainSchemaDatabase(const QString &path);
+void createDictionarySchemaDatabase(const QString &path);
+
 // A connected main database plus its shared transaction, on a fresh copy.
 struct TestConnection
 {
@@ -38,6 +42,14 @@ struct TestConnection
     TestDatabaseFile file;
     fb::Database db;
     fb::Transaction tran;
+};
+
+// A connection to a fresh copy of the main schema.
+struct SchemaConnection : TestConnection
+{
+    SchemaConnection()
+        : TestConnection(QStringLiteral("main"), createMainSchemaDatabase)
+    {}
 };
 
 // Address of the Firebird server the several-workstation tests use ("127.0.0.1"), or empty.

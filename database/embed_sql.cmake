@@ -1,0 +1,15 @@
+# Writes a C++ source holding each schema file's text, so the program and the tool carry the
+# schema with them. Called at configure time.
+function(corvantis_embed_sql out_file)
+  file(GLOB sql_files ${CMAKE_SOURCE_DIR}/database/sql/*.sql)
+  list(SORT sql_files)
+  set(body "#include \"database/schemafiles.h\"\n\nnamespace database {\n\nconst std::vector<SchemaFile> &schemaFiles()\n{\n    static const std::vector<SchemaFile> files = {\n")
+  foreach(f IN LISTS sql_files)
+    get_filename_component(name ${f} NAME)
+    file(READ ${f} text)
+    string(APPEND body "        {\"${name}\", R\"CORVANTIS_SQL(${text})CORVANTIS_SQL\"},\n")
+  endforeach()
+  string(APPEND body "    };\n    return files;\n}\n\n} // namespace database\n")
+  file(CONFIGURE OUTPUT ${out_file} CONTENT "${body}" @ONLY)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sql_files})
+endfunction()

@@ -1,0 +1,131 @@
+#include "database/schema.h"
+
+#include "database/schemafiles.h"
+#include "platform/fb/database.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace database {
+
+namespace {
+
+const char DictionaryFile[] = "dictionary.sql";
+
+void applyFiles(fb::Database &db, bool dictionary)
+{
+    fb::Transaction t(db);
+    for (const SchemaFile &file : schemaFiles()) {
+        if ((qstrcmp(file.name, DictionaryFile) == 0) != dictionary)
+            continue;
+        for (const QString &statement : splitStatements(QString::fromUtf8(file.text))) {
+            try {
+                t.executeImmediate(statement);
+                // Firebird makes new objects usable by later statements once committed.
+                t.commit();
+            } catch (const fb::DbError &e) {
+                throw fb::DbError(QStringLiteral("%1: %2\n%3")
+                                          .arg(QString::fromLatin1(file.name),
+                                               e.message(),
+                                               statement.left(200)),
+                                  e.gdsCode(),
+                                  e.sqlCode());
+            }
+        }
+    }
+}
+
+bool isLocalPath(const QString &path)
+{
+    // "host:path" or "host/port:path" name a server; "C:\..." is a Windows drive.
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    return colon < 0 || (colon == 1 && path.at(0).isLetter());
+}
+
+void createAt(const QString &path, bool dictionary)
+{
+    if (isLocalPath(path) && QFileInfo::exists(path))
+        throw fb::DbError(QStringLiteral("Fails jau eksistē, to nepārrakstīšu: %1").arg(path));
+    fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
+    db.create();
+    applyFiles(db, dictionary);
+    db.disconnect();
+}
+
+} // namespace
+
+QStringList splitStatements(const QString &script)
+{
+    QStringList statements;
+    QString terminator = QStringLiteral(";");
+    QString current;
+    const qsizetype n = script.size();
+    qsizetype i = 0;
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression leadingComments(
+            QStringLiteral("^(\\s*(/\\*.*?\\*/|--[^\\n]*))*\\s*"),
+            QRegularExpression::DotMatchesEverythingOption);
+    auto finish = [&] {
+        const QString s = current.trimmed();
+        current.clear();
+        const QString bare = QString(s).remove(leadingComments);
+        if (bare.isEmpty())
+            return;
+        const auto m = setTerm.match(bare);
+        if (m.hasMatch())
+            terminator = m.captured(1);
+        else
+            statements << s;
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n && script.at(j) != c)
+                ++j;
+            current += script.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = script.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            current += script.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = script.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            current += script.mid(i, j - i);
+            i = j;
+        } else if (script.mid(i, terminator.size()) == terminator) {
+            finish();
+            i += terminator.size();
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    finish();
+    return statements;
+}
+
+void applyMainSchema(fb::Database &db)
+{
+    applyFiles(db, false);
+}
+
+void applyDictionarySchema(fb::Database &db)
+{
+    applyFiles(db, true);
+}
+
+void createMainDatabase(const QString &path)
+{
+    createAt(path, false);
+}
+
+void createDictionaryDatabase(const QString &path)
+{
+    createAt(path, true);
+}
+
+} // namespace database

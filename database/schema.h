@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace fb {
+class Database;
+}
+
+namespace database {
+
+// Splits an isql-style script into statements: ";" ends one, "SET TERM x ;" changes the
+// terminator for trigger bodies, and comments and string literals are left alone.
+QStringList splitStatements(const QString &script);
+
+// Applies the main schema (every file but the dictionary's) to a connected, empty database.
+void applyMainSchema(fb::Database &db);
+void applyDictionarySchema(fb::Database &db);
+
+// Creates a database at a local path or "host:path" with the default character set WIN1257 and
+// collation WIN1257_LV, and applies the schema. Refuses an existing local file.
+void createMainDatabase(const QString &path);
+void createDictionaryDatabase(const QString &path);
+
+} // namespace database

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+namespace database {
+
+struct SchemaFile
+{
+    const char *name; // "01_core.sql" ...; "dictionary.sql" is the free-report dictionary's
+    const char *text;
+};
+
+// The schema files in the order they are applied.
+const std::vector<SchemaFile> &schemaFiles();
+
+} // namespace database
