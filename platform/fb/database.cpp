@@ -6,6 +6,8 @@
 
 #include <ibase.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -126,39 +128,56 @@ PackedRow packRow(const Columns &columns,
                   IAttachment *attachment,
                   ITransaction *transaction)
 {
-    RowPacker packer(int(columns.size()));
-    for (const Column &c : columns) {
-        if (*reinterpret_cast<const short *>(buffer + c.nullOffset)) {
-            packer.addNull();
-            continue;
-        }
+    // Two passes: sizes first, so each row is one allocation, then the bytes.
+    const int count = int(columns.size());
+    QVarLengthArray<qsizetype, 32> sizes(count);
+    QVarLengthArray<QByteArray, 2> blobs;
+    qsizetype total = 0;
+    for (int i = 0; i < count; ++i) {
+        const Column &c = columns[size_t(i)];
         const unsigned char *p = buffer + c.offset;
-        switch (c.type) {
-        case SQL_VARYING: {
-            quint16 len;
-            std::memcpy(&len, p, 2);
-            packer.add(p + 2, len);
-            break;
+        qsizetype size = -1;
+        if (!*reinterpret_cast<const short *>(buffer + c.nullOffset)) {
+            switch (c.type) {
+            case SQL_VARYING: {
+                quint16 len;
+                std::memcpy(&len, p, 2);
+                size = len;
+                break;
+            }
+            case SQL_TEXT:
+                size = c.length;
+                if (c.text != TextKind::Octets)
+                    while (size > 0 && p[size - 1] == ' ')
+                        --size;
+                break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, sizeof id);
+                blobs.append(readBlob(attachment, transaction, &id));
+                size = blobs.last().size();
+                break;
+            }
+            default:
+                size = c.length;
+                break;
+            }
+            total += size;
         }
-        case SQL_TEXT: {
-            qsizetype len = c.length;
-            if (c.text != TextKind::Octets)
-                while (len > 0 && p[len - 1] == ' ')
-                    --len;
-            packer.add(p, len);
-            break;
-        }
-        case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
-            const QByteArray content = readBlob(attachment, transaction, &id);
-            packer.add(content.constData(), content.size());
-            break;
-        }
-        default:
-            packer.add(p, c.length);
-            break;
-        }
+        sizes[i] = size;
+    }
+    RowPacker packer(count, total);
+    int blob = 0;
+    for (int i = 0; i < count; ++i) {
+        const Column &c = columns[size_t(i)];
+        if (sizes[i] < 0)
+            packer.addNull();
+        else if (c.type == SQL_BLOB)
+            packer.add(blobs[blob++].constData(), sizes[i]);
+        else if (c.type == SQL_VARYING)
+            packer.add(buffer + c.offset + 2, sizes[i]);
+        else
+            packer.add(buffer + c.offset, sizes[i]);
     }
     return packer.finish();
 }
@@ -849,18 +868,22 @@ bool Query::next()
         m_eof = true;
         return false;
     }
-    Database &db = m_transaction.database();
-    return guarded([&] {
-        Status st;
-        if (m_resultSet->fetchNext(&st, m_outBuffer.data()) == IStatus::RESULT_OK) {
-            m_row = detail::packRow(
-                    m_columns, m_outBuffer.data(), db.attachment(), m_transaction.handle());
+    if (!m_fetchStatus)
+        m_fetchStatus = std::make_unique<Status>();
+    try {
+        if (m_resultSet->fetchNext(&*m_fetchStatus, m_outBuffer.data()) == IStatus::RESULT_OK) {
+            m_row = detail::packRow(m_columns,
+                                    m_outBuffer.data(),
+                                    m_transaction.database().attachment(),
+                                    m_transaction.handle());
             return true;
         }
-        m_eof = true;
-        m_row = PackedRow();
-        return false;
-    });
+    } catch (const FbException &e) {
+        detail::rethrow(e);
+    }
+    m_eof = true;
+    m_row = PackedRow();
+    return false;
 }
 
 void Query::close()

@@ -20,6 +20,10 @@ class IMessageMetadata;
 
 namespace fb {
 
+namespace detail {
+class Status;
+}
+
 struct ConnectionParams
 {
     QString path;     // a local file opens the embedded engine, "host:path" or "host/port:path" a
@@ -229,6 +233,7 @@ private:
     Firebird::IMessageMetadata *m_inMeta = nullptr;
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_resultSet = nullptr;
+    std::unique_ptr<detail::Status> m_fetchStatus; // one status for a whole fetch loop
     unsigned m_statementType = 0;
     Columns m_columns;
     std::vector<unsigned char> m_outBuffer;

@@ -255,6 +255,14 @@ void DataSet::setValue(const QString &name, const QVariant &value)
     Q_EMIT rowChanged(m_current);
 }
 
+qsizetype DataSet::cachedBytes() const
+{
+    qsizetype bytes = qsizetype(m_rows.capacity() * sizeof(Row));
+    for (const Row &r : m_rows)
+        bytes += r.packed.byteSize();
+    return bytes;
+}
+
 QList<DataSet::Change> DataSet::changedFields() const
 {
     QList<Change> changes;

@@ -75,6 +75,8 @@ public:
     void post();
     void cancel();
     void remove();
+    // Bytes the cached rows hold.
+    qsizetype cachedBytes() const;
     // The fields whose edited value differs from the stored one.
     QList<Change> changedFields() const;
 

@@ -104,10 +104,11 @@ const char *PackedRow::data(int index, qsizetype *size) const
     return base + begin;
 }
 
-RowPacker::RowPacker(int count)
+RowPacker::RowPacker(int count, qsizetype dataBytes)
     : m_count(count)
 {
-    m_bytes.reserve(4 * (count + 2) + 64);
+    // Sized once when the caller knows the values' total; append grows it otherwise.
+    m_bytes.reserve(4 * (count + 2) + dataBytes);
     m_bytes.resize(4 * (count + 2));
     const quint32 n = quint32(count);
     std::memcpy(m_bytes.data(), &n, 4);
@@ -122,9 +123,13 @@ void RowPacker::addNull()
 
 void RowPacker::add(const void *data, qsizetype size)
 {
-    const quint32 at = quint32(m_bytes.size());
-    std::memcpy(m_bytes.data() + 4 * (1 + m_next), &at, 4);
-    m_bytes.append(static_cast<const char *>(data), size);
+    const qsizetype at = m_bytes.size();
+    const quint32 offset = quint32(at);
+    m_bytes.resize(at + size);
+    char *base = m_bytes.data();
+    std::memcpy(base + 4 * (1 + m_next), &offset, 4);
+    if (size > 0)
+        std::memcpy(base + at, data, size_t(size));
     ++m_next;
 }
 

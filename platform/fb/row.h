@@ -60,7 +60,7 @@ private:
 class RowPacker
 {
 public:
-    explicit RowPacker(int count);
+    explicit RowPacker(int count, qsizetype dataBytes = 64);
     void addNull();
     void add(const void *data, qsizetype size);
     PackedRow finish();
