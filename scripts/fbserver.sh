@@ -10,7 +10,8 @@ case "${1:-}" in
 start)
   [ -n "${CORVANTIS_DB_PASSWORD:-}" ] || { echo "CORVANTIS_DB_PASSWORD is not set" >&2; exit 1; }
   [ -x /usr/sbin/firebird ] || { echo "no Firebird server installed" >&2; exit 1; }
-  if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then exit 0; fi
+  # A server left from an earlier run knows another password: start afresh.
+  "$0" stop
   # The password travels on isql's standard input, never on a command line.
   printf "ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "$CORVANTIS_DB_PASSWORD" |
     isql-fb -q -user SYSDBA "$security" >/dev/null
@@ -25,7 +26,9 @@ start)
   ;;
 stop)
   if [ -f "$pidfile" ]; then
-    kill "$(cat "$pidfile")" 2>/dev/null || true
+    pid=$(cat "$pidfile")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     rm -f "$pidfile"
   fi
   ;;
