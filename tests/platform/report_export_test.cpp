@@ -5,6 +5,7 @@
 #include "platform/report/report.h"
 
 #include "tests/support/printers.h"
+#include "tests/support/xlsxread.h"
 
 #include <QFile>
 #include <QProcess>
@@ -144,11 +145,11 @@ TEST(ReportExports, TextRtfAndWorkbookHoldTheRows)
     const QString xlsx = dir.filePath("a.xlsx");
     QString error;
     ASSERT_TRUE(exportXlsx(doc, xlsx, &error)) << error.toStdString();
-    const QString sheet = run("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
-    if (sheet.isEmpty())
-        GTEST_SKIP() << "unzip is not installed";
-    EXPECT_TRUE(sheet.contains("<v>1000.5</v>")) << "amounts are numbers";
-    EXPECT_EQ(sheet.count("<row "), 1 + 1 + 30 + 1) << "page header and column header once";
+    const QList<QStringList> rows = sheetCells(xlsx, 1);
+    ASSERT_EQ(rows.size(), 1 + 1 + 30 + 1) << "page header and column header once";
+    EXPECT_EQ(rows[1], QStringList({"Klients"}));
+    EXPECT_EQ(rows[2].mid(1), QStringList({"01.05.2021", "n:1000.5"})) << "amounts are numbers";
+    EXPECT_EQ(rows[2][0], QStringLiteral("SIA Piemērs 0 ") + latvian);
 }
 
 TEST(ReportLayout, SavedAndLoadedUnchanged)
