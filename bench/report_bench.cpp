@@ -1,0 +1,200 @@
+// A 20,000-row report with two group levels to PDF, beside the same rows written as plain
+// text lines with the same font through QPdfWriter. Goal: the report within twice the lines.
+#include "platform/report/export.h"
+#include "platform/report/report.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+bool ensureGuiApp()
+{
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "corvantis-bench";
+        static char *argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+constexpr int rowCount = 20000;
+
+report::DataTable &table()
+{
+    static report::DataTable t = [] {
+        report::DataTable d(QStringLiteral("SqlAtsk"));
+        d.addField(QStringLiteral("KLIENTS"), report::FieldType::Text);
+        d.addField(QStringLiteral("LIETA"), report::FieldType::Text);
+        d.addField(QStringLiteral("DATUMS"), report::FieldType::Date);
+        d.addField(QStringLiteral("SUMMA"), report::FieldType::Float);
+        for (int i = 0; i < rowCount; ++i)
+            d.appendRow({QStringLiteral("SIA Klients Nr. %1 Rīgā").arg(i / 100),
+                         QStringLiteral("Lieta %1").arg(i / 20),
+                         QDate(2021, 1, 1).addDays(i % 365),
+                         (i % 997) * 1.25});
+        return d;
+    }();
+    return t;
+}
+
+const QFont &benchFont()
+{
+    static const QFont f(QStringLiteral("DejaVu Sans"), 9);
+    return f;
+}
+
+std::unique_ptr<report::Report> groupedReport()
+{
+    using namespace report;
+    auto r = std::make_unique<Report>();
+    r->font = benchFont();
+    r->setData(&table());
+    r->title = QStringLiteral("IZRAKSTĪTIE RĒĶINI");
+    Band &ph = r->addBand(BandKind::PageHeader, QStringLiteral("ph"), 10);
+    ph.addSysData(QStringLiteral("title"), SysDataKind::ReportTitle, QRectF(0, 0, 120, 5));
+    ph.addSysData(QStringLiteral("page"), SysDataKind::PageNumber, QRectF(150, 0, 40, 5)).text
+            = QStringLiteral("Lappuse : ");
+    Group &client = r->addGroup(QStringLiteral("g1"), QStringLiteral("SqlAtsk.KLIENTS"), 6);
+    client.header.addDbText(QStringLiteral("h1"), QStringLiteral("KLIENTS"), QRectF(0, 0, 120, 5));
+    Item &s1 = client.addFooter(QStringLiteral("f1"), 6)
+                       .addExpression(QStringLiteral("s1"),
+                                      QStringLiteral("SUM(SUMMA)"),
+                                      QRectF(150, 0, 40, 5));
+    s1.mask = QStringLiteral("#0.00");
+    s1.alignment = Qt::AlignRight;
+    Group &matter = r->addGroup(QStringLiteral("g2"), QStringLiteral("LIETA"), 5);
+    matter.header.addDbText(QStringLiteral("h2"), QStringLiteral("LIETA"), QRectF(5, 0, 100, 5));
+    Item &s2 = matter.addFooter(QStringLiteral("f2"), 5)
+                       .addExpression(QStringLiteral("s2"),
+                                      QStringLiteral("SUM(SUMMA)"),
+                                      QRectF(150, 0, 40, 5));
+    s2.mask = QStringLiteral("#0.00");
+    s2.alignment = Qt::AlignRight;
+    Band &d = r->addBand(BandKind::Detail, QStringLiteral("d"), 5);
+    d.addDbText(QStringLiteral("k"), QStringLiteral("KLIENTS"), QRectF(10, 0, 90, 5));
+    d.addDbText(QStringLiteral("dt"), QStringLiteral("DATUMS"), QRectF(105, 0, 25, 5)).mask
+            = QStringLiteral("dd.mm.yyyy");
+    Item &sum = d.addDbText(QStringLiteral("s"), QStringLiteral("SUMMA"), QRectF(150, 0, 40, 5));
+    sum.mask = QStringLiteral("#0.00");
+    sum.alignment = Qt::AlignRight;
+    r->addBand(BandKind::Summary, QStringLiteral("sum"), 6)
+            .addExpression(
+                    QStringLiteral("st"), QStringLiteral("SUM(SUMMA)"), QRectF(150, 0, 40, 5))
+            .mask
+            = QStringLiteral("#0.00");
+    return r;
+}
+
+QString outPath(const char *name)
+{
+    return QDir::temp().filePath(QString::fromLatin1(name));
+}
+
+void writeReport()
+{
+    auto r = groupedReport();
+    const report::Document doc = r->prepare();
+    if (!report::exportPdf(doc, outPath("corvantis-bench-report.pdf")))
+        qFatal("report PDF not written");
+}
+
+// The same rows as one text line each, same font and page, drawn straight with QPainter.
+void writePlainLines()
+{
+    QPdfWriter writer(outPath("corvantis-bench-lines.pdf"));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter p(&writer);
+    p.setFont(QFont(benchFont(), &writer));
+    const double dotsPerMm = 600 / 25.4;
+    const report::DataTable &t = table();
+    double y = 10;
+    for (int i = 0; i < t.rowCount(); ++i) {
+        if (y + 5 > 287) {
+            writer.newPage();
+            y = 10;
+        }
+        const QString line = t.value(i, 0).toString() + QLatin1String("  ")
+                             + t.value(i, 2).toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                             + QLatin1String("  ")
+                             + QString::number(t.value(i, 3).toDouble(), 'f', 2);
+        p.drawText(QPointF(20 * dotsPerMm, (y + 4) * dotsPerMm), line);
+        y += 5;
+    }
+}
+
+void BM_ReportGroupedToPdf(benchmark::State &state)
+{
+    if (!ensureGuiApp()) {
+        state.SkipWithError("needs a QGuiApplication");
+        return;
+    }
+    table();
+    for (auto _ : state)
+        writeReport();
+}
+BENCHMARK(BM_ReportGroupedToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_ReportGroupedPrepareOnly(benchmark::State &state)
+{
+    if (!ensureGuiApp()) {
+        state.SkipWithError("needs a QGuiApplication");
+        return;
+    }
+    table();
+    for (auto _ : state) {
+        auto r = groupedReport();
+        benchmark::DoNotOptimize(r->prepare().pageCount());
+    }
+}
+BENCHMARK(BM_ReportGroupedPrepareOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLinesToPdf(benchmark::State &state)
+{
+    if (!ensureGuiApp()) {
+        state.SkipWithError("needs a QGuiApplication");
+        return;
+    }
+    table();
+    for (auto _ : state)
+        writePlainLines();
+}
+BENCHMARK(BM_PlainLinesToPdf)->Unit(benchmark::kMillisecond);
+
+// Both in each iteration; the counter "ratio" is report time over plain-lines time.
+void BM_ReportToPlainRatio(benchmark::State &state)
+{
+    if (!ensureGuiApp()) {
+        state.SkipWithError("needs a QGuiApplication");
+        return;
+    }
+    table();
+    double reportMs = 0, plainMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        writeReport();
+        reportMs += timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        writePlainLines();
+        plainMs += timer.nsecsElapsed() / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["report_ms"] = reportMs / n;
+    state.counters["lines_ms"] = plainMs / n;
+    state.counters["ratio"] = plainMs > 0 ? reportMs / plainMs : 0;
+}
+BENCHMARK(BM_ReportToPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
