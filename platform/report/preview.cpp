@@ -1,9 +1,9 @@
 #include "platform/report/preview.h"
 
-#include <QFileDialog>
+#include "platform/dialogs.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -156,29 +156,21 @@ bool ReportPreview::saveTo(const QString &path, ExportFormat format, QString *er
 
 void ReportPreview::save()
 {
-    const QString pdf = QStringLiteral("PDF (*.pdf)");
-    const QString rtf = QStringLiteral("RTF (*.rtf)");
-    const QString xlsx = QStringLiteral("Excel (*.xlsx)");
-    const QString text = QStringLiteral("Teksts (*.txt)");
-    QString filter = pdf;
-    QString path = QFileDialog::getSaveFileName(this,
-                                                QStringLiteral("Saglabāt atskaiti"),
-                                                QString(),
-                                                QStringList{pdf, rtf, xlsx, text}.join(";;"),
-                                                &filter);
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Saglabāt atskaiti");
+    request.filter = QStringLiteral("PDF|*.pdf|RTF|*.rtf|Excel|*.xlsx|Teksts|*.txt");
+    request.defaultExtension = QStringLiteral("pdf");
+    QString path = platform::dialogs().saveFile(request);
     if (path.isEmpty())
         return;
-    const ExportFormat format = filter == rtf    ? ExportFormat::Rtf
-                                : filter == xlsx ? ExportFormat::Xlsx
-                                : filter == text ? ExportFormat::Text
-                                                 : ExportFormat::Pdf;
     static const char *const extensions[] = {".pdf", ".rtf", ".xlsx", ".txt"};
+    const ExportFormat format = formatForPath(path);
     const QString ext = QLatin1String(extensions[int(format)]);
     if (!path.endsWith(ext, Qt::CaseInsensitive))
         path += ext;
     QString error;
     if (!saveTo(path, format, &error))
-        QMessageBox::warning(this, windowTitle(), error);
+        platform::dialogs().message(error, windowTitle(), platform::DialogIcon::Warning);
 }
 
 void ReportPreview::showModal(Document document, Zoom zoom, QWidget *parent)
