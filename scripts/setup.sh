@@ -9,6 +9,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool libfreexl-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  libreoffice-writer-nogui poppler-utils
 )
 
 missing=()
