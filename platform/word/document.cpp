@@ -33,12 +33,14 @@ DocumentOpener &opener()
     return instance;
 }
 
+// Word 97-2003 files, and RTF saved under a .doc name, need LibreOffice first.
 bool isLegacyDoc(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DocumentError(QStringLiteral("Cannot open %1").arg(path));
-    return f.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const QByteArray head = f.read(8);
+    return head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) || head.startsWith("{\\rtf");
 }
 
 QDomElement body(Package &pkg)

@@ -10,19 +10,24 @@ namespace {
 // total row whose first cell is vertically merged with the row above.
 QString invoiceTable(const QString &image)
 {
-    const QString repeatFirst =
-            para(QStringLiteral("<w:bookmarkStart w:id=\"7\" w:name=\"rinda\"/>") + run(QStringLiteral("[<DATUMS>"))
-                 + QStringLiteral("<w:bookmarkEnd w:id=\"7\"/>") + inlinePicture(image, 20));
-    return table({row({cell(textPara(QStringLiteral("Datums")), QStringLiteral("<w:gridSpan w:val=\"2\"/>")),
-                       cell(textPara(QStringLiteral("Cena")))}),
-                  row({cell(repeatFirst, QStringLiteral("<w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/>")),
-                       cell(para(run(QStringLiteral("<TXT>"), QStringLiteral("<w:i/>")))),
-                       cell(textPara(QStringLiteral("<CENA>]")))}),
-                  row({cell(textPara(QStringLiteral("Kopā")), QStringLiteral("<w:vMerge w:val=\"restart\"/>")),
-                       cell(textPara(QString()), QStringLiteral("<w:gridSpan w:val=\"2\"/>"))}),
-                  row({cell(textPara(QString()), QStringLiteral("<w:vMerge/>")),
-                       cell(textPara(QStringLiteral("SUM<CENA>")), QStringLiteral("<w:gridSpan w:val=\"2\"/>"))})},
-                 3);
+    const QString repeatFirst
+            = para(QStringLiteral("<w:bookmarkStart w:id=\"7\" w:name=\"rinda\"/>")
+                   + run(QStringLiteral("[<DATUMS>"))
+                   + QStringLiteral("<w:bookmarkEnd w:id=\"7\"/>") + inlinePicture(image, 20));
+    return table(
+            {row({cell(textPara(QStringLiteral("Datums")),
+                       QStringLiteral("<w:gridSpan w:val=\"2\"/>")),
+                  cell(textPara(QStringLiteral("Cena")))}),
+             row({cell(repeatFirst, QStringLiteral("<w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/>")),
+                  cell(para(run(QStringLiteral("<TXT>"), QStringLiteral("<w:i/>")))),
+                  cell(textPara(QStringLiteral("<CENA>]")))}),
+             row({cell(textPara(QStringLiteral("Kopā")),
+                       QStringLiteral("<w:vMerge w:val=\"restart\"/>")),
+                  cell(textPara(QString()), QStringLiteral("<w:gridSpan w:val=\"2\"/>"))}),
+             row({cell(textPara(QString()), QStringLiteral("<w:vMerge/>")),
+                  cell(textPara(QStringLiteral("SUM<CENA>")),
+                       QStringLiteral("<w:gridSpan w:val=\"2\"/>"))})},
+            3);
 }
 
 } // namespace

@@ -102,5 +102,6 @@ TEST(WordText, SetTextOnCellKeepsTheCellAndItsPictures)
     EXPECT_EQ(c.text(), QStringLiteral("\x01\t\r\x07")); // control characters XML cannot hold go
     word::Document out = f.roundTrip(doc);
     EXPECT_EQ(out.tables().at(0).cell(1, 1).text(), QStringLiteral("\x01\t\r\x07"));
-    EXPECT_TRUE(f.documentXml().contains(QRegularExpression(QStringLiteral("<w:tcW [^>]*w:w=\"2000\""))));
+    EXPECT_TRUE(f.documentXml().contains(
+            QRegularExpression(QStringLiteral("<w:tcW [^>]*w:w=\"2000\""))));
 }

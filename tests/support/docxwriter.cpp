@@ -106,6 +106,15 @@ void DocxWriter::write(const QString &path) const
                             "<w:name w:val=\"Normal\"/></w:style>")
                             + m_styles));
     QStringList rels = m_rels;
+    QString mainType = QStringLiteral(
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    if (m_macroTemplate) {
+        mainType = QStringLiteral("application/vnd.ms-word.template.macroEnabledTemplate.main+xml");
+        entries.insert(QStringLiteral("word/vbaProject.bin"), QByteArray("macros"));
+        rels.append(QStringLiteral(
+                "<Relationship Id=\"rId2\" Type=\"http://schemas.microsoft.com/office/2006/"
+                "relationships/vbaProject\" Target=\"vbaProject.bin\"/>"));
+    }
     rels.append(
             QStringLiteral("<Relationship Id=\"rId1\" Type=\"%1styles\" Target=\"styles.xml\"/>")
                     .arg(QString::fromLatin1(RelBase)));
@@ -137,12 +146,12 @@ void DocxWriter::write(const QString &path) const
                      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
                      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                     "<Override PartName=\"/word/document.xml\" "
-                     "ContentType=\"application/"
-                     "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                     "<Override PartName=\"/word/styles.xml\" "
-                     "ContentType=\"application/"
-                     "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>")
+                     "<Override PartName=\"/word/document.xml\" ContentType=\"")
+             + mainType
+             + QStringLiteral("\"/>"
+                              "<Override PartName=\"/word/styles.xml\" "
+                              "ContentType=\"application/"
+                              "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>")
              + m_overrides.join(QString()) + QStringLiteral("</Types>"))
                     .toUtf8());
 

@@ -21,6 +21,8 @@ public:
     QString addHyperlink(const QString &url);
     // Extra w:style elements for styles.xml.
     void addStyles(const QString &xml) { m_styles += xml; }
+    // A macro-enabled template: its main part type and a macro project part.
+    void setMacroTemplate(bool on) { m_macroTemplate = on; }
     void write(const QString &path) const;
 
 private:
@@ -34,6 +36,7 @@ private:
     QStringList m_overrides;
     QStringList m_rels;
     int m_next = 10;
+    bool m_macroTemplate = false;
 };
 
 // Snippets.
