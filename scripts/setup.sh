@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   fonts-liberation2 poppler-utils
+  libreoffice-writer-nogui
 )
 
 missing=()
