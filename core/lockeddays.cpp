@@ -32,7 +32,7 @@ void LockOldDays(const QDate &today)
         if (days <= 0)
             return;
         const QDate firstKept = today.addDays(1 - qint64(days));
-        if (!firstKept.isValid())
+        if (!firstKept.isValid() || firstKept.year() < 1)
             return;
         fb::Query lock(tran, QStringLiteral("UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS<:DATUMS"));
         lock.setParam(QStringLiteral("DATUMS"), firstKept);
