@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The placeholder row (key 1, "Nav noteikts") of a reference table, made when missing in the
+// session's shared transaction, without a commit. A failed insert is shown with the database's
+// message; any other database error reaches the caller. Only the eleven reference tables are
+// accepted; another name throws fb::DbError.
+void EnsureDefaultRow(const QString &table);
+// EnsureDefaultRow for every reference table, each after the tables its placeholder refers to.
+void EnsureDefaultRows();
+
+namespace core {
+
+// The reference tables in the order EnsureDefaultRows treats them.
+const QStringList &defaultRowTables();
+
+} // namespace core
