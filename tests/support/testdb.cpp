@@ -1,36 +1,57 @@
 #include "tests/support/testdb.h"
 
 #include "database/schema.h"
+#include "database/schemafiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace testing_support {
 
 namespace {
 
-QTemporaryDir &templateFolder()
+// Templates live across test processes (ctest runs each test in a process of its own), keyed by
+// the schema's text, so a changed schema makes new ones.
+QString templateFolder()
 {
-    static QTemporaryDir dir;
-    return dir;
+    static const QString folder = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const database::SchemaFile &f : database::schemaFiles()) {
+            hash.addData(QByteArrayView(f.name));
+            hash.addData(QByteArrayView(f.text));
+        }
+        const QString dir = QDir::temp().filePath(
+                QStringLiteral("corvantis-test-templates-%1-%2")
+                        .arg(QString::number(getuid()),
+                             QString::fromLatin1(hash.result().toHex().left(16))));
+        QDir().mkpath(dir);
+        return dir;
+    }();
+    return folder;
 }
 
 } // namespace
 
 TestDatabaseFile::TestDatabaseFile(const QString &kind, const Creator &create)
 {
-    static QMap<QString, QString> templates;
-    auto it = templates.find(kind);
-    if (it == templates.end()) {
-        const QString path = templateFolder().filePath(kind + QStringLiteral(".fdb"));
-        create(path);
-        it = templates.insert(kind, path);
+    const QString templatePath = QDir(templateFolder()).filePath(kind + QStringLiteral(".fdb"));
+    if (!QFile::exists(templatePath)) {
+        // Made under a name of its own, then renamed: another process may be making it too.
+        const QString partial = templatePath + QStringLiteral(".%1.part").arg(getpid());
+        QFile::remove(partial);
+        create(partial);
+        ::rename(QFile::encodeName(partial).constData(),
+                 QFile::encodeName(templatePath).constData());
     }
     m_path = m_dir.filePath(kind + QStringLiteral(".fdb"));
-    if (!QFile::copy(*it, m_path))
+    if (!QFile::copy(templatePath, m_path))
         throw std::runtime_error("cannot copy the template database");
     QFile::setPermissions(m_path,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
