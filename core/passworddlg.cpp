@@ -121,6 +121,9 @@ bool TPasswordDlg::event(QEvent *e)
 
 void TPasswordDlg::FormActivate()
 {
+    // A late activation of a dialog already closed must not undo its log-on.
+    if (!isVisible())
+        return;
     // Just below the splash window.
     if (QWidget *splash = parentWidget())
         move(x(), splash->geometry().top() + splash->height());
