@@ -1,7 +1,9 @@
 #include "core/emptymainwindow.h"
 
 #include "core/mainformdati.h"
+#include "core/startup.h"
 #include "platform/dialogs.h"
+#include "platform/fb/database.h"
 #include "platform/fb/error.h"
 
 #include <QGuiApplication>
@@ -28,9 +30,24 @@ EmptyMainWindow::EmptyMainWindow(const QString &databaseName)
         setWindowTitle(caption);
         MainFormDati->LoadSystemSettings();
         QGuiApplication::setApplicationDisplayName(caption);
+        fb::Query placeholder(MainFormDati->CORVANTIS_DB_TRAN,
+                              QStringLiteral("SELECT ISN FROM N_LIETA WHERE ISN=1"));
+        placeholder.open();
+        const bool missing = placeholder.field("ISN").asInt() == 0;
+        placeholder.close();
+        if (missing && startupProcedures().ensureDefaultRows)
+            startupProcedures().ensureDefaultRows();
         StartupComplete = true;
     } catch (const fb::DbError &error) {
         platform::dialogs().message(error.message(), QString(), platform::DialogIcon::Error);
+        return;
+    }
+    if (startupProcedures().lockOldDays) {
+        try {
+            startupProcedures().lockOldDays();
+        } catch (const fb::DbError &) {
+            // Days left open stay open; the start-up goes on.
+        }
     }
 }
 

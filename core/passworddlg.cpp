@@ -68,6 +68,7 @@ TPasswordDlg::TPasswordDlg(QWidget *owner, TMainFormDati *session)
     StatusBar1->setSizeGripEnabled(false);
 
     auto *form = new QFormLayout;
+    form->setHorizontalSpacing(8);
     form->addRow(new QLabel(QStringLiteral("Datu bāze"), this), cmbDatuBaze);
     form->addRow(new QLabel(QStringLiteral("Lietotāja vārds"), this), shLietotajs);
     form->addRow(new QLabel(QStringLiteral("Parole"), this), Password);
@@ -110,6 +111,8 @@ void TPasswordDlg::FormCreate()
     shLietotajs->setText(choices.lastUser);
     cmbDatuBaze->addItems(choices.databaseNames);
     cmbDatuBaze->setCurrentIndex(choices.selectedIndex);
+    // The name and the database are remembered: the password is what is left to type.
+    Password->setFocus();
 }
 
 bool TPasswordDlg::event(QEvent *e)

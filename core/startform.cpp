@@ -1,6 +1,7 @@
 #include "core/startform.h"
 
 #include "core/passworddlg.h"
+#include "core/startup.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -83,9 +84,9 @@ void TStartForm::FormActivate()
         return;
     m_activated = true;
     PasswordDlg = new TPasswordDlg(this);
-    // Wiring point: the placeholder rows before the built-in user of a new database is made
-    // (EnsureDefaultRows of the shared procedures).
     PasswordDlg->logon().ensureDefaultRows = [] {
+        if (const auto &ensure = core::startupProcedures().ensureDefaultRows)
+            ensure();
     };
     PasswordDlg->exec();
 }

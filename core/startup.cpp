@@ -61,6 +61,12 @@ void showError(const QString &text)
 
 } // namespace
 
+StartupProcedures &startupProcedures()
+{
+    static StartupProcedures procedures;
+    return procedures;
+}
+
 bool CheckRegionalFormats()
 {
     platform::Registry registry;
@@ -139,5 +145,7 @@ int RunCorvantis(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
+    // Wiring point: core::startupProcedures().ensureDefaultRows = EnsureDefaultRows and
+    // .lockOldDays = the automatic lock of old days, once the shared procedures are in.
     return core::RunStartup();
 }

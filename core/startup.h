@@ -1,6 +1,19 @@
 #pragma once
 
+#include <functional>
+
 namespace core {
+
+// Shared procedures the start-up calls, installed where they are built; an empty one is skipped.
+struct StartupProcedures
+{
+    // The placeholder rows of the reference tables: before the built-in user of a new database is
+    // made, and when the case table lacks its placeholder row at start.
+    std::function<void()> ensureDefaultRows;
+    // The automatic lock of old days when the main window is made; its failure is ignored.
+    std::function<void()> lockOldDays;
+};
+StartupProcedures &startupProcedures();
 
 // The regional formats all date handling rests on ("Control Panel\\International"). Shows what is
 // wrong and answers false when the program must end; a key that does not open is not tested.

@@ -135,7 +135,11 @@ protected:
         addUser(QStringLiteral("BRUNO"),
                 HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
     }
-    ~StartupRun() override { QGuiApplication::setApplicationDisplayName(QString()); }
+    ~StartupRun() override
+    {
+        QGuiApplication::setApplicationDisplayName(QString());
+        core::startupProcedures() = {};
+    }
 };
 
 TEST_F(StartupRun, AtliktEndsTheProgramWithoutALogonRecord)
@@ -221,4 +225,53 @@ TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
     EXPECT_EQ(dialogs.shown().at(0).icon, platform::DialogIcon::Error);
     EXPECT_EQ(scalar(QStringLiteral("SELECT LOGOFF FROM O_LOGON")).toString(),
               QStringLiteral("OK"));
+}
+
+// A new database: no users yet.
+class StartupNewDatabase : public LogonFixture
+{
+protected:
+    StartupNewDatabase() { listDatabase(QStringLiteral("Jauna"), file.path()); }
+    ~StartupNewDatabase() override
+    {
+        QGuiApplication::setApplicationDisplayName(QString());
+        core::startupProcedures() = {};
+    }
+};
+
+TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
+{
+    int placeholderRuns = 0;
+    int lockRuns = 0;
+    core::startupProcedures().ensureDefaultRows = [&] {
+        if (++placeholderRuns == 1) {
+            fb::Query q(MainFormDati->CORVANTIS_DB_TRAN,
+                        QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
+                                       " noteikts')"));
+            q.exec();
+        }
+    };
+    core::startupProcedures().lockOldDays = [&] {
+        ++lockRuns;
+        throw fb::DbError(QStringLiteral("lock conflict"));
+    };
+    QString rights = QStringLiteral("unset");
+    runStartup({{dialogUp,
+                 [] {
+                     PasswordDlg->shLietotajs->setText(QStringLiteral("KELDU"));
+                     PasswordDlg->Password->setText(QStringLiteral("jebkas"));
+                     PasswordDlg->BtOK->click();
+                 }},
+                {[] { return mainWindow() != nullptr; },
+                 [&] {
+                     rights = MainFormDati->CurrentUserRights;
+                     mainWindow()->close();
+                 }}});
+    // Once for the new user, once more because the case table still lacks its placeholder row.
+    EXPECT_EQ(placeholderRuns, 2);
+    EXPECT_EQ(lockRuns, 1);
+    EXPECT_TRUE(rights.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
+    EXPECT_EQ(logonRows(), 1);
 }
