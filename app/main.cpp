@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "core/startup.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvantis"));
-    window.show();
-    return app.exec();
+    return RunCorvantis(argc, argv);
 }

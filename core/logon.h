@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TMainFormDati;
+
+namespace core {
+
+// The controls of the log-on dialog a refusal sends the focus to.
+enum class LogonField { Database, UserName, Password };
+
+struct LogonRejection
+{
+    LogonField field = LogonField::Database;
+    QString message;         // the system's exact text
+    bool messageBox = false; // a database that cannot be opened gets a box, the rest the status bar
+};
+
+// The database list of the log-on dialog and the choices remembered in the registry.
+struct LogonChoices
+{
+    QString lastUser;          // "KELDU" when none is remembered
+    QStringList databaseNames; // display names, sorted as the list shows them
+    QStringList databasePaths; // entry for entry
+    int selectedIndex = -1;    // -1 only for an empty list
+};
+
+// "GALVENĀ DATU BĀZE": the database a first start offers.
+QString DefaultDatabaseName();
+QString DefaultDatabasePath();
+
+// The free-report dictionary beside the database's folder: "D:\\Office\\DB\\TOLMERA.GDB" gives
+// "D:\\Office\\DB_D\\TOLMERAFREE.GDB"; the path's own separator is kept.
+QString DeriveFreeReportDbPath(const QString &databasePath);
+
+// The log-on: the registry side of the dialog and the check of a user against N_USERS, which fills
+// the session. No widgets here; TPasswordDlg maps its controls to it.
+class LogonService
+{
+public:
+    explicit LogonService(TMainFormDati &session);
+
+    // Placeholder rows of the reference tables, run before the built-in user of a new database is
+    // created (its user group is the placeholder row).
+    std::function<void()> ensureDefaultRows;
+
+    // Reads the database list, the last user and position and the dictionary path ("Katalogs");
+    // creates the list with the default database when it is missing.
+    void load();
+    const LogonChoices &choices() const { return m_choices; }
+
+    // Connects to the chosen database, checks the user and the password, fills the session,
+    // remembers the choices and writes the O_LOGON row. Nothing on success. Database errors after
+    // the connection is open are thrown as fb::DbError.
+    std::optional<LogonRejection>
+    logOn(int selectedIndex, const QString &userName, const QString &password);
+
+    // The dialog closes (after a log-on or without one).
+    void closing(int selectedIndex);
+
+private:
+    std::optional<LogonRejection> checkUser(const QString &userName, const QString &password);
+    void recordLogon();
+
+    TMainFormDati &m_session;
+    LogonChoices m_choices;
+};
+
+// The end of a session that logged on: its O_LOGON row gets END_TIME and LOGOFF "OK".
+void EndSession(TMainFormDati &session);
+
+} // namespace core
