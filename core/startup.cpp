@@ -1,6 +1,8 @@
 #include "core/startup.h"
 
+#include "core/defaultrows.h"
 #include "core/emptymainwindow.h"
+#include "core/lockeddays.h"
 #include "core/logon.h"
 #include "core/mainformdati.h"
 #include "core/passworddlg.h"
@@ -145,7 +147,11 @@ int RunCorvantis(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
-    // Wiring point: core::startupProcedures().ensureDefaultRows = EnsureDefaultRows and
-    // .lockOldDays = the automatic lock of old days, once the shared procedures are in.
+    core::startupProcedures().ensureDefaultRows = [] {
+        EnsureDefaultRows();
+    };
+    core::startupProcedures().lockOldDays = [] {
+        LockOldDays();
+    };
     return core::RunStartup();
 }
