@@ -248,6 +248,8 @@ void TAtlautasDienas::showEvent(QShowEvent *e)
     if (!m_centred) {
         m_centred = true;
         adjustSize();
+        if (Gadi->currentItem())
+            Gadi->scrollToItem(Gadi->currentItem(), QAbstractItemView::PositionAtCenter);
         if (const QScreen *s = screen()) {
             QRect r = frameGeometry();
             r.moveCenter(s->availableGeometry().center());
