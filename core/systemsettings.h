@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/fb/dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The office settings of the one N_ISI row, without widgets: the row held in edit state between
+// showings of the settings window, and the services for the discount choice.
+class SystemSettings
+{
+public:
+    SystemSettings();
+
+    // The columns the window edits; each control is named after its column.
+    static QStringList editedColumns();
+
+    // Reads the services and the row again and puts the row into edit state; unsaved changes
+    // are dropped. The row is made first when the table has none.
+    void open();
+
+    fb::DataSet &row() { return m_row; }
+    fb::DataSet &services() { return m_services; }
+    QVariant value(const QString &column) const;
+    void setValue(const QString &column, const QVariant &value);
+
+    // The edit flag of right "12".
+    static bool canSave();
+    // Writes the row and commits, then loads the settings every window reads. False, with
+    // nothing written, for a user who may not save. A database error is thrown with the row
+    // left in edit state.
+    bool save();
+
+private:
+    fb::DataSet m_row;
+    fb::DataSet m_services;
+};
