@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 Dialogs *g_installed = nullptr;
+QString g_applicationTitle;
 
 QMessageBox::Icon boxIcon(DialogIcon icon)
 {
@@ -33,6 +34,17 @@ QMessageBox::Icon boxIcon(DialogIcon icon)
 } // namespace
 
 Dialogs::~Dialogs() = default;
+
+QString applicationTitle()
+{
+    return g_applicationTitle.isEmpty() ? QGuiApplication::applicationDisplayName()
+                                        : g_applicationTitle;
+}
+
+void setApplicationTitle(const QString &title)
+{
+    g_applicationTitle = title;
+}
 
 Dialogs &dialogs()
 {
@@ -63,7 +75,7 @@ QString qtFileFilter(const QString &systemFilter)
 void WidgetDialogs::showMessage(const QString &text, const QString &caption, DialogIcon icon)
 {
     QMessageBox box(boxIcon(icon),
-                    caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption,
+                    caption.isEmpty() ? applicationTitle() : caption,
                     text,
                     QMessageBox::Ok,
                     QApplication::activeWindow());

@@ -49,6 +49,11 @@ protected:
     virtual QString chooseFile(const FileDialogRequest &request, bool save) = 0;
 };
 
+// The application's title, which a message box with an empty caption shows; until it is set, the
+// application's display name. Kept apart from that name, which Qt adds to every window's title.
+QString applicationTitle();
+void setApplicationTitle(const QString &title);
+
 // The dialogs in use: the real ones unless a test installed its own.
 Dialogs &dialogs();
 // Installs dialogs (not owned); nullptr brings back the real ones. Returns the former.

@@ -158,3 +158,24 @@ TEST(Dialogs, RealQuestionBox)
         EXPECT_EQ(defaultButton, button == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No);
     }
 }
+
+// A message without a caption shows the application's title, once the main window set it.
+TEST(Dialogs, RealMessageBoxTitle)
+{
+    const QString caption
+            = QStringLiteral("Corvantis ver 1.00.39.16     Lietotājs : ANNA     Datu bāze: B");
+    platform::setApplicationTitle(caption);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QMessageBox *box = shownMessageBox();
+        if (!box) {
+            ADD_FAILURE() << "no message box shown";
+            return;
+        }
+        title = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::WidgetDialogs().message(QStringLiteral("Dati saglabāti !!!"));
+    platform::setApplicationTitle(QString());
+    EXPECT_EQ(title, caption);
+}
