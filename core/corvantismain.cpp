@@ -1,5 +1,7 @@
 #include "core/corvantismain.h"
 
+#include "core/startup.h"
+
 #include "core/defaultrows.h"
 #include "core/gridlayout.h"
 #include "core/invoiceformeditor.h"
@@ -109,7 +111,8 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
         const bool placeholdersMissing = caseRow.eof() || caseRow.field("ISN").asInt() == 0;
         caseRow.close();
         if (placeholdersMissing) {
-            EnsureDefaultRows();
+            if (const auto &ensure = core::startupProcedures().ensureDefaultRows)
+                ensure();
             // Other workstations see them only once committed, and a later full rollback of the
             // shared transaction must not take them away.
             tran.commitRetaining();
@@ -406,7 +409,12 @@ void TCorvantisMain::EnableMenusForRight(const QString &code)
 
 void TCorvantisMain::AutoLockOldDays()
 {
-    LockOldDays();
+    // A day that cannot be locked now is locked at a later start.
+    try {
+        if (const auto &lock = core::startupProcedures().lockOldDays)
+            lock();
+    } catch (const fb::DbError &) {
+    }
 }
 
 void TCorvantisMain::UpdateArchiveTimer()

@@ -1,10 +1,11 @@
 #include "core/startup.h"
 
+#include "core/corvantismain.h"
 #include "core/defaultrows.h"
-#include "core/emptymainwindow.h"
 #include "core/lockeddays.h"
 #include "core/logon.h"
 #include "core/mainformdati.h"
+#include "core/menuwindows.h"
 #include "core/passworddlg.h"
 #include "core/startform.h"
 #include "platform/dialogs.h"
@@ -63,6 +64,16 @@ void showError(const QString &text)
 
 } // namespace
 
+void StartupProcedures::callEnsureDefaultRows()
+{
+    EnsureDefaultRows();
+}
+
+void StartupProcedures::callLockOldDays()
+{
+    LockOldDays();
+}
+
 StartupProcedures &startupProcedures()
 {
     static StartupProcedures procedures;
@@ -115,9 +126,10 @@ int RunStartup()
         if (!PasswordDlg || !PasswordDlg->LoggedOn) {
             platform::dialogs().message(initFailed);
         } else {
-            QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvantis-A"));
-            std::unique_ptr<EmptyMainWindow> mainWindow
-                    = std::make_unique<EmptyMainWindow>(PasswordDlg->cmbDatuBaze->currentText());
+            platform::setApplicationTitle(QStringLiteral("Corvantis-A"));
+            RegisterMainMenuWindows();
+            std::unique_ptr<TCorvantisMain> mainWindow
+                    = std::make_unique<TCorvantisMain>(PasswordDlg->cmbDatuBaze->currentText());
             std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
             Dizaineris = designer.get();
             if (mainWindow->StartupComplete) {

@@ -9,9 +9,12 @@ struct StartupProcedures
 {
     // The placeholder rows of the reference tables: before the built-in user of a new database is
     // made, and when the case table lacks its placeholder row at start.
-    std::function<void()> ensureDefaultRows;
+    std::function<void()> ensureDefaultRows = &callEnsureDefaultRows;
     // The automatic lock of old days when the main window is made; its failure is ignored.
-    std::function<void()> lockOldDays;
+    std::function<void()> lockOldDays = &callLockOldDays;
+
+    static void callEnsureDefaultRows();
+    static void callLockOldDays();
 };
 StartupProcedures &startupProcedures();
 

@@ -3,6 +3,7 @@
 #include "core/mainformdati.h"
 #include "core/passworddlg.h"
 #include "core/startform.h"
+#include "platform/dialogs.h"
 #include "reports/dizaineris.h"
 #include "tests/core/logonfixture.h"
 
@@ -137,7 +138,7 @@ protected:
     }
     ~StartupRun() override
     {
-        QGuiApplication::setApplicationDisplayName(QString());
+        platform::setApplicationTitle(QString());
         core::startupProcedures() = {};
     }
 };
@@ -187,7 +188,7 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
                 {[] { return mainWindow() != nullptr; },
                  [&] {
                      caption = mainWindow()->windowTitle();
-                     title = QGuiApplication::applicationDisplayName();
+                     title = platform::applicationTitle();
                      designerHidden = Dizaineris && !Dizaineris->isVisible();
                      organisation = MainFormDati->OrganisationName;
                      EXPECT_EQ(MainFormDati->RequiredFieldColor, QColor(192, 220, 192));
@@ -234,7 +235,7 @@ protected:
     StartupNewDatabase() { listDatabase(QStringLiteral("Jauna"), file.path()); }
     ~StartupNewDatabase() override
     {
-        QGuiApplication::setApplicationDisplayName(QString());
+        platform::setApplicationTitle(QString());
         core::startupProcedures() = {};
     }
 };
