@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,19 +16,10 @@ struct lxw_worksheet;
 enum ExcelFieldType { ftString = 1, ftInteger = 3, ftFloat = 6, ftBlob = 15 };
 
 // A workbook that cannot be made (folder missing, file not writable, a sheet without columns).
-class ExcelExportError : public std::exception
+class ExcelExportError : public platform::Error
 {
 public:
-    explicit ExcelExportError(QString message)
-        : m_message(std::move(message))
-        , m_what(m_message.toUtf8())
-    {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
+    using platform::Error::Error;
 };
 
 // Writes rows of text values into an Excel 2007 workbook: sheets Sheet1, Sheet2, ... of at most

@@ -16,13 +16,6 @@ using namespace Firebird;
 
 namespace fb {
 
-DbError::DbError(QString message, long gdsCode, int sqlCode)
-    : m_message(std::move(message))
-    , m_what(m_message.toUtf8())
-    , m_gdsCode(gdsCode)
-    , m_sqlCode(sqlCode)
-{}
-
 namespace detail {
 
 IMaster *master()

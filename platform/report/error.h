@@ -1,27 +1,15 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include <exception>
+#include "platform/error.h"
 
 namespace report {
 
 // A report that cannot be laid out, prepared, read or written: a bad expression, an unknown
 // field, an unreadable layout file.
-class Error : public std::exception
+class Error : public platform::Error
 {
 public:
-    explicit Error(QString message)
-        : m_message(std::move(message))
-        , m_what(m_message.toUtf8())
-    {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
+    using platform::Error::Error;
 };
 
 } // namespace report
