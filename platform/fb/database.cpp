@@ -212,7 +212,7 @@ Database::~Database()
     }
 }
 
-QByteArray Database::buildDpb(bool forCreate) const
+QByteArray Database::buildDpb() const
 {
     return guarded([&] {
         Status st;
@@ -225,8 +225,6 @@ QByteArray Database::buildDpb(bool forCreate) const
         if (!m_params.lcCtype.isEmpty())
             dpb->insertString(&st, isc_dpb_lc_ctype, m_params.lcCtype.toLatin1().constData());
         dpb->insertInt(&st, isc_dpb_sql_dialect, m_params.sqlDialect);
-        if (forCreate)
-            dpb->insertInt(&st, isc_dpb_page_size, 8192);
         QByteArray bytes(reinterpret_cast<const char *>(dpb->getBuffer(&st)),
                          int(dpb->getBufferLength(&st)));
         dpb->dispose();
@@ -238,7 +236,7 @@ void Database::connect()
 {
     if (m_attachment)
         return;
-    const QByteArray dpb = buildDpb(false);
+    const QByteArray dpb = buildDpb();
     guarded([&] {
         Status st;
         IProvider *provider = detail::master()->getDispatcher();
@@ -255,13 +253,14 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
 {
     if (m_attachment)
         throw DbError(QStringLiteral("Database is already connected"));
+    const QByteArray base = buildDpb();
     guarded([&] {
         Status st;
         IXpbBuilder *dpb = detail::util()->getXpbBuilder(
                 &st,
                 IXpbBuilder::DPB,
-                reinterpret_cast<const unsigned char *>(buildDpb(false).constData()),
-                unsigned(buildDpb(false).size()));
+                reinterpret_cast<const unsigned char *>(base.constData()),
+                unsigned(base.size()));
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
         if (!defaultCharset.isEmpty())
             dpb->insertString(&st, isc_dpb_set_db_charset, defaultCharset.toLatin1().constData());
@@ -657,6 +656,17 @@ namespace {
 
 constexpr double RoundingNudge = 1e-7;
 
+// Releases a reference-counted Firebird interface when its owner goes, also on an error.
+struct Releaser
+{
+    template<typename T>
+    void operator()(T *p) const
+    {
+        p->release();
+    }
+};
+using MetadataPtr = std::unique_ptr<IMessageMetadata, Releaser>;
+
 void writeBlob(IAttachment *attachment,
                ITransaction *transaction,
                ISC_QUAD *id,
@@ -705,7 +715,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         QByteArray bytes;
     };
     std::vector<Prepared> values(count);
-    IMetadataBuilder *builder = m_inMeta->getBuilder(&st);
+    const std::unique_ptr<IMetadataBuilder, Releaser> builder(m_inMeta->getBuilder(&st));
     for (unsigned i = 0; i < count; ++i) {
         const QString &name = m_parsed.names.at(int(i));
         if (!m_values.contains(name))
@@ -805,8 +815,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
             break;
         }
     }
-    IMessageMetadata *meta = builder->getMetadata(&st);
-    builder->release();
+    MetadataPtr meta(builder->getMetadata(&st));
     buffer.assign(meta->getMessageLength(&st), 0);
     for (unsigned i = 0; i < count; ++i) {
         const Prepared &p = values[i];
@@ -824,7 +833,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
             std::memcpy(at, p.bytes.constData(), size_t(p.bytes.size()));
         }
     }
-    return meta;
+    return meta.release();
 }
 
 void Query::open()
@@ -839,18 +848,12 @@ void Query::open()
         return;
     }
     std::vector<unsigned char> input;
-    IMessageMetadata *inMeta = bindInput(input);
-    try {
-        guarded([&] {
-            Status st;
-            m_resultSet = m_statement->openCursor(
-                    &st, m_transaction.handle(), inMeta, input.data(), m_outMeta, 0);
-        });
-    } catch (...) {
-        inMeta->release();
-        throw;
-    }
-    inMeta->release();
+    const MetadataPtr inMeta(bindInput(input));
+    guarded([&] {
+        Status st;
+        m_resultSet = m_statement->openCursor(
+                &st, m_transaction.handle(), inMeta.get(), input.data(), m_outMeta, 0);
+    });
     m_eof = false;
     next();
 }
@@ -899,20 +902,15 @@ void Query::exec()
     close();
     ensurePrepared();
     std::vector<unsigned char> input;
-    IMessageMetadata *inMeta = bindInput(input);
+    const MetadataPtr inMeta(bindInput(input));
     Database &db = m_transaction.database();
-    struct Release
-    {
-        IMessageMetadata *meta;
-        ~Release() { meta->release(); }
-    } release{inMeta};
     guarded([&] {
         Status st;
         ITransaction *t = m_transaction.handle();
         const bool hasOutput = !m_columns.empty();
         m_statement->execute(&st,
                              t,
-                             inMeta,
+                             inMeta.get(),
                              input.data(),
                              hasOutput ? m_outMeta : nullptr,
                              hasOutput ? m_outBuffer.data() : nullptr);

@@ -70,7 +70,7 @@ public:
 
 private:
     friend class Transaction;
-    QByteArray buildDpb(bool forCreate) const;
+    QByteArray buildDpb() const;
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
