@@ -1,6 +1,7 @@
 #include "core/atlautasdienas.h"
 
 #include "core/rights.h"
+#include "core/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
 
@@ -270,9 +271,6 @@ void ShowPeriodLocking(QWidget *owner)
 {
     if (!HasRight(QStringLiteral("15"), 0))
         return;
-    if (!AtlautasDienas)
-        AtlautasDienas = new TAtlautasDienas(owner);
-    AtlautasDienas->show();
-    AtlautasDienas->raise();
-    AtlautasDienas->activateWindow();
+    // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
+    core::windowRegistry().show(QStringLiteral("AtlautasDienas"), owner);
 }

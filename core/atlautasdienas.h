@@ -49,7 +49,7 @@ private:
     bool m_centred = false;
 };
 
-// The one instance, made by ShowPeriodLocking; nullptr before and after its owner is gone.
+// The one instance, made through the window registry; nullptr before and after its owner is gone.
 extern TAtlautasDienas *AtlautasDienas;
 
 // The menu's "Periodu bloķēšana": makes the window on first use (owned by `owner`) and shows it

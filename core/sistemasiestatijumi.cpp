@@ -1,6 +1,7 @@
 #include "core/sistemasiestatijumi.h"
 
 #include "core/rights.h"
+#include "core/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
 
@@ -226,9 +227,6 @@ void ShowSystemSettings(QWidget *owner)
 {
     if (!HasRight(QStringLiteral("12"), 0))
         return;
-    if (!SistemasIestatijumi)
-        SistemasIestatijumi = new TSistemasIestatijumi(owner);
-    SistemasIestatijumi->show();
-    SistemasIestatijumi->raise();
-    SistemasIestatijumi->activateWindow();
+    // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
+    core::windowRegistry().show(QStringLiteral("SistemasIestatijumi"), owner);
 }

@@ -45,7 +45,7 @@ private:
     bool m_centred = false;
 };
 
-// The one instance, made by ShowSystemSettings; nullptr before and after its owner is gone.
+// The one instance, made through the window registry; nullptr before and after its owner is gone.
 extern TSistemasIestatijumi *SistemasIestatijumi;
 
 // The menu's "Sistēmas iestatīšana": makes the window on first use (owned by `owner`) and shows

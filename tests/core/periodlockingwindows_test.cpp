@@ -1,5 +1,6 @@
 #include "core/atlautasdienas.h"
 #include "core/lockeddays.h"
+#include "core/menuwindows.h"
 #include "core/sistemasiestatijumi.h"
 #include "tests/core/sessionfixture.h"
 #include "tests/support/recordingdialogs.h"
@@ -152,6 +153,7 @@ TEST(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
     SessionFixture f;
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
+    RegisterMainMenuWindows();
     auto owner = std::make_unique<QWidget>();
     f.session.CurrentUserRights = QStringLiteral("12_FTTT15_FTTT");
     ShowPeriodLocking(owner.get());
