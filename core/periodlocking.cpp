@@ -1,6 +1,7 @@
 #include "core/periodlocking.h"
 
 #include "core/audit.h"
+#include "core/dates.h"
 #include "core/sqlnames.h"
 #include "platform/fb/database.h"
 
@@ -79,18 +80,14 @@ QList<int> PeriodLocking::years(const QDate &today)
 
 QStringList PeriodLocking::monthNames()
 {
-    return {QStringLiteral("Janvāris"),
-            QStringLiteral("Februāris"),
-            QStringLiteral("Marts"),
-            QStringLiteral("Aprīlis"),
-            QStringLiteral("Maijs"),
-            QStringLiteral("Jūnijs"),
-            QStringLiteral("Jūlijs"),
-            QStringLiteral("Augusts"),
-            QStringLiteral("Septembris"),
-            QStringLiteral("Oktobris"),
-            QStringLiteral("Novembris"),
-            QStringLiteral("Decembris")};
+    // The list shows the names capitalised, as a heading.
+    QStringList names;
+    for (int month = 1; month <= 12; ++month) {
+        QString name = MonthName(month, false);
+        name[0] = name[0].toUpper();
+        names << name;
+    }
+    return names;
 }
 
 void PeriodLocking::ensureYearRows(int year)
