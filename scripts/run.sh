@@ -8,11 +8,7 @@ build=${CORVANTIS_BUILD_DIR:-$root/build}
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}/Corvantis
 db="$data/DB/TOLMERA.GDB"
-if [ -x "$build/database/tools/corvantis-db" ]; then
-  mkdir -p "$data/DB" "$data/DB_D"
-  [ -f "$db" ] || "$build/database/tools/corvantis-db" create "$db"
-  [ -f "$data/DB_D/TOLMERAFREE.GDB" ] || "$build/database/tools/corvantis-db" create-dictionary "$data/DB_D/TOLMERAFREE.GDB"
-else
-  echo "The database tool is still to come: the program starts without a database."
-fi
+mkdir -p "$data/DB" "$data/DB_D"
+[ -f "$db" ] || "$build/database/tools/corvantis-db" create "$db"
+[ -f "$data/DB_D/TOLMERAFREE.GDB" ] || "$build/database/tools/corvantis-db" create-dictionary "$data/DB_D/TOLMERAFREE.GDB"
 exec "$build/app/corvantis" "$@"
