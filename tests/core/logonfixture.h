@@ -18,7 +18,7 @@ class LogonFixture : public ::testing::Test
 {
 protected:
     LogonFixture()
-        : file(QStringLiteral("main"), testing_support::createMainSchemaDatabase)
+        : file(QStringLiteral("main"), testsupport::createMainSchemaDatabase)
         , admin(fb::ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")))
         , adminTran(admin)
     {
@@ -77,7 +77,7 @@ protected:
 
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
-    testing_support::TestDatabaseFile file;
+    testsupport::TestDatabaseFile file;
     fb::Database admin;
     fb::Transaction adminTran;
 };

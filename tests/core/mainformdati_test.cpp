@@ -5,8 +5,8 @@
 
 TEST(MainFormDati, LoadSystemSettingsCreatesTheSettingsRowOnce)
 {
-    testing_support::TestDatabaseFile file(QStringLiteral("main"),
-                                           testing_support::createMainSchemaDatabase);
+    testsupport::TestDatabaseFile file(QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase);
     TMainFormDati session;
     session.CORVANTIS_DB.setPath(file.path());
     session.CORVANTIS_DB.connect();

@@ -35,7 +35,7 @@ struct SessionFixture
                 .toInt();
     }
 
-    testing_support::TestDatabaseFile file{QStringLiteral("main"),
-                                           testing_support::createMainSchemaDatabase};
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
     TMainFormDati session;
 };

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace fb;
-using testing_support::SchemaConnection;
+using testsupport::SchemaConnection;
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST(Schema, EveryTableAndColumnExists)
     SchemaConnection c;
     expectColumns(c.tran, expectedTables("schema_tables.txt"));
 
-    testing_support::TestDatabaseFile dict(QStringLiteral("dictionary"),
-                                           testing_support::createDictionarySchemaDatabase);
+    testsupport::TestDatabaseFile dict(QStringLiteral("dictionary"),
+                                       testsupport::createDictionarySchemaDatabase);
     Database d(ConnectionParams::withSettings(dict.path(), QString()));
     d.connect();
     Transaction t(d);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace fb;
-using testing_support::TestConnection;
+using testsupport::TestConnection;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-using namespace testing_support;
+using namespace testsupport;
 
 TEST(WordSections, EachHeaderAndFooterPartOnceInSectionOrder)
 {

@@ -14,7 +14,7 @@ struct WordFixture
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    word::Document open(const testing_support::DocxWriter &writer,
+    word::Document open(const testsupport::DocxWriter &writer,
                         const QString &name = QStringLiteral("template.docx"))
     {
         writer.write(path(name));
@@ -23,7 +23,7 @@ struct WordFixture
 
     word::Document openBody(const QString &body)
     {
-        testing_support::DocxWriter writer;
+        testsupport::DocxWriter writer;
         writer.setBody(body);
         return open(writer);
     }
@@ -32,7 +32,7 @@ struct WordFixture
     word::Document roundTrip(word::Document &doc, const QString &name = QStringLiteral("out.docx"))
     {
         doc.save(path(name));
-        const QString problem = testing_support::checkPackage(path(name));
+        const QString problem = testsupport::checkPackage(path(name));
         EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
         return word::Document::open(path(name));
     }
@@ -40,7 +40,7 @@ struct WordFixture
     QString documentXml(const QString &name = QStringLiteral("out.docx")) const
     {
         return QString::fromUtf8(
-                testing_support::unzipAll(path(name)).value(QStringLiteral("word/document.xml")));
+                testsupport::unzipAll(path(name)).value(QStringLiteral("word/document.xml")));
     }
 };
 

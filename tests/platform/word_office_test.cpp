@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-using namespace testing_support;
+using namespace testsupport;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/platform/word_fixture.h"
 
-using namespace testing_support;
+using namespace testsupport;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-using namespace testing_support;
+using namespace testsupport;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace testing_support {
+namespace testsupport {
 
 namespace {
 
@@ -319,4 +319,4 @@ QString pdfText(const QString &pdfPath)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-} // namespace testing_support
+} // namespace testsupport

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace testing_support {
+namespace testsupport {
 
 // Builds small .docx files for tests from WordprocessingML snippets.
 class DocxWriter
@@ -61,4 +61,4 @@ QString checkPackage(const QString &path);
 QString pdfText(const QString &pdfPath);
 bool hasPdfToText();
 
-} // namespace testing_support
+} // namespace testsupport

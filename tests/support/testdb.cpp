@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace testing_support {
+namespace testsupport {
 
 namespace {
 
@@ -90,4 +90,4 @@ QString testServer()
     return qEnvironmentVariable("CORVANTIS_TEST_SERVER");
 }
 
-} // namespace testing_support
+} // namespace testsupport

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace testing_support {
+namespace testsupport {
 
 // A fresh database file for one test. The first request of a kind makes a template through
 // `create` (once per test binary); every request after that copies the template file.
@@ -55,4 +55,4 @@ struct SchemaConnection : TestConnection
 // Address of the Firebird server the several-workstation tests use ("127.0.0.1"), or empty.
 QString testServer();
 
-} // namespace testing_support
+} // namespace testsupport
