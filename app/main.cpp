@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "core/shell/startup.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANTIS_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" corvantis corvantis-db
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}/Corvantis
 db="$data/DB/TOLMERA.GDB"

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANTIS_BUILD_DIR:-$root/build}
+"$root/scripts/check-layers.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 

@@ -1,6 +1,6 @@
 #include "platform/report/format.h"
 
-#include "core/rounding.h"
+#include "platform/decimal.h"
 
 #include <QDateTime>
 
@@ -59,7 +59,7 @@ QString formatNumber(double value, const QString &mask)
         if (mask[i] == '0')
             ++minIntDigits;
 
-    const double rounded = RoundHalfAway(maxDecimals, value);
+    const double rounded = platform::roundHalfAway(maxDecimals, value);
     QString text = QString::number(std::fabs(rounded), 'f', maxDecimals);
     if (maxDecimals > minDecimals) {
         qsizetype end = text.size();

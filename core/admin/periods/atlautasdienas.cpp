@@ -1,0 +1,276 @@
+#include "core/admin/periods/atlautasdienas.h"
+
+#include "core/session/rights.h"
+#include "core/shell/windowregistry.h"
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+TAtlautasDienas *AtlautasDienas = nullptr;
+
+namespace {
+
+// An error no step handles: shown, and work goes on.
+void showError(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const fb::DbError *>(&e);
+    platform::dialogs().message(db ? db->message() : QString::fromLocal8Bit(e.what()),
+                                QString(),
+                                platform::DialogIcon::Error);
+}
+
+template<typename F>
+void guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        showError(e);
+    }
+}
+
+QListWidget *checkList(QWidget *parent, const QString &name)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+} // namespace
+
+TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
+    : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("AtlautasDienas"));
+    setWindowTitle(QStringLiteral("Atļautās/Neatļautās dienas"));
+
+    Gadi = checkList(this, QStringLiteral("Gadi"));
+    Menesi = checkList(this, QStringLiteral("Menesi"));
+    Dienas = checkList(this, QStringLiteral("Dienas"));
+    // The days in columns, so a whole month is seen at once.
+    Dienas->setFlow(QListView::TopToBottom);
+    Dienas->setWrapping(true);
+    Dienas->setResizeMode(QListView::Adjust);
+    Dienas->setUniformItemSizes(true);
+
+    shDienas = new QLineEdit(this);
+    shDienas->setObjectName(QStringLiteral("shDienas"));
+    shDienas->setToolTip(QStringLiteral("0 - Automātiski nebloķēt"));
+    shDienas->setMaximumWidth(80);
+    BitBtn1 = new QPushButton(QStringLiteral("Aizvērt"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    Label4 = new QLabel(QStringLiteral("[X] - Datums aizliegts labošanai"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+
+    auto *gadiLabel = new QLabel(QStringLiteral("Gadi :"), this);
+    auto *menesiLabel = new QLabel(QStringLiteral("Mēneši :"), this);
+    auto *dienasLabel = new QLabel(QStringLiteral("Dienas :"), this);
+    auto *shDienasLabel = new QLabel(QStringLiteral("Atļaut koriģēt pēdējās dienas :"), this);
+    gadiLabel->setBuddy(Gadi);
+    menesiLabel->setBuddy(Menesi);
+    dienasLabel->setBuddy(Dienas);
+    shDienasLabel->setBuddy(shDienas);
+
+    // Tall enough for the twelve months without scrolling; the days wrap into columns of it.
+    const int rows = 12;
+    const int listHeight = Menesi->fontMetrics().height() * rows + rows * 6 + 8;
+    Gadi->setFixedSize(Gadi->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 40,
+                       listHeight);
+    Menesi->setFixedSize(Menesi->fontMetrics().horizontalAdvance(QStringLiteral("Septembris")) + 60,
+                         listHeight);
+    Dienas->setFixedSize(Dienas->fontMetrics().horizontalAdvance(QStringLiteral("00")) * 3 * 4 + 40,
+                         listHeight);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(gadiLabel, 0, 0);
+    grid->addWidget(menesiLabel, 0, 1);
+    grid->addWidget(dienasLabel, 0, 2);
+    grid->addWidget(Gadi, 1, 0);
+    grid->addWidget(Menesi, 1, 1);
+    grid->addWidget(Dienas, 1, 2);
+
+    auto *blockRow = new QHBoxLayout;
+    blockRow->addWidget(shDienasLabel);
+    blockRow->addWidget(shDienas);
+    blockRow->addStretch();
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(Label4);
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(blockRow);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    const QList<int> years = PeriodLocking::years(today);
+    for (int y : years)
+        Gadi->addItem(QString::number(y));
+    const qsizetype current = years.indexOf(today.year());
+    Gadi->setCurrentRow(current >= 0 ? int(current) : 0);
+    for (const QString &name : PeriodLocking::monthNames()) {
+        auto *item = new QListWidgetItem(name, Menesi);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    Menesi->setCurrentRow(0);
+    setFocusProxy(Gadi);
+
+    guarded([this] {
+        m_logic.ensureYearRows(selectedYear());
+        fillDays();
+        refreshMonths();
+    });
+
+    connect(Gadi, &QListWidget::currentRowChanged, this, &TAtlautasDienas::GadiClick);
+    connect(Menesi, &QListWidget::currentRowChanged, this, &TAtlautasDienas::MenesiClick);
+    connect(Menesi, &QListWidget::itemChanged, this, &TAtlautasDienas::MenesiClickCheck);
+    connect(Dienas, &QListWidget::itemChanged, this, &TAtlautasDienas::DienasClickCheck);
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TAtlautasDienas::~TAtlautasDienas()
+{
+    if (AtlautasDienas == this)
+        AtlautasDienas = nullptr;
+}
+
+int TAtlautasDienas::selectedYear() const
+{
+    const QListWidgetItem *item = Gadi->currentItem();
+    return item ? item->text().toInt() : 0;
+}
+
+int TAtlautasDienas::selectedMonth() const
+{
+    return Menesi->currentRow() + 1;
+}
+
+void TAtlautasDienas::fillDays(int keepRow)
+{
+    const QSignalBlocker blocker(Dienas);
+    Dienas->clear();
+    for (const PeriodLocking::Day &day : m_logic.FillDayList(selectedYear(), selectedMonth())) {
+        auto *item = new QListWidgetItem(QString::number(day.day), Dienas);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(day.locked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (Dienas->count() > 0)
+        Dienas->setCurrentRow(qBound(0, keepRow, Dienas->count() - 1));
+}
+
+void TAtlautasDienas::refreshMonths()
+{
+    const std::array<bool, 12> marks = m_logic.RefreshMonthChecks(selectedYear());
+    const QSignalBlocker blocker(Menesi);
+    for (int m = 0; m < 12 && m < Menesi->count(); ++m)
+        Menesi->item(m)->setCheckState(marks[size_t(m)] ? Qt::Checked : Qt::Unchecked);
+}
+
+void TAtlautasDienas::GadiClick()
+{
+    guarded([this] {
+        m_logic.ensureYearRows(selectedYear());
+        fillDays();
+        refreshMonths();
+    });
+}
+
+void TAtlautasDienas::MenesiClick()
+{
+    guarded([this] { fillDays(); });
+}
+
+void TAtlautasDienas::MenesiClickCheck(QListWidgetItem *item)
+{
+    const int row = Menesi->row(item);
+    if (row < 0)
+        return;
+    const bool locked = item->checkState() == Qt::Checked;
+    guarded([&] {
+        if (Menesi->currentRow() != row) {
+            const QSignalBlocker blocker(Menesi);
+            Menesi->setCurrentRow(row);
+        }
+        m_logic.setMonthFlag(selectedYear(), row + 1, locked);
+    });
+    // The lists show what is stored, also after a day that could not be changed.
+    guarded([this] {
+        fillDays();
+        refreshMonths();
+    });
+}
+
+void TAtlautasDienas::DienasClickCheck(QListWidgetItem *item)
+{
+    const int row = Dienas->row(item);
+    if (row < 0)
+        return;
+    const bool locked = item->checkState() == Qt::Checked;
+    m_logic.SetDayFlag(selectedYear(), selectedMonth(), row, locked);
+    guarded([this, row] {
+        fillDays(row);
+        refreshMonths();
+    });
+}
+
+void TAtlautasDienas::readBlockDays()
+{
+    guarded([this] {
+        shDienas->setText(QString::number(m_logic.readBlockDays()));
+        shDienas->setModified(false);
+    });
+}
+
+bool TAtlautasDienas::event(QEvent *e)
+{
+    // On a return to the window the stored number is shown again, unless the user is typing one.
+    if (e->type() == QEvent::WindowActivate && !shDienas->isModified())
+        readBlockDays();
+    return QWidget::event(e);
+}
+
+void TAtlautasDienas::showEvent(QShowEvent *e)
+{
+    readBlockDays();
+    if (!m_centred) {
+        m_centred = true;
+        adjustSize();
+        if (Gadi->currentItem())
+            Gadi->scrollToItem(Gadi->currentItem(), QAbstractItemView::PositionAtCenter);
+        if (const QScreen *s = screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    QWidget::showEvent(e);
+}
+
+void TAtlautasDienas::closeEvent(QCloseEvent *e)
+{
+    guarded([this] { m_logic.writeBlockDays(shDienas->text()); });
+    shDienas->setModified(false);
+    e->accept();
+}
+
+void ShowPeriodLocking(QWidget *owner)
+{
+    if (!HasRight(QStringLiteral("15"), 0))
+        return;
+    // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
+    core::windowRegistry().show(QStringLiteral("AtlautasDienas"), owner);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/admin/periods/periodlocking.h"
+
+#include <QDate>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// "Atļautās/Neatļautās dienas": locking and opening single days and whole months, and the number
+// of recent days the lock at start leaves open. Made once; closing stores that number and hides it.
+class TAtlautasDienas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TAtlautasDienas(QWidget *owner = nullptr, const QDate &today = QDate::currentDate());
+    ~TAtlautasDienas() override;
+
+    int selectedYear() const;
+    int selectedMonth() const; // 1 to 12
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private Q_SLOTS:
+    void GadiClick();
+    void MenesiClick();
+    void MenesiClickCheck(QListWidgetItem *item);
+    void DienasClickCheck(QListWidgetItem *item);
+
+private:
+    void fillDays(int keepRow = 0);
+    void refreshMonths();
+    void readBlockDays();
+
+    PeriodLocking m_logic;
+    QListWidget *Gadi = nullptr;
+    QListWidget *Menesi = nullptr;
+    QListWidget *Dienas = nullptr;
+    QLineEdit *shDienas = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QLabel *Label4 = nullptr;
+    bool m_centred = false;
+};
+
+// The one instance, made through the window registry; nullptr before and after its owner is gone.
+extern TAtlautasDienas *AtlautasDienas;
+
+// The menu's "Periodu bloķēšana": makes the window on first use (owned by `owner`) and shows it
+// non-modally. Does nothing for a user without the view flag of right "15".
+void ShowPeriodLocking(QWidget *owner);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/admin/settings/systemsettings.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+// "Sistēmas iestatījumi": the office's data of the one N_ISI row. Each showing reads the row
+// again; "Saglabāt" (edit flag of right "12") writes it and reloads the settings at once.
+class TSistemasIestatijumi : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSistemasIestatijumi(QWidget *owner = nullptr);
+    ~TSistemasIestatijumi() override;
+
+    SystemSettings &settings() { return *m_settings; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private Q_SLOTS:
+    void btSaveClick();
+
+private:
+    void loadControls();
+    void storeControls();
+
+    std::unique_ptr<SystemSettings> m_settings;
+    QTabWidget *pgPages = nullptr;
+    QWidget *tabVispInfo = nullptr;
+    QHash<QString, QLineEdit *> m_edits; // by column
+    QComboBox *m_discount = nullptr;
+    QButtonGroup *m_format = nullptr;
+    QPushButton *btSave = nullptr;
+    QPushButton *btClose = nullptr;
+    bool m_centred = false;
+};
+
+// The one instance, made through the window registry; nullptr before and after its owner is gone.
+extern TSistemasIestatijumi *SistemasIestatijumi;
+
+// The menu's "Sistēmas iestatīšana": makes the window on first use (owned by `owner`) and shows
+// it non-modally. Does nothing for a user without the view flag of right "12".
+void ShowSystemSettings(QWidget *owner);

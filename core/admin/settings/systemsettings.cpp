@@ -1,0 +1,129 @@
+#include "core/admin/settings/systemsettings.h"
+
+#include "core/session/mainformdati.h"
+#include "core/session/rights.h"
+#include "core/procs/sqlnames.h"
+
+namespace {
+
+// Every column the window writes back, as it holds them; BLOKDIENAS belongs to period locking.
+const QStringList writtenColumns = {QStringLiteral("ISN"),
+                                    QStringLiteral("ORGNOS"),
+                                    QStringLiteral("ORGADR"),
+                                    QStringLiteral("REG_NR"),
+                                    QStringLiteral("PVN_KODS"),
+                                    QStringLiteral("BANKNOS"),
+                                    QStringLiteral("BANKKODS"),
+                                    QStringLiteral("BANKKONTS"),
+                                    QStringLiteral("DIREKT_FIO"),
+                                    QStringLiteral("DIREKT_TEL"),
+                                    QStringLiteral("DIREKTAMATS"),
+                                    QStringLiteral("HOST_OUT"),
+                                    QStringLiteral("USER_NAME_MAIL"),
+                                    QStringLiteral("USER_MAIL"),
+                                    QStringLiteral("REKINA_PREFIX"),
+                                    QStringLiteral("KL_LIGUMA_NR_PREFIX"),
+                                    QStringLiteral("PAVNR_COUNTER"),
+                                    QStringLiteral("ISATLAIDE"),
+                                    QStringLiteral("ISUSER_NEW"),
+                                    QStringLiteral("ISUSER_EDIT"),
+                                    QStringLiteral("IEVDAT_NEW"),
+                                    QStringLiteral("IEVDAT_EDIT"),
+                                    QStringLiteral("FORMATS_QR2_DOC")};
+
+const QString counterColumn = QStringLiteral("PAVNR_COUNTER");
+
+QString modifySql(bool withCounter)
+{
+    QStringList sets;
+    for (const QString &c : writtenColumns)
+        if (withCounter || c != counterColumn)
+            sets.append(c + QStringLiteral("=:") + c);
+    return QStringLiteral("UPDATE N_ISI SET ") + sets.join(QStringLiteral(", "))
+           + QStringLiteral(" WHERE ISN=:OLD_ISN");
+}
+
+} // namespace
+
+SystemSettings::SystemSettings()
+    : m_row(core::sessionTransaction())
+    , m_services(core::sessionTransaction())
+{
+    m_row.setSelectSql(QStringLiteral("SELECT * FROM N_ISI"));
+    m_row.setRefreshSql(QStringLiteral("SELECT * FROM N_ISI WHERE ISN=:ISN"));
+    m_services.setSelectSql(QStringLiteral("SELECT ISN, GNOS FROM N_PRECE ORDER BY GNOS"));
+}
+
+QStringList SystemSettings::editedColumns()
+{
+    return {QStringLiteral("ORGNOS"),
+            QStringLiteral("REG_NR"),
+            QStringLiteral("PVN_KODS"),
+            QStringLiteral("ORGADR"),
+            QStringLiteral("DIREKT_FIO"),
+            QStringLiteral("DIREKT_TEL"),
+            QStringLiteral("DIREKTAMATS"),
+            QStringLiteral("KL_LIGUMA_NR_PREFIX"),
+            QStringLiteral("REKINA_PREFIX"),
+            QStringLiteral("PAVNR_COUNTER"),
+            QStringLiteral("BANKNOS"),
+            QStringLiteral("BANKKODS"),
+            QStringLiteral("BANKKONTS"),
+            QStringLiteral("ISATLAIDE"),
+            QStringLiteral("FORMATS_QR2_DOC")};
+}
+
+void SystemSettings::open()
+{
+    m_services.close();
+    m_services.open();
+    m_row.close();
+    m_row.open();
+    if (m_row.isEmpty()) {
+        MainFormDati->LoadSystemSettings();
+        m_row.open();
+    }
+    m_row.edit();
+}
+
+QVariant SystemSettings::value(const QString &column) const
+{
+    return m_row.field(column).value();
+}
+
+void SystemSettings::setValue(const QString &column, const QVariant &value)
+{
+    m_row.setValue(column, value);
+}
+
+bool SystemSettings::canSave()
+{
+    return HasRight(QStringLiteral("12"), 1);
+}
+
+bool SystemSettings::save()
+{
+    if (!canSave())
+        return false;
+    if (m_row.state() == fb::DataSet::State::Edit) {
+        // The counter is written only when changed here: invoicing from the journal advances it
+        // meanwhile, and writing back the value read would give out its numbers again.
+        bool counterChanged = false;
+        for (const fb::DataSet::Change &c : m_row.changedFields())
+            if (c.field.compare(counterColumn, Qt::CaseInsensitive) == 0)
+                counterChanged = true;
+        m_row.setModifySql(modifySql(counterChanged));
+        fb::Transaction &tran = m_row.transaction();
+        tran.startIfNeeded();
+        fb::ChangeUnit unit(tran);
+        m_row.post();
+        try {
+            unit.commit();
+        } catch (...) {
+            m_row.edit();
+            throw;
+        }
+    }
+    MainFormDati->LoadSystemSettings();
+    return true;
+}

@@ -1,0 +1,214 @@
+#include "core/procs/audit.h"
+
+#include "core/session/mainformdati.h"
+#include "core/procs/sqlnames.h"
+#include "platform/codec.h"
+#include "platform/fb/database.h"
+#include "platform/fb/dataset.h"
+
+#include <QLocale>
+
+namespace core {
+
+namespace {
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDate(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+}
+
+QDateTime asDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString s = v.toString();
+    const QDateTime withTime = QDateTime::fromString(s, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    if (withTime.isValid())
+        return withTime;
+    return QDateTime(QDate::fromString(s, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+}
+
+QString text(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? platform::fromWin1257(v.toByteArray())
+                                               : v.toString();
+}
+
+} // namespace
+
+QString auditValueText(const QVariant &value)
+{
+    if (isNull(value))
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return text(value);
+    }
+}
+
+bool auditValuesDiffer(const QVariant &stored, const QVariant &edited)
+{
+    if (isNull(stored) || isNull(edited))
+        return isNull(stored) != isNull(edited);
+    if (isNumber(stored) || isNumber(edited)) {
+        bool okStored = false, okEdited = false;
+        const double a = stored.toDouble(&okStored);
+        const double b = edited.toDouble(&okEdited);
+        return !(okStored && okEdited && a == b);
+    }
+    if (isDate(stored) || isDate(edited)) {
+        const QDateTime a = asDateTime(stored), b = asDateTime(edited);
+        return !(a.isValid() && b.isValid() && a == b);
+    }
+    return text(stored) != text(edited);
+}
+
+QString auditChangedColumns(fb::Transaction &transaction,
+                            const QString &table,
+                            int key,
+                            const fb::DataSet &dataset)
+{
+    QString list;
+    try {
+        const QString name = schemaTable(transaction, table);
+        if (name.isEmpty())
+            return list;
+        fb::Query q(transaction,
+                    QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" WHERE ISN=:ISN"));
+        q.setParam(QStringLiteral("ISN"), key);
+        q.open();
+        if (q.eof())
+            return list;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const QString column = q.columns()[size_t(i)].name;
+            if (dataset.fieldIndex(column) < 0)
+                continue;
+            const QVariant stored = q.field(i).value();
+            const QVariant edited = dataset.field(column).value();
+            if (!auditValuesDiffer(stored, edited))
+                continue;
+            list += column + QLatin1Char(':')
+                    + (isNull(stored) ? QStringLiteral("NULL") : auditValueText(stored))
+                    + QStringLiteral("->")
+                    + (isNull(edited) ? QStringLiteral(" NULL ")
+                                      : auditValueText(edited) + QStringLiteral(" | "))
+                    + QStringLiteral(" | ");
+        }
+    } catch (const fb::DbError &) {
+        // The record is written with the list built so far.
+    }
+    return list;
+}
+
+namespace {
+
+void writeRecord(bool ibVariant,
+                 const QString &action,
+                 const QString &number,
+                 const QString &table,
+                 const fb::DataSet *dataset,
+                 const QString &note,
+                 int key,
+                 const QDateTime &date)
+{
+    if (!MainFormDati)
+        return;
+    try {
+        fb::Transaction &tran = sessionTransaction();
+        QString changes;
+        if (action == QLatin1String("L") && !table.isEmpty() && dataset)
+            changes = auditChangedColumns(tran, table, key, *dataset);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString time = now.time().toString(QStringLiteral("HH:mm:ss"));
+        QString columns = QStringLiteral(
+                "TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES");
+        QString values = QStringLiteral(":TAUSTINS, :IEVKODS, :IEVDAT, :IEVLAIKS, :DATUMS, :NUMURS,"
+                                        " :BAZE, :ISN_BAZE, :PIEZIMES");
+        if (!changes.isEmpty()) {
+            columns += QStringLiteral(", PIEZIMES2");
+            values += QStringLiteral(", :PIEZIMES2");
+        }
+        fb::Query ins(tran,
+                      QStringLiteral("INSERT INTO O_OPERACIJAS (") + columns
+                              + QStringLiteral(") VALUES (") + values + QLatin1Char(')'));
+        ins.setParam(QStringLiteral("TAUSTINS"), action.left(10));
+        ins.setParam(QStringLiteral("IEVKODS"), MainFormDati->CurrentUserName.left(20));
+        ins.setParam(QStringLiteral("IEVDAT"), now.date());
+        ins.setParam(QStringLiteral("IEVLAIKS"), ibVariant ? time.left(10) : time);
+        ins.setParam(QStringLiteral("DATUMS"), date);
+        ins.setParam(QStringLiteral("NUMURS"), number.left(ibVariant ? 20 : 15));
+        ins.setParam(QStringLiteral("BAZE"), table.left(20));
+        ins.setParam(QStringLiteral("ISN_BAZE"), key);
+        ins.setParam(QStringLiteral("PIEZIMES"), note.left(100));
+        if (!changes.isEmpty())
+            ins.setParam(QStringLiteral("PIEZIMES2"), changes);
+        ins.exec();
+    } catch (const std::exception &) {
+        // The audit never stops the change it describes.
+    }
+}
+
+} // namespace
+
+} // namespace core
+
+void LogOperation(const QString &action,
+                  const QString &number,
+                  const QString &table,
+                  const fb::DataSet *dataset,
+                  const QString &note,
+                  int key,
+                  const QDateTime &date)
+{
+    core::writeRecord(false, action, number, table, dataset, note, key, date);
+}
+
+void LogIBOperation(const QString &action,
+                    const QString &number,
+                    const QString &table,
+                    const fb::DataSet *dataset,
+                    const QString &note,
+                    int key,
+                    const QDateTime &date)
+{
+    core::writeRecord(true, action, number, table, dataset, note, key, date);
+}

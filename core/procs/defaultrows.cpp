@@ -1,0 +1,96 @@
+#include "core/procs/defaultrows.h"
+
+#include "core/procs/sqlnames.h"
+#include "platform/dialogs.h"
+#include "platform/fb/database.h"
+
+namespace core {
+
+const QStringList &defaultRowTables()
+{
+    static const QStringList tables = {
+            QStringLiteral("N_USERGROUP"),
+            QStringLiteral("N_AGENTS"),
+            QStringLiteral("N_BANKA"),
+            QStringLiteral("N_APMVEIDS"),
+            QStringLiteral("N_KLGRUPA"),
+            QStringLiteral("N_KLIENTS"),
+            QStringLiteral("N_PRGRUPA"),
+            QStringLiteral("N_PRECE"),
+            QStringLiteral("N_NODALA"),
+            QStringLiteral("N_LIETA"),
+            QStringLiteral("N_LIGUMS"),
+    };
+    return tables;
+}
+
+} // namespace core
+
+namespace {
+
+QString insertTail(const QString &table)
+{
+    if (table == QLatin1String("N_AGENTS"))
+        return QStringLiteral(" (UZVARDS, VARDS, AMATS) VALUES (:UZVARDS, :VARDS, 'Nav noteikts')");
+    if (table == QLatin1String("N_PRECE"))
+        return QStringLiteral(" (GNOS, ISPRGRUPA) VALUES (:GNOS, 1)");
+    if (table == QLatin1String("N_LIETA"))
+        return QStringLiteral(" (GNOS, ISKLIENTS, ISAGENTS) VALUES (:GNOS, 1, 1)");
+    if (table == QLatin1String("N_LIGUMS"))
+        return QStringLiteral(
+                " (GNOS, ISKLIENTS, DATUMS, NUMURS) VALUES (:GNOS, 1, '01.01.1900', '000')");
+    return QStringLiteral(" (GNOS) VALUES (:GNOS)");
+}
+
+} // namespace
+
+void EnsureDefaultRow(const QString &table)
+{
+    const QString name = table.toUpper();
+    if (!core::defaultRowTables().contains(name))
+        throw fb::DbError(QStringLiteral("No placeholder row for table ") + table);
+    fb::Transaction &tran = core::sessionTransaction();
+    fb::Query present(tran,
+                      QStringLiteral("SELECT ISN FROM ") + name + QStringLiteral(" WHERE ISN=1"));
+    present.open();
+    if (!present.eof())
+        return;
+    present.close();
+
+    // The insert and its renumbering stand or fall together, so a renumbering that fails (another
+    // workstation made key 1 meanwhile) leaves no second placeholder behind.
+    fb::ChangeUnit unit(tran);
+    int inserted = 0;
+    try {
+        fb::Query insert(tran,
+                         QStringLiteral("INSERT INTO ") + name + insertTail(name)
+                                 + QStringLiteral(" RETURNING ISN"));
+        if (insert.hasParam(QStringLiteral("GNOS")))
+            insert.setParam(QStringLiteral("GNOS"), QStringLiteral("Nav noteikts"));
+        if (insert.hasParam(QStringLiteral("UZVARDS"))) {
+            insert.setParam(QStringLiteral("UZVARDS"), QStringLiteral("Nav"));
+            insert.setParam(QStringLiteral("VARDS"), QStringLiteral("noteikts"));
+        }
+        insert.exec();
+        inserted = insert.field(QStringLiteral("ISN")).asInt();
+    } catch (const fb::DbError &error) {
+        unit.rollback();
+        platform::dialogs().message(error.message());
+        return;
+    }
+    // Only the row inserted here becomes the placeholder, never another row of the same name.
+    if (inserted > 0 && inserted != 1) {
+        fb::Query renumber(tran,
+                           QStringLiteral("UPDATE ") + name
+                                   + QStringLiteral(" SET ISN=1 WHERE ISN=:ISN"));
+        renumber.setParam(QStringLiteral("ISN"), inserted);
+        renumber.exec();
+    }
+    unit.commit(false);
+}
+
+void EnsureDefaultRows()
+{
+    for (const QString &table : core::defaultRowTables())
+        EnsureDefaultRow(table);
+}

@@ -1,0 +1,44 @@
+#include "core/procs/lockeddays.h"
+
+#include "core/procs/sqlnames.h"
+#include "platform/fb/database.h"
+
+bool IsDayOpen(const QDate &date)
+{
+    fb::Query q(core::sessionTransaction(),
+                QStringLiteral("SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS=:DATUMS"));
+    // Rows hold the day at midnight; binding the plain date keeps a time of day from missing it.
+    q.setParam(QStringLiteral("DATUMS"), date);
+    q.open();
+    if (q.eof())
+        return true;
+    return !(q.field(QStringLiteral("ISN")).asInt() >= 1
+             && q.field(QStringLiteral("FLAG")).asString() == QLatin1String("T"));
+}
+
+bool IsDayOpen(const QDateTime &date)
+{
+    return IsDayOpen(date.date());
+}
+
+void LockOldDays(const QDate &today)
+{
+    try {
+        fb::Transaction &tran = core::sessionTransaction();
+        fb::Query setting(tran, QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
+        setting.open();
+        const int days = setting.eof() ? 0 : setting.field(QStringLiteral("BLOKDIENAS")).asInt();
+        setting.close();
+        if (days <= 0)
+            return;
+        const QDate firstKept = today.addDays(1 - qint64(days));
+        if (!firstKept.isValid() || firstKept.year() < 1)
+            return;
+        fb::Query lock(tran, QStringLiteral("UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS<:DATUMS"));
+        lock.setParam(QStringLiteral("DATUMS"), firstKept);
+        lock.exec();
+        tran.commitRetaining();
+    } catch (const std::exception &) {
+        // The start goes on without the lock.
+    }
+}

@@ -1,0 +1,101 @@
+#include "core/procs/lookups.h"
+
+#include "core/procs/dates.h"
+#include "core/procs/sqlnames.h"
+#include "platform/fb/database.h"
+
+namespace {
+
+// Runs "SELECT column FROM table WHERE ISN = :ISN" and stays on its first row. Throws for a name
+// that is not the database's own.
+void openLookup(fb::Query &q, const QString &table, int key, const QString &column)
+{
+    fb::Transaction &tran = q.transaction();
+    const QString tableName = core::schemaTable(tran, table);
+    const QString columnName
+            = tableName.isEmpty() ? QString() : core::schemaColumn(tran, tableName, column);
+    if (columnName.isEmpty())
+        throw fb::DbError(QStringLiteral("Unknown table or column"));
+    q.setSql(QStringLiteral("SELECT ") + columnName + QStringLiteral(" FROM ") + tableName
+             + QStringLiteral(" WHERE ISN = :ISN"));
+    q.setParam(QStringLiteral("ISN"), key);
+    q.open();
+}
+
+} // namespace
+
+QString LookupText(const QString &table, int key, const QString &column)
+{
+    try {
+        fb::Query q(core::sessionTransaction());
+        openLookup(q, table, key, column);
+        return q.eof() ? QString() : q.field(0).asString();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+double LookupNumber(const QString &table, int key, const QString &column)
+{
+    try {
+        fb::Query q(core::sessionTransaction());
+        openLookup(q, table, key, column);
+        if (q.eof() || q.field(0).isNull())
+            return 0;
+        const QVariant value = q.field(0).value();
+        switch (value.typeId()) {
+        case QMetaType::QString: {
+            bool ok = false;
+            const double d = value.toString().trimmed().toDouble(&ok);
+            return ok ? d : 0;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+        case QMetaType::QTime:
+        case QMetaType::QByteArray:
+        case QMetaType::Bool:
+            return 0;
+        default:
+            return q.field(0).asDouble();
+        }
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+bool ClientCodeTaken(int clientKey, const QString &code)
+{
+    if (code.isEmpty())
+        return false;
+    fb::Query q(core::sessionTransaction(),
+                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE N_KLIENTS.IDKODS =:IDKODS AND"
+                               " N_KLIENTS.ISN != :ISKLIENT"));
+    q.setParam(QStringLiteral("IDKODS"), code);
+    q.setParam(QStringLiteral("ISKLIENT"), clientKey);
+    q.open();
+    return !q.eof() && q.field(QStringLiteral("ISN")).asInt() > 0;
+}
+
+QString NextContractNumber(const QDate &today)
+{
+    fb::Transaction &tran = core::sessionTransaction();
+    fb::Query prefixQuery(tran, QStringLiteral("SELECT KL_LIGUMA_NR_PREFIX FROM N_ISI"));
+    prefixQuery.open();
+    const QString base
+            = (prefixQuery.eof()
+                       ? QString()
+                       : prefixQuery.field(QStringLiteral("KL_LIGUMA_NR_PREFIX")).asString())
+              + DateToSlashText(today);
+    prefixQuery.close();
+    fb::Query taken(tran, QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS"));
+    for (int counter = 0;; ++counter) {
+        const QString candidate
+                = counter > 0 ? base + QLatin1Char('-') + QString::number(counter) : base;
+        taken.setParam(QStringLiteral("NUMURS"), candidate);
+        taken.open();
+        const bool free = taken.eof();
+        taken.close();
+        if (free)
+            return candidate;
+    }
+}

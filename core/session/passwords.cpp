@@ -1,0 +1,64 @@
+#include "core/session/passwords.h"
+
+#include "core/session/md5.h"
+#include "platform/codec.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Amount added to the byte at 1-based position i of a user name. Stored names
+// depend on it: never change it.
+int scrambleAmount(qsizetype i)
+{
+    return int((37 * i + 11) % 256);
+}
+
+QString newSalt()
+{
+    QString seed;
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (int i = 0; i < 10; ++i)
+        seed += QString::number(random->generate());
+    return MD5DigestToStr(MD5String(seed)).left(2);
+}
+
+} // namespace
+
+QString HashPassword(const QString &password, const QString &salt)
+{
+    const QString usedSalt = salt.isEmpty() ? newSalt() : salt;
+    // One UTF-16 code unit per code-page character, as the stored hashes were made.
+    const QString joined = platform::fromWin1257(platform::toWin1257(usedSalt + password));
+    return MD5DigestToStr(MD5String(joined)).toLower() + QLatin1Char(':') + usedSalt;
+}
+
+QByteArray ScrambleUserName(const QByteArray &name)
+{
+    QByteArray out(name);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = char((uchar(out.at(i)) + scrambleAmount(i + 1)) % 256);
+    return out;
+}
+
+QByteArray UnscrambleUserName(const QByteArray &stored)
+{
+    QByteArray out(stored);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = char((uchar(out.at(i)) + 256 - scrambleAmount(i + 1)) % 256);
+    return out;
+}
+
+namespace core {
+
+bool passwordAccepted(const QString &stored, const QString &typed)
+{
+    if (stored.isEmpty())
+        return true;
+    const qsizetype colon = stored.indexOf(QLatin1Char(':'));
+    if (colon < 0 || stored.size() - colon != 3)
+        return false;
+    return HashPassword(typed, stored.mid(colon + 1)) == stored;
+}
+
+} // namespace core

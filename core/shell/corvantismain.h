@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/shell/archivetimer.h"
+
+#include <QAction>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+
+class TKovrelMain;
+
+// The main window: a strip across the top of the screen with the main menu and the tool bar, from
+// which every other main window is opened. Its creation finishes the start-up.
+class TCorvantisMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The start-up creates it once after the log-on, with the display name of the database chosen
+    // there, and goes on only when StartupComplete is set. Becomes CorvantisMain.
+    explicit TCorvantisMain(const QString &databaseName, QWidget *owner = nullptr);
+    ~TCorvantisMain() override;
+
+    // The design caption, before the user and the database are added.
+    static QString designCaption();
+
+    bool StartupComplete = false;
+    bool ActivatedOnce = false;
+
+    void ApplyMenuRights();
+    void DisableRightMenus();
+    void EnableMenusForRight(const QString &code);
+    void AutoLockOldDays();
+    void UpdateArchiveTimer();
+    void ShowJournal(bool maximized);
+
+    QTimer *ArhivaLaiks = nullptr;
+
+    // The window each free-report item opened last, in menu order.
+    std::array<QPointer<TKovrelMain>, 5> lastFreeReports;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private Q_SLOTS:
+    void ArhivaLaiksTimer();
+
+private:
+    struct MenuItem
+    {
+        QAction *action;
+        QString rightCode; // empty: always enabled; "none": only the built-in user
+    };
+
+    void FormCreate(const QString &databaseName);
+    void buildMenu();
+    void buildToolBar();
+    QAction *addItem(QWidget *menu,
+                     const char *component,
+                     const QString &caption,
+                     const QString &rightCode,
+                     void (TCorvantisMain::*handler)());
+    void openWindow(const QString &instanceName, const QVariantMap &properties = {});
+    void openClassifier(const QString &table);
+    void openFreeReport(int item);
+    void startArchive();
+
+    // The command handlers.
+    void Pakalpojumiunpakalpojumugrupas1Click();
+    void Klienti1Click();
+    void Klientugrupas1Click();
+    void Nodaas1Click();
+    void Personls1Click();
+    void Bankas1Click();
+    void Apmaksuveidi1Click();
+    void Lietotjugrupas1Click();
+    void spDarbibuZurnalsClick();
+    void OpercijuurnlsJaunaisizskats1Click();
+    void spRekiniClick();
+    void spApmaksasClick();
+    void Atskaitesnodatiem1Click();
+    void urnlaatskaites1Click();
+    void Rinuatskaites1Click();
+    void Apmaksuatskaites1Click();
+    void Lgumuatskaites1Click();
+    void Lietuatskaites1Click();
+    void Sistmasiestdana1Click();
+    void Lietotjutiesbas1Click();
+    void Datuarhvafailaveidoana1Click();
+    void Periodubloana1Click();
+    void Saglabtoaiuplatumudzanalogos1Click();
+    void Preupakalpojumuunklientumaia1Click();
+    void ImportsnoXLS1Click();
+    void Rinuformuredaktors1Click();
+    void Datukopanaarattranu1Click();
+    void Beigtdarbu1Click();
+    void spCloseClick();
+    void spMimimizetClick();
+
+    QList<MenuItem> m_items;
+    core::ArchiveTimerLogic m_archive;
+};
+
+// The one main window, set while it exists.
+extern TCorvantisMain *CorvantisMain;
+
+// Hides the splash window (the top-level window named "StartForm") when it is shown; every
+// command of the main window but "Beigt darbu" does this first.
+void CloseStartForm();

@@ -1,0 +1,169 @@
+#include "core/shell/startup.h"
+
+#include "core/shell/corvantismain.h"
+#include "core/procs/defaultrows.h"
+#include "core/procs/lockeddays.h"
+#include "core/session/logon.h"
+#include "core/session/mainformdati.h"
+#include "core/shell/menuwindows.h"
+#include "core/shell/passworddlg.h"
+#include "core/shell/startform.h"
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
+#include "platform/registry.h"
+#include "reports/dizaineris.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace core {
+
+namespace {
+
+const QString initFailed = QStringLiteral(
+        "Kaut kas nav kārtībā ar inicializācijas procesu, darbs tiek pārtraukts !!!");
+
+// Ends the message loop once the watched window has really closed (a close it refuses keeps it).
+class CloseWatcher : public QObject
+{
+public:
+    CloseWatcher(QWidget *window, QEventLoop &loop)
+        : m_window(window)
+        , m_loop(loop)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close) {
+            QTimer::singleShot(0, &m_loop, [this] {
+                if (!m_window || !m_window->isVisible())
+                    m_loop.quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QEventLoop &m_loop;
+};
+
+void showError(const QString &text)
+{
+    platform::dialogs().message(text, QString(), platform::DialogIcon::Error);
+}
+
+} // namespace
+
+void StartupProcedures::callEnsureDefaultRows()
+{
+    EnsureDefaultRows();
+}
+
+void StartupProcedures::callLockOldDays()
+{
+    LockOldDays();
+}
+
+StartupProcedures &startupProcedures()
+{
+    static StartupProcedures procedures;
+    return procedures;
+}
+
+bool CheckRegionalFormats()
+{
+    platform::Registry registry;
+    if (!registry.openKey(QStringLiteral("Control Panel\\International"), false))
+        return true;
+    bool accepted = true;
+    if (registry.readString(QStringLiteral("sShortDate")).value_or(QString())
+        != QLatin1String("dd.MM.yyyy")) {
+        platform::dialogs().message(QStringLiteral("Datumam jābūt formātā dd.MM.yyyy.\nTo iestāda "
+                                                   "Control panel -> Regional settings -> Date"));
+        accepted = false;
+    }
+    if (registry.readString(QStringLiteral("sTimeFormat")).value_or(QString())
+        != QLatin1String("HH:mm:ss")) {
+        platform::dialogs().message(QStringLiteral("Laikam jābūt formātā HH:mm:ss.\nTo iestāda "
+                                                   "Control panel -> Regional settings -> Time"));
+        accepted = false;
+    }
+    registry.closeKey();
+    return accepted;
+}
+
+int RunStartup()
+{
+    if (!CheckRegionalFormats())
+        return 0;
+
+    // The main window's close ends the loop, not the last window: the splash may still be up.
+    const bool quitOnLastClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    auto session = std::make_unique<TMainFormDati>();
+    MainFormDati = session.get();
+    try {
+        // Destroyed before the session: the windows save their settings while it still exists.
+        std::unique_ptr<TStartForm> splash = std::make_unique<TStartForm>();
+        StartForm = splash.get();
+        splash->show();
+        splash->repaint();
+        QCoreApplication::processEvents();
+        // A window system that does not activate the splash still gets its log-on.
+        splash->FormActivate();
+
+        if (!PasswordDlg || !PasswordDlg->LoggedOn) {
+            platform::dialogs().message(initFailed);
+        } else {
+            platform::setApplicationTitle(QStringLiteral("Corvantis-A"));
+            RegisterMainMenuWindows();
+            std::unique_ptr<TCorvantisMain> mainWindow
+                    = std::make_unique<TCorvantisMain>(PasswordDlg->cmbDatuBaze->currentText());
+            std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
+            Dizaineris = designer.get();
+            if (mainWindow->StartupComplete) {
+                QEventLoop loop;
+                CloseWatcher watcher(mainWindow.get(), loop);
+                mainWindow->show();
+                loop.exec();
+            } else {
+                splash->close();
+                platform::dialogs().message(initFailed);
+            }
+            EndSession(*session);
+        }
+    } catch (const fb::DbError &error) {
+        showError(error.message());
+    } catch (const std::exception &) {
+        showError(QString());
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastClosed);
+    return 0;
+}
+
+} // namespace core
+
+int RunCorvantis(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvantis"));
+    QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
+    core::startupProcedures().ensureDefaultRows = [] {
+        EnsureDefaultRows();
+    };
+    core::startupProcedures().lockOldDays = [] {
+        LockOldDays();
+    };
+    return core::RunStartup();
+}

@@ -1,0 +1,90 @@
+#include "core/shell/windowregistry.h"
+
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
+
+namespace core {
+
+void WindowRegistry::registerWindow(const QString &name, WindowFactory factory)
+{
+    if (!factory) {
+        m_entries.remove(name);
+        return;
+    }
+    m_entries[name].factory = std::move(factory);
+}
+
+bool WindowRegistry::isRegistered(const QString &name) const
+{
+    return m_entries.contains(name);
+}
+
+QWidget *WindowRegistry::instance(const QString &name) const
+{
+    const auto it = m_entries.constFind(name);
+    return it == m_entries.constEnd() ? nullptr : it->instance.data();
+}
+
+QWidget *WindowRegistry::ensure(const QString &name, QWidget *owner)
+{
+    const auto it = m_entries.find(name);
+    if (it == m_entries.end())
+        return nullptr;
+    if (!it->instance) {
+        // Copied: a factory may register further windows and so move the table.
+        const WindowFactory factory = it->factory;
+        QWidget *made = factory(owner);
+        m_entries[name].instance = made;
+        return made;
+    }
+    return it->instance.data();
+}
+
+QWidget *WindowRegistry::show(const QString &name, QWidget *owner, const QVariantMap &properties)
+{
+    try {
+        QWidget *window = ensure(name, owner);
+        if (!window)
+            return nullptr;
+        for (auto p = properties.constBegin(); p != properties.constEnd(); ++p) {
+            const QByteArray property = p.key().toLatin1();
+            // A window without the declared property would only get a dynamic one and never read
+            // it.
+            if (!window->setProperty(property.constData(), p.value()))
+                qWarning("Window %s has no property %s", qPrintable(name), property.constData());
+        }
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return window;
+    } catch (const std::exception &e) {
+        showStandardError(e);
+        return nullptr;
+    }
+}
+
+void WindowRegistry::clear()
+{
+    m_entries.clear();
+}
+
+WindowRegistry &windowRegistry()
+{
+    static WindowRegistry registry;
+    return registry;
+}
+
+void RegisterWindow(const QString &name, WindowFactory factory)
+{
+    windowRegistry().registerWindow(name, std::move(factory));
+}
+
+void showStandardError(const std::exception &error)
+{
+    const auto *db = dynamic_cast<const fb::DbError *>(&error);
+    const QString text = db ? db->message() : QString::fromLocal8Bit(error.what());
+    platform::dialogs().message(text, QString(), platform::DialogIcon::Error);
+}
+
+} // namespace core

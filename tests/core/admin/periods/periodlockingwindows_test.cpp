@@ -1,0 +1,285 @@
+#include "core/admin/periods/atlautasdienas.h"
+#include "core/procs/lockeddays.h"
+#include "core/shell/menuwindows.h"
+#include "core/admin/settings/sistemasiestatijumi.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/recordingdialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+template<typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+QVariant committedSetting(SessionFixture &f, const QString &column)
+{
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction tran(other);
+    fb::Query q(tran, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM N_ISI"));
+    return q.scalar();
+}
+
+QString checks(QListWidget *list)
+{
+    QString out;
+    for (int i = 0; i < list->count(); ++i)
+        out += list->item(i)->checkState() == Qt::Checked ? QLatin1Char('X') : QLatin1Char('.');
+    return out;
+}
+
+} // namespace
+
+TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
+{
+    SessionFixture f;
+    f.session.LoadSystemSettings();
+    testsupport::RecordingDialogs dialogs;
+    TAtlautasDienas w(nullptr, QDate(2031, 5, 2));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Atļautās/Neatļautās dienas"));
+    auto *gadi = child<QListWidget>(&w, "Gadi");
+    auto *menesi = child<QListWidget>(&w, "Menesi");
+    auto *dienas = child<QListWidget>(&w, "Dienas");
+    ASSERT_TRUE(gadi && menesi && dienas);
+    child<QLineEdit>(&w, "shDienas");
+    child<QPushButton>(&w, "BitBtn1");
+
+    EXPECT_EQ(gadi->item(0)->text(), QStringLiteral("1995"));
+    EXPECT_EQ(gadi->item(gadi->count() - 1)->text(), QStringLiteral("2032"));
+    EXPECT_EQ(gadi->currentItem()->text(), QStringLiteral("2031"));
+    EXPECT_EQ(menesi->currentItem()->text(), QStringLiteral("Janvāris"));
+    // The shown year's days have their rows, so the lock at start can lock them.
+    EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 365);
+    EXPECT_EQ(dienas->count(), 31);
+    EXPECT_EQ(dienas->item(0)->text(), QStringLiteral("1"));
+
+    // Marking February locks its days and shows its mark.
+    menesi->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(menesi->currentRow(), 1);
+    EXPECT_EQ(checks(dienas), QString(28, QLatin1Char('X')));
+    EXPECT_EQ(checks(menesi), QStringLiteral(".X.........."));
+    EXPECT_FALSE(IsDayOpen(QDate(2031, 2, 14)));
+    EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 28);
+
+    // Opening one day of it takes the month's mark away.
+    dienas->item(13)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(IsDayOpen(QDate(2031, 2, 14)));
+    EXPECT_EQ(checks(menesi), QStringLiteral("............"));
+    EXPECT_EQ(dienas->currentRow(), 13);
+    EXPECT_EQ(checks(dienas),
+              QString(13, QLatin1Char('X')) + QStringLiteral(".") + QString(14, QLatin1Char('X')));
+
+    // Another year: its rows are made, its month marks shown.
+    gadi->setCurrentRow(gadi->count() - 1);
+    EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 365 + 366);
+    menesi->setCurrentRow(1);
+    EXPECT_EQ(dienas->count(), 29);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
+{
+    SessionFixture f;
+    f.session.LoadSystemSettings();
+    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    TAtlautasDienas w(nullptr, QDate(2024, 3, 10));
+    auto *edit = child<QLineEdit>(&w, "shDienas");
+    auto *close = child<QPushButton>(&w, "BitBtn1");
+    ASSERT_TRUE(edit && close);
+
+    struct Case
+    {
+        QString typed;
+        int stored;
+    };
+    const Case cases[] = {{"12", 12}, {"abc", 0}, {"", 0}, {"7", 7}};
+    int shown = 4;
+    for (const Case &c : cases) {
+        w.show();
+        EXPECT_EQ(edit->text(), QString::number(shown));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, c.typed);
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), c.stored)
+                << c.typed.toStdString();
+        shown = c.stored;
+    }
+    // The close box stores it as well; a value changed elsewhere shows at the next showing.
+    w.show();
+    edit->setText(QStringLiteral("30"));
+    w.close();
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 30);
+    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=2"));
+    w.show();
+    EXPECT_EQ(edit->text(), QStringLiteral("2"));
+
+    // A return to the window shows the stored number again, but keeps one being typed.
+    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=9"));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(edit->text(), QStringLiteral("9"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=6"));
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(edit->text(), QStringLiteral("5"));
+    w.close();
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 5);
+}
+
+TEST(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
+{
+    SessionFixture f;
+    f.session.LoadSystemSettings();
+    testsupport::RecordingDialogs dialogs;
+    RegisterMainMenuWindows();
+    auto owner = std::make_unique<QWidget>();
+    f.session.CurrentUserRights = QStringLiteral("12_FTTT15_FTTT");
+    ShowPeriodLocking(owner.get());
+    ShowSystemSettings(owner.get());
+    EXPECT_EQ(AtlautasDienas, nullptr);
+    EXPECT_EQ(SistemasIestatijumi, nullptr);
+
+    f.session.CurrentUserRights = QStringLiteral("12_TFFF15_TFFF");
+    ShowPeriodLocking(owner.get());
+    ShowSystemSettings(owner.get());
+    ASSERT_NE(AtlautasDienas, nullptr);
+    ASSERT_NE(SistemasIestatijumi, nullptr);
+    TAtlautasDienas *locking = AtlautasDienas;
+    TSistemasIestatijumi *settings = SistemasIestatijumi;
+    EXPECT_EQ(locking->parentWidget(), owner.get());
+    EXPECT_TRUE(locking->isVisible());
+    EXPECT_TRUE(settings->isVisible());
+    locking->close();
+    settings->close();
+    ShowPeriodLocking(owner.get());
+    ShowSystemSettings(owner.get());
+    EXPECT_EQ(AtlautasDienas, locking);
+    EXPECT_EQ(SistemasIestatijumi, settings);
+    EXPECT_TRUE(locking->isVisible());
+    // Gone with their owner.
+    owner.reset();
+    EXPECT_EQ(AtlautasDienas, nullptr);
+    EXPECT_EQ(SistemasIestatijumi, nullptr);
+}
+
+TEST(SystemSettingsWindow, SaveNeedsTheEditFlag)
+{
+    SessionFixture f;
+    f.session.LoadSystemSettings();
+    testsupport::RecordingDialogs dialogs;
+    f.session.CurrentUserRights = QStringLiteral("12_TFFF");
+    TSistemasIestatijumi w;
+    w.show();
+    auto *save = child<QPushButton>(&w, "btSave");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    child<QLineEdit>(&w, "ORGNOS")->setText(QStringLiteral("Cits"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("OSTRELM"));
+}
+
+TEST(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
+{
+    SessionFixture f;
+    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
+    f.session.LoadSystemSettings();
+    f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+    f.exec(QStringLiteral(
+            "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav noteikts')"));
+    f.exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
+    f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    TSistemasIestatijumi w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sistēmas iestatījumi"));
+    w.show();
+    auto *orgnos = child<QLineEdit>(&w, "ORGNOS");
+    auto *counter = child<QLineEdit>(&w, "PAVNR_COUNTER");
+    auto *discount = child<QComboBox>(&w, "ISATLAIDE");
+    auto *doc = child<QRadioButton>(&w, "FORMATS_QR2_DOC_DOC");
+    auto *qr2 = child<QRadioButton>(&w, "FORMATS_QR2_DOC_QR2");
+    ASSERT_TRUE(orgnos && counter && discount && doc && qr2);
+    EXPECT_EQ(orgnos->text(), QStringLiteral("OSTRELM"));
+    EXPECT_EQ(counter->text(), QStringLiteral("20"));
+    EXPECT_EQ(discount->currentText(), QStringLiteral("Nav noteikts"));
+    EXPECT_TRUE(qr2->isChecked());
+    EXPECT_EQ(orgnos->maxLength(), 250);
+
+    // Closed without saving: the next showing shows the stored values.
+    orgnos->setText(QStringLiteral("Nesaglabāts"));
+    QTest::mouseClick(child<QPushButton>(&w, "btClose"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    w.show();
+    EXPECT_EQ(orgnos->text(), QStringLiteral("OSTRELM"));
+
+    // Meanwhile invoicing from the journal advanced the counter.
+    f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=31"));
+    f.tran().commitRetaining();
+    orgnos->setText(QStringLiteral("Birojs"));
+    doc->click();
+    discount->setCurrentIndex(discount->findText(QStringLiteral("Atlaide")));
+    QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(f.session.InvoiceDocFormat, 1);
+    EXPECT_EQ(f.session.OrganisationName, QStringLiteral("Birojs"));
+    EXPECT_EQ(f.session.DiscountServiceIsn, 5);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("PAVNR_COUNTER")).toInt(), 31);
+
+    // A counter typed here is written.
+    w.show();
+    EXPECT_EQ(counter->text(), QStringLiteral("31"));
+    counter->setText(QStringLiteral("40"));
+    QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("PAVNR_COUNTER")).toInt(), 40);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("Birojs"));
+}
+
+TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
+{
+    SessionFixture f;
+    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
+    f.session.LoadSystemSettings();
+    testsupport::RecordingDialogs dialogs;
+    TSistemasIestatijumi w;
+    w.show();
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction otherTran(other);
+    fb::Query hold(otherTran, QStringLiteral("UPDATE N_ISI SET ORGADR='x'"));
+    hold.exec();
+    auto *orgnos = child<QLineEdit>(&w, "ORGNOS");
+    orgnos->setText(QStringLiteral("Birojs"));
+    QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("concurrent update")))
+            << dialogs.messages().first().toStdString();
+    otherTran.rollback();
+    QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("Birojs"));
+}

@@ -1,0 +1,386 @@
+#include "core/session/logon.h"
+
+#include "core/session/mainformdati.h"
+#include "platform/paths.h"
+#include "tests/support/logonfixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using core::LogonField;
+using core::LogonService;
+
+namespace {
+
+const QString unknownUser = QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!");
+const QString wrongPassword = QStringLiteral("Nav ievadīta pareiza parole !!!");
+
+QVariant readValue(const QString &key, const QString &name)
+{
+    platform::Registry registry;
+    if (!registry.openKey(key, false))
+        return QVariant();
+    if (registry.getDataType(name) == platform::RegistryDataType::Integer)
+        return *registry.readInteger(name);
+    return registry.readString(name).value_or(QString());
+}
+
+} // namespace
+
+TEST(LogonChoices, FirstStartListsTheDefaultDatabaseAndCreatesTheKey)
+{
+    testsupport::TempRegistry registry;
+    QTemporaryDir data;
+    const QByteArray formerData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    qputenv("XDG_DATA_HOME", formerData);
+
+    const QString path = data.path() + QStringLiteral("/Corvantis/DB/TOLMERA.GDB");
+    EXPECT_EQ(logon.choices().databaseNames, QStringList{QStringLiteral("GALVENĀ DATU BĀZE")});
+    EXPECT_EQ(logon.choices().databasePaths, QStringList{path});
+    EXPECT_EQ(logon.choices().selectedIndex, 0);
+    EXPECT_EQ(logon.choices().lastUser, QStringLiteral("KELDU"));
+    EXPECT_EQ(readValue(QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes"),
+                        QStringLiteral("GALVENĀ DATU BĀZE")),
+              QVariant(path));
+    EXPECT_TRUE(session.FreeReportDbPath.isEmpty());
+}
+
+TEST(LogonChoices, SortedListRememberedPositionAndUser)
+{
+    struct Case
+    {
+        const char *what;
+        QVariant lastIndex; // invalid: no value
+        QVariant lastUser;
+        int selected;
+        QString user;
+    };
+    const Case cases[] = {
+            {"nothing remembered", {}, {}, 0, QStringLiteral("KELDU")},
+            {"second entry", 1, QStringLiteral("ANNA"), 1, QStringLiteral("ANNA")},
+            {"last entry", 3, QString(), 3, QStringLiteral("KELDU")},
+            {"past the end", 7, {}, 0, QStringLiteral("KELDU")},
+            {"negative", -1, {}, 0, QStringLiteral("KELDU")},
+            {"unreadable", QStringLiteral("2"), {}, 0, QStringLiteral("KELDU")},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempRegistry registry;
+        {
+            platform::Registry r;
+            ASSERT_TRUE(r.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes"), true));
+            r.writeString(QStringLiteral("Bauska"), QStringLiteral("b.gdb"));
+            r.writeString(QStringLiteral("alūksne"), QStringLiteral("a.gdb"));
+            r.writeString(QStringLiteral("Cēsis"), QStringLiteral("c.gdb"));
+            r.writeString(QStringLiteral("Ārzemes"), QStringLiteral("ar.gdb"));
+            if (c.lastIndex.isValid() || c.lastUser.isValid()) {
+                ASSERT_TRUE(
+                        r.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Password"), true));
+            }
+            if (c.lastIndex.typeId() == QMetaType::Int)
+                r.writeInteger(QStringLiteral("LastDBIndex"), c.lastIndex.toInt());
+            else if (c.lastIndex.isValid())
+                r.writeString(QStringLiteral("LastDBIndex"), c.lastIndex.toString());
+            if (c.lastUser.isValid())
+                r.writeString(QStringLiteral("LastUser"), c.lastUser.toString());
+        }
+        TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        EXPECT_EQ(logon.choices().databaseNames,
+                  (QStringList{QStringLiteral("alūksne"),
+                               QStringLiteral("Ārzemes"),
+                               QStringLiteral("Bauska"),
+                               QStringLiteral("Cēsis")}))
+                << c.what;
+        EXPECT_EQ(logon.choices().databasePaths,
+                  (QStringList{QStringLiteral("a.gdb"),
+                               QStringLiteral("ar.gdb"),
+                               QStringLiteral("b.gdb"),
+                               QStringLiteral("c.gdb")}))
+                << c.what;
+        EXPECT_EQ(logon.choices().selectedIndex, c.selected) << c.what;
+        EXPECT_EQ(logon.choices().lastUser, c.user) << c.what;
+    }
+}
+
+TEST(LogonChoices, AnEmptyListSelectsNothing)
+{
+    testsupport::TempRegistry registry;
+    platform::Registry r;
+    ASSERT_TRUE(r.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes"), true));
+    TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    EXPECT_TRUE(logon.choices().databaseNames.isEmpty());
+    EXPECT_EQ(logon.choices().selectedIndex, -1);
+    const auto rejection = logon.logOn(-1, QStringLiteral("KELDU"), QString());
+    ASSERT_TRUE(rejection);
+    EXPECT_EQ(rejection->message, QStringLiteral("Nav izvēlēts datu bāzes vārds !!!"));
+    EXPECT_EQ(rejection->field, LogonField::Database);
+}
+
+TEST(LogonChoices, FreeReportDatabaseDerivedFromTheDatabasePath)
+{
+    const struct
+    {
+        QString database;
+        QString dictionary;
+    } cases[] = {
+            {QStringLiteral("D:\\Data\\Office\\DB\\TOLMERA.GDB"),
+             QStringLiteral("D:\\Data\\Office\\DB_D\\TOLMERAFREE.GDB")},
+            {QStringLiteral("srv:D:\\DB\\TOLMERA.GDB"),
+             QStringLiteral("srv:D:\\DB_D\\TOLMERAFREE.GDB")},
+            {QStringLiteral("D:\\TOLMERA.GDB"), QStringLiteral("D:\\DB_D\\TOLMERAFREE.GDB")},
+            {QStringLiteral("TOLMERA.GDB"), QStringLiteral("\\DB_D\\TOLMERAFREE.GDB")},
+            {QStringLiteral("/home/anna/.local/share/Corvantis/DB/TOLMERA.GDB"),
+             QStringLiteral("/home/anna/.local/share/Corvantis/DB_D/TOLMERAFREE.GDB")},
+            {QStringLiteral("srv/3050:/var/lib/db/TOLMERA.GDB"),
+             QStringLiteral("srv/3050:/var/lib/DB_D/TOLMERAFREE.GDB")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(core::DeriveFreeReportDbPath(c.database), c.dictionary)
+                << c.database.toStdString();
+}
+
+class Logon : public LogonFixture
+{
+protected:
+    Logon() { listDatabase(QStringLiteral("Birojs"), file.path()); }
+
+    // The stand-in for the placeholder rows: the user group the built-in user points to.
+    void countPlaceholderRuns(LogonService &logon, TMainFormDati &session)
+    {
+        logon.ensureDefaultRows = [this, &session] {
+            ++placeholderRuns;
+            fb::Query q(session.CORVANTIS_DB_TRAN,
+                        QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
+                                       " noteikts')"));
+            q.exec();
+        };
+    }
+
+    int placeholderRuns = 0;
+};
+
+TEST_F(Logon, PasswordsAndUserNames)
+{
+    addUserGroup();
+    addUser(QStringLiteral("ANNA"), HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
+    addUser(QStringLiteral("BRUNO"), QString());
+    addUser(QStringLiteral("CIRIS"), QVariant());
+    addUser(QStringLiteral("DACE"), QStringLiteral("slepens"));
+    addUser(QStringLiteral("EVA"),
+            HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")) + QLatin1Char('x'));
+    addUser(QStringLiteral("FILIPS"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    addUser(QStringLiteral("ĢIRTS"), HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
+
+    struct Case
+    {
+        QString user;
+        QString password;
+        QString message; // empty: logged on
+        LogonField field;
+    };
+    const Case cases[] = {
+            {QStringLiteral("ANNA"), QStringLiteral("slepens"), {}, {}},
+            {QStringLiteral("ANNA"), QStringLiteral("parole"), wrongPassword, LogonField::Password},
+            {QStringLiteral("ANNA"), QString(), wrongPassword, LogonField::Password},
+            {QStringLiteral("BRUNO"), QStringLiteral("anything"), {}, {}},
+            {QStringLiteral("CIRIS"), QString(), {}, {}},
+            // Stored values that are not a hash with a two-character salt are never accepted.
+            {QStringLiteral("DACE"),
+             QStringLiteral("slepens"),
+             wrongPassword,
+             LogonField::Password},
+            {QStringLiteral("EVA"), QStringLiteral("slepens"), wrongPassword, LogonField::Password},
+            {QStringLiteral("FILIPS"), QString(), wrongPassword, LogonField::Password},
+            {QStringLiteral("ĢIRTS"), QStringLiteral("ābols"), {}, {}},
+            {QStringLiteral("ZIGIS"), QString(), unknownUser, LogonField::UserName},
+            {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
+            {QStringLiteral("anna"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
+            // Users exist but none is the built-in one: its name gives nothing.
+            {QStringLiteral("KELDU"), QString(), unknownUser, LogonField::UserName},
+            {QString(),
+             QString(),
+             QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"),
+             LogonField::UserName},
+    };
+    for (const Case &c : cases) {
+        TMainFormDati session;
+        LogonService logon(session);
+        countPlaceholderRuns(logon, session);
+        logon.load();
+        const int rowsBefore = logonRows();
+        const auto rejection = logon.logOn(0, c.user, c.password);
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(rejection)
+                    << c.user.toStdString() << ": " << rejection->message.toStdString();
+            EXPECT_EQ(session.CurrentUserName, c.user);
+            EXPECT_EQ(logonRows(), rowsBefore + 1) << c.user.toStdString();
+        } else {
+            EXPECT_TRUE(rejection) << c.user.toStdString() << " / " << c.password.toStdString();
+            if (!rejection)
+                continue;
+            EXPECT_EQ(rejection->message, c.message) << c.user.toStdString();
+            EXPECT_EQ(rejection->field, c.field) << c.user.toStdString();
+            EXPECT_FALSE(rejection->messageBox);
+            EXPECT_EQ(session.CurrentUserIsn, 0);
+            EXPECT_EQ(session.LogonIsn, 0);
+            EXPECT_EQ(logonRows(), rowsBefore) << c.user.toStdString();
+        }
+    }
+    EXPECT_EQ(placeholderRuns, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 7);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)
+{
+    TMainFormDati session;
+    {
+        LogonService logon(session);
+        countPlaceholderRuns(logon, session);
+        logon.load();
+        ASSERT_FALSE(logon.logOn(0, QStringLiteral("KELDU"), QStringLiteral("whatever")));
+    }
+    EXPECT_EQ(placeholderRuns, 1);
+    EXPECT_EQ(session.CurrentUserName, QStringLiteral("KELDU"));
+    EXPECT_TRUE(session.CurrentUserRights.isEmpty());
+    EXPECT_EQ(session.CurrentUserIsn, scalar(QStringLiteral("SELECT ISN FROM N_USERS")).toInt());
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT PASWORD FROM N_USERS")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ISUSERGROUP FROM N_USERS")).toInt(), 1);
+
+    // The row has no password: any password logs on again, and nothing is made twice.
+    TMainFormDati again;
+    LogonService logon(again);
+    countPlaceholderRuns(logon, again);
+    logon.load();
+    EXPECT_FALSE(logon.logOn(0, QStringLiteral("KELDU"), QStringLiteral("other")));
+    EXPECT_EQ(placeholderRuns, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
+    // Another name in the new database is still unknown.
+    const auto rejection = logon.logOn(0, QStringLiteral("ANNA"), QString());
+    ASSERT_TRUE(rejection);
+    EXPECT_EQ(rejection->message, unknownUser);
+}
+
+TEST_F(Logon, SessionValuesAndRememberedChoices)
+{
+    addUserGroup();
+    const int anna = addUser(QStringLiteral("ANNA"),
+                             QString(),
+                             {{QStringLiteral("IESPEJAS"), QStringLiteral("08_TFTF10_TTTT")},
+                              {QStringLiteral("ISAGENTSLIST"), QStringLiteral("3,4")},
+                              {QStringLiteral("REPORT_OUT"), QStringLiteral("/srv/atskaites/")}});
+    addUser(QStringLiteral("BRUNO"), QString());
+    {
+        platform::Registry r;
+        ASSERT_TRUE(r.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Kovrel"), true));
+        r.writeString(QStringLiteral("Katalogs"), QStringLiteral("srv:E:\\Vardnica\\FREE.GDB"));
+    }
+    listDatabase(QStringLiteral("Arhīvs"), QStringLiteral("/nowhere/ARHIVS.GDB"));
+
+    TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    ASSERT_EQ(logon.choices().databaseNames.at(1), QStringLiteral("Birojs"));
+    ASSERT_FALSE(logon.logOn(1, QStringLiteral("ANNA"), QString()));
+    EXPECT_EQ(session.CurrentUserIsn, anna);
+    EXPECT_EQ(session.CurrentAgentIsn, 0);
+    EXPECT_EQ(session.CurrentUserName, QStringLiteral("ANNA"));
+    EXPECT_EQ(session.CurrentUserRights, QStringLiteral("08_TFTF10_TTTT"));
+    EXPECT_EQ(session.VisibleAgentList, QStringLiteral("3,4"));
+    EXPECT_EQ(session.ReportOutputFolder, QStringLiteral("/srv/atskaites/"));
+    EXPECT_EQ(session.FreeReportDbPath, QStringLiteral("srv:E:\\Vardnica\\FREE.GDB"));
+    EXPECT_EQ(session.CORVANTIS_DB.path(), file.path());
+    EXPECT_TRUE(session.CORVANTIS_DB.connected());
+    const QString passwordKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\Password");
+    EXPECT_EQ(readValue(passwordKey, QStringLiteral("LastUser")), QVariant(QStringLiteral("ANNA")));
+    EXPECT_EQ(readValue(passwordKey, QStringLiteral("LastDBIndex")), QVariant(1));
+
+    // Without REPORT_OUT the temporary folder; without "Katalogs" the folder beside the database's.
+    testsupport::TempRegistry fresh;
+    listDatabase(QStringLiteral("Birojs"), file.path());
+    TMainFormDati other;
+    LogonService second(other);
+    second.load();
+    ASSERT_FALSE(second.logOn(0, QStringLiteral("BRUNO"), QString()));
+    EXPECT_EQ(other.ReportOutputFolder, QDir::tempPath() + QLatin1Char('/'));
+    QDir parent(file.folder());
+    parent.cdUp();
+    EXPECT_EQ(other.FreeReportDbPath, parent.path() + QStringLiteral("/DB_D/TOLMERAFREE.GDB"));
+}
+
+TEST_F(Logon, DatabaseThatCannotBeOpened)
+{
+    listDatabase(QStringLiteral("Arhīvs"), file.folder() + QStringLiteral("/missing/ARHIVS.GDB"));
+    TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    ASSERT_EQ(logon.choices().databaseNames.at(0), QStringLiteral("Arhīvs"));
+    const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
+    ASSERT_TRUE(rejection);
+    EXPECT_TRUE(rejection->messageBox);
+    EXPECT_EQ(rejection->field, LogonField::Database);
+    EXPECT_TRUE(rejection->message.startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
+    EXPECT_GT(rejection->message.size(), QStringLiteral("Nevaru atvērt datu bāzi !!!").size());
+    EXPECT_FALSE(session.CORVANTIS_DB.connected());
+    // Nothing is remembered of a failed attempt.
+    EXPECT_FALSE(readValue(QStringLiteral("Software\\OSTRELM\\Corvantis\\Password"),
+                           QStringLiteral("LastUser"))
+                         .isValid());
+}
+
+TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)
+{
+    addUserGroup();
+    const int anna = addUser(QStringLiteral("ANNA"), QString());
+    const int bruno = addUser(QStringLiteral("BRUNO"), QString());
+
+    TMainFormDati first;
+    LogonService firstLogon(first);
+    firstLogon.load();
+    ASSERT_FALSE(firstLogon.logOn(0, QStringLiteral("ANNA"), QString()));
+    // A second workstation logs on to the same database before the first ends.
+    TMainFormDati second;
+    LogonService secondLogon(second);
+    secondLogon.load();
+    ASSERT_FALSE(secondLogon.logOn(0, QStringLiteral("BRUNO"), QString()));
+    ASSERT_NE(first.LogonIsn, 0);
+    ASSERT_NE(first.LogonIsn, second.LogonIsn);
+
+    const auto row = [this](int isn) {
+        fb::Query q(adminTran,
+                    QStringLiteral("SELECT ISUSER, START_TIME, END_TIME, LOGOFF FROM O_LOGON"
+                                   " WHERE ISN=:ISN"));
+        q.setParam(QStringLiteral("ISN"), isn);
+        q.open();
+        EXPECT_FALSE(q.eof()) << isn;
+        const QVariantList values{q.field("ISUSER").value(),
+                                  q.field("START_TIME").value(),
+                                  q.field("END_TIME").value(),
+                                  q.field("LOGOFF").value()};
+        q.close();
+        adminTran.commit();
+        return values;
+    };
+    QVariantList a = row(first.LogonIsn);
+    EXPECT_EQ(a.at(0).toInt(), anna);
+    EXPECT_TRUE(a.at(1).toDateTime().isValid());
+    EXPECT_TRUE(a.at(2).isNull());
+    EXPECT_TRUE(a.at(3).isNull());
+
+    core::EndSession(first);
+    a = row(first.LogonIsn);
+    EXPECT_GE(a.at(2).toDateTime(), a.at(1).toDateTime());
+    EXPECT_EQ(a.at(3).toString(), QStringLiteral("OK"));
+    const QVariantList b = row(second.LogonIsn);
+    EXPECT_EQ(b.at(0).toInt(), bruno);
+    EXPECT_TRUE(b.at(2).isNull());
+    EXPECT_TRUE(b.at(3).isNull());
+    EXPECT_EQ(logonRows(), 2);
+}

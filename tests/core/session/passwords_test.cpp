@@ -1,0 +1,123 @@
+#include "core/session/passwords.h"
+
+#include "platform/codec.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+TEST(Passwords, KnownHashes)
+{
+    struct Case
+    {
+        QString password;
+        const char *hash;
+    };
+    const Case cases[] = {
+            {QString(), "8214d1003f68a7d9b0356c0cbd7eee1a:A1"},
+            {QStringLiteral("abc"), "fcd398965ea58577ccf3d9c7e5b894dc:A1"},
+            {QStringLiteral("abcd"), "cde8cbb8235790f4349b81588b55493e:A1"},
+            {QStringLiteral("abce"), "cde8cbb8235790f4349b81588b55493e:A1"},
+            // Only the first character of a three-character password counts: 'a' alone.
+            {QStringLiteral("axy"), "fcd398965ea58577ccf3d9c7e5b894dc:A1"},
+            // š is 0xF0 in the code page and U+0161 in UTF-16: its low byte is that of 'a'.
+            {QStringLiteral("\u0161bc"), "fcd398965ea58577ccf3d9c7e5b894dc:A1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HashPassword(c.password, QStringLiteral("A1")), QString::fromLatin1(c.hash))
+                << c.password.toStdString();
+}
+
+TEST(Passwords, LengthChangesHash)
+{
+    const QString salt = QStringLiteral("7F");
+    EXPECT_NE(HashPassword(QStringLiteral("ab"), salt), HashPassword(QStringLiteral("abcd"), salt));
+    EXPECT_NE(HashPassword(QStringLiteral("abc"), salt),
+              HashPassword(QStringLiteral("abcd"), salt));
+    EXPECT_NE(HashPassword(QStringLiteral("abcd"), salt),
+              HashPassword(QStringLiteral("xbcd"), salt));
+}
+
+TEST(Passwords, NewSalt)
+{
+    const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}:[0-9A-F]{2}$"));
+    QSet<QString> salts;
+    for (int i = 0; i < 40; ++i) {
+        const QString hash = HashPassword(QStringLiteral("slepens"), QString());
+        ASSERT_TRUE(form.match(hash).hasMatch()) << hash.toStdString();
+        const QString salt = hash.right(2);
+        EXPECT_EQ(HashPassword(QStringLiteral("slepens"), salt), hash);
+        salts.insert(salt);
+    }
+    EXPECT_GT(salts.size(), 1);
+}
+
+TEST(Passwords, Check)
+{
+    const QString stored = HashPassword(QStringLiteral("parole1"), QStringLiteral("C4"));
+    struct Case
+    {
+        QString stored;
+        QString typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+            {stored, QStringLiteral("parole1"), true},
+            {stored, QStringLiteral("barole1"), false},
+            {stored, QStringLiteral("parole2"), true}, // only "C4par" is digested
+            {stored, QString(), false},
+            {stored.toUpper(), QStringLiteral("parole1"), false}, // exact comparison
+            {QString(), QStringLiteral("anything"), true},        // no password
+            // Not a hash with a two-character salt: refused, never let through.
+            {QStringLiteral("0123456789abcdef0123456789abcdef:C"), QStringLiteral("x"), false},
+            {QStringLiteral("0123456789abcdef0123456789abcdef:C4D"), QStringLiteral("x"), false},
+            {QStringLiteral("parole1"), QStringLiteral("parole1"), false},
+            {QStringLiteral(":"), QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::passwordAccepted(c.stored, c.typed), c.accepted)
+                << c.stored.toStdString() << " / " << c.typed.toStdString();
+}
+
+// The scrambled form is stored: these bytes must never change.
+TEST(UserNames, StoredForm)
+{
+    EXPECT_EQ(ScrambleUserName("KELDU"), QByteArray("\x7B\x9A\xC6\xE3\x19"));
+    EXPECT_EQ(UnscrambleUserName(QByteArray("\x7B\x9A\xC6\xE3\x19")), QByteArray("KELDU"));
+    EXPECT_TRUE(ScrambleUserName(QByteArray()).isEmpty());
+}
+
+TEST(UserNames, UpperCaseLatvianNamesRoundTrip)
+{
+    const QString alphabet = QStringLiteral("AĀBCČDEĒFGĢHIĪJKĶLĻMNŅOPRSŠTUŪVZŽ");
+    QStringList names = {QStringLiteral("KELDU"),
+                         QStringLiteral("JĀNIS BĒRZIŅŠ"),
+                         QStringLiteral("ĢIRTS ĶĒNIŅŠ"),
+                         QStringLiteral("ŪDRIS ČAKS-ĻAVIŅA"),
+                         QStringLiteral("A")};
+    // Every letter at every position of a long name.
+    for (int shift = 0; shift < alphabet.size(); ++shift)
+        names << alphabet.mid(shift) + alphabet.left(shift) + alphabet;
+    for (const QString &name : names) {
+        const QByteArray bytes = platform::toWin1257(name);
+        ASSERT_EQ(bytes.size(), name.size());
+        const QByteArray scrambled = ScrambleUserName(bytes);
+        EXPECT_EQ(scrambled.size(), bytes.size());
+        EXPECT_NE(scrambled, bytes);
+        EXPECT_EQ(platform::fromWin1257(UnscrambleUserName(scrambled)), name) << name.toStdString();
+    }
+}
+
+TEST(UserNames, EveryByteRoundTrips)
+{
+    for (int length : {1, 255, 256, 600}) {
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes.append(char((i * 7 + length) % 256));
+        for (int b = 0; b < 256; ++b) {
+            bytes[b % length] = char(b);
+            ASSERT_EQ(UnscrambleUserName(ScrambleUserName(bytes)), bytes) << length << " " << b;
+        }
+    }
+}
