@@ -1,7 +1,7 @@
 #include "core/procs/audit.h"
 
-#include "core/session/mainformdati.h"
 #include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
@@ -141,7 +141,8 @@ QString auditChangedColumns(fb::Transaction &transaction,
 
 namespace {
 
-void writeRecord(bool ibVariant,
+void writeRecord(TMainFormDati *session,
+                 bool ibVariant,
                  const QString &action,
                  const QString &number,
                  const QString &table,
@@ -150,10 +151,10 @@ void writeRecord(bool ibVariant,
                  int key,
                  const QDateTime &date)
 {
-    if (!MainFormDati)
+    if (!session)
         return;
     try {
-        fb::Transaction &tran = sessionTransaction();
+        fb::Transaction &tran = session->CORVANTIS_DB_TRAN;
         QString changes;
         if (action == QLatin1String("L") && !table.isEmpty() && dataset)
             changes = auditChangedColumns(tran, table, key, *dataset);
@@ -171,7 +172,7 @@ void writeRecord(bool ibVariant,
                       QStringLiteral("INSERT INTO O_OPERACIJAS (") + columns
                               + QStringLiteral(") VALUES (") + values + QLatin1Char(')'));
         ins.setParam(QStringLiteral("TAUSTINS"), action.left(10));
-        ins.setParam(QStringLiteral("IEVKODS"), MainFormDati->CurrentUserName.left(20));
+        ins.setParam(QStringLiteral("IEVKODS"), session->CurrentUserName.left(20));
         ins.setParam(QStringLiteral("IEVDAT"), now.date());
         ins.setParam(QStringLiteral("IEVLAIKS"), ibVariant ? time.left(10) : time);
         ins.setParam(QStringLiteral("DATUMS"), date);
@@ -199,7 +200,19 @@ void LogOperation(const QString &action,
                   int key,
                   const QDateTime &date)
 {
-    core::writeRecord(false, action, number, table, dataset, note, key, date);
+    core::writeRecord(MainFormDati, false, action, number, table, dataset, note, key, date);
+}
+
+void LogOperation(TMainFormDati &session,
+                  const QString &action,
+                  const QString &number,
+                  const QString &table,
+                  const fb::DataSet *dataset,
+                  const QString &note,
+                  int key,
+                  const QDateTime &date)
+{
+    core::writeRecord(&session, false, action, number, table, dataset, note, key, date);
 }
 
 void LogIBOperation(const QString &action,
@@ -210,5 +223,17 @@ void LogIBOperation(const QString &action,
                     int key,
                     const QDateTime &date)
 {
-    core::writeRecord(true, action, number, table, dataset, note, key, date);
+    core::writeRecord(MainFormDati, true, action, number, table, dataset, note, key, date);
+}
+
+void LogIBOperation(TMainFormDati &session,
+                    const QString &action,
+                    const QString &number,
+                    const QString &table,
+                    const fb::DataSet *dataset,
+                    const QString &note,
+                    int key,
+                    const QDateTime &date)
+{
+    core::writeRecord(&session, true, action, number, table, dataset, note, key, date);
 }

@@ -8,6 +8,7 @@ namespace fb {
 class DataSet;
 class Transaction;
 } // namespace fb
+class TMainFormDati;
 
 // One audit record in O_OPERACIJAS, written in the session's shared transaction and not
 // committed. For an edit ("L") the stored row of `table` with key `key` is compared with the
@@ -24,6 +25,24 @@ void LogOperation(const QString &action,
                   int key,
                   const QDateTime &date);
 void LogIBOperation(const QString &action,
+                    const QString &number,
+                    const QString &table,
+                    const fb::DataSet *dataset,
+                    const QString &note,
+                    int key,
+                    const QDateTime &date);
+
+// The same for a given session (the global one above).
+void LogOperation(TMainFormDati &session,
+                  const QString &action,
+                  const QString &number,
+                  const QString &table,
+                  const fb::DataSet *dataset,
+                  const QString &note,
+                  int key,
+                  const QDateTime &date);
+void LogIBOperation(TMainFormDati &session,
+                    const QString &action,
                     const QString &number,
                     const QString &table,
                     const fb::DataSet *dataset,

@@ -2,6 +2,7 @@
 
 #include "core/procs/dates.h"
 #include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
 namespace {
@@ -26,8 +27,13 @@ void openLookup(fb::Query &q, const QString &table, int key, const QString &colu
 
 QString LookupText(const QString &table, int key, const QString &column)
 {
+    return MainFormDati ? LookupText(*MainFormDati, table, key, column) : QString();
+}
+
+QString LookupText(TMainFormDati &session, const QString &table, int key, const QString &column)
+{
     try {
-        fb::Query q(core::sessionTransaction());
+        fb::Query q(session.CORVANTIS_DB_TRAN);
         openLookup(q, table, key, column);
         return q.eof() ? QString() : q.field(0).asString();
     } catch (const std::exception &) {
@@ -37,8 +43,13 @@ QString LookupText(const QString &table, int key, const QString &column)
 
 double LookupNumber(const QString &table, int key, const QString &column)
 {
+    return MainFormDati ? LookupNumber(*MainFormDati, table, key, column) : 0;
+}
+
+double LookupNumber(TMainFormDati &session, const QString &table, int key, const QString &column)
+{
     try {
-        fb::Query q(core::sessionTransaction());
+        fb::Query q(session.CORVANTIS_DB_TRAN);
         openLookup(q, table, key, column);
         if (q.eof() || q.field(0).isNull())
             return 0;
@@ -65,9 +76,14 @@ double LookupNumber(const QString &table, int key, const QString &column)
 
 bool ClientCodeTaken(int clientKey, const QString &code)
 {
+    return ClientCodeTaken(core::sessionOf(), clientKey, code);
+}
+
+bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
+{
     if (code.isEmpty())
         return false;
-    fb::Query q(core::sessionTransaction(),
+    fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE N_KLIENTS.IDKODS =:IDKODS AND"
                                " N_KLIENTS.ISN != :ISKLIENT"));
     q.setParam(QStringLiteral("IDKODS"), code);
@@ -78,7 +94,12 @@ bool ClientCodeTaken(int clientKey, const QString &code)
 
 QString NextContractNumber(const QDate &today)
 {
-    fb::Transaction &tran = core::sessionTransaction();
+    return NextContractNumber(core::sessionOf(), today);
+}
+
+QString NextContractNumber(TMainFormDati &session, const QDate &today)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     fb::Query prefixQuery(tran, QStringLiteral("SELECT KL_LIGUMA_NR_PREFIX FROM N_ISI"));
     prefixQuery.open();
     const QString base

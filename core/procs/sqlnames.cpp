@@ -46,11 +46,16 @@ QString schemaColumn(fb::Transaction &transaction, const QString &table, const Q
     return q.scalar().toInt() > 0 ? upper : QString();
 }
 
-fb::Transaction &sessionTransaction()
+TMainFormDati &sessionOf()
 {
     if (!MainFormDati)
         throw fb::DbError(QStringLiteral("No session"));
-    return MainFormDati->CORVANTIS_DB_TRAN;
+    return *MainFormDati;
+}
+
+fb::Transaction &sessionTransaction()
+{
+    return sessionOf().CORVANTIS_DB_TRAN;
 }
 
 } // namespace core

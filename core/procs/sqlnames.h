@@ -5,6 +5,7 @@
 namespace fb {
 class Transaction;
 } // namespace fb
+class TMainFormDati;
 
 namespace core {
 
@@ -22,5 +23,7 @@ QString schemaColumn(fb::Transaction &transaction, const QString &table, const Q
 
 // The shared transaction of the session; throws fb::DbError when there is no session.
 fb::Transaction &sessionTransaction();
+// The session itself; throws fb::DbError when there is none.
+TMainFormDati &sessionOf();
 
 } // namespace core

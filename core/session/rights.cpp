@@ -23,8 +23,10 @@ bool rightGranted(const QString &userName, const QString &rights, const QString 
 
 bool HasRight(const QString &code, int flag)
 {
-    if (!MainFormDati)
-        return false;
-    return core::rightGranted(
-            MainFormDati->CurrentUserName, MainFormDati->CurrentUserRights, code, flag);
+    return MainFormDati && HasRight(*MainFormDati, code, flag);
+}
+
+bool HasRight(const TMainFormDati &session, const QString &code, int flag)
+{
+    return core::rightGranted(session.CurrentUserName, session.CurrentUserRights, code, flag);
 }

@@ -5,6 +5,9 @@
 // Whether the logged-on user (CurrentUserName, CurrentUserRights of MainFormDati) holds the right
 // `code` (two digits) with `flag` 0 view, 1 edit, 2 new or 3 delete. Reads no database.
 bool HasRight(const QString &code, int flag);
+// The same for the user of a given session.
+class TMainFormDati;
+bool HasRight(const TMainFormDati &session, const QString &code, int flag);
 
 namespace core {
 

@@ -6,6 +6,16 @@
 
 #include <gtest/gtest.h>
 
+// Both variants write through the session they are given.
+using SessionLog = void (*)(TMainFormDati &,
+                            const QString &,
+                            const QString &,
+                            const QString &,
+                            const fb::DataSet *,
+                            const QString &,
+                            int,
+                            const QDateTime &);
+
 namespace {
 
 struct AuditRecord
@@ -126,13 +136,15 @@ TEST(Audit, TextsAreCutToTheirColumns)
     for (const Case &c : cases) {
         SessionFixture f;
         const QString note = QString(120, QChar(u'ž'));
-        (c.ib ? LogIBOperation : LogOperation)(QString::fromUtf8(c.action),
-                                               QString::fromUtf8(c.number),
-                                               QString::fromUtf8(c.table),
-                                               nullptr,
-                                               note,
-                                               42,
-                                               QDateTime(QDate(2024, 1, 2), QTime(10, 5, 0)));
+        (c.ib ? static_cast<SessionLog>(LogIBOperation) : static_cast<SessionLog>(LogOperation))(
+                *MainFormDati,
+                QString::fromUtf8(c.action),
+                QString::fromUtf8(c.number),
+                QString::fromUtf8(c.table),
+                nullptr,
+                note,
+                42,
+                QDateTime(QDate(2024, 1, 2), QTime(10, 5, 0)));
         const auto rows = records(f);
         ASSERT_EQ(rows.size(), 1) << c.action;
         EXPECT_EQ(rows[0].action, QString::fromUtf8(c.action_));
@@ -192,13 +204,15 @@ TEST(Audit, NoChangedColumns)
     for (const Case &c : cases) {
         ContractFixture f;
         f.contracts.setValue("GNOS", QStringLiteral("Jauns nosaukums"));
-        (c.ib ? LogIBOperation : LogOperation)(QString::fromUtf8(c.action),
-                                               QStringLiteral("A-1"),
-                                               QString::fromUtf8(c.table),
-                                               c.withDataset ? &f.contracts : nullptr,
-                                               QString(),
-                                               c.key,
-                                               QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        (c.ib ? static_cast<SessionLog>(LogIBOperation)
+              : static_cast<SessionLog>(LogOperation))(*MainFormDati,
+                                                       QString::fromUtf8(c.action),
+                                                       QStringLiteral("A-1"),
+                                                       QString::fromUtf8(c.table),
+                                                       c.withDataset ? &f.contracts : nullptr,
+                                                       QString(),
+                                                       c.key,
+                                                       QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
         const auto rows = records(f);
         ASSERT_EQ(rows.size(), 1) << c.name;
         EXPECT_TRUE(rows[0].changes.isNull()) << c.name;
