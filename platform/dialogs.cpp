@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include "platform/error.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -119,6 +120,19 @@ QString WidgetDialogs::chooseFile(const FileDialogRequest &request, bool save)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+void showError(Dialogs &dialogs,
+               const QString &prefix,
+               const std::exception &error,
+               DialogIcon icon)
+{
+    dialogs.message(prefix + errorMessage(error), QString(), icon);
+}
+
+void showError(const std::exception &error)
+{
+    showError(dialogs(), QString(), error);
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace platform {
 
 enum class DialogIcon { None, Information, Warning, Error, Question };
@@ -58,6 +60,16 @@ void setApplicationTitle(const QString &title);
 Dialogs &dialogs();
 // Installs dialogs (not owned); nullptr brings back the real ones. Returns the former.
 Dialogs *setDialogs(Dialogs *replacement);
+
+// The one way an error reaches the user: a message box with the error icon (or the one the system
+// asks for) and the fixed text the system puts first (may be empty) followed by the error's
+// message.
+void showError(Dialogs &dialogs,
+               const QString &prefix,
+               const std::exception &error,
+               DialogIcon icon = DialogIcon::Error);
+// The same in the dialogs in use, without a fixed text.
+void showError(const std::exception &error);
 
 // "ZIP faili|*.ZIP" -> "ZIP faili (*.ZIP)"; "Teksts|*.txt;*.csv|Visi|*.*" -> two filters
 // joined by ";;".

@@ -23,4 +23,13 @@ private:
     QByteArray m_what;
 };
 
+// The text of any error: an Error's own message, else what() of a foreign one (the library's,
+// the standard library's).
+inline QString errorMessage(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "core/procs/audit.h"
 
+#include "core/procs/logging.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/codec.h"
@@ -133,8 +134,10 @@ QString auditChangedColumns(fb::Transaction &transaction,
                                       : auditValueText(edited) + QStringLiteral(" | "))
                     + QStringLiteral(" | ");
         }
-    } catch (const fb::DbError &) {
+    } catch (const fb::DbError &error) {
         // The record is written with the list built so far.
+        qCWarning(lcAudit) << "changed columns of" << table << key
+                           << "not read:" << error.message();
     }
     return list;
 }
@@ -183,8 +186,10 @@ void writeRecord(TMainFormDati *session,
         if (!changes.isEmpty())
             ins.setParam(QStringLiteral("PIEZIMES2"), changes);
         ins.exec();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The audit never stops the change it describes.
+        qCWarning(lcAudit) << "audit record" << action << table << key
+                           << "not written:" << platform::errorMessage(error);
     }
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <stdexcept>
+#include "platform/error.h"
 
 namespace core {
 
 // A text that forms no date or number, or a date outside years 1 to 9999.
-class ConversionError : public std::runtime_error
+class ConversionError : public platform::Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 } // namespace core

@@ -75,7 +75,8 @@ void EnsureDefaultRow(const QString &table)
         inserted = insert.field(QStringLiteral("ISN")).asInt();
     } catch (const fb::DbError &error) {
         unit.rollback();
-        platform::dialogs().message(error.message());
+        // A plain box with the database's message alone.
+        platform::showError(platform::dialogs(), {}, error, platform::DialogIcon::None);
         return;
     }
     // Only the row inserted here becomes the placeholder, never another row of the same name.

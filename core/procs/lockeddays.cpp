@@ -1,5 +1,6 @@
 #include "core/procs/lockeddays.h"
 
+#include "core/procs/logging.h"
 #include "core/procs/sqlnames.h"
 #include "platform/fb/database.h"
 
@@ -38,7 +39,8 @@ void LockOldDays(const QDate &today)
         lock.setParam(QStringLiteral("DATUMS"), firstKept);
         lock.exec();
         tran.commitRetaining();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The start goes on without the lock.
+        qCWarning(lcDays) << "old days not locked:" << platform::errorMessage(error);
     }
 }

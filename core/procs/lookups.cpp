@@ -1,6 +1,7 @@
 #include "core/procs/lookups.h"
 
 #include "core/procs/dates.h"
+#include "core/procs/logging.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
@@ -36,7 +37,9 @@ QString LookupText(TMainFormDati &session, const QString &table, int key, const 
         fb::Query q(session.CORVANTIS_DB_TRAN);
         openLookup(q, table, key, column);
         return q.eof() ? QString() : q.field(0).asString();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcLookups) << "look-up of" << table << key << column
+                             << "failed:" << platform::errorMessage(error);
         return QString();
     }
 }
@@ -69,7 +72,9 @@ double LookupNumber(TMainFormDati &session, const QString &table, int key, const
         default:
             return q.field(0).asDouble();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcLookups) << "look-up of" << table << key << column
+                             << "failed:" << platform::errorMessage(error);
         return 0;
     }
 }

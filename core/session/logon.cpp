@@ -1,5 +1,6 @@
 #include "core/session/logon.h"
 
+#include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "core/session/passwords.h"
 #include "platform/codec.h"
@@ -227,8 +228,9 @@ void LogonService::recordLogon()
         insert.exec({{QStringLiteral("ISUSER"), m_session.CurrentUserIsn},
                      {QStringLiteral("START_TIME"), QDateTime::currentDateTime()}});
         m_session.LogonIsn = insert.field("ISN").asInt();
-    } catch (const fb::DbError &) {
+    } catch (const fb::DbError &error) {
         // A log-on without its record still counts.
+        qCWarning(lcSession) << "log-on record not written:" << error.message();
     }
     if (tran.active())
         tran.commitRetaining();

@@ -1,10 +1,10 @@
 #include "core/session/md5.h"
 
+#include "platform/error.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
-
-#include <stdexcept>
 
 namespace {
 
@@ -69,7 +69,7 @@ TMD5Digest MD5Stream(QIODevice &stream)
 {
     PositionKeeper keeper(stream);
     if (!stream.isSequential() && !stream.seek(0))
-        throw std::runtime_error(stream.errorString().toStdString());
+        throw platform::Error(stream.errorString());
     QCryptographicHash hash(QCryptographicHash::Md5);
     const qint64 size = stream.isSequential() ? -1 : stream.size();
     qint64 total = 0;
@@ -77,7 +77,7 @@ TMD5Digest MD5Stream(QIODevice &stream)
     while (size < 0 || total < size) {
         const qint64 got = stream.read(piece, sizeof piece);
         if (got < 0)
-            throw std::runtime_error(stream.errorString().toStdString());
+            throw platform::Error(stream.errorString());
         if (got == 0)
             break;
         hash.addData(QByteArrayView(piece, got));
@@ -90,7 +90,7 @@ TMD5Digest MD5File(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
+        throw platform::Error(file.errorString());
     return MD5Stream(file);
 }
 

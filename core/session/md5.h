@@ -23,9 +23,9 @@ struct TMD5Digest
 TMD5Digest MD5String(const QString &text);
 TMD5Digest MD5Buffer(const void *buffer, qsizetype count);
 // Digest of the whole device from its start; its position is restored afterwards.
-// Throws std::runtime_error when a read fails.
+// Throws platform::Error when a read fails.
 TMD5Digest MD5Stream(QIODevice &stream);
-// Throws std::runtime_error when the file cannot be opened or read.
+// Throws platform::Error when the file cannot be opened or read.
 TMD5Digest MD5File(const QString &fileName);
 // 32 upper-case hexadecimal digits.
 QString MD5DigestToStr(const TMD5Digest &digest);

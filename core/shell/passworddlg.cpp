@@ -141,7 +141,7 @@ void TPasswordDlg::BtOKClick()
         rejection
                 = m_logon.logOn(cmbDatuBaze->currentIndex(), shLietotajs->text(), Password->text());
     } catch (const fb::DbError &error) {
-        platform::dialogs().message(error.message(), QString(), platform::DialogIcon::Error);
+        platform::showError(error);
         return;
     }
     if (rejection) {

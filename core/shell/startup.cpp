@@ -1,15 +1,14 @@
 #include "core/shell/startup.h"
 
-#include "core/shell/corvantismain.h"
 #include "core/procs/defaultrows.h"
 #include "core/procs/lockeddays.h"
 #include "core/session/logon.h"
 #include "core/session/mainformdati.h"
+#include "core/shell/corvantismain.h"
 #include "core/shell/menuwindows.h"
 #include "core/shell/passworddlg.h"
 #include "core/shell/startform.h"
 #include "platform/dialogs.h"
-#include "platform/fb/error.h"
 #include "platform/registry.h"
 #include "reports/dizaineris.h"
 
@@ -56,11 +55,6 @@ private:
     QPointer<QWidget> m_window;
     QEventLoop &m_loop;
 };
-
-void showError(const QString &text)
-{
-    platform::dialogs().message(text, QString(), platform::DialogIcon::Error);
-}
 
 } // namespace
 
@@ -143,10 +137,8 @@ int RunStartup()
             }
             EndSession(*session);
         }
-    } catch (const fb::DbError &error) {
-        showError(error.message());
-    } catch (const std::exception &) {
-        showError(QString());
+    } catch (const std::exception &error) {
+        platform::showError(error);
     }
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastClosed);
     return 0;

@@ -1,7 +1,6 @@
 #include "core/shell/windowregistry.h"
 
 #include "platform/dialogs.h"
-#include "platform/fb/error.h"
 
 namespace core {
 
@@ -82,9 +81,7 @@ void RegisterWindow(const QString &name, WindowFactory factory)
 
 void showStandardError(const std::exception &error)
 {
-    const auto *db = dynamic_cast<const fb::DbError *>(&error);
-    const QString text = db ? db->message() : QString::fromLocal8Bit(error.what());
-    platform::dialogs().message(text, QString(), platform::DialogIcon::Error);
+    platform::showError(error);
 }
 
 } // namespace core

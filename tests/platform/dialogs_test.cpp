@@ -1,5 +1,9 @@
 #include "platform/dialogs.h"
 
+#include "platform/error.h"
+#include "platform/fb/error.h"
+#include "platform/report/error.h"
+#include "platform/word/error.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QAbstractButton>
@@ -7,6 +11,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <stdexcept>
+#include <type_traits>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -178,4 +185,26 @@ TEST(Dialogs, RealMessageBoxTitle)
     platform::WidgetDialogs().message(QStringLiteral("Dati saglabāti !!!"));
     platform::setApplicationTitle(QString());
     EXPECT_EQ(title, caption);
+}
+
+TEST(ShowError, EveryLayersErrorShowsFixedTextAndItsMessage)
+{
+    static_assert(std::is_base_of_v<platform::Error, fb::DbError>);
+    static_assert(std::is_base_of_v<platform::Error, word::DocumentError>);
+    static_assert(std::is_base_of_v<platform::Error, report::Error>);
+    RecordingDialogs recorder;
+    platform::showError(recorder,
+                        QStringLiteral("Meklēšanā kļūda :"),
+                        fb::DbError(QStringLiteral("lock conflict on no wait transaction")));
+    platform::showError(recorder, {}, word::DocumentError(QStringLiteral("Dokuments ē nav")));
+    platform::showError(recorder, {}, report::Error(QStringLiteral("Atskaitei nav datu")));
+    // A foreign error keeps its own text.
+    platform::showError(std::runtime_error("bad ā"));
+    EXPECT_EQ(recorder.messages(),
+              QStringList({QStringLiteral("Meklēšanā kļūda :lock conflict on no wait transaction"),
+                           QStringLiteral("Dokuments ē nav"),
+                           QStringLiteral("Atskaitei nav datu"),
+                           QStringLiteral("bad ā")}));
+    for (const testsupport::ShownDialog &s : recorder.shown())
+        EXPECT_EQ(s.icon, platform::DialogIcon::Error);
 }

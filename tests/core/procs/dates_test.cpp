@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+// Shown through the one error box like every other layer's error.
+static_assert(std::is_base_of_v<platform::Error, core::ConversionError>);
+
 namespace {
 
 QDate d(const char *text)

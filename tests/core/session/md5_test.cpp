@@ -1,4 +1,5 @@
 #include "core/session/md5.h"
+#include "platform/error.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -113,7 +114,7 @@ TEST(Md5, StreamReadErrorKeepsPosition)
     FailingDevice device(6000);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
     device.seek(17);
-    EXPECT_THROW(MD5Stream(device), std::runtime_error);
+    EXPECT_THROW(MD5Stream(device), platform::Error);
     EXPECT_EQ(device.pos(), 17);
 }
 
@@ -126,5 +127,5 @@ TEST(Md5, File)
     file.write("message digest");
     file.close();
     EXPECT_EQ(MD5DigestToStr(MD5File(path)), QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0"));
-    EXPECT_THROW(MD5File(dir.filePath(QStringLiteral("missing"))), std::runtime_error);
+    EXPECT_THROW(MD5File(dir.filePath(QStringLiteral("missing"))), platform::Error);
 }

@@ -1,0 +1,8 @@
+#include "core/procs/logging.h"
+
+Q_LOGGING_CATEGORY(lcAudit, "corvantis.audit")
+Q_LOGGING_CATEGORY(lcLookups, "corvantis.lookups")
+Q_LOGGING_CATEGORY(lcDays, "corvantis.days")
+Q_LOGGING_CATEGORY(lcDefaultRows, "corvantis.defaultrows")
+Q_LOGGING_CATEGORY(lcSession, "corvantis.session")
+Q_LOGGING_CATEGORY(lcSettings, "corvantis.settings")
