@@ -1,6 +1,8 @@
 #include "core/admin/periods/atlautasdienas.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/session/rights.h"
+#include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
@@ -20,22 +22,13 @@ TAtlautasDienas *AtlautasDienas = nullptr;
 
 namespace {
 
-// An error no step handles: shown, and work goes on.
-void showError(const std::exception &e)
-{
-    const auto *db = dynamic_cast<const fb::DbError *>(&e);
-    platform::dialogs().message(db ? db->message() : QString::fromLocal8Bit(e.what()),
-                                QString(),
-                                platform::DialogIcon::Error);
-}
-
 template<typename F>
 void guarded(F &&f)
 {
     try {
         f();
     } catch (const std::exception &e) {
-        showError(e);
+        platform::showError(e);
     }
 }
 
@@ -51,6 +44,7 @@ QListWidget *checkList(QWidget *parent, const QString &name)
 
 TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     : QWidget(owner, Qt::Window)
+    , m_logic(core::sessionOf())
 {
     setObjectName(QStringLiteral("AtlautasDienas"));
     setWindowTitle(QStringLiteral("Atļautās/Neatļautās dienas"));
@@ -272,5 +266,5 @@ void ShowPeriodLocking(QWidget *owner)
     if (!HasRight(QStringLiteral("15"), 0))
         return;
     // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
-    core::windowRegistry().show(QStringLiteral("AtlautasDienas"), owner);
+    core::windowRegistry().show(core::windows::AtlautasDienas, owner);
 }

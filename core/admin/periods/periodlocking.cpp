@@ -2,7 +2,8 @@
 
 #include "core/procs/audit.h"
 #include "core/procs/dates.h"
-#include "core/procs/sqlnames.h"
+#include "core/procs/logging.h"
+#include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
 #include <QHash>
@@ -61,14 +62,20 @@ bool insertMissingDays(fb::Transaction &tran,
             ins.setParam(QStringLiteral("DATUMS"), d);
             ins.exec();
             inserted = true;
-        } catch (const fb::DbError &) {
+        } catch (const fb::DbError &error) {
             // Another workstation made the row meanwhile, or it cannot be made: pass it by.
+            qCInfo(lcDays) << "day row" << d << "not made:" << error.message();
         }
     }
     return inserted;
 }
 
 } // namespace
+
+fb::Transaction &PeriodLocking::transaction()
+{
+    return m_session.CORVANTIS_DB_TRAN;
+}
 
 QList<int> PeriodLocking::years(const QDate &today)
 {
@@ -92,7 +99,7 @@ QStringList PeriodLocking::monthNames()
 
 void PeriodLocking::ensureYearRows(int year)
 {
-    fb::Transaction &tran = core::sessionTransaction();
+    fb::Transaction &tran = transaction();
     const QDate from(year, 1, 1), to(year, 12, 31);
     if (insertMissingDays(tran, from, to, storedFlags(tran, from, to)))
         commitIfActive(tran);
@@ -100,7 +107,7 @@ void PeriodLocking::ensureYearRows(int year)
 
 QList<PeriodLocking::Day> PeriodLocking::FillDayList(int year, int month)
 {
-    fb::Transaction &tran = core::sessionTransaction();
+    fb::Transaction &tran = transaction();
     const QDate from(year, month, 1);
     if (!from.isValid())
         return {};
@@ -120,7 +127,7 @@ bool PeriodLocking::SetDayFlag(int year, int month, int dayIndex, bool locked)
     if (!day.isValid())
         return false;
     try {
-        fb::Transaction &tran = core::sessionTransaction();
+        fb::Transaction &tran = transaction();
         tran.startIfNeeded();
         const QString flag = flagText(locked);
         fb::ChangeUnit unit(tran);
@@ -131,7 +138,8 @@ bool PeriodLocking::SetDayFlag(int year, int month, int dayIndex, bool locked)
             fb::Query ins(tran, insertFlaggedDay);
             ins.exec({{QStringLiteral("DATUMS"), day}, {QStringLiteral("FLAG"), flag}});
         }
-        LogOperation(QStringLiteral("J"),
+        LogOperation(m_session,
+                     QStringLiteral("J"),
                      flag,
                      QStringLiteral("O_DIENAS"),
                      nullptr,
@@ -140,7 +148,8 @@ bool PeriodLocking::SetDayFlag(int year, int month, int dayIndex, bool locked)
                      QDateTime(day, QTime(0, 0)));
         unit.commit();
         return true;
-    } catch (const fb::DbError &) {
+    } catch (const fb::DbError &error) {
+        qCWarning(lcDays) << "day" << day << "not changed:" << error.message();
         return false;
     }
 }
@@ -155,7 +164,7 @@ void PeriodLocking::setMonthFlag(int year, int month, bool locked)
 std::array<bool, 12> PeriodLocking::RefreshMonthChecks(int year)
 {
     std::array<bool, 12> marks{};
-    fb::Transaction &tran = core::sessionTransaction();
+    fb::Transaction &tran = transaction();
     fb::Query q(tran, selectDays);
     for (int month = 1; month <= 12; ++month) {
         const QDate from(year, month, 1);
@@ -176,19 +185,20 @@ std::array<bool, 12> PeriodLocking::RefreshMonthChecks(int year)
 
 int PeriodLocking::readBlockDays()
 {
-    fb::Query q(core::sessionTransaction(), QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
+    fb::Query q(transaction(), QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
     q.open();
     return q.eof() ? 0 : q.field(QStringLiteral("BLOKDIENAS")).asInt();
 }
 
 void PeriodLocking::writeBlockDays(const QString &text)
 {
-    fb::Transaction &tran = core::sessionTransaction();
+    fb::Transaction &tran = transaction();
     try {
         fb::Query q(tran, QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=:DIENAS"));
         q.exec({{QStringLiteral("DIENAS"), blockDaysFromText(text)}});
-    } catch (const fb::DbError &) {
+    } catch (const fb::DbError &error) {
         // The window closes all the same.
+        qCWarning(lcSettings) << "BLOKDIENAS not stored:" << error.message();
     }
     commitIfActive(tran);
 }

@@ -7,11 +7,20 @@
 
 #include <array>
 
+class TMainFormDati;
+namespace fb {
+class Transaction;
+} // namespace fb
+
 // The rules of the period-locking window, without widgets: the day rows of O_DIENAS, locking
 // and opening days and months, and N_ISI.BLOKDIENAS. Works in the session's shared transaction.
 class PeriodLocking
 {
 public:
+    explicit PeriodLocking(TMainFormDati &session)
+        : m_session(session)
+    {}
+
     struct Day
     {
         int day = 0; // 1 to 31
@@ -48,4 +57,9 @@ public:
     // the update is ignored.
     void writeBlockDays(const QString &text);
     static int blockDaysFromText(const QString &text);
+
+private:
+    fb::Transaction &transaction();
+
+    TMainFormDati &m_session;
 };

@@ -1,6 +1,8 @@
 #include "core/admin/settings/sistemasiestatijumi.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/session/rights.h"
+#include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
@@ -28,14 +30,6 @@ const QString counterColumn = QStringLiteral("PAVNR_COUNTER");
 const QString discountColumn = QStringLiteral("ISATLAIDE");
 const QString formatColumn = QStringLiteral("FORMATS_QR2_DOC");
 
-void showError(const std::exception &e)
-{
-    const auto *db = dynamic_cast<const fb::DbError *>(&e);
-    platform::dialogs().message(db ? db->message() : QString::fromLocal8Bit(e.what()),
-                                QString(),
-                                platform::DialogIcon::Error);
-}
-
 QString valueText(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -45,7 +39,7 @@ QString valueText(const QVariant &v)
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
     : QWidget(owner, Qt::Window)
-    , m_settings(std::make_unique<SystemSettings>())
+    , m_settings(std::make_unique<SystemSettings>(core::sessionOf()))
 {
     setObjectName(QStringLiteral("SistemasIestatijumi"));
     setWindowTitle(QStringLiteral("Sistēmas iestatījumi"));
@@ -123,7 +117,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    btSave->setEnabled(SystemSettings::canSave());
+    btSave->setEnabled(m_settings->canSave());
     pgPages->setCurrentWidget(tabVispInfo);
 
     connect(btSave, &QPushButton::clicked, this, &TSistemasIestatijumi::btSaveClick);
@@ -196,7 +190,7 @@ void TSistemasIestatijumi::showEvent(QShowEvent *e)
     try {
         loadControls();
     } catch (const std::exception &ex) {
-        showError(ex);
+        platform::showError(ex);
     }
     if (!m_centred) {
         m_centred = true;
@@ -219,7 +213,7 @@ void TSistemasIestatijumi::btSaveClick()
         if (m_settings->save())
             close();
     } catch (const std::exception &e) {
-        showError(e);
+        platform::showError(e);
     }
 }
 
@@ -228,5 +222,5 @@ void ShowSystemSettings(QWidget *owner)
     if (!HasRight(QStringLiteral("12"), 0))
         return;
     // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
-    core::windowRegistry().show(QStringLiteral("SistemasIestatijumi"), owner);
+    core::windowRegistry().show(core::windows::SistemasIestatijumi, owner);
 }

@@ -2,7 +2,6 @@
 
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
-#include "core/procs/sqlnames.h"
 
 namespace {
 
@@ -45,9 +44,10 @@ QString modifySql(bool withCounter)
 
 } // namespace
 
-SystemSettings::SystemSettings()
-    : m_row(core::sessionTransaction())
-    , m_services(core::sessionTransaction())
+SystemSettings::SystemSettings(TMainFormDati &session)
+    : m_session(session)
+    , m_row(session.CORVANTIS_DB_TRAN)
+    , m_services(session.CORVANTIS_DB_TRAN)
 {
     m_row.setSelectSql(QStringLiteral("SELECT * FROM N_ISI"));
     m_row.setRefreshSql(QStringLiteral("SELECT * FROM N_ISI WHERE ISN=:ISN"));
@@ -80,7 +80,7 @@ void SystemSettings::open()
     m_row.close();
     m_row.open();
     if (m_row.isEmpty()) {
-        MainFormDati->LoadSystemSettings();
+        m_session.LoadSystemSettings();
         m_row.open();
     }
     m_row.edit();
@@ -96,9 +96,9 @@ void SystemSettings::setValue(const QString &column, const QVariant &value)
     m_row.setValue(column, value);
 }
 
-bool SystemSettings::canSave()
+bool SystemSettings::canSave() const
 {
-    return HasRight(QStringLiteral("12"), 1);
+    return HasRight(m_session, QStringLiteral("12"), 1);
 }
 
 bool SystemSettings::save()
@@ -124,6 +124,6 @@ bool SystemSettings::save()
             throw;
         }
     }
-    MainFormDati->LoadSystemSettings();
+    m_session.LoadSystemSettings();
     return true;
 }

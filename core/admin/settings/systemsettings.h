@@ -6,12 +6,14 @@
 #include <QStringList>
 #include <QVariant>
 
+class TMainFormDati;
+
 // The office settings of the one N_ISI row, without widgets: the row held in edit state between
 // showings of the settings window, and the services for the discount choice.
 class SystemSettings
 {
 public:
-    SystemSettings();
+    explicit SystemSettings(TMainFormDati &session);
 
     // The columns the window edits; each control is named after its column.
     static QStringList editedColumns();
@@ -26,13 +28,14 @@ public:
     void setValue(const QString &column, const QVariant &value);
 
     // The edit flag of right "12".
-    static bool canSave();
+    bool canSave() const;
     // Writes the row and commits, then loads the settings every window reads. False, with
     // nothing written, for a user who may not save. A database error is thrown with the row
     // left in edit state.
     bool save();
 
 private:
+    TMainFormDati &m_session;
     fb::DataSet m_row;
     fb::DataSet m_services;
 };

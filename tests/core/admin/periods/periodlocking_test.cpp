@@ -1,5 +1,5 @@
-#include "core/procs/lockeddays.h"
 #include "core/admin/periods/periodlocking.h"
+#include "core/procs/lockeddays.h"
 #include "tests/support/sessionfixture.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ TEST(PeriodLocking, YearRowsAreMadeOnceAndKeepTheirFlags)
     SessionFixture f;
     addDay(f, QDate(2031, 2, 10), QStringLiteral("T"));
     f.tran().commitRetaining();
-    PeriodLocking logic;
+    PeriodLocking logic(f.session);
     logic.ensureYearRows(2031);
     logic.ensureYearRows(2031);
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 365);
@@ -116,7 +116,7 @@ TEST(PeriodLocking, FillDayListMakesMissingRowsOnly)
     SessionFixture f;
     addDay(f, QDate(2024, 4, 3), QStringLiteral("T"));
     addDay(f, QDate(2024, 4, 4), QVariant());
-    PeriodLocking logic;
+    PeriodLocking logic(f.session);
     const QList<PeriodLocking::Day> days = logic.FillDayList(2024, 4);
     ASSERT_EQ(days.size(), 30); // no 31 April
     for (int i = 0; i < days.size(); ++i) {
@@ -134,7 +134,7 @@ TEST(PeriodLocking, MarkingAndUnmarkingAMonth)
     SessionFixture f;
     addDay(f, QDate(2024, 3, 5), QStringLiteral("T"));
     f.tran().commitRetaining();
-    PeriodLocking logic;
+    PeriodLocking logic(f.session);
 
     for (const bool locked : {true, false}) {
         const QString flag = locked ? QStringLiteral("T") : QStringLiteral("F");
@@ -171,7 +171,7 @@ TEST(PeriodLocking, MonthLengths)
             = {{2024, 2, 29}, {2023, 2, 28}, {2000, 2, 29}, {2100, 2, 28}, {2024, 4, 30}};
     for (const Case &c : cases) {
         SessionFixture f;
-        PeriodLocking logic;
+        PeriodLocking logic(f.session);
         logic.setMonthFlag(c.year, c.month, true);
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), c.days) << c.year << "-" << c.month;
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS"), QStringLiteral("FLAG='T'")), c.days);
@@ -187,7 +187,7 @@ TEST(PeriodLocking, MonthLengths)
 TEST(PeriodLocking, SetDayFlag)
 {
     SessionFixture f;
-    PeriodLocking logic;
+    PeriodLocking logic(f.session);
     // A day without a row gets one, so that locking it takes effect.
     EXPECT_TRUE(logic.SetDayFlag(2024, 6, 9, true));
     EXPECT_FALSE(IsDayOpen(QDate(2024, 6, 10)));
@@ -232,7 +232,7 @@ TEST(PeriodLocking, MonthMarkOnlyWhenEveryDayIsLocked)
                        QDate(year, m, d + 1),
                        months[m - 1][d] == QLatin1Char('n') ? QVariant()
                                                             : QVariant(QString(months[m - 1][d])));
-    PeriodLocking logic;
+    PeriodLocking logic(f.session);
     const std::array<bool, 12> marks = logic.RefreshMonthChecks(year);
     const bool expected[12] = {true, false, false, false, false, true};
     for (int m = 0; m < 12; ++m)
@@ -258,7 +258,7 @@ TEST(PeriodLocking, BlockDays)
                           {"99999999999", 0}};
     SessionFixture f;
     f.session.LoadSystemSettings();
-    PeriodLocking logic;
+    PeriodLocking logic(f.session);
     EXPECT_EQ(logic.readBlockDays(), 0); // NULL
     for (const Case &c : cases) {
         f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=3"));

@@ -1,0 +1,101 @@
+#include "core/admin/periods/periodlocking.h"
+#include "core/admin/settings/systemsettings.h"
+#include "core/procs/lockeddays.h"
+#include "core/shell/mainwindowlogic.h"
+#include "tests/support/sessionfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A second workstation in the same process: its own connection, shared transaction, user and
+// rights on the fixture's database. The global session stays the fixture's.
+struct SecondWorkstation
+{
+    SecondWorkstation(SessionFixture &f, const QString &user, const QString &rights)
+    {
+        session.CORVANTIS_DB.setPath(f.file.path());
+        session.CORVANTIS_DB.connect();
+        session.CurrentUserName = user;
+        session.CurrentUserRights = rights;
+    }
+    TMainFormDati session;
+};
+
+// Who changed which day: "user action day" per audit record, oldest first.
+QStringList dayAudits(SessionFixture &f)
+{
+    QStringList out;
+    fb::Query q(f.tran(),
+                QStringLiteral("SELECT IEVKODS, TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS"
+                               " WHERE BAZE='O_DIENAS' ORDER BY DATUMS, IEVKODS"));
+    for (q.open(); !q.eof(); q.next())
+        out << QStringLiteral("%1 %2%3 %4")
+                        .arg(q.field(QStringLiteral("IEVKODS")).asString(),
+                             q.field(QStringLiteral("TAUSTINS")).asString(),
+                             q.field(QStringLiteral("NUMURS")).asString(),
+                             q.field(QStringLiteral("DATUMS")).asDate().toString(Qt::ISODate));
+    return out;
+}
+
+} // namespace
+
+TEST(TwoSessions, PeriodLockingWorksInEachSessionUnderItsOwnUser)
+{
+    SessionFixture f; // ANNA, the global session
+    f.session.CurrentUserRights = QStringLiteral("15_TTTT");
+    SecondWorkstation other(f, QStringLiteral("JANIS"), QStringLiteral("15_TTTT"));
+
+    PeriodLocking anna(f.session);
+    PeriodLocking janis(other.session);
+    anna.FillDayList(2030, 3);
+    ASSERT_TRUE(anna.SetDayFlag(2030, 3, 4, true));
+    // Committed by the first: the second sees the lock and the rows, and makes no second row.
+    EXPECT_TRUE(janis.FillDayList(2030, 3).at(4).locked);
+    ASSERT_TRUE(janis.SetDayFlag(2030, 3, 4, false));
+    ASSERT_TRUE(janis.SetDayFlag(2030, 3, 9, true));
+    EXPECT_FALSE(anna.FillDayList(2030, 3).at(4).locked);
+    EXPECT_TRUE(anna.FillDayList(2030, 3).at(9).locked);
+    EXPECT_EQ(f.count(QStringLiteral("O_DIENAS"),
+                      QStringLiteral("DATUMS BETWEEN '2030-03-01' AND '2030-03-31'")),
+              31);
+    EXPECT_EQ(dayAudits(f),
+              QStringList({QStringLiteral("ANNA JT 2030-03-05"),
+                           QStringLiteral("JANIS JF 2030-03-05"),
+                           QStringLiteral("JANIS JT 2030-03-10")}));
+    // The days locked by either are closed for both.
+    EXPECT_FALSE(IsDayOpen(QDate(2030, 3, 10)));
+}
+
+TEST(TwoSessions, SettingsAndMenuRightsFollowEachSessionsUser)
+{
+    SessionFixture f;
+    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
+    f.session.LoadSystemSettings();
+    f.tran().commitRetaining();
+    SecondWorkstation other(f, QStringLiteral("JANIS"), QStringLiteral("12_TFFF15_TFFF"));
+
+    SystemSettings anna(f.session);
+    SystemSettings janis(other.session);
+    EXPECT_TRUE(anna.canSave());
+    EXPECT_FALSE(janis.canSave());
+    const core::MainWindowLogic annaMenu(f.session), janisMenu(other.session);
+    EXPECT_FALSE(annaMenu.commandAllowed(QStringLiteral("15")));
+    EXPECT_TRUE(janisMenu.commandAllowed(QStringLiteral("15")));
+
+    janis.open();
+    janis.setValue(QStringLiteral("ORGNOS"), QStringLiteral("Jāņa birojs"));
+    EXPECT_FALSE(janis.save());
+
+    anna.open();
+    anna.setValue(QStringLiteral("ORGNOS"), QStringLiteral("Annas birojs"));
+    ASSERT_TRUE(anna.save());
+    EXPECT_EQ(f.session.OrganisationName, QStringLiteral("Annas birojs"));
+    // The second session reads the saved row when it opens the settings again; its own loaded
+    // settings change only when it loads them.
+    EXPECT_TRUE(other.session.OrganisationName.isEmpty());
+    janis.open();
+    EXPECT_EQ(janis.value(QStringLiteral("ORGNOS")).toString(), QStringLiteral("Annas birojs"));
+    other.session.LoadSystemSettings();
+    EXPECT_EQ(other.session.OrganisationName, QStringLiteral("Annas birojs"));
+}
