@@ -1,8 +1,11 @@
 #include "core/procs/treeprocs.h"
 
 #include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -48,68 +51,106 @@ QTreeWidgetItem *nodeAt(const QTreeWidget *tree, int index)
 
 namespace {
 
-bool treeHasIsn(const QTreeWidget *tree, int key)
-{
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
-        const auto record = core::nodeRecord(*it);
-        if (record && record->isn == key)
-            return true;
-    }
-    return false;
-}
-
 struct TreeRow
 {
     QString name;
     int isn = 0;
     int isParent = 0;
+    bool parentNull = false;
 };
 
-} // namespace
-
-void FillTreeFromTable(const QString &table, QTreeWidget *tree, int parent, int client)
+// The rows of the table (of the client, when one is given) in ISPARENT, GNOS order, NULL parents
+// first: the order the database gives, so names keep the database's collation.
+std::vector<TreeRow> readTreeRows(fb::Transaction &tran, const QString &table, int client)
 {
-    fb::Transaction &tran = core::sessionTransaction();
     const QString name = core::schemaTable(tran, table);
     if (name.isEmpty())
         throw fb::DbError(QStringLiteral("Unknown table ") + table);
     QString sql = QStringLiteral("SELECT GNOS, ISPARENT, ISN FROM ") + name;
-    if (parent == 0)
-        sql += QStringLiteral(" WHERE (ISPARENT=:ISPARENT or ISN=ISPARENT OR ISPARENT IS NULL)");
-    else
-        sql += QStringLiteral(" WHERE ISPARENT=:ISPARENT ");
     if (client != 0)
-        sql += QStringLiteral(" AND ISKLIENT=:ISKLIENT");
+        sql += QStringLiteral(" WHERE ISKLIENT=:ISKLIENT");
     sql += QStringLiteral(" ORDER BY ISPARENT, GNOS ASCENDING");
-
     std::vector<TreeRow> rows;
-    {
-        fb::Query q(tran, sql);
-        q.setParam(QStringLiteral("ISPARENT"), parent);
-        if (client != 0)
-            q.setParam(QStringLiteral("ISKLIENT"), client);
-        for (q.open(); !q.eof(); q.next())
-            rows.push_back({q.field(QStringLiteral("GNOS")).asString(),
-                            q.field(QStringLiteral("ISN")).asInt(),
-                            q.field(QStringLiteral("ISPARENT")).asInt()});
+    fb::Query q(tran, sql);
+    if (client != 0)
+        q.setParam(QStringLiteral("ISKLIENT"), client);
+    for (q.open(); !q.eof(); q.next()) {
+        const fb::FieldValue parent = q.field(QStringLiteral("ISPARENT"));
+        rows.push_back({q.field(QStringLiteral("GNOS")).asString(),
+                        q.field(QStringLiteral("ISN")).asInt(),
+                        parent.asInt(),
+                        parent.isNull()});
+    }
+    return rows;
+}
+
+} // namespace
+
+void FillTreeFromTable(
+        TMainFormDati &session, const QString &table, QTreeWidget *tree, int parent, int client)
+{
+    const std::vector<TreeRow> rows = readTreeRows(session.CORVANTIS_DB_TRAN, table, client);
+
+    // The first level: under `parent`, or at the top the rows without a parent and those that
+    // are their own parent. Below it, each row's children in name order.
+    QList<const TreeRow *> firstLevel;
+    QHash<int, QList<const TreeRow *>> children;
+    children.reserve(qsizetype(rows.size()));
+    for (const TreeRow &row : rows) {
+        if (!row.parentNull)
+            children[row.isParent].append(&row);
+        const bool top = row.parentNull || row.isParent == 0 || row.isParent == row.isn;
+        if (parent == 0 ? top : (!row.parentNull && row.isParent == parent))
+            firstLevel.append(&row);
     }
 
-    for (const TreeRow &row : rows) {
-        if (treeHasIsn(tree, row.isn))
-            continue;
-        QTreeWidgetItem *item = nullptr;
-        QTreeWidgetItem *parentNode
-                = row.isParent == 0 || row.isParent == row.isn
-                          ? nullptr
-                          : core::nodeAt(tree, NodeIndexByIsn(tree, row.isParent));
-        if (parentNode)
-            item = new QTreeWidgetItem(parentNode);
-        else
-            item = new QTreeWidgetItem(tree);
-        item->setText(0, row.name);
-        core::setNodeRecord(item, {row.isn, row.isParent});
-        FillTreeFromTable(name, tree, row.isn, client);
+    // A row already in the tree is left out, with its sub-tree.
+    QSet<int> placed;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (const auto record = core::nodeRecord(*it))
+            placed.insert(record->isn);
     }
+
+    // The new nodes are built off the widget and handed to it at the end, one call per parent.
+    QTreeWidgetItem *firstParent
+            = parent == 0 ? nullptr : core::nodeAt(tree, NodeIndexByIsn(tree, parent));
+    QList<QTreeWidgetItem *> firstItems;
+    struct Level
+    {
+        const QList<const TreeRow *> *rows;
+        qsizetype next;
+        QTreeWidgetItem *item; // nullptr on the first level
+    };
+    std::vector<Level> stack{{&firstLevel, 0, nullptr}};
+    const QList<const TreeRow *> none;
+    while (!stack.empty()) {
+        Level &level = stack.back();
+        if (level.next == level.rows->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TreeRow &row = *level.rows->at(level.next++);
+        if (placed.contains(row.isn))
+            continue;
+        placed.insert(row.isn);
+        auto *item = new QTreeWidgetItem(QStringList{row.name});
+        core::setNodeRecord(item, {row.isn, row.isParent});
+        if (level.item)
+            level.item->addChild(item);
+        else
+            firstItems.append(item);
+        const auto below = children.constFind(row.isn);
+        stack.push_back({below == children.constEnd() ? &none : &below.value(), 0, item});
+    }
+    if (firstParent)
+        firstParent->addChildren(firstItems);
+    else
+        tree->addTopLevelItems(firstItems);
+}
+
+void FillTreeFromTable(const QString &table, QTreeWidget *tree, int parent, int client)
+{
+    FillTreeFromTable(core::sessionOf(), table, tree, parent, client);
 }
 
 int NodeIndexByIsn(const QTreeWidget *tree, int key)

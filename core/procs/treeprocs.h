@@ -5,6 +5,7 @@
 #include <optional>
 
 class QTreeWidget;
+class TMainFormDati;
 class QTreeWidgetItem;
 
 // Trees of reference tables whose rows point to their parent through ISPARENT (0 or NULL at the
@@ -19,7 +20,10 @@ struct TreeNodeRecord
 // Adds the rows under `parent` (0: the top level) and, after each, its descendants, in name
 // order. A row already in the tree is skipped. A client key other than 0 keeps only the rows whose
 // ISKLIENT equals it. Table must be one of the database's; database errors reach the caller with
-// the nodes added so far left in the tree.
+// the tree as it was. The table is read once; the tree is built before it reaches the widget.
+void FillTreeFromTable(
+        TMainFormDati &session, const QString &table, QTreeWidget *tree, int parent, int client);
+// The same in the global session.
 void FillTreeFromTable(const QString &table, QTreeWidget *tree, int parent, int client);
 
 // The index, in the tree's flat order (each node followed by its sub-tree, 0 for the first), of
