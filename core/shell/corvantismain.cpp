@@ -1,14 +1,15 @@
 #include "core/shell/corvantismain.h"
 
-#include "core/shell/startup.h"
-
-#include "core/procs/defaultrows.h"
+#include "core/procs/logging.h"
+#include "core/session/mainformdati.h"
 #include "core/shell/gridlayout.h"
 #include "core/shell/invoiceformeditor.h"
-#include "core/procs/lockeddays.h"
-#include "core/session/mainformdati.h"
+#include "core/shell/mainwindowlogic.h"
+#include "core/shell/startup.h"
+#include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "platform/dialogs.h"
+#include "platform/error.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
 #include "reports/kovrelmain.h"
@@ -23,7 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <stdexcept>
+#include <algorithm>
 
 TCorvantisMain *CorvantisMain = nullptr;
 
@@ -41,7 +42,6 @@ const FreeReport freeReports[] = {{"D_ZURNALS", "Žurnāla ieraksti"},
                                   {"D_LIGUMS", "Līgumi"},
                                   {"D_LIETA", "Lietas"}};
 
-const QString noRightCode = QStringLiteral("none");
 constexpr int toolBarHeight = 60;
 
 QString u8(const char *text)
@@ -74,8 +74,7 @@ TCorvantisMain::TCorvantisMain(const QString &databaseName, QWidget *owner)
     ArhivaLaiks->setObjectName(QStringLiteral("ArhivaLaiks"));
     ArhivaLaiks->setInterval(1000);
     connect(ArhivaLaiks, &QTimer::timeout, this, &TCorvantisMain::ArhivaLaiksTimer);
-    buildMenu();
-    buildToolBar();
+    buildMenuAndToolBar();
     FormCreate(databaseName);
 }
 
@@ -90,7 +89,7 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
     StartupComplete = false;
     try {
         if (!MainFormDati)
-            throw std::runtime_error("No session");
+            throw platform::Error(QStringLiteral("No session"));
         MainFormDati->RequiredFieldColor = QColor(192, 220, 192);
 
         // A strip across the top of the screen; nothing in it grows.
@@ -102,23 +101,10 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
         setWindowTitle(designCaption() + QStringLiteral("     Lietotājs : ")
                        + MainFormDati->CurrentUserName + QStringLiteral("     Datu bāze: ")
                        + databaseName);
-        MainFormDati->LoadSystemSettings();
+        core::MainWindowLogic(*MainFormDati).prepareSession();
         platform::setApplicationTitle(windowTitle());
-
-        fb::Transaction &tran = MainFormDati->CORVANTIS_DB_TRAN;
-        fb::Query caseRow(tran, QStringLiteral("SELECT ISN FROM N_LIETA WHERE ISN=1"));
-        caseRow.open();
-        const bool placeholdersMissing = caseRow.eof() || caseRow.field("ISN").asInt() == 0;
-        caseRow.close();
-        if (placeholdersMissing) {
-            if (const auto &ensure = core::startupProcedures().ensureDefaultRows)
-                ensure();
-            // Other workstations see them only once committed, and a later full rollback of the
-            // shared transaction must not take them away.
-            tran.commitRetaining();
-        }
     } catch (const std::exception &e) {
-        core::showStandardError(e);
+        platform::showError(e);
         return;
     }
     StartupComplete = true;
@@ -134,167 +120,40 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
     }
 }
 
-QAction *TCorvantisMain::addItem(QWidget *menu,
-                                 const char *component,
-                                 const QString &caption,
-                                 const QString &rightCode,
-                                 void (TCorvantisMain::*handler)())
+QMenu *TCorvantisMain::menuFor(core::MenuPlace place)
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(component));
-    connect(action, &QAction::triggered, this, handler);
-    menu->addAction(action);
-    m_items.append({action, rightCode});
-    return action;
+    using core::MenuPlace;
+    if (QMenu *made = m_menus.value(int(place)))
+        return made;
+    QMenu *menu = nullptr;
+    switch (place) {
+    case MenuPlace::Lists:
+        menu = menuFor(MenuPlace::Data)->addMenu(QStringLiteral("Saraksti"));
+        break;
+    case MenuPlace::Data:
+        menu = menuBar()->addMenu(QStringLiteral("Dati"));
+        break;
+    case MenuPlace::Reports:
+        menu = menuBar()->addMenu(QStringLiteral("Atskaites"));
+        break;
+    case MenuPlace::FreeReports:
+        menu = menuFor(MenuPlace::Reports)->addMenu(u8("&Brīvās formas atskaites"));
+        break;
+    case MenuPlace::Service:
+        menu = menuBar()->addMenu(QStringLiteral("Serviss"));
+        break;
+    case MenuPlace::ToolBar:
+    case MenuPlace::ToolBarEnd:
+        return nullptr;
+    }
+    m_menus.insert(int(place), menu);
+    return menu;
 }
 
-void TCorvantisMain::buildMenu()
+void TCorvantisMain::buildMenuAndToolBar()
 {
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu *dati = bar->addMenu(QStringLiteral("Dati"));
-    QMenu *saraksti = dati->addMenu(QStringLiteral("Saraksti"));
-    addItem(saraksti,
-            "Pakalpojumiunpakalpojumugrupas1",
-            u8("Pakalpojumi"),
-            QStringLiteral("00"),
-            &TCorvantisMain::Pakalpojumiunpakalpojumugrupas1Click);
-    addItem(saraksti,
-            "Klienti1",
-            u8("Klienti"),
-            QStringLiteral("02"),
-            &TCorvantisMain::Klienti1Click);
-    addItem(saraksti,
-            "Klientugrupas1",
-            u8("Klientu grupas"),
-            QStringLiteral("03"),
-            &TCorvantisMain::Klientugrupas1Click);
-    addItem(saraksti,
-            "Nodaas1",
-            u8("Struktūrvienības/Nodaļas"),
-            QStringLiteral("04"),
-            &TCorvantisMain::Nodaas1Click)
-            ->setVisible(false);
-    addItem(saraksti,
-            "Personls1",
-            u8("Partneri/darbinieki"),
-            QStringLiteral("05"),
-            &TCorvantisMain::Personls1Click);
-    addItem(saraksti, "Bankas1", u8("Bankas"), QStringLiteral("06"), &TCorvantisMain::Bankas1Click);
-    addItem(saraksti,
-            "Apmaksuveidi1",
-            u8("Apmaksu veidi"),
-            QStringLiteral("07"),
-            &TCorvantisMain::Apmaksuveidi1Click);
-    addItem(saraksti,
-            "Lietotjugrupas1",
-            u8("Lietotāju grupas"),
-            QStringLiteral("18"),
-            &TCorvantisMain::Lietotjugrupas1Click);
-    addItem(dati,
-            "mnDarbibuZurnals",
-            u8("Darbību žurnāls"),
-            QStringLiteral("08"),
-            &TCorvantisMain::spDarbibuZurnalsClick);
-    addItem(dati,
-            "OpercijuurnlsJaunaisizskats1",
-            u8("Operāciju žurnāls - Jaunais izskats"),
-            QStringLiteral("08"),
-            &TCorvantisMain::OpercijuurnlsJaunaisizskats1Click);
-    addItem(dati, "Rini1", u8("Rēķini"), QStringLiteral("09"), &TCorvantisMain::spRekiniClick);
-    addItem(dati,
-            "Apmaksas1",
-            u8("Apmaksas"),
-            QStringLiteral("10"),
-            &TCorvantisMain::spApmaksasClick);
-    dati->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem(dati, "Beigtdarbu1", u8("Beigt darbu"), QString(), &TCorvantisMain::Beigtdarbu1Click)
-            ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    QMenu *atskaites = bar->addMenu(QStringLiteral("Atskaites"));
-    addItem(atskaites,
-            "Atskaitesnodatiem1",
-            u8("Atskaites no datiem"),
-            QStringLiteral("11"),
-            &TCorvantisMain::Atskaitesnodatiem1Click);
-    QMenu *brivas = atskaites->addMenu(u8("&Brīvās formas atskaites"));
-    addItem(brivas,
-            "urnlaatskaites1",
-            u8("Žurnāla atskaites"),
-            QStringLiteral("19"),
-            &TCorvantisMain::urnlaatskaites1Click);
-    addItem(brivas,
-            "Rinuatskaites1",
-            u8("Rēķinu atskaites"),
-            QStringLiteral("20"),
-            &TCorvantisMain::Rinuatskaites1Click);
-    addItem(brivas,
-            "Apmaksuatskaites1",
-            u8("Apmaksu atskaites"),
-            QStringLiteral("21"),
-            &TCorvantisMain::Apmaksuatskaites1Click);
-    addItem(brivas,
-            "Lgumuatskaites1",
-            u8("Līgumu atskaites"),
-            QStringLiteral("22"),
-            &TCorvantisMain::Lgumuatskaites1Click);
-    addItem(brivas,
-            "Lietuatskaites1",
-            u8("Lietu atskaites"),
-            QStringLiteral("23"),
-            &TCorvantisMain::Lietuatskaites1Click);
-
-    QMenu *serviss = bar->addMenu(QStringLiteral("Serviss"));
-    addItem(serviss,
-            "Sistmasiestdana1",
-            u8("Sistēmas iestatīšana"),
-            QStringLiteral("12"),
-            &TCorvantisMain::Sistmasiestdana1Click);
-    addItem(serviss,
-            "Lietotjutiesbas1",
-            u8("Lietotāju tiesības"),
-            QStringLiteral("13"),
-            &TCorvantisMain::Lietotjutiesbas1Click);
-    addItem(serviss,
-            "Datuarhvafailaveidoana1",
-            u8("Datu arhīva faila veidošana"),
-            QStringLiteral("14"),
-            &TCorvantisMain::Datuarhvafailaveidoana1Click);
-    addItem(serviss,
-            "Periodubloana1",
-            u8("Periodu bloķēšana"),
-            QStringLiteral("15"),
-            &TCorvantisMain::Periodubloana1Click);
-    addItem(serviss,
-            "Saglabtoaiuplatumudzanalogos1",
-            u8("Saglabāto aiļu platumu dzēšana logos"),
-            QString(),
-            &TCorvantisMain::Saglabtoaiuplatumudzanalogos1Click);
-    addItem(serviss,
-            "Preupakalpojumuunklientumaia1",
-            u8("Preču/pakalpojumu un klientu maiņa"),
-            QStringLiteral("24"),
-            &TCorvantisMain::Preupakalpojumuunklientumaia1Click);
-    addItem(serviss,
-            "ImportsnoXLS1",
-            u8("Imports no XLS failiem"),
-            QStringLiteral("16"),
-            &TCorvantisMain::ImportsnoXLS1Click);
-    addItem(serviss,
-            "Rinuformuredaktors1",
-            u8("Rēķinu formu redaktors"),
-            noRightCode,
-            &TCorvantisMain::Rinuformuredaktors1Click);
-    addItem(serviss,
-            "Datukopanaarattranu1",
-            u8("Datu kopēšana ar attīrīšanu"),
-            QStringLiteral("25"),
-            &TCorvantisMain::Datukopanaarattranu1Click);
-}
-
-void TCorvantisMain::buildToolBar()
-{
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
@@ -304,88 +163,72 @@ void TCorvantisMain::buildToolBar()
     bar->setFixedHeight(toolBarHeight);
     bar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, bar);
+    bool endReached = false;
 
-    struct Button
-    {
-        const char *component;
-        const char *caption;
-        QStyle::StandardPixmap icon;
-        QString rightCode;
-        void (TCorvantisMain::*handler)();
-        int width;
-    };
-    const Button left[] = {
-            {"spDarbibuZurnals",
-             "Darbību žurnāls",
-             QStyle::SP_FileDialogDetailedView,
-             QStringLiteral("08"),
-             &TCorvantisMain::spDarbibuZurnalsClick,
-             108},
-            {"spRekini",
-             "Rēķini",
-             QStyle::SP_FileIcon,
-             QStringLiteral("09"),
-             &TCorvantisMain::spRekiniClick,
-             108},
-            {"spApmaksas",
-             "Apmaksas",
-             QStyle::SP_DialogApplyButton,
-             QStringLiteral("10"),
-             &TCorvantisMain::spApmaksasClick,
-             108},
-    };
-    const Button right[] = {
-            {"spMimimizet",
-             "Samazināt",
-             QStyle::SP_ArrowDown,
-             QString(),
-             &TCorvantisMain::spMimimizetClick,
-             71},
-            {"spClose",
-             "Beigt darbu",
-             QStyle::SP_DialogCloseButton,
-             QString(),
-             &TCorvantisMain::spCloseClick,
-             71},
-    };
-    auto addButtons = [&](const auto &buttons) {
-        for (const Button &b : buttons) {
-            QAction *action = addItem(bar, b.component, u8(b.caption), b.rightCode, b.handler);
-            action->setIcon(style()->standardIcon(b.icon));
-            QWidget *button = bar->widgetForAction(action);
-            button->setObjectName(QString::fromLatin1(b.component));
-            // The designed widths, widened where the font's caption would not fit.
-            button->setFixedSize(qMax(b.width, button->sizeHint().width()), toolBarHeight - 1);
+    for (const core::MenuCommand &command : core::mainMenuCommands()) {
+        const bool onToolBar = command.place == core::MenuPlace::ToolBar
+                               || command.place == core::MenuPlace::ToolBarEnd;
+        if (command.action == core::MenuAction::Separator) {
+            menuFor(command.place)
+                    ->addSeparator()
+                    ->setObjectName(QString::fromLatin1(command.component));
+            continue;
         }
-    };
-    addButtons(left);
-    // ToolButton2 a fixed gap, ToolButton1 the rest: "Samazināt" and "Beigt darbu" stand at the
-    // right end whatever the screen's width.
-    auto *gap = new QWidget(bar);
-    gap->setObjectName(QStringLiteral("ToolButton2"));
-    gap->setFixedWidth(50);
-    bar->addWidget(gap);
-    auto *stretch = new QWidget(bar);
-    stretch->setObjectName(QStringLiteral("ToolButton1"));
-    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(stretch);
-    addButtons(right);
+        if (command.place == core::MenuPlace::ToolBarEnd && !endReached) {
+            endReached = true;
+            // ToolButton2 a fixed gap, ToolButton1 the rest: "Samazināt" and "Beigt darbu" stand
+            // at the right end whatever the screen's width.
+            auto *gap = new QWidget(bar);
+            gap->setObjectName(QStringLiteral("ToolButton2"));
+            gap->setFixedWidth(50);
+            bar->addWidget(gap);
+            auto *stretch = new QWidget(bar);
+            stretch->setObjectName(QStringLiteral("ToolButton1"));
+            stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            bar->addWidget(stretch);
+        }
+        auto *action = new QAction(u8(command.caption), this);
+        action->setObjectName(QString::fromLatin1(command.component));
+        if (command.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut)));
+        connect(action, &QAction::triggered, this, [this, &command] { runCommand(command); });
+        m_items.append({action, command.rightCode ? u8(command.rightCode) : QString()});
+        if (onToolBar) {
+            addToolButton(bar, action, command);
+        } else {
+            menuFor(command.place)->addAction(action);
+            if (command.hidden)
+                action->setVisible(false);
+        }
+    }
+}
+
+void TCorvantisMain::addToolButton(QToolBar *bar, QAction *action, const core::MenuCommand &command)
+{
+    bar->addAction(action);
+    action->setIcon(style()->standardIcon(command.icon));
+    QWidget *button = bar->widgetForAction(action);
+    button->setObjectName(QString::fromLatin1(command.component));
+    // The designed widths, widened where the font's caption would not fit.
+    button->setFixedSize(qMax(command.width, button->sizeHint().width()), toolBarHeight - 1);
 }
 
 void TCorvantisMain::ApplyMenuRights()
 {
-    if (!MainFormDati || MainFormDati->CurrentUserName == QLatin1String("KELDU"))
+    if (!MainFormDati)
+        return;
+    const core::MainWindowLogic logic(*MainFormDati);
+    if (logic.isBuiltInUser())
         return;
     DisableRightMenus();
-    QString rest = MainFormDati->CurrentUserRights;
-    for (;;) {
-        const qsizetype bar = rest.indexOf(QLatin1Char('_'));
-        if (bar < 0)
-            break;
-        if (bar + 1 < rest.size() && rest.at(bar + 1) == QLatin1Char('T'))
-            EnableMenusForRight(rest.left(2));
-        // Entries are seven characters, "cc_VENT": the next one starts past this one's flags.
-        rest = rest.mid(bar + 5);
+    QStringList codes;
+    for (const MenuItem &item : std::as_const(m_items)) {
+        if (!item.rightCode.isEmpty() && !codes.contains(item.rightCode))
+            codes.append(item.rightCode);
+    }
+    for (const QString &code : std::as_const(codes)) {
+        if (logic.commandAllowed(code))
+            EnableMenusForRight(code);
     }
 }
 
@@ -399,7 +242,7 @@ void TCorvantisMain::DisableRightMenus()
 
 void TCorvantisMain::EnableMenusForRight(const QString &code)
 {
-    if (code == noRightCode)
+    if (code == QLatin1String(core::NoRightCode))
         return;
     for (const MenuItem &item : std::as_const(m_items)) {
         if (item.rightCode == code)
@@ -413,7 +256,8 @@ void TCorvantisMain::AutoLockOldDays()
     try {
         if (const auto &lock = core::startupProcedures().lockOldDays)
             lock();
-    } catch (const fb::DbError &) {
+    } catch (const fb::DbError &error) {
+        qCWarning(lcDays) << "old days not locked at start:" << error.message();
     }
 }
 
@@ -445,18 +289,18 @@ void TCorvantisMain::startArchive()
     try {
         // The archive window, made once and left hidden; it makes the archive and shows its
         // closing message before it returns.
-        QWidget *archive = core::windowRegistry().ensure(QStringLiteral("Arhivesana"), this);
+        QWidget *archive = core::windowRegistry().ensure(core::windows::Arhivesana, this);
         if (archive && archive->metaObject()->indexOfMethod("btArhivetClick()") >= 0)
             QMetaObject::invokeMethod(archive, "btArhivetClick", Qt::DirectConnection);
     } catch (const std::exception &e) {
-        core::showStandardError(e);
+        platform::showError(e);
     }
 }
 
 void TCorvantisMain::ShowJournal(bool maximized)
 {
     CloseStartForm();
-    const QString name = QStringLiteral("o_zurnalsEdit");
+    const QString name = core::windows::o_zurnalsEdit;
     try {
         QWidget *journal = core::windowRegistry().ensure(name, this);
         if (!journal)
@@ -464,7 +308,7 @@ void TCorvantisMain::ShowJournal(bool maximized)
         if (maximized)
             journal->setWindowState(journal->windowState() | Qt::WindowMaximized);
     } catch (const std::exception &e) {
-        core::showStandardError(e);
+        platform::showError(e);
         return;
     }
     core::windowRegistry().show(name, this);
@@ -476,185 +320,77 @@ void TCorvantisMain::openWindow(const QString &instanceName, const QVariantMap &
     core::windowRegistry().show(instanceName, this, properties);
 }
 
-void TCorvantisMain::openClassifier(const QString &table)
+void TCorvantisMain::runCommand(const core::MenuCommand &command)
 {
-    openWindow(QStringLiteral("Klasifikators"),
-               {{QStringLiteral("TableName"), table}, {QStringLiteral("SelectedIsn"), 0}});
+    using core::MenuAction;
+    switch (command.action) {
+    case MenuAction::OpenWindow: {
+        QVariantMap properties;
+        if (command.table) {
+            // One list window for several tables: the item sets the table and drops a picker's
+            // earlier choice.
+            properties.insert(QStringLiteral("TableName"), QString::fromLatin1(command.table));
+            properties.insert(QStringLiteral("SelectedIsn"), 0);
+        }
+        openWindow(command.window, properties);
+        break;
+    }
+    case MenuAction::OpenWindowOnDatabase:
+        openWindow(command.window,
+                   {{QStringLiteral("DatabasePath"), MainFormDati->CORVANTIS_DB.path()}});
+        break;
+    case MenuAction::FreeReport:
+        openFreeReport(command.table);
+        break;
+    case MenuAction::ResetLayouts:
+        CloseStartForm();
+        core::ResetSavedLayouts();
+        break;
+    case MenuAction::InvoiceForms:
+        openInvoiceFormEditor();
+        break;
+    case MenuAction::Close:
+        close();
+        break;
+    case MenuAction::Minimize:
+        CloseStartForm();
+        showMinimized();
+        break;
+    case MenuAction::Separator:
+        break;
+    }
 }
 
-void TCorvantisMain::openFreeReport(int item)
+void TCorvantisMain::openFreeReport(const char *rootTable)
 {
     CloseStartForm();
-    const FreeReport &report = freeReports[item];
+    const auto item = std::find_if(
+            std::begin(freeReports), std::end(freeReports), [rootTable](const FreeReport &r) {
+                return qstrcmp(r.rootTable, rootTable) == 0;
+            });
+    if (item == std::end(freeReports))
+        return;
     try {
         auto *window = new TKovrelMain(this,
-                                       QString::fromLatin1(report.rootTable),
+                                       QString::fromLatin1(item->rootTable),
                                        MainFormDati->CORVANTIS_DB.path(),
                                        MainFormDati->FreeReportDbPath,
-                                       u8(report.title));
-        lastFreeReports[size_t(item)] = window;
+                                       u8(item->title));
+        lastFreeReports[size_t(item - std::begin(freeReports))] = window;
         window->show();
         window->raise();
         window->activateWindow();
     } catch (const std::exception &e) {
-        core::showStandardError(e);
+        platform::showError(e);
     }
 }
 
-void TCorvantisMain::Pakalpojumiunpakalpojumugrupas1Click()
-{
-    openWindow(QStringLiteral("n_prece"));
-}
-
-void TCorvantisMain::Klienti1Click()
-{
-    openWindow(QStringLiteral("n_klientsSaraksts"));
-}
-
-void TCorvantisMain::Klientugrupas1Click()
-{
-    openClassifier(QStringLiteral("N_KLGRUPA"));
-}
-
-void TCorvantisMain::Nodaas1Click()
-{
-    openWindow(QStringLiteral("n_nodalaSaraksts"));
-}
-
-void TCorvantisMain::Personls1Click()
-{
-    openClassifier(QStringLiteral("N_AGENTS"));
-}
-
-void TCorvantisMain::Bankas1Click()
-{
-    openClassifier(QStringLiteral("N_BANKA"));
-}
-
-void TCorvantisMain::Apmaksuveidi1Click()
-{
-    openClassifier(QStringLiteral("N_APMVEIDS"));
-}
-
-void TCorvantisMain::Lietotjugrupas1Click()
-{
-    openClassifier(QStringLiteral("N_USERGROUP"));
-}
-
-void TCorvantisMain::spDarbibuZurnalsClick()
-{
-    ShowJournal(false);
-}
-
-void TCorvantisMain::OpercijuurnlsJaunaisizskats1Click()
-{
-    openWindow(QStringLiteral("o_zurnalsNewEdit"));
-}
-
-void TCorvantisMain::spRekiniClick()
-{
-    openWindow(QStringLiteral("o_pavoutEdit"));
-}
-
-void TCorvantisMain::spApmaksasClick()
-{
-    openWindow(QStringLiteral("o_apmaksEdit"));
-}
-
-void TCorvantisMain::Atskaitesnodatiem1Click()
-{
-    openWindow(QStringLiteral("Atskaites"));
-}
-
-void TCorvantisMain::urnlaatskaites1Click()
-{
-    openFreeReport(0);
-}
-
-void TCorvantisMain::Rinuatskaites1Click()
-{
-    openFreeReport(1);
-}
-
-void TCorvantisMain::Apmaksuatskaites1Click()
-{
-    openFreeReport(2);
-}
-
-void TCorvantisMain::Lgumuatskaites1Click()
-{
-    openFreeReport(3);
-}
-
-void TCorvantisMain::Lietuatskaites1Click()
-{
-    openFreeReport(4);
-}
-
-void TCorvantisMain::Sistmasiestdana1Click()
-{
-    openWindow(QStringLiteral("SistemasIestatijumi"));
-}
-
-void TCorvantisMain::Lietotjutiesbas1Click()
-{
-    openWindow(QStringLiteral("LietotajuTiesibas"));
-}
-
-void TCorvantisMain::Datuarhvafailaveidoana1Click()
-{
-    openWindow(QStringLiteral("Arhivesana"));
-}
-
-void TCorvantisMain::Periodubloana1Click()
-{
-    openWindow(QStringLiteral("AtlautasDienas"));
-}
-
-void TCorvantisMain::Saglabtoaiuplatumudzanalogos1Click()
-{
-    CloseStartForm();
-    core::ResetSavedLayouts();
-}
-
-void TCorvantisMain::Preupakalpojumuunklientumaia1Click()
-{
-    openWindow(QStringLiteral("PreceKlientMaina"));
-}
-
-void TCorvantisMain::ImportsnoXLS1Click()
-{
-    openWindow(QStringLiteral("ImportsNoXLS"));
-}
-
-void TCorvantisMain::Rinuformuredaktors1Click()
+void TCorvantisMain::openInvoiceFormEditor()
 {
     CloseStartForm();
     try {
         core::OpenInvoiceFormEditor();
     } catch (const std::exception &e) {
-        core::showStandardError(e);
+        platform::showError(e);
     }
-}
-
-void TCorvantisMain::Datukopanaarattranu1Click()
-{
-    openWindow(QStringLiteral("DatuAttirisana"),
-               {{QStringLiteral("DatabasePath"), MainFormDati->CORVANTIS_DB.path()}});
-}
-
-void TCorvantisMain::Beigtdarbu1Click()
-{
-    close();
-}
-
-void TCorvantisMain::spCloseClick()
-{
-    close();
-}
-
-void TCorvantisMain::spMimimizetClick()
-{
-    CloseStartForm();
-    showMinimized();
 }

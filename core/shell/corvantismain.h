@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/shell/archivetimer.h"
+#include "core/shell/mainmenu.h"
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +13,8 @@
 
 #include <array>
 
+class QMenu;
+class QToolBar;
 class TKovrelMain;
 
 // The main window: a strip across the top of the screen with the main menu and the tool bar, from
@@ -56,51 +60,17 @@ private:
     };
 
     void FormCreate(const QString &databaseName);
-    void buildMenu();
-    void buildToolBar();
-    QAction *addItem(QWidget *menu,
-                     const char *component,
-                     const QString &caption,
-                     const QString &rightCode,
-                     void (TCorvantisMain::*handler)());
+    void buildMenuAndToolBar();
+    QMenu *menuFor(core::MenuPlace place);
+    void addToolButton(QToolBar *bar, QAction *action, const core::MenuCommand &command);
+    void runCommand(const core::MenuCommand &command);
     void openWindow(const QString &instanceName, const QVariantMap &properties = {});
-    void openClassifier(const QString &table);
-    void openFreeReport(int item);
+    void openFreeReport(const char *rootTable);
+    void openInvoiceFormEditor();
     void startArchive();
 
-    // The command handlers.
-    void Pakalpojumiunpakalpojumugrupas1Click();
-    void Klienti1Click();
-    void Klientugrupas1Click();
-    void Nodaas1Click();
-    void Personls1Click();
-    void Bankas1Click();
-    void Apmaksuveidi1Click();
-    void Lietotjugrupas1Click();
-    void spDarbibuZurnalsClick();
-    void OpercijuurnlsJaunaisizskats1Click();
-    void spRekiniClick();
-    void spApmaksasClick();
-    void Atskaitesnodatiem1Click();
-    void urnlaatskaites1Click();
-    void Rinuatskaites1Click();
-    void Apmaksuatskaites1Click();
-    void Lgumuatskaites1Click();
-    void Lietuatskaites1Click();
-    void Sistmasiestdana1Click();
-    void Lietotjutiesbas1Click();
-    void Datuarhvafailaveidoana1Click();
-    void Periodubloana1Click();
-    void Saglabtoaiuplatumudzanalogos1Click();
-    void Preupakalpojumuunklientumaia1Click();
-    void ImportsnoXLS1Click();
-    void Rinuformuredaktors1Click();
-    void Datukopanaarattranu1Click();
-    void Beigtdarbu1Click();
-    void spCloseClick();
-    void spMimimizetClick();
-
     QList<MenuItem> m_items;
+    QHash<int, QMenu *> m_menus;
     core::ArchiveTimerLogic m_archive;
 };
 

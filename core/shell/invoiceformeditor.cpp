@@ -1,5 +1,7 @@
 #include "core/shell/invoiceformeditor.h"
 
+#include "platform/dialogs.h"
+
 namespace core {
 
 namespace {
@@ -11,6 +13,11 @@ DesignerHostCalls &calls()
 }
 
 } // namespace
+
+QString invoiceEditorLater()
+{
+    return QStringLiteral("Rēķinu formu redaktors šajā versijā vēl nav pieejams.");
+}
 
 void setDesignerHostCalls(DesignerHostCalls replacement)
 {
@@ -50,8 +57,12 @@ void OpenInvoiceFormEditor()
 {
     // Copied: the designer runs modally, and nothing it does may change the calls under it.
     const DesignerHostCalls host = calls();
-    if (!host.CreateDesignerHost || !host.LoadDesignerData || !host.DesignNewReport)
+    if (!host.CreateDesignerHost || !host.LoadDesignerData || !host.DesignNewReport) {
+        // The report designer is not part of this build yet: say so rather than do nothing.
+        platform::dialogs().message(
+                invoiceEditorLater(), QString(), platform::DialogIcon::Information);
         return;
+    }
     host.CreateDesignerHost();
     host.LoadDesignerData(SampleInvoiceQuery());
     host.DesignNewReport(QString());

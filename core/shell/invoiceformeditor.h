@@ -15,7 +15,7 @@ struct DesignerHostCalls
     std::function<void(const QString &fileName)> DesignNewReport; // modal, empty name: unnamed
 };
 
-// Replaces the calls in use; empty calls leave the command doing nothing.
+// Replaces the calls in use; without them the command says that the editor comes later.
 void setDesignerHostCalls(DesignerHostCalls calls);
 
 // The invoice data's field names with a sample value each: one row per contract, case and
@@ -23,7 +23,8 @@ void setDesignerHostCalls(DesignerHostCalls calls);
 QString SampleInvoiceQuery();
 
 // "Rēķinu formu redaktors": a new designer host with the sample invoice data, then the designer
-// on a new, unnamed report.
+// on a new, unnamed report. Without a designer, the message invoiceEditorLater() instead.
+QString invoiceEditorLater();
 void OpenInvoiceFormEditor();
 
 } // namespace core

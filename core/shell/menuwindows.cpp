@@ -1,20 +1,15 @@
 #include "core/shell/menuwindows.h"
 
 #include "core/admin/periods/atlautasdienas.h"
-
-#include "core/shell/invoiceformeditor.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
+#include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 
 void RegisterMainMenuWindows()
 {
-    // One line per window, under the name of its global instance.
-    core::RegisterWindow(QStringLiteral("AtlautasDienas"), [](QWidget *owner) -> QWidget * {
-        AtlautasDienas = new TAtlautasDienas(owner);
-        return AtlautasDienas;
-    });
-    core::RegisterWindow(QStringLiteral("SistemasIestatijumi"), [](QWidget *owner) -> QWidget * {
-        SistemasIestatijumi = new TSistemasIestatijumi(owner);
-        return SistemasIestatijumi;
-    });
+    namespace w = core::windows;
+    // One line per window, under its id; the menu table (core/shell/mainmenu.cpp) already holds
+    // the command that opens it.
+    core::RegisterWindow(w::AtlautasDienas, core::makesGlobal(AtlautasDienas));
+    core::RegisterWindow(w::SistemasIestatijumi, core::makesGlobal(SistemasIestatijumi));
 }

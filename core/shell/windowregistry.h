@@ -56,7 +56,18 @@ WindowRegistry &windowRegistry();
 // Shortcut: windowRegistry().registerWindow(name, factory).
 void RegisterWindow(const QString &name, WindowFactory factory);
 
-// The standard error box: the error's text in a message box with the error icon; work goes on.
+// The usual factory: a new Window(owner), kept in the window's global instance as well.
+template<typename Window>
+WindowFactory makesGlobal(Window *&instance)
+{
+    return [&instance](QWidget *owner) -> QWidget * {
+        auto *made = new Window(owner);
+        instance = made;
+        return made;
+    };
+}
+
+// The standard error box: platform::showError without a fixed text; work goes on.
 void showStandardError(const std::exception &error);
 
 } // namespace core

@@ -3,8 +3,8 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "reports/kovrelmain.h"
-#include "tests/support/sessionfixture.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAction>
@@ -339,6 +339,15 @@ TEST_F(MainWindowTest, FailedCreationIsReportedAndTriedAgain)
     EXPECT_EQ(attempts, 2);
     ASSERT_NE(core::windowRegistry().instance(QStringLiteral("o_pavoutEdit")), nullptr);
     EXPECT_TRUE(core::windowRegistry().instance(QStringLiteral("o_pavoutEdit"))->isVisible());
+}
+
+TEST_F(MainWindowTest, InvoiceFormEditorWithoutDesignerSaysSo)
+{
+    testsupport::RecordingDialogs dialogs;
+    auto w = makeMain(QStringLiteral("KELDU"), QString());
+    action(*w, "Rinuformuredaktors1")->trigger();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Rēķinu formu redaktors šajā versijā vēl nav pieejams.")});
 }
 
 TEST_F(MainWindowTest, FreeReportItemsMakeANewWindowEachTime)

@@ -1,4 +1,5 @@
 #include "core/shell/invoiceformeditor.h"
+#include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,10 @@ TEST(InvoiceFormEditor, OpensANewHostOnTheSampleThenAnUnnamedReport)
             QStringLiteral("create"), QStringLiteral("load sample"), QStringLiteral("design ''")};
     EXPECT_EQ(calls, once + once);
 
-    // Not connected: nothing happens.
+    // Not connected: the user is told, in plain words, that the editor comes later.
+    testsupport::RecordingDialogs dialogs;
     core::OpenInvoiceFormEditor();
     EXPECT_EQ(calls.size(), 6);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Rēķinu formu redaktors šajā versijā vēl nav pieejams.")});
 }
