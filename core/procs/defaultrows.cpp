@@ -1,6 +1,7 @@
 #include "core/procs/defaultrows.h"
 
 #include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 
@@ -46,10 +47,15 @@ QString insertTail(const QString &table)
 
 void EnsureDefaultRow(const QString &table)
 {
+    EnsureDefaultRow(core::sessionOf(), table);
+}
+
+void EnsureDefaultRow(TMainFormDati &session, const QString &table)
+{
     const QString name = table.toUpper();
     if (!core::defaultRowTables().contains(name))
         throw fb::DbError(QStringLiteral("No placeholder row for table ") + table);
-    fb::Transaction &tran = core::sessionTransaction();
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     fb::Query present(tran,
                       QStringLiteral("SELECT ISN FROM ") + name + QStringLiteral(" WHERE ISN=1"));
     present.open();
@@ -92,6 +98,11 @@ void EnsureDefaultRow(const QString &table)
 
 void EnsureDefaultRows()
 {
+    EnsureDefaultRows(core::sessionOf());
+}
+
+void EnsureDefaultRows(TMainFormDati &session)
+{
     for (const QString &table : core::defaultRowTables())
-        EnsureDefaultRow(table);
+        EnsureDefaultRow(session, table);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class TMainFormDati;
+
 // The placeholder row (key 1, "Nav noteikts") of a reference table, made when missing in the
 // session's shared transaction, without a commit. A failed insert is shown with the database's
 // message; any other database error reaches the caller. Only the eleven reference tables are
@@ -10,6 +12,9 @@
 void EnsureDefaultRow(const QString &table);
 // EnsureDefaultRow for every reference table, each after the tables its placeholder refers to.
 void EnsureDefaultRows();
+// The same in a given session (the global one above).
+void EnsureDefaultRow(TMainFormDati &session, const QString &table);
+void EnsureDefaultRows(TMainFormDati &session);
 
 namespace core {
 

@@ -2,11 +2,17 @@
 
 #include "core/procs/logging.h"
 #include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
 bool IsDayOpen(const QDate &date)
 {
-    fb::Query q(core::sessionTransaction(),
+    return IsDayOpen(core::sessionOf(), date);
+}
+
+bool IsDayOpen(TMainFormDati &session, const QDate &date)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS=:DATUMS"));
     // Rows hold the day at midnight; binding the plain date keeps a time of day from missing it.
     q.setParam(QStringLiteral("DATUMS"), date);
@@ -24,8 +30,14 @@ bool IsDayOpen(const QDateTime &date)
 
 void LockOldDays(const QDate &today)
 {
+    if (TMainFormDati *session = MainFormDati)
+        LockOldDays(*session, today);
+}
+
+void LockOldDays(TMainFormDati &session, const QDate &today)
+{
     try {
-        fb::Transaction &tran = core::sessionTransaction();
+        fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
         fb::Query setting(tran, QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
         setting.open();
         const int days = setting.eof() ? 0 : setting.field(QStringLiteral("BLOKDIENAS")).asInt();

@@ -170,7 +170,12 @@ int NodeIndexByIsn(const QTreeWidget *tree, int key)
 
 QString GroupAncestors(int key)
 {
-    fb::Query q(core::sessionTransaction(),
+    return GroupAncestors(core::sessionOf(), key);
+}
+
+QString GroupAncestors(TMainFormDati &session, int key)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=:ISN"));
     QString out = QString::number(key);
     QSet<int> passed;

@@ -64,7 +64,10 @@ TEST(TwoSessions, PeriodLockingWorksInEachSessionUnderItsOwnUser)
                            QStringLiteral("JANIS JF 2030-03-05"),
                            QStringLiteral("JANIS JT 2030-03-10")}));
     // The days locked by either are closed for both.
-    EXPECT_FALSE(IsDayOpen(QDate(2030, 3, 10)));
+    for (TMainFormDati *session : {&f.session, &other.session}) {
+        EXPECT_FALSE(IsDayOpen(*session, QDate(2030, 3, 10)));
+        EXPECT_TRUE(IsDayOpen(*session, QDate(2030, 3, 5)));
+    }
 }
 
 TEST(TwoSessions, SettingsAndMenuRightsFollowEachSessionsUser)
