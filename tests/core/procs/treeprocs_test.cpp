@@ -67,6 +67,28 @@ TEST(TreeProcedures, FillTreeFromTable)
     EXPECT_EQ(dump(tree).size(), 7);
 }
 
+TEST(TreeProcedures, SubTreeGoesUnderItsNode)
+{
+    SessionFixture f;
+    addDepartment(f, 10, 0, QStringLiteral("Birojs"));
+    addDepartment(f, 11, 10, QStringLiteral("Juristi"));
+    addDepartment(f, 14, 10, QStringLiteral("Grāmatvedība"));
+    addDepartment(f, 15, 11, QStringLiteral("Tiesvedība"));
+    addDepartment(f, 16, 0, QStringLiteral("Arhīvs"));
+    QTreeWidget tree;
+    auto *other = new QTreeWidgetItem(&tree, {QStringLiteral("Cits")});
+    core::setNodeRecord(other, {3, 0});
+    auto *office = new QTreeWidgetItem(&tree, {QStringLiteral("Birojs")});
+    core::setNodeRecord(office, {10, 0});
+    FillTreeFromTable(f.session, QStringLiteral("N_NODALA"), &tree, 10, 0);
+    EXPECT_EQ(dump(tree),
+              QStringList({QStringLiteral("Cits:3/0"),
+                           QStringLiteral("Birojs:10/0"),
+                           QStringLiteral("  Grāmatvedība:14/10"),
+                           QStringLiteral("  Juristi:11/10"),
+                           QStringLiteral("    Tiesvedība:15/11")}));
+}
+
 TEST(TreeProcedures, OwnParentAsFirstNodeIsShownOnce)
 {
     SessionFixture f;

@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSet>
+#include <QToolBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -269,6 +272,59 @@ TEST_F(MainWindowTest, CaptionsAndShortcut)
     for (const auto &[name, caption] : captions)
         EXPECT_EQ(action(*w, name)->text(), QString::fromUtf8(caption)) << name;
     EXPECT_EQ(action(*w, "Beigtdarbu1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+TEST_F(MainWindowTest, MenusAndToolBarInTheirOrder)
+{
+    auto w = makeMain(QStringLiteral("KELDU"), QString());
+    // Each entry as its object name, a sub-menu as "[its title]".
+    auto entries = [](const QList<QAction *> &actions) {
+        QStringList out;
+        for (QAction *a : actions)
+            out << (a->menu() ? QLatin1Char('[') + a->text() + QLatin1Char(']') : a->objectName());
+        return out;
+    };
+    const QList<QAction *> bar = w->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    QStringList titles;
+    for (QAction *a : bar)
+        titles << a->text();
+    EXPECT_EQ(titles, QStringList({"Dati", "Atskaites", "Serviss"}));
+    EXPECT_EQ(entries(bar[0]->menu()->actions()),
+              QStringList({"[Saraksti]",
+                           "mnDarbibuZurnals",
+                           "OpercijuurnlsJaunaisizskats1",
+                           "Rini1",
+                           "Apmaksas1",
+                           "N1",
+                           "Beigtdarbu1"}));
+    EXPECT_TRUE(bar[0]->menu()->actions().at(5)->isSeparator());
+    EXPECT_EQ(entries(bar[0]->menu()->actions().at(0)->menu()->actions()),
+              QStringList({"Pakalpojumiunpakalpojumugrupas1",
+                           "Klienti1",
+                           "Klientugrupas1",
+                           "Nodaas1",
+                           "Personls1",
+                           "Bankas1",
+                           "Apmaksuveidi1",
+                           "Lietotjugrupas1"}));
+    EXPECT_EQ(entries(bar[1]->menu()->actions()),
+              QStringList({"Atskaitesnodatiem1", QString::fromUtf8("[&Brīvās formas atskaites]")}));
+    EXPECT_EQ(entries(bar[2]->menu()->actions()).size(), 9);
+
+    auto *toolBar = w->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(toolBar, nullptr);
+    QStringList buttons;
+    for (QAction *a : toolBar->actions())
+        buttons << toolBar->widgetForAction(a)->objectName();
+    EXPECT_EQ(buttons,
+              QStringList({"spDarbibuZurnals",
+                           "spRekini",
+                           "spApmaksas",
+                           "ToolButton2",
+                           "ToolButton1",
+                           "spMimimizet",
+                           "spClose"}));
 }
 
 TEST_F(MainWindowTest, CommandOpenedTwiceGivesOneWindowInFront)
