@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcExport, "corvantis.reports")
 
 // Only a to z change case; other letters ("ā", "ī") keep theirs, as the system has it.
 QString upperAscii(QString s)
@@ -49,8 +52,9 @@ TExcelExport::~TExcelExport()
 {
     try {
         CloseWorkbook();
-    } catch (const ExcelExportError &) {
+    } catch (const ExcelExportError &error) {
         // A destructor cannot report; callers close explicitly to see the error.
+        qCWarning(lcExport) << "workbook not closed:" << error.message();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 #include "database/schemafiles.h"
+#include "platform/error.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,7 +53,7 @@ TestDatabaseFile::TestDatabaseFile(const QString &kind, const Creator &create)
     }
     m_path = m_dir.filePath(kind + QStringLiteral(".fdb"));
     if (!QFile::copy(templatePath, m_path))
-        throw std::runtime_error("cannot copy the template database");
+        throw platform::Error(QStringLiteral("cannot copy the template database"));
     QFile::setPermissions(m_path,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                   | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
