@@ -10,7 +10,6 @@
 #include "core/shell/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "platform/fb/database.h"
 #include "platform/registry.h"
 #include "reports/kovrelmain.h"
 
