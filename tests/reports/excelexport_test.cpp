@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+// Shown through the one error box like every other layer's error.
+static_assert(std::is_base_of_v<platform::Error, ExcelExportError>);
+
 namespace {
 
 void touch(const QString &path, const QByteArray &bytes = "old")
