@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace fb;
@@ -114,16 +115,24 @@ void BM_FillTreeFromTable(benchmark::State &state)
     QElapsedTimer timer;
     double total = 0;
     int nodes = 0;
+    int levels = 0;
     for (auto _ : state) {
         QTreeWidget tree;
         timer.start();
         FillTreeFromTable(session, QStringLiteral("N_PRGRUPA"), &tree, 0, 0);
         total += double(timer.nsecsElapsed()) / 1e9;
         nodes = 0;
-        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        levels = 0;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
             ++nodes;
+            int depth = 1;
+            for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            levels = std::max(levels, depth);
+        }
     }
     state.counters["nodes"] = nodes;
+    state.counters["levels"] = levels;
     state.counters["time_per_raw"]
             = rawSeconds > 0 ? total / double(state.iterations()) / rawSeconds : 0;
 }
