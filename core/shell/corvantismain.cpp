@@ -253,8 +253,9 @@ void TCorvantisMain::AutoLockOldDays()
 {
     // A day that cannot be locked now is locked at a later start.
     try {
-        if (const auto &lock = core::startupProcedures().lockOldDays)
-            lock();
+        const auto &lock = core::startupProcedures().lockOldDays;
+        if (lock && MainFormDati)
+            lock(*MainFormDati);
     } catch (const fb::DbError &error) {
         qCWarning(lcDays) << "old days not locked at start:" << error.message();
     }

@@ -17,7 +17,7 @@ void MainWindowLogic::prepareSession()
     caseRow.close();
     if (placeholdersMissing) {
         if (const auto &ensure = startupProcedures().ensureDefaultRows)
-            ensure();
+            ensure(m_session);
         tran.commitRetaining();
     }
 }

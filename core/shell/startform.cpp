@@ -1,5 +1,6 @@
 #include "core/shell/startform.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/shell/passworddlg.h"
 #include "core/shell/startup.h"
 
@@ -86,7 +87,7 @@ void TStartForm::FormActivate()
     PasswordDlg = new TPasswordDlg(this);
     PasswordDlg->logon().ensureDefaultRows = [] {
         if (const auto &ensure = core::startupProcedures().ensureDefaultRows)
-            ensure();
+            ensure(core::sessionOf());
     };
     PasswordDlg->exec();
 }

@@ -58,14 +58,14 @@ private:
 
 } // namespace
 
-void StartupProcedures::callEnsureDefaultRows()
+void StartupProcedures::callEnsureDefaultRows(TMainFormDati &session)
 {
-    EnsureDefaultRows();
+    EnsureDefaultRows(session);
 }
 
-void StartupProcedures::callLockOldDays()
+void StartupProcedures::callLockOldDays(TMainFormDati &session)
 {
-    LockOldDays();
+    LockOldDays(session);
 }
 
 StartupProcedures &startupProcedures()
@@ -151,11 +151,5 @@ int RunCorvantis(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
-    core::startupProcedures().ensureDefaultRows = [] {
-        EnsureDefaultRows();
-    };
-    core::startupProcedures().lockOldDays = [] {
-        LockOldDays();
-    };
     return core::RunStartup();
 }

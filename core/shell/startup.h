@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class TMainFormDati;
+
 namespace core {
 
 // Shared procedures the start-up calls, installed where they are built; an empty one is skipped.
@@ -9,12 +11,12 @@ struct StartupProcedures
 {
     // The placeholder rows of the reference tables: before the built-in user of a new database is
     // made, and when the case table lacks its placeholder row at start.
-    std::function<void()> ensureDefaultRows = &callEnsureDefaultRows;
+    std::function<void(TMainFormDati &)> ensureDefaultRows = &callEnsureDefaultRows;
     // The automatic lock of old days when the main window is made; its failure is ignored.
-    std::function<void()> lockOldDays = &callLockOldDays;
+    std::function<void(TMainFormDati &)> lockOldDays = &callLockOldDays;
 
-    static void callEnsureDefaultRows();
-    static void callLockOldDays();
+    static void callEnsureDefaultRows(TMainFormDati &session);
+    static void callLockOldDays(TMainFormDati &session);
 };
 StartupProcedures &startupProcedures();
 

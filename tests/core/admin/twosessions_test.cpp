@@ -102,3 +102,16 @@ TEST(TwoSessions, SettingsAndMenuRightsFollowEachSessionsUser)
     other.session.LoadSystemSettings();
     EXPECT_EQ(other.session.OrganisationName, QStringLiteral("Annas birojs"));
 }
+
+TEST(TwoSessions, EachMainWindowPreparesItsOwnSession)
+{
+    SessionFixture f;
+    SecondWorkstation other(f, QStringLiteral("JANIS"), QString());
+    core::MainWindowLogic(f.session).prepareSession();
+    // Committed at once: the second workstation finds the placeholders and makes none.
+    core::MainWindowLogic(other.session).prepareSession();
+    EXPECT_EQ(other.session.OrganisationName, QStringLiteral("OSTRELM"));
+    for (const char *table : {"N_LIETA", "N_KLIENTS", "N_PRECE"})
+        EXPECT_EQ(f.count(QString::fromLatin1(table), QStringLiteral("ISN = 1")), 1) << table;
+    EXPECT_EQ(f.count(QStringLiteral("N_ISI")), 1);
+}

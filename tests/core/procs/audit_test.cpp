@@ -255,11 +255,27 @@ TEST(Audit, AfterThePostOnlyWhatTheDatabaseChangedIsListed)
     EXPECT_EQ(rows[0].changes.toString(), QStringLiteral("NEAKTIVS:T->F |  | "));
 }
 
+namespace {
+
+QStringList *capturedLog = nullptr;
+
+void captureLog(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (capturedLog)
+        *capturedLog << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
 TEST(Audit, FailuresAreSwallowed)
 {
     {
         SessionFixture f;
         f.session.CORVANTIS_DB.disconnect();
+        // Passed by, but never without a trace.
+        QStringList log;
+        capturedLog = &log;
+        const QtMessageHandler former = qInstallMessageHandler(captureLog);
         EXPECT_NO_THROW(LogOperation(QStringLiteral("J"),
                                      QStringLiteral("1"),
                                      QStringLiteral("N_KLIENTS"),
@@ -267,6 +283,11 @@ TEST(Audit, FailuresAreSwallowed)
                                      QString(),
                                      1,
                                      QDateTime::currentDateTime()));
+        qInstallMessageHandler(former);
+        capturedLog = nullptr;
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("corvantis.audit: ")));
+        EXPECT_TRUE(log[0].contains(QStringLiteral("N_KLIENTS"))) << log[0].toStdString();
     }
     EXPECT_NO_THROW(LogIBOperation(QStringLiteral("J"),
                                    QStringLiteral("1"),

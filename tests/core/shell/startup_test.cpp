@@ -244,15 +244,16 @@ TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
 {
     int placeholderRuns = 0;
     int lockRuns = 0;
-    core::startupProcedures().ensureDefaultRows = [&] {
+    core::startupProcedures().ensureDefaultRows = [&](TMainFormDati &session) {
+        EXPECT_EQ(&session, MainFormDati);
         if (++placeholderRuns == 1) {
-            fb::Query q(MainFormDati->CORVANTIS_DB_TRAN,
+            fb::Query q(session.CORVANTIS_DB_TRAN,
                         QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
                                        " noteikts')"));
             q.exec();
         }
     };
-    core::startupProcedures().lockOldDays = [&] {
+    core::startupProcedures().lockOldDays = [&](TMainFormDati &) {
         ++lockRuns;
         throw fb::DbError(QStringLiteral("lock conflict"));
     };
