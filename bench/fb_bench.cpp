@@ -1,5 +1,6 @@
 // Opening a 100,000-row journal-like list: the dataset and its grid model against the raw fetch
 // through the Firebird API (nothing decoded: the limit any client can reach) and against isql-fb.
+#include "bench/rawfetch.h"
 #include "platform/fb/api.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
@@ -76,23 +77,19 @@ void BM_RawFetch(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         timer.start();
-        detail::Status st;
-        IStatement *stmt = db.attachment()->prepare(&st, t.handle(), 0, Select, 3, 0);
-        IMessageMetadata *meta = stmt->getOutputMetadata(&st);
-        std::vector<unsigned char> buffer(meta->getMessageLength(&st));
-        IResultSet *rs = stmt->openCursor(&st, t.handle(), nullptr, nullptr, meta, 0);
-        int rows = 0;
         double bytes = 0;
-        const unsigned textOffset = meta->getOffset(&st, 9);
-        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
-            ++rows;
-            quint16 len;
-            std::memcpy(&len, buffer.data() + textOffset, 2);
-            bytes += 4 + 8 + 4 + 4 + 8 * 5 + len; // the values' own sizes
-        }
-        rs->close(&st);
-        meta->release();
-        stmt->free(&st);
+        unsigned textOffset = 0;
+        const int rows = bench::rawFetch(
+                db,
+                t,
+                Select,
+                [&](IMessageMetadata &meta, detail::Status &st, const unsigned char *row) {
+                    if (textOffset == 0)
+                        textOffset = meta.getOffset(&st, 9);
+                    quint16 len;
+                    std::memcpy(&len, row + textOffset, 2);
+                    bytes += 4 + 8 + 4 + 4 + 8 * 5 + len; // the values' own sizes
+                });
         benchmark::DoNotOptimize(rows);
         rawBytes = bytes;
         total += timer.nsecsElapsed() / 1e9;

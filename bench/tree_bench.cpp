@@ -1,5 +1,6 @@
 // Filling the services catalogue's group tree (2,000 groups in nine levels) against the raw fetch
 // of the same rows through the Firebird API, the floor any client stands on.
+#include "bench/rawfetch.h"
 #include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/api.h"
@@ -79,7 +80,6 @@ double rawSeconds = 0;
 
 void BM_TreeRawFetch(benchmark::State &state)
 {
-    using namespace Firebird;
     Database db(ConnectionParams::withSettings(databasePath(), QStringLiteral("WIN1257_LV")));
     db.connect();
     Transaction t(db, TransactionParams::readOnlyCommitted());
@@ -87,17 +87,11 @@ void BM_TreeRawFetch(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         timer.start();
-        detail::Status st;
-        IStatement *stmt = db.attachment()->prepare(&st, t.handle(), 0, Select, 3, 0);
-        IMessageMetadata *meta = stmt->getOutputMetadata(&st);
-        std::vector<unsigned char> buffer(meta->getMessageLength(&st));
-        IResultSet *rs = stmt->openCursor(&st, t.handle(), nullptr, nullptr, meta, 0);
-        int rows = 0;
-        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
-            ++rows;
-        rs->close(&st);
-        meta->release();
-        stmt->free(&st);
+        const int rows = bench::rawFetch(
+                db,
+                t,
+                Select,
+                [](Firebird::IMessageMetadata &, detail::Status &, const unsigned char *) {});
         benchmark::DoNotOptimize(rows);
         total += double(timer.nsecsElapsed()) / 1e9;
     }
