@@ -88,10 +88,10 @@ void FillTreeFromTable(const QString &table, QTreeWidget *tree, int parent, int 
         q.setParam(QStringLiteral("ISPARENT"), parent);
         if (client != 0)
             q.setParam(QStringLiteral("ISKLIENT"), client);
-        for (q.open(); !q.eof(); q.next())
-            rows.push_back({q.field(QStringLiteral("GNOS")).asString(),
-                            q.field(QStringLiteral("ISN")).asInt(),
-                            q.field(QStringLiteral("ISPARENT")).asInt()});
+        for (const fb::Query &row : q.rows())
+            rows.push_back({row.field(QStringLiteral("GNOS")).asString(),
+                            row.field(QStringLiteral("ISN")).asInt(),
+                            row.field(QStringLiteral("ISPARENT")).asInt()});
     }
 
     for (const TreeRow &row : rows) {
