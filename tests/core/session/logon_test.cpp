@@ -233,6 +233,17 @@ TEST_F(Logon, PasswordsAndUserNames)
             EXPECT_EQ(logonRows(), rowsBefore) << c.user.toStdString();
         }
     }
+    {
+        // A name too long for its column is refused, never cut down to another user's name.
+        TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        EXPECT_THROW(logon.logOn(0,
+                                 QStringLiteral("ANNA") + QString(65536, u'x'),
+                                 QStringLiteral("slepens")),
+                     fb::DbError);
+        EXPECT_EQ(session.CurrentUserIsn, 0);
+    }
     EXPECT_EQ(placeholderRuns, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 7);
     EXPECT_TRUE(dialogs.shown().isEmpty());
