@@ -511,7 +511,7 @@ void Transaction::abandonWork() noexcept
         Status st;
         m_transaction->rollbackRetaining(&st);
         return;
-    } catch (const FbException &e) {
+    } catch (const FbException &) {
         qCWarning(detail::lcFb, "rollback retaining failed, rolling back");
     }
     try {
@@ -597,7 +597,11 @@ void ChangeUnit::commit(bool commitRetaining)
     try {
         m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
     } catch (const DbError &) {
-        rollback();
+        try {
+            rollback();
+        } catch (const DbError &) {
+            // Logged there; the caller learns why the commit failed.
+        }
         throw;
     }
     finish();
