@@ -74,10 +74,10 @@ std::vector<TreeRow> readTreeRows(fb::Transaction &tran, const QString &table, i
     fb::Query q(tran, sql);
     if (client != 0)
         q.setParam(QStringLiteral("ISKLIENT"), client);
-    for (q.open(); !q.eof(); q.next()) {
-        const fb::FieldValue parent = q.field(QStringLiteral("ISPARENT"));
-        rows.push_back({q.field(QStringLiteral("GNOS")).asString(),
-                        q.field(QStringLiteral("ISN")).asInt(),
+    for (const fb::Query &row : q.rows()) {
+        const fb::FieldValue parent = row.field(QStringLiteral("ISPARENT"));
+        rows.push_back({row.field(QStringLiteral("GNOS")).asString(),
+                        row.field(QStringLiteral("ISN")).asInt(),
                         parent.asInt(),
                         parent.isNull()});
     }

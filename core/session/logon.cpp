@@ -147,9 +147,11 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
         db.setPath(m_choices.databasePaths.at(selectedIndex));
         db.connect();
     } catch (const fb::DbError &error) {
-        return LogonRejection{LogonField::Database,
-                              QStringLiteral("Nevaru atvērt datu bāzi !!!") + error.message(),
-                              true};
+        QString message = QStringLiteral("Nevaru atvērt datu bāzi !!!") + error.message();
+        if (error.heldByAnotherProgram())
+            message += QStringLiteral("\nDatu bāzi pašlaik izmanto cita programma. Aizveriet to"
+                                      " un mēģiniet vēlreiz.");
+        return LogonRejection{LogonField::Database, message, true};
     }
 
     if (const auto rejection = checkUser(userName, password))

@@ -7,9 +7,39 @@
 
 #include <firebird/Interface.h>
 
+#include <QLoggingCategory>
+
+#include <memory>
 #include <utility>
 
 namespace fb::detail {
+
+Q_DECLARE_LOGGING_CATEGORY(lcFb)
+
+// A parent object that dies with children still registered: logged always, fatal in a debug build.
+void reportOrphans(const char *parent, std::size_t children);
+
+// Own a Firebird interface so that every path, the error paths too, gives it back.
+struct Releaser
+{
+    template<typename T>
+    void operator()(T *p) const
+    {
+        p->release();
+    }
+};
+struct Disposer
+{
+    template<typename T>
+    void operator()(T *p) const
+    {
+        p->dispose();
+    }
+};
+template<typename T>
+using Released = std::unique_ptr<T, Releaser>;
+template<typename T>
+using Disposed = std::unique_ptr<T, Disposer>;
 
 Firebird::IMaster *master();
 Firebird::IUtil *util();

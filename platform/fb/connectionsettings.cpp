@@ -22,4 +22,11 @@ QString ConnectionSettings::password()
     return fromEnvironment("CORVANTIS_DB_PASSWORD", "quillbent");
 }
 
+int ConnectionSettings::connectTimeout()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("CORVANTIS_DB_CONNECT_TIMEOUT", &ok);
+    return ok && seconds > 0 ? seconds : 15;
+}
+
 } // namespace fb

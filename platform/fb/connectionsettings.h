@@ -11,6 +11,9 @@ struct ConnectionSettings
 {
     static QString user();
     static QString password();
+    // Seconds an attach waits for a server that does not answer (CORVANTIS_DB_CONNECT_TIMEOUT,
+    // default 15).
+    static int connectTimeout();
 };
 
 } // namespace fb

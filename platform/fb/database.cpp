@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/fb/api.h"
 #include "platform/fb/connectionsettings.h"
+#include "platform/fb/dataset.h"
 
 #include <ibase.h>
 
@@ -16,7 +17,21 @@ using namespace Firebird;
 
 namespace fb {
 
+bool DbError::heldByAnotherProgram() const
+{
+    return hasGdsCode(isc_already_opened)
+           || message().contains(QLatin1String("already opened with engine instance"));
+}
+
 namespace detail {
+
+Q_LOGGING_CATEGORY(lcFb, "corvantis.fb")
+
+void reportOrphans(const char *parent, std::size_t children)
+{
+    qCCritical(lcFb, "%s destroyed while %zu of its children still live", parent, children);
+    Q_ASSERT_X(children == 0, parent, "destroyed before its children");
+}
 
 IMaster *master()
 {
@@ -38,9 +53,15 @@ void rethrow(const FbException &e)
     long gds = 0;
     if (vector && vector[0] == isc_arg_gds)
         gds = long(vector[1]);
+    std::vector<long> codes;
+    for (const intptr_t *v = vector; v && *v != isc_arg_end;) {
+        if (*v == isc_arg_gds)
+            codes.push_back(long(v[1]));
+        v += *v == isc_arg_cstring ? 3 : 2;
+    }
     const int sqlCode = int(isc_sqlcode(vector));
     // Firebird's texts are in the server's message file: plain ASCII or the connection's charset.
-    throw DbError(QString::fromLocal8Bit(buffer).trimmed(), gds, sqlCode);
+    throw DbError(QString::fromLocal8Bit(buffer).trimmed(), gds, sqlCode, std::move(codes));
 }
 
 TextKind connectionTextKind(const QString &lcCtype)
@@ -99,7 +120,8 @@ namespace {
 QByteArray readBlob(IAttachment *attachment, ITransaction *transaction, ISC_QUAD *id)
 {
     Status st;
-    IBlob *blob = attachment->openBlob(&st, transaction, id, 0, nullptr);
+    // close() gives the blob back only when it succeeds; every other path releases it.
+    Released<IBlob> blob(attachment->openBlob(&st, transaction, id, 0, nullptr));
     QByteArray content;
     char segment[32768];
     for (;;) {
@@ -111,6 +133,7 @@ QByteArray readBlob(IAttachment *attachment, ITransaction *transaction, ISC_QUAD
             break;
     }
     blob->close(&st);
+    blob.release();
     return content;
 }
 
@@ -177,7 +200,9 @@ PackedRow packRow(const Columns &columns,
 
 } // namespace detail
 
+using detail::Disposed;
 using detail::guarded;
+using detail::Released;
 using detail::Status;
 
 namespace {
@@ -205,6 +230,14 @@ ConnectionParams ConnectionParams::withSettings(const QString &path, const QStri
 
 Database::~Database()
 {
+    if (!m_transactions.empty()) {
+        detail::reportOrphans("fb::Database", m_transactions.size());
+        for (Transaction *t : std::vector<Transaction *>(m_transactions)) {
+            t->detach();
+            t->m_db = nullptr;
+        }
+        m_transactions.clear();
+    }
     try {
         disconnect();
     } catch (const DbError &) {
@@ -216,19 +249,36 @@ QByteArray Database::buildDpb() const
 {
     return guarded([&] {
         Status st;
-        IXpbBuilder *dpb = detail::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        const Disposed<IXpbBuilder> dpb(
+                detail::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
         const QString user = m_params.user.isEmpty() ? ConnectionSettings::user() : m_params.user;
         const QString password
                 = m_params.password.isEmpty() ? ConnectionSettings::password() : m_params.password;
+        const int timeout = m_params.connectTimeout < 0 ? ConnectionSettings::connectTimeout()
+                                                        : m_params.connectTimeout;
         dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
         if (!m_params.lcCtype.isEmpty())
             dpb->insertString(&st, isc_dpb_lc_ctype, m_params.lcCtype.toLatin1().constData());
         dpb->insertInt(&st, isc_dpb_sql_dialect, m_params.sqlDialect);
-        QByteArray bytes(reinterpret_cast<const char *>(dpb->getBuffer(&st)),
-                         int(dpb->getBufferLength(&st)));
-        dpb->dispose();
-        return bytes;
+        if (timeout > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+        return QByteArray(reinterpret_cast<const char *>(dpb->getBuffer(&st)),
+                          int(dpb->getBufferLength(&st)));
+    });
+}
+
+void Database::connectWith(const QByteArray &dpb, bool create)
+{
+    guarded([&] {
+        Status st;
+        const Released<IProvider> provider(detail::master()->getDispatcher());
+        const QByteArray path = m_params.path.toUtf8();
+        const auto *bytes = reinterpret_cast<const unsigned char *>(dpb.constData());
+        m_attachment = create ? provider->createDatabase(
+                               &st, path.constData(), unsigned(dpb.size()), bytes)
+                              : provider->attachDatabase(
+                                      &st, path.constData(), unsigned(dpb.size()), bytes);
     });
 }
 
@@ -236,17 +286,7 @@ void Database::connect()
 {
     if (m_attachment)
         return;
-    const QByteArray dpb = buildDpb();
-    guarded([&] {
-        Status st;
-        IProvider *provider = detail::master()->getDispatcher();
-        m_attachment = provider->attachDatabase(
-                &st,
-                m_params.path.toUtf8().constData(),
-                unsigned(dpb.size()),
-                reinterpret_cast<const unsigned char *>(dpb.constData()));
-        provider->release();
-    });
+    connectWith(buildDpb(), false);
 }
 
 void Database::create(const QString &defaultCharset, const QString &collation, int pageSize)
@@ -254,24 +294,21 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
     if (m_attachment)
         throw DbError(QStringLiteral("Database is already connected"));
     const QByteArray base = buildDpb();
-    guarded([&] {
+    const QByteArray dpb = guarded([&] {
         Status st;
-        IXpbBuilder *dpb = detail::util()->getXpbBuilder(
+        const Disposed<IXpbBuilder> builder(detail::util()->getXpbBuilder(
                 &st,
                 IXpbBuilder::DPB,
                 reinterpret_cast<const unsigned char *>(base.constData()),
-                unsigned(base.size()));
-        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+                unsigned(base.size())));
+        builder->insertInt(&st, isc_dpb_page_size, pageSize);
         if (!defaultCharset.isEmpty())
-            dpb->insertString(&st, isc_dpb_set_db_charset, defaultCharset.toLatin1().constData());
-        IProvider *provider = detail::master()->getDispatcher();
-        m_attachment = provider->createDatabase(&st,
-                                                m_params.path.toUtf8().constData(),
-                                                dpb->getBufferLength(&st),
-                                                dpb->getBuffer(&st));
-        provider->release();
-        dpb->dispose();
+            builder->insertString(
+                    &st, isc_dpb_set_db_charset, defaultCharset.toLatin1().constData());
+        return QByteArray(reinterpret_cast<const char *>(builder->getBuffer(&st)),
+                          int(builder->getBufferLength(&st)));
     });
+    connectWith(dpb, true);
     if (!defaultCharset.isEmpty() && !collation.isEmpty()) {
         Transaction t(
                 *this,
@@ -302,10 +339,14 @@ void Database::disconnect()
     for (Transaction *t : std::vector<Transaction *>(m_transactions))
         t->detach();
     IAttachment *a = std::exchange(m_attachment, nullptr);
-    guarded([&] {
+    try {
         Status st;
         a->detach(&st);
-    });
+    } catch (const FbException &e) {
+        // A lost connection: give back what the client holds for it.
+        a->release();
+        detail::rethrow(e);
+    }
 }
 
 void Database::registerTransaction(Transaction *t)
@@ -323,30 +364,51 @@ void Database::unregisterTransaction(Transaction *t)
 // Transaction
 
 Transaction::Transaction(Database &db, TransactionParams params)
-    : m_db(db)
+    : m_db(&db)
     , m_params(params)
 {
-    m_db.registerTransaction(this);
+    m_db->registerTransaction(this);
 }
 
 Transaction::~Transaction()
 {
+    const std::size_t children = m_queries.size() + m_dataSets.size();
+    if (children > 0) {
+        detail::reportOrphans("fb::Transaction", children);
+        for (Query *q : m_queries) {
+            q->releaseStatement();
+            q->m_transaction = nullptr;
+        }
+        m_queries.clear();
+        for (DataSet *d : m_dataSets)
+            d->m_transaction = nullptr;
+        m_dataSets.clear();
+    }
     try {
         detach();
     } catch (const DbError &) {
     }
-    m_db.unregisterTransaction(this);
+    if (m_db)
+        m_db->unregisterTransaction(this);
+}
+
+Database &Transaction::database() const
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("The transaction outlived its database"));
+    return *m_db;
 }
 
 void Transaction::start()
 {
     if (m_transaction)
         return;
-    if (!m_db.connected())
+    if (!database().connected())
         throw DbError(QStringLiteral("Database not connected"));
     guarded([&] {
         Status st;
-        IXpbBuilder *tpb = detail::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        const Disposed<IXpbBuilder> tpb(
+                detail::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
         tpb->insertTag(&st, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
         switch (m_params.isolation) {
         case TransactionParams::Isolation::ReadCommitted:
@@ -361,9 +423,8 @@ void Transaction::start()
             break;
         }
         tpb->insertTag(&st, m_params.wait ? isc_tpb_wait : isc_tpb_nowait);
-        m_transaction = m_db.attachment()->startTransaction(
+        m_transaction = m_db->attachment()->startTransaction(
                 &st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        tpb->dispose();
     });
 }
 
@@ -373,28 +434,48 @@ ITransaction *Transaction::handle()
     return m_transaction;
 }
 
-void Transaction::closeCursors()
+void Transaction::requireNoOpenUnit(const char *action) const
 {
-    for (Query *q : m_queries)
+    if (m_openUnits > 0)
+        throw DbError(QStringLiteral("Cannot %1 the transaction while a change in it is still open")
+                              .arg(QLatin1String(action)));
+}
+
+void Transaction::loseCursors()
+{
+    for (Query *q : m_queries) {
+        const bool reading = q->m_resultSet && !q->m_eof;
         q->close();
+        q->m_cursorLost = reading;
+    }
+}
+
+void Transaction::endWork(bool commit)
+{
+    loseCursors();
+    guarded([&] {
+        Status st;
+        if (commit)
+            m_transaction->commit(&st);
+        else
+            m_transaction->rollback(&st);
+        m_transaction = nullptr;
+    });
 }
 
 void Transaction::commit()
 {
     if (!m_transaction)
         return;
-    closeCursors();
-    guarded([&] {
-        Status st;
-        m_transaction->commit(&st);
-        m_transaction = nullptr;
-    });
+    requireNoOpenUnit("commit");
+    endWork(true);
 }
 
 void Transaction::commitRetaining()
 {
     if (!m_transaction)
         return;
+    requireNoOpenUnit("commit");
     guarded([&] {
         Status st;
         m_transaction->commitRetaining(&st);
@@ -405,34 +486,56 @@ void Transaction::rollback()
 {
     if (!m_transaction)
         return;
-    closeCursors();
-    guarded([&] {
-        Status st;
-        m_transaction->rollback(&st);
-        m_transaction = nullptr;
-    });
+    requireNoOpenUnit("roll back");
+    endWork(false);
 }
 
 void Transaction::rollbackRetaining()
 {
     if (!m_transaction)
         return;
+    requireNoOpenUnit("roll back");
     guarded([&] {
         Status st;
         m_transaction->rollbackRetaining(&st);
     });
 }
 
+void Transaction::abandonWork() noexcept
+{
+    // Nothing uncommitted may stay behind: retaining keeps the handle for the other windows; when
+    // even that fails (a lost connection), the transaction goes.
+    if (!m_transaction)
+        return;
+    try {
+        Status st;
+        m_transaction->rollbackRetaining(&st);
+        return;
+    } catch (const FbException &) {
+        qCWarning(detail::lcFb, "rollback retaining failed, rolling back");
+    }
+    try {
+        detach();
+    } catch (const DbError &) {
+    }
+}
+
 void Transaction::detach()
 {
-    for (Query *q : m_queries)
+    for (Query *q : m_queries) {
+        const bool reading = q->m_resultSet && !q->m_eof;
         q->releaseStatement();
+        q->m_cursorLost = reading;
+    }
     if (m_transaction) {
         ITransaction *t = std::exchange(m_transaction, nullptr);
-        guarded([&] {
+        try {
             Status st;
             t->rollback(&st);
-        });
+        } catch (const FbException &e) {
+            t->release();
+            detail::rethrow(e);
+        }
     }
 }
 
@@ -441,15 +544,15 @@ void Transaction::executeImmediate(const QString &sql)
     ITransaction *t = handle();
     guarded([&] {
         Status st;
-        m_db.attachment()->execute(&st,
-                                   t,
-                                   0,
-                                   sqlBytes(m_db, sql).constData(),
-                                   unsigned(m_db.dialect()),
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr);
+        m_db->attachment()->execute(&st,
+                                    t,
+                                    0,
+                                    sqlBytes(*m_db, sql).constData(),
+                                    unsigned(m_db->dialect()),
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr);
     });
 }
 
@@ -462,6 +565,7 @@ ChangeUnit::ChangeUnit(Transaction &transaction)
     static int counter = 0;
     m_name = QStringLiteral("CU_%1").arg(++counter);
     m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
+    ++m_transaction.m_openUnits;
 }
 
 ChangeUnit::~ChangeUnit()
@@ -471,23 +575,62 @@ ChangeUnit::~ChangeUnit()
     try {
         rollback();
     } catch (const DbError &) {
-        // The transaction itself is gone; nothing of the unit can be committed any more.
+        // Logged by the rollback; nothing of the unit stays in the transaction.
+    }
+}
+
+void ChangeUnit::finish()
+{
+    if (!m_done) {
+        m_done = true;
+        --m_transaction.m_openUnits;
     }
 }
 
 void ChangeUnit::commit(bool commitRetaining)
 {
-    m_done = true;
-    m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
-    if (commitRetaining)
+    if (m_done)
+        throw DbError(QStringLiteral("The change was already committed or rolled back"));
+    // A commit retaining would also write the half-done change of an enclosing unit.
+    if (commitRetaining && m_transaction.m_openUnits > 1)
+        m_transaction.requireNoOpenUnit("commit");
+    try {
+        m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    } catch (const DbError &) {
+        try {
+            rollback();
+        } catch (const DbError &) {
+            // Logged there; the caller learns why the commit failed.
+        }
+        throw;
+    }
+    finish();
+    if (!commitRetaining)
+        return;
+    try {
         m_transaction.commitRetaining();
+    } catch (const DbError &) {
+        // The savepoint is released: only rolling back the transaction's work removes the change.
+        m_transaction.abandonWork();
+        throw;
+    }
 }
 
 void ChangeUnit::rollback()
 {
-    m_done = true;
-    if (m_transaction.active())
+    if (m_done)
+        return;
+    finish();
+    if (!m_transaction.active())
+        return;
+    try {
         m_transaction.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+        m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    } catch (const DbError &e) {
+        qCWarning(detail::lcFb) << "rolling back a change failed:" << e.message();
+        m_transaction.abandonWork();
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -549,9 +692,9 @@ ParsedSql ParsedSql::parse(const QString &sql)
 // Query
 
 Query::Query(Transaction &transaction, const QString &sql)
-    : m_transaction(transaction)
+    : m_transaction(&transaction)
 {
-    m_transaction.m_queries.push_back(this);
+    m_transaction->m_queries.push_back(this);
     if (!sql.isEmpty())
         setSql(sql);
 }
@@ -562,8 +705,25 @@ Query::~Query()
         releaseStatement();
     } catch (const DbError &) {
     }
-    auto &qs = m_transaction.m_queries;
-    qs.erase(std::remove(qs.begin(), qs.end(), this), qs.end());
+    if (m_transaction) {
+        auto &qs = m_transaction->m_queries;
+        qs.erase(std::remove(qs.begin(), qs.end(), this), qs.end());
+    }
+}
+
+Transaction &Query::tran() const
+{
+    if (!m_transaction)
+        throw DbError(QStringLiteral("The query outlived its transaction: %1").arg(m_sqlText));
+    return *m_transaction;
+}
+
+void Query::requireCursor() const
+{
+    if (m_cursorLost)
+        throw DbError(QStringLiteral("The transaction was committed or rolled back while its rows"
+                                     " were being read: %1")
+                              .arg(m_sqlText));
 }
 
 void Query::setSql(const QString &sql)
@@ -585,12 +745,14 @@ void Query::releaseStatement()
         if (m_statement)
             m_statement->free(&st);
     } catch (const FbException &) {
-        // A statement of a lost connection: its handle is gone already.
+        // A statement of a lost connection: the server's handle is gone, the client's is not.
+        m_statement->release();
     }
     m_inMeta = nullptr;
     m_outMeta = nullptr;
     m_statement = nullptr;
     m_columns.clear();
+    m_cursorLost = false;
 }
 
 void Query::prepare()
@@ -598,8 +760,8 @@ void Query::prepare()
     releaseStatement();
     if (!m_paramCheck)
         m_parsed = ParsedSql{m_sqlText, {}};
-    Database &db = m_transaction.database();
-    ITransaction *t = m_transaction.handle();
+    Database &db = tran().database();
+    ITransaction *t = tran().handle();
     guarded([&] {
         Status st;
         m_statement = db.attachment()->prepare(&st,
@@ -655,17 +817,10 @@ void Query::clearParams()
 namespace {
 
 constexpr double RoundingNudge = 1e-7;
+// The longest text a Firebird VARCHAR holds.
+constexpr qsizetype MaxTextBytes = 32765;
 
-// Releases a reference-counted Firebird interface when its owner goes, also on an error.
-struct Releaser
-{
-    template<typename T>
-    void operator()(T *p) const
-    {
-        p->release();
-    }
-};
-using MetadataPtr = std::unique_ptr<IMessageMetadata, Releaser>;
+using MetadataPtr = Released<IMessageMetadata>;
 
 void writeBlob(IAttachment *attachment,
                ITransaction *transaction,
@@ -673,12 +828,23 @@ void writeBlob(IAttachment *attachment,
                const QByteArray &content)
 {
     Status st;
-    IBlob *blob = attachment->createBlob(&st, transaction, id, 0, nullptr);
-    for (qsizetype at = 0; at < content.size(); at += 32768) {
-        const qsizetype len = std::min<qsizetype>(32768, content.size() - at);
-        blob->putSegment(&st, unsigned(len), content.constData() + at);
+    Released<IBlob> blob(attachment->createBlob(&st, transaction, id, 0, nullptr));
+    try {
+        for (qsizetype at = 0; at < content.size(); at += 32768) {
+            const qsizetype len = std::min<qsizetype>(32768, content.size() - at);
+            blob->putSegment(&st, unsigned(len), content.constData() + at);
+        }
+        blob->close(&st);
+        blob.release(); // close() gave it back
+    } catch (const FbException &) {
+        try {
+            Status cancel;
+            blob->cancel(&cancel);
+            blob.release();
+        } catch (const FbException &) {
+        }
+        throw;
     }
-    blob->close(&st);
 }
 
 QByteArray encodeText(const QString &text, TextKind kind)
@@ -702,7 +868,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
 {
     // The message is described anew for the values at hand: text goes as VARCHAR of its real
     // length, other values in their own type, and Firebird converts to the parameter's type.
-    Database &db = m_transaction.database();
+    Database &db = tran().database();
     const TextKind connectionKind = detail::connectionTextKind(db.params().lcCtype);
     Status st;
     const unsigned count = m_inMeta->getCount(&st);
@@ -715,7 +881,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         QByteArray bytes;
     };
     std::vector<Prepared> values(count);
-    const std::unique_ptr<IMetadataBuilder, Releaser> builder(m_inMeta->getBuilder(&st));
+    const Released<IMetadataBuilder> builder(m_inMeta->getBuilder(&st));
     for (unsigned i = 0; i < count; ++i) {
         const QString &name = m_parsed.names.at(int(i));
         if (!m_values.contains(name))
@@ -733,7 +899,20 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
             continue;
         }
         p.null = false;
+        auto refuse = [&](const QString &why) {
+            throw DbError(QStringLiteral("Parameter :%1 %2").arg(name, why));
+        };
         auto setText = [&](const QByteArray &bytes) {
+            // Longer text would be cut (its length travels in 16 bits) or truncated by the server.
+            if (bytes.size() > MaxTextBytes)
+                refuse(QStringLiteral("is %1 bytes long, more than %2 bytes a text can hold")
+                               .arg(bytes.size())
+                               .arg(MaxTextBytes));
+            const qsizetype column = m_inMeta->getLength(&st, i);
+            if ((type == SQL_VARYING || type == SQL_TEXT) && bytes.size() > column)
+                refuse(QStringLiteral("is %1 bytes long, more than its column's %2")
+                               .arg(bytes.size())
+                               .arg(column));
             p.bytes = bytes;
             builder->setType(&st, i, SQL_VARYING);
             builder->setLength(&st, i, unsigned(std::max<qsizetype>(1, bytes.size())));
@@ -751,7 +930,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
                                                ? v.toByteArray()
                                                : encodeText(v.toString(), kind);
             ISC_QUAD id;
-            writeBlob(db.attachment(), m_transaction.handle(), &id, content);
+            writeBlob(db.attachment(), tran().handle(), &id, content);
             p.bytes = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
             continue;
         }
@@ -789,9 +968,18 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         case QMetaType::Double:
         case QMetaType::Float: {
             const double d = v.toDouble();
-            if (scale < 0 && (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64)) {
+            const bool exact = type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
+            if (exact && !std::isfinite(d))
+                refuse(QStringLiteral("is not a number"));
+            if (exact && scale < 0) {
                 // Exact decimal: round half away from zero at the column's scale.
                 const double r = d * std::pow(10.0, -scale);
+                // Beyond the column's storage the conversion below would wrap round.
+                const double limit = type == SQL_SHORT  ? 32767.5
+                                     : type == SQL_LONG ? 2147483647.5
+                                                        : 9223372036854775807.0; // 2^63
+                if (std::fabs(r) >= limit)
+                    refuse(QStringLiteral("%1 does not fit its column").arg(d, 0, 'g', 17));
                 const qint64 raw = std::llround(r + std::copysign(RoundingNudge, r));
                 setFixed(SQL_INT64, scale, &raw, sizeof raw);
             } else {
@@ -848,42 +1036,41 @@ void Query::open()
         return;
     }
     std::vector<unsigned char> input;
-    const MetadataPtr inMeta(bindInput(input));
+    const MetadataPtr inMeta(guarded([&] { return bindInput(input); }));
     guarded([&] {
         Status st;
         m_resultSet = m_statement->openCursor(
-                &st, m_transaction.handle(), inMeta.get(), input.data(), m_outMeta, 0);
+                &st, tran().handle(), inMeta.get(), input.data(), m_outMeta, 0);
     });
     m_eof = false;
     next();
 }
 
-bool Query::next()
+void Query::next()
 {
+    requireCursor();
     if (!m_resultSet) {
         m_eof = true;
-        return false;
+        return;
     }
     if (!m_fetchStatus)
         m_fetchStatus = std::make_unique<Status>();
     try {
         if (m_resultSet->fetchNext(&*m_fetchStatus, m_outBuffer.data()) == IStatus::RESULT_OK) {
-            m_row = detail::packRow(m_columns,
-                                    m_outBuffer.data(),
-                                    m_transaction.database().attachment(),
-                                    m_transaction.handle());
-            return true;
+            m_row = detail::packRow(
+                    m_columns, m_outBuffer.data(), tran().database().attachment(), tran().handle());
+            return;
         }
     } catch (const FbException &e) {
         detail::rethrow(e);
     }
     m_eof = true;
     m_row = PackedRow();
-    return false;
 }
 
 void Query::close()
 {
+    m_cursorLost = false;
     m_singleRowOpen = false;
     m_eof = true;
     if (m_resultSet) {
@@ -902,11 +1089,11 @@ void Query::exec()
     close();
     ensurePrepared();
     std::vector<unsigned char> input;
-    const MetadataPtr inMeta(bindInput(input));
-    Database &db = m_transaction.database();
+    const MetadataPtr inMeta(guarded([&] { return bindInput(input); }));
+    Database &db = tran().database();
     guarded([&] {
         Status st;
-        ITransaction *t = m_transaction.handle();
+        ITransaction *t = tran().handle();
         const bool hasOutput = !m_columns.empty();
         m_statement->execute(&st,
                              t,
@@ -940,6 +1127,7 @@ FieldValue Query::field(int index) const
 {
     if (index < 0 || index >= int(m_columns.size()))
         throw DbError(QStringLiteral("Field index %1 out of range").arg(index));
+    requireCursor();
     const Column &c = m_columns[size_t(index)];
     if (m_row.isEmpty())
         return FieldValue(&c, QVariant());

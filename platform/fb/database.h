@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -32,12 +33,18 @@ struct ConnectionParams
     QString password; // empty: ConnectionSettings::password()
     QString lcCtype;  // "WIN1257_LV", "UNICODE_FSS", or empty for none
     int sqlDialect = 3;
+    int connectTimeout = -1; // seconds to wait for a server; below 0: ConnectionSettings
 
     static ConnectionParams withSettings(const QString &path, const QString &lcCtype);
 };
 
 class Transaction;
+class DataSet;
 
+// Parents (database, transaction) know their children (transactions; queries and datasets) by
+// raw pointer. A child must go before its parent: a parent that dies with children left reports
+// it (a failed assertion in a debug build) and cuts them loose, so they throw instead of touching
+// freed memory.
 class Database
 {
 public:
@@ -71,6 +78,7 @@ public:
 private:
     friend class Transaction;
     QByteArray buildDpb() const;
+    void connectWith(const QByteArray &dpb, bool create);
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
@@ -105,7 +113,7 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    Database &database() const { return m_db; }
+    Database &database() const;
     void setParams(const TransactionParams &params) { m_params = params; }
 
     void start();
@@ -114,11 +122,15 @@ public:
         if (!active())
             start();
     }
+    // A commit or rollback is refused while a ChangeUnit is open on the transaction. A full
+    // commit or rollback ends the cursors of every query: a query that was still reading rows
+    // then throws on its next step.
     void commit();
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
     bool active() const { return m_transaction != nullptr; }
+    int openUnits() const { return m_openUnits; }
 
     // Runs one statement with no parameters and no result (DDL, SAVEPOINT ...).
     void executeImmediate(const QString &sql);
@@ -128,18 +140,27 @@ public:
 private:
     friend class Database;
     friend class Query;
-    void closeCursors();
+    friend class DataSet;
+    friend class ChangeUnit;
+    void requireNoOpenUnit(const char *action) const;
+    void endWork(bool commit);
+    void abandonWork() noexcept;
+    void loseCursors();
     void detach();
 
-    Database &m_db;
+    Database *m_db;
     TransactionParams m_params;
     Firebird::ITransaction *m_transaction = nullptr;
     std::vector<class Query *> m_queries;
+    std::vector<DataSet *> m_dataSets;
+    int m_openUnits = 0;
 };
 
 // A change of several statements as one unit: SAVEPOINT on construction, RELEASE on commit(),
 // ROLLBACK TO SAVEPOINT when left without commit(), so a later commit retaining never commits
-// half a change.
+// half a change. While a unit is open its transaction refuses commits and rollbacks. When the
+// commit fails the change is rolled back and the error rethrown; when even the rollback to the
+// savepoint fails, the transaction's uncommitted work is rolled back.
 class ChangeUnit
 {
 public:
@@ -153,6 +174,8 @@ public:
     void rollback();
 
 private:
+    void finish();
+
     Transaction &m_transaction;
     QString m_name;
     bool m_done = false;
@@ -189,8 +212,15 @@ public:
     bool hasParam(const QString &name) const;
     void clearParams();
 
+    class RowIterator;
+    struct RowRange;
+    // The one way to loop over a select's rows; it opens the query:
+    //     for (const fb::Query &row : q.rows())
+    //         names << row.field("NAME").asString();
+    RowRange rows();
+
+    // Runs the select and stands on its first row (eof() when there is none): for a single row.
     void open();
-    bool next();
     bool eof() const { return m_eof; }
     void close();
     bool isOpen() const { return m_resultSet != nullptr || m_singleRowOpen; }
@@ -204,7 +234,7 @@ public:
     }
     unsigned rowsAffected() const { return m_rowsAffected; }
 
-    // The current row (after open/next, or after exec with RETURNING).
+    // The current row (after open or a step of rows(), or after exec with RETURNING).
     int fieldCount() const { return int(m_columns.size()); }
     const Columns &columns() const { return m_columns; }
     int fieldIndex(const QString &name) const; // -1 when missing
@@ -215,16 +245,19 @@ public:
     // Convenience: the first column of the first row, or an invalid QVariant when there is none.
     QVariant scalar();
 
-    Transaction &transaction() const { return m_transaction; }
+    Transaction &transaction() const { return tran(); }
 
 private:
     friend class Transaction;
     friend class DataSet;
+    void next();
+    void requireCursor() const;
+    Transaction &tran() const;
     Firebird::IMessageMetadata *bindInput(std::vector<unsigned char> &buffer);
     void ensurePrepared();
     void releaseStatement();
 
-    Transaction &m_transaction;
+    Transaction *m_transaction;
     QString m_sqlText;
     ParsedSql m_parsed;
     bool m_paramCheck = true;
@@ -240,7 +273,43 @@ private:
     PackedRow m_row;
     bool m_eof = true;
     bool m_singleRowOpen = false;
+    bool m_cursorLost = false; // the transaction ended while rows were still to be read
     unsigned m_rowsAffected = 0;
 };
+
+class Query::RowIterator
+{
+public:
+    using value_type = Query;
+    using difference_type = std::ptrdiff_t;
+    explicit RowIterator(Query *query = nullptr)
+        : m_query(query)
+    {}
+    const Query &operator*() const { return *m_query; }
+    const Query *operator->() const { return m_query; }
+    RowIterator &operator++()
+    {
+        m_query->next();
+        return *this;
+    }
+    void operator++(int) { m_query->next(); }
+    bool operator==(std::default_sentinel_t) const { return m_query->eof(); }
+
+private:
+    Query *m_query;
+};
+
+struct Query::RowRange
+{
+    Query *query;
+    RowIterator begin() const { return RowIterator(query); }
+    std::default_sentinel_t end() const { return {}; }
+};
+
+inline Query::RowRange Query::rows()
+{
+    open();
+    return RowRange{this};
+}
 
 } // namespace fb

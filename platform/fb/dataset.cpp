@@ -4,16 +4,33 @@
 
 #include <firebird/Interface.h>
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace fb {
 
 DataSet::DataSet(Transaction &transaction, QObject *parent)
     : QObject(parent)
-    , m_transaction(transaction)
-{}
+    , m_transaction(&transaction)
+{
+    m_transaction->m_dataSets.push_back(this);
+}
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    if (m_transaction) {
+        auto &ds = m_transaction->m_dataSets;
+        ds.erase(std::remove(ds.begin(), ds.end(), this), ds.end());
+    }
+}
+
+Transaction &DataSet::transaction() const
+{
+    if (!m_transaction)
+        throw DbError(QStringLiteral("The dataset outlived its transaction"));
+    return *m_transaction;
+}
 
 void DataSet::setSelectSql(const QString &sql)
 {
@@ -32,17 +49,14 @@ void DataSet::open()
     m_state = State::Inactive;
     m_current = -1;
     try {
-        Query q(m_transaction, m_selectSql);
+        Query q(transaction(), m_selectSql);
         q.prepare();
         for (const QString &name : q.paramNames())
             q.setParam(name, m_params.value(name));
-        // Fetch straight into packed rows: the query's current row is already packed.
-        q.open();
         m_columns = q.columns();
-        while (!q.eof()) {
-            m_rows.push_back(Row{q.currentRow(), std::nullopt});
-            q.next();
-        }
+        // Fetch straight into packed rows: the query's current row is already packed.
+        for (const Query &row : q.rows())
+            m_rows.push_back(Row{row.currentRow(), std::nullopt});
     } catch (...) {
         Q_EMIT wasReset();
         throw;
@@ -305,7 +319,7 @@ void DataSet::bindRowParams(Query &q, const QVector<QVariant> &stored) const
 
 void DataSet::runWrite(const QString &sql, const QVector<QVariant> &stored, bool readReturning)
 {
-    Query q(m_transaction, sql);
+    Query q(transaction(), sql);
     q.prepare();
     bindRowParams(q, stored);
     q.exec();
@@ -322,7 +336,7 @@ void DataSet::refreshBuffer()
 {
     if (m_refreshSql.isEmpty())
         return;
-    Query q(m_transaction, m_refreshSql);
+    Query q(transaction(), m_refreshSql);
     q.prepare();
     bindRowParams(q, m_buffer);
     q.open();

@@ -29,7 +29,7 @@ public:
     explicit DataSet(Transaction &transaction, QObject *parent = nullptr);
     ~DataSet() override;
 
-    Transaction &transaction() const { return m_transaction; }
+    Transaction &transaction() const;
     void setSelectSql(const QString &sql);
     void setInsertSql(const QString &sql) { m_insertSql = sql; }
     void setModifySql(const QString &sql) { m_modifySql = sql; }
@@ -91,6 +91,7 @@ Q_SIGNALS:
     void currentChanged(int row);
 
 private:
+    friend class Transaction;
     struct Row
     {
         PackedRow packed;
@@ -104,7 +105,7 @@ private:
     void refreshBuffer();
     void setCurrent(int row);
 
-    Transaction &m_transaction;
+    Transaction *m_transaction; // null once an orphan of its transaction
     QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql;
     QVariantMap m_params;
     Columns m_columns;

@@ -35,8 +35,8 @@ void expectColumns(Transaction &t, const QMap<QString, QStringList> &tables)
     for (auto it = tables.begin(); it != tables.end(); ++it) {
         q.setParam("T", it.key());
         QStringList actual;
-        for (q.open(); !q.eof(); q.next())
-            actual << q.field(0).asString();
+        for (const Query &row : q.rows())
+            actual << row.field(0).asString();
         EXPECT_FALSE(actual.isEmpty()) << "missing table " << it.key().toStdString();
         for (const QString &column : it.value())
             EXPECT_TRUE(actual.contains(column))

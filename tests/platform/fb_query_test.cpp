@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace fb;
 using testsupport::TestConnection;
 
@@ -60,8 +62,9 @@ TEST(FbQuery, EveryStoredTypeRoundTrips)
     c.tran.commitRetaining();
 
     Query q(c.tran, QStringLiteral("SELECT * FROM T ORDER BY ISN"));
-    q.open();
-    ASSERT_FALSE(q.eof());
+    const auto rows = q.rows();
+    auto row = rows.begin();
+    ASSERT_FALSE(row == rows.end());
     EXPECT_EQ(q.field("s").asInt(), -32000);
     EXPECT_EQ(q.field("I").asInt(), 2000000000);
     EXPECT_EQ(q.field("B").asLongLong(), 9000000000000000000LL);
@@ -79,14 +82,15 @@ TEST(FbQuery, EveryStoredTypeRoundTrips)
     EXPECT_EQ(q.field("O").asBytes(), allBytes);
     EXPECT_EQ(q.field("BT").asString(), latvian.repeated(400));
     EXPECT_EQ(q.field("BB").asBytes(), allBytes.repeated(2000));
-    EXPECT_TRUE(q.next());
+    ++row;
+    ASSERT_FALSE(row == rows.end());
     for (const char *name : {"S", "N", "DT", "V", "O", "BT", "TM"}) {
         EXPECT_TRUE(q.field(QString::fromLatin1(name)).isNull()) << name;
         EXPECT_EQ(q.field(QString::fromLatin1(name)).asString(), QString()) << name;
     }
     EXPECT_EQ(q.field("N").asDouble(), 0.0);
-    EXPECT_FALSE(q.next());
-    EXPECT_TRUE(q.eof());
+    ++row;
+    EXPECT_TRUE(row == rows.end());
 }
 
 TEST(FbQuery, ScaledNumericsRoundHalfAwayFromZero)
@@ -188,4 +192,182 @@ TEST(FbQuery, ErrorsCarryFirebirdsText)
     Query missing(c.tran, QStringLiteral("SELECT A FROM U WHERE A = :A"));
     missing.clearParams();
     EXPECT_THROW(missing.open(), DbError);
+}
+
+namespace {
+
+// Three rows A, B, C in table R.
+void createThreeRows(TestConnection &c)
+{
+    c.tran.executeImmediate(QStringLiteral("CREATE TABLE R (ISN INTEGER, GNOS VARCHAR(10))"));
+    c.tran.commit();
+    Query ins(c.tran, QStringLiteral("INSERT INTO R VALUES (:ISN, :GNOS)"));
+    for (int i = 0; i < 3; ++i)
+        ins.exec({{"ISN", i + 1}, {"GNOS", QString(QChar(u'A' + i))}});
+    c.tran.commitRetaining();
+}
+
+} // namespace
+
+TEST(FbQuery, RowsVisitsEveryRowFromTheFirst)
+{
+    TestConnection c;
+    createThreeRows(c);
+    Query q(c.tran, QStringLiteral("SELECT GNOS FROM R WHERE ISN >= :FROM ORDER BY ISN"));
+    q.setParam("FROM", 1);
+    QString seen;
+    for (const Query &row : q.rows())
+        seen += row.field("GNOS").asString();
+    for (const Query &row : q.rows()) // a second loop reads the rows again
+        seen += row.field(0).asString();
+    EXPECT_EQ(seen, QStringLiteral("ABCABC"));
+
+    q.setParam("FROM", 9);
+    int rows = 0;
+    for (const Query &row : q.rows())
+        rows += row.fieldCount();
+    EXPECT_EQ(rows, 0);
+}
+
+TEST(FbQuery, EndingTheTransactionInsideARowLoopIsAnError)
+{
+    const struct
+    {
+        const char *name;
+        void (*end)(Transaction &);
+    } cases[] = {{"commit",
+                  [](Transaction &t) {
+                      t.commit();
+                  }},
+                 {"rollback", [](Transaction &t) {
+                      t.rollback();
+                  }}};
+    for (const auto &cs : cases) {
+        TestConnection c;
+        createThreeRows(c);
+        Query q(c.tran, QStringLiteral("SELECT GNOS FROM R ORDER BY ISN"));
+        QString seen;
+        EXPECT_THROW(
+                {
+                    for (const Query &row : q.rows()) {
+                        seen += row.field(0).asString();
+                        cs.end(c.tran);
+                    }
+                },
+                DbError)
+                << cs.name;
+        EXPECT_EQ(seen, QStringLiteral("A")) << cs.name;
+
+        q.open();
+        cs.end(c.tran);
+        EXPECT_THROW(q.field(0), DbError) << cs.name;
+        q.open(); // opening again starts afresh
+        EXPECT_EQ(q.field(0).asString(), QStringLiteral("A")) << cs.name;
+    }
+
+    // A commit retaining keeps the cursors: the loop reads every row.
+    TestConnection c;
+    createThreeRows(c);
+    Query q(c.tran, QStringLiteral("SELECT GNOS FROM R ORDER BY ISN"));
+    QString seen;
+    for (const Query &row : q.rows()) {
+        seen += row.field(0).asString();
+        c.tran.commitRetaining();
+    }
+    EXPECT_EQ(seen, QStringLiteral("ABC"));
+}
+
+TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
+{
+    TestConnection c;
+    c.tran.executeImmediate(QStringLiteral(
+            "CREATE TABLE L (ISN INTEGER, V VARCHAR(10), W VARCHAR(32765), C CHAR(3),"
+            " O VARCHAR(8) CHARACTER SET OCTETS, BT BLOB SUB_TYPE TEXT)"));
+    c.tran.commit();
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        bool stored;
+    } cases[] = {
+            {"V", QString(10, u'ā'), true},
+            {"V", QString(11, u'a'), false},
+            {"C", QStringLiteral("abcd"), false},
+            {"O", QByteArray(9, 'x'), false},
+            {"W", QString(32765, u'a'), true},
+            {"W", QString(32766, u'a'), false},
+            {"W", QString(65546, u'a'), false}, // its length modulo 65,536 is 10
+            {"BT", QString(70000, u'a'), true}, // a blob has no such limit
+    };
+    Query count(c.tran, QStringLiteral("SELECT COUNT(*) FROM L"));
+    int isn = 0;
+    int stored = 0;
+    for (const auto &cs : cases) {
+        const QString column = QString::fromLatin1(cs.column);
+        Query ins(c.tran, QStringLiteral("INSERT INTO L (ISN, %1) VALUES (:ISN, :X)").arg(column));
+        if (cs.stored) {
+            ins.exec({{"ISN", ++isn}, {"X", cs.value}});
+            ++stored;
+            Query back(c.tran, QStringLiteral("SELECT %1 FROM L WHERE ISN = :ISN").arg(column));
+            back.setParam("ISN", isn);
+            EXPECT_EQ(back.scalar(), cs.value) << cs.column;
+        } else {
+            EXPECT_THROW(ins.exec({{"ISN", ++isn}, {"X", cs.value}}), DbError)
+                    << cs.column << " " << cs.value.toString().size();
+        }
+        EXPECT_EQ(count.scalar().toInt(), stored) << cs.column;
+    }
+
+    // A name typed longer than its column finds nothing rather than a shorter name.
+    Query find(c.tran, QStringLiteral("SELECT COUNT(*) FROM L WHERE W = :W"));
+    find.setParam("W", QString(65536, u'a') + QStringLiteral("aaaaa"));
+    EXPECT_THROW(find.scalar(), DbError);
+}
+
+TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
+{
+    TestConnection c;
+    c.tran.executeImmediate(QStringLiteral(
+            "CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2), S NUMERIC(4,2), I INTEGER)"));
+    c.tran.commit();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *column;
+        double value;
+        const char *stored; // null: refused
+    } cases[] = {
+            {"N", 92000000000000000.0, "92000000000000000.00"},
+            {"N", -92000000000000000.0, "-92000000000000000.00"},
+            {"N", 93000000000000000.0, nullptr},
+            {"N", 1e20, nullptr},
+            {"N", -1e20, nullptr},
+            {"N", nan, nullptr},
+            {"N", inf, nullptr},
+            {"N", -inf, nullptr},
+            {"S", 327.67, "327.67"},
+            {"S", 400.0, nullptr},
+            {"I", 2147483647.0, "2147483647"},
+            {"I", 1e20, nullptr},
+            {"I", nan, nullptr},
+    };
+    int isn = 0;
+    for (const auto &cs : cases) {
+        const QString column = QString::fromLatin1(cs.column);
+        Query ins(c.tran, QStringLiteral("INSERT INTO M (ISN, %1) VALUES (:ISN, :X)").arg(column));
+        ++isn;
+        if (!cs.stored) {
+            EXPECT_THROW(ins.exec({{"ISN", isn}, {"X", cs.value}}), DbError)
+                    << cs.column << " " << cs.value;
+            continue;
+        }
+        ins.exec({{"ISN", isn}, {"X", cs.value}});
+        Query back(c.tran, QStringLiteral("SELECT %1 FROM M WHERE ISN = :ISN").arg(column));
+        back.setParam("ISN", isn);
+        back.open();
+        EXPECT_EQ(back.field(0).asString(), QString::fromLatin1(cs.stored)) << cs.value;
+    }
+    Query count(c.tran, QStringLiteral("SELECT COUNT(*) FROM M"));
+    EXPECT_EQ(count.scalar().toInt(), 4);
 }

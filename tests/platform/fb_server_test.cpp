@@ -89,3 +89,27 @@ TEST(FbServer, NowaitUpdateConflictReportsFirebirdsText)
     name.setParam("ISN", isn);
     EXPECT_EQ(name.scalar().toString(), QStringLiteral("A"));
 }
+
+TEST(FbServer, ACutConnectionFailsTheChangeAndLeavesNothing)
+{
+    REQUIRE_SERVER();
+    TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
+    Workstation a(file.path());
+    Workstation admin(file.path());
+    Query me(a.tran, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    const qint64 id = me.scalar().toLongLong();
+
+    ChangeUnit unit(a.tran);
+    Query ins(a.tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Nepabeigta')"));
+    ins.exec();
+    Query cut(admin.tran,
+              QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+    cut.exec({{"ID", id}});
+    admin.tran.commit();
+
+    EXPECT_THROW(unit.commit(), DbError);
+    EXPECT_FALSE(a.tran.active());
+    Query left(admin.tran,
+               QStringLiteral("SELECT COUNT(*) FROM N_BANKA WHERE GNOS = 'Nepabeigta'"));
+    EXPECT_EQ(left.scalar().toInt(), 0);
+}

@@ -3,11 +3,14 @@
 #include "database/schema.h"
 #include "database/schemafiles.h"
 #include "platform/error.h"
+#include "platform/fb/connectionsettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,34 @@ TestConnection::TestConnection(const QString &kind,
     , tran(db)
 {
     db.connect();
+}
+
+OtherProgramHolding::OtherProgramHolding(const QString &path)
+    : m_process(std::make_unique<QProcess>())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), fb::ConnectionSettings::user());
+    env.insert(QStringLiteral("ISC_PASSWORD"), fb::ConnectionSettings::password());
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), path});
+    if (!m_process->waitForStarted(10000))
+        throw std::runtime_error("cannot start isql-fb");
+    // Its answer shows the file is open.
+    m_process->write("SELECT 'HELD' FROM RDB$DATABASE;\n");
+    QByteArray out;
+    while (!out.contains("HELD") && m_process->waitForReadyRead(10000))
+        out += m_process->readAll();
+    if (!out.contains("HELD"))
+        throw std::runtime_error("isql-fb did not open the database: " + out.toStdString());
+}
+
+OtherProgramHolding::~OtherProgramHolding()
+{
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(10000))
+        m_process->kill();
+    m_process->waitForFinished(10000);
 }
 
 QString testServer()

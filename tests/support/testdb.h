@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QProcess;
+
 namespace testsupport {
 
 // A fresh database file for one test. The first request of a kind makes a template through
@@ -50,6 +52,20 @@ struct SchemaConnection : TestConnection
     SchemaConnection()
         : TestConnection(QStringLiteral("main"), createMainSchemaDatabase)
     {}
+};
+
+// Another program (Firebird's isql) holding a database file open, as a second copy of the
+// program would; its embedded engine locks the file to its own process.
+class OtherProgramHolding
+{
+public:
+    explicit OtherProgramHolding(const QString &path);
+    ~OtherProgramHolding();
+    OtherProgramHolding(const OtherProgramHolding &) = delete;
+    OtherProgramHolding &operator=(const OtherProgramHolding &) = delete;
+
+private:
+    std::unique_ptr<QProcess> m_process;
 };
 
 // Address of the Firebird server the several-workstation tests use ("127.0.0.1"), or empty.

@@ -40,10 +40,9 @@ QHash<QDate, QString> storedFlags(fb::Transaction &tran, const QDate &from, cons
     fb::Query q(tran, selectDates);
     q.setParam(QStringLiteral("DATUMS_NO"), from);
     q.setParam(QStringLiteral("DATUMS_LIDZ"), to);
-    q.open();
-    for (; !q.eof(); q.next())
-        flags.insert(q.field(QStringLiteral("DATUMS")).asDate(),
-                     q.field(QStringLiteral("FLAG")).asString());
+    for (const fb::Query &row : q.rows())
+        flags.insert(row.field(QStringLiteral("DATUMS")).asDate(),
+                     row.field(QStringLiteral("FLAG")).asString());
     return flags;
 }
 
@@ -170,14 +169,12 @@ std::array<bool, 12> PeriodLocking::RefreshMonthChecks(int year)
         const QDate from(year, month, 1);
         q.setParam(QStringLiteral("DATUMS_NO"), from);
         q.setParam(QStringLiteral("DATUMS_LIDZ"), QDate(year, month, from.daysInMonth()));
-        q.open();
         // A month shows locked only when each of its days is: a day without a row, with "F"
         // or with NULL is open.
         int locked = 0;
-        for (; !q.eof(); q.next())
-            if (q.field(QStringLiteral("FLAG")).asString() == QLatin1String("T"))
+        for (const fb::Query &row : q.rows())
+            if (row.field(QStringLiteral("FLAG")).asString() == QLatin1String("T"))
                 ++locked;
-        q.close();
         marks[size_t(month - 1)] = locked >= from.daysInMonth();
     }
     return marks;

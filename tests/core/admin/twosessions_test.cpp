@@ -29,12 +29,12 @@ QStringList dayAudits(SessionFixture &f)
     fb::Query q(f.tran(),
                 QStringLiteral("SELECT IEVKODS, TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS"
                                " WHERE BAZE='O_DIENAS' ORDER BY DATUMS, IEVKODS"));
-    for (q.open(); !q.eof(); q.next())
+    for (const fb::Query &row : q.rows())
         out << QStringLiteral("%1 %2%3 %4")
-                        .arg(q.field(QStringLiteral("IEVKODS")).asString(),
-                             q.field(QStringLiteral("TAUSTINS")).asString(),
-                             q.field(QStringLiteral("NUMURS")).asString(),
-                             q.field(QStringLiteral("DATUMS")).asDate().toString(Qt::ISODate));
+                        .arg(row.field(QStringLiteral("IEVKODS")).asString(),
+                             row.field(QStringLiteral("TAUSTINS")).asString(),
+                             row.field(QStringLiteral("NUMURS")).asString(),
+                             row.field(QStringLiteral("DATUMS")).asDate().toString(Qt::ISODate));
     return out;
 }
 

@@ -30,17 +30,17 @@ QList<AuditRecord> records(SessionFixture &f)
                 QStringLiteral("SELECT TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE,"
                                " ISN_BAZE, PIEZIMES, PIEZIMES2 FROM O_OPERACIJAS"));
     QList<AuditRecord> out;
-    for (q.open(); !q.eof(); q.next())
-        out.append({q.field("TAUSTINS").asString(),
-                    q.field("IEVKODS").asString(),
-                    q.field("IEVLAIKS").asString(),
-                    q.field("NUMURS").asString(),
-                    q.field("BAZE").asString(),
-                    q.field("PIEZIMES").asString(),
-                    q.field("IEVDAT").value(),
-                    q.field("DATUMS").value(),
-                    q.field("ISN_BAZE").value(),
-                    q.field("PIEZIMES2").value()});
+    for (const fb::Query &row : q.rows())
+        out.append({row.field("TAUSTINS").asString(),
+                    row.field("IEVKODS").asString(),
+                    row.field("IEVLAIKS").asString(),
+                    row.field("NUMURS").asString(),
+                    row.field("BAZE").asString(),
+                    row.field("PIEZIMES").asString(),
+                    row.field("IEVDAT").value(),
+                    row.field("DATUMS").value(),
+                    row.field("ISN_BAZE").value(),
+                    row.field("PIEZIMES2").value()});
     return out;
 }
 

@@ -233,6 +233,17 @@ TEST_F(Logon, PasswordsAndUserNames)
             EXPECT_EQ(logonRows(), rowsBefore) << c.user.toStdString();
         }
     }
+    {
+        // A name too long for its column is refused, never cut down to another user's name.
+        TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        EXPECT_THROW(logon.logOn(0,
+                                 QStringLiteral("ANNA") + QString(65536, u'x'),
+                                 QStringLiteral("slepens")),
+                     fb::DbError);
+        EXPECT_EQ(session.CurrentUserIsn, 0);
+    }
     EXPECT_EQ(placeholderRuns, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 7);
     EXPECT_TRUE(dialogs.shown().isEmpty());
@@ -328,11 +339,34 @@ TEST_F(Logon, DatabaseThatCannotBeOpened)
     EXPECT_EQ(rejection->field, LogonField::Database);
     EXPECT_TRUE(rejection->message.startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
     EXPECT_GT(rejection->message.size(), QStringLiteral("Nevaru atvērt datu bāzi !!!").size());
+    EXPECT_FALSE(rejection->message.contains(QStringLiteral("cita programma")));
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
     // Nothing is remembered of a failed attempt.
     EXPECT_FALSE(readValue(QStringLiteral("Software\\OSTRELM\\Corvantis\\Password"),
                            QStringLiteral("LastUser"))
                          .isValid());
+}
+
+TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
+{
+    testsupport::TestDatabaseFile held(QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase);
+    listDatabase(QStringLiteral("Birojs"), held.path());
+    const testsupport::OtherProgramHolding other(held.path());
+    TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
+    ASSERT_TRUE(rejection);
+    const QStringList lines = rejection->message.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << rejection->message.toStdString();
+    // The system's text with Firebird's, then the reason in plain words on a line of its own.
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
+    EXPECT_TRUE(rejection->message.contains(QLatin1String("already opened")));
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("Datu bāzi pašlaik izmanto cita programma. Aizveriet to un"
+                             " mēģiniet vēlreiz."));
+    EXPECT_FALSE(session.CORVANTIS_DB.connected());
 }
 
 TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)

@@ -89,19 +89,18 @@ TEST(InvoiceFormEditor, SampleQueryGivesTheInvoiceFieldsInOrder)
     addEntry(f, 7, 6, 30, "02.01.2019", nullptr, nullptr); // after the period
 
     fb::Query q(f.tran(), core::SampleInvoiceQuery() + QStringLiteral(" ORDER BY 12"));
-    q.open();
     QStringList employees;
-    for (; !q.eof(); q.next()) {
-        employees << q.field("INOS").asString();
-        EXPECT_EQ(q.field("KLIENTS").asString(), QStringLiteral("SIA Ozols"));
-        EXPECT_EQ(q.field("NUMURS").asString(), QStringLiteral("L-7 Zemesgrāmata"));
-        EXPECT_EQ(q.field("LIGUMS_GNOS").asString(), QStringLiteral("Līgums 1"));
-        EXPECT_EQ(q.field("PERIODS_VARDI").asString(),
+    for (const fb::Query &row : q.rows()) {
+        employees << row.field("INOS").asString();
+        EXPECT_EQ(row.field("KLIENTS").asString(), QStringLiteral("SIA Ozols"));
+        EXPECT_EQ(row.field("NUMURS").asString(), QStringLiteral("L-7 Zemesgrāmata"));
+        EXPECT_EQ(row.field("LIGUMS_GNOS").asString(), QStringLiteral("Līgums 1"));
+        EXPECT_EQ(row.field("PERIODS_VARDI").asString(),
                   QStringLiteral("2016. gada janvāris-decembris"));
-        EXPECT_EQ(q.field("TXT_REKINA").asString(), QStringLiteral("Zemes grāmata ..."));
-        EXPECT_EQ(q.field("IZDEVUMISUMMA").asString(), QString());
-        EXPECT_DOUBLE_EQ(q.field("SUMMA").asDouble(), 100.15);
-        EXPECT_DOUBLE_EQ(q.field("ATLAIDESUMMA").asDouble(), 0.0);
+        EXPECT_EQ(row.field("TXT_REKINA").asString(), QStringLiteral("Zemes grāmata ..."));
+        EXPECT_EQ(row.field("IZDEVUMISUMMA").asString(), QString());
+        EXPECT_DOUBLE_EQ(row.field("SUMMA").asDouble(), 100.15);
+        EXPECT_DOUBLE_EQ(row.field("ATLAIDESUMMA").asDouble(), 0.0);
     }
     // One row per contract, case and employee.
     EXPECT_EQ(employees, (QStringList{QStringLiteral("A.B."), QStringLiteral("J.K.")}));

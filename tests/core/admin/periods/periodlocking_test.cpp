@@ -38,12 +38,12 @@ QList<DayAudit> audits(SessionFixture &f)
     fb::Query q(f.tran(),
                 QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, DATUMS, ISN_BAZE FROM O_OPERACIJAS"
                                " ORDER BY DATUMS"));
-    for (q.open(); !q.eof(); q.next())
-        out.append({q.field(QStringLiteral("TAUSTINS")).asString(),
-                    q.field(QStringLiteral("NUMURS")).asString(),
-                    q.field(QStringLiteral("BAZE")).asString(),
-                    q.field(QStringLiteral("DATUMS")).asDate(),
-                    q.field(QStringLiteral("ISN_BAZE")).value()});
+    for (const fb::Query &row : q.rows())
+        out.append({row.field(QStringLiteral("TAUSTINS")).asString(),
+                    row.field(QStringLiteral("NUMURS")).asString(),
+                    row.field(QStringLiteral("BAZE")).asString(),
+                    row.field(QStringLiteral("DATUMS")).asDate(),
+                    row.field(QStringLiteral("ISN_BAZE")).value()});
     return out;
 }
 
@@ -65,8 +65,8 @@ QString committedFlags(SessionFixture &f, int year, int month)
     const QDate first(year, month, 1);
     q.setParams({{"A", first}, {"B", QDate(year, month, first.daysInMonth())}});
     QString out;
-    for (q.open(); !q.eof(); q.next())
-        out += q.field(0).asString();
+    for (const fb::Query &row : q.rows())
+        out += row.field(0).asString();
     return out;
 }
 
