@@ -1,9 +1,12 @@
 #include "core/shell/menuwindows.h"
 
+#include "core/admin/archive/arhivesana.h"
 #include "core/admin/periods/atlautasdienas.h"
+#include "core/admin/purge/datuattirisana.h"
 
-#include "core/shell/invoiceformeditor.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
+#include "core/session/mainformdati.h"
+#include "core/shell/invoiceformeditor.h"
 #include "core/shell/windowregistry.h"
 
 void RegisterMainMenuWindows()
@@ -16,5 +19,11 @@ void RegisterMainMenuWindows()
     core::RegisterWindow(QStringLiteral("SistemasIestatijumi"), [](QWidget *owner) -> QWidget * {
         SistemasIestatijumi = new TSistemasIestatijumi(owner);
         return SistemasIestatijumi;
+    });
+    core::RegisterWindow(QStringLiteral("Arhivesana"), [](QWidget *owner) -> QWidget * {
+        return Arhivesana = new TArhivesana(*MainFormDati, owner);
+    });
+    core::RegisterWindow(QStringLiteral("DatuAttirisana"), [](QWidget *owner) -> QWidget * {
+        return DatuAttirisana = new TDatuAttirisana(*MainFormDati, owner);
     });
 }

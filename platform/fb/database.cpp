@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/fb/api.h"
 #include "platform/fb/connectionsettings.h"
+#include "platform/fb/engineroot.h"
 
 #include <ibase.h>
 
@@ -20,7 +21,7 @@ namespace detail {
 
 IMaster *master()
 {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = (prepareEngineRoot(), fb_get_master_interface());
     return m;
 }
 
