@@ -4,9 +4,9 @@
 #include "core/admin/periods/atlautasdienas.h"
 #include "core/admin/purge/datuattirisana.h"
 
+#include "core/shell/invoiceformeditor.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/session/mainformdati.h"
-#include "core/shell/invoiceformeditor.h"
 #include "core/shell/windowregistry.h"
 
 void RegisterMainMenuWindows()
