@@ -135,14 +135,8 @@ void TArhivesana::askForTool()
     core::GbakCommand command = core::GbakCommand::parse(edArhPrepare->text());
     if (core::IsGbakTool(command.tool))
         return;
-    platform::FileDialogRequest request;
-    request.caption = QStringLiteral("Kur atrodas gbak.exe fails ?");
-#ifdef Q_OS_WIN
-    request.filter = QStringLiteral("EXE faili|*.EXE");
-    request.defaultExtension = QStringLiteral("EXE");
-#endif
-    const QString chosen = platform::dialogs().openFile(request);
-    if (core::IsGbakTool(chosen)) {
+    const QString chosen = core::AskForGbakTool();
+    if (!chosen.isEmpty()) {
         command.tool = chosen;
         edArhPrepare->setText(command.text());
     }

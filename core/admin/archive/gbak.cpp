@@ -1,5 +1,6 @@
 #include "core/admin/archive/gbak.h"
 
+#include "platform/dialogs.h"
 #include "platform/fb/connectionsettings.h"
 #include "platform/paths.h"
 
@@ -139,6 +140,18 @@ GbakCommand FindGbakTool(const QString &storedCommand, const QStringList &defaul
         }
     }
     return command;
+}
+
+QString AskForGbakTool()
+{
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Kur atrodas gbak.exe fails ?");
+#ifdef Q_OS_WIN
+    request.filter = QStringLiteral("EXE faili|*.EXE");
+    request.defaultExtension = QStringLiteral("EXE");
+#endif
+    const QString chosen = platform::dialogs().openFile(request);
+    return IsGbakTool(chosen) ? chosen : QString();
 }
 
 platform::ProcessRequest GbakRequest(const GbakCommand &command, const QStringList &paths)

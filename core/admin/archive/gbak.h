@@ -38,6 +38,10 @@ bool IsGbakTool(const QString &path);
 // options stay; a command without options gets `defaultOptions`.
 GbakCommand FindGbakTool(const QString &storedCommand, const QStringList &defaultOptions);
 
+// "Kur atrodas gbak.exe fails ?": the user points at the tool; its path, or empty when the dialog
+// was cancelled or the file is not gbak.
+QString AskForGbakTool();
+
 // The child process request for one gbak run: the options, then the paths, each an argument of
 // its own; user and password in ISC_USER and ISC_PASSWORD; new files private to the user.
 platform::ProcessRequest GbakRequest(const GbakCommand &command, const QStringList &paths);

@@ -109,6 +109,24 @@ void TDatuAttirisana::addStatusLine(const QString &text)
     lbStatus->repaint();
 }
 
+void TDatuAttirisana::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_toolAsked)
+        return;
+    m_toolAsked = true;
+    core::GbakCommand backup = core::GbakCommand::parse(edArhPrepare->text());
+    if (core::IsGbakTool(backup.tool))
+        return;
+    const QString chosen = core::AskForGbakTool();
+    if (chosen.isEmpty())
+        return;
+    core::GbakCommand restore = core::GbakCommand::parse(edArhRestore->text());
+    backup.tool = restore.tool = chosen;
+    edArhPrepare->setText(backup.text());
+    edArhRestore->setText(restore.text());
+}
+
 void TDatuAttirisana::btProcessClick()
 {
     const auto outcome = m_purge.process(settings(), m_databasePath, dtpDatums->date());

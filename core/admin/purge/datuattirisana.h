@@ -30,6 +30,9 @@ public:
 public Q_SLOTS:
     void btProcessClick();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private Q_SLOTS:
     void btGetKopijasFailsClick();
     void btCloseClick();
@@ -39,6 +42,7 @@ private:
 
     core::DataPurge m_purge;
     QString m_databasePath;
+    bool m_toolAsked = false;
 
     QDateEdit *dtpDatums = nullptr;
     QPushButton *btGetKopijasFails = nullptr;

@@ -74,3 +74,23 @@ TEST(ArhivesanaWindow, TheTimerArchivesThroughTheUnseenWindow)
               QDateTime(QDate(2024, 3, 6), QTime(21, 15)));
     EXPECT_EQ(reg.readString(QStringLiteral("ArhPrepare")), QStringLiteral("/usr/bin/gbak -g -v"));
 }
+
+TEST(ArhivesanaWindow, AsksForTheToolOnlyOnceSeen)
+{
+    SessionFixture s;
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    TArhivesana window(s.session);
+    auto *command = child<QLineEdit>(window, "edArhPrepare");
+    command->setText(QStringLiteral("/nowhere/gbak -g -v"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    dialogs.answerFile(QStringLiteral("/usr/bin/gbak"));
+    window.show();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Kur atrodas gbak.exe fails ?"));
+    EXPECT_EQ(command->text(), QStringLiteral("/usr/bin/gbak -g -v"));
+    window.hide();
+    window.show();
+    EXPECT_EQ(dialogs.shown().size(), 1);
+}
