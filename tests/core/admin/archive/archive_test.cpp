@@ -117,6 +117,7 @@ void expectSameDataWhileHeldOpen(ArchiveFixture &f)
     EXPECT_EQ(rows, committed);
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_TRUE(rows.constFirst().contains(QStringLiteral("1|Ķ|993.01|")));
+    testsupport::expectLogOn(Restored::path(f.work.path()));
     f.tran().rollbackRetaining();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/session/logon.h"
+#include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
+#include "platform/registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,6 +59,32 @@ inline QStringList tableRows(fb::Transaction &tran, const QString &table, const 
         q.next();
     }
     return rows;
+}
+
+// Logs on to the database at `path` as a new office would: the built-in administrator of a
+// database without users.
+inline void expectLogOn(const QString &path)
+{
+    {
+        platform::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes"), true));
+        reg.writeString(QStringLiteral("Atjaunotā"), path);
+    }
+    TMainFormDati session;
+    core::LogonService logon(session);
+    logon.ensureDefaultRows = [&session] {
+        fb::Query q(session.CORVANTIS_DB_TRAN,
+                    QStringLiteral("UPDATE OR INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav "
+                                   "noteikts') MATCHING (ISN)"));
+        q.exec();
+    };
+    logon.load();
+    const qsizetype index = logon.choices().databasePaths.indexOf(path);
+    ASSERT_GE(index, 0);
+    const auto rejection = logon.logOn(int(index), QStringLiteral("KELDU"), QString());
+    EXPECT_FALSE(rejection) << (rejection ? rejection->message.toStdString() : std::string());
+    EXPECT_EQ(session.CurrentUserName, QStringLiteral("KELDU"));
+    core::EndSession(session);
 }
 
 // With CORVANTIS_SHOT_DIR set, the window as its user sees it goes there as a PNG.

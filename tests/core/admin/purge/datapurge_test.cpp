@@ -119,6 +119,7 @@ TEST(DataPurge, CopiesEverythingThenDeletesTheOldRows)
     copy.connect();
     fb::Transaction copyTran(copy);
     EXPECT_EQ(PurgeFixture::keysIn(copyTran), allKeys);
+    testsupport::expectLogOn(f.settings.copyPath);
     EXPECT_EQ(QFile(f.settings.copyPath).permissions() & 0x0077, 0);
     EXPECT_EQ(QFile(f.work.filePath("Arhivs.CPY")).permissions() & 0x0077, 0);
 
