@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -297,4 +298,25 @@ TEST(Archive, StoredSettingsAndTimeBox)
         EXPECT_EQ(core::NextArchiveTime(tenOClock, c.text),
                   QDateTime(QDate(2024, 3, 6), c.time.value_or(QTime(12, 0))));
     }
+}
+
+TEST(Archive, CopiesLiveInAFolderOfTheUserOnly)
+{
+    QTemporaryDir cache;
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    const QByteArray former = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    // An existing folder open to others is closed too.
+    QDir(cache.path()).mkpath(QStringLiteral("Corvantis/backup"));
+    QFile::setPermissions(cache.filePath(QStringLiteral("Corvantis/backup")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                  | QFile::ExeOther);
+    const QString folder = core::PrivateBackupFolder();
+    if (wasSet)
+        qputenv("XDG_CACHE_HOME", former);
+    else
+        qunsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(folder, cache.filePath(QStringLiteral("Corvantis/backup")));
+    EXPECT_EQ(QFile(folder).permissions() & 0x0077, 0);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
