@@ -2,6 +2,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +108,9 @@ QString prepareEngineRoot()
         const QFileInfo present(target);
         if (present.exists() && !present.isSymLink() && present.size() == entry.size())
             continue;
-        const QString part = target + QStringLiteral(".part");
+        // A name of this process's own: others may be copying at the same time.
+        const QString part = target + QStringLiteral(".part")
+                             + QString::number(QCoreApplication::applicationPid());
         QFile::remove(part);
         if (QFile::copy(entry.absoluteFilePath(), part))
             std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData());
