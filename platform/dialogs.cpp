@@ -104,8 +104,11 @@ QString WidgetDialogs::chooseFile(const FileDialogRequest &request, bool save)
     QFileDialog dialog(QApplication::activeWindow(), request.caption);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!request.filter.isEmpty())
+    if (!request.filter.isEmpty()) {
         dialog.setNameFilter(qtFileFilter(request.filter));
+        // The system's filters ("*.ZIP", "*.gdb") name files of either letter case.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    }
     if (!request.defaultExtension.isEmpty())
         dialog.setDefaultSuffix(request.defaultExtension);
     const QString initial = localPath(request.initialPath);

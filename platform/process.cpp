@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace platform {
 
 ProcessResult runProcess(const ProcessRequest &request)
@@ -21,6 +25,11 @@ ProcessResult runProcess(const ProcessRequest &request)
             environment.insert(it.key(), it.value());
         process.setProcessEnvironment(environment);
     }
+
+#ifndef Q_OS_WIN
+    if (request.privateFiles)
+        process.setChildProcessModifier([] { ::umask(077); });
+#endif
 
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {

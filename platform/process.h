@@ -18,6 +18,7 @@ struct ProcessRequest
     QString workingDirectory;           // empty: the current one
     QByteArray input;                   // written to its standard input, which is then closed
     int timeoutMs = -1;                 // -1: wait until it ends
+    bool privateFiles = false;          // files it creates are readable by its user only
 };
 
 struct ProcessResult

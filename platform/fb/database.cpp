@@ -4,6 +4,7 @@
 #include "platform/fb/api.h"
 #include "platform/fb/connectionsettings.h"
 #include "platform/fb/dataset.h"
+#include "platform/fb/engineroot.h"
 
 #include <ibase.h>
 
@@ -35,7 +36,7 @@ void reportOrphans(const char *parent, std::size_t children)
 
 IMaster *master()
 {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = (prepareEngineRoot(), fb_get_master_interface());
     return m;
 }
 

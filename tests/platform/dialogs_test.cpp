@@ -8,8 +8,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <stdexcept>
@@ -207,4 +213,40 @@ TEST(ShowError, EveryLayersErrorShowsFixedTextAndItsMessage)
                            QStringLiteral("bad ā")}));
     for (const testsupport::ShownDialog &s : recorder.shown())
         EXPECT_EQ(s.icon, platform::DialogIcon::Error);
+}
+
+// The system's filters name files of either letter case, as on Windows.
+TEST(Dialogs, RealFileDialogFilterIgnoresLetterCase)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.zip", "B.ZIP", "c.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog shown";
+            return;
+        }
+        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        QElapsedTimer waited;
+        waited.start();
+        // The folder is read in the background.
+        while (view && view->model()->rowCount(view->rootIndex()) < 2 && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (view) {
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        dialog->reject();
+    });
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Kur novietot arhīvu ?");
+    request.filter = QStringLiteral("ZIP faili|*.ZIP");
+    request.initialPath = dir.path();
+    EXPECT_EQ(platform::WidgetDialogs().openFile(request), QString());
+    listed.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(listed, (QStringList{"a.zip", "B.ZIP"}));
 }

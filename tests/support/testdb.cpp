@@ -95,6 +95,9 @@ OtherProgramHolding::OtherProgramHolding(const QString &path)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_USER"), fb::ConnectionSettings::user());
     env.insert(QStringLiteral("ISC_PASSWORD"), fb::ConnectionSettings::password());
+    // Without the program's own engine root the tool runs Firebird's default mode, which locks
+    // the file to its one process, as a program of another kind would.
+    env.remove(QStringLiteral("FIREBIRD"));
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), path});

@@ -1,0 +1,190 @@
+#include "core/admin/purge/datapurge.h"
+
+#include "core/admin/archive/gbak.h"
+#include "core/admin/purge/purgestatements.h"
+#include "core/session/mainformdati.h"
+#include "core/shell/windowregistry.h"
+#include "platform/busycursor.h"
+#include "platform/codec.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace core {
+
+namespace {
+
+const QString purgeKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\DatuAttirisana");
+
+} // namespace
+
+PurgeSettings ReadPurgeSettings()
+{
+    PurgeSettings settings;
+    platform::Registry reg;
+    if (!reg.openKey(purgeKey, false))
+        return settings;
+    settings.backupCommand = reg.readString(QStringLiteral("ArhPrepare")).value_or(QString());
+    settings.restoreCommand = reg.readString(QStringLiteral("ArhRestore")).value_or(QString());
+    settings.copyPath = reg.readString(QStringLiteral("CopFails")).value_or(QString());
+    return settings;
+}
+
+void SavePurgeSettings(const PurgeSettings &settings)
+{
+    platform::Registry reg;
+    if (!reg.openKey(purgeKey, true))
+        return;
+    reg.writeString(QStringLiteral("ArhPrepare"),
+                    GbakCommand::parse(settings.backupCommand).text());
+    reg.writeString(QStringLiteral("ArhRestore"),
+                    GbakCommand::parse(settings.restoreCommand).text());
+    reg.writeString(QStringLiteral("CopFails"), settings.copyPath);
+}
+
+QString PurgeBaseName(const QString &copyPath)
+{
+    const QString name = platform::extractFileName(copyPath);
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QByteArray PurgeLogLine(const QDateTime &at, const QString &text)
+{
+    return platform::toWin1257(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text
+                               + QStringLiteral(" \r\n"));
+}
+
+DataPurge::DataPurge(TMainFormDati &session)
+    : TRN_ATTIRISANA(session.CORVANTIS_DB, fb::TransactionParams::shared())
+    , m_session(session)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{}
+
+DataPurge::~DataPurge()
+{
+    // Nothing of a purge is committed by accident at the end.
+    if (TRN_ATTIRISANA.active()) {
+        try {
+            TRN_ATTIRISANA.rollback();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+QString DataPurge::workFolder() const
+{
+    return m_session.ReportOutputFolder.isEmpty() ? platform::tempFolder()
+                                                  : m_session.ReportOutputFolder;
+}
+
+QString DataPurge::backupFilePath(const QString &copyPath) const
+{
+    return platform::joinPath(workFolder(), PurgeBaseName(copyPath) + QStringLiteral(".CPY"));
+}
+
+QString DataPurge::logFilePath() const
+{
+    return platform::joinPath(workFolder(), QStringLiteral("ATTIRISANA.LOG"));
+}
+
+void DataPurge::LogPurgeStep(const QString &text)
+{
+    if (m_onStep)
+        m_onStep(text);
+    QFile log(platform::localPath(logFilePath()));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(PurgeLogLine(m_clock(), text));
+}
+
+void DataPurge::LogPurgeStart(const QString &copyPath)
+{
+    LogPurgeStep(QStringLiteral("************** SĀKU PROCESU ****************"));
+    LogPurgeStep(QStringLiteral("Datu kopiju fails :") + copyPath);
+}
+
+int DataPurge::CopyDatabaseForPurge(const PurgeSettings &settings, const QString &databasePath)
+{
+    const QString backup = backupFilePath(settings.copyPath);
+    LogPurgeStep(QStringLiteral("Veicu datu rezerves kopēšanu"));
+    platform::BusyCursor busy;
+    QFile::remove(platform::localPath(backup));
+    if (!RunGbak(GbakCommand::parse(settings.backupCommand), {databasePath.trimmed(), backup})
+                 .succeeded())
+        return -1;
+    if (!RunGbak(GbakCommand::parse(settings.restoreCommand), {backup, settings.copyPath})
+                 .succeeded())
+        return -1;
+    const QString copy = platform::localPath(settings.copyPath);
+    if (!QFileInfo::exists(copy))
+        return -1;
+    // The engine gives a new database file to its group as well; the copy holds every record.
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return 1;
+}
+
+DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
+                                      const QString &databasePath,
+                                      const QDate &purgeDate)
+{
+    platform::Dialogs &dialogs = platform::dialogs();
+    if (settings.copyPath.trimmed().isEmpty()) {
+        dialogs.message(QStringLiteral("Nav izvēlēts datu kopijas fails !!!"));
+        return Outcome::NoCopyFile;
+    }
+    SavePurgeSettings(settings);
+    if (QFileInfo::exists(platform::localPath(settings.copyPath))) {
+        if (!dialogs.question(QStringLiteral("Šāds datu kopijas fails jau eksistē.\n Kopija netiks "
+                                             "izveidota.\n\n Vai turpināt procesu ?"),
+                              QString()))
+            return Outcome::Declined;
+        LogPurgeStart(settings.copyPath);
+    } else {
+        LogPurgeStart(settings.copyPath);
+        if (CopyDatabaseForPurge(settings, databasePath) < 0) {
+            dialogs.message(
+                    QStringLiteral("Datu kopiju neizdevās veikt, darbs tiek pārtraukts !!!"));
+            return Outcome::CopyFailed;
+        }
+    }
+
+    try {
+        deleteOldRows(purgeDate);
+    } catch (const std::exception &e) {
+        // Nothing of a half-done purge may be committed later.
+        try {
+            if (TRN_ATTIRISANA.active())
+                TRN_ATTIRISANA.rollback();
+        } catch (const std::exception &) {
+        }
+        showStandardError(e);
+        return Outcome::DeleteFailed;
+    }
+    return Outcome::Done;
+}
+
+void DataPurge::deleteOldRows(const QDate &purgeDate)
+{
+    platform::BusyCursor busy;
+    TRN_ATTIRISANA.startIfNeeded();
+    const QVariantMap date{{QStringLiteral("DATUMS"), QDateTime(purgeDate, QTime(0, 0))}};
+    auto run = [&](const QString &sql) {
+        fb::Query query(TRN_ATTIRISANA, sql);
+        query.exec(date);
+    };
+    LogPurgeStep(QStringLiteral("Dzēšu operāciju žurnālu"));
+    run(purge::deleteJournal);
+    LogPurgeStep(QStringLiteral("Dzēšu apmaksas"));
+    run(purge::deleteAllocations);
+    run(purge::deletePayments);
+    LogPurgeStep(QStringLiteral("Dzēšu izrakstītos rēķinus"));
+    run(purge::deleteInvoiceLines);
+    run(purge::deleteInvoices);
+    LogPurgeStep(QStringLiteral("*********** PROCESS BEIDZIES ***************"));
+    TRN_ATTIRISANA.commitRetaining();
+}
+
+} // namespace core

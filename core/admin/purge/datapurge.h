@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/fb/database.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class TMainFormDati;
+
+namespace core {
+
+// The purge's settings, kept under "Software\OSTRELM\Corvantis\DatuAttirisana".
+struct PurgeSettings
+{
+    QString backupCommand;  // "ArhPrepare", without user and password
+    QString restoreCommand; // "ArhRestore", likewise
+    QString copyPath;       // "CopFails": the copy database
+};
+
+// The stored settings; missing values stay empty.
+PurgeSettings ReadPurgeSettings();
+// Writes all three, creating the key; commands without user and password.
+void SavePurgeSettings(const PurgeSettings &settings);
+
+// The copy file's name up to its first ".": "D:\Kopijas\Arhivs.2023.gdb" -> "Arhivs".
+QString PurgeBaseName(const QString &copyPath);
+// One line of ATTIRISANA.LOG: "dd.MM.yyyy HH:mm:ss text " and CR LF, in Windows-1257.
+QByteArray PurgeLogLine(const QDateTime &at, const QString &text);
+
+// Copies the database into a second file (gbak backup, then restore) and deletes the old journal
+// entries, payments and invoices from the live one, in its own transaction on the session's
+// connection. Every step goes to the status (onStep) and to ATTIRISANA.LOG.
+class DataPurge
+{
+public:
+    enum class Outcome { NoCopyFile, Declined, CopyFailed, DeleteFailed, Done };
+
+    explicit DataPurge(TMainFormDati &session);
+    ~DataPurge();
+
+    // Receives each step's text as it is logged (the window's status list).
+    void setStepHandler(std::function<void(const QString &)> handler)
+    {
+        m_onStep = std::move(handler);
+    }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The user's report folder, or the temp folder when it is empty: backup file and log go there.
+    QString workFolder() const;
+    QString backupFilePath(const QString &copyPath) const;
+    QString logFilePath() const;
+
+    void LogPurgeStep(const QString &text);
+    void LogPurgeStart(const QString &copyPath);
+    // gbak backs the database up into the work folder and restores it into the copy file; 1 when
+    // both runs succeeded and the copy exists, else -1.
+    int CopyDatabaseForPurge(const PurgeSettings &settings, const QString &databasePath);
+
+    // "Veikt procesu": saves the settings, copies (or, when the copy exists and the user agrees,
+    // goes on without a copy), then deletes everything up to `purgeDate` and commits. A refused
+    // delete shows the database's text and undoes the whole purge.
+    Outcome
+    process(const PurgeSettings &settings, const QString &databasePath, const QDate &purgeDate);
+
+    fb::Transaction TRN_ATTIRISANA;
+
+private:
+    void deleteOldRows(const QDate &purgeDate);
+
+    TMainFormDati &m_session;
+    std::function<void(const QString &)> m_onStep;
+    std::function<QDateTime()> m_clock;
+};
+
+} // namespace core

@@ -1,0 +1,153 @@
+#include "core/admin/purge/datuattirisana.h"
+
+#include "core/admin/archive/gbak.h"
+#include "core/procs/dates.h"
+#include "platform/dialogs.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TDatuAttirisana *DatuAttirisana = nullptr;
+
+namespace {
+
+template<typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+TDatuAttirisana::TDatuAttirisana(TMainFormDati &session, QWidget *owner)
+    : QWidget(owner, Qt::Window)
+    , m_purge(session)
+{
+    setObjectName(QStringLiteral("DatuAttirisana"));
+    setWindowTitle(QStringLiteral("Datu samazināšana"));
+
+    dtpDatums = named(new QDateEdit, "dtpDatums");
+    dtpDatums->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtpDatums->setCalendarPopup(true);
+    btGetKopijasFails
+            = named(new QPushButton(QStringLiteral("Datu kopijas fails")), "btGetKopijasFails");
+    edKopijasFails = named(new QLineEdit, "edKopijasFails");
+    edArhPrepare = named(new QLineEdit, "edArhPrepare");
+    edArhRestore = named(new QLineEdit, "edArhRestore");
+    btProcess = named(new QPushButton(QStringLiteral("Veikt procesu")), "btProcess");
+    btClose = named(new QPushButton(QStringLiteral("Aizvērt")), "btClose");
+    lbStatus = named(new QListWidget, "lbStatus");
+
+    auto *form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("Līdz kuram datumam attīrīt datus ?")), 0, 0);
+    form->addWidget(dtpDatums, 0, 1, Qt::AlignLeft);
+    form->addWidget(btGetKopijasFails, 1, 0);
+    form->addWidget(edKopijasFails, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Kopijas sagatavošanas rinda :")), 2, 0, 1, 2);
+    form->addWidget(edArhPrepare, 3, 0, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("Atjaunošanas no kopijas rinda :")), 4, 0, 1, 2);
+    form->addWidget(edArhRestore, 5, 0, 1, 2);
+    form->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btProcess);
+    buttons->addWidget(btClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(lbStatus, 1);
+    resize(560, 420);
+
+    connect(btGetKopijasFails,
+            &QPushButton::clicked,
+            this,
+            &TDatuAttirisana::btGetKopijasFailsClick);
+    connect(btProcess, &QPushButton::clicked, this, &TDatuAttirisana::btProcessClick);
+    connect(btClose, &QPushButton::clicked, this, &TDatuAttirisana::btCloseClick);
+    m_purge.setStepHandler([this](const QString &text) { addStatusLine(text); });
+
+    dtpDatums->setDate(FirstOfMonth(QDate::currentDate()));
+    const core::PurgeSettings stored = core::ReadPurgeSettings();
+    // The tool search on the backup command; when it had to look, the restore runs the same tool.
+    const core::GbakCommand backup
+            = core::FindGbakTool(stored.backupCommand, core::GbakBackupOptions());
+    core::GbakCommand restore = core::GbakCommand::parse(stored.restoreCommand);
+    if (restore.options.isEmpty())
+        restore.options = core::GbakRestoreOptions();
+    if (backup.tool != core::GbakCommand::parse(stored.backupCommand).tool)
+        restore.tool = backup.tool;
+    edArhPrepare->setText(backup.text());
+    edArhRestore->setText(restore.text());
+    edKopijasFails->setText(stored.copyPath);
+}
+
+TDatuAttirisana::~TDatuAttirisana()
+{
+    core::SavePurgeSettings(settings());
+    if (DatuAttirisana == this)
+        DatuAttirisana = nullptr;
+}
+
+core::PurgeSettings TDatuAttirisana::settings() const
+{
+    return {edArhPrepare->text(), edArhRestore->text(), edKopijasFails->text()};
+}
+
+void TDatuAttirisana::addStatusLine(const QString &text)
+{
+    lbStatus->addItem(text);
+    lbStatus->setCurrentRow(lbStatus->count() - 1);
+    lbStatus->repaint();
+}
+
+void TDatuAttirisana::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_toolAsked)
+        return;
+    m_toolAsked = true;
+    core::GbakCommand backup = core::GbakCommand::parse(edArhPrepare->text());
+    if (core::IsGbakTool(backup.tool))
+        return;
+    const QString chosen = core::AskForGbakTool();
+    if (chosen.isEmpty())
+        return;
+    core::GbakCommand restore = core::GbakCommand::parse(edArhRestore->text());
+    backup.tool = restore.tool = chosen;
+    edArhPrepare->setText(backup.text());
+    edArhRestore->setText(restore.text());
+}
+
+void TDatuAttirisana::btProcessClick()
+{
+    const auto outcome = m_purge.process(settings(), m_databasePath, dtpDatums->date());
+    if (outcome == core::DataPurge::Outcome::NoCopyFile
+        || outcome == core::DataPurge::Outcome::Declined)
+        edKopijasFails->setFocus();
+}
+
+void TDatuAttirisana::btGetKopijasFailsClick()
+{
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Kur novietot arhīva failu ?");
+    request.filter = QStringLiteral("tolmera.gdb|*.gdb");
+    request.defaultExtension = QStringLiteral("GDB");
+    request.initialPath = edKopijasFails->text();
+    const QString chosen = platform::dialogs().saveFile(request);
+    if (!chosen.isEmpty())
+        edKopijasFails->setText(chosen);
+}
+
+void TDatuAttirisana::btCloseClick()
+{
+    close();
+}

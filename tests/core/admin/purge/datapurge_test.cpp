@@ -1,0 +1,279 @@
+#include "core/admin/archive/gbak.h"
+#include "core/admin/purge/datapurge.h"
+#include "platform/codec.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "tests/core/admin/archive/backupfixture.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testsupport::RecordingDialogs;
+
+namespace {
+
+const QDate purgeDate(2024, 3, 1);
+const QDateTime clock(QDate(2024, 3, 5), QTime(10, 0, 7));
+
+const char *const fixtureRows[] = {
+        "INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Zīle un partneri')",
+        "INSERT INTO N_APMVEIDS (ISN, GNOS) VALUES (1, 'Pārskaitījums')",
+        "INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Pakalpojumi')",
+        "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (100, 1, 'Konsultācija')",
+        // Journal: the 28th and the 1st go, the 2nd stays.
+        "INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (1, 1, '2024-02-28')",
+        "INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (2, 1, '2024-03-01')",
+        "INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (3, 1, '2024-03-02')",
+        // Invoices and payments: the 29th goes, the 1st stays.
+        "INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (10, 1, '2024-02-29', "
+        "'1')",
+        "INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (11, 1, '2024-03-01', "
+        "'2')",
+        "INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) VALUES (20, 10, 100, "
+        "50, 1)",
+        "INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) VALUES (21, 11, 100, "
+        "70, 1)",
+        "INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA) VALUES "
+        "(30, 1, "
+        "1, '2024-02-29', 'A1', 50)",
+        "INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA) VALUES "
+        "(31, 1, "
+        "1, '2024-03-01', 'A2', 70)",
+        "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (40, 30, 10, 50)",
+        "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (41, 31, 11, 70)",
+};
+
+const char *const tables[]
+        = {"O_ZURNALS", "O_PAVOUT_HD", "O_PAVOUT_DT", "O_APMAKS_HD", "O_APMAKS_DT"};
+
+struct PurgeFixture : SessionFixture
+{
+    PurgeFixture()
+    {
+        for (const char *sql : fixtureRows)
+            exec(QString::fromUtf8(sql));
+        tran().commitRetaining();
+        session.ReportOutputFolder = work.path();
+        purge.setClock([] { return clock; });
+        purge.setStepHandler([this](const QString &text) { steps << text; });
+        settings.backupCommand = QStringLiteral("/usr/bin/gbak -g -v");
+        settings.restoreCommand = QStringLiteral("/usr/bin/gbak -R -v");
+        settings.copyPath = work.filePath(QStringLiteral("Arhivs.2023.gdb"));
+    }
+
+    // ISNs of each table, as a fresh connection sees them after everything committed.
+    QStringList committedKeys()
+    {
+        fb::Database db(fb::ConnectionParams::withSettings(file.path(), "WIN1257_LV"));
+        db.connect();
+        fb::Transaction t(db);
+        return keysIn(t);
+    }
+    static QStringList keysIn(fb::Transaction &t)
+    {
+        QStringList keys;
+        for (const char *table : tables) {
+            QStringList isns;
+            fb::Query q(t, QStringLiteral("SELECT ISN FROM %1 ORDER BY ISN").arg(table));
+            for (const fb::Query &row : q.rows())
+                isns << row.field(0).asString();
+            keys << QString::fromLatin1(table) + u':' + isns.join(u',');
+        }
+        return keys;
+    }
+
+    testsupport::TempRegistry registry;
+    RecordingDialogs dialogs;
+    QTemporaryDir work;
+    core::DataPurge purge{session};
+    core::PurgeSettings settings;
+    QStringList steps;
+};
+
+const QStringList allKeys = {"O_ZURNALS:1,2,3",
+                             "O_PAVOUT_HD:10,11",
+                             "O_PAVOUT_DT:20,21",
+                             "O_APMAKS_HD:30,31",
+                             "O_APMAKS_DT:40,41"};
+
+} // namespace
+
+TEST(DataPurge, CopiesEverythingThenDeletesTheOldRows)
+{
+    PurgeFixture f;
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate), core::DataPurge::Outcome::Done)
+            << f.dialogs.texts().join(" / ").toStdString();
+    EXPECT_TRUE(f.dialogs.texts().isEmpty());
+
+    const QStringList left = {
+            "O_ZURNALS:3", "O_PAVOUT_HD:11", "O_PAVOUT_DT:21", "O_APMAKS_HD:31", "O_APMAKS_DT:41"};
+    EXPECT_EQ(f.committedKeys(), left);
+
+    // The copy is a database of its own holding the old rows too.
+    fb::Database copy(fb::ConnectionParams::withSettings(f.settings.copyPath, "WIN1257_LV"));
+    copy.connect();
+    fb::Transaction copyTran(copy);
+    EXPECT_EQ(PurgeFixture::keysIn(copyTran), allKeys);
+    testsupport::expectLogOn(f.settings.copyPath);
+    EXPECT_EQ(QFile(f.settings.copyPath).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFile(f.work.filePath("Arhivs.CPY")).permissions() & 0x0077, 0);
+
+    const QStringList steps = {
+            QStringLiteral("************** SĀKU PROCESU ****************"),
+            QStringLiteral("Datu kopiju fails :") + f.settings.copyPath,
+            QStringLiteral("Veicu datu rezerves kopēšanu"),
+            QStringLiteral("Dzēšu operāciju žurnālu"),
+            QStringLiteral("Dzēšu apmaksas"),
+            QStringLiteral("Dzēšu izrakstītos rēķinus"),
+            QStringLiteral("*********** PROCESS BEIDZIES ***************"),
+    };
+    EXPECT_EQ(f.steps, steps);
+    QByteArray expectedLog;
+    for (const QString &step : steps)
+        expectedLog += platform::toWin1257(QStringLiteral("05.03.2024 10:00:07 ") + step
+                                           + QStringLiteral(" \r\n"));
+    QFile log(f.work.filePath("ATTIRISANA.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), expectedLog);
+}
+
+TEST(DataPurge, FileNames)
+{
+    struct Case
+    {
+        QString copy;
+        QString base;
+    };
+    const Case cases[] = {
+            {QStringLiteral("D:\\Kopijas\\Arhivs.2023.gdb"), QStringLiteral("Arhivs")},
+            {QStringLiteral("/srv/kopijas/Arhivs.2023.gdb"), QStringLiteral("Arhivs")},
+            {QStringLiteral("/srv/kopijas/Arhivs"), QStringLiteral("Arhivs")},
+            {QStringLiteral("/srv/v.1/TOLMERA.GDB"), QStringLiteral("TOLMERA")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::PurgeBaseName(c.copy), c.base) << c.copy.toStdString();
+
+    SessionFixture s;
+    core::DataPurge purge(s.session);
+    s.session.ReportOutputFolder = QStringLiteral("/srv/atskaites");
+    EXPECT_EQ(purge.backupFilePath(QStringLiteral("D:\\Kopijas\\Arhivs.2023.gdb")),
+              QStringLiteral("/srv/atskaites/Arhivs.CPY"));
+    EXPECT_EQ(purge.logFilePath(), QStringLiteral("/srv/atskaites/ATTIRISANA.LOG"));
+    s.session.ReportOutputFolder.clear();
+    EXPECT_EQ(purge.logFilePath(), platform::tempFolder() + QStringLiteral("ATTIRISANA.LOG"));
+}
+
+TEST(DataPurge, AnExistingCopyAsksFirst)
+{
+    PurgeFixture f;
+    QFile existing(f.settings.copyPath);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("an earlier copy");
+    existing.close();
+    const QString question = QStringLiteral(
+            "Šāds datu kopijas fails jau eksistē.\n Kopija netiks izveidota.\n\n Vai turpināt "
+            "procesu ?");
+
+    f.dialogs.answerNo();
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::Declined);
+    EXPECT_EQ(f.dialogs.questions(), QStringList{question});
+    EXPECT_TRUE(f.steps.isEmpty());
+    EXPECT_EQ(f.committedKeys(), allKeys);
+
+    f.dialogs.clear();
+    f.dialogs.answerYes();
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::Done);
+    EXPECT_FALSE(f.steps.contains(QStringLiteral("Veicu datu rezerves kopēšanu")));
+    EXPECT_EQ(f.committedKeys().constFirst(), QStringLiteral("O_ZURNALS:3"));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("an earlier copy"));
+}
+
+TEST(DataPurge, NothingIsDeletedWithoutACopy)
+{
+    struct Case
+    {
+        const char *what;
+        QString backup;
+        QString restore;
+    };
+    PurgeFixture f;
+    const Case cases[] = {
+            {"backup tool missing",
+             QStringLiteral("/nowhere/gbak -g -v"),
+             f.settings.restoreCommand},
+            {"backup fails",
+             QStringLiteral("/usr/bin/gbak -g -v -no_such_switch"),
+             f.settings.restoreCommand},
+            {"restore tool missing",
+             f.settings.backupCommand,
+             QStringLiteral("/nowhere/gbak -R -v")},
+    };
+    for (const Case &c : cases) {
+        f.dialogs.clear();
+        core::PurgeSettings settings = f.settings;
+        settings.backupCommand = c.backup;
+        settings.restoreCommand = c.restore;
+        EXPECT_EQ(f.purge.process(settings, f.file.path(), purgeDate),
+                  core::DataPurge::Outcome::CopyFailed)
+                << c.what;
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{
+                          QStringLiteral("Datu kopiju neizdevās veikt, darbs tiek pārtraukts !!!")})
+                << c.what;
+        EXPECT_EQ(f.committedKeys(), allKeys) << c.what;
+    }
+    f.dialogs.clear();
+    core::PurgeSettings noCopy = f.settings;
+    noCopy.copyPath.clear();
+    EXPECT_EQ(f.purge.process(noCopy, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::NoCopyFile);
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Nav izvēlēts datu kopijas fails !!!")});
+}
+
+TEST(DataPurge, ALaterPaymentOnAnOlderInvoiceStopsThePurgeWhole)
+{
+    PurgeFixture f;
+    f.exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
+                          "VALUES (32, 1, 1, '2024-03-05', 'A3')"));
+    f.exec(QStringLiteral(
+            "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, "
+            "32, 10, 5)"));
+    f.tran().commitRetaining();
+    QStringList before = f.committedKeys();
+
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::DeleteFailed);
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_EQ(f.dialogs.shown()[0].icon, platform::DialogIcon::Error);
+    EXPECT_TRUE(f.dialogs.shown()[0].text.contains(QStringLiteral("FK_O_APMAKS_DT_PAVOUT")))
+            << f.dialogs.shown()[0].text.toStdString();
+    EXPECT_FALSE(f.steps.contains(QStringLiteral("*********** PROCESS BEIDZIES ***************")));
+
+    // Later commits of either transaction commit nothing of it.
+    f.tran().commit();
+    if (f.purge.TRN_ATTIRISANA.active())
+        f.purge.TRN_ATTIRISANA.commit();
+    EXPECT_EQ(f.committedKeys(), before);
+}
+
+TEST(DataPurge, SettingsAreStoredWithoutPassword)
+{
+    testsupport::TempRegistry registry;
+    core::SavePurgeSettings(
+            {QStringLiteral("\"c:\\fb\\gbak.exe\" -g -v -USER SYSDBA -PAS quillbent"),
+             QStringLiteral("c:\\fb\\gbak.exe -R -v -USER SYSDBA -PAS quillbent"),
+             QStringLiteral("D:\\Kopijas\\Arhivs.gdb")});
+    const core::PurgeSettings stored = core::ReadPurgeSettings();
+    EXPECT_EQ(stored.backupCommand, QStringLiteral("c:\\fb\\gbak.exe -g -v"));
+    EXPECT_EQ(stored.restoreCommand, QStringLiteral("c:\\fb\\gbak.exe -R -v"));
+    EXPECT_EQ(stored.copyPath, QStringLiteral("D:\\Kopijas\\Arhivs.gdb"));
+}
