@@ -343,3 +343,92 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
     EXPECT_EQ(f.dialogs.messages(), QStringList{"Dati noeksportēti XLSX formātā !!!"});
     EXPECT_TRUE(QFile::exists(f.dir.filePath("ATSKAITE.XLSX")));
 }
+
+TEST(FreeReportWindow, DefinitionFilesReadBack)
+{
+    FreeReportFixture f;
+    auto w = f.window();
+    freereport::FreeReportBuilder &b = w->builder();
+    for (const char *name : {"O_ZURNALS.DATUMS", "N_KLIENTS.GNOS", "O_ZURNALS.CENA"})
+        tick(*w, name);
+    auto &c = b.choices();
+    c.columns[1].field.PixelWidth = 150;
+    c.sum[0].checked = true;
+    c.group[1].checked = true;
+    c.subtotals = true;
+    const auto cond = [&](int column, const char *op, const QString &value) {
+        freereport::FilterRow r;
+        r.field = c.columns[size_t(column)].field;
+        r.cells[0] = r.field->FIELD_DESC;
+        r.cells[1] = QString::fromUtf8(op);
+        r.cells[2] = value;
+        return r;
+    };
+    const auto mark = [](const QString &m) {
+        freereport::FilterRow r;
+        r.cells[1] = m;
+        return r;
+    };
+    const std::vector<freereport::FilterRow> rows = {mark(freereport::OpenMarker),
+                                                     cond(2, "Vienāds", "1"),
+                                                     mark(freereport::OrMarker),
+                                                     cond(2, "Vienāds", "2"),
+                                                     mark(freereport::CloseMarker),
+                                                     cond(1, "IS NULL", QString()),
+                                                     cond(1, "Nav vienāds", "O'Brien"),
+                                                     freereport::FilterRow{}};
+    c.filter = rows;
+    w->choicesToControls();
+    const QString path = f.dir.filePath("A.BRV");
+    f.dialogs.answerFile(path);
+    w->btSaveClick();
+    ASSERT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join("\n").toStdString();
+    EXPECT_TRUE(readAll(path).contains(
+            "/* STARPSUMFLAG=-1 */\r\n/* GROUPSTARPSUM=O_ZURNALS.DATUMS, "
+            "N_KLIENTS.GNOS */\r\n/* SUM_AR_STARPSUM=O_ZURNALS.CENA */\r\n"));
+
+    auto other = f.window();
+    f.dialogs.answerFile(path);
+    other->LoadFromSQL();
+    const auto &o = other->builder().choices();
+    EXPECT_EQ(texts(o.columns), (QStringList{"Datums", "Klienta nosaukums", "Cena"}));
+    EXPECT_EQ(o.columns[0].field.PixelWidth, 0);
+    EXPECT_EQ(o.columns[1].field.PixelWidth, 150);
+    EXPECT_TRUE(o.subtotals) << "the subtotal tick is read back";
+    EXPECT_TRUE(o.sum[0].checked);
+    EXPECT_TRUE(o.group[0].checked && o.group[1].checked) << "every name of GROUPSTARPSUM";
+    ASSERT_EQ(o.filter.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(o.filter[i] == rows[i]) << i << ": " << o.filter[i].cells[2].toStdString();
+    EXPECT_TRUE(child<QCheckBox>(*other, "SummesanaStarpsumma")->isChecked());
+
+    // A SUM( item comes back as its field with the sum ticked; subtotals off again.
+    c.subtotals = false;
+    c.filter.assign(1, {});
+    w->choicesToControls();
+    f.dialogs.answerFile(path);
+    w->btSaveClick();
+    EXPECT_TRUE(readAll(path).contains("SUM(O_ZURNALS.CENA)"));
+    f.dialogs.answerFile(path);
+    other->LoadFromSQL();
+    EXPECT_FALSE(other->builder().choices().subtotals);
+    EXPECT_TRUE(other->builder().choices().sum[0].checked);
+
+    // Another dictionary's file, and an empty file.
+    QFile foreign(f.dir.filePath("R.BRV"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("/* SAKUMS=D_PAVOUT_DT */\r\nSELECT O_ZURNALS.DATUMS\r\n");
+    foreign.close();
+    f.dialogs.answerFile(foreign.fileName());
+    other->LoadFromSQL();
+    EXPECT_TRUE(other->builder().choices().columns.empty());
+    QFile empty(f.dir.filePath("E.BRV"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    f.dialogs.answerFile(empty.fileName());
+    other->LoadFromSQL();
+    EXPECT_EQ(f.dialogs.messages(),
+              (QStringList{
+                      "Failā atrodas cita veida informācija. Jābūt D_ZURNALS, bet ir D_PAVOUT_DT",
+                      "Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!"}));
+}

@@ -97,13 +97,17 @@ TEST(FreeReportPrint, EmptyDatesAndSubtotalGroups)
     f.addJournalRows();
     std::shared_ptr<TKovrelDati> dati = KovrelDati();
     dati->connectMain(f.main.path());
+    // The old way of keeping an empty date.
+    execute(f.main.path(),
+            {"INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS, CENA) VALUES (5, 4, '1899-12-30', "
+             "1)"});
     TKovrelPrn prn;
     prn.ReportSql.sql
-            = "SELECT N_KLIENTS.GNOS, O_ZURNALS.CENA, CAST(NULL AS DATE) FROM O_ZURNALS, N_KLIENTS "
+            = "SELECT N_KLIENTS.GNOS, O_ZURNALS.CENA, O_ZURNALS.DATUMS FROM O_ZURNALS, N_KLIENTS "
               "WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN ORDER BY O_ZURNALS.ISN";
     prn.ColumnList = {column("Klients", "N_KLIENTS.GNOS", "C", 200),
                       column("Cena", "O_ZURNALS.CENA", "N", 100, 2),
-                      column("Tukšs", "O_ZURNALS.DATUMS", "D", 0)};
+                      column("Datums", "O_ZURNALS.DATUMS", "D", 90)};
     prn.SumList = {prn.ColumnList[1]};
     prn.SumList[0].checked = true;
     prn.GroupList = {prn.ColumnList[0]};
@@ -117,6 +121,7 @@ TEST(FreeReportPrint, EmptyDatesAndSubtotalGroups)
         text += doc.pages[p].textLines().join('\n');
     EXPECT_EQ(text.count("Grupā"), 3);
     EXPECT_TRUE(text.contains("100.25")) << text.toStdString();
+    EXPECT_TRUE(text.contains("31.12.2023"));
     EXPECT_FALSE(text.contains("30.12.1899"));
 
     // A statement that fails: the report's own message.
