@@ -174,14 +174,14 @@ TKovrelMain::TKovrelMain(QWidget *owner,
     left->addLayout(buttons);
     left->addWidget(GroupBox1);
     auto *layout = new QHBoxLayout(this);
-    layout->addLayout(left, 2);
-    layout->addWidget(IzvelesLappuses, 5);
+    layout->addLayout(left, 1);
+    layout->addWidget(IzvelesLappuses, 3);
 
     m_builder.readSettings();
     choicesToControls();
     refreshLists();
     IzvelesLappuses->setCurrentWidget(LaukuIzvele);
-    setFixedSize(1060, 600);
+    setFixedSize(1100, 600);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

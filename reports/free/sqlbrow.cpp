@@ -91,6 +91,7 @@ void TSQLBrow::FormActivate()
                                : m_query->columns()[size_t(i)].name);
         m_model->setColumns({}, titles);
         grdCaurskate->setModel(m_model);
+        grdCaurskate->resizeColumnsToContents();
         for (int i = 0; i < m_model->columnCount(); ++i) {
             int width = grdCaurskate->columnWidth(i);
             if (BrowseColumns && i < int(BrowseColumns->size())
