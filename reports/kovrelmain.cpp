@@ -701,14 +701,19 @@ void TKovrelMain::IekavaFiltrsClick()
     FiltraTikls->setCurrentCell(row, std::max(0, FiltraTikls->currentColumn()));
 }
 
-void TKovrelMain::btSaveClick()
+platform::FileDialogRequest TKovrelMain::definitionRequest() const
 {
-    controlsToChoices();
     platform::FileDialogRequest request;
     request.initialPath = m_builder.settings().lastDefinitionFile;
     request.filter = DefinitionFilter;
     request.defaultExtension = QStringLiteral("BRV");
-    const QString path = platform::dialogs().saveFile(request);
+    return request;
+}
+
+void TKovrelMain::btSaveClick()
+{
+    controlsToChoices();
+    const QString path = platform::dialogs().saveFile(definitionRequest());
     if (path.isEmpty()) {
         platform::dialogs().message(
                 QStringLiteral("Saglabāšana nenotiks !!!"), {}, platform::DialogIcon::Information);
@@ -724,11 +729,7 @@ void TKovrelMain::btSaveClick()
 
 void TKovrelMain::LoadFromSQL()
 {
-    platform::FileDialogRequest request;
-    request.initialPath = m_builder.settings().lastDefinitionFile;
-    request.filter = DefinitionFilter;
-    request.defaultExtension = QStringLiteral("BRV");
-    const QString path = platform::dialogs().openFile(request);
+    const QString path = platform::dialogs().openFile(definitionRequest());
     if (path.isEmpty()) {
         platform::dialogs().message(
                 QStringLiteral("Nolasīšana nenotiks !!!"), {}, platform::DialogIcon::Information);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dialogs.h"
 #include "reports/free/freereportbuilder.h"
 #include "reports/free/freereportexport.h"
 
@@ -86,6 +87,7 @@ private:
     void placeEditor(QWidget *editor, int column, int row);
     void setFilterValue(const QString &value);
     void listTicked(QListWidgetItem *item);
+    platform::FileDialogRequest definitionRequest() const;
     freereport::ReportStatement statementOf(const freereport::BuiltReport &built) const;
     void output(const freereport::BuiltReport &built);
 

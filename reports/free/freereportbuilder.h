@@ -75,6 +75,7 @@ public:
     ReportChoices &choices() { return m_choices; }
     const ReportChoices &choices() const { return m_choices; }
     BuilderSettings &settings() { return m_settings; }
+    const BuilderSettings &settings() const { return m_settings; }
     bool sortEnabled() const { return !m_choices.sort.empty(); }
     bool sumEnabled() const { return !m_choices.sum.empty(); }
     bool groupEnabled() const { return !m_choices.group.empty(); }

@@ -1,5 +1,6 @@
 #include "reports/free/freereportexport.h"
 
+#include "core/procs/audit.h"
 #include "platform/busycursor.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"
@@ -12,25 +13,8 @@ namespace freereport {
 
 QString valueText(const QVariant &value)
 {
-    if (value.isNull() || !value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
-        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QByteArray:
-        return platform::fromWin1257(value.toByteArray());
-    default:
-        return value.toString();
-    }
+    // The changed-column list of the audit writes values the same way.
+    return core::auditValueText(value);
 }
 
 QString csvField(const QString &text)
@@ -54,7 +38,15 @@ QStringList uniqueNames(const QStringList &names)
     return out;
 }
 
-namespace {
+std::unique_ptr<fb::Query> openStatement(fb::Transaction &transaction,
+                                         const ReportStatement &statement)
+{
+    transaction.startIfNeeded();
+    auto q = std::make_unique<fb::Query>(transaction, statement.sql);
+    q->setParams(statement.params);
+    q->open();
+    return q;
+}
 
 QStringList resultNames(const fb::Query &q)
 {
@@ -64,18 +56,14 @@ QStringList resultNames(const fb::Query &q)
     return uniqueNames(names);
 }
 
-} // namespace
-
 void ExportXlsx(fb::Transaction &transaction,
                 const QString &fileName,
                 const QString &reportFolder,
                 const ReportStatement &statement)
 {
     platform::BusyCursor busy;
-    transaction.startIfNeeded();
-    fb::Query q(transaction, statement.sql);
-    q.setParams(statement.params);
-    q.open();
+    const std::unique_ptr<fb::Query> query = openStatement(transaction, statement);
+    fb::Query &q = *query;
     TExcelExport excel(fileName, reportFolder);
     const QStringList names = resultNames(q);
     for (int i = 0; i < q.fieldCount(); ++i)
@@ -94,10 +82,8 @@ bool ExportCsv(fb::Transaction &transaction,
                const EntryList &columns)
 {
     platform::BusyCursor busy;
-    transaction.startIfNeeded();
-    fb::Query q(transaction, statement.sql);
-    q.setParams(statement.params);
-    q.open();
+    const std::unique_ptr<fb::Query> query = openStatement(transaction, statement);
+    fb::Query &q = *query;
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -4,9 +4,11 @@
 
 #include <QVariantMap>
 
+#include <memory>
+
 namespace fb {
 class Transaction;
-struct Column;
+class Query;
 } // namespace fb
 
 namespace freereport {
@@ -18,12 +20,18 @@ struct ReportStatement
     QVariantMap params;
 };
 
+// Opens the statement in the transaction (started when needed).
+std::unique_ptr<fb::Query> openStatement(fb::Transaction &transaction,
+                                         const ReportStatement &statement);
+// The result's column names, a repeated one with "_2", "_3" ...
+QStringList resultNames(const fb::Query &query);
+
 // A value as the exports and the printed report show it: numbers with ".", dates dd.MM.yyyy
 // with the time unless it is midnight, nothing for NULL.
 QString valueText(const QVariant &value);
 // One CSV field: quoted when it holds ";", '"', CR or LF, with '"' doubled.
 QString csvField(const QString &text);
-// The result's column names, a repeated one with "_2", "_3" ...
+// The names with a repeated one made "_2", "_3" ...
 QStringList uniqueNames(const QStringList &names);
 
 // Writes the result as a workbook; a bare name goes into the report folder. Throws

@@ -206,14 +206,9 @@ void TKovrelPrn::QuickRep1BeforePrint(fb::Transaction &transaction)
 
     SQLAtsk.clear();
     try {
-        transaction.startIfNeeded();
-        fb::Query q(transaction, ReportSql.sql);
-        q.setParams(ReportSql.params);
-        q.open();
-        QStringList names;
-        for (const fb::Column &c : q.columns())
-            names << c.name;
-        names = freereport::uniqueNames(names);
+        const std::unique_ptr<fb::Query> query = freereport::openStatement(transaction, ReportSql);
+        fb::Query &q = *query;
+        const QStringList names = freereport::resultNames(q);
         for (int i = 0; i < q.fieldCount(); ++i)
             SQLAtsk.addField(names[i], tableType(q.columns()[size_t(i)]));
         for (; !q.eof(); q.next()) {
