@@ -105,6 +105,7 @@ TKovrelMain::TKovrelMain(QWidget *owner,
     lstAtlasesEkrans = new QListWidget(GroupBox1);
     lstAtlasesEkrans->setObjectName(QStringLiteral("lstAtlasesEkrans"));
     lstAtlasesEkrans->setDragDropMode(QAbstractItemView::InternalMove);
+    lstAtlasesEkrans->viewport()->setAcceptDrops(true);
     lstAtlasesEkrans->viewport()->installEventFilter(this);
     (new QVBoxLayout(GroupBox1))->addWidget(lstAtlasesEkrans);
 
@@ -481,16 +482,23 @@ void TKovrelMain::refreshLists()
     m_refreshing = false;
 }
 
+void TKovrelMain::lstAtlasesEkransEndDrag(const QPoint &position)
+{
+    const QListWidgetItem *target = lstAtlasesEkrans->itemAt(position);
+    if (!target)
+        return;
+    const int to = lstAtlasesEkrans->row(target);
+    m_builder.moveColumn(lstAtlasesEkrans->currentRow(), to);
+    refreshLists();
+    lstAtlasesEkrans->setCurrentRow(to);
+}
+
 bool TKovrelMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The list's own move would not reach the column copies; the drop moves them here.
     if (watched == lstAtlasesEkrans->viewport() && event->type() == QEvent::Drop) {
         auto *drop = static_cast<QDropEvent *>(event);
-        const QListWidgetItem *target = lstAtlasesEkrans->itemAt(drop->position().toPoint());
-        if (target) {
-            m_builder.moveColumn(lstAtlasesEkrans->currentRow(), lstAtlasesEkrans->row(target));
-            refreshLists();
-            lstAtlasesEkrans->setCurrentRow(lstAtlasesEkrans->row(target));
-        }
+        lstAtlasesEkransEndDrag(drop->position().toPoint());
         drop->setDropAction(Qt::IgnoreAction);
         drop->accept();
         return true;

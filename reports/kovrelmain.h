@@ -65,6 +65,8 @@ public:
     void VaiFiltruClick();
     void IekavaFiltrsClick();
     void rdOutputFileClick(int choice);
+    // The selected column dropped at a point of the column list.
+    void lstAtlasesEkransEndDrag(const QPoint &position);
 
     // Shows the printed report; tests look at it instead.
     std::function<void(const report::Document &, QWidget *)> showPreview;

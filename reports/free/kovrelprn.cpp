@@ -1,5 +1,6 @@
 #include "reports/free/kovrelprn.h"
 
+#include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -285,6 +286,7 @@ void TKovrelPrn::QuickRep1BeforePrint(fb::Transaction &transaction)
 
 report::Document TKovrelPrn::prepare(fb::Transaction &transaction)
 {
+    platform::BusyCursor busy;
     QuickRep1BeforePrint(transaction);
     try {
         return QuickRep1.prepare();

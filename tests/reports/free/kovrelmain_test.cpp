@@ -11,9 +11,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -114,6 +116,23 @@ TEST(FreeReportWindow, TreeOfTheDeliveredDictionaryAndTabsByToggles)
     EXPECT_EQ(w->builder().choices().columns[1].field.PixelWidth, 0);
     EXPECT_FALSE(w->builder().choices().sum[0].checked);
     EXPECT_EQ(w->builder().AllFields().front()->PixelWidth, 0);
+
+    // A dragged column dropped on another takes its place; dropped below the last, nothing.
+    tick(*w, "N_KLIENTS.GNOS");
+    w->show();
+    QCoreApplication::processEvents();
+    auto *list = child<QListWidget>(*w, "lstAtlasesEkrans");
+    const auto drop = [&w, list](int from, QPoint at) {
+        list->setCurrentRow(from);
+        w->lstAtlasesEkransEndDrag(at);
+    };
+    drop(2, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(texts(w->builder().choices().columns),
+              (QStringList{"Klienta nosaukums", "Datums", "Cena"}));
+    drop(0, QPoint(5, list->viewport()->height() - 5));
+    EXPECT_EQ(texts(w->builder().choices().columns),
+              (QStringList{"Klienta nosaukums", "Datums", "Cena"}));
+    EXPECT_EQ(list->item(0)->text(), "Klienta nosaukums");
 }
 
 TEST(FreeReportWindow, SettingsAndOutputFileName)
