@@ -4,6 +4,7 @@
 #include "reports/free/freereportexport.h"
 #include "reports/free/kovreldati.h"
 #include "reports/free/kovrelprn.h"
+#include "reports/free/sqlbrow.h"
 #include "tests/support/xlsxread.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,22 @@ TEST(FreeReportExport, TextFormsAndRepeatedNamesInTheWorkbook)
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(cells[0], (QStringList{"GNOS", "GNOS_2", "SUM"}));
     EXPECT_EQ(cells[1], (QStringList{"SIA Ozols", "Uzņēmumi", "n:100.25"}));
+}
+
+TEST(FreeReportBrowse, AStatementThatFailsIsShownOnce)
+{
+    FreeReportFixture f;
+    std::shared_ptr<TKovrelDati> dati = KovrelDati();
+    dati->connectMain(f.main.path());
+    std::shared_ptr<TSQLBrow> browse = SQLBrow();
+    EXPECT_EQ(browse, SQLBrow()) << "one browse window while it is held";
+    EXPECT_EQ(browse->windowTitle(), "Atskaites caurskates režīms");
+    browse->BrowseTransaction = &dati->KovrelTRN;
+    browse->BrowseSql = {"SELECT NAV FROM NEKUR", {}};
+    browse->FormActivate();
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(
+            f.dialogs.messages()[0].startsWith("Veidojot atkaiti Jūs esat pielaiduši kļūdu !!! "));
+    browse->cpCloseClick();
+    EXPECT_TRUE(browse->Cancelled);
 }
