@@ -11,12 +11,24 @@ namespace database {
 namespace {
 
 const char DictionaryFile[] = "dictionary.sql";
+const char DictionaryContentFile[] = "dictionary_content.sql";
 
-void applyFiles(fb::Database &db, bool dictionary)
+enum class Part { Main, Dictionary, DictionaryContent };
+
+Part partOf(const char *name)
+{
+    if (qstrcmp(name, DictionaryFile) == 0)
+        return Part::Dictionary;
+    if (qstrcmp(name, DictionaryContentFile) == 0)
+        return Part::DictionaryContent;
+    return Part::Main;
+}
+
+void applyFiles(fb::Database &db, Part part)
 {
     fb::Transaction t(db);
     for (const SchemaFile &file : schemaFiles()) {
-        if ((qstrcmp(file.name, DictionaryFile) == 0) != dictionary)
+        if (partOf(file.name) != part)
             continue;
         for (const QString &statement : splitStatements(QString::fromUtf8(file.text))) {
             try {
@@ -48,7 +60,12 @@ void createAt(const QString &path, bool dictionary)
         throw fb::DbError(QStringLiteral("Fails jau eksistē, to nepārrakstīšu: %1").arg(path));
     fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
     db.create();
-    applyFiles(db, dictionary);
+    if (dictionary) {
+        applyFiles(db, Part::Dictionary);
+        applyFiles(db, Part::DictionaryContent);
+    } else {
+        applyFiles(db, Part::Main);
+    }
     db.disconnect();
 }
 
@@ -110,12 +127,34 @@ QStringList splitStatements(const QString &script)
 
 void applyMainSchema(fb::Database &db)
 {
-    applyFiles(db, false);
+    applyFiles(db, Part::Main);
 }
 
 void applyDictionarySchema(fb::Database &db)
 {
-    applyFiles(db, true);
+    applyFiles(db, Part::Dictionary);
+}
+
+bool fillDictionary(fb::Database &db)
+{
+    {
+        fb::Transaction t(db, fb::TransactionParams::readOnlyCommitted());
+        // The delivered rows start with the journal's heading; any row there means filled.
+        fb::Query q(t, QStringLiteral("SELECT COUNT(*) FROM D_ZURNALS"));
+        if (q.scalar().toInt() > 0)
+            return false;
+    }
+    applyFiles(db, Part::DictionaryContent);
+    return true;
+}
+
+bool fillDictionaryDatabase(const QString &path)
+{
+    fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
+    db.connect();
+    const bool filled = fillDictionary(db);
+    db.disconnect();
+    return filled;
 }
 
 void createMainDatabase(const QString &path)

@@ -10,5 +10,9 @@ data=${XDG_DATA_HOME:-$HOME/.local/share}/Corvantis
 db="$data/DB/TOLMERA.GDB"
 mkdir -p "$data/DB" "$data/DB_D"
 [ -f "$db" ] || "$build/database/tools/corvantis-db" create "$db"
-[ -f "$data/DB_D/TOLMERAFREE.GDB" ] || "$build/database/tools/corvantis-db" create-dictionary "$data/DB_D/TOLMERAFREE.GDB"
+if [ -f "$data/DB_D/TOLMERAFREE.GDB" ]; then
+  "$build/database/tools/corvantis-db" fill-dictionary "$data/DB_D/TOLMERAFREE.GDB"
+else
+  "$build/database/tools/corvantis-db" create-dictionary "$data/DB_D/TOLMERAFREE.GDB"
+fi
 exec "$build/app/corvantis" "$@"

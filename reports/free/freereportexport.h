@@ -1,0 +1,51 @@
+#pragma once
+
+#include "reports/free/reportfield.h"
+
+#include <QVariantMap>
+
+#include <memory>
+
+namespace fb {
+class Transaction;
+class Query;
+} // namespace fb
+
+namespace freereport {
+
+// The statement a report runs: its text with the typed values as parameters.
+struct ReportStatement
+{
+    QString sql;
+    QVariantMap params;
+};
+
+// Opens the statement in the transaction (started when needed).
+std::unique_ptr<fb::Query> openStatement(fb::Transaction &transaction,
+                                         const ReportStatement &statement);
+// The result's column names, a repeated one with "_2", "_3" ...
+QStringList resultNames(const fb::Query &query);
+
+// A value as the exports and the printed report show it: numbers with ".", dates dd.MM.yyyy
+// with the time unless it is midnight, nothing for NULL.
+QString valueText(const QVariant &value);
+// One CSV field: quoted when it holds ";", '"', CR or LF, with '"' doubled.
+QString csvField(const QString &text);
+// The names with a repeated one made "_2", "_3" ...
+QStringList uniqueNames(const QStringList &names);
+
+// Writes the result as a workbook; a bare name goes into the report folder. Throws
+// platform::Error (the statement, the workbook) and reports nothing itself.
+void ExportXlsx(fb::Transaction &transaction,
+                const QString &fileName,
+                const QString &reportFolder,
+                const ReportStatement &statement);
+// Writes the result as a semicolon-separated text file in Windows-1257 with CR LF; the heading
+// line from the column list. False after a failure it has shown (nothing written when the
+// file cannot be made); throws platform::Error when the statement fails.
+bool ExportCsv(fb::Transaction &transaction,
+               const QString &fileName,
+               const ReportStatement &statement,
+               const EntryList &columns);
+
+} // namespace freereport

@@ -1,0 +1,102 @@
+#include "reports/free/kovreldati.h"
+
+#include "platform/error.h"
+
+namespace {
+
+fb::ConnectionParams params(const QString &path)
+{
+    // User and password from the settings; no character set, dialect 1, as the reports expect.
+    fb::ConnectionParams p = fb::ConnectionParams::withSettings(path, QString());
+    p.sqlDialect = 1;
+    return p;
+}
+
+std::weak_ptr<TKovrelDati> &instance()
+{
+    static std::weak_ptr<TKovrelDati> shared;
+    return shared;
+}
+
+} // namespace
+
+TKovrelDati::TKovrelDati()
+    : KovrelTRN(KovrelMainDati, fb::TransactionParams::readOnlyCommitted())
+    , DBF_D_Trn(DBF_D, fb::TransactionParams::readOnlyCommitted())
+{}
+
+TKovrelDati::~TKovrelDati() = default;
+
+void TKovrelDati::connectMain(const QString &path)
+{
+    if (KovrelMainDati.connected() && KovrelMainDati.path() == path)
+        return;
+    KovrelMainDati.disconnect();
+    m_catalogue.clear();
+    KovrelMainDati.setParams(params(path));
+    KovrelMainDati.connect();
+}
+
+void TKovrelDati::connectDictionary(const QString &path)
+{
+    if (DBF_D.connected() && DBF_D.path() == path)
+        return;
+    DBF_D.disconnect();
+    DBF_D.setParams(params(path));
+    DBF_D.connect();
+}
+
+std::vector<freereport::DictionaryRow> TKovrelDati::readDictionary(const QString &table)
+{
+    if (!freereport::isPlainName(table))
+        throw platform::Error(QStringLiteral("Nederīgs tabulas nosaukums"));
+    DBF_D_Trn.startIfNeeded();
+    fb::Query q(DBF_D_Trn,
+                QStringLiteral("SELECT FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, CALL_KLASF, "
+                               "FIELD_LEN, FIELD_DEC, FIELD_MAST, FIELD_NUM FROM ")
+                        + table);
+    std::vector<freereport::DictionaryRow> rows;
+    for (q.open(); !q.eof(); q.next()) {
+        freereport::DictionaryRow r;
+        r.field.FIELD_DESC = q.field(0).asString();
+        r.field.FIELD_NAME = q.field(1).asString().trimmed().toUpper();
+        r.field.FIELD_TYPE = q.field(2).asString().trimmed();
+        r.field.FILE_RELA = q.field(3).asString().trimmed().toUpper();
+        r.field.CALL_KLASF = q.field(4).asString();
+        r.field.FIELD_LEN = q.field(5).asInt();
+        r.field.FIELD_DEC = q.field(6).asInt();
+        r.FIELD_MAST = q.field(7).asString().trimmed();
+        r.FIELD_NUM = q.field(8).asInt();
+        rows.push_back(r);
+    }
+    DBF_D_Trn.commit();
+    return rows;
+}
+
+const QSet<QString> &TKovrelDati::catalogue()
+{
+    if (m_catalogue.isEmpty()) {
+        KovrelTRN.startIfNeeded();
+        fb::Query q(KovrelTRN,
+                    QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) "
+                                   "FROM RDB$RELATION_FIELDS"));
+        for (q.open(); !q.eof(); q.next())
+            m_catalogue.insert(q.field(0).asString() + QLatin1Char('.') + q.field(1).asString());
+    }
+    return m_catalogue;
+}
+
+QString TKovrelDati::checkName(const QString &name)
+{
+    return freereport::checkFieldExpression(name, catalogue());
+}
+
+std::shared_ptr<TKovrelDati> KovrelDati()
+{
+    std::shared_ptr<TKovrelDati> dati = instance().lock();
+    if (!dati) {
+        dati = std::make_shared<TKovrelDati>();
+        instance() = dati;
+    }
+    return dati;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/fb/database.h"
+#include "reports/free/freereportbuilder.h"
+
+#include <QSet>
+
+#include <memory>
+
+// The free reports' data module, shared by every builder window: the main database on a
+// connection of its own (dialect 1, reading only) and the dictionary database.
+class TKovrelDati
+{
+public:
+    TKovrelDati();
+    ~TKovrelDati();
+
+    fb::Database KovrelMainDati;
+    fb::Transaction KovrelTRN;
+    fb::Database DBF_D;
+    fb::Transaction DBF_D_Trn;
+
+    // Points the connections at a window's databases; the same path stays connected.
+    void connectMain(const QString &path);
+    void connectDictionary(const QString &path);
+    // A dictionary table's rows in their natural order.
+    std::vector<freereport::DictionaryRow> readDictionary(const QString &table);
+    // "TABLE.COLUMN" of every column of the main database.
+    const QSet<QString> &catalogue();
+    // Empty when the dictionary's text names columns the main database has.
+    QString checkName(const QString &name);
+
+private:
+    QSet<QString> m_catalogue;
+};
+
+// The one instance, made by the first window that asks and kept while any window holds it.
+std::shared_ptr<TKovrelDati> KovrelDati();

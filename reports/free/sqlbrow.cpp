@@ -1,0 +1,134 @@
+#include "reports/free/sqlbrow.h"
+
+#include "platform/busycursor.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/fb/dataset.h"
+#include "platform/fb/datasetmodel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TSQLBrow::TSQLBrow()
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("SQLBrow"));
+    setWindowTitle(QStringLiteral("Atskaites caurskates režīms"));
+    setModal(true);
+
+    spSave = new QToolButton(this);
+    spSave->setObjectName(QStringLiteral("spSave"));
+    spSave->setToolTip(QStringLiteral("Saglabāt atskaiti sarakstā"));
+    spSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    spSave->setIconSize(QSize(24, 24));
+    cpClose = new QToolButton(this);
+    cpClose->setObjectName(QStringLiteral("cpClose"));
+    cpClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    cpClose->setIconSize(QSize(24, 24));
+    connect(spSave, &QToolButton::clicked, this, &TSQLBrow::spSaveClick);
+    connect(cpClose, &QToolButton::clicked, this, &TSQLBrow::cpCloseClick);
+
+    grdCaurskate = new QTableView(this);
+    grdCaurskate->setObjectName(QStringLiteral("grdCaurskate"));
+    grdCaurskate->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdCaurskate->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grdCaurskate->verticalHeader()->setDefaultSectionSize(20);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(spSave);
+    buttons->addWidget(cpClose);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(grdCaurskate);
+    resize(900, 560);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TSQLBrow::~TSQLBrow() = default;
+
+void TSQLBrow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Cancelled = false;
+    // Once per showing: an error box closing over the window re-activates it, not this.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            FormActivate();
+    });
+}
+
+void TSQLBrow::FormActivate()
+{
+    if (!BrowseTransaction)
+        return;
+    try {
+        platform::BusyCursor busy;
+        grdCaurskate->setModel(nullptr);
+        delete m_model;
+        m_model = nullptr;
+        m_query = std::make_unique<fb::DataSet>(*BrowseTransaction);
+        BrowseTransaction->startIfNeeded();
+        m_query->setSelectSql(BrowseSql.sql);
+        for (auto it = BrowseSql.params.cbegin(); it != BrowseSql.params.cend(); ++it)
+            m_query->setParam(it.key(), it.value());
+        m_query->open();
+        m_model = new fb::DataSetModel(m_query.get(), this);
+        QStringList titles;
+        for (int i = 0; i < m_query->fieldCount(); ++i)
+            titles << (BrowseColumns && i < int(BrowseColumns->size())
+                               ? (*BrowseColumns)[size_t(i)].text
+                               : m_query->columns()[size_t(i)].name);
+        m_model->setColumns({}, titles);
+        grdCaurskate->setModel(m_model);
+        grdCaurskate->resizeColumnsToContents();
+        for (int i = 0; i < m_model->columnCount(); ++i) {
+            int width = grdCaurskate->columnWidth(i);
+            if (BrowseColumns && i < int(BrowseColumns->size())
+                && (*BrowseColumns)[size_t(i)].field.PixelWidth > 0)
+                width = std::min(MaxWidth, (*BrowseColumns)[size_t(i)].field.PixelWidth);
+            grdCaurskate->setColumnWidth(i, std::min(MaxWidth, width));
+        }
+    } catch (const platform::Error &e) {
+        platform::dialogs().message(
+                QStringLiteral("Veidojot atkaiti Jūs esat pielaiduši kļūdu !!! ") + e.message());
+    }
+}
+
+void TSQLBrow::spSaveClick()
+{
+    if (BrowseColumns && grdCaurskate->model()) {
+        const int n = std::min(int(BrowseColumns->size()), grdCaurskate->model()->columnCount());
+        for (int i = 0; i < n; ++i)
+            (*BrowseColumns)[size_t(i)].field.PixelWidth = grdCaurskate->columnWidth(i);
+    }
+    Cancelled = false;
+    accept();
+}
+
+void TSQLBrow::cpCloseClick()
+{
+    Cancelled = true;
+    reject();
+}
+
+std::shared_ptr<TSQLBrow> SQLBrow()
+{
+    static std::weak_ptr<TSQLBrow> shared;
+    std::shared_ptr<TSQLBrow> browse = shared.lock();
+    if (!browse) {
+        browse = std::make_shared<TSQLBrow>();
+        shared = browse;
+    }
+    return browse;
+}
