@@ -631,13 +631,12 @@ void TKovrelMain::FiltraTiklsSelectCell(int column, int row)
                     try {
                         q = std::make_unique<fb::Query>(
                                 t, select + QStringLiteral(" ORDER BY ") + lookup->listColumn);
-                        q->open();
+                        q->prepare();
                     } catch (const platform::Error &) {
                         q = std::make_unique<fb::Query>(t, select);
-                        q->open();
                     }
-                    for (; !q->eof(); q->next())
-                        DBLPiemers->addItem(q->field(0).asString(), q->field(1).value());
+                    for (const fb::Query &item : q->rows())
+                        DBLPiemers->addItem(item.field(0).asString(), item.field(1).value());
                 } catch (const std::exception &e) {
                     core::showStandardError(e);
                     return;

@@ -38,13 +38,13 @@ QStringList uniqueNames(const QStringList &names)
     return out;
 }
 
-std::unique_ptr<fb::Query> openStatement(fb::Transaction &transaction,
-                                         const ReportStatement &statement)
+std::unique_ptr<fb::Query> prepareStatement(fb::Transaction &transaction,
+                                            const ReportStatement &statement)
 {
     transaction.startIfNeeded();
     auto q = std::make_unique<fb::Query>(transaction, statement.sql);
     q->setParams(statement.params);
-    q->open();
+    q->prepare();
     return q;
 }
 
@@ -62,15 +62,15 @@ void ExportXlsx(fb::Transaction &transaction,
                 const ReportStatement &statement)
 {
     platform::BusyCursor busy;
-    const std::unique_ptr<fb::Query> query = openStatement(transaction, statement);
+    const std::unique_ptr<fb::Query> query = prepareStatement(transaction, statement);
     fb::Query &q = *query;
     TExcelExport excel(fileName, reportFolder);
     const QStringList names = resultNames(q);
     for (int i = 0; i < q.fieldCount(); ++i)
         excel.AddColumn(names[i], q.columns()[size_t(i)].isNumeric() ? ftFloat : ftString);
-    for (; !q.eof(); q.next()) {
-        for (int i = 0; i < q.fieldCount(); ++i)
-            excel.SetValue(names[i], valueText(q.field(i).value()));
+    for (const fb::Query &row : q.rows()) {
+        for (int i = 0; i < row.fieldCount(); ++i)
+            excel.SetValue(names[i], valueText(row.field(i).value()));
         excel.WriteRow();
     }
     excel.CloseWorkbook();
@@ -82,7 +82,7 @@ bool ExportCsv(fb::Transaction &transaction,
                const EntryList &columns)
 {
     platform::BusyCursor busy;
-    const std::unique_ptr<fb::Query> query = openStatement(transaction, statement);
+    const std::unique_ptr<fb::Query> query = prepareStatement(transaction, statement);
     fb::Query &q = *query;
 
     QFile file(fileName);
@@ -105,35 +105,31 @@ bool ExportCsv(fb::Transaction &transaction,
         return false;
     }
     int rowNo = 0;
-    while (!q.eof()) {
-        ++rowNo;
-        QString line;
-        try {
-            for (int i = 0; i < q.fieldCount(); ++i)
-                line += csvField(valueText(q.field(i).value())) + QLatin1Char(';');
-        } catch (const platform::Error &e) {
-            platform::dialogs().message(
-                    QStringLiteral("Kļūda pie nākošā ieraksta iegūšanas. Rindā Nr ")
-                    + QString::number(rowNo) + QStringLiteral("\nRinda ") + line + QLatin1Char('\n')
-                    + e.message() + QStringLiteral("\nProcess izpildījies daļēji"));
-            return false;
+    QString line;
+    bool inRow = false; // an error outside a row comes from fetching the next one
+    try {
+        for (const fb::Query &row : q.rows()) {
+            inRow = true;
+            ++rowNo;
+            line.clear();
+            for (int i = 0; i < row.fieldCount(); ++i)
+                line += csvField(valueText(row.field(i).value())) + QLatin1Char(';');
+            if (!writeLine(line)) {
+                platform::dialogs().message(QStringLiteral("Kļūda ievietojot failā. Rindā Nr ")
+                                            + QString::number(rowNo) + QStringLiteral("\nRinda ")
+                                            + line + QLatin1Char('\n') + file.errorString()
+                                            + QStringLiteral("\nProcess izpildījies daļēji"));
+                return false;
+            }
+            inRow = false;
         }
-        if (!writeLine(line)) {
-            platform::dialogs().message(QStringLiteral("Kļūda ievietojot failā. Rindā Nr ")
-                                        + QString::number(rowNo) + QStringLiteral("\nRinda ") + line
-                                        + QLatin1Char('\n') + file.errorString()
-                                        + QStringLiteral("\nProcess izpildījies daļēji"));
-            return false;
-        }
-        try {
-            q.next();
-        } catch (const platform::Error &e) {
-            platform::dialogs().message(
-                    QStringLiteral("Kļūda pie nākošā ieraksta iegūšanas. Rindā Nr ")
-                    + QString::number(rowNo + 1) + QStringLiteral("\nRinda \n") + e.message()
-                    + QStringLiteral("\nProcess izpildījies daļēji"));
-            return false;
-        }
+    } catch (const platform::Error &e) {
+        platform::dialogs().message(QStringLiteral("Kļūda pie nākošā ieraksta iegūšanas. Rindā Nr ")
+                                    + QString::number(inRow ? rowNo : rowNo + 1)
+                                    + QStringLiteral("\nRinda ") + (inRow ? line : QString())
+                                    + QLatin1Char('\n') + e.message()
+                                    + QStringLiteral("\nProcess izpildījies daļēji"));
+        return false;
     }
     file.close();
     return true;

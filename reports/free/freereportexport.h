@@ -20,9 +20,10 @@ struct ReportStatement
     QVariantMap params;
 };
 
-// Opens the statement in the transaction (started when needed).
-std::unique_ptr<fb::Query> openStatement(fb::Transaction &transaction,
-                                         const ReportStatement &statement);
+// Prepares the statement in the transaction (started when needed): its columns are known,
+// its rows read with rows().
+std::unique_ptr<fb::Query> prepareStatement(fb::Transaction &transaction,
+                                            const ReportStatement &statement);
 // The result's column names, a repeated one with "_2", "_3" ...
 QStringList resultNames(const fb::Query &query);
 

@@ -56,17 +56,17 @@ std::vector<freereport::DictionaryRow> TKovrelDati::readDictionary(const QString
                                "FIELD_LEN, FIELD_DEC, FIELD_MAST, FIELD_NUM FROM ")
                         + table);
     std::vector<freereport::DictionaryRow> rows;
-    for (q.open(); !q.eof(); q.next()) {
+    for (const fb::Query &row : q.rows()) {
         freereport::DictionaryRow r;
-        r.field.FIELD_DESC = q.field(0).asString();
-        r.field.FIELD_NAME = q.field(1).asString().trimmed().toUpper();
-        r.field.FIELD_TYPE = q.field(2).asString().trimmed();
-        r.field.FILE_RELA = q.field(3).asString().trimmed().toUpper();
-        r.field.CALL_KLASF = q.field(4).asString();
-        r.field.FIELD_LEN = q.field(5).asInt();
-        r.field.FIELD_DEC = q.field(6).asInt();
-        r.FIELD_MAST = q.field(7).asString().trimmed();
-        r.FIELD_NUM = q.field(8).asInt();
+        r.field.FIELD_DESC = row.field(0).asString();
+        r.field.FIELD_NAME = row.field(1).asString().trimmed().toUpper();
+        r.field.FIELD_TYPE = row.field(2).asString().trimmed();
+        r.field.FILE_RELA = row.field(3).asString().trimmed().toUpper();
+        r.field.CALL_KLASF = row.field(4).asString();
+        r.field.FIELD_LEN = row.field(5).asInt();
+        r.field.FIELD_DEC = row.field(6).asInt();
+        r.FIELD_MAST = row.field(7).asString().trimmed();
+        r.FIELD_NUM = row.field(8).asInt();
         rows.push_back(r);
     }
     DBF_D_Trn.commit();
@@ -80,8 +80,9 @@ const QSet<QString> &TKovrelDati::catalogue()
         fb::Query q(KovrelTRN,
                     QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) "
                                    "FROM RDB$RELATION_FIELDS"));
-        for (q.open(); !q.eof(); q.next())
-            m_catalogue.insert(q.field(0).asString() + QLatin1Char('.') + q.field(1).asString());
+        for (const fb::Query &row : q.rows())
+            m_catalogue.insert(row.field(0).asString() + QLatin1Char('.')
+                               + row.field(1).asString());
     }
     return m_catalogue;
 }

@@ -207,17 +207,18 @@ void TKovrelPrn::QuickRep1BeforePrint(fb::Transaction &transaction)
 
     SQLAtsk.clear();
     try {
-        const std::unique_ptr<fb::Query> query = freereport::openStatement(transaction, ReportSql);
+        const std::unique_ptr<fb::Query> query
+                = freereport::prepareStatement(transaction, ReportSql);
         fb::Query &q = *query;
         const QStringList names = freereport::resultNames(q);
         for (int i = 0; i < q.fieldCount(); ++i)
             SQLAtsk.addField(names[i], tableType(q.columns()[size_t(i)]));
-        for (; !q.eof(); q.next()) {
+        for (const fb::Query &r : q.rows()) {
             QVariantList row;
-            row.reserve(q.fieldCount());
-            for (int i = 0; i < q.fieldCount(); ++i) {
-                const QVariant v = q.field(i).value();
-                row << (v.typeId() == QMetaType::QByteArray ? QVariant(q.field(i).asString()) : v);
+            row.reserve(r.fieldCount());
+            for (int i = 0; i < r.fieldCount(); ++i) {
+                const QVariant v = r.field(i).value();
+                row << (v.typeId() == QMetaType::QByteArray ? QVariant(r.field(i).asString()) : v);
             }
             SQLAtsk.appendRow(std::move(row));
         }
