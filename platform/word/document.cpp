@@ -209,6 +209,26 @@ int Range::replaceAll(const QString &findText, const QString &replacement)
     return detail::replaceAll(*m_pkg, m_extent, findText, replacement);
 }
 
+Range Range::through(const Range &last) const
+{
+    const auto refuse = [] {
+        return DocumentError(QStringLiteral("The paragraphs do not follow one another"));
+    };
+    if (!m_pkg || m_pkg != last.m_pkg || m_extent.isContainer() || last.m_extent.isContainer())
+        throw refuse();
+    for (QDomElement e = m_extent.last; !e.isNull(); e = e.nextSiblingElement()) {
+        if (e == last.m_extent.last) {
+            Range r = *this;
+            r.m_extent.last = last.m_extent.last;
+            return r;
+        }
+        if (detail::isElement(e, QLatin1StringView("w:tbl"))
+            || detail::isElement(e, QLatin1StringView("w:sdt")))
+            break;
+    }
+    throw refuse();
+}
+
 // --- Table
 
 QDomElement Table::rowElement(int row) const

@@ -38,6 +38,9 @@ public:
     // mark that can join the next paragraph). The inserted text takes the formatting of the first
     // replaced character. Returns the number of replacements.
     int replaceAll(const QString &findText, const QString &replacement);
+    // The paragraphs from this range's first through the last range's last, when both are
+    // paragraphs of one container with no table between them; throws otherwise.
+    Range through(const Range &last) const;
 
 private:
     friend class Document;
