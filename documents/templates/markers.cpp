@@ -312,28 +312,29 @@ public:
         : m_context(context)
         , m_range(range)
         , m_values(text)
+        , m_text(text)
     {}
 
     void run(QString s)
     {
         removeGroupMarkers(s);
-        s = m_range.text();
+        s = text();
         replaceFields(s);
-        s = m_range.text();
-        for (qsizetype p; (p = s.indexOf(Fst)) >= 0; s = m_range.text()) {
+        s = text();
+        for (qsizetype p; (p = s.indexOf(Fst)) >= 0; s = text()) {
             qsizetype end = 0;
             const QString result = firstCharacters(m_values, s, p, &end);
             replace(s.mid(p, end - p), result);
         }
         ReplaceArithmeticInRange(1);
-        s = m_range.text();
+        s = text();
         if (s.contains(RecordNumber)) {
             const FetchedRows *rows
                     = m_context.repeatTableCount >= 2 ? m_context.second : m_context.main;
             replace(RecordNumber, recordNumber(rows));
-            s = m_range.text();
+            s = text();
         }
-        for (qsizetype p; (p = s.indexOf(DatLat)) >= 0; s = m_range.text()) {
+        for (qsizetype p; (p = s.indexOf(DatLat)) >= 0; s = text()) {
             const FunctionMarker m = functionMarkerAt(s, p, DatLat);
             replace(s.mid(m.start, m.length),
                     DateInWordsLatvian(m_values.resolve(m.content).trimmed()));
@@ -346,8 +347,8 @@ public:
     {
         if (!m_changed)
             return;
-        for (const QString &token : m_values.tokensIn(m_range.text()))
-            m_range.replaceAll(token, m_values.value(token));
+        for (const QString &token : m_values.tokensIn(text()))
+            replaceAll(token, m_values.value(token));
     }
     bool changed() const { return m_changed; }
 
@@ -357,13 +358,33 @@ public:
     void ReplaceAmountWordsInRange(qsizetype start) { replaceFunctions(start, AmountNames); }
 
 private:
+    // The range's text is read again only after a change: every read of a document range
+    // walks its XML.
+    QString text()
+    {
+        if (m_stale) {
+            m_text = m_range.text();
+            m_stale = false;
+        }
+        return m_text;
+    }
+
+    int replaceAll(const QString &findText, const QString &replacement)
+    {
+        const int n = m_range.replaceAll(findText, replacement);
+        if (n > 0) {
+            m_changed = true;
+            m_stale = true;
+        }
+        return n;
+    }
+
     void replace(const QString &marker, const QString &value)
     {
         // Each step goes on while its marker is in the text, so a marker that replace-all
         // cannot find would never end.
-        if (m_range.replaceAll(marker, m_values.add(value)) == 0)
+        if (replaceAll(marker, m_values.add(value)) == 0)
             throw platform::Error(QStringLiteral("\"%1\" nav atrodams").arg(marker));
-        m_changed = true;
     }
 
     void removeGroupMarkers(QString copy)
@@ -372,15 +393,14 @@ private:
             const qsizetype close = copy.indexOf(QLatin1Char('>'), p + Group.size());
             if (close < 0)
                 return;
-            if (m_range.replaceAll(copy.mid(p, close + 1 - p), QString()) > 0)
-                m_changed = true;
+            replaceAll(copy.mid(p, close + 1 - p), QString());
             copy.remove(p, close + 1 - p);
         }
     }
 
     void replaceFields(QString s)
     {
-        for (qsizetype p; (p = s.indexOf(QLatin1Char('<'))) >= 0; s = m_range.text()) {
+        for (qsizetype p; (p = s.indexOf(QLatin1Char('<'))) >= 0; s = text()) {
             const qsizetype close = s.indexOf(QLatin1Char('>'), p + 1);
             if (close < 0) {
                 report(m_context, RangeFieldErrorText + QStringLiteral("\"<\" bez \">\""));
@@ -430,7 +450,7 @@ private:
     void replaceFunctions(qsizetype start, const QStringList &names)
     {
         for (;;) {
-            const QString s = m_range.text();
+            const QString s = text();
             qsizetype at = -1;
             QString name;
             for (const QString &n : names) {
@@ -453,6 +473,8 @@ private:
     MarkerContext &m_context;
     TextRange &m_range;
     Values m_values;
+    QString m_text;
+    bool m_stale = false;
     bool m_changed = false;
 };
 

@@ -388,9 +388,7 @@ int TemplateEngine::expandRepeatRow(word::Table &table, int r)
     }
 
     // The row's own brackets go before filling, so that brackets in the data stay.
-    const int templateCells = table.cellCount(r);
-    for (int c = 1; c <= templateCells; ++c) {
-        word::Range cell = table.cell(r, c);
+    for (word::Range cell : table.cells(r)) {
         cell.replaceAll(QStringLiteral("["), QString());
         cell.replaceAll(QStringLiteral("]"), QString());
     }
@@ -401,17 +399,13 @@ int TemplateEngine::expandRepeatRow(word::Table &table, int r)
             grouped = false;
         if (grouped && rows->text(field) != m_lastGroupValue) {
             m_lastGroupValue = rows->text(field);
-            table.copyRowAbove(r - 1, r - 1);
-            const int headerCells = table.cellCount(r - 1);
-            for (int c = 1; c <= headerCells; ++c)
-                fillCell(table.cell(r - 1, c));
+            for (const word::Range &cell : table.copyRowAbove(r - 1, r - 1))
+                fillCell(cell);
             ++r; // the header template at r - 1, the repeat template at r
         }
         const int target = grouped ? r - 1 : r;
-        table.copyRowAbove(r, target);
-        const int newCells = table.cellCount(target);
-        for (int c = 1; c <= newCells; ++c)
-            fillCell(table.cell(target, c));
+        for (const word::Range &cell : table.copyRowAbove(r, target))
+            fillCell(cell);
         ++r;
     }
     table.deleteRow(r--);

@@ -60,14 +60,18 @@ public:
     int cellCount(int row) const;
     // The column-th cell of the row, whatever grid columns the cells span.
     Range cell(int row, int column) const;
-    // A deep copy of sourceRow, formatting included, inserted above targetRow.
-    void copyRowAbove(int sourceRow, int targetRow);
+    // Every cell of the row, in one pass over the table.
+    QList<Range> cells(int row) const;
+    // A deep copy of sourceRow, formatting included, inserted above targetRow; returns the
+    // copy's cells.
+    QList<Range> copyRowAbove(int sourceRow, int targetRow);
     // Deleting the last row deletes the table.
     void deleteRow(int row);
 
 private:
     friend class Document;
     QDomElement rowElement(int row) const;
+    QList<Range> cellRanges(const QDomElement &row) const;
     std::shared_ptr<detail::Package> m_pkg;
     QDomElement m_table;
 };
