@@ -509,3 +509,19 @@ TEST_F(TemplateDatabase, LegacyTemplateFilledAndReadBackAsPdf)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TemplateDatabase, PrintsWithoutShowingAnything)
+{
+    if (!word::officeAvailable())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString file = writeBody(path(QStringLiteral("drukai.docx")),
+                                   textPara(QStringLiteral("Drukājams")));
+    PrintDOC(file);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(shownPaths.isEmpty());
+    EXPECT_THROW(PrintDOC(path(QStringLiteral("nav.docx"))), platform::Error);
+}
+
+} // namespace
