@@ -46,15 +46,20 @@ bool isLegacyDoc(const QString &path)
     return QFileInfo(path).suffix().compare(QLatin1StringView("doc"), Qt::CaseInsensitive) == 0;
 }
 
-// Word itself is not needed for a .docx; a .doc is converted with LibreOffice.
-bool wordAvailableFor(const QString &path)
+// LibreOffice stands where Word was needed: for a .doc template and for printing.
+bool officeReady()
 {
-    if (!isLegacyDoc(path) || word::officeAvailable())
+    if (word::officeAvailable())
         return true;
     platform::dialogs().message(QStringLiteral("Can't create Microsoft Word object!"),
                                 QStringLiteral("Error!"),
                                 platform::DialogIcon::Error);
     return false;
+}
+
+bool wordAvailableFor(const QString &path)
+{
+    return !isLegacyDoc(path) || officeReady();
 }
 
 // The engine's own connection: read only, opened with the first query, closed with the call.
@@ -111,7 +116,13 @@ void reportIndexError(qsizetype index)
 QString saveAndShow(word::Document &document, const QString &templatePath, const QString &output)
 {
     const QString path = output.isEmpty() ? newFilledDocumentPath(templatePath) : output;
-    document.save(path);
+    try {
+        document.save(path);
+    } catch (const platform::Error &) {
+        if (output.isEmpty())
+            QFile::remove(path); // the name reserved for it
+        throw;
+    }
     document.show();
     return path;
 }
@@ -537,12 +548,8 @@ QString IBMakeDOC(const QString &templatePath,
 
 void PrintDOC(const QString &documentPath)
 {
-    if (!word::officeAvailable()) {
-        platform::dialogs().message(QStringLiteral("Can't create Microsoft Word object!"),
-                                    QStringLiteral("Error!"),
-                                    platform::DialogIcon::Error);
+    if (!officeReady())
         return;
-    }
     platform::BusyCursor busy;
     word::Document document = word::Document::open(documentPath);
     document.printOut();
