@@ -516,12 +516,52 @@ TEST_F(TemplateDatabase, PrintsWithoutShowingAnything)
 {
     if (!word::officeAvailable())
         GTEST_SKIP() << "LibreOffice is not installed";
-    const QString file = writeBody(path(QStringLiteral("drukai.docx")),
-                                   textPara(QStringLiteral("Drukājams")));
+    const QString file
+            = writeBody(path(QStringLiteral("drukai.docx")), textPara(QStringLiteral("Drukājams")));
     PrintDOC(file);
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_TRUE(shownPaths.isEmpty());
     EXPECT_THROW(PrintDOC(path(QStringLiteral("nav.docx"))), platform::Error);
+}
+
+} // namespace
+
+namespace {
+
+// The paragraph walk on a document in memory, without a database.
+TEST(TemplateWalk, ParagraphsCellsAndPictures)
+{
+    RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    DocxWriter w;
+    const QString image = w.addImage(tinyPng());
+    w.setBody(para(run(QStringLiteral("Attēls <A>")) + inlinePicture(image, 30))
+              + textPara(QStringLiteral("Vērtība: <A> <B>"))
+              + textPara(QStringLiteral("Bez beigām [<B>")) + tableOf({{"x"}})
+              + table({row({cell(textPara(QStringLiteral("[<B>]"))
+                                 + textPara(QStringLiteral("beigas")))})},
+                      1)
+              + textPara(QStringLiteral("Beigas ]")));
+    const QString file = dir.filePath(QStringLiteral("t.docx"));
+    w.write(file);
+
+    FetchedRows rows({QStringLiteral("A"), QStringLiteral("B")},
+                     {{QStringLiteral("viens\n[<B>] otrs"), QStringLiteral("b]")}});
+    TemplateEngine engine;
+    ASSERT_TRUE(engine.OpenWordDocument(file));
+    engine.setQueries(&rows, nullptr);
+    engine.ProcessWordDocument(engine.document());
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    engine.document().save(out);
+    EXPECT_EQ(bodyLines(unzipAll(out).value(QStringLiteral("word/document.xml"))),
+              QStringList({QStringLiteral("Attēls <A>"),
+                           QStringLiteral("Vērtība: viens"),
+                           QStringLiteral("[<B>] otrs b]"),
+                           QStringLiteral("Bez beigām [b]"),
+                           QStringLiteral("x"),
+                           QStringLiteral("b]/beigas"),
+                           QStringLiteral("Beigas ]")}));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 } // namespace
