@@ -309,6 +309,9 @@ TEST_F(TemplateDatabase, TheTemplateIsNeverWritten)
     const QByteArray before = f.readAll();
     f.close();
     // The default output: a new file named after the template in the user's own folder.
+    QDir folder(filledDocumentsFolder());
+    for (const QString &left : folder.entryList({QStringLiteral("rekins*.docx")}))
+        folder.remove(left);
     const QString first = MakeDOC_List({file}, {lines(1), expenses(1)}, c.db.path());
     const QString second = MakeDOC_List({file}, {lines(1), expenses(1)}, c.db.path());
     EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("rekins.docx"));
