@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <memory>
-
 namespace fb {
 class Query;
 }
@@ -80,8 +78,6 @@ public:
 
     word::Document &document() { return m_document; }
     word::Document &secondDocument() { return m_second; }
-    MarkerContext &context() { return m_context; }
-    CallMessages &messages() { return m_messages; }
 
 private:
     void walkParagraphs(word::Document &document);
