@@ -4,8 +4,8 @@
 #include "documents/templates/markers.h"
 #include "platform/dialogs.h"
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 4096)
         return 0;
     const int count = data[0] % 4;
-    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data + 1),
-                                            qsizetype(size - 1));
+    const QString input
+            = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     QStringList parts = input.split(QChar(0x1f));
     const QString text = parts.takeFirst();
     while (parts.size() < 6)
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             documents::ReplaceInRange(context, plain);
             require(plain.text() == QStringLiteral("x") + value + QStringLiteral("y"));
         }
-        const QString expanded = documents::ExpandTemplateText(
-                context, QStringLiteral("x<%1>y").arg(name));
+        const QString expanded
+                = documents::ExpandTemplateText(context, QStringLiteral("x<%1>y").arg(name));
         require(expanded == QStringLiteral("x") + value + QStringLiteral("y"));
     }
     platform::setDialogs(nullptr);

@@ -568,3 +568,25 @@ TEST(TemplateWalk, ParagraphsCellsAndPictures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TemplateValueText, AsTheMarkersInsertIt)
+{
+    const std::pair<QVariant, QString> cases[] = {
+            {QVariant(), QString()},
+            {QVariant(42), QStringLiteral("42")},
+            {QVariant(2.50), QStringLiteral("2.5")},
+            {QVariant(-0.0), QStringLiteral("0")},
+            {QVariant(1234567.125), QStringLiteral("1234567.125")},
+            {QVariant(QDate(2022, 12, 5)), QStringLiteral("05.12.2022")},
+            {QVariant(QDateTime(QDate(2022, 12, 5), QTime(0, 0))), QStringLiteral("05.12.2022")},
+            {QVariant(QDateTime(QDate(2022, 12, 5), QTime(9, 30))),
+             QStringLiteral("05.12.2022 09:30:00")},
+            {QVariant(QStringLiteral("  SIA Ozols ")), QStringLiteral("SIA Ozols")},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(templateValueText(value), text) << value.toString().toStdString();
+}
+
+} // namespace
