@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   fonts-liberation2 poppler-utils
   libreoffice-writer-nogui
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -13,5 +13,7 @@ export CORVANTIS_TEST_SERVER=127.0.0.1
 "$root/scripts/fbserver.sh" start
 trap '"$root/scripts/fbserver.sh" stop' EXIT
 
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+
+# The readers of outside input under libFuzzer for a fixed time each.
+"$root/scripts/fuzz.sh" 60

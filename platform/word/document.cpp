@@ -209,6 +209,26 @@ int Range::replaceAll(const QString &findText, const QString &replacement)
     return detail::replaceAll(*m_pkg, m_extent, findText, replacement);
 }
 
+Range Range::through(const Range &last) const
+{
+    const auto refuse = [] {
+        return DocumentError(QStringLiteral("The paragraphs do not follow one another"));
+    };
+    if (!m_pkg || m_pkg != last.m_pkg || m_extent.isContainer() || last.m_extent.isContainer())
+        throw refuse();
+    for (QDomElement e = m_extent.last; !e.isNull(); e = e.nextSiblingElement()) {
+        if (e == last.m_extent.last) {
+            Range r = *this;
+            r.m_extent.last = last.m_extent.last;
+            return r;
+        }
+        if (detail::isElement(e, QLatin1StringView("w:tbl"))
+            || detail::isElement(e, QLatin1StringView("w:sdt")))
+            break;
+    }
+    throw refuse();
+}
+
 // --- Table
 
 QDomElement Table::rowElement(int row) const
@@ -240,13 +260,35 @@ Range Table::cell(int row, int column) const
     return r;
 }
 
-void Table::copyRowAbove(int sourceRow, int targetRow)
+QList<Range> Table::cellRanges(const QDomElement &row) const
 {
-    const QDomElement source = rowElement(sourceRow);
-    QDomElement target = rowElement(targetRow);
-    QDomElement copy = source.cloneNode(true).toElement();
+    QList<Range> out;
+    for (const QDomElement &c : detail::rowCells(row)) {
+        Range r;
+        r.m_pkg = m_pkg;
+        r.m_extent.container = c;
+        out.append(r);
+    }
+    return out;
+}
+
+QList<Range> Table::cells(int row) const
+{
+    return cellRanges(rowElement(row));
+}
+
+QList<Range> Table::copyRowAbove(int sourceRow, int targetRow)
+{
+    // One pass over the rows for both: a table grows row by row through this.
+    const QList<QDomElement> rows = detail::tableRows(m_table);
+    if (sourceRow < 1 || sourceRow > rows.size() || targetRow < 1 || targetRow > rows.size())
+        throw DocumentError(
+                QStringLiteral("The table has no row %1").arg(std::max(sourceRow, targetRow)));
+    QDomElement target = rows.at(targetRow - 1);
+    QDomElement copy = rows.at(sourceRow - 1).cloneNode(true).toElement();
     detail::makeCopyUnique(*m_pkg, copy, false);
     target.parentNode().insertBefore(copy, target);
+    return cellRanges(copy);
 }
 
 void Table::deleteRow(int row)

@@ -38,6 +38,9 @@ public:
     // mark that can join the next paragraph). The inserted text takes the formatting of the first
     // replaced character. Returns the number of replacements.
     int replaceAll(const QString &findText, const QString &replacement);
+    // The paragraphs from this range's first through the last range's last, when both are
+    // paragraphs of one container with no table between them; throws otherwise.
+    Range through(const Range &last) const;
 
 private:
     friend class Document;
@@ -57,14 +60,18 @@ public:
     int cellCount(int row) const;
     // The column-th cell of the row, whatever grid columns the cells span.
     Range cell(int row, int column) const;
-    // A deep copy of sourceRow, formatting included, inserted above targetRow.
-    void copyRowAbove(int sourceRow, int targetRow);
+    // Every cell of the row, in one pass over the table.
+    QList<Range> cells(int row) const;
+    // A deep copy of sourceRow, formatting included, inserted above targetRow; returns the
+    // copy's cells.
+    QList<Range> copyRowAbove(int sourceRow, int targetRow);
     // Deleting the last row deletes the table.
     void deleteRow(int row);
 
 private:
     friend class Document;
     QDomElement rowElement(int row) const;
+    QList<Range> cellRanges(const QDomElement &row) const;
     std::shared_ptr<detail::Package> m_pkg;
     QDomElement m_table;
 };

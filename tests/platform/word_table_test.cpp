@@ -114,3 +114,37 @@ TEST(WordTable, DeletingTheLastRowDeletesTheTable)
     word::Document out = f.roundTrip(doc);
     EXPECT_EQ(texts(out.paragraphs()), QStringList{QStringLiteral("after\r")});
 }
+
+TEST(WordTable, ACopiedRowGivesItsCells)
+{
+    WordFixture f;
+    word::Document doc = f.openBody(
+            table({row({cell(textPara(QStringLiteral("a"))), cell(textPara(QStringLiteral("b")))}),
+                   row({cell(textPara(QStringLiteral("c"))), cell(textPara(QStringLiteral("d")))})},
+                  2));
+    word::Table t = doc.tables().at(0);
+    QList<word::Range> copy = t.copyRowAbove(2, 1);
+    ASSERT_EQ(copy.size(), 2);
+    copy[1].setText(QStringLiteral("x"));
+    EXPECT_EQ(texts(t.cells(1)), QStringList({"c\r\x07", "x\r\x07"}));
+    EXPECT_EQ(texts(t.cells(3)), QStringList({"c\r\x07", "d\r\x07"}));
+    EXPECT_THROW(t.copyRowAbove(4, 1), word::DocumentError);
+}
+
+TEST(WordText, ARangeThroughLaterParagraphs)
+{
+    WordFixture f;
+    word::Document doc
+            = f.openBody(textPara(QStringLiteral("one")) + textPara(QStringLiteral("two"))
+                         + textPara(QStringLiteral("three"))
+                         + table({row({cell(textPara(QStringLiteral("cell")))})}, 1)
+                         + textPara(QStringLiteral("four")));
+    const QList<word::Range> paras = doc.paragraphs();
+    word::Range span = paras.at(0).through(paras.at(2));
+    EXPECT_EQ(span.text(), QStringLiteral("one\rtwo\rthree\r"));
+    span.setText(QStringLiteral("joined\r"));
+    EXPECT_EQ(texts(doc.paragraphs()), QStringList({"joined\r", "cell\r\x07", "four\r"}));
+    const QList<word::Range> now = doc.paragraphs();
+    EXPECT_THROW(now.at(0).through(now.at(2)), word::DocumentError);
+    EXPECT_THROW(now.at(2).through(now.at(0)), word::DocumentError);
+}

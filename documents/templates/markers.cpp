@@ -1,0 +1,635 @@
+#include "documents/templates/markers.h"
+
+#include "documents/words.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace documents {
+
+namespace {
+
+const QString FieldErrorText = QStringLiteral("Kļūda! ");
+const QString TextErrorText = QStringLiteral("Kļūda!! ");
+const QString RangeFieldErrorText = QStringLiteral("Kļūda!!!! ");
+const QString RangeErrorText = QStringLiteral("Kļūda!!!!! ");
+
+const QString Fst = QStringLiteral("FST(");
+const QString DatLat = QStringLiteral("DatLat(");
+const QString RecordNumber = QStringLiteral("###");
+const QString Group = QStringLiteral("GROUP<");
+
+// Inserted values stand in the text as tokens until the work is done, so that no later step
+// reads a value as a marker while an outer marker still takes the value as its argument. A
+// token is a sentinel the text did not hold (U+F000...U+F8FF) and two index characters
+// (U+E000...U+EFFF): no marker character, and never mistaken for part of another token.
+class Values
+{
+public:
+    explicit Values(const QString &original)
+    {
+        for (char16_t c = 0xF8FF; c >= 0xF000; --c) {
+            if (!original.contains(QChar(c))) {
+                m_sentinel = QChar(c);
+                return;
+            }
+        }
+        throw platform::Error(QStringLiteral("Teksts satur pārāk daudz speciālo rakstzīmju"));
+    }
+
+    QString add(const QString &value)
+    {
+        const qsizetype i = m_values.size();
+        if (i >= IndexSpan * IndexSpan)
+            throw platform::Error(QStringLiteral("Pārāk daudz vērtību vienā tekstā"));
+        m_values.append(value);
+        const QChar token[3] = {m_sentinel,
+                                QChar(char16_t(0xE000 + i / IndexSpan)),
+                                QChar(char16_t(0xE000 + i % IndexSpan))};
+        return QString(token, 3);
+    }
+
+    QString resolve(const QString &text) const
+    {
+        if (!text.contains(m_sentinel))
+            return text;
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype v = indexAt(text, i);
+            if (v >= 0) {
+                out += m_values.at(v);
+                i += 2;
+            } else {
+                out += text.at(i);
+            }
+        }
+        return out;
+    }
+
+    // The tokens still in the text, each once.
+    QStringList tokensIn(const QString &text) const
+    {
+        QStringList out;
+        QSet<qsizetype> seen;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype v = indexAt(text, i);
+            if (v < 0)
+                continue;
+            if (!seen.contains(v)) {
+                seen.insert(v);
+                out.append(text.mid(i, 3));
+            }
+            i += 2;
+        }
+        return out;
+    }
+
+    QString value(const QString &token) const { return m_values.at(indexAt(token, 0)); }
+
+private:
+    static constexpr qsizetype IndexSpan = 0x1000;
+
+    qsizetype indexAt(const QString &text, qsizetype i) const
+    {
+        if (text.at(i) != m_sentinel || i + 2 >= text.size())
+            return -1;
+        const qsizetype hi = text.at(i + 1).unicode() - 0xE000;
+        const qsizetype lo = text.at(i + 2).unicode() - 0xE000;
+        if (hi < 0 || hi >= IndexSpan || lo < 0 || lo >= IndexSpan)
+            return -1;
+        const qsizetype v = hi * IndexSpan + lo;
+        return v < m_values.size() ? v : -1;
+    }
+
+    QChar m_sentinel;
+    QStringList m_values;
+};
+
+// Numbers are read and written with "." whatever the locale.
+double readNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        throw platform::Error(QStringLiteral("\"%1\" nav skaitlis").arg(t));
+    return v;
+}
+
+qint64 readWholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace())
+        throw platform::Error(QStringLiteral("\"%1\" nav vesels skaitlis").arg(text));
+    return v;
+}
+
+QString generalFormat(double v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    return QString::number(v, 'g', 15);
+}
+
+// x as a single-precision value with n decimals, halves away from zero, on the value's exact
+// decimal digits.
+QString fixedDecimals(double x, qint64 n)
+{
+    const float single = float(x);
+    if (!std::isfinite(single))
+        throw platform::Error(QStringLiteral("\"%1\" ir pārāk liels").arg(generalFormat(x)));
+    const int places = int(std::clamp<qint64>(n, 0, 18));
+    const double v = std::fabs(double(single));
+    // A float holds at most 149 fraction digits; 160 keeps every one of them.
+    QString digits = QString::number(v, 'f', 160);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    QString whole = digits.left(point);
+    QString fraction = digits.mid(point + 1);
+    const bool up = fraction.at(places) >= QLatin1Char('5');
+    fraction.truncate(places);
+    QString kept = whole + fraction;
+    if (up) {
+        qsizetype i = kept.size() - 1;
+        for (; i >= 0 && kept.at(i) == QLatin1Char('9'); --i)
+            kept[i] = QLatin1Char('0');
+        if (i < 0)
+            kept.prepend(QLatin1Char('1'));
+        else
+            kept[i] = QChar(kept.at(i).unicode() + 1);
+    }
+    QString out = places > 0
+                          ? kept.left(kept.size() - places) + QLatin1Char('.') + kept.right(places)
+                          : kept;
+    const bool zero = std::all_of(out.cbegin(), out.cend(), [](QChar c) {
+        return c == QLatin1Char('0') || c == QLatin1Char('.');
+    });
+    if (single < 0 && !zero)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString fieldMissing(const QString &name)
+{
+    return QStringLiteral("Lauks \"%1\" nav atrasts").arg(name);
+}
+
+QString sumOf(const FetchedRows *rows, const QString &name)
+{
+    double total = 0;
+    const int field = rows ? rows->fieldIndex(name) : -1;
+    if (field >= 0) {
+        for (int r = 0; r < rows->recordCount(); ++r) {
+            try {
+                total += readNumber(rows->text(r, field));
+            } catch (const platform::Error &) {
+                // a value that is no number adds nothing
+            }
+        }
+    }
+    return generalFormat(total);
+}
+
+QString recordNumber(const FetchedRows *rows)
+{
+    if (!rows)
+        throw platform::Error(QStringLiteral("Vaicājums nav atvērts"));
+    return QString::number(rows->recNo());
+}
+
+// A function marker from its name to the first ")" after it.
+struct FunctionMarker
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString content; // between the name and ")"
+};
+
+FunctionMarker functionMarkerAt(const QString &text, qsizetype start, const QString &name)
+{
+    const qsizetype close = text.indexOf(QLatin1Char(')'), start + name.size());
+    if (close < 0)
+        throw platform::Error(QStringLiteral("%1 bez \")\"").arg(name));
+    FunctionMarker m;
+    m.start = start;
+    m.length = close + 1 - start;
+    m.content = text.mid(start + name.size(), close - start - name.size());
+    return m;
+}
+
+// The two arguments of a function marker, tokens resolved and blanks trimmed. Without a comma
+// the first is empty and the whole content is the second.
+std::pair<QString, QString> arguments(const Values &values, const QString &content)
+{
+    const qsizetype comma = content.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {QString(), values.resolve(content).trimmed()};
+    return {values.resolve(content.left(comma)).trimmed(),
+            values.resolve(content.mid(comma + 1)).trimmed()};
+}
+
+QString arithmetic(const QString &name, const QString &a, const QString &b, bool wholeDigits)
+{
+    if (name == QLatin1StringView("FLA("))
+        return generalFormat(readNumber(a) + readNumber(b));
+    if (name == QLatin1StringView("FLS("))
+        return generalFormat(readNumber(a) - readNumber(b));
+    if (name == QLatin1StringView("FLM("))
+        return generalFormat(readNumber(a) * readNumber(b));
+    if (name == QLatin1StringView("FLD(")) {
+        const double divisor = readNumber(b);
+        if (divisor == 0)
+            return QStringLiteral("0.00");
+        return generalFormat(readNumber(a) / divisor);
+    }
+    // FFL(
+    const double x = readNumber(a);
+    if (wholeDigits)
+        return fixedDecimals(x, readWholeNumber(b));
+    const double n = readNumber(b);
+    return fixedDecimals(x, qint64(std::clamp(std::trunc(n), -1.0, 100.0)));
+}
+
+QString amountWords(const QString &name, const QString &a, const QString &c)
+{
+    const double amount = readNumber(a);
+    const QString currency = c.isEmpty() ? QStringLiteral("EUR") : c;
+    if (name == QLatin1StringView("SumLat("))
+        return AmountInWordsLatvian(amount, currency, QString());
+    if (name == QLatin1StringView("SumEng("))
+        return AmountInWordsEnglish(amount, currency, QString());
+    if (name == QLatin1StringView("SumRus("))
+        return AmountInWordsRussian(amount, currency, QString());
+    return AmountInWordsSwedish(amount, currency, QString());
+}
+
+// FST(text,n): the first n characters after "FST(" of the marker (tokens resolved).
+QString firstCharacters(const Values &values, const QString &text, qsizetype start, qsizetype *end)
+{
+    const qsizetype comma = text.indexOf(QLatin1Char(','), start + Fst.size());
+    const qsizetype close = comma < 0 ? -1 : text.indexOf(QLatin1Char(')'), comma + 1);
+    if (close < 0)
+        throw platform::Error(QStringLiteral("FST( bez \",\" vai \")\""));
+    const qint64 n = readWholeNumber(values.resolve(text.mid(comma + 1, close - comma - 1)));
+    *end = close + 1;
+    const QString following
+            = values.resolve(text.mid(start + Fst.size(), close + 1 - start - Fst.size()));
+    return n <= 0 ? QString() : following.left(qsizetype(std::min<qint64>(n, following.size())));
+}
+
+const QStringList ArithmeticNames{QStringLiteral("FLA("),
+                                  QStringLiteral("FLS("),
+                                  QStringLiteral("FLM("),
+                                  QStringLiteral("FLD("),
+                                  QStringLiteral("FFL(")};
+const QStringList AmountNames{QStringLiteral("SumLat("),
+                              QStringLiteral("SumEng("),
+                              QStringLiteral("SumRus("),
+                              QStringLiteral("SumSwe(")};
+
+void report(MarkerContext &context, const QString &text)
+{
+    if (context.messages)
+        context.messages->show(text);
+    else
+        platform::dialogs().message(text);
+}
+
+// The work on one range; every inserted value is a token until the end.
+class RangeWork
+{
+public:
+    RangeWork(MarkerContext &context, TextRange &range, const QString &text)
+        : m_context(context)
+        , m_range(range)
+        , m_values(text)
+        , m_text(text)
+    {}
+
+    void run(QString s)
+    {
+        removeGroupMarkers(s);
+        s = text();
+        replaceFields(s);
+        s = text();
+        for (qsizetype p; (p = s.indexOf(Fst)) >= 0; s = text()) {
+            qsizetype end = 0;
+            const QString result = firstCharacters(m_values, s, p, &end);
+            replace(s.mid(p, end - p), result);
+        }
+        ReplaceArithmeticInRange(1);
+        s = text();
+        if (s.contains(RecordNumber)) {
+            const FetchedRows *rows
+                    = m_context.repeatTableCount >= 2 ? m_context.second : m_context.main;
+            replace(RecordNumber, recordNumber(rows));
+            s = text();
+        }
+        for (qsizetype p; (p = s.indexOf(DatLat)) >= 0; s = text()) {
+            const FunctionMarker m = functionMarkerAt(s, p, DatLat);
+            replace(s.mid(m.start, m.length),
+                    DateInWordsLatvian(m_values.resolve(m.content).trimmed()));
+        }
+        ReplaceAmountWordsInRange(1);
+    }
+
+    // Puts the values in place of their tokens; nothing after this reads the range's text.
+    void insertValues()
+    {
+        if (!m_changed)
+            return;
+        for (const QString &token : m_values.tokensIn(text()))
+            replaceAll(token, m_values.value(token));
+    }
+    bool changed() const { return m_changed; }
+
+    // The function markers of the range, the last first, so that inner markers are worked
+    // before the outer ones that take their results.
+    void ReplaceArithmeticInRange(qsizetype start) { replaceFunctions(start, ArithmeticNames); }
+    void ReplaceAmountWordsInRange(qsizetype start) { replaceFunctions(start, AmountNames); }
+
+private:
+    // The range's text is read again only after a change: every read of a document range
+    // walks its XML.
+    QString text()
+    {
+        if (m_stale) {
+            m_text = m_range.text();
+            m_stale = false;
+        }
+        return m_text;
+    }
+
+    int replaceAll(const QString &findText, const QString &replacement)
+    {
+        const int n = m_range.replaceAll(findText, replacement);
+        if (n > 0) {
+            m_changed = true;
+            m_stale = true;
+        }
+        return n;
+    }
+
+    void replace(const QString &marker, const QString &value)
+    {
+        // Each step goes on while its marker is in the text, so a marker that replace-all
+        // cannot find would never end.
+        if (replaceAll(marker, m_values.add(value)) == 0)
+            throw platform::Error(QStringLiteral("\"%1\" nav atrodams").arg(marker));
+    }
+
+    void removeGroupMarkers(QString copy)
+    {
+        for (qsizetype p; (p = copy.indexOf(Group)) >= 0;) {
+            const qsizetype close = copy.indexOf(QLatin1Char('>'), p + Group.size());
+            if (close < 0)
+                return;
+            replaceAll(copy.mid(p, close + 1 - p), QString());
+            copy.remove(p, close + 1 - p);
+        }
+    }
+
+    void replaceFields(QString s)
+    {
+        for (qsizetype p; (p = s.indexOf(QLatin1Char('<'))) >= 0; s = text()) {
+            const qsizetype close = s.indexOf(QLatin1Char('>'), p + 1);
+            if (close < 0) {
+                report(m_context, RangeFieldErrorText + QStringLiteral("\"<\" bez \">\""));
+                replace(QStringLiteral("<"), QStringLiteral("<"));
+                continue;
+            }
+            const QString name = s.mid(p + 1, close - p - 1);
+            const bool isSum = p >= 3 && QStringView(s).mid(p - 3, 3) == QLatin1StringView("SUM");
+            const QString sumMarker = QStringLiteral("SUM<") + name + QLatin1Char('>');
+            // Replacing "<X>" everywhere would also take the "<X>" of a "SUM<X>" further on.
+            if (isSum || s.indexOf(sumMarker, close) >= 0) {
+                replace(sumMarker, sumInRange(name));
+                continue;
+            }
+            QString value;
+            if (const FetchedRows *rows = fieldSource(name))
+                value = rows->text(rows->fieldIndex(name));
+            else
+                report(m_context, RangeFieldErrorText + fieldMissing(name));
+            if (s.contains(Fst))
+                value = CommasToSemicolons(value);
+            replace(s.mid(p, close + 1 - p), value);
+        }
+    }
+
+    QString sumInRange(const QString &name) const
+    {
+        const FetchedRows *rows = m_context.main;
+        if (m_context.repeatTableCount >= 2 && !(rows && rows->hasField(name)))
+            rows = m_context.second;
+        return sumOf(rows, name);
+    }
+
+    const FetchedRows *fieldSource(const QString &name) const
+    {
+        const FetchedRows *first = m_context.main;
+        const FetchedRows *other = m_context.second;
+        if (m_context.repeatTableCount >= 2)
+            std::swap(first, other);
+        if (first && first->hasField(name))
+            return first;
+        if (other && other->hasField(name))
+            return other;
+        return nullptr;
+    }
+
+    void replaceFunctions(qsizetype start, const QStringList &names)
+    {
+        for (;;) {
+            const QString s = text();
+            qsizetype at = -1;
+            QString name;
+            for (const QString &n : names) {
+                const qsizetype p = s.lastIndexOf(n);
+                if (p >= start - 1 && p > at) {
+                    at = p;
+                    name = n;
+                }
+            }
+            if (at < 0)
+                return;
+            const FunctionMarker m = functionMarkerAt(s, at, name);
+            const auto [a, b] = arguments(m_values, m.content);
+            const QString result = names == AmountNames ? amountWords(name, a, b)
+                                                        : arithmetic(name, a, b, false);
+            replace(s.mid(m.start, m.length), result);
+        }
+    }
+
+    MarkerContext &m_context;
+    TextRange &m_range;
+    Values m_values;
+    QString m_text;
+    bool m_stale = false;
+    bool m_changed = false;
+};
+
+} // namespace
+
+// --- FetchedRows
+
+FetchedRows::FetchedRows(QStringList fieldNames, QList<QStringList> rows)
+    : m_names(std::move(fieldNames))
+    , m_rows(std::move(rows))
+{
+    first();
+}
+
+int FetchedRows::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_names.size(); ++i) {
+        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString FetchedRows::text(int record, int field) const
+{
+    if (record < 0 || record >= m_rows.size() || field < 0)
+        return QString();
+    const QStringList &row = m_rows.at(record);
+    return field < row.size() ? row.at(field) : QString();
+}
+
+QString FetchedRows::text(int field) const
+{
+    return text(m_current, field);
+}
+
+void FetchedRows::first()
+{
+    m_current = 0;
+    m_eof = m_rows.isEmpty();
+}
+
+void FetchedRows::next()
+{
+    if (m_current + 1 < m_rows.size())
+        ++m_current;
+    else
+        m_eof = true;
+}
+
+// --- ranges and messages
+
+TextRange::~TextRange() = default;
+
+int StringRange::replaceAll(const QString &findText, const QString &replacement)
+{
+    if (findText.isEmpty())
+        return 0;
+    int count = 0;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at; (at = m_text.indexOf(findText, from, Qt::CaseInsensitive)) >= 0;) {
+        out += QStringView(m_text).mid(from, at - from);
+        out += replacement;
+        from = at + findText.size();
+        ++count;
+    }
+    if (count > 0) {
+        out += QStringView(m_text).mid(from);
+        m_text = out;
+    }
+    return count;
+}
+
+void CallMessages::show(const QString &text)
+{
+    if (m_seen.contains(text))
+        return;
+    m_seen.insert(text);
+    m_order.append(text);
+    platform::dialogs().message(text);
+}
+
+// --- the two ways of filling
+
+QString CommasToSemicolons(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char(','), QLatin1Char(';'));
+    return s.trimmed();
+}
+
+QString ExpandTemplateText(MarkerContext &context, const QString &text)
+{
+    Values values(text);
+    QString s = text;
+    auto put = [&](qsizetype start, qsizetype length, const QString &value) {
+        s = s.left(start) + values.add(value) + s.mid(start + length);
+    };
+    try {
+        const FetchedRows *rows = context.main;
+        for (qsizetype p; (p = s.indexOf(QLatin1Char('<'))) >= 0;) {
+            const qsizetype close = s.indexOf(QLatin1Char('>'), p + 1);
+            if (close < 0) {
+                report(context, FieldErrorText + QStringLiteral("\"<\" bez \">\""));
+                put(p, 1, QStringLiteral("<"));
+                continue;
+            }
+            const QString name = s.mid(p + 1, close - p - 1);
+            const bool isSum = p >= 3 && QStringView(s).mid(p - 3, 3) == QLatin1StringView("SUM");
+            const qsizetype start = isSum ? p - 3 : p;
+            QString value;
+            if (isSum) {
+                value = sumOf(rows, name);
+            } else if (rows && rows->hasField(name)) {
+                value = rows->text(rows->fieldIndex(name));
+                if (s.contains(Fst))
+                    value = CommasToSemicolons(value);
+            } else {
+                report(context, FieldErrorText + fieldMissing(name));
+            }
+            put(start, close + 1 - start, value);
+        }
+        for (qsizetype p; (p = s.indexOf(Fst)) >= 0;) {
+            qsizetype end = 0;
+            const QString result = firstCharacters(values, s, p, &end);
+            put(p, end - p, result);
+        }
+        for (const char *name : {"FLA(", "FLS(", "FFL("}) {
+            const QString n = QString::fromLatin1(name);
+            for (qsizetype p; (p = s.indexOf(n)) >= 0;) {
+                const FunctionMarker m = functionMarkerAt(s, p, n);
+                const auto [a, b] = arguments(values, m.content);
+                put(m.start, m.length, arithmetic(n, a, b, true));
+            }
+        }
+        for (qsizetype p; (p = s.indexOf(RecordNumber)) >= 0;)
+            put(p, RecordNumber.size(), recordNumber(rows));
+    } catch (const platform::Error &e) {
+        report(context, TextErrorText + e.message());
+    }
+    return values.resolve(s);
+}
+
+bool ReplaceInRange(MarkerContext &context, TextRange &range)
+{
+    const QString text = range.text();
+    RangeWork work(context, range, text);
+    try {
+        work.run(text);
+    } catch (const platform::Error &e) {
+        report(context, RangeErrorText + e.message());
+    }
+    work.insertValues();
+    return work.changed();
+}
+
+} // namespace documents
