@@ -92,7 +92,6 @@ public:
             m_tran.startIfNeeded();
             fb::Query q(m_tran, query.sql);
             q.setParams(query.params);
-            q.open();
             FetchedRows rows = fetchAll(q);
             q.close();
             return rows;
@@ -166,18 +165,17 @@ QString templateValueText(const QVariant &value)
 
 FetchedRows fetchAll(fb::Query &query)
 {
+    QList<QStringList> rows;
+    for (const fb::Query &fetched : query.rows()) {
+        QStringList row;
+        row.reserve(fetched.fieldCount());
+        for (int i = 0; i < fetched.fieldCount(); ++i)
+            row.append(templateValueText(fetched.field(i).value()));
+        rows.append(row);
+    }
     QStringList names;
     for (const fb::Column &c : query.columns())
         names.append(c.name);
-    QList<QStringList> rows;
-    while (!query.eof()) {
-        QStringList row;
-        row.reserve(query.fieldCount());
-        for (int i = 0; i < query.fieldCount(); ++i)
-            row.append(templateValueText(query.field(i).value()));
-        rows.append(row);
-        query.next();
-    }
     return FetchedRows(names, rows);
 }
 
@@ -530,7 +528,6 @@ QString IBMakeDOC(const QString &templatePath,
     try {
         query.close();
         query.transaction().startIfNeeded();
-        query.open();
         main = fetchAll(query);
         query.close();
     } catch (const platform::Error &e) {

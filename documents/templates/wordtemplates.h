@@ -51,7 +51,7 @@ void PrintDOC(const QString &documentPath);
 // dates dd.MM.yyyy (a timestamp's time only when not midnight), NULL empty, blanks trimmed.
 QString templateValueText(const QVariant &value);
 
-// Reads every row of an open query into memory.
+// Runs the select and reads every row into memory.
 FetchedRows fetchAll(fb::Query &query);
 
 // The folder that keeps the filled documents of this user, and a new file name in it.
