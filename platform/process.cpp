@@ -3,9 +3,15 @@
 #include "platform/paths.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 namespace platform {
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CORVANTIS_DB_PASSWORD"));
+    return environment;
+}
 
 ProcessResult runProcess(const ProcessRequest &request)
 {
@@ -15,12 +21,10 @@ ProcessResult runProcess(const ProcessRequest &request)
     process.setArguments(request.arguments);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(localPath(request.workingDirectory));
-    if (!request.environment.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
-            environment.insert(it.key(), it.value());
-        process.setProcessEnvironment(environment);
-    }
+    QProcessEnvironment environment = childEnvironment();
+    for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
 
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {

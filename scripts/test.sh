@@ -15,3 +15,6 @@ trap '"$root/scripts/fbserver.sh" stop' EXIT
 
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Again as on the offices' Latvian machines (a comma for the decimal point); LibreOffice's own
+# conversions are left out of this run, they take the most time and are not ours.
+LC_ALL=lv_LV.UTF-8 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -E '^WordOffice\.'

@@ -1,10 +1,10 @@
 #include "core/shell/startup.h"
 
-#include "core/shell/corvantismain.h"
 #include "core/procs/defaultrows.h"
 #include "core/procs/lockeddays.h"
 #include "core/session/logon.h"
 #include "core/session/mainformdati.h"
+#include "core/shell/corvantismain.h"
 #include "core/shell/menuwindows.h"
 #include "core/shell/passworddlg.h"
 #include "core/shell/startform.h"
@@ -19,6 +19,8 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+
+#include <clocale>
 
 #include <memory>
 
@@ -157,6 +159,9 @@ int RunStartup()
 int RunCorvantis(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // QApplication took the machine's locale for the C library too; C libraries (the workbook
+    // writer) must print "1234.5" on a Latvian machine. Users see numbers through QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
     core::startupProcedures().ensureDefaultRows = [] {

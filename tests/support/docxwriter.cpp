@@ -82,10 +82,15 @@ QString DocxWriter::addImage(const QByteArray &png)
 
 QString DocxWriter::addHyperlink(const QString &url)
 {
+    return addExternal(QStringLiteral("hyperlink"), url);
+}
+
+QString DocxWriter::addExternal(const QString &relType, const QString &target)
+{
     const QString id = QStringLiteral("rId%1").arg(m_next++);
-    m_rels.append(QStringLiteral("<Relationship Id=\"%1\" Type=\"%2hyperlink\" Target=\"%3\" "
+    m_rels.append(QStringLiteral("<Relationship Id=\"%1\" Type=\"%2%3\" Target=\"%4\" "
                                  "TargetMode=\"External\"/>")
-                          .arg(id, QString::fromLatin1(RelBase), escapeXml(url)));
+                          .arg(id, QString::fromLatin1(RelBase), relType, escapeXml(target)));
     return id;
 }
 
