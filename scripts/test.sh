@@ -6,6 +6,7 @@ build=${CORVANTIS_BUILD_DIR:-$root/build}
 "$root/scripts/check-layers.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+. "$root/scripts/firebird-lock.sh"
 
 # The server's SYSDBA gets a password made for this run; the tests read it from the setting.
 export CORVANTIS_DB_PASSWORD=${CORVANTIS_DB_PASSWORD:-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')}
