@@ -19,3 +19,6 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 # Again as on the offices' Latvian machines (a comma for the decimal point); LibreOffice's own
 # conversions are left out of this run, they take the most time and are not ours.
 LC_ALL=lv_LV.UTF-8 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -E '^WordOffice\.'
+
+# The readers of outside files under libFuzzer (clang, ASan, UBSan), a fixed short time each.
+"$root/fuzz/run.sh"
