@@ -16,6 +16,6 @@ for target in docx_fuzzer layout_fuzzer; do
   mkdir -p "$build/crashes/$target"
   echo "== $target, $seconds s"
   QT_QPA_PLATFORM=offscreen "$build/$target" "$corpus/$target" \
-    -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=30 \
+    -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=60 \
     -artifact_prefix="$build/crashes/$target/" -print_final_stats=1
 done

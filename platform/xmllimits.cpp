@@ -32,7 +32,7 @@ std::optional<QString> LimitGuard::check(const QXmlStreamReader &reader)
     return std::nullopt;
 }
 
-std::optional<QString> LimitGuard::scan(const QByteArray &xml)
+std::optional<QString> LimitGuard::scan(const QByteArray &xml, QString *xmlError)
 {
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
@@ -42,6 +42,8 @@ std::optional<QString> LimitGuard::scan(const QByteArray &xml)
         if (const auto reason = check(reader))
             return reason;
     }
+    if (xmlError && reader.hasError())
+        *xmlError = reader.errorString();
     return std::nullopt;
 }
 

@@ -34,8 +34,8 @@ public:
     // After each readNext(): the reason to refuse, or nothing.
     std::optional<QString> check(const QXmlStreamReader &reader);
     // One pass over a whole document (restarted) before it reaches a DOM or a recursive
-    // reader. Malformed XML is left for that reader to report.
-    std::optional<QString> scan(const QByteArray &xml);
+    // reader. Malformed XML is left for that reader to report, or, given xmlError, said there.
+    std::optional<QString> scan(const QByteArray &xml, QString *xmlError = nullptr);
 
 private:
     qint64 m_nodesLeft;

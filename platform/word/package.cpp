@@ -45,8 +45,12 @@ parseXml(const QByteArray &bytes, const QString &partName, platform::xml::LimitG
                 partName, platform::xml::tooLargeReason(platform::xml::MaxPartBytes)));
     // A pass before any node is made: nesting beyond the bound would overflow the stack of every
     // recursive walk (Qt's own writer included), and too many nodes the memory.
-    if (const auto reason = limits.scan(bytes))
+    QString xmlError;
+    if (const auto reason = limits.scan(bytes, &xmlError))
         throw DocumentError(QStringLiteral("%1: %2").arg(partName, *reason));
+    // Malformed: said before a tree is built that would be thrown away.
+    if (!xmlError.isEmpty())
+        throw DocumentError(QStringLiteral("%1: XML error: %2").arg(partName, xmlError));
     QDomDocument doc;
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
