@@ -102,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!writePackage(path, rest))
             return 0;
     } else {
+        // Word 97-2003 and RTF files go to LibreOffice, which is not ours to fuzz.
+        if (rest.startsWith("\xD0\xCF\x11\xE0") || rest.startsWith("{\\rtf"))
+            return 0;
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(rest) != rest.size())
             return 0;
