@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -43,6 +44,19 @@ QString tail(const QByteArray &output)
     return QString::fromLocal8Bit(output.right(2000)).trimmed();
 }
 
+// External by its mode, or by a target that names a scheme ("http:", "file:") or another
+// machine ("//host", "\\host"), which no part name does.
+bool pointsOutside(const QXmlStreamAttributes &attributes)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const QString target = attributes.value(QStringLiteral("Target")).toString().trimmed();
+    return attributes.value(QStringLiteral("TargetMode"))
+                           .compare(QLatin1StringView("External"), Qt::CaseInsensitive)
+                   == 0
+           || scheme.match(target).hasMatch() || target.startsWith(QStringLiteral("//"))
+           || target.startsWith(QStringLiteral("\\\\"));
+}
+
 // A relationship part without its links to anything outside the package but hyperlinks, which
 // LibreOffice never follows on its own. Nothing when the part has none.
 std::optional<QByteArray> withoutExternalLinks(const QByteArray &rels, const QString &name)
@@ -64,7 +78,7 @@ std::optional<QByteArray> withoutExternalLinks(const QByteArray &rels, const QSt
         case QXmlStreamReader::StartElement: {
             const QXmlStreamAttributes attributes = reader.attributes();
             if (reader.qualifiedName() == QLatin1StringView("Relationship")
-                && attributes.value(QStringLiteral("TargetMode")) == QLatin1StringView("External")
+                && pointsOutside(attributes)
                 && !attributes.value(QStringLiteral("Type"))
                             .endsWith(QLatin1StringView("/hyperlink"))) {
                 dropped = true;

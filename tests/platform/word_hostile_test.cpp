@@ -131,9 +131,12 @@ TEST(WordHostile, ExternalLinksAndTheDatabasePasswordNeverReachLibreOffice)
                                          QStringLiteral("http://127.0.0.1:9/beacon.png"));
     const QString share
             = w.addExternal(QStringLiteral("image"), QStringLiteral("file://server/share/x.png"));
+    const QString unmarked = w.addExternal(
+            QStringLiteral("image"), QStringLiteral("\\\\server\\share\\y.png"), false);
     const QString link = w.addHyperlink(QStringLiteral("https://example.com/"));
     const QString own = w.addImage(tinyPng());
     w.setBody(para(inlinePicture(beacon, 1) + inlinePicture(share, 2) + inlinePicture(own, 3)
+                   + inlinePicture(unmarked, 4)
                    + QStringLiteral("<w:hyperlink r:id=\"%1\">").arg(link)
                    + run(QStringLiteral("saite")) + QStringLiteral("</w:hyperlink>")));
     const QString docx = f.path(QStringLiteral("template.docx"));
@@ -164,6 +167,7 @@ TEST(WordHostile, ExternalLinksAndTheDatabasePasswordNeverReachLibreOffice)
     const QByteArray rels = seen.value(QStringLiteral("word/_rels/document.xml.rels"));
     EXPECT_FALSE(rels.contains("127.0.0.1")) << rels.toStdString();
     EXPECT_FALSE(rels.contains("server/share")) << rels.toStdString();
+    EXPECT_FALSE(rels.contains("share\\y.png")) << rels.toStdString();
     EXPECT_TRUE(rels.contains("https://example.com/")) << rels.toStdString();
     EXPECT_TRUE(rels.contains("Id=\"" + own.toUtf8() + "\"")) << rels.toStdString();
     EXPECT_EQ(seen.value(QStringLiteral("word/document.xml")),
