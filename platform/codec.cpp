@@ -58,4 +58,9 @@ QByteArray toWin1257(const QString &text)
     return encoder.encode(text);
 }
 
+bool fitsWin1257(const QString &text)
+{
+    return fromWin1257(toWin1257(text)) == text;
+}
+
 } // namespace platform

@@ -9,5 +9,8 @@ namespace platform {
 QString fromWin1257(const QByteArray &bytes);
 QString fromWin1257(const char *data, qsizetype size);
 QByteArray toWin1257(const QString &text);
+// Whether every character has a byte of its own in Windows-1257 (toWin1257 gives the others
+// one substitute byte, so two different texts could come out the same).
+bool fitsWin1257(const QString &text);
 
 } // namespace platform

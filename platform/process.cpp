@@ -3,13 +3,19 @@
 #include "platform/paths.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
 
 namespace platform {
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CORVANTIS_DB_PASSWORD"));
+    return environment;
+}
 
 ProcessResult runProcess(const ProcessRequest &request)
 {
@@ -19,12 +25,10 @@ ProcessResult runProcess(const ProcessRequest &request)
     process.setArguments(request.arguments);
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(localPath(request.workingDirectory));
-    if (!request.environment.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
-            environment.insert(it.key(), it.value());
-        process.setProcessEnvironment(environment);
-    }
+    QProcessEnvironment environment = childEnvironment();
+    for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
 
 #ifndef Q_OS_WIN
     if (request.privateFiles)

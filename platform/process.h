@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,7 @@ struct ProcessRequest
 {
     QString program; // a path ("\\" taken as a separator) or a name found on PATH
     QStringList arguments;
-    QMap<QString, QString> environment; // set on top of this process's environment
+    QMap<QString, QString> environment; // set on top of childEnvironment()
     QString workingDirectory;           // empty: the current one
     QByteArray input;                   // written to its standard input, which is then closed
     int timeoutMs = -1;                 // -1: wait until it ends
@@ -33,6 +34,10 @@ struct ProcessResult
 
     bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
 };
+
+// This process's environment without what no child may see (the database password): a child
+// gets a secret only where its request names it.
+QProcessEnvironment childEnvironment();
 
 // Runs the program and waits for it to end.
 ProcessResult runProcess(const ProcessRequest &request);

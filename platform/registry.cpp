@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -285,7 +286,9 @@ std::optional<QString> Registry::readString(const QString &name) const
 std::optional<int> Registry::readInteger(const QString &name) const
 {
     const std::optional<Raw> raw = readRaw(name);
-    if (!raw || raw->type != RegistryDataType::Integer)
+    // A value beyond what a 32-bit integer holds is unreadable, never wrapped around.
+    if (!raw || raw->type != RegistryDataType::Integer || raw->integer < INT_MIN
+        || raw->integer > INT_MAX)
         return std::nullopt;
     return int(raw->integer);
 }

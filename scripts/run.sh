@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANTIS_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" corvantis corvantis-db
+. "$root/scripts/firebird-lock.sh"
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}/Corvantis
 db="$data/DB/TOLMERA.GDB"

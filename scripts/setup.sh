@@ -11,17 +11,25 @@ packages=(
   xvfb xauth fonts-dejavu-core
   fonts-liberation2 poppler-utils
   libreoffice-writer-nogui
-  clang libclang-rt-dev
+  locales clang libclang-rt-14-dev
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The offices run Latvian machines: the tests run a second time under this locale.
+if ! locale -a 2>/dev/null | grep -qix 'lv_LV.utf8'; then
+  grep -qx 'lv_LV.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null \
+    || echo 'lv_LV.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen
+fi

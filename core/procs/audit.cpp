@@ -127,6 +127,11 @@ QString auditChangedColumns(fb::Transaction &transaction,
             const QVariant edited = dataset.field(column).value();
             if (!auditValuesDiffer(stored, edited))
                 continue;
+            // A password hash, old or new, has no place in the audit: only that it changed.
+            if (column == QLatin1String("PASWORD")) {
+                list += column + QStringLiteral(":mainīta |  | ");
+                continue;
+            }
             list += column + QLatin1Char(':')
                     + (isNull(stored) ? QStringLiteral("NULL") : auditValueText(stored))
                     + QStringLiteral("->")

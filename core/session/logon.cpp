@@ -26,7 +26,7 @@ const QString builtInUser = QStringLiteral("KELDU");
 
 const QString selectUser = QStringLiteral(
         "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISAGENTS, ISAGENTSLIST, REPORT_OUT FROM N_USERS"
-        " WHERE GNOS=:GNOS");
+        " WHERE GNOS=:GNOS AND OCTET_LENGTH(GNOS)=:GNOS_LENGTH");
 
 // The list sorts its names as the user reads them: Latvian order, case ignored.
 void sortNames(QStringList &names)
@@ -140,6 +140,10 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
     if (userName.isEmpty())
         return LogonRejection{LogonField::UserName,
                               QStringLiteral("Ievadiet korektu lietotāja vārdu !!!")};
+    if (const auto refusal = userNameRefusal(userName))
+        return LogonRejection{LogonField::UserName, *refusal};
+    if (const auto refusal = passwordRefusal(password))
+        return LogonRejection{LogonField::Password, *refusal};
 
     fb::Database &db = m_session.CORVANTIS_DB;
     try {
@@ -179,6 +183,8 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::Query lookup(tran, selectUser);
     lookup.setParam(QStringLiteral("GNOS"), scrambledName);
+    // OCTETS compare as if padded with 0x00: "ANNA<" ends in 0x00 and would find "ANNA".
+    lookup.setParam(QStringLiteral("GNOS_LENGTH"), int(scrambledName.size()));
     lookup.open();
     if (lookup.eof()) {
         lookup.close();

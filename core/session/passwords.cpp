@@ -61,4 +61,19 @@ bool passwordAccepted(const QString &stored, const QString &typed)
     return HashPassword(typed, stored.mid(colon + 1)) == stored;
 }
 
+std::optional<QString> userNameRefusal(const QString &name)
+{
+    if (platform::fitsWin1257(name))
+        return std::nullopt;
+    return QStringLiteral("Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā"
+                          " (Windows-1257) !!!");
+}
+
+std::optional<QString> passwordRefusal(const QString &password)
+{
+    if (platform::fitsWin1257(password))
+        return std::nullopt;
+    return QStringLiteral("Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
+}
+
 } // namespace core

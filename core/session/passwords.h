@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // N_USERS.PASWORD: 32 lower-case hex digits, ":" and the salt. The text is taken as
 // the Windows-1257 code page holds it. An empty salt makes a new one.
 QString HashPassword(const QString &password, const QString &salt);
@@ -17,5 +19,11 @@ namespace core {
 // The log-on's check of a typed password against N_USERS.PASWORD. An empty stored
 // value means the user has no password; a value that is not a hash is refused.
 bool passwordAccepted(const QString &stored, const QString &typed);
+
+// Names and passwords are kept as Windows-1257 bytes, where every character the code page
+// lacks becomes one and the same byte. Checked where a name or password is typed or set: the
+// message refusing it, or nothing.
+std::optional<QString> userNameRefusal(const QString &name);
+std::optional<QString> passwordRefusal(const QString &password);
 
 } // namespace core

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <clocale>
+
 #include <memory>
 
 namespace core {
@@ -149,6 +151,9 @@ int RunStartup()
 int RunCorvantis(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // QApplication took the machine's locale for the C library too; C libraries (the workbook
+    // writer) must print "1234.5" on a Latvian machine. Users see numbers through QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
     return core::RunStartup();

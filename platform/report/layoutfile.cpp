@@ -1,6 +1,7 @@
 #include "platform/report/layoutfile.h"
 
 #include "platform/report/error.h"
+#include "platform/xmllimits.h"
 
 #include <QFile>
 #include <QLocale>
@@ -13,6 +14,8 @@
 namespace report {
 
 namespace {
+
+constexpr qint64 maxLayoutBytes = 16 * 1024 * 1024; // a layout is small; refuse anything huge
 
 struct Name
 {
@@ -412,6 +415,9 @@ QByteArray layoutToXml(const Report &report)
 
 std::unique_ptr<Report> layoutFromXml(const QByteArray &xml)
 {
+    // The reader recurses into child bands: nesting is bounded before it starts.
+    if (const auto reason = platform::xml::checkLimits(xml, maxLayoutBytes))
+        throw Error(QStringLiteral("Atskaites izkārtojumu nevar nolasīt: %1").arg(*reason));
     return Reader(xml).read();
 }
 
@@ -428,8 +434,7 @@ std::unique_ptr<Report> loadLayout(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Nevar atvērt %1: %2").arg(path, f.errorString()));
-    constexpr qint64 limit = 16 * 1024 * 1024; // a layout is small; refuse anything huge
-    if (f.size() > limit)
+    if (f.size() > maxLayoutBytes)
         throw Error(QStringLiteral("Fails %1 nav atskaites izkārtojums").arg(path));
     return layoutFromXml(f.readAll());
 }

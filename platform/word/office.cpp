@@ -1,6 +1,8 @@
 #include "platform/word/office.h"
 
+#include "platform/process.h"
 #include "platform/word/error.h"
+#include "platform/xmllimits.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -8,12 +10,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <zip.h>
 
 #include <signal.h>
 #include <unistd.h>
+
+#include <optional>
+#include <vector>
 
 namespace word {
 
@@ -32,6 +42,136 @@ const char ProfileSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 QString tail(const QByteArray &output)
 {
     return QString::fromLocal8Bit(output.right(2000)).trimmed();
+}
+
+// External by its mode, or by a target that names a scheme ("http:", "file:") or another
+// machine ("//host", "\\host"), which no part name does.
+bool pointsOutside(const QXmlStreamAttributes &attributes)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const QString target = attributes.value(QStringLiteral("Target")).toString().trimmed();
+    return attributes.value(QStringLiteral("TargetMode"))
+                           .compare(QLatin1StringView("External"), Qt::CaseInsensitive)
+                   == 0
+           || scheme.match(target).hasMatch() || target.startsWith(QStringLiteral("//"))
+           || target.startsWith(QStringLiteral("\\\\"));
+}
+
+// A relationship part without its links to anything outside the package but hyperlinks, which
+// LibreOffice never follows on its own. Nothing when the part has none.
+std::optional<QByteArray> withoutExternalLinks(const QByteArray &rels, const QString &name)
+{
+    QXmlStreamReader reader(rels);
+    reader.setNamespaceProcessing(false);
+    platform::xml::LimitGuard limits;
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    bool dropped = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (const auto reason = limits.check(reader))
+            throw DocumentError(QStringLiteral("%1: %2").arg(name, *reason));
+        switch (reader.tokenType()) {
+        case QXmlStreamReader::StartDocument:
+            writer.writeStartDocument(QStringLiteral("1.0"), reader.isStandaloneDocument());
+            break;
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (reader.qualifiedName() == QLatin1StringView("Relationship")
+                && pointsOutside(attributes)
+                && !attributes.value(QStringLiteral("Type"))
+                            .endsWith(QLatin1StringView("/hyperlink"))) {
+                dropped = true;
+                reader.skipCurrentElement();
+                limits.check(reader); // the skipped element's end
+                break;
+            }
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : attributes)
+                writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            writer.writeCharacters(reader.text().toString());
+            break;
+        case QXmlStreamReader::DTD:
+            throw DocumentError(QStringLiteral("%1: DTD not allowed").arg(name));
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw DocumentError(QStringLiteral("%1: XML error: %2").arg(name, reader.errorString()));
+    writer.writeEndDocument();
+    if (!dropped)
+        return std::nullopt;
+    return out;
+}
+
+// LibreOffice fetches what a package links to outside it (an image on a web server, a file on
+// another machine, which on Windows hands over the user's credentials): those links go from the
+// copy it is given. Files that are no ZIP package (.doc, .rtf) are left as they are.
+void dropExternalLinks(const QString &path)
+{
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.read(4) != QByteArray("PK\x03\x04", 4))
+            return;
+    }
+    // The copy keeps the permissions of a read-only template.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    if (!archive)
+        throw DocumentError(QStringLiteral("Cannot read %1").arg(path));
+    const auto fail = [&](const QString &message) {
+        zip_discard(archive);
+        throw DocumentError(message);
+    };
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<QByteArray> keep; // libzip reads the buffers only on close
+    keep.reserve(size_t(std::max<zip_int64_t>(0, count)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
+            fail(QStringLiteral("Cannot read %1").arg(path));
+        const QString name = QString::fromUtf8(st.name);
+        if (!name.endsWith(QStringLiteral(".rels"), Qt::CaseInsensitive))
+            continue;
+        if (st.size > zip_uint64_t(platform::xml::MaxPartBytes))
+            fail(QStringLiteral("%1: %2: %3")
+                         .arg(path,
+                              name,
+                              platform::xml::tooLargeReason(platform::xml::MaxPartBytes)));
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        const zip_int64_t got = file ? zip_fread(file, data.data(), st.size) : -1;
+        if (file)
+            zip_fclose(file);
+        if (got < 0 || zip_uint64_t(got) != st.size)
+            fail(QStringLiteral("%1: cannot read %2").arg(path, name));
+        std::optional<QByteArray> cleaned;
+        try {
+            cleaned = withoutExternalLinks(data, name);
+        } catch (const DocumentError &e) {
+            fail(e.message());
+        }
+        if (!cleaned)
+            continue;
+        keep.push_back(*cleaned);
+        zip_source_t *src = zip_source_buffer(
+                archive, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        if (!src || zip_file_replace(archive, zip_uint64_t(i), src, 0) < 0) {
+            if (src)
+                zip_source_free(src);
+            fail(QStringLiteral("Cannot write %1").arg(path));
+        }
+    }
+    if (zip_close(archive) != 0)
+        fail(QStringLiteral("Cannot write %1").arg(path));
 }
 
 // Runs LibreOffice in its own process group, so that a run past the time limit is ended with
@@ -64,6 +204,7 @@ void runOffice(const QStringList &args, const QString &workDir)
     process.setProgram(program);
     process.setArguments(full);
     process.setWorkingDirectory(workDir);
+    process.setProcessEnvironment(platform::childEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
@@ -139,6 +280,7 @@ void convertWithOffice(const QString &input, const QString &output, const QStrin
     const QString copy = work.filePath(QStringLiteral("document.") + suffix);
     if (!QFile::copy(input, copy))
         throw DocumentError(QStringLiteral("Cannot read %1").arg(input));
+    dropExternalLinks(copy);
     const QString outDir = work.filePath(QStringLiteral("out"));
     QDir().mkpath(outDir);
     runOffice({QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, copy},
@@ -188,6 +330,7 @@ void printWithOffice(const QString &documentPath, const QString &printer)
                                        + QFileInfo(documentPath).suffix().toLower());
     if (!QFile::copy(documentPath, copy))
         throw DocumentError(QStringLiteral("Cannot read %1").arg(documentPath));
+    dropExternalLinks(copy);
     if (printer.isEmpty())
         runOffice({QStringLiteral("-p"), copy}, work.path());
     else

@@ -15,9 +15,15 @@ namespace word::detail {
 
 namespace {
 
-// Guards against archives that inflate to absurd sizes.
-constexpr zip_uint64_t MaxEntrySize = 512ull * 1024 * 1024;
-constexpr zip_uint64_t MaxTotalSize = 1024ull * 1024 * 1024;
+// Guards against archives that inflate to absurd sizes: the raw entries, and the trees of the
+// XML parts (bounded by their guard), keep one document to about 1 GB of memory.
+constexpr zip_uint64_t MaxTotalSize = 256ull * 1024 * 1024;
+
+bool isXmlPart(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
+           || name.endsWith(QStringLiteral(".rels"), Qt::CaseInsensitive);
+}
 
 const QString RelsNs
         = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
@@ -31,8 +37,20 @@ QString zipMessage(zip_t *archive)
 
 } // namespace
 
-QDomDocument parseXml(const QByteArray &bytes, const QString &partName)
+QDomDocument
+parseXml(const QByteArray &bytes, const QString &partName, platform::xml::LimitGuard &limits)
 {
+    if (bytes.size() > platform::xml::MaxPartBytes)
+        throw DocumentError(QStringLiteral("%1: %2").arg(
+                partName, platform::xml::tooLargeReason(platform::xml::MaxPartBytes)));
+    // A pass before any node is made: nesting beyond the bound would overflow the stack of every
+    // recursive walk (Qt's own writer included), and too many nodes the memory.
+    QString xmlError;
+    if (const auto reason = limits.scan(bytes, &xmlError))
+        throw DocumentError(QStringLiteral("%1: %2").arg(partName, *reason));
+    // Malformed: said before a tree is built that would be thrown away.
+    if (!xmlError.isEmpty())
+        throw DocumentError(QStringLiteral("%1: XML error: %2").arg(partName, xmlError));
     QDomDocument doc;
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
@@ -139,8 +157,17 @@ std::shared_ptr<Package> Package::read(const QString &path)
             if (name.endsWith(QLatin1Char('/')))
                 continue;
             total += st.size;
-            if (st.size > MaxEntrySize || total > MaxTotalSize)
+            if (total > MaxTotalSize)
                 throw DocumentError(QStringLiteral("%1: the document is too large").arg(path));
+            if (isXmlPart(name) && st.size > zip_uint64_t(platform::xml::MaxPartBytes))
+                throw DocumentError(
+                        QStringLiteral("%1: %2: %3")
+                                .arg(path,
+                                     name,
+                                     platform::xml::tooLargeReason(platform::xml::MaxPartBytes)));
+            if (pkg->m_entries.contains(name))
+                throw DocumentError(
+                        QStringLiteral("%1: the entry %2 appears twice").arg(path, name));
             QByteArray data(qsizetype(st.size), Qt::Uninitialized);
             zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
             if (!file)
@@ -245,12 +272,13 @@ QDomDocument &Package::xml(const QString &name)
         QDomDocument doc = parseXml(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" "
                                                       "standalone=\"yes\"?><Relationships xmlns=\"")
                                             + RelsNs.toUtf8() + QByteArrayLiteral("\"/>"),
-                                    name);
+                                    name,
+                                    m_limits);
         m_order.append(name);
         m_entries.insert(name, QByteArray());
         return m_xml.insert(name, doc).value();
     }
-    return m_xml.insert(name, parseXml(m_entries.value(name), name)).value();
+    return m_xml.insert(name, parseXml(m_entries.value(name), name, m_limits)).value();
 }
 
 QList<Relationship> Package::relationships(const QString &sourcePart)

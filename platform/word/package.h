@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/xmllimits.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +16,9 @@ namespace word::detail {
 // WordprocessingML is read without namespace processing: elements keep their qualified names
 // ("w:p") and namespace declarations stay plain attributes, so a part is written back exactly as
 // it was read apart from our changes. Documents must bind the usual prefixes (checked on open).
-QDomDocument parseXml(const QByteArray &bytes, const QString &partName);
+// The guard bounds nesting and, across the parts of one package, the size of the trees.
+QDomDocument
+parseXml(const QByteArray &bytes, const QString &partName, platform::xml::LimitGuard &limits);
 QByteArray serializeXml(const QDomDocument &doc);
 
 // "word/document.xml" -> "word/_rels/document.xml.rels"
@@ -60,10 +65,19 @@ public:
     void setOverride(const QString &partName, const QString &contentType);
 
     QString uniqueName(const QString &folder, const QString &stem, const QString &suffix) const;
-    int freshId() { return m_nextId++; }
+    int freshId()
+    {
+        while (m_highIds.contains(m_nextId))
+            ++m_nextId;
+        return m_nextId++;
+    }
+    // Ids near the top of the range are only stepped around, never counted on from: a
+    // document holding 2147483647 must not turn the next id negative.
     void raiseIdFloor(int used)
     {
-        if (used >= m_nextId)
+        if (used >= HighIds)
+            m_highIds.insert(used);
+        else if (used >= m_nextId)
             m_nextId = used + 1;
     }
 
@@ -75,6 +89,9 @@ private:
     QStringList m_order;
     QHash<QString, QByteArray> m_entries;
     QHash<QString, QDomDocument> m_xml;
+    platform::xml::LimitGuard m_limits;
+    static constexpr int HighIds = 1'000'000'000;
+    QSet<int> m_highIds;
     int m_nextId = 1;
 };
 

@@ -51,6 +51,30 @@ TEST(Process, EnvironmentExitCodeAndFolder)
               QDir(folder.path()).canonicalPath());
 }
 
+TEST(Process, ChildrenDoNotInheritTheDatabasePassword)
+{
+    const QByteArray saved = qgetenv("CORVANTIS_DB_PASSWORD");
+    qputenv("CORVANTIS_DB_PASSWORD", "inherited-secret");
+    qputenv("CORVANTIS_PROCESS_TEST", "kept");
+    ProcessRequest request;
+    request.program = QStringLiteral("sh");
+    request.arguments = {QStringLiteral("-c"),
+                         QStringLiteral("printf '%s|%s' \"${CORVANTIS_DB_PASSWORD-unset}\" "
+                                        "\"$CORVANTIS_PROCESS_TEST\"")};
+    const platform::ProcessResult plain = runProcess(request);
+    request.environment = {{QStringLiteral("ISC_PASSWORD"), QStringLiteral("given")}};
+    const platform::ProcessResult withOwn = runProcess(request);
+    const bool listed
+            = platform::childEnvironment().contains(QStringLiteral("CORVANTIS_DB_PASSWORD"));
+    qputenv("CORVANTIS_DB_PASSWORD", saved);
+    if (saved.isNull())
+        qunsetenv("CORVANTIS_DB_PASSWORD");
+    qunsetenv("CORVANTIS_PROCESS_TEST");
+    EXPECT_EQ(plain.output, QByteArray("unset|kept"));
+    EXPECT_EQ(withOwn.output, QByteArray("unset|kept"));
+    EXPECT_FALSE(listed);
+}
+
 TEST(Process, InputMissingProgramAndTimeout)
 {
     ProcessRequest echo;

@@ -2,9 +2,13 @@
 
 #include "tests/support/tempregistry.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 using platform::Registry;
 using platform::RegistryDataType;
@@ -78,6 +82,39 @@ TEST(Registry, TypedValuesSurviveTheFile)
     EXPECT_EQ(reg.readString(QStringLiteral("missing")), std::nullopt);
     EXPECT_EQ(reg.readInteger(QStringLiteral("missing")), std::nullopt);
     EXPECT_EQ(reg.getDataType(QStringLiteral("missing")), RegistryDataType::None);
+}
+
+// An index kept in the file beyond 32 bits (edited by hand, or written by something else) is
+// unreadable: 4294967298 must not pick entry 2.
+TEST(Registry, IntegersBeyond32BitsAreUnreadable)
+{
+    testsupport::TempRegistry temp;
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(corvantisKey + QStringLiteral("\\Password"), true));
+        reg.writeInteger(QStringLiteral("LastDBIndex"), 7);
+        reg.writeInteger(QStringLiteral("Low"), 7);
+        reg.writeInteger(QStringLiteral("Edge"), 7);
+    }
+    QFile file(Registry::testFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray ini = file.readAll();
+    file.close();
+    ASSERT_EQ(ini.count("dword:7"), 3) << ini.toStdString();
+    ini.replace(ini.indexOf("dword:7"), 7, "dword:4294967298");
+    ini.replace(ini.indexOf("dword:7"), 7, "dword:-2147483649");
+    ini.replace(ini.indexOf("dword:7"), 7, "dword:-2147483648");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ini);
+    file.close();
+    reload();
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(corvantisKey + QStringLiteral("\\Password"), false));
+    std::vector<std::optional<int>> read;
+    for (const char *name : {"LastDBIndex", "Low", "Edge"})
+        read.push_back(reg.readInteger(QString::fromLatin1(name)));
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::optional<int>>{std::nullopt, std::nullopt, INT_MIN}));
 }
 
 TEST(Registry, ValueNamesWithSeparatorsStayValueNames)

@@ -8,12 +8,16 @@
 #include "tests/support/xlsxread.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale.h>
 
 using namespace report;
 
@@ -150,6 +154,25 @@ TEST(ReportExports, TextRtfAndWorkbookHoldTheRows)
     EXPECT_EQ(rows[1], QStringList({"Klients"}));
     EXPECT_EQ(rows[2].mid(1), QStringList({"01.05.2021", "n:1000.5"})) << "amounts are numbers";
     EXPECT_EQ(rows[2][0], QStringLiteral("SIA Piemērs 0 ") + latvian);
+}
+
+// ctest runs this under LC_ALL=lv_LV.UTF-8 too, whose decimal separator is a comma.
+TEST(WorkbookNumbers, WrittenWithAPointUnderAnyLocale)
+{
+    if (qEnvironmentVariable("LC_ALL").startsWith(QStringLiteral("lv_LV"))) {
+        locale_t lv = newlocale(LC_ALL_MASK, "lv_LV.UTF-8", nullptr);
+        ASSERT_NE(lv, locale_t(nullptr)) << "lv_LV.UTF-8 is not generated: run scripts/setup.sh";
+        freelocale(lv);
+        EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(",")) << "users still see Latvian";
+    }
+    SampleReport s;
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("a.xlsx");
+    QString error;
+    ASSERT_TRUE(exportXlsx(s.report.prepare(), xlsx, &error)) << error.toStdString();
+    const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<v>1000.5</v>")) << sheet.left(2000).toStdString();
+    EXPECT_FALSE(sheet.contains("<v>1000,5</v>"));
 }
 
 TEST(ReportLayout, SavedAndLoadedUnchanged)

@@ -82,10 +82,19 @@ QString DocxWriter::addImage(const QByteArray &png)
 
 QString DocxWriter::addHyperlink(const QString &url)
 {
+    return addExternal(QStringLiteral("hyperlink"), url);
+}
+
+QString DocxWriter::addExternal(const QString &relType, const QString &target, bool externalMode)
+{
     const QString id = QStringLiteral("rId%1").arg(m_next++);
-    m_rels.append(QStringLiteral("<Relationship Id=\"%1\" Type=\"%2hyperlink\" Target=\"%3\" "
-                                 "TargetMode=\"External\"/>")
-                          .arg(id, QString::fromLatin1(RelBase), escapeXml(url)));
+    m_rels.append(
+            QStringLiteral("<Relationship Id=\"%1\" Type=\"%2%3\" Target=\"%4\"%5/>")
+                    .arg(id,
+                         QString::fromLatin1(RelBase),
+                         relType,
+                         escapeXml(target),
+                         externalMode ? QStringLiteral(" TargetMode=\"External\"") : QString()));
     return id;
 }
 

@@ -19,6 +19,9 @@ public:
     QString addFooter(const QString &xml);
     QString addImage(const QByteArray &png);
     QString addHyperlink(const QString &url);
+    // A relationship of the main part to something outside the package ("image", "hyperlink");
+    // without externalMode, one that does not say so.
+    QString addExternal(const QString &relType, const QString &target, bool externalMode = true);
     // Extra w:style elements for styles.xml.
     void addStyles(const QString &xml) { m_styles += xml; }
     // A macro-enabled template: its main part type and a macro project part.

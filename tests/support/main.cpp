@@ -2,12 +2,16 @@
 
 #include <QApplication>
 
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program does: C libraries print numbers with ".", whatever the machine's locale.
+    std::setlocale(LC_NUMERIC, "C");
     // No test touches the user's own settings: the registry lives in a temporary file.
     testsupport::TempRegistry registry;
     ::testing::InitGoogleTest(&argc, argv);

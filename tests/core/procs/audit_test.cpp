@@ -180,6 +180,31 @@ TEST(Audit, ChangedColumnsOfAnEditBeforeThePost)
                              "FIX_SUMMA:12.5->12.75 |  | "));
 }
 
+TEST(Audit, PasswordChangeIsListedWithoutItsValues)
+{
+    SessionFixture f;
+    f.exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+    f.exec(QStringLiteral("INSERT INTO N_USERS (ISN, GNOS, PASWORD, ISUSERGROUP, REPORT_OUT) VALUES"
+                          " (5, x'41', 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:k7', 1, 'C:\\A')"));
+    fb::DataSet users(f.tran());
+    users.setSelectSql(QStringLiteral("SELECT ISN, PASWORD, REPORT_OUT FROM N_USERS"));
+    users.open();
+    users.edit();
+    users.setValue("PASWORD", QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb:z9"));
+    users.setValue("REPORT_OUT", QStringLiteral("C:\\B"));
+    LogIBOperation(QStringLiteral("L"),
+                   QString(),
+                   QStringLiteral("N_USERS"),
+                   &users,
+                   QString(),
+                   5,
+                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    const auto rows = records(f);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].changes.toString(),
+              QStringLiteral("PASWORD:mainīta |  | REPORT_OUT:C:\\A->C:\\B |  | "));
+}
+
 TEST(Audit, NoChangedColumns)
 {
     struct Case

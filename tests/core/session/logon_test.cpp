@@ -14,6 +14,10 @@ namespace {
 
 const QString unknownUser = QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!");
 const QString wrongPassword = QStringLiteral("Nav ievadīta pareiza parole !!!");
+const QString nameOutsideCodePage = QStringLiteral(
+        "Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
+const QString passwordOutsideCodePage
+        = QStringLiteral("Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
 
 QVariant readValue(const QString &key, const QString &name)
 {
@@ -177,6 +181,8 @@ TEST_F(Logon, PasswordsAndUserNames)
             HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")) + QLatin1Char('x'));
     addUser(QStringLiteral("FILIPS"), QStringLiteral("0123456789abcdef0123456789abcdef"));
     addUser(QStringLiteral("ĢIRTS"), HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
+    // A hash made from characters the code page lacks (each became the same byte).
+    addUser(QStringLiteral("HANS"), HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
 
     struct Case
     {
@@ -202,6 +208,17 @@ TEST_F(Logon, PasswordsAndUserNames)
             {QStringLiteral("ZIGIS"), QString(), unknownUser, LogonField::UserName},
             {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
             {QStringLiteral("anna"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
+            // Its scrambled form is ANNA's with a 0x00 byte more.
+            {QStringLiteral("ANNA<"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
+            {QStringLiteral("HANS"),
+             QStringLiteral("汉字汉字汉字"),
+             passwordOutsideCodePage,
+             LogonField::Password},
+            {QStringLiteral("HANS"),
+             QStringLiteral("пароль"),
+             passwordOutsideCodePage,
+             LogonField::Password},
+            {QStringLiteral("ИРИНА"), QString(), nameOutsideCodePage, LogonField::UserName},
             // Users exist but none is the built-in one: its name gives nothing.
             {QStringLiteral("KELDU"), QString(), unknownUser, LogonField::UserName},
             {QString(),
@@ -245,7 +262,7 @@ TEST_F(Logon, PasswordsAndUserNames)
         EXPECT_EQ(session.CurrentUserIsn, 0);
     }
     EXPECT_EQ(placeholderRuns, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 8);
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 

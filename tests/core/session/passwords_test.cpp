@@ -121,3 +121,27 @@ TEST(UserNames, EveryByteRoundTrips)
         }
     }
 }
+
+TEST(Passwords, CharactersOutsideTheCodePageAreRefused)
+{
+    const QString name = QStringLiteral(
+            "Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
+    const QString password = QStringLiteral(
+            "Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
+    for (const QString &fits : {QString(),
+                                QStringLiteral("ĀBOLS ābols õäöü ÕÄÖÜ ąčęėįšųūž"),
+                                QStringLiteral("KELDU 1-2_3.@ ~€")}) {
+        EXPECT_EQ(core::userNameRefusal(fits), std::nullopt) << fits.toStdString();
+        EXPECT_EQ(core::passwordRefusal(fits), std::nullopt) << fits.toStdString();
+    }
+    for (const QString &lacks : {QStringLiteral("пароль"),
+                                 QStringLiteral("汉字"),
+                                 QStringLiteral("ANNA\u00f1"), // ñ: not in the Baltic code page
+                                 QStringLiteral("ANNA\U0001F600")}) {
+        EXPECT_EQ(core::userNameRefusal(lacks), name) << lacks.toStdString();
+        EXPECT_EQ(core::passwordRefusal(lacks), password) << lacks.toStdString();
+    }
+    // Why: unrefused, two different passwords of the same length had the same hash.
+    EXPECT_EQ(HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")),
+              HashPassword(QStringLiteral("汉字汉字汉字"), QStringLiteral("k7")));
+}

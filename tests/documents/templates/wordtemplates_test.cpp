@@ -60,7 +60,8 @@ QString paragraphText(const QDomElement &p)
 QStringList bodyLines(const QByteArray &xml)
 {
     // Read as the document layer reads it: a w:t of blanks only is text.
-    const QDomDocument doc = word::detail::parseXml(xml, QStringLiteral("document"));
+    platform::xml::LimitGuard limits;
+    const QDomDocument doc = word::detail::parseXml(xml, QStringLiteral("document"), limits);
     QStringList out;
     const QDomElement body = doc.documentElement().firstChildElement(QStringLiteral("w:body"));
     for (QDomElement e = body.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -93,7 +94,8 @@ QStringList headerFooterLines(const QMap<QString, QByteArray> &parts)
         if (!it.key().startsWith(QLatin1StringView("word/header"))
             && !it.key().startsWith(QLatin1StringView("word/footer")))
             continue;
-        const QDomDocument doc = word::detail::parseXml(it.value(), it.key());
+        platform::xml::LimitGuard limits;
+        const QDomDocument doc = word::detail::parseXml(it.value(), it.key(), limits);
         out.append(it.key().mid(5) + QLatin1Char('=') + paragraphText(doc.documentElement()));
     }
     return out;

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs each fuzz target for a fixed time (CORVANTIS_FUZZ_SECONDS, 60 by default) from
+# the seed shapes; a crash stops the run with the input that caused it kept in build-fuzz/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${CORVANTIS_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${CORVANTIS_FUZZ_SECONDS:-60}
+"$root/fuzz/build.sh"
+corpus="$build/corpus"
+rm -rf "$corpus"
+"$build/make-seeds" "$corpus/docx_fuzzer" "$corpus/layout_fuzzer"
+# The .docx target writes its files here.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+for target in docx_fuzzer layout_fuzzer; do
+  mkdir -p "$build/crashes/$target"
+  echo "== $target, $seconds s"
+  QT_QPA_PLATFORM=offscreen "$build/$target" "$corpus/$target" \
+    -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=60 \
+    -artifact_prefix="$build/crashes/$target/" -print_final_stats=1
+done
+# The template markers start from the texts of the system's own examples.
+mkdir -p "$build/crashes/templates_fuzz" "$corpus/templates_fuzz"
+cp "$root/fuzz/corpus/templates"/* "$corpus/templates_fuzz/"
+echo "== templates_fuzz, $seconds s"
+QT_QPA_PLATFORM=offscreen "$build/templates_fuzz" "$corpus/templates_fuzz" \
+  -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=10 \
+  -artifact_prefix="$build/crashes/templates_fuzz/" -print_final_stats=1
