@@ -1,17 +1,22 @@
 #include "core/shell/windowregistry.h"
 
+#include "core/session/rights.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
 
 namespace core {
 
-void WindowRegistry::registerWindow(const QString &name, WindowFactory factory)
+void WindowRegistry::registerWindow(const QString &name,
+                                    WindowFactory factory,
+                                    const QString &rightCode)
 {
     if (!factory) {
         m_entries.remove(name);
         return;
     }
-    m_entries[name].factory = std::move(factory);
+    Entry &entry = m_entries[name];
+    entry.factory = std::move(factory);
+    entry.rightCode = rightCode;
 }
 
 bool WindowRegistry::isRegistered(const QString &name) const
@@ -42,6 +47,9 @@ QWidget *WindowRegistry::ensure(const QString &name, QWidget *owner)
 
 QWidget *WindowRegistry::show(const QString &name, QWidget *owner, const QVariantMap &properties)
 {
+    const auto it = m_entries.constFind(name);
+    if (it != m_entries.constEnd() && !it->rightCode.isEmpty() && !HasRight(it->rightCode, 0))
+        return nullptr;
     try {
         QWidget *window = ensure(name, owner);
         if (!window)
