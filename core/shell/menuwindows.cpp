@@ -5,6 +5,8 @@
 #include "core/shell/invoiceformeditor.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/shell/windowregistry.h"
+#include "core/ui/singleinstance.h"
+#include "reference/classifier/klasifikators.h"
 
 void RegisterMainMenuWindows()
 {
@@ -17,4 +19,5 @@ void RegisterMainMenuWindows()
         SistemasIestatijumi = new TSistemasIestatijumi(owner);
         return SistemasIestatijumi;
     });
+    core::RegisterSingleInstance<TKlasifikators>(QStringLiteral("Klasifikators"), Klasifikators);
 }
