@@ -83,6 +83,11 @@ void ToolWindow::runActivation()
     m_inActivation = false;
 }
 
+void ToolWindow::reactivate()
+{
+    runActivation();
+}
+
 void ToolWindow::focusWindowChanged(QWindow *window)
 {
     // Remember the kind of window the focus went to last, so that the return to us can tell a

@@ -49,6 +49,10 @@ public:
     // Off: no centring at the first showing (the window places itself).
     void setCentreOnFirstShow(bool on) { m_centreOnce = on; }
 
+    // Runs the activation now: for a shown window whose caller changed what it shows (a
+    // property set while it is open), which a later switch to it would not notice.
+    void reactivate();
+
     // How often activated() ran; for tests.
     int activationCount() const { return m_activations; }
 

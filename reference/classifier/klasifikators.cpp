@@ -74,7 +74,11 @@ void TKlasifikators::setTableName(const QString &name)
         qWarning("Klasifikators: no list for table %s", qPrintable(name));
         return;
     }
+    const bool changed = t != m_table;
     m_table = t;
+    // The main menu shows the open window for another table.
+    if (changed && isVisible())
+        reactivate();
 }
 
 void TKlasifikators::beforeActivation()
