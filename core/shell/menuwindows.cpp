@@ -2,8 +2,8 @@
 
 #include "core/admin/periods/atlautasdienas.h"
 
-#include "core/shell/invoiceformeditor.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
+#include "core/shell/invoiceformeditor.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/singleinstance.h"
 #include "reference/classifier/klasifikators.h"
@@ -11,13 +11,9 @@
 void RegisterMainMenuWindows()
 {
     // One line per window, under the name of its global instance.
-    core::RegisterWindow(QStringLiteral("AtlautasDienas"), [](QWidget *owner) -> QWidget * {
-        AtlautasDienas = new TAtlautasDienas(owner);
-        return AtlautasDienas;
-    });
-    core::RegisterWindow(QStringLiteral("SistemasIestatijumi"), [](QWidget *owner) -> QWidget * {
-        SistemasIestatijumi = new TSistemasIestatijumi(owner);
-        return SistemasIestatijumi;
-    });
+    core::RegisterSingleInstance<TAtlautasDienas>(
+            QStringLiteral("AtlautasDienas"), AtlautasDienas, QStringLiteral("15"));
+    core::RegisterSingleInstance<TSistemasIestatijumi>(
+            QStringLiteral("SistemasIestatijumi"), SistemasIestatijumi, QStringLiteral("12"));
     core::RegisterSingleInstance<TKlasifikators>(QStringLiteral("Klasifikators"), Klasifikators);
 }

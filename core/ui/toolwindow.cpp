@@ -113,7 +113,9 @@ void ToolWindow::showEvent(QShowEvent *e)
 {
     if (!m_centred && m_centreOnce) {
         m_centred = true;
-        adjustSize();
+        // A window given its size keeps it; the others take what their layout needs.
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
         if (const QScreen *s = screen()) {
             QRect r = frameGeometry();
             r.moveCenter(s->availableGeometry().center());
