@@ -6,19 +6,22 @@
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/procs/sqlnames.h"
 #include "core/shell/windowids.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/singleinstance.h"
+#include "reference/classifier/klasifikators.h"
 
 void RegisterMainMenuWindows()
 {
     namespace w = core::windows;
-    // One line per window, under its id; the menu table (core/shell/mainmenu.cpp) already holds
-    // the command that opens it.
-    core::RegisterWindow(w::AtlautasDienas, core::makesGlobal(AtlautasDienas));
-    core::RegisterWindow(w::SistemasIestatijumi, core::makesGlobal(SistemasIestatijumi));
-    core::RegisterWindow(w::Arhivesana, [](QWidget *owner) -> QWidget * {
-        return Arhivesana = new TArhivesana(core::sessionOf(), owner);
-    });
-    core::RegisterWindow(w::DatuAttirisana, [](QWidget *owner) -> QWidget * {
-        return DatuAttirisana = new TDatuAttirisana(core::sessionOf(), owner);
-    });
+    // One line per window, under its id and with its right; the menu table
+    // (core/shell/mainmenu.cpp) already holds the command that opens it.
+    core::RegisterSingleInstance<TAtlautasDienas>(w::AtlautasDienas, AtlautasDienas, "15");
+    core::RegisterSingleInstance<TSistemasIestatijumi>(
+            w::SistemasIestatijumi, SistemasIestatijumi, "12");
+    core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
+    core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
+                             return new TArhivesana(core::sessionOf(), owner);
+                         }));
+    core::RegisterWindow(w::DatuAttirisana, core::makesGlobal(DatuAttirisana, [](QWidget *owner) {
+                             return new TDatuAttirisana(core::sessionOf(), owner);
+                         }));
 }

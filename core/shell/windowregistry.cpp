@@ -1,16 +1,21 @@
 #include "core/shell/windowregistry.h"
 
+#include "core/session/rights.h"
 #include "platform/dialogs.h"
 
 namespace core {
 
-void WindowRegistry::registerWindow(const QString &name, WindowFactory factory)
+void WindowRegistry::registerWindow(const QString &name,
+                                    WindowFactory factory,
+                                    const QString &rightCode)
 {
     if (!factory) {
         m_entries.remove(name);
         return;
     }
-    m_entries[name].factory = std::move(factory);
+    Entry &entry = m_entries[name];
+    entry.factory = std::move(factory);
+    entry.rightCode = rightCode;
 }
 
 bool WindowRegistry::isRegistered(const QString &name) const
@@ -41,6 +46,9 @@ QWidget *WindowRegistry::ensure(const QString &name, QWidget *owner)
 
 QWidget *WindowRegistry::show(const QString &name, QWidget *owner, const QVariantMap &properties)
 {
+    const auto it = m_entries.constFind(name);
+    if (it != m_entries.constEnd() && !it->rightCode.isEmpty() && !HasRight(it->rightCode, 0))
+        return nullptr;
     try {
         QWidget *window = ensure(name, owner);
         if (!window)
@@ -74,9 +82,9 @@ WindowRegistry &windowRegistry()
     return registry;
 }
 
-void RegisterWindow(const QString &name, WindowFactory factory)
+void RegisterWindow(const QString &name, WindowFactory factory, const QString &rightCode)
 {
-    windowRegistry().registerWindow(name, std::move(factory));
+    windowRegistry().registerWindow(name, std::move(factory), rightCode);
 }
 
 void showStandardError(const std::exception &error)

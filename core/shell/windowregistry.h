@@ -23,8 +23,11 @@ using WindowFactory = std::function<QWidget *(QWidget *owner)>;
 class WindowRegistry
 {
 public:
-    // Replaces an earlier factory of the name; an empty factory removes it.
-    void registerWindow(const QString &name, WindowFactory factory);
+    // Replaces an earlier factory of the name; an empty factory removes it. With a right code,
+    // show() opens the window only for a user holding that code's view flag.
+    void registerWindow(const QString &name,
+                        WindowFactory factory,
+                        const QString &rightCode = QString());
     bool isRegistered(const QString &name) const;
 
     // The instance, or nullptr when none exists yet.
@@ -35,7 +38,8 @@ public:
     QWidget *ensure(const QString &name, QWidget *owner);
     // Creates when needed, sets the properties (the window declares them as Qt properties:
     // "TableName", "SelectedIsn", "DatabasePath" ...), shows the window non-modally and brings it
-    // to the front. nullptr when nothing is registered. A failure goes to the standard error box.
+    // to the front. nullptr when nothing is registered or the user lacks the window's right. A
+    // failure goes to the standard error box.
     QWidget *show(const QString &name, QWidget *owner, const QVariantMap &properties = {});
 
     // Forgets every factory and instance (the instances themselves stay); for tests.
@@ -45,6 +49,7 @@ private:
     struct Entry
     {
         WindowFactory factory;
+        QString rightCode;
         QPointer<QWidget> instance;
     };
     QHash<QString, Entry> m_entries;
@@ -53,18 +58,32 @@ private:
 // The one registry of the program.
 WindowRegistry &windowRegistry();
 
-// Shortcut: windowRegistry().registerWindow(name, factory).
-void RegisterWindow(const QString &name, WindowFactory factory);
+// Shortcut: windowRegistry().registerWindow(name, factory, rightCode).
+void RegisterWindow(const QString &name,
+                    WindowFactory factory,
+                    const QString &rightCode = QString());
 
-// The usual factory: a new Window(owner), kept in the window's global instance as well.
+// The usual factory: `make(owner)` (by default a new Window(owner)), kept in the window's global
+// instance as well; the global is cleared when that window is destroyed.
+template<typename Window, typename Make>
+WindowFactory makesGlobal(Window *&instance, Make make)
+{
+    Window **slot = &instance;
+    return [slot, make](QWidget *owner) -> QWidget * {
+        Window *made = make(owner);
+        *slot = made;
+        QObject::connect(made, &QObject::destroyed, [slot, made] {
+            if (*slot == made)
+                *slot = nullptr;
+        });
+        return made;
+    };
+}
+
 template<typename Window>
 WindowFactory makesGlobal(Window *&instance)
 {
-    return [&instance](QWidget *owner) -> QWidget * {
-        auto *made = new Window(owner);
-        instance = made;
-        return made;
-    };
+    return makesGlobal(instance, [](QWidget *owner) { return new Window(owner); });
 }
 
 // The standard error box: platform::showError without a fixed text; work goes on.

@@ -4,8 +4,6 @@
 #include "core/session/rights.h"
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
-#include "platform/dialogs.h"
-#include "platform/fb/error.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -14,23 +12,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 TAtlautasDienas *AtlautasDienas = nullptr;
 
 namespace {
-
-template<typename F>
-void guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        platform::showError(e);
-    }
-}
 
 QListWidget *checkList(QWidget *parent, const QString &name)
 {
@@ -43,11 +30,10 @@ QListWidget *checkList(QWidget *parent, const QString &name)
 } // namespace
 
 TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
-    : QWidget(owner, Qt::Window)
+    : ToolWindow(
+            owner, QStringLiteral("AtlautasDienas"), QStringLiteral("Atļautās/Neatļautās dienas"))
     , m_logic(core::sessionOf())
 {
-    setObjectName(QStringLiteral("AtlautasDienas"));
-    setWindowTitle(QStringLiteral("Atļautās/Neatļautās dienas"));
 
     Gadi = checkList(this, QStringLiteral("Gadi"));
     Menesi = checkList(this, QStringLiteral("Menesi"));
@@ -123,7 +109,7 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     Menesi->setCurrentRow(0);
     setFocusProxy(Gadi);
 
-    guarded([this] {
+    core::guarded([this] {
         m_logic.ensureYearRows(selectedYear());
         fillDays();
         refreshMonths();
@@ -136,11 +122,7 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
 }
 
-TAtlautasDienas::~TAtlautasDienas()
-{
-    if (AtlautasDienas == this)
-        AtlautasDienas = nullptr;
-}
+TAtlautasDienas::~TAtlautasDienas() = default;
 
 int TAtlautasDienas::selectedYear() const
 {
@@ -176,7 +158,7 @@ void TAtlautasDienas::refreshMonths()
 
 void TAtlautasDienas::GadiClick()
 {
-    guarded([this] {
+    core::guarded([this] {
         m_logic.ensureYearRows(selectedYear());
         fillDays();
         refreshMonths();
@@ -185,7 +167,7 @@ void TAtlautasDienas::GadiClick()
 
 void TAtlautasDienas::MenesiClick()
 {
-    guarded([this] { fillDays(); });
+    core::guarded([this] { fillDays(); });
 }
 
 void TAtlautasDienas::MenesiClickCheck(QListWidgetItem *item)
@@ -194,7 +176,7 @@ void TAtlautasDienas::MenesiClickCheck(QListWidgetItem *item)
     if (row < 0)
         return;
     const bool locked = item->checkState() == Qt::Checked;
-    guarded([&] {
+    core::guarded([&] {
         if (Menesi->currentRow() != row) {
             const QSignalBlocker blocker(Menesi);
             Menesi->setCurrentRow(row);
@@ -202,7 +184,7 @@ void TAtlautasDienas::MenesiClickCheck(QListWidgetItem *item)
         m_logic.setMonthFlag(selectedYear(), row + 1, locked);
     });
     // The lists show what is stored, also after a day that could not be changed.
-    guarded([this] {
+    core::guarded([this] {
         fillDays();
         refreshMonths();
     });
@@ -215,7 +197,7 @@ void TAtlautasDienas::DienasClickCheck(QListWidgetItem *item)
         return;
     const bool locked = item->checkState() == Qt::Checked;
     m_logic.SetDayFlag(selectedYear(), selectedMonth(), row, locked);
-    guarded([this, row] {
+    core::guarded([this, row] {
         fillDays(row);
         refreshMonths();
     });
@@ -223,48 +205,38 @@ void TAtlautasDienas::DienasClickCheck(QListWidgetItem *item)
 
 void TAtlautasDienas::readBlockDays()
 {
-    guarded([this] {
+    core::guarded([this] {
         shDienas->setText(QString::number(m_logic.readBlockDays()));
         shDienas->setModified(false);
     });
 }
 
-bool TAtlautasDienas::event(QEvent *e)
+void TAtlautasDienas::activated()
 {
-    // On a return to the window the stored number is shown again, unless the user is typing one.
-    if (e->type() == QEvent::WindowActivate && !shDienas->isModified())
+    // At each showing and each return to the window the stored number is shown again, unless
+    // the user is typing one.
+    if (!shDienas->isModified())
         readBlockDays();
-    return QWidget::event(e);
 }
 
 void TAtlautasDienas::showEvent(QShowEvent *e)
 {
-    readBlockDays();
-    if (!m_centred) {
-        m_centred = true;
-        adjustSize();
-        if (Gadi->currentItem())
-            Gadi->scrollToItem(Gadi->currentItem(), QAbstractItemView::PositionAtCenter);
-        if (const QScreen *s = screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(s->availableGeometry().center());
-            move(r.topLeft());
-        }
+    ToolWindow::showEvent(e);
+    if (!m_scrolled && Gadi->currentItem()) {
+        m_scrolled = true;
+        Gadi->scrollToItem(Gadi->currentItem(), QAbstractItemView::PositionAtCenter);
     }
-    QWidget::showEvent(e);
 }
 
 void TAtlautasDienas::closeEvent(QCloseEvent *e)
 {
-    guarded([this] { m_logic.writeBlockDays(shDienas->text()); });
+    core::guarded([this] { m_logic.writeBlockDays(shDienas->text()); });
     shDienas->setModified(false);
     e->accept();
 }
 
 void ShowPeriodLocking(QWidget *owner)
 {
-    if (!HasRight(QStringLiteral("15"), 0))
-        return;
-    // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
+    // The registry keeps the one instance and checks right "15" (RegisterMainMenuWindows).
     core::windowRegistry().show(core::windows::AtlautasDienas, owner);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/admin/periods/periodlocking.h"
+#include "core/ui/toolwindow.h"
 
 #include <QDate>
-#include <QWidget>
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +13,7 @@ class QPushButton;
 
 // "Atļautās/Neatļautās dienas": locking and opening single days and whole months, and the number
 // of recent days the lock at start leaves open. Made once; closing stores that number and hides it.
-class TAtlautasDienas : public QWidget
+class TAtlautasDienas : public core::ToolWindow
 {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
     int selectedMonth() const; // 1 to 12
 
 protected:
-    bool event(QEvent *e) override;
+    void activated() override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
@@ -46,7 +46,7 @@ private:
     QLineEdit *shDienas = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QLabel *Label4 = nullptr;
-    bool m_centred = false;
+    bool m_scrolled = false;
 };
 
 // The one instance, made through the window registry; nullptr before and after its owner is gone.

@@ -4,8 +4,6 @@
 #include "core/session/rights.h"
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
-#include "platform/dialogs.h"
-#include "platform/fb/error.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,12 +11,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,19 +26,14 @@ const QString counterColumn = QStringLiteral("PAVNR_COUNTER");
 const QString discountColumn = QStringLiteral("ISATLAIDE");
 const QString formatColumn = QStringLiteral("FORMATS_QR2_DOC");
 
-QString valueText(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
 } // namespace
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
-    : QWidget(owner, Qt::Window)
+    : ToolWindow(
+            owner, QStringLiteral("SistemasIestatijumi"), QStringLiteral("Sistēmas iestatījumi"))
     , m_settings(std::make_unique<SystemSettings>(core::sessionOf()))
+    , m_binder(m_settings->row())
 {
-    setObjectName(QStringLiteral("SistemasIestatijumi"));
-    setWindowTitle(QStringLiteral("Sistēmas iestatījumi"));
 
     pgPages = new QTabWidget(this);
     pgPages->setObjectName(QStringLiteral("pgPages"));
@@ -54,7 +45,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
         auto *e = new QLineEdit(tabVispInfo);
         e->setObjectName(column);
         e->setMinimumWidth(e->fontMetrics().averageCharWidth() * minChars);
-        m_edits.insert(column, e);
+        m_binder.bind(e, column);
         return e;
     };
     auto *office = new QFormLayout;
@@ -68,9 +59,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
     office->addRow(QStringLiteral("Klienta līguma nr. prefiks"),
                    edit(QStringLiteral("KL_LIGUMA_NR_PREFIX"), 12));
     office->addRow(QStringLiteral("Rēķina nr. prefiks"), edit(QStringLiteral("REKINA_PREFIX"), 12));
-    QLineEdit *counter = edit(counterColumn, 12);
-    counter->setValidator(new QIntValidator(counter));
-    office->addRow(QStringLiteral("Rēķina auto nr."), counter);
+    office->addRow(QStringLiteral("Rēķina auto nr."), edit(counterColumn, 12));
 
     auto *bank = new QGroupBox(QStringLiteral("Bankas rekvizīti"), tabVispInfo);
     auto *bankForm = new QFormLayout(bank);
@@ -81,6 +70,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
     m_discount = new QComboBox(tabVispInfo);
     m_discount->setObjectName(discountColumn);
     m_discount->setMinimumWidth(m_discount->fontMetrics().averageCharWidth() * 40);
+    m_binder.bind(m_discount, discountColumn);
     auto *discountForm = new QFormLayout;
     discountForm->addRow(QStringLiteral("Summārās atlaides nosaukums :"), m_discount);
 
@@ -95,6 +85,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
         m_format->addButton(b, i);
         formatRow->addWidget(b);
     }
+    m_binder.bind(m_format, formatColumn);
 
     auto *page = new QVBoxLayout(tabVispInfo);
     page->addLayout(office);
@@ -124,11 +115,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
-TSistemasIestatijumi::~TSistemasIestatijumi()
-{
-    if (SistemasIestatijumi == this)
-        SistemasIestatijumi = nullptr;
-}
+TSistemasIestatijumi::~TSistemasIestatijumi() = default;
 
 void TSistemasIestatijumi::loadControls()
 {
@@ -140,87 +127,30 @@ void TSistemasIestatijumi::loadControls()
     for (services.first(); !services.eof(); services.next())
         m_discount->addItem(services.field(QStringLiteral("GNOS")).asString(),
                             services.field(QStringLiteral("ISN")).asInt());
-
-    const fb::Columns &columns = s.row().columns();
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
-        const int i = s.row().fieldIndex(it.key());
-        // A text longer than the column would fail at the save.
-        if (i >= 0 && columns[size_t(i)].isText())
-            it.value()->setMaxLength(int(columns[size_t(i)].length));
-        it.value()->setText(valueText(s.value(it.key())));
-    }
-
-    const QVariant discount = s.value(discountColumn);
-    m_discount->setCurrentIndex(discount.isNull() ? -1 : m_discount->findData(discount.toInt()));
-
-    const QVariant format = s.value(formatColumn);
-    m_format->setExclusive(false);
-    for (QAbstractButton *b : m_format->buttons())
-        b->setChecked(!format.isNull() && m_format->id(b) == format.toInt());
-    m_format->setExclusive(true);
+    m_binder.load();
 }
 
-void TSistemasIestatijumi::storeControls()
+void TSistemasIestatijumi::reload()
 {
-    SystemSettings &s = *m_settings;
-    // Only what the user changed is set, so an untouched value keeps its stored form.
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
-        const QString text = it.value()->text();
-        if (text == valueText(s.value(it.key())))
-            continue;
-        if (text.isEmpty())
-            s.setValue(it.key(), QVariant());
-        else if (it.key() == counterColumn)
-            s.setValue(it.key(), text.toInt());
-        else
-            s.setValue(it.key(), text);
-    }
-    if (m_discount->currentIndex() >= 0) {
-        const int isn = m_discount->currentData().toInt();
-        if (s.value(discountColumn).isNull() || s.value(discountColumn).toInt() != isn)
-            s.setValue(discountColumn, isn);
-    }
-    const int format = m_format->checkedId();
-    if (format >= 0 && (s.value(formatColumn).isNull() || s.value(formatColumn).toInt() != format))
-        s.setValue(formatColumn, format);
-}
-
-void TSistemasIestatijumi::showEvent(QShowEvent *e)
-{
-    try {
-        loadControls();
-    } catch (const std::exception &ex) {
-        platform::showError(ex);
-    }
-    if (!m_centred) {
-        m_centred = true;
-        adjustSize();
-        if (const QScreen *s = screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(s->availableGeometry().center());
-            move(r.topLeft());
-        }
-    }
-    QWidget::showEvent(e);
+    loadControls();
 }
 
 void TSistemasIestatijumi::btSaveClick()
 {
-    try {
+    bool saved = false;
+    core::guarded([this, &saved] {
         if (m_settings->row().state() != fb::DataSet::State::Edit)
             return;
-        storeControls();
-        if (m_settings->save())
-            close();
-    } catch (const std::exception &e) {
-        platform::showError(e);
-    }
+        // Only what the user changed is set, so an untouched value keeps its stored form.
+        m_binder.store();
+        saved = m_settings->save();
+    });
+    if (saved)
+        close();
 }
 
 void ShowSystemSettings(QWidget *owner)
 {
-    if (!HasRight(QStringLiteral("12"), 0))
-        return;
-    // The window registry keeps the one instance (registered in RegisterMainMenuWindows).
+    // The registry keeps the one instance and checks right "12" (RegisterMainMenuWindows).
     core::windowRegistry().show(core::windows::SistemasIestatijumi, owner);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/admin/settings/systemsettings.h"
-
-#include <QHash>
-#include <QWidget>
+#include "core/ui/fieldbinder.h"
+#include "core/ui/toolwindow.h"
 
 #include <memory>
 
@@ -15,7 +14,7 @@ class QTabWidget;
 
 // "Sistēmas iestatījumi": the office's data of the one N_ISI row. Each showing reads the row
 // again; "Saglabāt" (edit flag of right "12") writes it and reloads the settings at once.
-class TSistemasIestatijumi : public QWidget
+class TSistemasIestatijumi : public core::ToolWindow
 {
     Q_OBJECT
 public:
@@ -25,24 +24,22 @@ public:
     SystemSettings &settings() { return *m_settings; }
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void reload() override;
 
 private Q_SLOTS:
     void btSaveClick();
 
 private:
     void loadControls();
-    void storeControls();
 
     std::unique_ptr<SystemSettings> m_settings;
+    core::FieldBinder m_binder;
     QTabWidget *pgPages = nullptr;
     QWidget *tabVispInfo = nullptr;
-    QHash<QString, QLineEdit *> m_edits; // by column
     QComboBox *m_discount = nullptr;
     QButtonGroup *m_format = nullptr;
     QPushButton *btSave = nullptr;
     QPushButton *btClose = nullptr;
-    bool m_centred = false;
 };
 
 // The one instance, made through the window registry; nullptr before and after its owner is gone.

@@ -135,14 +135,21 @@ TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
     EXPECT_EQ(edit->text(), QStringLiteral("2"));
 
     // A return to the window shows the stored number again, but keeps one being typed.
+    QWidget other;
+    other.show();
+    auto switchBack = [&] {
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    };
     f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=9"));
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&w, &activate);
+    switchBack();
     EXPECT_EQ(edit->text(), QStringLiteral("9"));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("5"));
     f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=6"));
-    QApplication::sendEvent(&w, &activate);
+    switchBack();
     EXPECT_EQ(edit->text(), QStringLiteral("5"));
     w.close();
     EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 5);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace core {
+
+// A user's VisibleAgentList: the keys of the employees the user may see, separated by commas;
+// empty for every employee.
+struct VisibleAgents
+{
+    bool all = true;
+    QList<int> keys; // only whole numbers; none of a non-empty list means no employee at all
+};
+
+// Split at ",", each part trimmed; parts that are no whole number are dropped.
+VisibleAgents parseVisibleAgentList(const QString &list);
+
+// The condition to add to an employee query: empty for all, " AND <column> IN(3,7) ", or a
+// condition no row meets when the list held no key. `column` is the caller's constant.
+QString visibleAgentsCondition(const VisibleAgents &agents,
+                               const QString &column = QStringLiteral("N_AGENTS.ISN"));
+
+} // namespace core

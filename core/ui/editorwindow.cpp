@@ -1,0 +1,79 @@
+#include "core/ui/editorwindow.h"
+
+#include "core/session/mainformdati.h"
+#include "platform/dialogs.h"
+
+#include <QPushButton>
+
+namespace core {
+
+EditorWindow::EditorWindow(QWidget *owner,
+                           const QString &objectName,
+                           const QString &title,
+                           TMainFormDati &session,
+                           RecordEditorSpec spec)
+    : ToolWindow(owner, objectName, title)
+    , m_editor(session, std::move(spec))
+    , m_binder(m_editor.data())
+{
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+}
+
+void EditorWindow::addButtons(QPushButton *save, QPushButton *close)
+{
+    connect(save, &QPushButton::clicked, this, &EditorWindow::saveRecord);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void EditorWindow::reload()
+{
+    m_editIsn = m_editor.prepare(m_editIsn);
+    m_binder.load();
+    afterLoad();
+    const QList<RequiredField> &required = m_editor.spec().required;
+    if (required.isEmpty())
+        return;
+    if (QWidget *first = m_binder.control(required.first().column)) {
+        if (m_paintRequired)
+            paintRequired(first, m_editor.session().RequiredFieldColor);
+        first->setFocus();
+    }
+}
+
+bool EditorWindow::saveRecord()
+{
+    bool saved = false;
+    guarded([this, &saved] {
+        m_binder.store();
+        if (const auto missing = m_editor.firstMissing()) {
+            platform::dialogs().message(missing->message);
+            if (QWidget *c = m_binder.control(missing->column))
+                c->setFocus();
+            return;
+        }
+        m_editIsn = m_editor.save();
+        saved = true;
+    });
+    if (saved)
+        close();
+    return saved;
+}
+
+void EditorWindow::cancelAndClose()
+{
+    m_editor.cancel();
+    close();
+}
+
+void paintRequired(QWidget *control, const QColor &color)
+{
+    if (!control || !color.isValid())
+        return;
+    QPalette p = control->palette();
+    p.setColor(QPalette::Base, color);
+    control->setPalette(p);
+}
+
+} // namespace core

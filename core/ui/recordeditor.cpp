@@ -1,0 +1,189 @@
+#include "core/ui/recordeditor.h"
+
+#include "core/procs/audit.h"
+#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
+
+#include <QDateTime>
+
+namespace core {
+
+namespace {
+
+QString checkedName(const QString &name)
+{
+    // Table and column names are the callers' constants; a slip must not reach the SQL text.
+    if (!isSafeSqlName(name))
+        throw fb::DbError(QStringLiteral("Not a table or column name: %1").arg(name));
+    return name;
+}
+
+} // namespace
+
+RecordEditor::RecordEditor(TMainFormDati &session, RecordEditorSpec spec)
+    : m_session(session)
+    , m_spec(std::move(spec))
+    , m_data(session.CORVANTIS_DB_TRAN)
+{
+    const QString table = checkedName(m_spec.table);
+    QStringList values, sets;
+    for (const QString &c : m_spec.columns) {
+        checkedName(c);
+        values << QLatin1Char(':') + c;
+        if (c.compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
+            sets << c + QStringLiteral("=:") + c;
+    }
+    m_data.setSelectSql(selectSql());
+    m_data.setRefreshSql(selectSql());
+    m_data.setInsertSql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                        + m_spec.columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                        + values.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ISN"));
+    m_data.setModifySql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                        + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ISN=:OLD_ISN"));
+}
+
+QString RecordEditor::selectSql() const
+{
+    return QStringLiteral("SELECT * FROM ") + m_spec.table + QStringLiteral(" WHERE ISN=:ISN");
+}
+
+void RecordEditor::openOn(int key)
+{
+    m_data.close();
+    m_data.setParam(QStringLiteral("ISN"), key);
+    m_data.open();
+}
+
+int RecordEditor::prepare(int editIsn)
+{
+    m_editIsn = editIsn;
+    m_data.close();
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    if (editIsn == 0) {
+        openOn(0);
+        m_data.append();
+        if (m_spec.stamp)
+            m_spec.stamp(m_data, RecordEditorSpec::Preparation::New);
+        return m_editIsn;
+    }
+    if (editIsn > 0) {
+        openOn(editIsn);
+        if (m_data.isEmpty())
+            throw fb::DbError(QStringLiteral("Ieraksts nav atrasts (%1)").arg(editIsn));
+        m_data.edit();
+        if (m_spec.stamp)
+            m_spec.stamp(m_data, RecordEditorSpec::Preparation::Edit);
+        return m_editIsn;
+    }
+
+    // A copy of record -editIsn.
+    fb::Query source(tran, selectSql());
+    source.setParam(QStringLiteral("ISN"), -editIsn);
+    source.open();
+    QVariantMap values;
+    if (!source.eof())
+        for (int i = 0; i < source.fieldCount(); ++i)
+            values.insert(source.columns()[size_t(i)].name, source.field(i).value());
+    source.close();
+    openOn(-editIsn);
+    m_data.append();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.key().compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
+            m_data.setValue(it.key(), it.value());
+    if (m_spec.stamp)
+        m_spec.stamp(m_data, RecordEditorSpec::Preparation::Copy);
+    if (m_spec.copy == RecordEditorSpec::Copy::Prefill) {
+        m_editIsn = 0;
+        return m_editIsn;
+    }
+    {
+        fb::ChangeUnit unit(tran);
+        m_data.post();
+        m_editIsn = m_data.field(QStringLiteral("ISN")).asInt();
+        unit.commit();
+    }
+    openOn(m_editIsn);
+    m_data.edit();
+    return m_editIsn;
+}
+
+std::optional<RequiredField> RecordEditor::firstMissing() const
+{
+    for (const RequiredField &r : m_spec.required) {
+        const fb::FieldValue v = m_data.field(r.column);
+        if (v.isNull() || v.asString().isEmpty())
+            return r;
+    }
+    return std::nullopt;
+}
+
+int RecordEditor::save()
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QString name = m_spec.auditName ? m_spec.auditName(m_data) : QString();
+    fb::ChangeUnit unit(tran);
+    if (m_data.state() == fb::DataSet::State::Insert) {
+        m_data.post();
+        m_editIsn = m_data.field(QStringLiteral("ISN")).asInt();
+        LogIBOperation(m_session,
+                       QStringLiteral("J"),
+                       name,
+                       m_spec.table,
+                       &m_data,
+                       QString(),
+                       m_editIsn,
+                       today);
+    } else if (m_data.state() == fb::DataSet::State::Edit) {
+        const int key = m_data.field(QStringLiteral("ISN")).asInt();
+        LogIBOperation(
+                m_session, QStringLiteral("L"), name, m_spec.table, &m_data, QString(), key, today);
+        m_data.post();
+        m_editIsn = key;
+    }
+    unit.commit();
+    return m_editIsn;
+}
+
+void RecordEditor::cancel()
+{
+    if (m_data.state() == fb::DataSet::State::Insert || m_data.state() == fb::DataSet::State::Edit)
+        m_data.cancel();
+}
+
+bool deleteWithAudit(TMainFormDati &session,
+                     const QString &table,
+                     int isn,
+                     const QString &name,
+                     const QString &errorPrefix)
+{
+    try {
+        fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+        tran.startIfNeeded();
+        fb::ChangeUnit unit(tran);
+        fb::Query del(tran,
+                      QStringLiteral("DELETE FROM ") + checkedName(table)
+                              + QStringLiteral(" WHERE ISN=:Isn"));
+        del.setParam(QStringLiteral("Isn"), isn);
+        del.exec();
+        LogOperation(session,
+                     QStringLiteral("D"),
+                     name,
+                     table,
+                     nullptr,
+                     name,
+                     isn,
+                     QDateTime(QDate::currentDate(), QTime(0, 0)));
+        unit.commit();
+        return true;
+    } catch (const fb::DbError &e) {
+        platform::dialogs().message(errorPrefix + e.message());
+        return false;
+    }
+}
+
+} // namespace core

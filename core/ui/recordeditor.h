@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/fb/dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TMainFormDati;
+
+namespace core {
+
+// A required field: its column and the exact message shown when it is empty.
+struct RequiredField
+{
+    QString column;
+    QString message;
+};
+
+// What sets one record editor apart. `table` and `columns` are constants of the editor (they
+// are put into its statements); `columns` are every column the insert and update write, ISN
+// among them (an inserted row carries no key, so the database assigns one).
+struct RecordEditorSpec
+{
+    enum class Copy {
+        SaveAtOnce, // the copy is inserted and committed at once, then edited (no audit for it)
+        Prefill     // the copy is only a new record filled from the source
+    };
+    enum class Preparation { New, Copy, Edit };
+
+    QString table;
+    QStringList columns;
+    QList<RequiredField> required; // in the order they are tested
+    // The audit record's number, from the edited row.
+    std::function<QString(const fb::DataSet &)> auditName;
+    Copy copy = Copy::SaveAtOnce;
+    // Sets the record stamps a preparation gives (before a copy is saved); may be empty.
+    std::function<void(fb::DataSet &, Preparation)> stamp;
+};
+
+// The editors' protocol over one dataset on the session's shared transaction. `EditIsn` 0 opens
+// a new record, a positive key that record, a negative key a copy of record -EditIsn.
+// The window binds its controls to data(), calls prepare() when shown, firstMissing() and save()
+// on "Saglabāt".
+class RecordEditor
+{
+public:
+    RecordEditor(TMainFormDati &session, RecordEditorSpec spec);
+
+    TMainFormDati &session() const { return m_session; }
+    const RecordEditorSpec &spec() const { return m_spec; }
+    fb::DataSet &data() { return m_data; }
+    const fb::DataSet &data() const { return m_data; }
+
+    // Drops unsaved changes and prepares the record for `editIsn`; returns the editor's EditIsn
+    // afterwards (a saved copy's key; otherwise unchanged).
+    int prepare(int editIsn);
+    int editIsn() const { return m_editIsn; }
+
+    // The first required field whose value is empty, in order.
+    std::optional<RequiredField> firstMissing() const;
+
+    // One change unit: a new record is posted, then audited "J" with its key; an existing one
+    // (a saved copy too) is audited "L" against the stored row, then posted; then commit
+    // retaining. On a database error (thrown) nothing of the unit stays and the record stays in
+    // edit with its input, so saving again works. Returns the saved record's key.
+    int save();
+
+    // Drops a pending insert or edit.
+    void cancel();
+
+private:
+    QString selectSql() const;
+    void openOn(int key);
+
+    TMainFormDati &m_session;
+    RecordEditorSpec m_spec;
+    fb::DataSet m_data;
+    int m_editIsn = 0;
+};
+
+// The lists' delete of one row: "DELETE FROM <table> WHERE ISN=:Isn", then the audit record "D"
+// (number and note `name`), as one change unit committed retaining. A database error undoes both
+// and is shown as `errorPrefix` followed by the database's text; false then. `table` must be a
+// constant of the caller, never outside text.
+bool deleteWithAudit(TMainFormDati &session,
+                     const QString &table,
+                     int isn,
+                     const QString &name,
+                     const QString &errorPrefix);
+
+} // namespace core

@@ -1,0 +1,76 @@
+#pragma once
+
+// The window kit: what every tool window, list, editor and picker of the program stands on.
+//
+//   toolwindow.h     ToolWindow (owner, object name, title; centred once; reload() at each
+//                    showing; activated() at showing and at a switch from another window, never
+//                    on the return from its own modal window), guarded(f) (the one error path:
+//                    the standard error box), showModal(w) (returns when w hides)
+//   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): one line per window
+//   fieldbinder.h    FieldBinder over fb::DataSet: line edits, plain text, combos (key as item
+//                    data), check boxes "T"/"F", radio groups (id); length from the column; only
+//                    changed fields stored, empty as NULL
+//   recordeditor.h   RecordEditor (EditIsn 0 / key / -key, insert ... RETURNING ISN, copy saved
+//                    at once or prefilled, required fields, save as one change unit), and
+//                    deleteWithAudit (DELETE + "D" audit in one unit, prefix + database text)
+//   editorwindow.h   EditorWindow: ToolWindow + RecordEditor + FieldBinder, EditIsn property
+//   listwindow.h     ListWindow (tool bar, grid over a dataset, quick search, buttons by rights,
+//                    SelectedIsn, picked(), locate after save), runEditor(), pickIsn()
+//   quicksearch.h    QuickSearch on a line edit, findPrefixRow()
+//   rightflags.h     RightFlags::read(session, code): edit / add / remove
+//   placement.h      keepBelowMainStrip(w) (ToolWindow::setKeepBelowMainStrip(true) applies it)
+//
+// A list window (see reference/classifier/klasifikators.cpp):
+//     class TMyList : public core::ListWindow {
+//         TMyList(QWidget *owner) : ListWindow(owner, "MyList", "Caption", *MainFormDati),
+//                                   m_list(session().CORVANTIS_DB_TRAN) {
+//             addToolButton(Role::New, "NewN_X", "Jauns", "Jauns ieraksts", QStyle::SP_FileIcon);
+//             ... Role::Copy, Role::Edit, Role::Delete, Role::Close ...
+//             setList(&m_list, "grdX");                       // grid over the dataset
+//             m_list.setSelectSql(...); m_list.open();        // or in refreshList()
+//             setColumns({"GNOS"}, {"Nosaukums"}, {400});
+//             addQuickSearch("Ātrā meklēšana", "shX", "GNOS");
+//             setKeepBelowMainStrip(true);                   // main lists only
+//         }
+//         QString rightCode() const override { return "06"; }
+//         void refreshList() override { m_list.close(); m_list.open(); }
+//         QWidget *editorWindow() override { ... made once, owned by this ... }
+//         void deleteClicked() override { ... core::deleteWithAudit(session(), "N_X", ...) ... }
+//         fb::DataSet m_list;
+//     };
+//   Activation reads the rights, calls refreshList() keeping the row, moves to SelectedIsn and
+//   focuses the grid. New / copy / edit run editorWindow() with EditIsn 0 / -key / key and
+//   position the list on the result. Register it: RegisterSingleInstance<TMyList>("MyList",
+//   MyList) in RegisterMainMenuWindows().
+//
+// An editor (see reference/classifier/n_bankaedit.cpp):
+//     class TMyEdit : public core::EditorWindow {
+//         TMyEdit(QWidget *owner) : EditorWindow(owner, "n_xEdit", "Dati par ...",
+//                 *MainFormDati, spec()) {
+//             auto *gnos = new QLineEdit(this); gnos->setObjectName("GNOS");
+//             binder().bind(gnos, "GNOS");
+//             addButtons(saveButton, closeButton);           // "&Saglabāt", "Ai&zvērt"
+//         }
+//         static core::RecordEditorSpec spec() {
+//             return {"N_X", {"ISN", "GNOS", ...}, {{"GNOS", "Nav ievadīts ... !!!"}},
+//                     [](const fb::DataSet &d) { return d.field("GNOS").asString(); }};
+//         }
+//     };
+//   Logic tests drive RecordEditor directly; window tests set EditIsn and show() it.
+//
+// A picker call (a journal window choosing an employee):
+//     const int isn = core::pickIsn("Klasifikators", this, currentAgent,
+//                                   {{"TableName", "N_AGENTS"}});
+//   The chosen key, a saved new or copied record's key, or `currentAgent` when closed without a
+//   pick. A list already open on its own is hidden and reused (ListWindow::acceptPickerCall()
+//   lets a window refuse).
+
+#include "core/ui/editorwindow.h"
+#include "core/ui/fieldbinder.h"
+#include "core/ui/listwindow.h"
+#include "core/ui/placement.h"
+#include "core/ui/quicksearch.h"
+#include "core/ui/recordeditor.h"
+#include "core/ui/rightflags.h"
+#include "core/ui/singleinstance.h"
+#include "core/ui/toolwindow.h"

@@ -1,0 +1,155 @@
+#include "reference/classifier/classifier.h"
+
+#include "core/procs/agentlist.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/recordeditor.h"
+#include "platform/dialogs.h"
+
+namespace reference {
+
+namespace {
+
+QList<ClassifierTable> makeTables()
+{
+    const QStringList name{QStringLiteral("GNOS")};
+    const QStringList nameTitle{QStringLiteral("Nosaukums")};
+    const QList<int> nameWidth{400};
+    const QString gnos = QStringLiteral("GNOS");
+    return {
+            {QStringLiteral("N_AGENTS"),
+             QStringLiteral("Partneri/darbinieki"),
+             QStringLiteral("05"),
+             {QStringLiteral("UZVARDS"),
+              QStringLiteral("VARDS"),
+              QStringLiteral("AMATS"),
+              QStringLiteral("BLOKETS")},
+             {QStringLiteral("Uzvārds"),
+              QStringLiteral("Vārds"),
+              QStringLiteral("Amats"),
+              QStringLiteral("Neakt.")},
+             {130, 130, 200, 40},
+             QStringLiteral("UZVARDS")},
+            {QStringLiteral("N_BANKA"),
+             QStringLiteral("Banku saraksts"),
+             QStringLiteral("06"),
+             name,
+             nameTitle,
+             nameWidth,
+             gnos},
+            {QStringLiteral("N_KLGRUPA"),
+             QStringLiteral("Klientu grupas"),
+             QStringLiteral("03"),
+             name,
+             nameTitle,
+             nameWidth,
+             gnos},
+            {QStringLiteral("N_APMVEIDS"),
+             QStringLiteral("Apmaksu veidi"),
+             QStringLiteral("07"),
+             name,
+             nameTitle,
+             nameWidth,
+             gnos},
+            {QStringLiteral("N_USERGROUP"),
+             QStringLiteral("Lietotāju grupas"),
+             QStringLiteral("18"),
+             name,
+             nameTitle,
+             nameWidth,
+             gnos},
+    };
+}
+
+} // namespace
+
+Classifier::Classifier(TMainFormDati &session)
+    : m_session(session)
+{}
+
+const QList<ClassifierTable> &Classifier::tables()
+{
+    static const QList<ClassifierTable> all = makeTables();
+    return all;
+}
+
+const ClassifierTable *Classifier::table(const QString &name)
+{
+    for (const ClassifierTable &t : tables())
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+QString Classifier::listSql(const ClassifierTable &table) const
+{
+    // The table's name comes from the fixed list above, never from a caller's text.
+    if (table.name == QLatin1String("N_AGENTS"))
+        return QStringLiteral("SELECT * FROM N_AGENTS WHERE ISN!=1 ")
+               + core::visibleAgentsCondition(
+                       core::parseVisibleAgentList(m_session.VisibleAgentList))
+               + QStringLiteral(" ORDER BY UZVARDS, VARDS");
+    return QStringLiteral("SELECT * FROM ") + table.name
+           + QStringLiteral(" WHERE ISN!=1 ORDER BY GNOS");
+}
+
+QString Classifier::rowName(const ClassifierTable &table,
+                            const QString &gnos,
+                            const QString &surname,
+                            const QString &firstName)
+{
+    if (table.name == QLatin1String("N_AGENTS"))
+        return surname + QLatin1Char(' ') + firstName;
+    return gnos;
+}
+
+bool Classifier::mayEdit(int isn)
+{
+    if (isn == 1) {
+        platform::dialogs().message(
+                QStringLiteral("Tas ir sistēmas parametrs, labot nedrīkst !!!"));
+        return false;
+    }
+    return true;
+}
+
+bool Classifier::deleteRow(const ClassifierTable &table, int isn, const QString &name)
+{
+    platform::Dialogs &dialogs = platform::dialogs();
+    if (isn == 0) {
+        dialogs.message(QStringLiteral("Nav datu, ko dzēst !!!"));
+        return false;
+    }
+    if (isn == 1) {
+        dialogs.message(QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"));
+        return false;
+    }
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    if (table.name == QLatin1String("N_BANKA")) {
+        fb::Query q(
+                tran,
+                QStringLiteral("SELECT FIRST 10 N_KLIENTS.GNOS, N_KLIENTS.ISBANKA FROM N_KLIENTS "
+                               "WHERE N_KLIENTS.ISBANKA = :ISBANKA ORDER BY N_KLIENTS.GNOS"));
+        q.setParam(QStringLiteral("ISBANKA"), isn);
+        QString names;
+        for (const fb::Query &row : q.rows())
+            names += row.field(0).asString() + QLatin1Char('\n');
+        if (!names.isEmpty()) {
+            dialogs.message(QStringLiteral("Dzēst nevar, šī banka piesaistīta pie sekojošiem "
+                                           "klientiem (parāda pirmos 10):\n")
+                            + names);
+            return false;
+        }
+    }
+    if (!dialogs.question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
+                          + QStringLiteral(" ?")))
+        return false;
+    return core::deleteWithAudit(m_session,
+                                 table.name,
+                                 isn,
+                                 name,
+                                 QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst "
+                                                "nedrīkst !!! \n\n"));
+}
+
+} // namespace reference

@@ -1,0 +1,95 @@
+#include "reference/classifier/editorspecs.h"
+
+#include "core/session/mainformdati.h"
+
+#include <QDateTime>
+
+namespace reference {
+
+namespace {
+
+const QStringList stamps{QStringLiteral("ISUSER_NEW"),
+                         QStringLiteral("ISUSER_EDIT"),
+                         QStringLiteral("IEVDAT_NEW"),
+                         QStringLiteral("IEVDAT_EDIT")};
+
+std::function<QString(const fb::DataSet &)> fieldText(const QString &column)
+{
+    return [column](const fb::DataSet &d) {
+        return d.field(column).asString();
+    };
+}
+
+core::RecordEditorSpec named(const QString &table, const QStringList &own, const QString &message)
+{
+    core::RecordEditorSpec s;
+    s.table = table;
+    s.columns = QStringList{QStringLiteral("ISN"), QStringLiteral("GNOS")} + own + stamps;
+    s.required = {{QStringLiteral("GNOS"), message}};
+    s.auditName = fieldText(QStringLiteral("GNOS"));
+    return s;
+}
+
+} // namespace
+
+core::RecordEditorSpec agentsEditorSpec()
+{
+    core::RecordEditorSpec s;
+    s.table = QStringLiteral("N_AGENTS");
+    s.columns = QStringList{QStringLiteral("ISN"),
+                            QStringLiteral("UZVARDS"),
+                            QStringLiteral("VARDS"),
+                            QStringLiteral("INOS"),
+                            QStringLiteral("AMATS"),
+                            QStringLiteral("PERS_KODS"),
+                            QStringLiteral("E_MAIL"),
+                            QStringLiteral("TELEFONS"),
+                            QStringLiteral("BLOKETS")}
+                + stamps;
+    s.required = {
+            {QStringLiteral("UZVARDS"),
+             QStringLiteral("Nav ievadīts partnera/darbinieka uzvārds !!!")},
+            {QStringLiteral("VARDS"), QStringLiteral("Nav ievadīts partnera/darbinieka vārds !!!")},
+            {QStringLiteral("AMATS"), QStringLiteral("Nav ievadīts amats !!!")}};
+    s.auditName = fieldText(QStringLiteral("VARDS"));
+    return s;
+}
+
+core::RecordEditorSpec bankaEditorSpec()
+{
+    return named(QStringLiteral("N_BANKA"),
+                 {QStringLiteral("KODS")},
+                 QStringLiteral("Nav ievadīts bankas nosaukums !!!"));
+}
+
+core::RecordEditorSpec klgrupaEditorSpec()
+{
+    return named(
+            QStringLiteral("N_KLGRUPA"), {}, QStringLiteral("Nav ievadīts grupas nosaukums !!!"));
+}
+
+core::RecordEditorSpec apmveidsEditorSpec()
+{
+    return named(QStringLiteral("N_APMVEIDS"),
+                 {QStringLiteral("TIPS")},
+                 QStringLiteral("Nav ievadīts apmaksas veida nosaukums !!!"));
+}
+
+core::RecordEditorSpec usergroupEditorSpec(TMainFormDati &session)
+{
+    core::RecordEditorSpec s = named(
+            QStringLiteral("N_USERGROUP"), {}, QStringLiteral("Nav ievadīts nosaukums !!!"));
+    TMainFormDati *user = &session;
+    s.stamp = [user](fb::DataSet &d, core::RecordEditorSpec::Preparation p) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (p != core::RecordEditorSpec::Preparation::Edit) {
+            d.setValue(QStringLiteral("ISUSER_NEW"), user->CurrentUserIsn);
+            d.setValue(QStringLiteral("IEVDAT_NEW"), now);
+        }
+        d.setValue(QStringLiteral("ISUSER_EDIT"), user->CurrentUserIsn);
+        d.setValue(QStringLiteral("IEVDAT_EDIT"), now);
+    };
+    return s;
+}
+
+} // namespace reference

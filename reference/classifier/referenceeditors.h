@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/ui/editorwindow.h"
+
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+
+// The editors of the small reference tables, each made once by the generic list (its owner) and
+// shown modally with EditIsn set: 0 a new record, a key that record, minus a key a copy saved at
+// once. Each showing prepares the record; the save checks the required fields in order.
+
+namespace reference {
+
+// The common form: labelled fields in a column, "&Saglabāt" and "Ai&zvērt" below.
+class SmallEditor : public core::EditorWindow
+{
+    Q_OBJECT
+public:
+    SmallEditor(QWidget *owner,
+                const QString &objectName,
+                const QString &title,
+                core::RecordEditorSpec spec,
+                const QString &saveCaption = QStringLiteral("&Saglabāt"),
+                const QString &closeCaption = QStringLiteral("Ai&zvērt"));
+
+protected:
+    QLineEdit *addLine(const QString &label, const QString &column);
+    void addRow(const QString &label, QWidget *control);
+    void finish(int width, int height);
+
+    QFormLayout *m_form = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_close = nullptr;
+};
+
+} // namespace reference
+
+class Tn_agentsEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_agentsEdit(QWidget *owner = nullptr);
+    ~Tn_agentsEdit() override;
+};
+
+class Tn_bankaEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_bankaEdit(QWidget *owner = nullptr);
+    ~Tn_bankaEdit() override;
+};
+
+class Tn_klgrupaEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_klgrupaEdit(QWidget *owner = nullptr);
+    ~Tn_klgrupaEdit() override;
+};
+
+class Tn_apmveidsEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_apmveidsEdit(QWidget *owner = nullptr);
+    ~Tn_apmveidsEdit() override;
+};
+
+// User groups: stamps the user and moment of preparation, paints no required field, and its
+// "&Aizvērt" drops the pending changes at once.
+class Tn_usergroupEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_usergroupEdit(QWidget *owner = nullptr);
+    ~Tn_usergroupEdit() override;
+};
+
+// The one instance of each, nullptr before the list makes it and after it is gone.
+extern Tn_agentsEdit *n_agentsEdit;
+extern Tn_bankaEdit *n_bankaEdit;
+extern Tn_klgrupaEdit *n_klgrupaEdit;
+extern Tn_apmveidsEdit *n_apmveidsEdit;
+extern Tn_usergroupEdit *n_usergroupEdit;

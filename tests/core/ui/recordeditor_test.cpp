@@ -1,0 +1,148 @@
+#include "core/session/mainformdati.h"
+#include "core/ui/recordeditor.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+core::RecordEditorSpec bankSpec()
+{
+    core::RecordEditorSpec s;
+    s.table = QStringLiteral("N_BANKA");
+    s.columns = QStringList{QStringLiteral("ISN"),
+                            QStringLiteral("GNOS"),
+                            QStringLiteral("KODS"),
+                            QStringLiteral("ISUSER_NEW"),
+                            QStringLiteral("ISUSER_EDIT"),
+                            QStringLiteral("IEVDAT_NEW"),
+                            QStringLiteral("IEVDAT_EDIT")};
+    s.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts bankas nosaukums !!!")},
+                  {QStringLiteral("KODS"), QStringLiteral("Nav kods")}};
+    s.auditName = [](const fb::DataSet &d) {
+        return d.field(QStringLiteral("GNOS")).asString();
+    };
+    return s;
+}
+
+QStringList audit(SessionFixture &f)
+{
+    QStringList out;
+    fb::Query q(f.tran(),
+                QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
+                               "O_OPERACIJAS"));
+    for (const fb::Query &row : q.rows()) {
+        out << QStringList{row.field(0).asString(),
+                           row.field(1).asString(),
+                           row.field(2).asString(),
+                           QString::number(row.field(3).asInt()),
+                           row.field(4).isNull() ? QStringLiteral("NULL") : row.field(4).asString()}
+                        .join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QVariant committed(SessionFixture &f, const QString &sql)
+{
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction tran(other);
+    fb::Query q(tran, sql);
+    return q.scalar();
+}
+
+} // namespace
+
+TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
+{
+    SessionFixture f;
+    f.exec(QStringLiteral("SET GENERATOR N_BANKAGEN TO 40"));
+    core::RecordEditor e(f.session, bankSpec());
+    EXPECT_EQ(e.prepare(0), 0);
+    EXPECT_EQ(e.data().state(), fb::DataSet::State::Insert);
+
+    // Required fields in order, the first empty one only.
+    EXPECT_EQ(e.firstMissing()->column, QStringLiteral("GNOS"));
+    e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Banka A"));
+    EXPECT_EQ(e.firstMissing()->message, QStringLiteral("Nav kods"));
+    e.data().setValue(QStringLiteral("KODS"), QStringLiteral("HABA"));
+    EXPECT_FALSE(e.firstMissing());
+
+    EXPECT_EQ(e.save(), 41);
+    EXPECT_EQ(audit(f), QStringList{QStringLiteral("J|Banka A|N_BANKA|41|NULL")});
+    EXPECT_EQ(committed(f, QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN=41")).toString(),
+              QStringLiteral("Banka A"));
+}
+
+TEST(RecordEditor, FailedSaveLeavesNoAuditAndKeepsTheInputForASecondTry)
+{
+    SessionFixture f;
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (5, 'Banka', 'K')"));
+    f.tran().commitRetaining();
+    core::RecordEditor e(f.session, bankSpec());
+    e.prepare(5);
+    // Unchanged: "L" without changed columns.
+    e.save();
+    EXPECT_EQ(audit(f), QStringList{QStringLiteral("L|Banka|N_BANKA|5|NULL")});
+
+    e.prepare(5);
+    e.data().setValue(QStringLiteral("KODS"), QString(31, QLatin1Char('x'))); // over the column
+    EXPECT_THROW(e.save(), fb::DbError);
+    EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
+    f.tran().commitRetaining(); // a later commit finds no "L" of the failed save
+    EXPECT_EQ(audit(f).size(), 1);
+
+    e.data().setValue(QStringLiteral("KODS"), QStringLiteral("KODS2"));
+    EXPECT_EQ(e.save(), 5);
+    EXPECT_EQ(audit(f).value(1), QStringLiteral("L|Banka|N_BANKA|5|KODS:K->KODS2 |  | "));
+}
+
+TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
+{
+    SessionFixture f;
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS, ISUSER_NEW) VALUES (4, 'Avots',"
+                          " 'AV', 3)"));
+    f.exec(QStringLiteral("SET GENERATOR N_BANKAGEN TO 9"));
+    f.tran().commitRetaining();
+    core::RecordEditor e(f.session, bankSpec());
+    EXPECT_EQ(e.prepare(-4), 10);
+    EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
+    EXPECT_EQ(committed(f,
+                        QStringLiteral("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
+                                       "ISN=10"))
+                      .toString(),
+              QStringLiteral("AvotsAV3"));
+    EXPECT_TRUE(audit(f).isEmpty());
+
+    auto spec = bankSpec();
+    spec.copy = core::RecordEditorSpec::Copy::Prefill;
+    core::RecordEditor prefill(f.session, spec);
+    EXPECT_EQ(prefill.prepare(-4), 0);
+    EXPECT_EQ(prefill.data().state(), fb::DataSet::State::Insert);
+    EXPECT_EQ(prefill.data().field(QStringLiteral("GNOS")).asString(), QStringLiteral("Avots"));
+    EXPECT_EQ(f.count(QStringLiteral("N_BANKA")), 2);
+}
+
+TEST(RecordEditor, DeleteWithAuditRollsBackARefusalAndShowsThePrefix)
+{
+    SessionFixture f;
+    testsupport::RecordingDialogs dialogs;
+    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
+    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (3, 'Tukša')"));
+    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, ISKLGRUPA) VALUES (1, 'K', 2)"));
+    const QString prefix
+            = QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n");
+
+    EXPECT_FALSE(core::deleteWithAudit(f.session, QStringLiteral("N_KLGRUPA"), 2, "Grupa", prefix));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(prefix));
+    EXPECT_GT(dialogs.messages()[0].size(), prefix.size());
+    f.tran().commitRetaining();
+    EXPECT_TRUE(audit(f).isEmpty());
+    EXPECT_EQ(f.count(QStringLiteral("N_KLGRUPA")), 2);
+
+    EXPECT_TRUE(core::deleteWithAudit(f.session, QStringLiteral("N_KLGRUPA"), 3, "Tukša", prefix));
+    EXPECT_EQ(audit(f), QStringList{QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL")});
+    EXPECT_EQ(committed(f, QStringLiteral("SELECT COUNT(*) FROM N_KLGRUPA")).toInt(), 1);
+}

@@ -1,0 +1,241 @@
+#include "core/procs/agentlist.h"
+#include "core/procs/defaultrows.h"
+#include "core/ui/recordeditor.h"
+#include "reference/classifier/classifier.h"
+#include "reference/classifier/editorspecs.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ReferenceFixture : SessionFixture
+{
+    ReferenceFixture()
+    {
+        EnsureDefaultRows();
+        tran().commitRetaining();
+    }
+    QStringList audit()
+    {
+        QStringList out;
+        fb::Query q(tran(),
+                    QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
+                                   "O_OPERACIJAS"));
+        for (const fb::Query &row : q.rows()) {
+            out << QStringList{row.field(0).asString(),
+                               row.field(1).asString(),
+                               row.field(2).asString(),
+                               QString::number(row.field(3).asInt()),
+                               row.field(4).isNull() ? QStringLiteral("NULL") : row.field(4).asString()}
+                            .join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QVariant committed(const QString &sql)
+    {
+        fb::Database other(session.CORVANTIS_DB.params());
+        other.connect();
+        fb::Transaction t(other);
+        fb::Query q(t, sql);
+        return q.scalar();
+    }
+    void agent(int isn, const QString &surname, const QString &name)
+    {
+        exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (:I, :U, :V)"),
+             {{QStringLiteral("I"), isn},
+              {QStringLiteral("U"), surname},
+              {QStringLiteral("V"), name}});
+    }
+};
+
+QList<int> keysOf(SessionFixture &f, const QString &sql)
+{
+    QList<int> keys;
+    fb::Query q(f.tran(), sql);
+    for (const fb::Query &row : q.rows()) {
+        keys << row.field(QStringLiteral("ISN")).asInt();
+    }
+    return keys;
+}
+
+const reference::ClassifierTable &table(const char *name)
+{
+    return *reference::Classifier::table(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(VisibleAgentList, WholeNumbersOnly)
+{
+    struct Case
+    {
+        const char *list;
+        const char *condition;
+    };
+    const Case cases[] = {
+            {"", ""},
+            {"  ", ""},
+            {"3,7", " AND N_AGENTS.ISN IN(3,7) "},
+            {" 3 , 7 ,", " AND N_AGENTS.ISN IN(3,7) "},
+            {"3,7);DROP TABLE N_AGENTS", " AND N_AGENTS.ISN IN(3) "},
+            {"x", " AND 1=0 "},
+            {"1.5, 2x", " AND 1=0 "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::visibleAgentsCondition(
+                          core::parseVisibleAgentList(QString::fromLatin1(c.list))),
+                  QString::fromLatin1(c.condition))
+                << c.list;
+}
+
+TEST(Classifier, EmployeesFollowTheVisibleListAndNeverThePlaceholder)
+{
+    ReferenceFixture f;
+    for (int i = 2; i <= 8; ++i)
+        f.agent(i, QStringLiteral("Uzv%1").arg(10 - i), QStringLiteral("V"));
+    reference::Classifier c(f.session);
+    const struct
+    {
+        const char *list;
+        QList<int> keys;
+    } cases[] = {{"3,7", {7, 3}}, {"", {8, 7, 6, 5, 4, 3, 2}}, {"x", {}}, {"1,3", {3}}};
+    for (const auto &k : cases) {
+        f.session.VisibleAgentList = QString::fromLatin1(k.list);
+        EXPECT_EQ(keysOf(f, c.listSql(table("N_AGENTS"))), k.keys) << k.list;
+    }
+    for (const reference::ClassifierTable &t : reference::Classifier::tables())
+        EXPECT_FALSE(keysOf(f, c.listSql(t)).contains(1)) << t.name.toStdString();
+    EXPECT_EQ(reference::Classifier::table(QStringLiteral("N_KLIENTS")), nullptr);
+    EXPECT_EQ(reference::Classifier::table(QStringLiteral("n_banka")), nullptr);
+}
+
+TEST(Classifier, DeleteRefusalsInOrderAndTheAuditOnlyForADoneDelete)
+{
+    ReferenceFixture f;
+    testsupport::RecordingDialogs dialogs;
+    reference::Classifier c(f.session);
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (5, 'Banka')"));
+    for (int i = 1; i <= 12; ++i)
+        f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, ISBANKA) VALUES (:I, :G, 5)"),
+               {{QStringLiteral("I"), i + 10},
+                {QStringLiteral("G"),
+                 QStringLiteral("Klients %1").arg(i, 2, 10, QLatin1Char('0'))}});
+    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
+    f.exec(QStringLiteral("UPDATE N_KLIENTS SET ISKLGRUPA=2 WHERE ISN=11"));
+    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (3, 'Tukša')"));
+    f.tran().commitRetaining();
+
+    EXPECT_FALSE(c.deleteRow(table("N_KLGRUPA"), 0, QString()));
+    EXPECT_FALSE(c.deleteRow(table("N_KLGRUPA"), 1, QStringLiteral("Nav noteikts")));
+    EXPECT_FALSE(reference::Classifier::mayEdit(1));
+    EXPECT_TRUE(reference::Classifier::mayEdit(2));
+    QString bank = QStringLiteral(
+            "Dzēst nevar, šī banka piesaistīta pie sekojošiem klientiem (parāda pirmos 10):\n");
+    for (int i = 1; i <= 10; ++i)
+        bank += QStringLiteral("Klients %1\n").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_FALSE(c.deleteRow(table("N_BANKA"), 5, QStringLiteral("Banka")));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("Nav datu, ko dzēst !!!"),
+                           QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"),
+                           QStringLiteral("Tas ir sistēmas parametrs, labot nedrīkst !!!"),
+                           bank}));
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+    dialogs.clear();
+
+    // A referenced group: the question with an empty caption, Yes, the database's refusal.
+    dialogs.answerYes();
+    EXPECT_FALSE(c.deleteRow(table("N_KLGRUPA"), 2, QStringLiteral("Grupa")));
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Vai tiešām vēlaties dzēst Grupa ?"));
+    EXPECT_EQ(dialogs.shown()[0].caption, QString());
+    const QString refusal = dialogs.shown()[1].text;
+    EXPECT_TRUE(refusal.startsWith(
+            QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n")));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("FK_N_KLIENTS_KLGRUPA"))) << refusal.toStdString();
+
+    // A bank saved afterwards commits no "D" of the refused delete.
+    core::RecordEditor bankEditor(f.session, reference::bankaEditorSpec());
+    bankEditor.prepare(5);
+    bankEditor.save();
+    EXPECT_EQ(f.audit(), QStringList{QStringLiteral("L|Banka|N_BANKA|5|NULL")});
+
+    dialogs.answerNo();
+    EXPECT_FALSE(c.deleteRow(table("N_KLGRUPA"), 3, QStringLiteral("Tukša")));
+    dialogs.answerYes();
+    EXPECT_TRUE(c.deleteRow(table("N_KLGRUPA"), 3, QStringLiteral("Tukša")));
+    EXPECT_EQ(f.audit().value(1), QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL"));
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLGRUPA WHERE ISN=3")).toInt(), 0);
+    EXPECT_EQ(reference::Classifier::rowName(table("N_AGENTS"), {}, "Bergs", "Jānis"),
+              QStringLiteral("Bergs Jānis"));
+}
+
+TEST(ReferenceEditors, SavesAuditTheRightNameAndKeepNulls)
+{
+    ReferenceFixture f;
+    f.exec(QStringLiteral("SET GENERATOR N_AGENTSGEN TO 20"));
+    core::RecordEditor agents(f.session, reference::agentsEditorSpec());
+    agents.prepare(0);
+    agents.data().setValue(QStringLiteral("UZVARDS"), QStringLiteral("Bergs"));
+    agents.data().setValue(QStringLiteral("VARDS"), QStringLiteral("Jānis Aleksandrs Pēteris"));
+    agents.data().setValue(QStringLiteral("AMATS"), QStringLiteral("jurists"));
+    EXPECT_EQ(agents.save(), 21);
+    // The first name, cut to the twenty characters the audit keeps.
+    EXPECT_EQ(f.audit(), QStringList{QStringLiteral("J|Jānis Aleksandrs Pēt|N_AGENTS|21|NULL")});
+
+    f.exec(QStringLiteral("INSERT INTO N_APMVEIDS (ISN, GNOS, TIPS) VALUES (4, 'Kase', 1)"));
+    f.exec(QStringLiteral("SET GENERATOR N_APMVEIDSGEN TO 30"));
+    f.tran().commitRetaining();
+    core::RecordEditor pay(f.session, reference::apmveidsEditorSpec());
+    EXPECT_EQ(pay.prepare(-4), 31);
+    // Committed before the user closes the editor, so another workstation sees it.
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TIPS FROM N_APMVEIDS WHERE ISN=31"))
+                      .toString(),
+              QStringLiteral("Kase/1"));
+    pay.prepare(0);
+    pay.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Cits"));
+    const int isn = pay.save();
+    EXPECT_TRUE(f.scalar(QStringLiteral("SELECT TIPS FROM N_APMVEIDS WHERE ISN=:I"),
+                         {{QStringLiteral("I"), isn}})
+                        .isNull());
+}
+
+TEST(ReferenceEditors, UserGroupStampsThePreparationMoment)
+{
+    ReferenceFixture f;
+    f.session.CurrentUserIsn = 3;
+    core::RecordEditor groups(f.session, reference::usergroupEditorSpec(f.session));
+    const QDateTime before = QDateTime::currentDateTime();
+    groups.prepare(0);
+    const QDateTime prepared = groups.data().field(QStringLiteral("IEVDAT_NEW")).asDateTime();
+    QThread::msleep(30);
+    groups.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Juristi"));
+    const int isn = groups.save();
+    fb::Query q(f.tran(),
+                QStringLiteral("SELECT ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT FROM "
+                               "N_USERGROUP WHERE ISN=:I"));
+    q.setParam(QStringLiteral("I"), isn);
+    q.open();
+    EXPECT_EQ(q.field(0).asInt(), 3);
+    EXPECT_EQ(q.field(1).asInt(), 3);
+    EXPECT_EQ(q.field(2).asDateTime(), prepared);
+    EXPECT_EQ(q.field(3).asDateTime(), prepared);
+    EXPECT_GE(prepared, before.addMSecs(-1));
+    EXPECT_LT(prepared.msecsTo(QDateTime::currentDateTime()), 20000);
+    EXPECT_EQ(f.audit(), QStringList{QStringLiteral("J|Juristi|N_USERGROUP|%1|NULL").arg(isn)});
+
+    // Saved unchanged by another user: the edit stamps are the changes.
+    f.session.CurrentUserIsn = 4;
+    QThread::msleep(20);
+    groups.prepare(isn);
+    groups.save();
+    const QString changes = f.audit().value(1);
+    EXPECT_TRUE(changes.startsWith(QStringLiteral("L|Juristi|N_USERGROUP|")));
+    EXPECT_TRUE(changes.contains(QStringLiteral("IEVDAT_EDIT:"))) << changes.toStdString();
+    EXPECT_TRUE(changes.contains(QStringLiteral("ISUSER_EDIT:3->4"))) << changes.toStdString();
+    EXPECT_FALSE(changes.contains(QStringLiteral("IEVDAT_NEW"))) << changes.toStdString();
+}
