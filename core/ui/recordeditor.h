@@ -17,6 +17,7 @@ struct RequiredField
 {
     QString column;
     QString message;
+    bool zeroIsEmpty = false; // a key column where 0 means none
 };
 
 // What sets one record editor apart. `table` and `columns` are constants of the editor (they
@@ -38,6 +39,9 @@ struct RecordEditorSpec
     Copy copy = Copy::SaveAtOnce;
     // Sets the record stamps a preparation gives (before a copy is saved); may be empty.
     std::function<void(fb::DataSet &, Preparation)> stamp;
+    // More statements of the save's change unit, after the record was written (its key given);
+    // may be empty.
+    std::function<void(fb::DataSet &, int key)> alsoInSave;
 };
 
 // The editors' protocol over one dataset on the session's shared transaction. `EditIsn` 0 opens
