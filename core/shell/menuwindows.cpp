@@ -5,6 +5,8 @@
 #include "core/shell/invoiceformeditor.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/shell/windowregistry.h"
+#include "core/ui/singleinstance.h"
+#include "reference/clients/klientssaraksts.h"
 
 void RegisterMainMenuWindows()
 {
@@ -17,4 +19,6 @@ void RegisterMainMenuWindows()
         SistemasIestatijumi = new TSistemasIestatijumi(owner);
         return SistemasIestatijumi;
     });
+    core::RegisterSingleInstance<Tn_klientsSaraksts>(QStringLiteral("n_klientsSaraksts"),
+                                                     n_klientsSaraksts);
 }

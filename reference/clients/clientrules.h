@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QComboBox;
+class TMainFormDati;
+
+namespace reference {
+
+// "Nākošo kodu": the largest code that reads as a whole number (64-bit, spaces trimmed; others
+// count as 0, the start is 1), plus one.
+QString NextClientCode(TMainFormDati &session);
+// A code typed as "123=Rīga" is kept as "123".
+QString CutClientCode(const QString &code);
+// The name of the first other client with the registration number; none for an empty number.
+std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString &regNr, int isn);
+bool ClientExists(TMainFormDati &session, int isn);
+
+// Fills a combo from "SELECT ISN, <text columns> ...": the key as item data, the texts joined
+// by a blank.
+void FillKeyCombo(QComboBox *combo, TMainFormDati &session, const QString &sql);
+// Selects the combo's item with the key (none when absent).
+void SelectKey(QComboBox *combo, int key);
+
+} // namespace reference
