@@ -5,6 +5,9 @@
 
 #include <QComboBox>
 #include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace reference {
 
@@ -65,6 +68,12 @@ void FillKeyCombo(QComboBox *combo, TMainFormDati &session, const QString &sql)
             parts << q.field(i).asString();
         combo->addItem(parts.join(QLatin1Char(' ')), q.field(0).asInt());
     }
+}
+
+int DateColumnWidth(const QWidget *grid, int width)
+{
+    return std::max(width,
+                    grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
 }
 
 void SelectKey(QComboBox *combo, int key)

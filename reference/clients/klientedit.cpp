@@ -130,6 +130,7 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     // Page "Rekvizīti".
     auto *details = new QWidget;
     auto *g = new QGridLayout(details);
+    g->setVerticalSpacing(3);
     int row = 0;
     const auto edit = [&](const QString &label, const QString &column, int col, int span = 1) {
         auto *e = new QLineEdit(details);
@@ -229,6 +230,7 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     auto *commentBox = new QGroupBox(QStringLiteral("Komentārs"), details);
     auto *comment = new QPlainTextEdit(commentBox);
     comment->setObjectName(QStringLiteral("KOMENTARS"));
+    comment->setMinimumHeight(3 * comment->fontMetrics().lineSpacing() + 8);
     binder().bind(comment, QStringLiteral("KOMENTARS"));
     (new QVBoxLayout(commentBox))->addWidget(comment);
     g->addWidget(commentBox, row, 0, 1, 4);
@@ -314,7 +316,10 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
                            QStringLiteral("Atbildīgais")});
     const int contractWidths[] = {69, 110, 429}, caseWidths[] = {287, 107, 272};
     for (int i = 0; i < 3; ++i) {
-        m_contractGrid->setColumnWidth(i, contractWidths[i]);
+        m_contractGrid->setColumnWidth(
+                i,
+                i == 0 ? reference::DateColumnWidth(m_contractGrid, contractWidths[i])
+                       : contractWidths[i]);
         m_caseGrid->setColumnWidth(i, caseWidths[i]);
     }
     m_pages->addTab(related, QStringLiteral("Līgumi, lietas"));

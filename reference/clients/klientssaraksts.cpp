@@ -7,6 +7,7 @@
 #include "platform/fb/datasetmodel.h"
 #include "platform/fb/error.h"
 #include "platform/registry.h"
+#include "reference/clients/clientrules.h"
 #include "reference/clients/klientedit.h"
 
 #include <QAction>
@@ -133,7 +134,10 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
     m_tabs->setObjectName(QStringLiteral("Burti"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 26px; padding: 2px 0; }"));
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 26px; padding: 2px 0; }"
+                                         "QTabBar::tab:selected { font-weight: bold; "
+                                         "background: palette(highlight); "
+                                         "color: palette(highlighted-text); }"));
     for (int t = 0; t < reference::ClientLetterTabCount; ++t)
         m_tabs->addTab(reference::ClientLetterCaption(t));
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_tabs);
@@ -157,7 +161,13 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
                 QStringLiteral("Atbildīgais"),
                 QStringLiteral("Reģistrēts"),
                 QStringLiteral("Labots")},
-               {290, 218, 100, 40, 120, 72, 100});
+               {290,
+                218,
+                100,
+                40,
+                120,
+                reference::DateColumnWidth(grid(), 72),
+                reference::DateColumnWidth(grid(), 72)});
     grid()->horizontalHeader()->setSectionsClickable(true);
     connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         core::guarded([this, column] { sortByColumn(column); });
