@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -177,6 +178,7 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     g->addWidget(noVat, row, 3);
     ++row;
     m_banks = keyCombo(QStringLiteral("ISBANKA"), details);
+    m_banks->installEventFilter(this);
     g->addWidget(new QLabel(QStringLiteral("Banka"), details), row, 0);
     g->addWidget(clearable(m_banks), row, 1);
     edit(QStringLiteral("Bankas konts"), QStringLiteral("BANKAS_KONTS"), 2);
@@ -406,8 +408,7 @@ void Tn_klientEdit::reload()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
-    reference::FillKeyCombo(
-            m_banks, session, QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
+    fillBanks();
     reference::FillKeyCombo(
             m_groups, session, QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
     reference::FillKeyCombo(
@@ -465,6 +466,23 @@ bool Tn_klientEdit::beforeSave()
                 + QStringLiteral("\nVai saglabāt ?")))
         return false;
     return true;
+}
+
+void Tn_klientEdit::fillBanks()
+{
+    const QVariant key = m_banks->currentData();
+    reference::FillKeyCombo(m_banks,
+                            editor().session(),
+                            QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
+    m_banks->setCurrentIndex(m_banks->findData(key));
+}
+
+bool Tn_klientEdit::eventFilter(QObject *watched, QEvent *e)
+{
+    // Banks added meanwhile appear when the bank list is opened.
+    if (watched == m_banks && e->type() == QEvent::MouseButtonPress)
+        core::guarded([this] { fillBanks(); });
+    return EditorWindow::eventFilter(watched, e);
 }
 
 QString Tn_klientEdit::saveErrorPrefix() const

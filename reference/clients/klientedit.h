@@ -47,8 +47,10 @@ protected:
     void afterLoad() override;
     bool beforeSave() override;
     QString saveErrorPrefix() const override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    void fillBanks();
     QComboBox *keyCombo(const QString &column, QWidget *parent);
     QTableView *grid(fb::DataSet &data, const QString &name);
 

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -302,4 +303,22 @@ TEST(CaseAndContract, ContractNumberIsUniqueAndTheDateHasNoTime)
     edit(c, "NUMURS")->setText(QStringLiteral("L-1"));
     EXPECT_FALSE(c.saveRecord());
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), 2);
+}
+
+TEST(ClientEditor, BankListIsReadAgainWhenOpenedAndClearButtonsPutThePlaceholderBack)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Klients"));
+    Tn_klientEdit w(nullptr);
+    open(w, isn);
+    auto *banks = w.findChild<QComboBox *>(QStringLiteral("ISBANKA"));
+    const int before = banks->count();
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Jauna banka')"));
+    f.tran().commitRetaining();
+    QTest::mousePress(banks, Qt::LeftButton);
+    EXPECT_EQ(banks->count(), before + 1);
+    EXPECT_EQ(banks->currentData().toInt(), 1);
+    banks->setCurrentIndex(banks->findText(QStringLiteral("Jauna banka")));
+    w.findChild<QToolButton *>(QStringLiteral("ClearISBANKA"))->click();
+    EXPECT_EQ(banks->currentData().toInt(), 1);
 }

@@ -1,10 +1,12 @@
 #include "core/shell/windowregistry.h"
 #include "core/ui/singleinstance.h"
 #include "platform/registry.h"
+#include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
 #include "tests/reference/clients/clientsfixture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -321,4 +323,41 @@ TEST(ClientList, TemplateCommandOnlyChecksItsFile)
     EXPECT_EQ(f.dialogs.shown()[0].file.filter, QStringLiteral("DOC faili|*.DOC;"));
     EXPECT_TRUE(f.dialogs.shown()[0].file.initialPath.endsWith(QStringLiteral("Ligums.doc")));
     EXPECT_EQ(f.dialogs.messages(), QStringList{QStringLiteral("DOC Fails nav atrodams !!!")});
+}
+
+TEST(ClientList, NewClientIsFoundAfterTheSaveAndACancelledOneLeavesTheRow)
+{
+    ClientsFixture f;
+    f.addClient(QStringLiteral("Alfa"));
+    const int b = f.addClient(QStringLiteral("Beta"));
+    Tn_klientsSaraksts w(nullptr);
+    w.show();
+    w.selectTab(0);
+    w.locateIsn(b);
+    auto *newButton = w.findChild<QToolButton *>(QStringLiteral("NewKlients"));
+
+    QTimer::singleShot(0, [&] {
+        w.clientEditor()->findChild<QPushButton *>(QStringLiteral("Atlikt"))->click();
+    });
+    newButton->click();
+    EXPECT_EQ(w.currentIsn(), b);
+
+    QTimer::singleShot(0, [&] {
+        w.clientEditor()
+                ->findChild<QLineEdit *>(QStringLiteral("GNOS"))
+                ->setText(QStringLiteral("Gamma"));
+        w.clientEditor()->findChild<QPushButton *>(QStringLiteral("btSave"))->click();
+    });
+    newButton->click();
+    EXPECT_EQ(currentName(w), QStringLiteral("Gamma"));
+    EXPECT_EQ(w.selectedIsn(), 0); // a save is no pick
+
+    // The search prompt: Enter in its field runs the search on the text.
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(w.findPrompt()->shMeklet, QStringLiteral("alf"));
+        QTest::keyClick(w.findPrompt()->shMeklet, Qt::Key_Return);
+    });
+    w.findChild<QToolButton *>(QStringLiteral("spMekletKlientu"))->click();
+    EXPECT_EQ(currentName(w), QStringLiteral("Alfa"));
+    EXPECT_TRUE(w.findPrompt()->shMeklet->text() == QStringLiteral("alf"));
 }
