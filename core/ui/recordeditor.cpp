@@ -188,4 +188,16 @@ bool deleteWithAudit(TMainFormDati &session,
     }
 }
 
+bool confirmDeleteWithAudit(TMainFormDati &session,
+                            const QString &table,
+                            int isn,
+                            const QString &name,
+                            const QString &errorPrefix)
+{
+    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
+                                      + QStringLiteral(" ?")))
+        return false;
+    return deleteWithAudit(session, table, isn, name, errorPrefix);
+}
+
 } // namespace core

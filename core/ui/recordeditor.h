@@ -96,4 +96,12 @@ bool deleteWithAudit(TMainFormDati &session,
                      const QString &name,
                      const QString &errorPrefix);
 
+// The lists' delete command: asks "Vai tiešām vēlaties dzēst <name> ?" and on Yes runs
+// deleteWithAudit. True when the row was deleted.
+bool confirmDeleteWithAudit(TMainFormDati &session,
+                            const QString &table,
+                            int isn,
+                            const QString &name,
+                            const QString &errorPrefix);
+
 } // namespace core

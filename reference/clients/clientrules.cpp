@@ -11,6 +11,12 @@
 
 namespace reference {
 
+QString RelatedDataRefusal()
+{
+    return QStringLiteral(
+            "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!\n\n");
+}
+
 QString NextClientCode(TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();

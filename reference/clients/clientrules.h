@@ -10,6 +10,9 @@ class TMainFormDati;
 
 namespace reference {
 
+// The refusal of a delete that other tables still refer to, before the database's text.
+QString RelatedDataRefusal();
+
 // "Nākošo kodu": the largest code that reads as a whole number (64-bit, spaces trimmed; others
 // count as 0, the start is 1), plus one.
 QString NextClientCode(TMainFormDati &session);

@@ -28,8 +28,6 @@
 namespace {
 
 const QString AgentsTable = QStringLiteral("N_KLIENTS AĢENTI");
-const QString RelatedData = QStringLiteral(
-        "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!\n\n");
 
 QDateTime today()
 {
@@ -505,6 +503,31 @@ void Tn_klientEdit::RefreshCasesAndContracts()
     }
 }
 
+void Tn_klientEdit::runRelatedEditor(core::EditorWindow *editor,
+                                     QTableView *grid,
+                                     fb::DataSet &data,
+                                     int editIsn)
+{
+    const int key = core::runEditor(editor, editIsn);
+    RefreshCasesAndContracts();
+    moveToKey(grid, data, key);
+}
+
+void Tn_klientEdit::deleteRelated(QTableView *grid, fb::DataSet &data, const QString &table)
+{
+    const int key = currentKey(grid, data);
+    if (key == 0) {
+        platform::dialogs().message(QStringLiteral("Nav datu, ko dzēst !!!"));
+        return;
+    }
+    const QString name
+            = data.value(grid->currentIndex().row(), data.fieldIndex(QStringLiteral("GNOS")))
+                      .toString();
+    if (core::confirmDeleteWithAudit(
+                editor().session(), table, key, name, reference::RelatedDataRefusal()))
+        RefreshCasesAndContracts();
+}
+
 void Tn_klientEdit::newCase()
 {
     if (clientIsn() == 0) {
@@ -513,39 +536,21 @@ void Tn_klientEdit::newCase()
         return;
     }
     caseEditor()->ClientIsn = clientIsn();
-    const int key = core::runEditor(caseEditor(), 0);
-    RefreshCasesAndContracts();
-    moveToKey(m_caseGrid, m_cases, key);
+    runRelatedEditor(caseEditor(), m_caseGrid, m_cases, 0);
 }
 
 void Tn_klientEdit::editCase()
 {
     const int key = currentKey(m_caseGrid, m_cases);
-    if (key == 0) {
+    if (key == 0)
         platform::dialogs().message(QStringLiteral("Nav izvēlēta lieta, kuru labot !!!"));
-        return;
-    }
-    const int saved = core::runEditor(caseEditor(), key);
-    RefreshCasesAndContracts();
-    moveToKey(m_caseGrid, m_cases, saved);
+    else
+        runRelatedEditor(caseEditor(), m_caseGrid, m_cases, key);
 }
 
 void Tn_klientEdit::deleteCase()
 {
-    const int key = currentKey(m_caseGrid, m_cases);
-    if (key == 0) {
-        platform::dialogs().message(QStringLiteral("Nav datu, ko dzēst !!!"));
-        return;
-    }
-    const QString name = m_cases.value(m_caseGrid->currentIndex().row(),
-                                       m_cases.fieldIndex(QStringLiteral("GNOS")))
-                                 .toString();
-    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
-                                      + QStringLiteral(" ?")))
-        return;
-    if (core::deleteWithAudit(
-                editor().session(), QStringLiteral("N_LIETA"), key, name, RelatedData))
-        RefreshCasesAndContracts();
+    deleteRelated(m_caseGrid, m_cases, QStringLiteral("N_LIETA"));
 }
 
 void Tn_klientEdit::newContract()
@@ -556,38 +561,19 @@ void Tn_klientEdit::newContract()
         return;
     }
     contractEditor()->ClientIsn = clientIsn();
-    const int key = core::runEditor(contractEditor(), 0);
-    RefreshCasesAndContracts();
-    moveToKey(m_contractGrid, m_contracts, key);
+    runRelatedEditor(contractEditor(), m_contractGrid, m_contracts, 0);
 }
 
 void Tn_klientEdit::editContract()
 {
     const int key = currentKey(m_contractGrid, m_contracts);
-    if (key == 0) {
+    if (key == 0)
         platform::dialogs().message(QStringLiteral("Nav izvēlēts līgums, kuru labot !!!"));
-        return;
-    }
-    const int saved = core::runEditor(contractEditor(), key);
-    RefreshCasesAndContracts();
-    moveToKey(m_contractGrid, m_contracts, saved);
+    else
+        runRelatedEditor(contractEditor(), m_contractGrid, m_contracts, key);
 }
 
 void Tn_klientEdit::deleteContract()
 {
-    const int key = currentKey(m_contractGrid, m_contracts);
-    if (key == 0) {
-        platform::dialogs().message(QStringLiteral("Nav datu, ko dzēst !!!"));
-        return;
-    }
-    const QString name = m_contracts
-                                 .value(m_contractGrid->currentIndex().row(),
-                                        m_contracts.fieldIndex(QStringLiteral("GNOS")))
-                                 .toString();
-    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
-                                      + QStringLiteral(" ?")))
-        return;
-    if (core::deleteWithAudit(
-                editor().session(), QStringLiteral("N_LIGUMS"), key, name, RelatedData))
-        RefreshCasesAndContracts();
+    deleteRelated(m_contractGrid, m_contracts, QStringLiteral("N_LIGUMS"));
 }

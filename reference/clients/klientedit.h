@@ -51,6 +51,9 @@ protected:
 
 private:
     void fillBanks();
+    void
+    runRelatedEditor(core::EditorWindow *editor, QTableView *grid, fb::DataSet &data, int editIsn);
+    void deleteRelated(QTableView *grid, fb::DataSet &data, const QString &table);
     QComboBox *keyCombo(const QString &column, QWidget *parent);
     QTableView *grid(fb::DataSet &data, const QString &name);
 

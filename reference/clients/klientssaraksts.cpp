@@ -312,15 +312,8 @@ void Tn_klientsSaraksts::deleteClicked()
         return;
     }
     const QString name = m_list.field(QStringLiteral("GNOS")).asString();
-    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
-                                      + QStringLiteral(" ?")))
-        return;
-    if (core::deleteWithAudit(session(),
-                              QStringLiteral("N_KLIENTS"),
-                              isn,
-                              name,
-                              QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās "
-                                             "tabulās (datu bāzēs) !!!\n\n")))
+    if (core::confirmDeleteWithAudit(
+                session(), QStringLiteral("N_KLIENTS"), isn, name, reference::RelatedDataRefusal()))
         RefreshClientList();
 }
 
