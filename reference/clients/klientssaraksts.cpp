@@ -392,6 +392,7 @@ void Tn_klientsSaraksts::quickSearch(const QString &text)
         m_list.moveTo(row);
         return;
     }
+    session().CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session().CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS CONTAINING :LAUKS"));
     q.setParam(QStringLiteral("LAUKS"), text);
