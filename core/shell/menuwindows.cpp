@@ -8,6 +8,7 @@
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
 #include "reference/classifier/klasifikators.h"
+#include "reference/clients/klientssaraksts.h"
 
 void RegisterMainMenuWindows()
 {
@@ -18,6 +19,7 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<TSistemasIestatijumi>(
             w::SistemasIestatijumi, SistemasIestatijumi, "12");
     core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
+    core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
                              return new TArhivesana(core::sessionOf(), owner);
                          }));

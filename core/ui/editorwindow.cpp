@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
+#include "platform/error.h"
 
 #include <QPushButton>
 
@@ -53,7 +54,19 @@ bool EditorWindow::saveRecord()
                 c->setFocus();
             return;
         }
-        m_editIsn = m_editor.save();
+        if (!beforeSave())
+            return;
+        const QString prefix = saveErrorPrefix();
+        if (prefix.isEmpty()) {
+            m_editIsn = m_editor.save();
+        } else {
+            try {
+                m_editIsn = m_editor.save();
+            } catch (const platform::Error &e) {
+                platform::dialogs().message(prefix + e.message());
+                return;
+            }
+        }
         saved = true;
     });
     if (saved)

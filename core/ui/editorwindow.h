@@ -45,6 +45,12 @@ protected:
     void reload() override;
     // After the controls were loaded (extra controls of the editor).
     virtual void afterLoad() {}
+    // After the required fields passed, before the save: checks and questions of the editor
+    // (it says why and puts the focus on the field); false stops the save.
+    virtual bool beforeSave() { return true; }
+    // Non-empty: a database error of the save is shown as this text followed by the error's,
+    // instead of the standard error box.
+    virtual QString saveErrorPrefix() const { return {}; }
 
 private:
     RecordEditor m_editor;

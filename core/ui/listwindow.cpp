@@ -131,6 +131,19 @@ void ListWindow::addQuickSearch(const QString &label,
                                 const QString &column)
 {
     m_searchColumn = column;
+    addQuickSearch(label, fieldName, [this](const QString &text) {
+        if (!m_data || !m_data->isOpen())
+            return;
+        const int row = findPrefixRow(*m_data, m_data->fieldIndex(m_searchColumn), text);
+        if (row >= 0)
+            m_data->moveTo(row);
+    });
+}
+
+void ListWindow::addQuickSearch(const QString &label,
+                                const QString &fieldName,
+                                std::function<void(const QString &text)> find)
+{
     m_searchLabel = new QLabel(label, this);
     m_search = new QLineEdit(this);
     m_search->setObjectName(fieldName);
@@ -140,20 +153,11 @@ void ListWindow::addQuickSearch(const QString &label,
     line->addWidget(m_searchLabel);
     line->addWidget(m_search, 1);
     static_cast<QVBoxLayout *>(layout())->addLayout(line);
-    m_quick = new QuickSearch(
-            m_search,
-            [this](const QString &text) {
-                if (!m_data || !m_data->isOpen())
-                    return;
-                const int row = findPrefixRow(*m_data, m_data->fieldIndex(m_searchColumn), text);
-                if (row >= 0)
-                    m_data->moveTo(row);
-            },
-            [this] {
-                m_grid->setFocus();
-                if (m_data && m_data->recNo() >= 0)
-                    m_grid->selectRow(m_data->recNo());
-            });
+    m_quick = new QuickSearch(m_search, std::move(find), [this] {
+        m_grid->setFocus();
+        if (m_data && m_data->recNo() >= 0)
+            m_grid->selectRow(m_data->recNo());
+    });
 }
 
 void ListWindow::syncGridToData(int row)
@@ -206,7 +210,8 @@ void ListWindow::pickCurrent()
 {
     m_selectedIsn = currentIsn();
     Q_EMIT picked(m_selectedIsn);
-    close();
+    if (!m_pickClosesOnlyWhenModal || windowModality() != Qt::NonModal)
+        close();
 }
 
 void ListWindow::enableByRights()
@@ -235,7 +240,7 @@ void ListWindow::activated()
     beforeActivation();
     enableByRights();
     refreshKeepingRow();
-    if (m_selectedIsn != 0)
+    if (m_movesToPreset && m_selectedIsn != 0)
         locateIsn(m_selectedIsn);
     m_grid->setFocus();
 }

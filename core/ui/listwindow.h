@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVector>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -47,6 +49,7 @@ public:
 
     TMainFormDati &session() const { return m_session; }
     QTableView *grid() const { return m_grid; }
+    fb::DataSetModel *model() const { return m_model; }
     QLineEdit *searchField() const { return m_search; }
     fb::DataSet *data() const { return m_data; }
     const RightFlags &rights() const { return m_rights; }
@@ -58,7 +61,8 @@ public:
     bool locateIsn(int isn);
     // Rebuilds the list and returns to the same row position, or the first row.
     void refreshKeepingRow();
-    // Stores the current row's key in SelectedIsn, signals it and closes.
+    // Stores the current row's key in SelectedIsn, signals it and closes (with
+    // setPickClosesOnlyWhenModal, only when the window is shown modally).
     void pickCurrent();
 
     // A picker call on the window while it is open on its own: true lets the caller hide it and
@@ -80,6 +84,14 @@ protected:
     // Shows the fields in order with their titles and widths.
     void setColumns(const QStringList &fields, const QStringList &titles, const QList<int> &widths);
     void addQuickSearch(const QString &label, const QString &fieldName, const QString &column);
+    // A quick search of the list's own: `find` gets the text with the typed character.
+    void addQuickSearch(const QString &label,
+                        const QString &fieldName,
+                        std::function<void(const QString &text)> find);
+    // Off: an activation does not move to SelectedIsn (a picker whose preset is only returned).
+    void setMovesToPreset(bool on) { m_movesToPreset = on; }
+    // On: a pick in a window open on its own only stores the key; the window stays.
+    void setPickClosesOnlyWhenModal(bool on) { m_pickClosesOnlyWhenModal = on; }
     void setSearchColumn(const QString &column) { m_searchColumn = column; }
 
     // The right code whose flags enable the buttons.
@@ -122,6 +134,8 @@ private:
     RightFlags m_rights;
     int m_selectedIsn = 0;
     bool m_syncing = false;
+    bool m_movesToPreset = true;
+    bool m_pickClosesOnlyWhenModal = false;
 };
 
 // Runs an editor window modally with its EditIsn set and returns its EditIsn afterwards.

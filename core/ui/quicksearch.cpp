@@ -7,13 +7,16 @@
 
 namespace core {
 
-int findPrefixRow(const fb::DataSet &data, int column, const QString &prefix)
+int findPrefixRow(const fb::DataSet &data,
+                  int column,
+                  const QString &prefix,
+                  Qt::CaseSensitivity cs)
 {
     if (prefix.isEmpty() || column < 0 || column >= data.fieldCount())
         return -1;
     const int rows = data.recordCount();
     for (int r = 0; r < rows; ++r)
-        if (data.text(r, column).startsWith(prefix, Qt::CaseSensitive))
+        if (data.text(r, column).startsWith(prefix, cs))
             return r;
     return -1;
 }

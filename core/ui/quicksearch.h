@@ -13,9 +13,13 @@ class DataSet;
 
 namespace core {
 
-// The first row, in list order, whose value in `column` begins with `prefix` (case-sensitive);
+// The first row, in list order, whose value in `column` begins with `prefix` (case-sensitive
+// unless told);
 // -1 when none does or the prefix is empty.
-int findPrefixRow(const fb::DataSet &data, int column, const QString &prefix);
+int findPrefixRow(const fb::DataSet &data,
+                  int column,
+                  const QString &prefix,
+                  Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // The lists' quick-search field. Each key is handled before the field shows it: Enter calls
 // `onEnter` (the list moves the focus to its grid and marks the row) and is swallowed; a key

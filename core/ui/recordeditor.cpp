@@ -114,7 +114,7 @@ std::optional<RequiredField> RecordEditor::firstMissing() const
 {
     for (const RequiredField &r : m_spec.required) {
         const fb::FieldValue v = m_data.field(r.column);
-        if (v.isNull() || v.asString().isEmpty())
+        if (v.isNull() || v.asString().isEmpty() || (r.zeroIsEmpty && v.asInt() == 0))
             return r;
     }
     return std::nullopt;
@@ -145,6 +145,8 @@ int RecordEditor::save()
         m_data.post();
         m_editIsn = key;
     }
+    if (m_spec.alsoInSave)
+        m_spec.alsoInSave(m_data, m_editIsn);
     unit.commit();
     return m_editIsn;
 }
@@ -184,6 +186,18 @@ bool deleteWithAudit(TMainFormDati &session,
         platform::dialogs().message(errorPrefix + e.message());
         return false;
     }
+}
+
+bool confirmDeleteWithAudit(TMainFormDati &session,
+                            const QString &table,
+                            int isn,
+                            const QString &name,
+                            const QString &errorPrefix)
+{
+    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
+                                      + QStringLiteral(" ?")))
+        return false;
+    return deleteWithAudit(session, table, isn, name, errorPrefix);
 }
 
 } // namespace core

@@ -17,6 +17,7 @@ struct RequiredField
 {
     QString column;
     QString message;
+    bool zeroIsEmpty = false; // a key column where 0 means none
 };
 
 // What sets one record editor apart. `table` and `columns` are constants of the editor (they
@@ -38,6 +39,10 @@ struct RecordEditorSpec
     Copy copy = Copy::SaveAtOnce;
     // Sets the record stamps a preparation gives (before a copy is saved); may be empty.
     std::function<void(fb::DataSet &, Preparation)> stamp;
+    // More records of the save's change unit, after the record was written (its key given): an
+    // audit record, whose failure never stops the save. A throw here would undo the unit with the
+    // dataset already posted, so it must not throw. May be empty.
+    std::function<void(fb::DataSet &, int key)> alsoInSave;
 };
 
 // The editors' protocol over one dataset on the session's shared transaction. `EditIsn` 0 opens
@@ -90,5 +95,13 @@ bool deleteWithAudit(TMainFormDati &session,
                      int isn,
                      const QString &name,
                      const QString &errorPrefix);
+
+// The lists' delete command: asks "Vai tiešām vēlaties dzēst <name> ?" and on Yes runs
+// deleteWithAudit. True when the row was deleted.
+bool confirmDeleteWithAudit(TMainFormDati &session,
+                            const QString &table,
+                            int isn,
+                            const QString &name,
+                            const QString &errorPrefix);
 
 } // namespace core

@@ -39,9 +39,18 @@ void DataSetModel::setColumns(const QStringList &fields, const QStringList &titl
     endResetModel();
 }
 
+void DataSetModel::setCalculated(const QString &name, std::function<QString(int row)> text)
+{
+    beginResetModel();
+    m_calculated.insert(name, std::move(text));
+    remap();
+    endResetModel();
+}
+
 void DataSetModel::remap()
 {
     m_map.clear();
+    m_calcMap.clear();
     if (!m_dataSet)
         return;
     if (m_fields.isEmpty()) {
@@ -49,8 +58,11 @@ void DataSetModel::remap()
             m_map << i;
         return;
     }
-    for (const QString &f : m_fields)
-        m_map << m_dataSet->fieldIndex(f);
+    for (const QString &f : m_fields) {
+        const auto calc = m_calculated.constFind(f);
+        m_map << (calc == m_calculated.cend() ? m_dataSet->fieldIndex(f) : -1);
+        m_calcMap << (calc == m_calculated.cend() ? std::function<QString(int)>() : *calc);
+    }
 }
 
 int DataSetModel::fieldOfColumn(int column) const
@@ -72,6 +84,11 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_dataSet)
         return {};
+    if (index.column() < m_calcMap.size() && m_calcMap[index.column()]) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_calcMap[index.column()](index.row());
+        return {};
+    }
     const int field = fieldOfColumn(index.column());
     if (field < 0)
         return {};

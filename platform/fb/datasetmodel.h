@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
+
+#include <functional>
 
 namespace fb {
 
@@ -16,6 +19,9 @@ public:
 
     // Fields shown, in order, with their titles; empty shows every field under its name.
     void setColumns(const QStringList &fields, const QStringList &titles = {});
+    // A column of text made from the row (a name joined from two fields, a date without its time),
+    // shown where setColumns names it. Replaces an earlier one of the name.
+    void setCalculated(const QString &name, std::function<QString(int row)> text);
     DataSet *dataSet() const { return m_dataSet; }
     int fieldOfColumn(int column) const;
 
@@ -31,6 +37,8 @@ private:
     QStringList m_fields;
     QStringList m_titles;
     QVector<int> m_map;
+    QHash<QString, std::function<QString(int)>> m_calculated;
+    QVector<std::function<QString(int)>> m_calcMap; // per column; empty for a field
 };
 
 } // namespace fb

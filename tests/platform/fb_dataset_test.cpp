@@ -204,3 +204,27 @@ TEST(FbConnection, CharacterSetsAndDialects)
     q.open();
     EXPECT_EQ(q.field("DATUMS").asDate(), QDate(2024, 2, 1));
 }
+
+TEST(FbDataSetModel, CalculatedColumnsStandWhereTheColumnsNameThem)
+{
+    TestConnection c;
+    createClients(c.tran);
+    DataSet ds(c.tran);
+    setStatements(ds);
+    DataSetModel model(&ds);
+    model.setCalculated(QStringLiteral("LABEL"), [&ds](int row) {
+        return ds.text(row, 1) + QStringLiteral(" (") + ds.text(row, 0) + QLatin1Char(')');
+    });
+    // A calculated column of a field's name shows instead of the field.
+    model.setCalculated(QStringLiteral("SUMMA"), [](int) { return QStringLiteral("*"); });
+    model.setColumns({QStringLiteral("LABEL"), QStringLiteral("GNOS"), QStringLiteral("SUMMA")},
+                     {QStringLiteral("Klients")});
+    ds.open();
+    ASSERT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("Bērziņš (2)"));
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Bērziņš"));
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("*"));
+    EXPECT_EQ(model.fieldOfColumn(0), -1);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Klients"));
+}

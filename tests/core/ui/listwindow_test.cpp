@@ -135,3 +135,31 @@ TEST(ListWindow, PickerCallReturnsThePickedRowOrThePreset)
     core::windowRegistry().registerWindow(QStringLiteral("GroupsWindow"), {});
     delete GroupsWindow;
 }
+
+TEST(ListWindow, APickerThatKeepsItsPresetOnlyStoresAPickWhenOpenOnItsOwn)
+{
+    ListFixture f;
+    struct Keeping : Groups
+    {
+        Keeping()
+        {
+            setMovesToPreset(false);
+            setPickClosesOnlyWhenModal(true);
+        }
+    } w;
+    w.setSelectedIsn(7);
+    w.show();
+    EXPECT_EQ(w.currentIsn(), 4); // the first row, not the preset
+    w.locateIsn(6);
+    QTest::keyClick(w.grid(), Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.selectedIsn(), 6);
+
+    w.hide();
+    w.setWindowModality(Qt::ApplicationModal);
+    w.show();
+    w.locateIsn(5);
+    QTest::keyClick(w.grid(), Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.selectedIsn(), 5);
+}

@@ -1,0 +1,90 @@
+#include "reference/clients/clientrules.h"
+
+#include "core/session/mainformdati.h"
+#include "platform/fb/database.h"
+
+#include <QComboBox>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace reference {
+
+QString RelatedDataRefusal()
+{
+    return QStringLiteral(
+            "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!\n\n");
+}
+
+QString NextClientCode(TMainFormDati &session)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT IDKODS FROM N_KLIENTS where idkods!='' ORDER BY IDKODS"));
+    qint64 largest = 1;
+    for (const fb::Query &row : q.rows()) {
+        bool ok = false;
+        const qint64 n = row.field(0).asString().trimmed().toLongLong(&ok);
+        if (ok && n > largest)
+            largest = n;
+    }
+    return QString::number(largest + 1);
+}
+
+QString CutClientCode(const QString &code)
+{
+    const qsizetype at = code.indexOf(QLatin1Char('='));
+    return at < 0 ? code : code.left(at);
+}
+
+std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString &regNr, int isn)
+{
+    if (regNr.isEmpty())
+        return std::nullopt;
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT GNOS, ISN FROM N_KLIENTS WHERE N_KLIENTS.REGNR =:REGNR AND "
+                               "N_KLIENTS.ISN != :ISN"));
+    q.setParam(QStringLiteral("REGNR"), regNr);
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.field(0).asString();
+}
+
+bool ClientExists(TMainFormDati &session, int isn)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    return q.scalar().toInt() > 0;
+}
+
+void FillKeyCombo(QComboBox *combo, TMainFormDati &session, const QString &sql)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN, sql);
+    combo->clear();
+    for (const fb::Query &row : q.rows()) {
+        QStringList parts;
+        for (int i = 1; i < row.fieldCount(); ++i)
+            parts << row.field(i).asString();
+        combo->addItem(parts.join(QLatin1Char(' ')), row.field(0).asInt());
+    }
+}
+
+int DateColumnWidth(const QWidget *grid, int width)
+{
+    return std::max(width,
+                    grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
+}
+
+void SelectKey(QComboBox *combo, int key)
+{
+    combo->setCurrentIndex(combo->findData(key));
+}
+
+} // namespace reference

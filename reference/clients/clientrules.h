@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QComboBox;
+class QWidget;
+class TMainFormDati;
+
+namespace reference {
+
+// The refusal of a delete that other tables still refer to, before the database's text.
+QString RelatedDataRefusal();
+
+// "Nākošo kodu": the largest code that reads as a whole number (64-bit, spaces trimmed; others
+// count as 0, the start is 1), plus one.
+QString NextClientCode(TMainFormDati &session);
+// A code typed as "123=Rīga" is kept as "123".
+QString CutClientCode(const QString &code);
+// The name of the first other client with the registration number; none for an empty number.
+std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString &regNr, int isn);
+bool ClientExists(TMainFormDati &session, int isn);
+
+// Fills a combo from "SELECT ISN, <text columns> ...": the key as item data, the texts joined
+// by a blank.
+void FillKeyCombo(QComboBox *combo, TMainFormDati &session, const QString &sql);
+// A date column's width: the given one, or wider when the widget's font needs it.
+int DateColumnWidth(const QWidget *grid, int width);
+// Selects the combo's item with the key (none when absent).
+void SelectKey(QComboBox *combo, int key);
+
+} // namespace reference

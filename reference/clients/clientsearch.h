@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class TMainFormDati;
+
+namespace fb {
+class DataSet;
+}
+
+namespace reference {
+
+// The letter tabs: 0 is "*", 1 to 26 "A" to "Z".
+constexpr int ClientLetterTabCount = 27;
+QString ClientLetterCaption(int tab);
+// The condition a tab puts on the list; empty for "*" and for a tab outside 0-26.
+QString ClientLetterCondition(int tab);
+
+// The list's order: a stored order is used only when it is one the list itself writes; anything
+// else (the registry is outside input put into the SQL) gives the name order.
+QString ClientSortOrderFrom(const QString &stored);
+QString ClientListSql(const QString &letterFilter, const QString &sortOrder);
+
+// Stage 1 and 2 of the search, in the list's rows: the first row whose code begins with the
+// first six characters of the text (case-sensitive), else whose name begins with the text in any
+// case; -1 when neither.
+int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength = 6);
+
+// The keys of the clients whose name contains the text, letters a-z taken in capitals, in the
+// database's order.
+QVector<int> ClientsContaining(TMainFormDati &session, const QString &text);
+
+// The search's match list and its continue: positioned on the first match after a search; each
+// advance moves one on, and the advance past the last one stands on the last and rewinds.
+class ClientMatches
+{
+public:
+    void reset(QVector<int> keys)
+    {
+        m_keys = std::move(keys);
+        m_pos = 0;
+    }
+    bool isEmpty() const { return m_keys.isEmpty(); }
+    int current() const { return m_keys.value(m_pos); }
+    // The key to show next.
+    int advance();
+
+private:
+    QVector<int> m_keys;
+    int m_pos = 0;
+};
+
+} // namespace reference

@@ -1,0 +1,324 @@
+#include "reference/clients/clientrules.h"
+#include "reference/clients/klientedit.h"
+#include "reference/clients/klientssaraksts.h"
+#include "reference/clients/lietaligumsedit.h"
+#include "tests/reference/clients/clientsfixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template<typename W>
+QLineEdit *edit(W &w, const char *name)
+{
+    return w.template findChild<QLineEdit *>(QString::fromLatin1(name));
+}
+
+// Shows the editor on EditIsn, as the list does, without its modal loop.
+void open(core::EditorWindow &w, int editIsn)
+{
+    w.hide();
+    w.setEditIsn(editIsn);
+    w.show();
+}
+
+QVariant column(ClientsFixture &f, int isn, const QString &name)
+{
+    return f.scalar(QStringLiteral("SELECT ") + name
+                            + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
+                    {{QStringLiteral("I"), isn}});
+}
+
+} // namespace
+
+TEST(ClientEditor, NewClientDefaultsAndTheSaveChecksNameCodeThenRegistrationNumber)
+{
+    ClientsFixture f;
+    const int other
+            = f.addClient(QStringLiteral("Cits"), QStringLiteral("K1"), QStringLiteral("4000"));
+    Q_UNUSED(other);
+    Tn_klientEdit w(nullptr);
+    open(w, 0);
+    const fb::DataSet &d = w.editor().data();
+    EXPECT_EQ(d.field(QStringLiteral("ISBANKA")).asInt(), 1);
+    EXPECT_EQ(d.field(QStringLiteral("ISKLGRUPA")).asInt(), 1);
+    EXPECT_EQ(d.field(QStringLiteral("ISAGENTS")).asInt(), 1);
+    EXPECT_EQ(d.field(QStringLiteral("NAVPVNNOD")).asString(), QStringLiteral("F"));
+    EXPECT_EQ(d.field(QStringLiteral("VALODA")).asString(), QStringLiteral("LV"));
+    EXPECT_EQ(d.field(QStringLiteral("IEVDAT_NEW")).value().toDateTime(),
+              QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(w.pages()->currentIndex(), 0);
+
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    EXPECT_FALSE(w.saveRecord());
+    edit(w, "GNOS")->setText(QStringLiteral("Jauns"));
+    edit(w, "IDKODS")->setText(QStringLiteral("K1"));
+    EXPECT_FALSE(w.saveRecord());
+    edit(w, "IDKODS")->setText(QStringLiteral("K2"));
+    edit(w, "REGNR")->setText(QStringLiteral("4000"));
+    f.dialogs.answerNo();
+    EXPECT_FALSE(w.saveRecord());
+    EXPECT_EQ(f.dialogs.texts(),
+              (QStringList{QStringLiteral("Nav ievadīts klienta nosaukums !!!"),
+                           QStringLiteral("Klienta kods nedrīkst atkārtoties (klienta kodā vai "
+                                          "klientu struktūrvienību kodā) !!!"),
+                           QStringLiteral("Atkārtojās reģistrācijas numuri ar klientu Cits\nVai "
+                                          "saglabāt ?")}));
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
+    EXPECT_TRUE(f.audit(QStringLiteral("J"), QStringLiteral("N_KLIENTS")).isEmpty());
+
+    f.dialogs.answerYes();
+    EXPECT_TRUE(w.saveRecord());
+    const int isn = w.editIsn();
+    EXPECT_GT(isn, 1);
+    EXPECT_EQ(column(f, isn, QStringLiteral("IDKODS")).toString(), QStringLiteral("K2"));
+    EXPECT_EQ(f.audit(QStringLiteral("J"), QStringLiteral("N_KLIENTS")),
+              QStringList{QStringLiteral("Jauns|")});
+}
+
+TEST(ClientEditor, PrefilledCopyKeepsTheCodeAndIsRefusedUntilItChanges)
+{
+    ClientsFixture f;
+    const int source
+            = f.addClient(QStringLiteral("Avots"), QStringLiteral("77"), QStringLiteral("1"));
+    Tn_klientEdit w(nullptr);
+    open(w, -source);
+    EXPECT_EQ(w.editIsn(), 0);
+    EXPECT_EQ(edit(w, "GNOS")->text(), QStringLiteral("Avots"));
+    EXPECT_EQ(edit(w, "IDKODS")->text(), QStringLiteral("77"));
+    EXPECT_TRUE(edit(w, "ISN")->text().isEmpty());
+    EXPECT_FALSE(w.saveRecord());
+    EXPECT_TRUE(f.dialogs.messages().value(0).startsWith(QStringLiteral("Klienta kods nedrīkst")));
+    edit(w, "IDKODS")->clear();
+    f.dialogs.answerYes(); // the same registration number
+    EXPECT_TRUE(w.saveRecord());
+    EXPECT_NE(w.editIsn(), source);
+    EXPECT_EQ(column(f, w.editIsn(), QStringLiteral("GNOS")).toString(), QStringLiteral("Avots"));
+    EXPECT_TRUE(column(f, w.editIsn(), QStringLiteral("IDKODS")).isNull());
+}
+
+TEST(ClientEditor, ChangedResponsibleEmployeeIsAuditedInTheSameSave)
+{
+    ClientsFixture f;
+    const int three = f.addAgent(QStringLiteral("Trešais"));
+    const int five = f.addAgent(QStringLiteral("Piektais"));
+    const int isn = f.addClient(QStringLiteral("Klients"), QString(), QString(), three);
+    Tn_klientEdit w(nullptr);
+    open(w, isn);
+    EXPECT_EQ(w.LoadedAgentIsn, three);
+    auto *agents = w.findChild<QComboBox *>(QStringLiteral("ISAGENTS"));
+    agents->setCurrentIndex(agents->findData(five));
+    EXPECT_TRUE(w.saveRecord());
+    EXPECT_EQ(f.audit(QStringLiteral("L"), QStringLiteral("N_KLIENTS")),
+              QStringList{QStringLiteral("Klients|")});
+    EXPECT_EQ(f.audit(QStringLiteral("L"), QStringLiteral("N_KLIENTS AĢENTI")),
+              QStringList{QStringLiteral("Klients|Old=%1 New=%2").arg(three).arg(five)});
+    EXPECT_EQ(column(f, isn, QStringLiteral("ISAGENTS")).toInt(), five);
+
+    // Unchanged employee: one "L" only.
+    open(w, isn);
+    EXPECT_TRUE(w.saveRecord());
+    EXPECT_EQ(f.audit(QStringLiteral("L"), QStringLiteral("N_KLIENTS AĢENTI")).size(), 1);
+    EXPECT_EQ(f.audit(QStringLiteral("L"), QStringLiteral("N_KLIENTS")).size(), 2);
+}
+
+TEST(ClientEditor, ClientDeletedMeanwhileIsNotSavedAgainAsANewOne)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Pazudis"));
+    Tn_klientEdit w(nullptr);
+    open(w, isn);
+    f.exec(QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
+    f.tran().commitRetaining();
+    edit(w, "GNOS")->setText(QStringLiteral("Pazudis 2"));
+    EXPECT_FALSE(w.saveRecord());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(f.dialogs.messages(), QStringList{QStringLiteral("Ieraksts nav atrasts !!!")});
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS LIKE 'Pazudis%'")), 0);
+
+    // Opened after the delete: the same message, and the editor closes.
+    f.dialogs.clear();
+    open(w, isn);
+    QTest::qWait(10);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(f.dialogs.messages(), QStringList{QStringLiteral("Ieraksts nav atrasts !!!")});
+}
+
+TEST(ClientEditor, NextCodeAndTheCodeCutAtTheEqualsSign)
+{
+    struct Case
+    {
+        QStringList codes;
+        QString proposed;
+    };
+    const Case cases[] = {
+            {{QStringLiteral("7"), QStringLiteral("A12"), QStringLiteral(" 15 ")},
+             QStringLiteral("16")},
+            {{QStringLiteral("A12")}, QStringLiteral("2")},
+            {{}, QStringLiteral("2")},
+            {{QStringLiteral("9000000000")}, QStringLiteral("9000000001")},
+            {{QStringLiteral("99999999999999999999"), QStringLiteral("4")}, QStringLiteral("5")},
+    };
+    for (const Case &c : cases) {
+        ClientsFixture f;
+        for (const QString &code : c.codes)
+            f.addClient(QStringLiteral("K ") + code, code);
+        EXPECT_EQ(reference::NextClientCode(f.session), c.proposed)
+                << c.codes.join(',').toStdString();
+    }
+    ClientsFixture f;
+    Tn_klientEdit w(nullptr);
+    open(w, 0);
+    edit(w, "IDKODS")->setFocus();
+    edit(w, "IDKODS")->setText(QStringLiteral("123=Rīga"));
+    Q_EMIT edit(w, "IDKODS")->editingFinished();
+    EXPECT_EQ(edit(w, "IDKODS")->text(), QStringLiteral("123"));
+    w.findChild<QPushButton *>(QStringLiteral("btNextCode"))->click();
+    EXPECT_EQ(edit(w, "IDKODS")->text(), QStringLiteral("2"));
+}
+
+TEST(ClientEditor, SaveFollowsTheEditAndNewFlags)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Esošs"));
+    f.session.CurrentUserRights = QStringLiteral("02_TFTF");
+    Tn_klientEdit w(nullptr);
+    open(w, 0);
+    EXPECT_TRUE(w.saveButton()->isEnabled());
+    open(w, -isn);
+    EXPECT_TRUE(w.saveButton()->isEnabled());
+    open(w, isn);
+    EXPECT_FALSE(w.saveButton()->isEnabled());
+    f.session.CurrentUserRights = QStringLiteral("02_TTFF");
+    open(w, isn);
+    EXPECT_TRUE(w.saveButton()->isEnabled());
+    open(w, 0);
+    EXPECT_TRUE(w.saveButton()->isEnabled());
+}
+
+TEST(CaseAndContract, NewOnesNeedASavedClientAndStartFromItsData)
+{
+    ClientsFixture f;
+    const int agent = f.addAgent(QStringLiteral("Atbildīgais"));
+    const int isn = f.addClient(QStringLiteral("Ar lietām"), QString(), QString(), agent);
+    Tn_klientEdit w(nullptr);
+    open(w, 0);
+    w.pages()->setCurrentIndex(1);
+    w.newCase();
+    w.newContract();
+    EXPECT_EQ(f.dialogs.messages(),
+              (QStringList{QStringLiteral("Sālumā jāsaglabā klienta dati, pēc tam varēs "
+                                          "pievienot jaunu lietu !!!"),
+                           QStringLiteral("Sālumā jāsaglabā klienta dati, pēc tam varēs "
+                                          "pievienot jaunu līgumu !!!")}));
+    EXPECT_EQ(w.caseEditor()->isVisible(), false);
+
+    f.dialogs.clear();
+    open(w, isn);
+    w.pages()->setCurrentIndex(1);
+    w.editCase();
+    w.deleteContract();
+    EXPECT_EQ(f.dialogs.messages(),
+              (QStringList{QStringLiteral("Nav izvēlēta lieta, kuru labot !!!"),
+                           QStringLiteral("Nav datu, ko dzēst !!!")}));
+
+    // A new case through the modal protocol: the client's employee, then 0 is refused.
+    f.dialogs.clear();
+    QTimer::singleShot(0, [&] {
+        Tn_lietaEdit *c = w.caseEditor();
+        EXPECT_EQ(c->editor().data().field(QStringLiteral("ISAGENTS")).asInt(), agent);
+        EXPECT_EQ(c->editor().data().field(QStringLiteral("ISKLIENTS")).asInt(), isn);
+        edit(*c, "GNOS")->setText(QStringLiteral("Tiesvedība"));
+        c->findChild<QComboBox *>(QStringLiteral("ISAGENTS"))->setCurrentIndex(-1);
+        EXPECT_FALSE(c->saveRecord());
+        auto *agents = c->findChild<QComboBox *>(QStringLiteral("ISAGENTS"));
+        agents->setCurrentIndex(agents->findData(1));
+        EXPECT_TRUE(c->saveRecord());
+    });
+    w.newCase();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Nav ievadīts lietas atbildīgais !!!")});
+    ASSERT_EQ(w.cases().recordCount(), 1);
+    EXPECT_EQ(f.audit(QStringLiteral("J"), QStringLiteral("N_LIETA")),
+              QStringList{QStringLiteral("Tiesvedība|")});
+    auto *caseGrid = w.findChild<QTableView *>(QStringLiteral("grdLietas"));
+    EXPECT_EQ(caseGrid->currentIndex().row(), 0);
+
+    // A case with the placeholder employee is a case too; deleting it asks and audits.
+    f.dialogs.answerYes();
+    w.deleteCase();
+    EXPECT_EQ(w.cases().recordCount(), 0);
+    EXPECT_EQ(f.audit(QStringLiteral("D"), QStringLiteral("N_LIETA")),
+              QStringList{QStringLiteral("Tiesvedība|Tiesvedība")});
+}
+
+TEST(CaseAndContract, ContractNumberIsUniqueAndTheDateHasNoTime)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Līgumslēdzējs"));
+    Tn_ligumsEdit c(nullptr);
+    c.ClientIsn = isn;
+    open(c, 0);
+    EXPECT_FALSE(edit(c, "NUMURS")->text().isEmpty());
+    EXPECT_EQ(c.datePicker()->date(), QDate::currentDate());
+    edit(c, "GNOS")->setText(QStringLiteral("Pakalpojumi"));
+    edit(c, "NUMURS")->setText(QStringLiteral("000"));
+    EXPECT_FALSE(c.saveRecord());
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!")});
+    edit(c, "NUMURS")->clear();
+    EXPECT_FALSE(c.saveRecord());
+    EXPECT_EQ(f.dialogs.messages().value(1), QStringLiteral("Nav ievadīts līguma numurs !!!"));
+
+    edit(c, "NUMURS")->setText(QStringLiteral("L-1"));
+    c.datePicker()->setDate(QDate(2026, 3, 9));
+    EXPECT_TRUE(c.saveRecord());
+    const int key = c.editIsn();
+    EXPECT_EQ(f.scalar(QStringLiteral("SELECT DATUMS FROM N_LIGUMS WHERE ISN=:I"),
+                       {{QStringLiteral("I"), key}})
+                      .toDateTime(),
+              QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
+
+    // Saved again unchanged: its own number does not count.
+    open(c, key);
+    EXPECT_EQ(c.datePicker()->date(), QDate(2026, 3, 9));
+    EXPECT_TRUE(c.saveRecord());
+    EXPECT_EQ(f.audit(QStringLiteral("L"), QStringLiteral("N_LIGUMS")).size(), 1);
+
+    // Another client's contract cannot take it.
+    const int other = f.addClient(QStringLiteral("Otrs"));
+    c.ClientIsn = other;
+    open(c, 0);
+    edit(c, "GNOS")->setText(QStringLiteral("Cits"));
+    edit(c, "NUMURS")->setText(QStringLiteral("L-1"));
+    EXPECT_FALSE(c.saveRecord());
+    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), 2);
+}
+
+TEST(ClientEditor, BankListIsReadAgainWhenOpenedAndClearButtonsPutThePlaceholderBack)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Klients"));
+    Tn_klientEdit w(nullptr);
+    open(w, isn);
+    auto *banks = w.findChild<QComboBox *>(QStringLiteral("ISBANKA"));
+    const int before = banks->count();
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Jauna banka')"));
+    f.tran().commitRetaining();
+    QTest::mousePress(banks, Qt::LeftButton);
+    EXPECT_EQ(banks->count(), before + 1);
+    EXPECT_EQ(banks->currentData().toInt(), 1);
+    banks->setCurrentIndex(banks->findText(QStringLiteral("Jauna banka")));
+    w.findChild<QToolButton *>(QStringLiteral("ClearISBANKA"))->click();
+    EXPECT_EQ(banks->currentData().toInt(), 1);
+}

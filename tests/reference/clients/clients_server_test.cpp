@@ -1,0 +1,139 @@
+// Two workstations on one database through the Firebird server.
+#include "core/procs/defaultrows.h"
+#include "core/session/mainformdati.h"
+#include "reference/clients/klientedit.h"
+#include "reference/clients/lietaligumsedit.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/testdb.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Workstation
+{
+    explicit Workstation(const QString &path)
+    {
+        session.CORVANTIS_DB.setPath(testsupport::testServer() + QLatin1Char(':') + path);
+        session.CORVANTIS_DB.connect();
+        session.CurrentUserName = QStringLiteral("ANNA");
+        session.CurrentUserRights = QStringLiteral("02_TTTT");
+    }
+    // Windows take the session that is current when they are made.
+    template<typename W>
+    std::unique_ptr<W> make()
+    {
+        MainFormDati = &session;
+        return std::make_unique<W>(nullptr);
+    }
+    QVariant scalar(const QString &sql)
+    {
+        session.CORVANTIS_DB_TRAN.startIfNeeded();
+        fb::Query q(session.CORVANTIS_DB_TRAN, sql);
+        return q.scalar();
+    }
+    TMainFormDati session;
+};
+
+struct TwoWorkstations
+{
+    TwoWorkstations()
+    {
+        MainFormDati = &a.session;
+        a.session.CORVANTIS_DB_TRAN.startIfNeeded();
+        EnsureDefaultRows();
+        fb::Query q(a.session.CORVANTIS_DB_TRAN,
+                    QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                                   "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN"));
+        q.exec();
+        client = q.field(0).asInt();
+        a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    }
+    ~TwoWorkstations() { MainFormDati = nullptr; }
+
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
+    Workstation a{file.path()};
+    Workstation b{file.path()};
+    testsupport::RecordingDialogs dialogs;
+    int client = 0;
+};
+
+#define REQUIRE_SERVER()                                                                           \
+    if (testsupport::testServer().isEmpty())                                                       \
+    GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set"
+
+void open(core::EditorWindow &w, int editIsn)
+{
+    w.hide();
+    w.setEditIsn(editIsn);
+    w.show();
+}
+
+} // namespace
+
+TEST(ClientsServer, SaveAgainstAnUncommittedChangeFailsAndWorksOnceItCommits)
+{
+    REQUIRE_SERVER();
+    TwoWorkstations t;
+    auto editor = t.a.make<Tn_klientEdit>();
+    open(*editor, t.client);
+    editor->findChild<QLineEdit *>(QStringLiteral("GNOS"))->setText(QStringLiteral("No A"));
+
+    t.b.session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query other(t.b.session.CORVANTIS_DB_TRAN,
+                    QStringLiteral("UPDATE N_KLIENTS SET TELEFONS='123' WHERE ISN=:I"));
+    other.exec({{QStringLiteral("I"), t.client}});
+
+    EXPECT_FALSE(editor->saveRecord());
+    ASSERT_EQ(t.dialogs.messages().size(), 1);
+    const QString shown = t.dialogs.messages()[0];
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Korekti saglabāt neizdevās !!!")))
+            << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive)
+                || shown.contains(QStringLiteral("update conflict"), Qt::CaseInsensitive))
+            << shown.toStdString();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->editor().data().state(), fb::DataSet::State::Edit);
+
+    t.b.session.CORVANTIS_DB_TRAN.commit();
+    EXPECT_TRUE(editor->saveRecord());
+    t.b.session.CORVANTIS_DB_TRAN.startIfNeeded();
+    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
+                         + QString::number(t.client))
+                      .toString(),
+              QStringLiteral("No A"));
+    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L' AND "
+                                        "BAZE='N_KLIENTS'"))
+                      .toInt(),
+              1);
+}
+
+TEST(ClientsServer, BothProposeOneContractNumberAndTheSecondSaveIsRefused)
+{
+    REQUIRE_SERVER();
+    TwoWorkstations t;
+    auto first = t.a.make<Tn_ligumsEdit>();
+    auto second = t.b.make<Tn_ligumsEdit>();
+    first->ClientIsn = t.client;
+    second->ClientIsn = t.client;
+    open(*first, 0);
+    open(*second, 0);
+    QLineEdit *number1 = first->findChild<QLineEdit *>(QStringLiteral("NUMURS"));
+    QLineEdit *number2 = second->findChild<QLineEdit *>(QStringLiteral("NUMURS"));
+    EXPECT_EQ(number1->text(), number2->text());
+    EXPECT_FALSE(number1->text().isEmpty());
+
+    first->findChild<QLineEdit *>(QStringLiteral("GNOS"))->setText(QStringLiteral("Pirmais"));
+    second->findChild<QLineEdit *>(QStringLiteral("GNOS"))->setText(QStringLiteral("Otrais"));
+    EXPECT_TRUE(first->saveRecord());
+    EXPECT_FALSE(second->saveRecord());
+    EXPECT_EQ(t.dialogs.messages(),
+              QStringList{QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!")});
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT COUNT(*) FROM N_LIGUMS WHERE ISN > 1")).toInt(), 1);
+}
