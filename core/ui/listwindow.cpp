@@ -66,18 +66,19 @@ QToolButton *ListWindow::addToolButton(Role role,
     b->setFixedSize(59, 38);
     m_toolBar->insertWidget(m_toolBar->count() - 1, b);
     m_buttons.append({role, b});
+    void (ListWindow::*action)() = nullptr;
     switch (role) {
     case Role::New:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { newClicked(); }); });
+        action = &ListWindow::newClicked;
         break;
     case Role::Copy:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { copyClicked(); }); });
+        action = &ListWindow::copyClicked;
         break;
     case Role::Edit:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { editClicked(); }); });
+        action = &ListWindow::editClicked;
         break;
     case Role::Delete:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { deleteClicked(); }); });
+        action = &ListWindow::deleteClicked;
         break;
     case Role::Close:
         connect(b, &QToolButton::clicked, this, &QWidget::close);
@@ -85,6 +86,10 @@ QToolButton *ListWindow::addToolButton(Role role,
     case Role::Other:
         break;
     }
+    if (action)
+        connect(b, &QToolButton::clicked, this, [this, action] {
+            guarded([this, action] { (this->*action)(); });
+        });
     return b;
 }
 

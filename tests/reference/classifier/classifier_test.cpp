@@ -20,32 +20,6 @@ struct ReferenceFixture : SessionFixture
         EnsureDefaultRows();
         tran().commitRetaining();
     }
-    QStringList audit()
-    {
-        QStringList out;
-        fb::Query q(tran(),
-                    QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
-                                   "O_OPERACIJAS"));
-        q.open();
-        while (!q.eof()) {
-            out << QStringList{q.field(0).asString(),
-                               q.field(1).asString(),
-                               q.field(2).asString(),
-                               QString::number(q.field(3).asInt()),
-                               q.field(4).isNull() ? QStringLiteral("NULL") : q.field(4).asString()}
-                            .join(QLatin1Char('|'));
-            q.next();
-        }
-        return out;
-    }
-    QVariant committed(const QString &sql)
-    {
-        fb::Database other(session.CORVANTIS_DB.params());
-        other.connect();
-        fb::Transaction t(other);
-        fb::Query q(t, sql);
-        return q.scalar();
-    }
     void agent(int isn, const QString &surname, const QString &name)
     {
         exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (:I, :U, :V)"),
