@@ -1,6 +1,7 @@
 #include "core/ui/listwindow.h"
 
 #include "core/session/mainformdati.h"
+#include "core/shell/gridlayout.h"
 #include "core/ui/quicksearch.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
@@ -240,6 +241,8 @@ void ListWindow::activated()
     beforeActivation();
     enableByRights();
     refreshKeepingRow();
+    if (m_keepGridLayout && !m_gridLayout && m_model && m_model->columnCount() > 0)
+        m_gridLayout = std::make_unique<GridLayoutGuard>(m_grid);
     if (m_selectedIsn != 0)
         locateIsn(m_selectedIsn);
     m_grid->setFocus();

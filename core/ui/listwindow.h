@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVector>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -21,6 +23,7 @@ class DataSetModel;
 
 namespace core {
 
+class GridLayoutGuard;
 class QuickSearch;
 
 // The base of the lists: a tool bar of flat buttons, a read-only grid over a dataset and a
@@ -80,6 +83,10 @@ protected:
     // Shows the fields in order with their titles and widths.
     void setColumns(const QStringList &fields, const QStringList &titles, const QList<int> &widths);
     void addQuickSearch(const QString &label, const QString &fieldName, const QString &column);
+    // Keeps the grid's column layout in the registry (GridSetup, under the grid's name): loaded
+    // after the first activation's list, saved when the window goes. Such a list sets its
+    // columns once, not in refreshList().
+    void keepGridLayout() { m_keepGridLayout = true; }
     void setSearchColumn(const QString &column) { m_searchColumn = column; }
 
     // The right code whose flags enable the buttons.
@@ -118,6 +125,8 @@ private:
     QLabel *m_searchLabel = nullptr;
     QLineEdit *m_search = nullptr;
     QuickSearch *m_quick = nullptr;
+    std::unique_ptr<GridLayoutGuard> m_gridLayout;
+    bool m_keepGridLayout = false;
     QString m_searchColumn;
     RightFlags m_rights;
     int m_selectedIsn = 0;

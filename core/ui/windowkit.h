@@ -15,7 +15,8 @@
 //                    deleteWithAudit (DELETE + "D" audit in one unit, prefix + database text)
 //   editorwindow.h   EditorWindow: ToolWindow + RecordEditor + FieldBinder, EditIsn property
 //   listwindow.h     ListWindow (tool bar, grid over a dataset, quick search, buttons by rights,
-//                    SelectedIsn, picked(), locate after save), runEditor(), pickIsn()
+//                    SelectedIsn, picked(), locate after save, keepGridLayout()), runEditor(),
+//                    pickIsn()
 //   quicksearch.h    QuickSearch on a line edit, findPrefixRow()
 //   rightflags.h     RightFlags::read(session, code): edit / add / remove
 //   placement.h      keepBelowMainStrip(w) (ToolWindow::setKeepBelowMainStrip(true) applies it)
