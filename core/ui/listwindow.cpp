@@ -1,6 +1,7 @@
 #include "core/ui/listwindow.h"
 
 #include "core/session/mainformdati.h"
+#include "core/shell/gridlayout.h"
 #include "core/ui/quicksearch.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
@@ -66,18 +67,19 @@ QToolButton *ListWindow::addToolButton(Role role,
     b->setFixedSize(59, 38);
     m_toolBar->insertWidget(m_toolBar->count() - 1, b);
     m_buttons.append({role, b});
+    void (ListWindow::*action)() = nullptr;
     switch (role) {
     case Role::New:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { newClicked(); }); });
+        action = &ListWindow::newClicked;
         break;
     case Role::Copy:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { copyClicked(); }); });
+        action = &ListWindow::copyClicked;
         break;
     case Role::Edit:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { editClicked(); }); });
+        action = &ListWindow::editClicked;
         break;
     case Role::Delete:
-        connect(b, &QToolButton::clicked, this, [this] { guarded([this] { deleteClicked(); }); });
+        action = &ListWindow::deleteClicked;
         break;
     case Role::Close:
         connect(b, &QToolButton::clicked, this, &QWidget::close);
@@ -85,6 +87,10 @@ QToolButton *ListWindow::addToolButton(Role role,
     case Role::Other:
         break;
     }
+    if (action)
+        connect(b, &QToolButton::clicked, this, [this, action] {
+            guarded([this, action] { (this->*action)(); });
+        });
     return b;
 }
 
@@ -240,6 +246,8 @@ void ListWindow::activated()
     beforeActivation();
     enableByRights();
     refreshKeepingRow();
+    if (m_keepGridLayout && !m_gridLayout && m_model && m_model->columnCount() > 0)
+        m_gridLayout = std::make_unique<GridLayoutGuard>(m_grid);
     if (m_movesToPreset && m_selectedIsn != 0)
         locateIsn(m_selectedIsn);
     m_grid->setFocus();

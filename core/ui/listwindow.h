@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,7 @@ class DataSetModel;
 
 namespace core {
 
+class GridLayoutGuard;
 class QuickSearch;
 
 // The base of the lists: a tool bar of flat buttons, a read-only grid over a dataset and a
@@ -92,6 +94,10 @@ protected:
     void setMovesToPreset(bool on) { m_movesToPreset = on; }
     // On: a pick in a window open on its own only stores the key; the window stays.
     void setPickClosesOnlyWhenModal(bool on) { m_pickClosesOnlyWhenModal = on; }
+    // Keeps the grid's column layout in the registry (GridSetup, under the grid's name): loaded
+    // after the first activation's list, saved when the window goes. Such a list sets its
+    // columns once, not in refreshList().
+    void keepGridLayout() { m_keepGridLayout = true; }
     void setSearchColumn(const QString &column) { m_searchColumn = column; }
 
     // The right code whose flags enable the buttons.
@@ -130,6 +136,8 @@ private:
     QLabel *m_searchLabel = nullptr;
     QLineEdit *m_search = nullptr;
     QuickSearch *m_quick = nullptr;
+    std::unique_ptr<GridLayoutGuard> m_gridLayout;
+    bool m_keepGridLayout = false;
     QString m_searchColumn;
     RightFlags m_rights;
     int m_selectedIsn = 0;

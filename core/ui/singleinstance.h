@@ -8,6 +8,23 @@
 
 namespace core {
 
+// The window in `global`, made with `owner` when there is none yet; the global is cleared when
+// the window is destroyed (an editor that its list makes once, say).
+template<typename W>
+W *EnsureInstance(W *&global, QWidget *owner)
+{
+    if (!global) {
+        W *window = new W(owner);
+        global = window;
+        W **slot = &global;
+        QObject::connect(window, &QObject::destroyed, [slot, window] {
+            if (*slot == window)
+                *slot = nullptr;
+        });
+    }
+    return global;
+}
+
 // Registers the one instance of window class W under `name`, in one line:
 //     core::RegisterSingleInstance<TAtlautasDienas>("AtlautasDienas", AtlautasDienas, "15");
 // The registry makes it with `new W(owner)` on first use and keeps `global` pointing at it; the

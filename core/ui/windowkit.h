@@ -6,7 +6,8 @@
 //                    showing; activated() at showing and at a switch from another window, never
 //                    on the return from its own modal window), guarded(f) (the one error path:
 //                    the standard error box), showModal(w) (returns when w hides)
-//   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): one line per window
+//   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): one line per window;
+//                    EnsureInstance(global, owner): a window made once by another (an editor)
 //   fieldbinder.h    FieldBinder over fb::DataSet: line edits, plain text, combos (key as item
 //                    data), check boxes "T"/"F", radio groups (id); length from the column; only
 //                    changed fields stored, empty as NULL
@@ -15,7 +16,8 @@
 //                    deleteWithAudit (DELETE + "D" audit in one unit, prefix + database text)
 //   editorwindow.h   EditorWindow: ToolWindow + RecordEditor + FieldBinder, EditIsn property
 //   listwindow.h     ListWindow (tool bar, grid over a dataset, quick search, buttons by rights,
-//                    SelectedIsn, picked(), locate after save), runEditor(), pickIsn()
+//                    SelectedIsn, picked(), locate after save, keepGridLayout()), runEditor(),
+//                    pickIsn()
 //   quicksearch.h    QuickSearch on a line edit, findPrefixRow()
 //   rightflags.h     RightFlags::read(session, code): edit / add / remove
 //   placement.h      keepBelowMainStrip(w) (ToolWindow::setKeepBelowMainStrip(true) applies it)
@@ -34,29 +36,35 @@
 //         }
 //         QString rightCode() const override { return "06"; }
 //         void refreshList() override { m_list.close(); m_list.open(); }
-//         QWidget *editorWindow() override { ... made once, owned by this ... }
+//         QWidget *editorWindow() override { return core::EnsureInstance(n_xEdit, this); }
+//         bool mayEdit(int isn) override;                // refuse a row, with its message
 //         void deleteClicked() override { ... core::deleteWithAudit(session(), "N_X", ...) ... }
 //         fb::DataSet m_list;
 //     };
-//   Activation reads the rights, calls refreshList() keeping the row, moves to SelectedIsn and
-//   focuses the grid. New / copy / edit run editorWindow() with EditIsn 0 / -key / key and
+//   Activation (beforeActivation(), then the rights) calls refreshList() keeping the row, moves to
+//   SelectedIsn and focuses the grid; a property changed while it is open calls reactivate(). New / copy / edit run editorWindow() with EditIsn 0 / -key / key and
 //   position the list on the result. Register it: RegisterSingleInstance<TMyList>("MyList",
 //   MyList) in RegisterMainMenuWindows().
 //
-// An editor (see reference/classifier/n_bankaedit.cpp):
+// An editor (see reference/classifier/referenceeditors.cpp, editorspecs.cpp):
 //     class TMyEdit : public core::EditorWindow {
 //         TMyEdit(QWidget *owner) : EditorWindow(owner, "n_xEdit", "Dati par ...",
 //                 *MainFormDati, spec()) {
 //             auto *gnos = new QLineEdit(this); gnos->setObjectName("GNOS");
 //             binder().bind(gnos, "GNOS");
 //             addButtons(saveButton, closeButton);           // "&Saglabāt", "Ai&zvērt"
+//             // a required field is painted in RequiredFieldColor (setPaintRequired(false): not)
 //         }
 //         static core::RecordEditorSpec spec() {
 //             return {"N_X", {"ISN", "GNOS", ...}, {{"GNOS", "Nav ievadīts ... !!!"}},
 //                     [](const fb::DataSet &d) { return d.field("GNOS").asString(); }};
 //         }
 //     };
-//   Logic tests drive RecordEditor directly; window tests set EditIsn and show() it.
+//   Each showing prepares the record for EditIsn (RecordEditorSpec::stamp sets record stamps;
+//   Copy::Prefill for an editor whose copy is only pre-filled) and loads the controls; "Saglabāt"
+//   stores the changed controls, refuses the first empty required field (message, focus, input
+//   kept), saves as one change unit and closes. afterLoad() fills extra controls. Logic tests
+//   drive RecordEditor directly; window tests set EditIsn and show it with core::runEditor().
 //
 // A picker call (a journal window choosing an employee):
 //     const int isn = core::pickIsn("Klasifikators", this, currentAgent,

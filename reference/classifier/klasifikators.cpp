@@ -1,25 +1,13 @@
 #include "reference/classifier/klasifikators.h"
 
 #include "core/session/mainformdati.h"
+#include "core/ui/singleinstance.h"
 #include "reference/classifier/referenceeditors.h"
 
 #include <QTableView>
 #include <QToolButton>
 
 TKlasifikators *Klasifikators = nullptr;
-
-namespace {
-
-// The editor of the table, made once with the list as owner.
-template<typename E>
-QWidget *editorOf(E *&global, QWidget *owner)
-{
-    if (!global)
-        global = new E(owner);
-    return global;
-}
-
-} // namespace
 
 TKlasifikators::TKlasifikators(QWidget *owner)
     : ListWindow(owner,
@@ -59,12 +47,6 @@ TKlasifikators::TKlasifikators(QWidget *owner)
             QStringLiteral("Ātrā meklēšana"), QStringLiteral("shKlienti"), QStringLiteral("GNOS"));
     setKeepBelowMainStrip(true);
     resize(682, 503);
-}
-
-TKlasifikators::~TKlasifikators()
-{
-    if (Klasifikators == this)
-        Klasifikators = nullptr;
 }
 
 void TKlasifikators::setTableName(const QString &name)
@@ -108,15 +90,15 @@ QWidget *TKlasifikators::editorWindow()
 {
     const QString name = tableName();
     if (name == QLatin1String("N_AGENTS"))
-        return editorOf(n_agentsEdit, this);
+        return core::EnsureInstance(n_agentsEdit, this);
     if (name == QLatin1String("N_BANKA"))
-        return editorOf(n_bankaEdit, this);
+        return core::EnsureInstance(n_bankaEdit, this);
     if (name == QLatin1String("N_KLGRUPA"))
-        return editorOf(n_klgrupaEdit, this);
+        return core::EnsureInstance(n_klgrupaEdit, this);
     if (name == QLatin1String("N_APMVEIDS"))
-        return editorOf(n_apmveidsEdit, this);
+        return core::EnsureInstance(n_apmveidsEdit, this);
     if (name == QLatin1String("N_USERGROUP"))
-        return editorOf(n_usergroupEdit, this);
+        return core::EnsureInstance(n_usergroupEdit, this);
     return nullptr;
 }
 

@@ -13,7 +13,6 @@ class TKlasifikators : public core::ListWindow
     Q_PROPERTY(QString TableName READ tableName WRITE setTableName)
 public:
     explicit TKlasifikators(QWidget *owner = nullptr);
-    ~TKlasifikators() override;
 
     QString tableName() const { return m_table ? m_table->name : QString(); }
     // One of the five names; any other is refused and the table stays.

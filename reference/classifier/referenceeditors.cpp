@@ -89,12 +89,6 @@ Tn_agentsEdit::Tn_agentsEdit(QWidget *owner)
     finish(378, 203);
 }
 
-Tn_agentsEdit::~Tn_agentsEdit()
-{
-    if (n_agentsEdit == this)
-        n_agentsEdit = nullptr;
-}
-
 Tn_bankaEdit::Tn_bankaEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_bankaEdit"),
@@ -106,12 +100,6 @@ Tn_bankaEdit::Tn_bankaEdit(QWidget *owner)
     finish(352, 82);
 }
 
-Tn_bankaEdit::~Tn_bankaEdit()
-{
-    if (n_bankaEdit == this)
-        n_bankaEdit = nullptr;
-}
-
 Tn_klgrupaEdit::Tn_klgrupaEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_klgrupaEdit"),
@@ -120,12 +108,6 @@ Tn_klgrupaEdit::Tn_klgrupaEdit(QWidget *owner)
 {
     addLine(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"));
     finish(352, 57);
-}
-
-Tn_klgrupaEdit::~Tn_klgrupaEdit()
-{
-    if (n_klgrupaEdit == this)
-        n_klgrupaEdit = nullptr;
 }
 
 Tn_apmveidsEdit::Tn_apmveidsEdit(QWidget *owner)
@@ -152,12 +134,6 @@ Tn_apmveidsEdit::Tn_apmveidsEdit(QWidget *owner)
     finish(352, 127);
 }
 
-Tn_apmveidsEdit::~Tn_apmveidsEdit()
-{
-    if (n_apmveidsEdit == this)
-        n_apmveidsEdit = nullptr;
-}
-
 Tn_usergroupEdit::Tn_usergroupEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_usergroupEdit"),
@@ -174,10 +150,4 @@ Tn_usergroupEdit::Tn_usergroupEdit(QWidget *owner)
     connect(m_close, &QPushButton::clicked, this, &core::EditorWindow::cancelAndClose);
     addLine(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"));
     finish(383, 59);
-}
-
-Tn_usergroupEdit::~Tn_usergroupEdit()
-{
-    if (n_usergroupEdit == this)
-        n_usergroupEdit = nullptr;
 }

@@ -41,7 +41,6 @@ class Tn_agentsEdit : public reference::SmallEditor
     Q_OBJECT
 public:
     explicit Tn_agentsEdit(QWidget *owner = nullptr);
-    ~Tn_agentsEdit() override;
 };
 
 class Tn_bankaEdit : public reference::SmallEditor
@@ -49,7 +48,6 @@ class Tn_bankaEdit : public reference::SmallEditor
     Q_OBJECT
 public:
     explicit Tn_bankaEdit(QWidget *owner = nullptr);
-    ~Tn_bankaEdit() override;
 };
 
 class Tn_klgrupaEdit : public reference::SmallEditor
@@ -57,7 +55,6 @@ class Tn_klgrupaEdit : public reference::SmallEditor
     Q_OBJECT
 public:
     explicit Tn_klgrupaEdit(QWidget *owner = nullptr);
-    ~Tn_klgrupaEdit() override;
 };
 
 class Tn_apmveidsEdit : public reference::SmallEditor
@@ -65,7 +62,6 @@ class Tn_apmveidsEdit : public reference::SmallEditor
     Q_OBJECT
 public:
     explicit Tn_apmveidsEdit(QWidget *owner = nullptr);
-    ~Tn_apmveidsEdit() override;
 };
 
 // User groups: stamps the user and moment of preparation, paints no required field, and its
@@ -75,10 +71,9 @@ class Tn_usergroupEdit : public reference::SmallEditor
     Q_OBJECT
 public:
     explicit Tn_usergroupEdit(QWidget *owner = nullptr);
-    ~Tn_usergroupEdit() override;
 };
 
-// The one instance of each, nullptr before the list makes it and after it is gone.
+// The one instance of each, made by the list (core::EnsureInstance); nullptr before and after.
 extern Tn_agentsEdit *n_agentsEdit;
 extern Tn_bankaEdit *n_bankaEdit;
 extern Tn_klgrupaEdit *n_klgrupaEdit;

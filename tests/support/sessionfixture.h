@@ -3,6 +3,7 @@
 #include "core/session/mainformdati.h"
 #include "tests/support/testdb.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 // A session on a fresh copy of the main schema, installed as MainFormDati for the test's length.
@@ -33,6 +34,32 @@ struct SessionFixture
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ")
                       + where)
                 .toInt();
+    }
+
+    // What another workstation reads: the first value of `sql` on a connection of its own.
+    QVariant committed(const QString &sql)
+    {
+        fb::Database other(session.CORVANTIS_DB.params());
+        other.connect();
+        fb::Transaction t(other);
+        fb::Query q(t, sql);
+        return q.scalar();
+    }
+    // The audit records in the order written, "action|number|table|key|changes" (NULL shown).
+    QStringList audit()
+    {
+        QStringList out;
+        fb::Query q(tran(),
+                    QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
+                                   "O_OPERACIJAS"));
+        for (const fb::Query &record : q.rows()) {
+            QStringList row;
+            for (int i = 0; i < record.fieldCount(); ++i)
+                row << (record.field(i).isNull() ? QStringLiteral("NULL")
+                                                 : record.field(i).asString());
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
     }
 
     testsupport::TestDatabaseFile file{QStringLiteral("main"),

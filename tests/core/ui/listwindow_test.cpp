@@ -4,6 +4,7 @@
 #include "platform/fb/dataset.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -19,7 +20,7 @@ namespace {
 class Groups : public core::ListWindow
 {
 public:
-    explicit Groups(QWidget *owner = nullptr)
+    explicit Groups(QWidget *owner = nullptr, bool keepLayout = false)
         : ListWindow(owner, QStringLiteral("Groups"), QStringLiteral("Grupas"), *MainFormDati)
         , m_list(MainFormDati->CORVANTIS_DB_TRAN)
     {
@@ -31,6 +32,13 @@ public:
         setList(&m_list, QStringLiteral("grd"));
         addQuickSearch(
                 QStringLiteral("Ātrā meklēšana"), QStringLiteral("sh"), QStringLiteral("GNOS"));
+        m_keepLayout = keepLayout;
+        if (keepLayout) {
+            // A list that keeps its layout sets its columns once.
+            m_list.open();
+            setColumns({QStringLiteral("ISN"), QStringLiteral("GNOS")}, {}, {50, 300});
+            keepGridLayout();
+        }
     }
     int refreshes = 0;
 
@@ -41,8 +49,10 @@ protected:
         ++refreshes;
         m_list.close();
         m_list.open();
-        setColumns({QStringLiteral("GNOS")}, {QStringLiteral("Nosaukums")}, {400});
+        if (!m_keepLayout)
+            setColumns({QStringLiteral("GNOS")}, {QStringLiteral("Nosaukums")}, {400});
     }
+    bool m_keepLayout = false;
 
 private:
     fb::DataSet m_list;
@@ -162,4 +172,22 @@ TEST(ListWindow, APickerThatKeepsItsPresetOnlyStoresAPickWhenOpenOnItsOwn)
     QTest::keyClick(w.grid(), Qt::Key_Return);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.selectedIsn(), 5);
+}
+
+TEST(ListWindow, KeptGridLayoutComesBackInTheNextWindow)
+{
+    testsupport::TempRegistry registry;
+    ListFixture f;
+    {
+        Groups w(nullptr, true);
+        w.show();
+        EXPECT_EQ(w.grid()->columnWidth(1), 300);
+        w.grid()->setColumnWidth(1, 222);
+    }
+    Groups again(nullptr, true);
+    again.show();
+    EXPECT_EQ(again.grid()->columnWidth(1), 222);
+    Groups plain;
+    plain.show();
+    EXPECT_EQ(plain.grid()->columnWidth(0), 400);
 }

@@ -26,32 +26,6 @@ core::RecordEditorSpec bankSpec()
     return s;
 }
 
-QStringList audit(SessionFixture &f)
-{
-    QStringList out;
-    fb::Query q(f.tran(),
-                QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
-                               "O_OPERACIJAS"));
-    for (const fb::Query &row : q.rows()) {
-        out << QStringList{row.field(0).asString(),
-                           row.field(1).asString(),
-                           row.field(2).asString(),
-                           QString::number(row.field(3).asInt()),
-                           row.field(4).isNull() ? QStringLiteral("NULL") : row.field(4).asString()}
-                        .join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-QVariant committed(SessionFixture &f, const QString &sql)
-{
-    fb::Database other(f.session.CORVANTIS_DB.params());
-    other.connect();
-    fb::Transaction tran(other);
-    fb::Query q(tran, sql);
-    return q.scalar();
-}
-
 } // namespace
 
 TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
@@ -70,8 +44,8 @@ TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
     EXPECT_FALSE(e.firstMissing());
 
     EXPECT_EQ(e.save(), 41);
-    EXPECT_EQ(audit(f), QStringList{QStringLiteral("J|Banka A|N_BANKA|41|NULL")});
-    EXPECT_EQ(committed(f, QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN=41")).toString(),
+    EXPECT_EQ(f.audit(), QStringList{QStringLiteral("J|Banka A|N_BANKA|41|NULL")});
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN=41")).toString(),
               QStringLiteral("Banka A"));
 }
 
@@ -84,18 +58,18 @@ TEST(RecordEditor, FailedSaveLeavesNoAuditAndKeepsTheInputForASecondTry)
     e.prepare(5);
     // Unchanged: "L" without changed columns.
     e.save();
-    EXPECT_EQ(audit(f), QStringList{QStringLiteral("L|Banka|N_BANKA|5|NULL")});
+    EXPECT_EQ(f.audit(), QStringList{QStringLiteral("L|Banka|N_BANKA|5|NULL")});
 
     e.prepare(5);
     e.data().setValue(QStringLiteral("KODS"), QString(31, QLatin1Char('x'))); // over the column
     EXPECT_THROW(e.save(), fb::DbError);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
     f.tran().commitRetaining(); // a later commit finds no "L" of the failed save
-    EXPECT_EQ(audit(f).size(), 1);
+    EXPECT_EQ(f.audit().size(), 1);
 
     e.data().setValue(QStringLiteral("KODS"), QStringLiteral("KODS2"));
     EXPECT_EQ(e.save(), 5);
-    EXPECT_EQ(audit(f).value(1), QStringLiteral("L|Banka|N_BANKA|5|KODS:K->KODS2 |  | "));
+    EXPECT_EQ(f.audit().value(1), QStringLiteral("L|Banka|N_BANKA|5|KODS:K->KODS2 |  | "));
 }
 
 TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
@@ -108,12 +82,11 @@ TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
     core::RecordEditor e(f.session, bankSpec());
     EXPECT_EQ(e.prepare(-4), 10);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
-    EXPECT_EQ(committed(f,
-                        QStringLiteral("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
-                                       "ISN=10"))
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
+                                         "ISN=10"))
                       .toString(),
               QStringLiteral("AvotsAV3"));
-    EXPECT_TRUE(audit(f).isEmpty());
+    EXPECT_TRUE(f.audit().isEmpty());
 
     auto spec = bankSpec();
     spec.copy = core::RecordEditorSpec::Copy::Prefill;
@@ -139,10 +112,10 @@ TEST(RecordEditor, DeleteWithAuditRollsBackARefusalAndShowsThePrefix)
     EXPECT_TRUE(dialogs.messages()[0].startsWith(prefix));
     EXPECT_GT(dialogs.messages()[0].size(), prefix.size());
     f.tran().commitRetaining();
-    EXPECT_TRUE(audit(f).isEmpty());
+    EXPECT_TRUE(f.audit().isEmpty());
     EXPECT_EQ(f.count(QStringLiteral("N_KLGRUPA")), 2);
 
     EXPECT_TRUE(core::deleteWithAudit(f.session, QStringLiteral("N_KLGRUPA"), 3, "Tukša", prefix));
-    EXPECT_EQ(audit(f), QStringList{QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL")});
-    EXPECT_EQ(committed(f, QStringLiteral("SELECT COUNT(*) FROM N_KLGRUPA")).toInt(), 1);
+    EXPECT_EQ(f.audit(), QStringList{QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL")});
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLGRUPA")).toInt(), 1);
 }

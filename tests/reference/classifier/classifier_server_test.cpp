@@ -143,7 +143,8 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     const QString prefix
             = QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n");
     EXPECT_TRUE(dialogs.messages()[0].startsWith(prefix));
-    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("update conflicts with concurrent update")))
+    EXPECT_TRUE(dialogs.messages()[0].contains(
+            QStringLiteral("update conflicts with concurrent update")))
             << dialogs.messages()[0].toStdString();
     EXPECT_EQ(Klasifikators->currentIsn(), 5);
 

@@ -20,30 +20,6 @@ struct ReferenceFixture : SessionFixture
         EnsureDefaultRows();
         tran().commitRetaining();
     }
-    QStringList audit()
-    {
-        QStringList out;
-        fb::Query q(tran(),
-                    QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
-                                   "O_OPERACIJAS"));
-        for (const fb::Query &row : q.rows()) {
-            out << QStringList{row.field(0).asString(),
-                               row.field(1).asString(),
-                               row.field(2).asString(),
-                               QString::number(row.field(3).asInt()),
-                               row.field(4).isNull() ? QStringLiteral("NULL") : row.field(4).asString()}
-                            .join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    QVariant committed(const QString &sql)
-    {
-        fb::Database other(session.CORVANTIS_DB.params());
-        other.connect();
-        fb::Transaction t(other);
-        fb::Query q(t, sql);
-        return q.scalar();
-    }
     void agent(int isn, const QString &surname, const QString &name)
     {
         exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (:I, :U, :V)"),
