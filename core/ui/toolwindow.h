@@ -24,6 +24,14 @@ bool guarded(F &&f)
     }
 }
 
+// The widget with its component name as object name, for tests and people to find it.
+template<typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 // Shows `window` application-modal and returns once it hides (or is destroyed), as the system's
 // modal show does. A window already shown non-modally is hidden first; its former modality comes
 // back afterwards, so the same instance can still be shown on its own later.

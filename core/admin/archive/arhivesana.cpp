@@ -17,39 +17,26 @@
 
 TArhivesana *Arhivesana = nullptr;
 
-namespace {
-
-template<typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
-
 TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
-    : QWidget(owner, Qt::Window)
+    : core::ToolWindow(owner, QStringLiteral("Arhivesana"), QStringLiteral("Datu rezerves kopijas veidošana"))
     , m_maker(session)
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
-    setObjectName(QStringLiteral("Arhivesana"));
-    setWindowTitle(QStringLiteral("Datu rezerves kopijas veidošana"));
 
-    btkatalogs = named(
+    btkatalogs = core::named(
             new QPushButton(QStringLiteral("Arhīva novietošanas katalogs un faila vārds :")),
             "btkatalogs");
-    edKatalogs = named(new QLineEdit, "edKatalogs");
-    edFailaVards = named(new QLineEdit, "edFailaVards");
-    chkVeidotNoDat = named(new QCheckBox(QStringLiteral("Arhīva vārdu veidot no datuma")),
+    edKatalogs = core::named(new QLineEdit, "edKatalogs");
+    edFailaVards = core::named(new QLineEdit, "edFailaVards");
+    chkVeidotNoDat = core::named(new QCheckBox(QStringLiteral("Arhīva vārdu veidot no datuma")),
                            "chkVeidotNoDat");
-    edArhPrepare = named(new QLineEdit, "edArhPrepare");
-    rbNeveikt = named(new QRadioButton(QStringLiteral("Neveikt")), "rbNeveikt");
-    rbVeikt = named(new QRadioButton(QStringLiteral("Veikt katru dienu plkst :")), "rbVeikt");
-    edAutoArhLaiks = named(new QTimeEdit, "edAutoArhLaiks");
+    edArhPrepare = core::named(new QLineEdit, "edArhPrepare");
+    rbNeveikt = core::named(new QRadioButton(QStringLiteral("Neveikt")), "rbNeveikt");
+    rbVeikt = core::named(new QRadioButton(QStringLiteral("Veikt katru dienu plkst :")), "rbVeikt");
+    edAutoArhLaiks = core::named(new QTimeEdit, "edAutoArhLaiks");
     edAutoArhLaiks->setDisplayFormat(QStringLiteral("HH:mm"));
-    btArhivet = named(new QPushButton(QStringLiteral("Arhivēt")), "btArhivet");
-    btClose = named(new QPushButton(QStringLiteral("Aizvērt")), "btClose");
+    btArhivet = core::named(new QPushButton(QStringLiteral("Arhivēt")), "btArhivet");
+    btClose = core::named(new QPushButton(QStringLiteral("Aizvērt")), "btClose");
 
     auto *form = new QGridLayout;
     form->addWidget(btkatalogs, 0, 0, 1, 2, Qt::AlignLeft);
@@ -60,7 +47,7 @@ TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
     form->addWidget(new QLabel(QStringLiteral("Arhīva sagatavošanas rinda :")), 4, 0, 1, 2);
     form->addWidget(edArhPrepare, 5, 0, 1, 2);
 
-    auto *group = named(new QGroupBox(QStringLiteral("Dati par automātisko arhivēšanu")),
+    auto *group = core::named(new QGroupBox(QStringLiteral("Dati par automātisko arhivēšanu")),
                         "rgAutoArhivs");
     auto *groupLayout = new QGridLayout(group);
     groupLayout->addWidget(rbNeveikt, 0, 0);
@@ -95,8 +82,6 @@ TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
 TArhivesana::~TArhivesana()
 {
     core::SaveArchiveSettings(settings());
-    if (Arhivesana == this)
-        Arhivesana = nullptr;
 }
 
 core::ArchiveSettings TArhivesana::settings() const
@@ -123,7 +108,7 @@ void TArhivesana::setControls(const core::ArchiveSettings &s)
 
 void TArhivesana::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
+    core::ToolWindow::showEvent(e);
     if (!m_toolAsked) {
         m_toolAsked = true;
         askForTool();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ui/toolwindow.h"
 #include "core/admin/archive/archive.h"
 
 #include <QDateTime>
-#include <QWidget>
 
 #include <functional>
 
@@ -17,7 +17,7 @@ class TMainFormDati;
 
 // "Datu rezerves kopijas veidošana": the database backed up into a ZIP archive by hand or by the
 // main window's daily timer. Made once; closing saves the settings and hides it.
-class TArhivesana : public QWidget
+class TArhivesana : public core::ToolWindow
 {
     Q_OBJECT
 public:

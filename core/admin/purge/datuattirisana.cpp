@@ -15,35 +15,22 @@
 
 TDatuAttirisana *DatuAttirisana = nullptr;
 
-namespace {
-
-template<typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
-
 TDatuAttirisana::TDatuAttirisana(TMainFormDati &session, QWidget *owner)
-    : QWidget(owner, Qt::Window)
+    : core::ToolWindow(owner, QStringLiteral("DatuAttirisana"), QStringLiteral("Datu samazināšana"))
     , m_purge(session)
 {
-    setObjectName(QStringLiteral("DatuAttirisana"));
-    setWindowTitle(QStringLiteral("Datu samazināšana"));
 
-    dtpDatums = named(new QDateEdit, "dtpDatums");
+    dtpDatums = core::named(new QDateEdit, "dtpDatums");
     dtpDatums->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     dtpDatums->setCalendarPopup(true);
     btGetKopijasFails
-            = named(new QPushButton(QStringLiteral("Datu kopijas fails")), "btGetKopijasFails");
-    edKopijasFails = named(new QLineEdit, "edKopijasFails");
-    edArhPrepare = named(new QLineEdit, "edArhPrepare");
-    edArhRestore = named(new QLineEdit, "edArhRestore");
-    btProcess = named(new QPushButton(QStringLiteral("Veikt procesu")), "btProcess");
-    btClose = named(new QPushButton(QStringLiteral("Aizvērt")), "btClose");
-    lbStatus = named(new QListWidget, "lbStatus");
+            = core::named(new QPushButton(QStringLiteral("Datu kopijas fails")), "btGetKopijasFails");
+    edKopijasFails = core::named(new QLineEdit, "edKopijasFails");
+    edArhPrepare = core::named(new QLineEdit, "edArhPrepare");
+    edArhRestore = core::named(new QLineEdit, "edArhRestore");
+    btProcess = core::named(new QPushButton(QStringLiteral("Veikt procesu")), "btProcess");
+    btClose = core::named(new QPushButton(QStringLiteral("Aizvērt")), "btClose");
+    lbStatus = core::named(new QListWidget, "lbStatus");
 
     auto *form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("Līdz kuram datumam attīrīt datus ?")), 0, 0);
@@ -93,8 +80,6 @@ TDatuAttirisana::TDatuAttirisana(TMainFormDati &session, QWidget *owner)
 TDatuAttirisana::~TDatuAttirisana()
 {
     core::SavePurgeSettings(settings());
-    if (DatuAttirisana == this)
-        DatuAttirisana = nullptr;
 }
 
 core::PurgeSettings TDatuAttirisana::settings() const
@@ -111,7 +96,7 @@ void TDatuAttirisana::addStatusLine(const QString &text)
 
 void TDatuAttirisana::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
+    core::ToolWindow::showEvent(e);
     if (m_toolAsked)
         return;
     m_toolAsked = true;

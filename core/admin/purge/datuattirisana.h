@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ui/toolwindow.h"
 #include "core/admin/purge/datapurge.h"
 
-#include <QWidget>
 
 class QDateEdit;
 class QLineEdit;
@@ -13,7 +13,7 @@ class TMainFormDati;
 
 // "Datu samazināšana": the database copied into a second file, then the old journal entries,
 // payments and invoices deleted from the live one. Made once; closing hides it.
-class TDatuAttirisana : public QWidget
+class TDatuAttirisana : public core::ToolWindow
 {
     Q_OBJECT
     Q_PROPERTY(QString DatabasePath READ databasePath WRITE setDatabasePath)
