@@ -44,7 +44,7 @@ QListWidget *rightsList(QWidget *parent, const QString &name)
     auto *list = new QListWidget(parent);
     list->setObjectName(name);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setMinimumSize(250, 260);
+    list->setMinimumSize(290, 260);
     return list;
 }
 

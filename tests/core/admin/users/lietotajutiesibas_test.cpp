@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,7 +98,10 @@ TEST(UsersWindow, ShowsOneUserAndActsOnlyOnIt)
 
     // Typed letters become capitals; a character the code page lacks is not taken.
     name->clear();
-    QTest::keyClicks(name, QStringLiteral("ārijaЖ"));
+    for (const QChar c : QStringLiteral("ārijaЖ")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(name, &press);
+    }
     EXPECT_EQ(name->text(), QStringLiteral("ĀRIJA"));
 
     // A group change shows that group's first user; "Saglabāt" changes only it.
@@ -157,7 +161,7 @@ TEST(UsersWindow, AddRefuseAndMissingUser)
     w.btAddUserClick();
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("Jāizvēlas partneris vai darbinieks !!!")});
-    EXPECT_EQ(QApplication::focusWidget(), agents);
+    EXPECT_EQ(w.focusWidget(), agents);
 
     dialogs.clear();
     agents->setCurrentIndex(0);
@@ -165,7 +169,7 @@ TEST(UsersWindow, AddRefuseAndMissingUser)
     confirm->setText(QStringLiteral("b"));
     w.btAddUserClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Paroles nesakrīt !!!")});
-    EXPECT_EQ(QApplication::focusWidget(), password);
+    EXPECT_EQ(w.focusWidget(), password);
 
     dialogs.clear();
     confirm->setText(QStringLiteral("a"));
