@@ -4,6 +4,7 @@
 #include "core/admin/periods/atlautasdienas.h"
 #include "core/admin/purge/datuattirisana.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
+#include "core/admin/users/lietotajutiesibas.h"
 #include "core/procs/sqlnames.h"
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
@@ -18,6 +19,7 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<TAtlautasDienas>(w::AtlautasDienas, AtlautasDienas, "15");
     core::RegisterSingleInstance<TSistemasIestatijumi>(
             w::SistemasIestatijumi, SistemasIestatijumi, "12");
+    core::RegisterSingleInstance<TLietotajuTiesibas>(w::LietotajuTiesibas, LietotajuTiesibas, "13");
     core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {

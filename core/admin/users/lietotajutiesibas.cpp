@@ -1,0 +1,514 @@
+#include "core/admin/users/lietotajutiesibas.h"
+
+#include "core/admin/users/agentuatlaseuser.h"
+#include "core/admin/users/userrights.h"
+#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/singleinstance.h"
+#include "platform/codec.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QValidator>
+
+TLietotajuTiesibas *LietotajuTiesibas = nullptr;
+
+namespace {
+
+// Capitals letter by letter, so the name's length never changes; a character Windows-1257
+// lacks is not taken (two such names would be stored alike).
+class UserNameValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (QChar &c : input)
+            c = c.toUpper();
+        return platform::fitsWin1257(input) ? Acceptable : Invalid;
+    }
+};
+
+QListWidget *rightsList(QWidget *parent, const QString &name)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setMinimumSize(290, 260);
+    return list;
+}
+
+QCheckBox *flagBox(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+// The selected rows of a list, top to bottom.
+QList<int> selectedRows(const QListWidget *list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            rows << i;
+    }
+    return rows;
+}
+
+} // namespace
+
+TLietotajuTiesibas::TLietotajuTiesibas(QWidget *owner)
+    : TLietotajuTiesibas(core::sessionOf(), owner)
+{}
+
+TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
+    : ToolWindow(owner, QStringLiteral("LietotajuTiesibas"), QStringLiteral("Lietotāju tiesības"))
+    , m_session(session)
+    , m_store(session)
+{
+    UserGroupList = new QListWidget(this);
+    UserGroupList->setObjectName(QStringLiteral("UserGroupList"));
+    UserGroupList->setMinimumSize(220, 140);
+    LietotajiList = new QListWidget(this);
+    LietotajiList->setObjectName(QStringLiteral("LietotajiList"));
+    LietotajiList->setMinimumSize(220, 200);
+    EdLietotajs = new QLineEdit(this);
+    EdLietotajs->setObjectName(QStringLiteral("EdLietotajs"));
+    EdLietotajs->setValidator(new UserNameValidator(EdLietotajs));
+    cmbAgents = new QComboBox(this);
+    cmbAgents->setObjectName(QStringLiteral("cmbAgents"));
+    cmbAgents->setMinimumWidth(240);
+    EdParole = new QLineEdit(this);
+    EdParole->setObjectName(QStringLiteral("EdParole"));
+    EdParole->setEchoMode(QLineEdit::Password);
+    EdParoleAptiprin = new QLineEdit(this);
+    EdParoleAptiprin->setObjectName(QStringLiteral("EdParoleAptiprin"));
+    EdParoleAptiprin->setEchoMode(QLineEdit::Password);
+    edReportOut = new QLineEdit(this);
+    edReportOut->setObjectName(QStringLiteral("edReportOut"));
+    edReportOut->setMaxLength(100);
+    IzveletsList = rightsList(this, QStringLiteral("IzveletsList"));
+    NeizveletsList = rightsList(this, QStringLiteral("NeizveletsList"));
+    IzvSkatit = flagBox(this, QStringLiteral("IzvSkatit"), QStringLiteral("Skatīt"));
+    IzvKoriget = flagBox(this, QStringLiteral("IzvKoriget"), QStringLiteral("Koriģēt"));
+    IzvJauns = flagBox(this, QStringLiteral("IzvJauns"), QStringLiteral("Jauns"));
+    IzvDzest = flagBox(this, QStringLiteral("IzvDzest"), QStringLiteral("Dzēst"));
+    NeizvSkatit = flagBox(this, QStringLiteral("NeizvSkatit"), QStringLiteral("Skatīt"));
+    NeizvEdit = flagBox(this, QStringLiteral("NeizvEdit"), QStringLiteral("Koriģēt"));
+    NeizvNew = flagBox(this, QStringLiteral("NeizvNew"), QStringLiteral("Jauns"));
+    NeizvDelete = flagBox(this, QStringLiteral("NeizvDelete"), QStringLiteral("Dzēst"));
+    btAddUser = button(this, QStringLiteral("btAddUser"), QStringLiteral("Pievienot"));
+    btSaveUser = button(this, QStringLiteral("btSaveUser"), QStringLiteral("Saglabāt"));
+    btDeleteUser = button(this, QStringLiteral("btDeleteUser"), QStringLiteral("Dzēst"));
+    btPieejamasNodalas = button(
+            this, QStringLiteral("btPieejamasNodalas"), QStringLiteral("Pieejamie darbinieki"));
+    btSaveRights
+            = button(this, QStringLiteral("btSaveRights"), QStringLiteral("Saglabāt iespējas"));
+    btRemoveRights = button(this, QStringLiteral("btRemoveRights"), QStringLiteral("Pārvietot"));
+    btAddRights = button(this, QStringLiteral("btAddRights"), QStringLiteral("Pārvietot"));
+    btClose = button(this, QStringLiteral("btClose"), QStringLiteral("Aizvērt"));
+
+    // The two commands of the user list's context menu.
+    auto *copyRights = new QAction(QStringLiteral("Ielikt lietotāju tiesības atmiņā"), this);
+    copyRights->setObjectName(QStringLiteral("N1"));
+    auto *pasteRights
+            = new QAction(QStringLiteral("Pievienot lietotāju tiesības no atmiņas"), this);
+    pasteRights->setObjectName(QStringLiteral("N2"));
+    LietotajiList->addAction(copyRights);
+    LietotajiList->addAction(pasteRights);
+    LietotajiList->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // Left: groups and users; middle: the user's boxes; right: the two rights lists.
+    auto *left = new QVBoxLayout;
+    left->addWidget(label(this, QStringLiteral("Lietotāju grupas :"), UserGroupList));
+    left->addWidget(UserGroupList);
+    left->addWidget(label(this, QStringLiteral("Sistēmas lietotāji :"), LietotajiList));
+    left->addWidget(LietotajiList, 1);
+
+    auto *boxes = new QVBoxLayout;
+    boxes->addWidget(label(this, QStringLiteral("Lietotāja vārds :"), EdLietotajs));
+    boxes->addWidget(EdLietotajs);
+    boxes->addWidget(label(this, QStringLiteral("Piesaistītais darbinieks :"), cmbAgents));
+    boxes->addWidget(cmbAgents);
+    boxes->addWidget(label(this, QStringLiteral("Parole :"), EdParole));
+    boxes->addWidget(EdParole);
+    boxes->addWidget(label(this, QStringLiteral("Paroles apstiprinājums :"), EdParoleAptiprin));
+    boxes->addWidget(EdParoleAptiprin);
+    boxes->addWidget(label(this, QStringLiteral("Atskaišu XLS failu katalogs:"), edReportOut));
+    boxes->addWidget(edReportOut);
+    auto *userButtons = new QGridLayout;
+    userButtons->addWidget(btAddUser, 0, 0);
+    userButtons->addWidget(btSaveUser, 0, 1);
+    userButtons->addWidget(btDeleteUser, 1, 0);
+    userButtons->addWidget(btPieejamasNodalas, 1, 1);
+    boxes->addLayout(userButtons);
+    boxes->addStretch();
+
+    auto *granted = new QVBoxLayout;
+    granted->addWidget(label(this, QStringLiteral("Lietotāja izvēlētās iespējas :"), IzveletsList));
+    granted->addWidget(IzveletsList, 1);
+    auto *grantedFlags = new QHBoxLayout;
+    for (QCheckBox *box : {IzvSkatit, IzvKoriget, IzvJauns, IzvDzest})
+        grantedFlags->addWidget(box);
+    granted->addLayout(grantedFlags);
+    auto *grantedButtons = new QHBoxLayout;
+    grantedButtons->addWidget(btSaveRights);
+    grantedButtons->addWidget(btRemoveRights);
+    granted->addLayout(grantedButtons);
+
+    auto *notGranted = new QVBoxLayout;
+    notGranted->addWidget(label(this, QStringLiteral("Neizvēlētās iespējas :"), NeizveletsList));
+    notGranted->addWidget(NeizveletsList, 1);
+    auto *notGrantedFlags = new QHBoxLayout;
+    for (QCheckBox *box : {NeizvSkatit, NeizvEdit, NeizvNew, NeizvDelete})
+        notGrantedFlags->addWidget(box);
+    notGranted->addLayout(notGrantedFlags);
+    auto *notGrantedButtons = new QHBoxLayout;
+    notGrantedButtons->addStretch();
+    notGrantedButtons->addWidget(btAddRights);
+    notGranted->addLayout(notGrantedButtons);
+
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(boxes);
+    columns->addLayout(granted);
+    columns->addLayout(notGranted);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(btClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(columns, 1);
+    layout->addLayout(bottom);
+
+    core::guarded([this] {
+        cmbAgents->clear();
+        for (const core::KeyedText &agent : m_store.agents())
+            cmbAgents->addItem(agent.text, agent.isn);
+        cmbAgents->setCurrentIndex(-1);
+        FillUserGroupList();
+    });
+    setFocusProxy(LietotajiList);
+
+    connect(UserGroupList,
+            &QListWidget::currentRowChanged,
+            this,
+            &TLietotajuTiesibas::UserGroupListClick);
+    connect(LietotajiList,
+            &QListWidget::currentRowChanged,
+            this,
+            &TLietotajuTiesibas::LietotajiListClick);
+    connect(IzveletsList,
+            &QListWidget::currentRowChanged,
+            this,
+            &TLietotajuTiesibas::IzveletsListClick);
+    connect(btAddUser, &QPushButton::clicked, this, &TLietotajuTiesibas::btAddUserClick);
+    connect(btSaveUser, &QPushButton::clicked, this, &TLietotajuTiesibas::btSaveUserClick);
+    connect(btDeleteUser, &QPushButton::clicked, this, &TLietotajuTiesibas::btDeleteUserClick);
+    connect(btPieejamasNodalas,
+            &QPushButton::clicked,
+            this,
+            &TLietotajuTiesibas::btPieejamasNodalasClick);
+    connect(btAddRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btAddRightsClick);
+    connect(btSaveRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btSaveRightsClick);
+    connect(btRemoveRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btRemoveRightsClick);
+    connect(copyRights, &QAction::triggered, this, &TLietotajuTiesibas::copyRightsToMemory);
+    connect(pasteRights, &QAction::triggered, this, &TLietotajuTiesibas::pasteRightsFromMemory);
+    connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TLietotajuTiesibas::~TLietotajuTiesibas() = default;
+
+void TLietotajuTiesibas::FillUserGroupList()
+{
+    const QSignalBlocker blocker(UserGroupList);
+    UserGroupList->clear();
+    // The item's text as the system shows it; the key is read from the item's data, so a "|"
+    // in a group's name cannot pick another group.
+    for (const core::KeyedText &group : m_store.groups()) {
+        auto *item = new QListWidgetItem(group.text + QString(20, QLatin1Char(' '))
+                                                 + QLatin1Char('|') + QString::number(group.isn),
+                                         UserGroupList);
+        item->setData(Qt::UserRole, group.isn);
+    }
+    UserGroupList->sortItems();
+    if (UserGroupList->count() > 0)
+        UserGroupList->setCurrentRow(0);
+    FillUserList();
+}
+
+int TLietotajuTiesibas::selectedGroup() const
+{
+    const QListWidgetItem *item = UserGroupList->currentItem();
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void TLietotajuTiesibas::UserGroupListClick()
+{
+    core::guarded([this] { FillUserList(); });
+}
+
+void TLietotajuTiesibas::FillUserList(int showIsn)
+{
+    const QList<core::UserRecord> users = m_store.users(selectedGroup());
+    int row = users.isEmpty() ? -1 : 0;
+    {
+        const QSignalBlocker blocker(LietotajiList);
+        LietotajiList->clear();
+        for (int i = 0; i < users.size(); ++i) {
+            auto *item = new QListWidgetItem(users[i].name, LietotajiList);
+            item->setData(Qt::UserRole, users[i].isn);
+            if (users[i].isn == showIsn)
+                row = i;
+        }
+        LietotajiList->setCurrentRow(row);
+    }
+    showUser(row >= 0 ? std::optional<core::UserRecord>(users[row]) : std::nullopt);
+}
+
+void TLietotajuTiesibas::LietotajiListClick()
+{
+    core::guarded([this] {
+        const QListWidgetItem *item = LietotajiList->currentItem();
+        if (!item)
+            return;
+        const std::optional<core::UserRecord> user = m_store.user(item->data(Qt::UserRole).toInt());
+        if (!user) {
+            platform::dialogs().message(QStringLiteral("Lietotājs nav atrasts !!!"));
+            return;
+        }
+        showUser(user);
+    });
+}
+
+void TLietotajuTiesibas::showUser(const std::optional<core::UserRecord> &user)
+{
+    m_current = user;
+    m_agentKeyList = user ? user->agentList : QString();
+    EdLietotajs->setText(user ? user->name : QString());
+    // The stored hash never goes into a box.
+    EdParole->clear();
+    EdParoleAptiprin->clear();
+    cmbAgents->setCurrentIndex(user && user->agent ? cmbAgents->findData(*user->agent) : -1);
+    edReportOut->setText(user ? user->reportOut : QString());
+    FillRightLists();
+    enableCommands();
+}
+
+void TLietotajuTiesibas::enableCommands()
+{
+    const bool shown = m_current.has_value();
+    for (QWidget *w : std::initializer_list<QWidget *>{
+                 btSaveUser, btDeleteUser, btSaveRights, btRemoveRights, btAddRights})
+        w->setEnabled(shown);
+    for (QAction *a : LietotajiList->actions())
+        a->setEnabled(shown);
+}
+
+void TLietotajuTiesibas::FillRightLists()
+{
+    const core::RightLists lists = core::splitCatalogue(m_current ? m_current->rights : QString());
+    {
+        const QSignalBlocker blockGranted(IzveletsList);
+        IzveletsList->clear();
+        IzveletsList->addItems(lists.granted);
+        if (IzveletsList->count() > 0)
+            IzveletsList->setCurrentRow(0);
+    }
+    NeizveletsList->clear();
+    NeizveletsList->addItems(lists.notGranted);
+    IzveletsListClick();
+}
+
+void TLietotajuTiesibas::IzveletsListClick()
+{
+    QString flags;
+    if (const QListWidgetItem *item = IzveletsList->currentItem(); item && m_current)
+        flags = core::rightFlagsOf(m_current->rights, core::rightCodeOf(item->text()));
+    const QList<QCheckBox *> boxes{IzvSkatit, IzvKoriget, IzvJauns, IzvDzest};
+    for (int i = 0; i < boxes.size(); ++i)
+        boxes[i]->setChecked(i < flags.size() && flags[i] == QLatin1Char('T'));
+}
+
+void TLietotajuTiesibas::StoreRight(QListWidget *list, int index)
+{
+    const QListWidgetItem *item = list->item(index);
+    if (!item || !m_current)
+        return;
+    const QString code = core::rightCodeOf(item->text());
+    if (code.isEmpty())
+        return;
+    const bool granted = list == IzveletsList;
+    const QString flags = granted ? core::flagsText(IzvSkatit->isChecked(),
+                                                    IzvKoriget->isChecked(),
+                                                    IzvJauns->isChecked(),
+                                                    IzvDzest->isChecked())
+                                  : core::flagsText(NeizvSkatit->isChecked(),
+                                                    NeizvEdit->isChecked(),
+                                                    NeizvNew->isChecked(),
+                                                    NeizvDelete->isChecked());
+    writeRights(core::storeRight(m_current->rights, code, flags));
+}
+
+void TLietotajuTiesibas::RemoveRight(int index)
+{
+    const QListWidgetItem *item = IzveletsList->item(index);
+    if (!item || !m_current)
+        return;
+    const QString code = core::rightCodeOf(item->text());
+    if (!code.isEmpty())
+        writeRights(core::removeRight(m_current->rights, code));
+}
+
+void TLietotajuTiesibas::writeRights(const QString &rights)
+{
+    m_store.setRights(m_current->isn, rights);
+    m_current->rights = rights;
+}
+
+void TLietotajuTiesibas::btAddRightsClick()
+{
+    core::guarded([this] {
+        for (int row : selectedRows(NeizveletsList))
+            StoreRight(NeizveletsList, row);
+    });
+    core::guarded([this] { FillRightLists(); });
+}
+
+void TLietotajuTiesibas::btSaveRightsClick()
+{
+    core::guarded([this] {
+        for (int row : selectedRows(IzveletsList))
+            StoreRight(IzveletsList, row);
+    });
+}
+
+void TLietotajuTiesibas::btRemoveRightsClick()
+{
+    core::guarded([this] {
+        for (int row : selectedRows(IzveletsList))
+            RemoveRight(row);
+    });
+    core::guarded([this] { FillRightLists(); });
+}
+
+core::UserInput TLietotajuTiesibas::input() const
+{
+    core::UserInput in;
+    in.name = EdLietotajs->text();
+    in.password = EdParole->text();
+    in.confirmation = EdParoleAptiprin->text();
+    if (cmbAgents->currentIndex() >= 0)
+        in.agent = cmbAgents->currentData().toInt();
+    in.agentList = m_agentKeyList;
+    in.reportOut = edReportOut->text();
+    return in;
+}
+
+bool TLietotajuTiesibas::showOutcome(const core::UserOutcome &outcome)
+{
+    if (outcome.message.isEmpty())
+        return outcome.isn != 0;
+    using Focus = core::UserOutcome::Focus;
+    QWidget *focus = outcome.focus == Focus::Agent      ? static_cast<QWidget *>(cmbAgents)
+                     : outcome.focus == Focus::Password ? static_cast<QWidget *>(EdParole)
+                     : outcome.focus == Focus::Name     ? static_cast<QWidget *>(EdLietotajs)
+                                                        : nullptr;
+    if (focus)
+        focus->setFocus();
+    platform::dialogs().message(outcome.message);
+    return false;
+}
+
+void TLietotajuTiesibas::btAddUserClick()
+{
+    EdLietotajs->setText(EdLietotajs->text().trimmed());
+    core::guarded([this] {
+        const core::UserOutcome outcome = m_store.addUser(selectedGroup(), input());
+        if (showOutcome(outcome))
+            FillUserList(outcome.isn);
+    });
+}
+
+void TLietotajuTiesibas::btSaveUserClick()
+{
+    if (!m_current || EdLietotajs->text().trimmed().isEmpty())
+        return;
+    core::guarded([this] {
+        const int isn = m_current->isn;
+        const core::UserOutcome outcome = m_store.saveUser(isn, input());
+        using Focus = core::UserOutcome::Focus;
+        // A refused name or password keeps what was typed; anything else shows the stored row.
+        const bool keepTyped = outcome.focus == Focus::Name || outcome.focus == Focus::Password;
+        showOutcome(outcome);
+        if (!keepTyped)
+            FillUserList(isn);
+    });
+}
+
+void TLietotajuTiesibas::btDeleteUserClick()
+{
+    if (!m_current)
+        return;
+    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst lietotāju ?"),
+                                      QStringLiteral("Corvantis - A"),
+                                      platform::DefaultButton::No))
+        return;
+    core::guarded([this] {
+        m_store.deleteUser(m_current->isn);
+        FillUserList();
+    });
+}
+
+void TLietotajuTiesibas::btPieejamasNodalasClick()
+{
+    TAgentuAtlaseUser *picker = core::EnsureInstance(AgentuAtlaseUser, this);
+    picker->AgentKeyList = m_agentKeyList;
+    core::showModal(picker);
+    m_agentKeyList = picker->AgentKeyList;
+}
+
+void TLietotajuTiesibas::copyRightsToMemory()
+{
+    if (m_current)
+        m_rightsMemory = m_current->rights;
+}
+
+void TLietotajuTiesibas::pasteRightsFromMemory()
+{
+    if (!m_current)
+        return;
+    if (m_rightsMemory.isEmpty()) {
+        platform::dialogs().message(
+                QStringLiteral("Sākumā jāieliek kāda lietotāja tiesības atmiņā !!!"));
+        return;
+    }
+    core::guarded([this] {
+        writeRights(m_rightsMemory);
+        FillRightLists();
+    });
+}

@@ -1,0 +1,228 @@
+#include "core/admin/users/userstore.h"
+
+#include "core/session/mainformdati.h"
+#include "core/session/passwords.h"
+#include "platform/codec.h"
+#include "platform/fb/database.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+const QString userColumns = QStringLiteral(
+        "SELECT ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS, ISUSERGROUP, ISAGENTSLIST, REPORT_OUT"
+        " FROM N_USERS ");
+
+const QString nameTakenText = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
+
+UserRecord readUser(const fb::Query &row)
+{
+    UserRecord user;
+    user.isn = row.field("ISN").asInt();
+    if (!row.field("ISAGENTS").isNull())
+        user.agent = row.field("ISAGENTS").asInt();
+    user.name = platform::fromWin1257(UnscrambleUserName(row.field("GNOS").asBytes()));
+    user.password = row.field("PASWORD").asString();
+    user.rights = row.field("IESPEJAS").asString();
+    user.group = row.field("ISUSERGROUP").asInt();
+    user.agentList = row.field("ISAGENTSLIST").asString();
+    user.reportOut = row.field("REPORT_OUT").asString();
+    return user;
+}
+
+QVariant keyOrNull(const std::optional<int> &key)
+{
+    return key ? QVariant(*key) : QVariant();
+}
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+UserStore::UserStore(TMainFormDati &session)
+    : m_session(session)
+{}
+
+QList<KeyedText> UserStore::groups() const
+{
+    QList<KeyedText> out;
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS"));
+    for (const fb::Query &row : q.rows())
+        out << KeyedText{row.field("ISN").asInt(), row.field("GNOS").asString()};
+    return out;
+}
+
+QList<KeyedText> UserStore::agents() const
+{
+    QList<KeyedText> out;
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
+    for (const fb::Query &row : q.rows()) {
+        const QString shown = row.field("UZVARDS").asString() + QLatin1Char(' ')
+                              + row.field("VARDS").asString();
+        out << KeyedText{row.field("ISN").asInt(), shown.left(40)};
+    }
+    return out;
+}
+
+QList<UserRecord> UserStore::users(int group) const
+{
+    QList<UserRecord> out;
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                userColumns + QStringLiteral("WHERE ISUSERGROUP=:ISUSERGROUP"));
+    q.setParam(QStringLiteral("ISUSERGROUP"), group);
+    for (const fb::Query &row : q.rows())
+        out << readUser(row);
+    QCollator collator{QLocale(QLocale::Latvian, QLocale::Latvia)};
+    std::stable_sort(out.begin(), out.end(), [&](const UserRecord &a, const UserRecord &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return out;
+}
+
+std::optional<UserRecord> UserStore::user(int isn) const
+{
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, userColumns + QStringLiteral("WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return readUser(q);
+}
+
+std::optional<UserRecord> UserStore::nameHolder(const QString &name, int exceptIsn) const
+{
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                userColumns + QStringLiteral("WHERE GNOS=:GNOS AND ISN<>:ISN"));
+    q.setParam(QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name)));
+    q.setParam(QStringLiteral("ISN"), exceptIsn);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return readUser(q);
+}
+
+UserOutcome UserStore::nameTaken(const QString &name, const UserRecord &holder) const
+{
+    UserOutcome out{0, nameTakenText, UserOutcome::Focus::Name};
+    if (holder.name != name)
+        out.message += QStringLiteral("\nDatu bāzē vārds \"%1\" nav atšķirams no lietotāja \"%2\".")
+                               .arg(name, holder.name);
+    return out;
+}
+
+std::optional<UserOutcome> UserStore::refusedInput(const UserInput &input, bool forSave)
+{
+    using Focus = UserOutcome::Focus;
+    if (const auto refusal = userNameRefusal(input.name))
+        return UserOutcome{0, *refusal, Focus::Name};
+    if (input.password != input.confirmation)
+        return UserOutcome{0, QStringLiteral("Paroles nesakrīt !!!"), Focus::Password};
+    if (const auto refusal = passwordRefusal(input.password))
+        return UserOutcome{0, *refusal, Focus::Password};
+    if (forSave && !input.agent)
+        return UserOutcome{0,
+                           QStringLiteral("Datus izmainīt neizdevās !!!\nJāizvēlas partneris vai "
+                                          "darbinieks !!!"),
+                           Focus::Agent};
+    return std::nullopt;
+}
+
+UserOutcome UserStore::addUser(int group, const UserInput &input)
+{
+    const QString name = input.name.trimmed();
+    if (!input.agent)
+        return {0,
+                QStringLiteral("Jāizvēlas partneris vai darbinieks !!!"),
+                UserOutcome::Focus::Agent};
+    if (name.isEmpty())
+        return {};
+    if (const auto refused = refusedInput(input, false))
+        return *refused;
+    if (const auto holder = nameHolder(name, 0))
+        return nameTaken(name, *holder);
+
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    fb::ChangeUnit unit(tran);
+    fb::Query insert(tran,
+                     QStringLiteral("INSERT INTO N_USERS (ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS,"
+                                    " ISUSERGROUP, ISAGENTSLIST, REPORT_OUT) VALUES (NULL,"
+                                    " :ISAGENTS, :GNOS, :PASWORD, NULL, :ISUSERGROUP,"
+                                    " :ISAGENTSLIST, NULL) RETURNING ISN"));
+    insert.exec({{QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
+                 {QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name))},
+                 {QStringLiteral("PASWORD"), HashPassword(input.password, QString())},
+                 {QStringLiteral("ISUSERGROUP"), group},
+                 {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)}});
+    const int isn = insert.field("ISN").asInt();
+    unit.commit();
+    return {isn, {}, UserOutcome::Focus::None};
+}
+
+UserOutcome UserStore::saveUser(int isn, const UserInput &input)
+{
+    const QString name = input.name.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (const auto refused = refusedInput(input, true))
+        return *refused;
+    if (!user(isn))
+        return {0, QStringLiteral("Lietotājs nav atrasts !!!"), UserOutcome::Focus::None};
+    if (const auto holder = nameHolder(name, isn))
+        return nameTaken(name, *holder);
+
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    try {
+        fb::ChangeUnit unit(tran);
+        // Both boxes empty keep the stored password; a typed one is always hashed anew.
+        const QString passwordPart
+                = input.password.isEmpty() ? QString() : QStringLiteral(", PASWORD=:PASWORD");
+        fb::Query update(tran,
+                         QStringLiteral("UPDATE N_USERS SET GNOS=:GNOS, ISAGENTS=:ISAGENTS,"
+                                        " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT")
+                                 + passwordPart + QStringLiteral(" WHERE ISN=:ISN"));
+        QVariantMap values{{QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name))},
+                           {QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
+                           {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)},
+                           {QStringLiteral("REPORT_OUT"), textOrNull(input.reportOut)},
+                           {QStringLiteral("ISN"), isn}};
+        if (!input.password.isEmpty())
+            values.insert(QStringLiteral("PASWORD"), HashPassword(input.password, QString()));
+        update.exec(values);
+        unit.commit();
+    } catch (const std::exception &e) {
+        return {0,
+                QStringLiteral("Datus izmainīt neizdevās !!!\n") + QString::fromUtf8(e.what()),
+                UserOutcome::Focus::None};
+    }
+    return {isn, {}, UserOutcome::Focus::None};
+}
+
+void UserStore::setRights(int isn, const QString &rights)
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    fb::ChangeUnit unit(tran);
+    fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET IESPEJAS=:IESPEJAS WHERE ISN=:ISN"));
+    update.exec({{QStringLiteral("IESPEJAS"), textOrNull(rights)}, {QStringLiteral("ISN"), isn}});
+    unit.commit();
+}
+
+void UserStore::deleteUser(int isn)
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    fb::ChangeUnit unit(tran);
+    fb::Query remove(tran, QStringLiteral("DELETE FROM N_USERS WHERE ISN=:ISN"));
+    remove.exec({{QStringLiteral("ISN"), isn}});
+    unit.commit();
+}
+
+} // namespace core

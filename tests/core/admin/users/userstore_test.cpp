@@ -1,0 +1,241 @@
+#include "core/admin/users/userstore.h"
+
+#include "core/admin/users/userrights.h"
+#include "core/session/logon.h"
+#include "core/session/mainformdati.h"
+#include "core/session/rights.h"
+#include "tests/support/logonfixture.h"
+
+using core::UserInput;
+using core::UserOutcome;
+using core::UserStore;
+
+namespace {
+
+const QString nameTaken = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
+
+// A database with groups and employees, an administrator's session on it, and log-ons as the
+// program's start would make them.
+class UserStoreTest : public LogonFixture
+{
+protected:
+    UserStoreTest()
+    {
+        listDatabase(QStringLiteral("Birojs"), file.path());
+        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
+        exec(QStringLiteral(
+                "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
+        exec(QStringLiteral(
+                "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
+        session.CORVANTIS_DB.setPath(file.path());
+        session.CORVANTIS_DB.connect();
+    }
+
+    static UserInput
+    typed(const QString &name, const QString &password, std::optional<int> agent = 5)
+    {
+        UserInput in;
+        in.name = name;
+        in.password = password;
+        in.confirmation = password;
+        in.agent = agent;
+        return in;
+    }
+
+    // The log-on's answer for a name and password: empty when it logs on.
+    QString logOn(const QString &name, const QString &password, QString *rights = nullptr)
+    {
+        TMainFormDati other;
+        core::LogonService logon(other);
+        logon.load();
+        const auto rejection = logon.logOn(0, name, password);
+        if (rights)
+            *rights = other.CurrentUserRights;
+        return rejection ? rejection->message : QString();
+    }
+
+    QVariant stored(const QString &column, int isn)
+    {
+        return scalar(QStringLiteral("SELECT ") + column
+                      + QStringLiteral(" FROM N_USERS WHERE ISN=") + QString::number(isn));
+    }
+
+    TMainFormDati session;
+};
+
+} // namespace
+
+TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
+{
+    UserStore store(session);
+    const UserOutcome added
+            = store.addUser(2, typed(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1")));
+    ASSERT_TRUE(added.message.isEmpty()) << added.message.toStdString();
+    ASSERT_GT(added.isn, 0);
+    EXPECT_EQ(stored(QStringLiteral("GNOS"), added.isn).toByteArray(),
+              ScrambleUserName(platform::toWin1257(QStringLiteral("JĀNIS"))));
+    EXPECT_EQ(stored(QStringLiteral("PASWORD"), added.isn).toString().size(), 35);
+    EXPECT_TRUE(stored(QStringLiteral("IESPEJAS"), added.isn).isNull());
+
+    QString rights = core::storeRight(
+            {}, QStringLiteral("10"), core::flagsText(true, false, false, false));
+    store.setRights(added.isn, rights);
+    QString loggedRights;
+    EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1"), &loggedRights), QString());
+    EXPECT_EQ(loggedRights, QStringLiteral("10_TFFF"));
+    EXPECT_TRUE(core::rightGranted(QStringLiteral("JĀNIS"), loggedRights, QStringLiteral("10"), 0));
+    EXPECT_FALSE(
+            core::rightGranted(QStringLiteral("JĀNIS"), loggedRights, QStringLiteral("10"), 1));
+    // The stored digest covers only the first half of salt and password (the hashes already
+    // stored rest on it), so the wrong password differs early.
+    EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("slepens1")),
+              QStringLiteral("Nav ievadīta pareiza parole !!!"));
+
+    // Renamed, with the password boxes empty: the old name fails, the password stays.
+    UserInput rename = typed(QStringLiteral("ANNA"), {});
+    const UserOutcome saved = store.saveUser(added.isn, rename);
+    EXPECT_EQ(saved.isn, added.isn) << saved.message.toStdString();
+    EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1")),
+              QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
+    EXPECT_EQ(logOn(QStringLiteral("ANNA"), QStringLiteral("Slepens1")), QString());
+}
+
+TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
+{
+    UserStore store(session);
+    const int isn = store.addUser(1, typed(QStringLiteral("EVA"), {})).isn;
+    ASSERT_GT(isn, 0);
+    // "Pievienot" with both boxes empty stores the empty password's hash.
+    EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString().size(), 35);
+    EXPECT_EQ(logOn(QStringLiteral("EVA"), {}), QString());
+
+    // A text in the form of a stored password is hashed like any other.
+    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), QStringLiteral("abc:XY"))).isn, isn);
+    const QString hashed = stored(QStringLiteral("PASWORD"), isn).toString();
+    EXPECT_NE(hashed, QStringLiteral("abc:XY"));
+    EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("abc:XY")), QString());
+
+    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), {})).isn, isn);
+    EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
+
+    UserInput mismatch = typed(QStringLiteral("EVA"), QStringLiteral("viens"));
+    mismatch.confirmation = QStringLiteral("divi");
+    UserInput newMismatch = mismatch;
+    newMismatch.name = QStringLiteral("IVO");
+    for (const UserOutcome &refused :
+         {store.saveUser(isn, mismatch), store.addUser(1, newMismatch)}) {
+        EXPECT_EQ(refused.message, QStringLiteral("Paroles nesakrīt !!!"));
+        EXPECT_EQ(refused.focus, UserOutcome::Focus::Password);
+        EXPECT_EQ(refused.isn, 0);
+    }
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS WHERE ISN<>")
+                        + QString::number(isn))
+                         .toInt());
+    EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
+}
+
+TEST_F(UserStoreTest, RefusalsAndTheirMessages)
+{
+    UserStore store(session);
+    const int anna = store.addUser(2, typed(QStringLiteral("ANNA"), QStringLiteral("x"))).isn;
+    const int bruno = store.addUser(1, typed(QStringLiteral("BRUNO"), QStringLiteral("x"))).isn;
+    ASSERT_GT(anna, 0);
+    ASSERT_GT(bruno, 0);
+    const int usersBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt();
+
+    struct Case
+    {
+        const char *what;
+        bool save;
+        UserInput input;
+        QString message;
+        UserOutcome::Focus focus;
+    };
+    const Case cases[] = {
+            {"add without employee",
+             false,
+             typed(QStringLiteral("CIRIS"), {}, std::nullopt),
+             QStringLiteral("Jāizvēlas partneris vai darbinieks !!!"),
+             UserOutcome::Focus::Agent},
+            {"add a name of another group",
+             false,
+             typed(QStringLiteral(" ANNA "), {}),
+             nameTaken,
+             UserOutcome::Focus::Name},
+            {"add an empty name",
+             false,
+             typed(QStringLiteral("   "), {}),
+             {},
+             UserOutcome::Focus::None},
+            {"add a name the code page lacks",
+             false,
+             typed(QStringLiteral("ИРИНА"), {}),
+             QStringLiteral("Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā"
+                            " (Windows-1257) !!!"),
+             UserOutcome::Focus::Name},
+            {"add a name the database takes as ANNA",
+             false,
+             typed(QStringLiteral("ANNA<"), {}),
+             nameTaken
+                     + QStringLiteral("\nDatu bāzē vārds \"ANNA<\" nav atšķirams no lietotāja"
+                                      " \"ANNA\"."),
+             UserOutcome::Focus::Name},
+            {"save to another user's name",
+             true,
+             typed(QStringLiteral("ANNA"), {}),
+             nameTaken,
+             UserOutcome::Focus::Name},
+            {"save without employee",
+             true,
+             typed(QStringLiteral("BRUNO"), {}, std::nullopt),
+             QStringLiteral("Datus izmainīt neizdevās !!!\nJāizvēlas partneris vai darbinieks !!!"),
+             UserOutcome::Focus::Agent},
+            {"save an empty name", true, typed(QString(), {}), {}, UserOutcome::Focus::None},
+    };
+    for (const Case &c : cases) {
+        const UserOutcome out = c.save ? store.saveUser(bruno, c.input) : store.addUser(1, c.input);
+        EXPECT_EQ(out.isn, 0) << c.what;
+        EXPECT_EQ(out.message, c.message) << c.what;
+        EXPECT_EQ(out.focus, c.focus) << c.what;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), usersBefore);
+    EXPECT_EQ(store.user(bruno)->name, QStringLiteral("BRUNO"));
+    EXPECT_EQ(store.user(bruno)->agent, 5);
+
+    // A user with a log-on history can be deleted.
+    EXPECT_EQ(logOn(QStringLiteral("BRUNO"), QStringLiteral("x")), QString());
+    store.deleteUser(bruno);
+    EXPECT_FALSE(store.user(bruno));
+    EXPECT_EQ(logOn(QStringLiteral("BRUNO"), QStringLiteral("x")),
+              QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
+}
+
+TEST_F(UserStoreTest, ListsOfGroupsEmployeesAndUsers)
+{
+    UserStore store(session);
+    const auto groups = store.groups();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].text, QStringLiteral("Juristi"));
+    EXPECT_EQ(groups[1].text, QStringLiteral("Nav noteikts"));
+    const auto agents = store.agents();
+    ASSERT_EQ(agents.size(), 2);
+    EXPECT_EQ(agents[0].text, QStringLiteral("Bērziņa Anna"));
+    EXPECT_EQ(agents[0].isn, 6);
+
+    UserInput zane = typed(QStringLiteral("ZANE"), {});
+    zane.agentList = QStringLiteral("6,5");
+    zane.reportOut = QStringLiteral("/tmp/atskaites");
+    const int z = store.addUser(2, zane).isn;
+    store.addUser(2, typed(QStringLiteral("ĀRIJA"), {}));
+    store.addUser(1, typed(QStringLiteral("ALFS"), {}));
+    const auto users = store.users(2);
+    ASSERT_EQ(users.size(), 2);
+    EXPECT_EQ(users[0].name, QStringLiteral("ĀRIJA"));
+    EXPECT_EQ(users[1].name, QStringLiteral("ZANE"));
+    EXPECT_EQ(users[1].agentList, QStringLiteral("6,5"));
+    // "Pievienot" sets no report folder; "Saglabāt" does.
+    EXPECT_TRUE(users[1].reportOut.isEmpty());
+    EXPECT_EQ(store.saveUser(z, zane).isn, z);
+    EXPECT_EQ(store.user(z)->reportOut, QStringLiteral("/tmp/atskaites"));
+}
