@@ -8,6 +8,7 @@
 #include "core/procs/sqlnames.h"
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
+#include "journal/entries/zurnalsedit.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 
@@ -22,6 +23,7 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<TLietotajuTiesibas>(w::LietotajuTiesibas, LietotajuTiesibas, "13");
     core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
+    core::RegisterSingleInstance<To_zurnalsEdit>(w::o_zurnalsEdit, o_zurnalsEdit, "08");
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
                              return new TArhivesana(core::sessionOf(), owner);
                          }));

@@ -3,7 +3,6 @@
 #include "platform/word/office.h"
 #include "platform/word/package.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,14 +23,6 @@ const QString RelNs
         = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString DocumentType = QStringLiteral(
         "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
-
-DocumentOpener &opener()
-{
-    static DocumentOpener instance = [](const QString &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    return instance;
-}
 
 // Word 97-2003 files, and RTF saved under a .doc name, need LibreOffice first.
 bool isLegacyDoc(const QString &path)
@@ -303,7 +294,7 @@ void Table::deleteRow(int row)
 
 void Document::setOpener(DocumentOpener o)
 {
-    opener() = std::move(o);
+    platform::setDocumentOpener(std::move(o));
 }
 
 Document Document::open(const QString &templatePath)
@@ -587,7 +578,7 @@ void Document::show() const
     package();
     if (m_state->savedPath.isEmpty())
         throw DocumentError(QStringLiteral("The document has not been saved"));
-    if (!opener()(m_state->savedPath))
+    if (!platform::openDocument(m_state->savedPath))
         throw DocumentError(QStringLiteral("Cannot open %1").arg(m_state->savedPath));
 }
 

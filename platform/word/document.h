@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/opener.h"
 #include "platform/word/error.h"
 #include "platform/word/story.h"
 
@@ -91,7 +92,7 @@ private:
 };
 
 // Opens a saved document for the user; the default hands it to the desktop's handler.
-using DocumentOpener = std::function<bool(const QString &path)>;
+using DocumentOpener = platform::DocumentOpener;
 
 // An Office Open XML document in memory, opened from a template. Saving always writes a new file;
 // the template is never written. Copies of a Document share the same document.

@@ -1,0 +1,143 @@
+#include "journal/entries/entrylogic.h"
+
+#include "core/procs/agentlist.h"
+#include "core/procs/audit.h"
+#include "core/procs/lockeddays.h"
+#include "core/session/mainformdati.h"
+#include "platform/fb/dataset.h"
+
+namespace journal {
+
+ServicePrice loadServicePrice(TMainFormDati &session, int service, int client, double discount)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    ServicePrice out;
+    out.price.discount = discount;
+    bool exempt = false;
+    {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT ISN, NAVPVNNOD FROM N_KLIENTS WHERE "
+                                   "N_KLIENTS.ISN=:ISKLIENTS"));
+        q.setParam(QStringLiteral("ISKLIENTS"), client);
+        q.open();
+        exempt = !q.eof() && q.field(QStringLiteral("NAVPVNNOD")).asString() == QLatin1String("T");
+    }
+    PriceEntry::Service s;
+    {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT ISN, GNOS, NODOKLIS, PARDCENA1, DAUDZUMS_GABALI, "
+                                   "TIPS FROM N_PRECE WHERE ISN=:ISN"));
+        q.setParam(QStringLiteral("ISN"), service);
+        q.open();
+        if (!q.eof()) {
+            s.vat = q.field(QStringLiteral("NODOKLIS")).asDouble();
+            s.price = q.field(QStringLiteral("PARDCENA1")).asDouble();
+            out.counted
+                    = q.field(QStringLiteral("DAUDZUMS_GABALI")).asString() == QLatin1String("T");
+            out.kind = q.field(QStringLiteral("TIPS")).asInt();
+        }
+    }
+    std::optional<PriceEntry::Special> special;
+    {
+        // The first by key, so the same row counts every time.
+        fb::Query q(tran,
+                    QStringLiteral("SELECT O_SPECCENAS.ISN, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
+                                   "O_SPECCENAS.FLAG "
+                                   "FROM O_SPECCENAS WHERE O_SPECCENAS.ISPRECE=:ISPRECE AND "
+                                   "O_SPECCENAS.ISKLIENTS=:ISKLIENTS ORDER BY O_SPECCENAS.ISN"));
+        q.setParam(QStringLiteral("ISPRECE"), service);
+        q.setParam(QStringLiteral("ISKLIENTS"), client);
+        q.open();
+        if (!q.eof() && q.field(QStringLiteral("ISN")).asInt() > 0)
+            special = PriceEntry::Special{q.field(QStringLiteral("FLAG")).asInt(),
+                                          q.field(QStringLiteral("CENA")).asDouble(),
+                                          q.field(QStringLiteral("ATLAIDE")).asDouble()};
+    }
+    out.price.apply(s, exempt, special);
+    return out;
+}
+
+QString plainClientName(const QString &text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral(" ("));
+    return at < 0 ? text : text.left(at);
+}
+
+int clientByName(TMainFormDati &session, const QString &name)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS"));
+    q.setParam(QStringLiteral("GNOS"), name);
+    q.open();
+    return q.eof() ? 0 : q.field(0).asInt();
+}
+
+static bool belongsTo(TMainFormDati &session, const char *table, int key, int client)
+{
+    if (key == 1)
+        return true;
+    fb::Query q(
+            session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT ISKLIENTS FROM %1 WHERE ISN=:ISN").arg(QLatin1String(table)));
+    q.setParam(QStringLiteral("ISN"), key);
+    q.open();
+    return !q.eof() && q.field(0).asInt() == client;
+}
+
+std::optional<EntryRefusal>
+ValidateJournalEntry(TMainFormDati &session, const EntryInput &e, int &client)
+{
+    auto refuse = [](const char *message, const char *control) {
+        return std::optional<EntryRefusal>(
+                EntryRefusal{QString::fromUtf8(message), QString::fromLatin1(control)});
+    };
+    if (!e.day.isValid() || e.day < QDate(2000, 1, 1))
+        return refuse("Nav ievadīts datums !!!", "dtDatums");
+    if (e.service == 0)
+        return refuse("Nav ievadīts pakalpojums !!!", "ISPRECE");
+    if (e.agent == 0)
+        return refuse("Nav ievadīts darbinieks !!!", "ISAGENTS");
+    const core::VisibleAgents visible = core::parseVisibleAgentList(session.VisibleAgentList);
+    if (!visible.all && !visible.keys.contains(e.agent))
+        return refuse("Jums nav tiesību reģistrēt darbu uz šo darbinieku !!!", "ISAGENTS");
+    client = clientByName(session, plainClientName(e.clientText));
+    if (client == 0)
+        return refuse("Nav ievadīts klients !!!", "cmbKlients");
+    // A contract or case of another client is refused like a missing one.
+    if (e.contract == 0 || !belongsTo(session, "N_LIGUMS", e.contract, client))
+        return refuse("Nav ievadīts līgums !!!", "ISLIGUMS");
+    if (e.caseKey == 0 || !belongsTo(session, "N_LIETA", e.caseKey, client))
+        return refuse("Nav ievadīta lieta !!!", "ISLIETA");
+    if (e.description.isEmpty())
+        return refuse("Nav ievadīts darba apraksts !!!", "TXT_REKINA");
+    if (!IsDayOpen(session, e.day))
+        return refuse("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!", "");
+    return std::nullopt;
+}
+
+int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientName)
+{
+    const bool appending = data.state() == fb::DataSet::State::Insert;
+    const QDateTime day = data.field(QStringLiteral("DATUMS")).asDateTime();
+    int isn = 0;
+    {
+        fb::ChangeUnit unit(session.CORVANTIS_DB_TRAN);
+        if (!appending)
+            isn = data.field(QStringLiteral("ISN")).asInt();
+        data.post();
+        if (appending)
+            isn = data.field(QStringLiteral("ISN")).asInt();
+        LogIBOperation(session,
+                       appending ? QStringLiteral("J") : QStringLiteral("L"),
+                       clientName,
+                       QStringLiteral("O_ZURNALS"),
+                       &data,
+                       QString(),
+                       isn,
+                       day);
+        unit.commit();
+    }
+    return isn;
+}
+
+} // namespace journal

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "journal/entries/journalrules.h"
+
+#include <QDate>
+#include <QString>
+
+class TMainFormDati;
+
+namespace fb {
+class DataSet;
+}
+
+namespace journal {
+
+// What pricing reads of a service for an entry.
+struct ServicePrice
+{
+    PriceEntry price;
+    bool counted = false; // DAUDZUMS_GABALI "T"
+    int kind = 0;         // TIPS: 0 a service, 1 an expense
+};
+
+// Prices an entry of `service` for `client`: the service's price and VAT, no VAT for an exempt
+// client, and the client's first special price for the service (by key). `discount` is the
+// entry's discount, kept when there is no special price.
+ServicePrice loadServicePrice(TMainFormDati &session, int service, int client, double discount);
+
+// The entry as the panel holds it before saving.
+struct EntryInput
+{
+    QDate day;
+    int service = 0;
+    int agent = 0;
+    QString clientText; // the client box's text: "name (language)" or the plain name
+    int contract = 0;
+    int caseKey = 0;
+    QString description;
+};
+
+// The first check that fails, in order: its message and the control that gets the focus (empty:
+// the focus stays). `client` is the key found for the client box's text.
+struct EntryRefusal
+{
+    QString message;
+    QString control;
+};
+std::optional<EntryRefusal>
+ValidateJournalEntry(TMainFormDati &session, const EntryInput &entry, int &client);
+
+// The first key of a client named `name`, 0 when none.
+int clientByName(TMainFormDati &session, const QString &name);
+// The client box's text up to the first " (".
+QString plainClientName(const QString &text);
+
+// Writes the appended or edited entry of `data` and its audit record ("J" new, "L" edited,
+// number the client's name) as one change unit, then commits retaining. Returns the entry's key.
+int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientName);
+
+} // namespace journal

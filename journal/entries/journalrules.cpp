@@ -1,0 +1,270 @@
+#include "journal/entries/journalrules.h"
+
+#include "core/procs/dates.h"
+
+#include <QTime>
+
+#include <cmath>
+
+namespace journal {
+
+SelectionConditions journalConditions(const JournalFilter &filter,
+                                      const core::VisibleAgents &visible)
+{
+    using Choice = JournalFilter::Choice;
+    SelectionConditions c;
+    c.add(QStringLiteral(" AND (O_ZURNALS.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ) "));
+    c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
+    c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));
+    if (filter.agent > 0)
+        c.add(QStringLiteral(" AND O_ZURNALS.ISAGENTS=") + QString::number(filter.agent));
+    c.add(core::visibleAgentsCondition(visible, QStringLiteral("O_ZURNALS.ISAGENTS")));
+    if (filter.client > 0)
+        c.add(QStringLiteral(" AND O_ZURNALS.ISKLIENTS=") + QString::number(filter.client));
+    if (filter.serviceGroup > 0)
+        c.add(QStringLiteral(" AND N_PRECE.ISPRGRUPA=") + QString::number(filter.serviceGroup));
+    if (filter.responsible > 0)
+        c.add(QStringLiteral(" AND N_LIETA.ISAGENTS=") + QString::number(filter.responsible));
+    if (filter.invoiced == Choice::Without)
+        c.add(QStringLiteral(" AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
+                             "O_ZURNALS.REKINS_IZRAKSTITS='F')"));
+    else if (filter.invoiced == Choice::Only)
+        c.add(QStringLiteral(" AND O_ZURNALS.REKINS_IZRAKSTITS='T'"));
+    if (filter.excluded == Choice::Without)
+        c.add(QStringLiteral(" AND (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                             "O_ZURNALS.NEIEKLAUT_REKINA='F')"));
+    else if (filter.excluded == Choice::Only)
+        c.add(QStringLiteral(" AND O_ZURNALS.NEIEKLAUT_REKINA='T'"));
+    if (!filter.description.isEmpty())
+        c.add(QStringLiteral(" AND UPPER(O_ZURNALS.TXT_REKINA) CONTAINING :TXT "),
+              QStringLiteral("TXT"),
+              filter.description.toUpper());
+    return c;
+}
+
+QString journalSelectSql(const QString &conditions, const QString &orderText)
+{
+    // The invoice number is joined (outer joins first, as Firebird wants them beside their
+    // table), so the list needs no statement per row.
+    QString sql = QStringLiteral(
+            "SELECT O_ZURNALS.*, N_KLIENTS.GNOS KLIENTS, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
+            "N_PRECE.GNOS PRECE, N_PRGRUPA.GNOS PR_GRUPA, N_PRECE.DAUDZUMS_GABALI, N_PRECE.TIPS, "
+            "N_LIGUMS.NUMURS, N_LIETA.GNOS LIETA_GNOS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
+            "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, "
+            "O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.NODOKLIS/100)"
+            "*(1+O_ZURNALS.ATLAIDE/100) SUMMA, "
+            "O_PAVOUT_HD.ISN REKINA_ISN, O_PAVOUT_HD.NUMURS REKINA_NUMURS, "
+            "O_PAVOUT_HD.DATUMS REKINA_DATUMS "
+            "FROM O_ZURNALS LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_DT.ISN = O_ZURNALS.ISPAVOUTDT "
+            "LEFT JOIN O_PAVOUT_HD ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
+            "JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
+            "JOIN N_PRGRUPA ON N_PRECE.ISPRGRUPA = N_PRGRUPA.ISN "
+            "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+            "JOIN N_AGENTS N_ATBILDIGAIS ON N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN "
+            "WHERE 1=1 ");
+    sql += conditions;
+    if (!orderText.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderText;
+    return sql;
+}
+
+QString JournalSort::expression(const QString &field)
+{
+    static const QHash<QString, QString> table{
+            {QStringLiteral("PR_GRUPA"), QStringLiteral("N_PRGRUPA.GNOS")},
+            {QStringLiteral("PRECE"), QStringLiteral("N_PRECE.GNOS")},
+            {QStringLiteral("Fio"), QStringLiteral("N_AGENTS.UZVARDS, N_AGENTS.VARDS")},
+            {QStringLiteral("KLIENTS"), QStringLiteral("N_KLIENTS.GNOS")},
+            {QStringLiteral("LIETA_GNOS"), QStringLiteral("N_LIETA.GNOS")},
+            {QStringLiteral("AtbildigaisFio"),
+             QStringLiteral("N_ATBILDIGAIS.UZVARDS, N_ATBILDIGAIS.VARDS")},
+            {QStringLiteral("shTxtRekina"), QStringLiteral("O_ZURNALS.TXT_REKINA")},
+            {QStringLiteral("shIlgums"), QStringLiteral("O_ZURNALS.ILGUMS")},
+            {QStringLiteral("shIlgumsRekina"), QStringLiteral("O_ZURNALS.ILGUMS_REKINA")},
+    };
+    return table.value(field, QStringLiteral("O_ZURNALS.DATUMS"));
+}
+
+static QString withSuffix(const QString &expression, bool descending)
+{
+    if (!descending)
+        return expression;
+    QStringList parts = expression.split(QStringLiteral(", "));
+    for (QString &p : parts)
+        p += QStringLiteral(" DESC");
+    return parts.join(QStringLiteral(", "));
+}
+
+QString JournalSort::click(const QString &field)
+{
+    if (m_field.isEmpty()) {
+        m_field = QStringLiteral("DATUMS");
+        m_descending = false;
+    }
+    if (field == m_field) {
+        m_descending = !m_descending;
+    } else {
+        m_field = field;
+        m_descending = false;
+    }
+    m_order = withSuffix(expression(field), m_descending);
+    return m_order;
+}
+
+bool JournalSort::isKnownOrder(const QString &orderText)
+{
+    static const QStringList fields{QStringLiteral("PR_GRUPA"),
+                                    QStringLiteral("PRECE"),
+                                    QStringLiteral("Fio"),
+                                    QStringLiteral("KLIENTS"),
+                                    QStringLiteral("LIETA_GNOS"),
+                                    QStringLiteral("AtbildigaisFio"),
+                                    QStringLiteral("shTxtRekina"),
+                                    QStringLiteral("shIlgums"),
+                                    QStringLiteral("shIlgumsRekina"),
+                                    QStringLiteral("DATUMS")};
+    for (const QString &f : fields)
+        for (bool desc : {false, true})
+            if (orderText == withSuffix(expression(f), desc))
+                return true;
+    return false;
+}
+
+void JournalSort::restore(const QString &orderText)
+{
+    m_field.clear();
+    m_descending = false;
+    m_order = isKnownOrder(orderText) ? orderText : QString();
+}
+
+QStringList quickPeriodCaptions()
+{
+    return {QStringLiteral("Šodien"),
+            QStringLiteral("Šonedēļ"),
+            QStringLiteral("Šomēnes"),
+            QStringLiteral("Šogad"),
+            QStringLiteral("Vakar"),
+            QStringLiteral("Pagājušajā nedēļā"),
+            QStringLiteral("Pagājušajā mēnesī"),
+            QStringLiteral("Pagājušajā gadā"),
+            QStringLiteral("No iepriekšējās nedēļāsākuma"),
+            QStringLiteral("No iepriekšējā mēneša sākuma"),
+            QStringLiteral("No iepriekšējā gada sākuma")};
+}
+
+std::pair<QDate, QDate> quickPeriod(int index, const QDate &t)
+{
+    const QDate lastWeek = t.addDays(-7);
+    const QDate lastMonth = AddMonths(-1, t);
+    const QDate lastYear = t.addDays(-365);
+    switch (index) {
+    case 0:
+        return {t, t};
+    case 1:
+        return {WeekBound(1, t), WeekBound(2, t)};
+    case 2:
+        return {FirstOfMonth(t), LastOfMonth(t)};
+    case 3:
+        return {YearBound(1, t), YearBound(2, t)};
+    case 4:
+        return {t.addDays(-1), t.addDays(-1)};
+    case 5:
+        return {WeekBound(1, lastWeek), WeekBound(2, lastWeek)};
+    case 6:
+        return {FirstOfMonth(lastMonth), LastOfMonth(lastMonth)};
+    case 7:
+        return {YearBound(1, lastYear), YearBound(2, lastYear)};
+    case 8:
+        return {WeekBound(1, lastWeek), t};
+    case 9:
+        return {FirstOfMonth(lastMonth), t};
+    default:
+        return {YearBound(1, lastYear), t};
+    }
+}
+
+static std::optional<double> readNumber(QString text)
+{
+    text = text.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<double> ParseDuration(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return readNumber(text);
+    auto hours = readNumber(text.left(colon));
+    if (!hours)
+        return std::nullopt;
+    if (auto minutes = readNumber(text.mid(colon + 1)))
+        return *hours + *minutes / 60.0;
+    return hours;
+}
+
+QString formatDuration(double hours)
+{
+    const double whole = std::floor(hours);
+    const long minutes = std::lround((hours - whole) * 60.0);
+    return QString::number(qint64(whole)) + QLatin1Char(':')
+           + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'));
+}
+
+QString countedText(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char(':'), QLatin1Char('.'));
+    return out;
+}
+
+double entrySum(double price, double quantity, double vat, double discount)
+{
+    return price * quantity * (1 + vat / 100) * (1 + discount / 100);
+}
+
+void PriceEntry::apply(const Service &service,
+                       bool vatExempt,
+                       const std::optional<Special> &special)
+{
+    vat = vatExempt ? 0 : service.vat;
+    price = service.price;
+    if (special) {
+        if (special->flag == 1)
+            price = special->price;
+        else
+            discount = special->discount;
+    }
+}
+
+double PriceEntry::sum(double quantity) const
+{
+    return entrySum(price, quantity, vat, discount);
+}
+
+QString invoiceNumberText(const QString &number, const QDate &date)
+{
+    return number + QLatin1Char('-') + date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QStringList splitDocLinks(const QString &links)
+{
+    QStringList out = links.split(QLatin1Char('|'));
+    out.removeLast(); // the tail after the last "|"
+    return out;
+}
+
+QString joinDocLinks(const QStringList &paths)
+{
+    QString out;
+    for (const QString &p : paths)
+        out += p + QLatin1Char('|');
+    return out;
+}
+
+} // namespace journal

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/procs/agentlist.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace journal {
+
+// Conditions to append to a select, each beginning with " AND ": their SQL names parameters
+// (":DATUMS_NO"), whose values travel beside it, so no typed text ever becomes SQL.
+struct SelectionConditions
+{
+    QString sql;
+    QVariantMap values;
+
+    void add(const QString &condition) { sql += condition; }
+    void add(const QString &condition, const QString &name, const QVariant &value)
+    {
+        sql += condition;
+        values.insert(name, value);
+    }
+};
+
+// The choices of the selection dialog.
+struct JournalFilter
+{
+    enum class Choice { All, Without, Only }; // the two radio groups, in their order
+    QDate from{1900, 1, 1};
+    QDate to{3000, 1, 1};
+    int agent = 0;
+    int client = 0;
+    int serviceGroup = 0;
+    int responsible = 0;
+    Choice invoiced = Choice::All;
+    Choice excluded = Choice::All;
+    QString description;
+};
+
+// The list's conditions for the filter and the user's visible employees, in the list's order.
+SelectionConditions journalConditions(const JournalFilter &filter,
+                                      const core::VisibleAgents &visible);
+
+// The list's select: the joins, the conditions' SQL and, when not empty, the order text.
+QString journalSelectSql(const QString &conditions, const QString &orderText);
+
+// The sort state of the list's column titles.
+class JournalSort
+{
+public:
+    // A click on the column of field `field`; returns the new order text.
+    QString click(const QString &field);
+    QString sortedField() const { return m_field; }
+    bool descending() const { return m_descending; }
+    QString orderText() const { return m_order; }
+    // A stored order is used only when it is one of the texts clicks make.
+    void restore(const QString &orderText);
+
+    static QString expression(const QString &field);
+    static bool isKnownOrder(const QString &orderText);
+
+private:
+    QString m_field;
+    bool m_descending = false;
+    QString m_order;
+};
+
+// The quick periods of the selection dialog and the journal's menus, in menu order.
+QStringList quickPeriodCaptions();
+std::pair<QDate, QDate> quickPeriod(int index, const QDate &today);
+
+// A typed duration or quantity: "h:mm" gives hours + minutes / 60 (minutes not limited to 59);
+// without ":" the text read as a number ("." read whatever the machine's locale). Nothing when
+// the hours cannot be read.
+std::optional<double> ParseDuration(const QString &text);
+// The list's text of a time-based duration: 1.5 -> "1:30", 1.999 -> "1:60".
+QString formatDuration(double hours);
+// A counted quantity's text: every ":" becomes "." (so "1:5" is 1.5).
+QString countedText(const QString &text);
+
+// Pricing of an entry from its service, client and special price.
+struct PriceEntry
+{
+    struct Service
+    {
+        double price = 0; // PARDCENA1
+        double vat = 0;   // NODOKLIS
+    };
+    struct Special
+    {
+        int flag = 0; // 1: its price; otherwise its discount
+        double price = 0;
+        double discount = 0;
+    };
+    double price = 0;    // CENA
+    double vat = 0;      // NODOKLIS
+    double discount = 0; // ATLAIDE
+
+    void apply(const Service &service, bool vatExempt, const std::optional<Special> &special);
+    double sum(double quantity) const;
+};
+
+double entrySum(double price, double quantity, double vat, double discount);
+
+// Invoice number shown in the list: "R-57-14.03.2023".
+QString invoiceNumberText(const QString &number, const QDate &date);
+
+// DOC_LINKI: each path followed by "|"; a tail without "|" is dropped.
+QStringList splitDocLinks(const QString &links);
+QString joinDocLinks(const QStringList &paths);
+
+} // namespace journal

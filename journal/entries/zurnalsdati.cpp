@@ -1,0 +1,210 @@
+#include "journal/entries/zurnalsdati.h"
+
+#include "core/procs/agentlist.h"
+#include "core/session/mainformdati.h"
+#include "core/session/rights.h"
+#include "platform/fb/datasetmodel.h"
+
+#include <cmath>
+
+To_zurnalsDati *o_zurnalsDati = nullptr;
+
+namespace {
+
+// Only the entry panel's columns are written back: an edit must not put back what invoicing
+// changed meanwhile (REKINS_IZRAKSTITS, ISPAVOUTDT).
+const char *const kModify
+        = "UPDATE O_ZURNALS SET DATUMS=:DATUMS, ISPRECE=:ISPRECE, ISAGENTS=:ISAGENTS, "
+          "ISKLIENTS=:ISKLIENTS, ISLIGUMS=:ISLIGUMS, ISLIETA=:ISLIETA, ILGUMS=:ILGUMS, "
+          "ILGUMS_REKINA=:ILGUMS_REKINA, CENA=:CENA, NODOKLIS=:NODOKLIS, ATLAIDE=:ATLAIDE, "
+          "NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA, TXT_REKINA=:TXT_REKINA, DOC_LINKI=:DOC_LINKI "
+          "WHERE ISN=:OLD_ISN";
+const char *const kInsert
+        = "INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, ISPRECE, ISPAVOUTDT, "
+          "DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, VALUTA, "
+          "NEIEKLAUT_REKINA, REKINS_IZRAKSTITS, PIEZIMES, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, "
+          "IEVDAT_EDIT, DOC_LINKI) VALUES (:ISKLIENTS, :ISLIETA, :ISLIGUMS, :ISAGENTS, :ISPRECE, "
+          ":ISPAVOUTDT, :DATUMS, :TXT_REKINA, :ILGUMS, :ILGUMS_REKINA, :CENA, :NODOKLIS, :ATLAIDE, "
+          ":VALUTA, :NEIEKLAUT_REKINA, :REKINS_IZRAKSTITS, :PIEZIMES, :ISUSER_NEW, :ISUSER_EDIT, "
+          ":IEVDAT_NEW, :IEVDAT_EDIT, :DOC_LINKI) RETURNING ISN";
+
+QVector<To_zurnalsDati::Item>
+readItems(fb::Transaction &tran, const QString &sql, const QVariantMap &params = {})
+{
+    QVector<To_zurnalsDati::Item> out;
+    fb::Query q(tran, sql);
+    q.setParams(params);
+    for (const fb::Query &row : q.rows())
+        out.push_back({row.field(0).asInt(), row.field(1).asString()});
+    return out;
+}
+
+} // namespace
+
+To_zurnalsDati::To_zurnalsDati(TMainFormDati &session, QObject *parent)
+    : QObject(parent)
+    , O_ZURNALS(session.CORVANTIS_DB_TRAN)
+    , m_session(session)
+{
+    O_ZURNALS.setInsertSql(QString::fromLatin1(kInsert));
+    O_ZURNALS.setModifySql(QString::fromLatin1(kModify));
+    O_ZURNALS.setDeleteSql(QStringLiteral("delete from O_ZURNALS where ISN = :OLD_ISN"));
+    m_hidesPrices = HasRight(session, QStringLiteral("17"), 0);
+}
+
+void To_zurnalsDati::openJournal(const journal::SelectionConditions &conditions,
+                                 const QString &orderText)
+{
+    O_ZURNALS.close();
+    for (auto it = conditions.values.cbegin(); it != conditions.values.cend(); ++it)
+        O_ZURNALS.setParam(it.key(), it.value());
+    O_ZURNALS.setSelectSql(journal::journalSelectSql(conditions.sql, orderText));
+    try {
+        O_ZURNALS.open();
+    } catch (const std::exception &) {
+        if (orderText.isEmpty())
+            throw;
+        O_ZURNALS.close();
+        O_ZURNALS.setSelectSql(journal::journalSelectSql(conditions.sql, QString()));
+        O_ZURNALS.open();
+    }
+    resolveFields();
+}
+
+void To_zurnalsDati::ReloadServiceLookup()
+{
+    services = readItems(m_session.CORVANTIS_DB_TRAN,
+                         QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                                        "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
+}
+
+void To_zurnalsDati::ReloadEmployeeLookup()
+{
+    const core::VisibleAgents visible = core::parseVisibleAgentList(m_session.VisibleAgentList);
+    QString sql = QStringLiteral(
+            "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM N_AGENTS "
+            "WHERE N_AGENTS.ISN>1");
+    sql += core::visibleAgentsCondition(visible);
+    sql += QStringLiteral(" ORDER BY N_AGENTS.UZVARDS, N_AGENTS.VARDS");
+    employees = readItems(m_session.CORVANTIS_DB_TRAN, sql);
+}
+
+void To_zurnalsDati::ReloadContractAndCaseLookups()
+{
+    const bool has = O_ZURNALS.isOpen() && !O_ZURNALS.isEmpty();
+    reloadContractAndCaseLookups(has ? O_ZURNALS.field(QStringLiteral("ISKLIENTS")).asInt() : 0);
+}
+
+void To_zurnalsDati::reloadContractAndCaseLookups(int client)
+{
+    const QVariantMap p{{QStringLiteral("ISKLIENTS"), client}};
+    contracts = readItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral(
+                    "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS "
+                    "IS "
+                    "NULL OR N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS UNION SELECT "
+                    "N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE N_LIGUMS.ISN=1 AND NOT "
+                    "EXISTS (SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS IS NULL OR "
+                    "N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS) ORDER BY 2"),
+            p);
+    cases = readItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral(
+                    "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS "
+                    "NULL OR N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS UNION SELECT "
+                    "N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE N_LIETA.ISN=1 AND NOT "
+                    "EXISTS (SELECT N_LIETA.ISN FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS NULL OR "
+                    "N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS) ORDER BY 2"),
+            p);
+}
+
+void To_zurnalsDati::resolveFields()
+{
+    auto f = [this](const char *name) {
+        return O_ZURNALS.fieldIndex(QString::fromLatin1(name));
+    };
+    m_f = {f("UZVARDS"),
+           f("VARDS"),
+           f("ATBILDIG_UZVARDS"),
+           f("ATBILDIG_VARDS"),
+           f("TXT_REKINA"),
+           f("ILGUMS"),
+           f("ILGUMS_REKINA"),
+           f("DAUDZUMS_GABALI"),
+           f("CENA"),
+           f("SUMMA"),
+           f("TIPS"),
+           f("REKINA_ISN"),
+           f("REKINA_NUMURS"),
+           f("REKINA_DATUMS"),
+           f("REKINS_IZRAKSTITS")};
+}
+
+QString To_zurnalsDati::text(int row, int field) const
+{
+    return field < 0 ? QString() : O_ZURNALS.value(row, field).toString();
+}
+
+double To_zurnalsDati::number(int row, int field) const
+{
+    return field < 0 ? 0.0 : O_ZURNALS.value(row, field).toDouble();
+}
+
+QStringList To_zurnalsDati::calculatedNames()
+{
+    return {QStringLiteral("Fio"),
+            QStringLiteral("AtbildigaisFio"),
+            QStringLiteral("shTxtRekina"),
+            QStringLiteral("shIlgums"),
+            QStringLiteral("shIlgumsRekina"),
+            QStringLiteral("shIlgumsTXT"),
+            QStringLiteral("ShCena"),
+            QStringLiteral("ShSumma"),
+            QStringLiteral("RekinaNr")};
+}
+
+QString To_zurnalsDati::calculated(const QString &name, int row) const
+{
+    const bool counted = text(row, m_f.gabali) == QLatin1String("T");
+    auto duration = [&](int field) {
+        const double h = number(row, field);
+        return counted ? QString::number(h, 'f', 2) : journal::formatDuration(h);
+    };
+    const bool priceHidden = m_hidesPrices && int(number(row, m_f.tips)) == 0;
+    if (name == QLatin1String("Fio"))
+        return text(row, m_f.uzvards) + QLatin1Char(' ') + text(row, m_f.vards);
+    if (name == QLatin1String("AtbildigaisFio"))
+        return text(row, m_f.atbUzvards) + QLatin1Char(' ') + text(row, m_f.atbVards);
+    if (name == QLatin1String("shTxtRekina"))
+        return text(row, m_f.txt).left(100);
+    if (name == QLatin1String("shIlgums"))
+        return duration(m_f.ilgums);
+    if (name == QLatin1String("shIlgumsRekina"))
+        return duration(m_f.ilgumsRekina);
+    if (name == QLatin1String("shIlgumsTXT"))
+        return counted ? QStringLiteral("Daudzums") : QStringLiteral("Ilgums");
+    if (name == QLatin1String("ShCena"))
+        return priceHidden ? QStringLiteral(" - ") : QString::number(number(row, m_f.cena), 'f', 2);
+    if (name == QLatin1String("ShSumma"))
+        return priceHidden ? QStringLiteral(" - ")
+                           : QString::number(number(row, m_f.summa), 'f', 2);
+    if (name == QLatin1String("RekinaNr")) {
+        if (m_hidesPrices || number(row, m_f.rekinaIsn) < 1)
+            return {};
+        return journal::invoiceNumberText(text(row, m_f.rekinaNumurs),
+                                          O_ZURNALS.value(row, m_f.rekinaDatums).toDate());
+    }
+    return {};
+}
+
+bool To_zurnalsDati::invoiced(int row) const
+{
+    return text(row, m_f.izrakstits) == QLatin1String("T");
+}
+
+void To_zurnalsDati::installCalculatedColumns(fb::DataSetModel *model)
+{
+    for (const QString &name : calculatedNames())
+        model->setCalculated(name, [this, name](int row) { return calculated(name, row); });
+}

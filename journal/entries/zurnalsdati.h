@@ -1,0 +1,75 @@
+#pragma once
+
+#include "journal/entries/journalrules.h"
+#include "platform/fb/dataset.h"
+
+#include <QObject>
+#include <QVector>
+
+class TMainFormDati;
+
+namespace fb {
+class DataSetModel;
+}
+
+// The journal's data: the list of entries a journal window shows (also the dataset its entry
+// panel edits), the look-up lists of the panel and the list's calculated columns.
+class To_zurnalsDati : public QObject
+{
+    Q_OBJECT
+public:
+    struct Item
+    {
+        int isn = 0;
+        QString text;
+    };
+
+    explicit To_zurnalsDati(TMainFormDati &session, QObject *parent = nullptr);
+
+    TMainFormDati &session() const { return m_session; }
+
+    // Sets the list's select (conditions with their values, order text) and opens it. A select
+    // the database refuses with its order is opened again without it.
+    void openJournal(const journal::SelectionConditions &conditions, const QString &orderText);
+
+    void ReloadServiceLookup();
+    void ReloadEmployeeLookup();
+    // The contracts and cases of the current entry's client.
+    void ReloadContractAndCaseLookups();
+    void reloadContractAndCaseLookups(int client);
+
+    // The list's calculated columns (Fio, shIlgums, RekinaNr, ShCena ...) on the grid's model.
+    void installCalculatedColumns(fb::DataSetModel *model);
+    // A calculated field of a row of the list; computed when a grid shows it.
+    QString calculated(const QString &name, int row) const;
+    bool invoiced(int row) const;
+
+    // Whether the user may not see the prices of services ("17").
+    bool hidesPrices() const { return m_hidesPrices; }
+    void setHidesPrices(bool on) { m_hidesPrices = on; }
+
+    fb::DataSet O_ZURNALS;
+    QVector<Item> services;
+    QVector<Item> employees;
+    QVector<Item> contracts;
+    QVector<Item> cases;
+
+    static QStringList calculatedNames();
+
+private:
+    void resolveFields();
+    QString text(int row, int field) const;
+    double number(int row, int field) const;
+
+    TMainFormDati &m_session;
+    bool m_hidesPrices = false;
+    struct Fields
+    {
+        int uzvards = -1, vards = -1, atbUzvards = -1, atbVards = -1, txt = -1, ilgums = -1,
+            ilgumsRekina = -1, gabali = -1, cena = -1, summa = -1, tips = -1, rekinaIsn = -1,
+            rekinaNumurs = -1, rekinaDatums = -1, izrakstits = -1;
+    } m_f;
+};
+
+// The data of the journal window in use.
+extern To_zurnalsDati *o_zurnalsDati;

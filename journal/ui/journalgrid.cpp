@@ -1,0 +1,51 @@
+#include "journal/ui/journalgrid.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace journal {
+
+MarkedRowDelegate::MarkedRowDelegate(std::function<bool(int)> marked,
+                                     QList<int> rightAligned,
+                                     QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_marked(std::move(marked))
+    , m_rightAligned(std::move(rightAligned))
+{}
+
+void MarkedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (m_rightAligned.contains(index.column()))
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    if (m_marked && m_marked(index.row())) {
+        const QColor green(0, 128, 0);
+        option->palette.setColor(QPalette::Text, green);
+        option->palette.setColor(QPalette::HighlightedText, green.lighter(180));
+    }
+}
+
+void installJournalGrid(QTableView *grid,
+                        QList<int> rightAligned,
+                        std::function<bool(int)> marked,
+                        std::function<void(int)> titleClicked)
+{
+    grid->setItemDelegate(new MarkedRowDelegate(std::move(marked), std::move(rightAligned), grid));
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    QObject::connect(header, &QHeaderView::sectionClicked, grid, [titleClicked](int column) {
+        titleClicked(column);
+    });
+}
+
+void showSortArrow(QTableView *grid, int column, bool descending)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+} // namespace journal

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QTableView;
+
+namespace journal {
+
+// The look of the journal's, invoices' and payments' grids: rows a predicate marks drawn in
+// green, some columns right-aligned, and the sorted column's arrow in its title.
+class MarkedRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    MarkedRowDelegate(std::function<bool(int row)> marked,
+                      QList<int> rightAligned,
+                      QObject *parent);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    std::function<bool(int)> m_marked;
+    QList<int> m_rightAligned;
+};
+
+// Sets the delegate on the grid and calls `titleClicked` with the column of a clicked title.
+void installJournalGrid(QTableView *grid,
+                        QList<int> rightAligned,
+                        std::function<bool(int row)> marked,
+                        std::function<void(int column)> titleClicked);
+// The arrow at the sorted column's title; a column below 0 shows none.
+void showSortArrow(QTableView *grid, int column, bool descending);
+
+} // namespace journal

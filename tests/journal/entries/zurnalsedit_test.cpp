@@ -1,0 +1,321 @@
+#include "core/procs/defaultrows.h"
+#include "journal/documents/doclinksbox.h"
+#include "journal/entries/zurnalsdati.h"
+#include "journal/entries/zurnalsedit.h"
+#include "journal/entries/zurnalsfiltrs.h"
+#include "platform/fb/datasetmodel.h"
+#include "platform/opener.h"
+#include "platform/registry.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One client with a case and a contract, one service, one employee; entries added by the test.
+struct JournalFixture : SessionFixture
+{
+    JournalFixture()
+    {
+        session.CurrentUserRights = QStringLiteral("08_TTTT,09_TTTT");
+        tran().startIfNeeded();
+        EnsureDefaultRows();
+        agent = insert("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Pēteris') "
+                       "RETURNING ISN");
+        client = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                        "VALUES ('O''BRIEN SIA', 'LV', 1, 1, 1) RETURNING ISN");
+        group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Konsultācijas') RETURNING ISN");
+        service = insert(
+                QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
+                               "VALUES (%1, 'Konsultācija', 21, 80) RETURNING ISN")
+                        .arg(group));
+        lieta = insert(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+                                      "(%1, %2, 'Strīds') RETURNING ISN")
+                               .arg(client)
+                               .arg(agent));
+        ligums = insert(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
+                                       "VALUES (%1, '2024-01-01', 'L', 'L-1') RETURNING ISN")
+                                .arg(client));
+        tran().commitRetaining();
+    }
+
+    int insert(const QString &sql)
+    {
+        fb::Query q(tran(), sql);
+        q.exec();
+        return q.field(0).asInt();
+    }
+    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
+
+    int addEntry(const QString &day, const QString &text, const QString &invoiced = "F")
+    {
+        fb::Query q(tran(),
+                    QStringLiteral("INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
+                                   "ISPRECE, DATUMS, "
+                                   "TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, "
+                                   "REKINS_IZRAKSTITS) "
+                                   "VALUES (:K, :L, :G, :A, :P, :D, :T, 1.5, 1.5, 80, 21, 0, :R) "
+                                   "RETURNING ISN"));
+        q.exec({{"K", client},
+                {"L", lieta},
+                {"G", ligums},
+                {"A", agent},
+                {"P", service},
+                {"D", QDateTime(QDate::fromString(day, "dd.MM.yyyy"), QTime(0, 0))},
+                {"T", text},
+                {"R", invoiced}});
+        const int isn = q.field(0).asInt();
+        tran().commitRetaining();
+        return isn;
+    }
+
+    QString cell(To_zurnalsEdit &w, int row, const QString &field)
+    {
+        auto *m = w.grid()->model();
+        return m->data(m->index(row, To_zurnalsEdit::columnFields().indexOf(field))).toString();
+    }
+
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    int agent = 0, client = 0, group = 0, service = 0, lieta = 0, ligums = 0;
+};
+
+TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
+{
+    JournalFixture f;
+    const int plain = f.addEntry("14.03.2023", QString(150, QChar('x')));
+    const int billed = f.addEntry("15.03.2023", "Rēķinā", "T");
+    const int hd = f.insert(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) "
+                                           "VALUES (%1, '2023-03-14', 'R-57') RETURNING ISN")
+                                    .arg(f.client));
+    const int dt = f.insert(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE) VALUES "
+                                           "(%1, %2) RETURNING ISN")
+                                    .arg(hd)
+                                    .arg(f.service));
+    f.exec(QStringLiteral("UPDATE O_ZURNALS SET ISPAVOUTDT=%1 WHERE ISN=%2").arg(dt).arg(billed));
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    ASSERT_EQ(w.grid()->model()->rowCount(), 2);
+    ASSERT_TRUE(o_zurnalsDati->O_ZURNALS.locate("ISN", plain));
+    const int r = o_zurnalsDati->O_ZURNALS.recNo();
+    EXPECT_EQ(f.cell(w, r, "shTxtRekina").size(), 100);
+    EXPECT_EQ(f.cell(w, r, "shIlgums"), "1:30");
+    EXPECT_EQ(f.cell(w, r, "Fio"), "Ozols Pēteris");
+    EXPECT_EQ(f.cell(w, r, "ShSumma"), "145.20");
+    EXPECT_EQ(f.cell(w, r, "RekinaNr"), "");
+    EXPECT_EQ(f.cell(w, 1 - r, "RekinaNr"), "R-57-14.03.2023");
+    EXPECT_TRUE(o_zurnalsDati->invoiced(1 - r));
+
+    // A user who may not see prices: " - " for services, no invoice numbers.
+    f.session.CurrentUserRights = QStringLiteral("08_TTTT,17_TTTT");
+    To_zurnalsEdit hidden(nullptr, f.session);
+    hidden.RefreshJournal(billed, false);
+    const int hr = o_zurnalsDati->O_ZURNALS.recNo();
+    EXPECT_EQ(f.cell(hidden, hr, "ShCena"), " - ");
+    EXPECT_EQ(f.cell(hidden, hr, "RekinaNr"), "");
+}
+
+TEST(JournalList, DescriptionFilterIsBoundAndFindsCapitals)
+{
+    JournalFixture f;
+    f.addEntry("01.02.2024", "Sarakste ar O'BRIEN");
+    f.addEntry("02.02.2024", "Cits darbs");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.filtrs()->findChild<QLineEdit *>("edDarbaApraksts")->setText("o'brien");
+    w.RefreshJournal(0, false);
+    EXPECT_EQ(w.grid()->model()->rowCount(), 1);
+    EXPECT_TRUE(f.dialogs.messages().isEmpty());
+}
+
+TEST(JournalList, SavedOrderKeptAndForeignOrderIgnored)
+{
+    JournalFixture f;
+    f.addEntry("01.02.2024", "a");
+    {
+        To_zurnalsEdit w(nullptr, f.session);
+        w.sortBy("Fio");
+        w.sortBy("Fio");
+        EXPECT_EQ(w.orderText(), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
+    }
+    {
+        To_zurnalsEdit w(nullptr, f.session);
+        EXPECT_EQ(w.orderText(), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
+    }
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit", false));
+    reg.writeString("Kartiba", "(SELECT 1 FROM RDB$DATABASE)");
+    reg.closeKey();
+    To_zurnalsEdit w(nullptr, f.session);
+    EXPECT_EQ(w.orderText(), "");
+    w.RefreshJournal(0, false);
+    EXPECT_EQ(w.grid()->model()->rowCount(), 1);
+}
+
+TEST(JournalList, SavedEntryOutsideThePeriodMovesIt)
+{
+    JournalFixture f;
+    const int isn = f.addEntry("05.05.2024", "a");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.filtrs()->setPeriod({2024, 1, 1}, {2024, 1, 31});
+    w.RefreshJournal(isn, true);
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Esošais filtrs tiek pārlikts uz darbības datumu !!!"});
+    EXPECT_EQ(w.filtrs()->filter().from, QDate(2024, 5, 5));
+    EXPECT_EQ(w.currentIsn(), isn);
+}
+
+TEST(JournalList, DeleteRefusalsAndAudit)
+{
+    JournalFixture f;
+    const int billed = f.addEntry("01.02.2024", "a", "T");
+    const int plain = f.addEntry("02.02.2024", "b");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(billed, false);
+    w.deleteEntry();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Šim ierakstam ir izveidots rēķins, dzēst nedrīkst !!!"});
+    f.dialogs.clear();
+    w.RefreshJournal(plain, false);
+    f.dialogs.answerYes();
+    w.deleteEntry();
+    EXPECT_EQ(f.count("O_ZURNALS"), 1);
+    EXPECT_EQ(f.audit().size(), 1);
+    EXPECT_TRUE(f.audit().first().startsWith("D|O'BRIEN SIA|O_ZURNALS"));
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_ZURNALS").toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
+{
+    JournalFixture f;
+    f.session.CurrentAgentIsn = f.agent;
+    f.exec(QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG) "
+                          "VALUES (%1, %2, 70, 0, 1)")
+                   .arg(f.service)
+                   .arg(f.client));
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    auto *client = w.findChild<QComboBox *>("cmbKlients");
+    client->setEditText("O'BRIEN SIA");
+    const int index = client->findText("O'BRIEN SIA (LV)");
+    ASSERT_GE(index, 0);
+    client->setCurrentIndex(index);
+    Q_EMIT client->activated(index);
+    w.findChild<QComboBox *>("ISPRECE")->setCurrentIndex(
+            w.findChild<QComboBox *>("ISPRECE")->findData(f.service));
+    w.ApplyServicePrice();
+    auto *duration = w.findChild<QLineEdit *>("cmbIlgums");
+    duration->setText("1:30");
+    Q_EMIT duration->editingFinished();
+    EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "70.00");
+    EXPECT_EQ(w.findChild<QLabel *>("shSumma")->text(), "127.05");
+    // The checks in order: no description yet.
+    ASSERT_FALSE(w.saveEntry());
+    EXPECT_EQ(f.dialogs.messages().last(), "Nav ievadīts darba apraksts !!!");
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
+    ASSERT_TRUE(w.saveEntry());
+    const int isn = w.currentIsn();
+    ASSERT_GT(isn, 0);
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT CENA*ILGUMS_REKINA FROM O_ZURNALS WHERE ISN=%1")
+                                  .arg(isn))
+                      .toDouble(),
+              105.0);
+    EXPECT_TRUE(f.audit().last().startsWith("J|O'BRIEN SIA|O_ZURNALS"));
+
+    // Invoiced on another workstation meanwhile: the edit keeps the mark.
+    w.editEntry();
+    {
+        fb::Database other(f.session.CORVANTIS_DB.params());
+        other.connect();
+        fb::Transaction t(other);
+        fb::Query q(
+                t,
+                QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T' WHERE ISN=%1").arg(isn));
+        q.exec();
+        t.commit();
+    }
+    f.session.CORVANTIS_DB_TRAN.commitRetaining();
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Labots");
+    ASSERT_TRUE(w.saveEntry());
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT REKINS_IZRAKSTITS || TXT_REKINA FROM O_ZURNALS "
+                                         "WHERE ISN=%1")
+                                  .arg(isn))
+                      .toString(),
+              "TLabots");
+    EXPECT_TRUE(f.audit().last().startsWith("L|O'BRIEN SIA|O_ZURNALS"));
+}
+
+TEST(JournalEntry, ChecksInOrder)
+{
+    JournalFixture f;
+    f.exec("UPDATE N_PRECE SET DEF_PRECE='T' WHERE 1=0");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    w.findChild<QDateEdit *>("dtDatums")->setDate({1999, 12, 31});
+    EXPECT_FALSE(w.saveEntry());
+    w.findChild<QDateEdit *>("dtDatums")->setDate({2000, 1, 1});
+    EXPECT_FALSE(w.saveEntry());
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Nav ievadīts datums !!!", "Nav ievadīts pakalpojums !!!"}));
+}
+
+TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)
+{
+    JournalFixture f;
+    const int isn = f.addEntry("01.02.2024", "a");
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("ligums.pdf");
+    const QString script = dir.filePath("run.sh");
+    for (const QString &p : {doc, script}) {
+        QFile file(p);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    f.exec(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn),
+           {{"L", doc + "|" + script + "|" + dir.filePath("missing.pdf") + "|tail"}});
+    QStringList opened;
+    platform::setDocumentOpener([&](const QString &p) {
+        opened << p;
+        return true;
+    });
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(isn, false);
+    DocLinksBox *box = w.linksBox();
+    ASSERT_EQ(box->list()->count(), 3);
+    box->addLink();
+    for (int i = 0; i < 3; ++i) {
+        box->list()->setCurrentRow(i);
+        box->openLink();
+    }
+    platform::setDocumentOpener({});
+    EXPECT_EQ(opened, QStringList{doc});
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Ierakstam jābūt labošanas režīmā !!!",
+                           "Šo failu atvērt nedrīkst !!!\n" + script,
+                           "Fails nav atrasts !!!\n" + dir.filePath("missing.pdf")}));
+    w.editEntry();
+    box->list()->setCurrentRow(1);
+    box->deleteLink();
+    EXPECT_EQ(box->links(), doc + "|" + dir.filePath("missing.pdf") + "|");
+}
+
+} // namespace
