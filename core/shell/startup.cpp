@@ -128,6 +128,7 @@ int RunStartup()
                     = std::make_unique<TCorvantisMain>(PasswordDlg->cmbDatuBaze->currentText());
             std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
             Dizaineris = designer.get();
+            ConnectDesignerHost();
             if (mainWindow->StartupComplete) {
                 QEventLoop loop;
                 CloseWatcher watcher(mainWindow.get(), loop);
