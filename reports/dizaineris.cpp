@@ -311,3 +311,8 @@ void ConnectDesignerHost()
                                     DesignNewReport(fileName);
                                 }});
 }
+
+void ReleaseDesignerHosts()
+{
+    DizainerisF.reset();
+}

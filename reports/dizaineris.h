@@ -67,6 +67,8 @@ report::ReportPreview *PreviewReportFile(const QString &reportFile, const QStrin
 
 // Connects the invoice-form editor of the main menu to these calls.
 void ConnectDesignerHost();
+// The holder's host goes before the application object does.
+void ReleaseDesignerHosts();
 
 // The host the start-up made.
 extern TDizaineris *Dizaineris;

@@ -139,6 +139,7 @@ int RunStartup()
                 platform::dialogs().message(initFailed);
             }
             EndSession(*session);
+            ReleaseDesignerHosts();
         }
     } catch (const std::exception &error) {
         platform::showError(error);

@@ -432,9 +432,11 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent *)
 void DesignerCanvas::moveSelection(double dx, double dy)
 {
     for (Item *i : m_selection) {
+        const Band *b = bandOf(i);
         i->rect.translate(dx, dy);
         i->rect.moveLeft(std::max(0.0, i->rect.left()));
-        i->rect.moveTop(std::max(0.0, i->rect.top()));
+        i->rect.moveTop(
+                std::clamp(i->rect.top(), 0.0, std::max(0.0, b->height - i->rect.height())));
     }
 }
 

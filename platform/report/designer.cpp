@@ -356,6 +356,9 @@ void ReportDesigner::buildPanel()
     m_name = edit("edNosaukums");
     m_text = edit("edTeksts");
     m_mask = edit("edMaska");
+    m_kind = new QComboBox(this);
+    m_kind->setObjectName(QStringLiteral("cbVeids"));
+    connect(m_kind, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
     m_font = new QFontComboBox(this);
     m_font->setObjectName(QStringLiteral("cbFonts"));
     connect(m_font, &QFontComboBox::currentFontChanged, this, &ReportDesigner::applyProperties);
@@ -380,6 +383,7 @@ void ReportDesigner::buildPanel()
     f->addRow(QStringLiteral("Nosaukums:"), m_name);
     f->addRow(m_textLabel, m_text);
     f->addRow(QStringLiteral("Maska:"), m_mask);
+    f->addRow(QStringLiteral("Veids:"), m_kind);
     f->addRow(QStringLiteral("Fonts:"), m_font);
     f->addRow(QStringLiteral("Izmērs:"), m_fontSize);
     f->addRow(QString(), m_bold);
@@ -455,7 +459,24 @@ void ReportDesigner::showProperties()
             break;
         }
         m_mask->setText(i.mask);
+        m_kind->clear();
+        if (i.kind == ItemKind::SysData) {
+            for (const char *k : {"Datums un laiks",
+                                  "Datums",
+                                  "Laiks",
+                                  "Lappuse",
+                                  "Atskaites virsraksts",
+                                  "Ieraksta numurs"})
+                m_kind->addItem(QString::fromUtf8(k));
+            m_kind->setCurrentIndex(int(i.sysData));
+        } else if (i.kind == ItemKind::Shape) {
+            for (const char *k : {"Horizontāla līnija", "Vertikāla līnija", "Rāmis"})
+                m_kind->addItem(QString::fromUtf8(k));
+            m_kind->setCurrentIndex(int(i.shape));
+        }
+        m_kind->setEnabled(m_kind->count() > 0);
         m_font->setCurrentFont(i.font);
+        m_shownFamily = m_font->currentFont().family();
         m_fontSize->setValue(std::max(4, i.font.pointSize()));
         m_bold->setChecked(i.font.bold());
         const int align = int(i.alignment & Qt::AlignHorizontal_Mask);
@@ -512,7 +533,13 @@ void ReportDesigner::applyProperties()
             break;
         }
         i.mask = m_mask->text();
-        i.font.setFamily(m_font->currentFont().family());
+        if (i.kind == ItemKind::SysData && m_kind->currentIndex() >= 0)
+            i.sysData = SysDataKind(m_kind->currentIndex());
+        else if (i.kind == ItemKind::Shape && m_kind->currentIndex() >= 0)
+            i.shape = ShapeKind(m_kind->currentIndex());
+        // A family this machine lacks stays in the layout unless the user picks another.
+        if (m_font->currentFont().family() != m_shownFamily)
+            i.font.setFamily(m_font->currentFont().family());
         i.font.setPointSize(m_fontSize->value());
         i.font.setBold(m_bold->isChecked());
         i.alignment = (i.alignment & ~Qt::AlignHorizontal_Mask)

@@ -99,7 +99,7 @@ public:
     void changed();
     void showProperties();
 
-protected:
+public Q_SLOTS:
     void reject() override; // asks about unsaved changes
 
 private:
@@ -123,7 +123,9 @@ private:
     QLabel *m_textLabel = nullptr;
     QLineEdit *m_text = nullptr;
     QLineEdit *m_mask = nullptr;
+    QComboBox *m_kind = nullptr; // system data or shape kind
     QFontComboBox *m_font = nullptr;
+    QString m_shownFamily;
     QSpinBox *m_fontSize = nullptr;
     QCheckBox *m_bold = nullptr;
     QComboBox *m_align = nullptr;

@@ -1,12 +1,15 @@
 #include "platform/report/canvas.h"
 #include "platform/report/designer.h"
 #include "platform/report/layoutfile.h"
+#include "platform/report/preview.h"
 
 #include "tests/support/recordingdialogs.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,14 +132,17 @@ TEST_F(DesignerTest, MouseAndKeysMoveAndResizeByWholeMillimetres)
 {
     Item &field = item("DatuTeksts1");
     const QRectF start = field.rect;
-    // Drag by about 5 mm right and 2 mm down.
+    // Drag by about 5 mm right and 1 mm up, then 3 mm down: the 6 mm band keeps it inside.
     const QPoint from = at(canvas().itemRect(&field).center());
+    const QPoint to = from + QPoint(qRound(5.2 * ppm()), qRound(-1.1 * ppm()));
     QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(&canvas(), from + QPoint(qRound(5.2 * ppm()), qRound(2.1 * ppm())));
-    QTest::mouseRelease(
-            &canvas(), Qt::LeftButton, {}, from + QPoint(qRound(5.2 * ppm()), qRound(2.1 * ppm())));
-    // The detail band is 6 mm high: the item stays inside it.
-    EXPECT_EQ(field.rect.topLeft(), start.topLeft() + QPointF(5, 1));
+    QTest::mouseMove(&canvas(), to);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(field.rect.topLeft(), start.topLeft() + QPointF(5, -1));
+    QTest::keyClick(&canvas(), Qt::Key_Down);
+    QTest::keyClick(&canvas(), Qt::Key_Down);
+    QTest::keyClick(&canvas(), Qt::Key_Down);
+    EXPECT_EQ(field.rect.top(), start.top());
     EXPECT_EQ(designer.selection(), QList<Item *>{&field});
     EXPECT_TRUE(designer.isModified());
 

@@ -1,4 +1,5 @@
 #include "core/shell/corvantismain.h"
+#include "core/shell/invoiceformeditor.h"
 #include "core/shell/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -424,6 +425,7 @@ TEST_F(MainWindowTest, InvoiceFormEditorOpensTheDesignerOnTheSampleFields)
     answer.start(20);
     action(*w, "Rinuformuredaktors1")->trigger();
     core::setDesignerHostCalls({});
+    ReleaseDesignerHosts();
     EXPECT_TRUE(wizardShown);
     EXPECT_EQ(fields, 28);
     EXPECT_EQ(rows, 0);
