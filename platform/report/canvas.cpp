@@ -497,16 +497,22 @@ void DesignerCanvas::dragMoveEvent(QDragMoveEvent *event)
 
 void DesignerCanvas::dropEvent(QDropEvent *event)
 {
-    Band *band = bandAt(event->position());
-    if (!band || !event->mimeData()->hasFormat(fieldMimeType()))
+    if (!event->mimeData()->hasFormat(fieldMimeType()))
         return;
-    const QString field = QString::fromUtf8(event->mimeData()->data(fieldMimeType()));
+    if (dropField(QString::fromUtf8(event->mimeData()->data(fieldMimeType())), event->position()))
+        event->acceptProposedAction();
+}
+
+Item *DesignerCanvas::dropField(const QString &field, QPointF position)
+{
+    Band *band = bandAt(position);
+    if (!band)
+        return nullptr;
     const QRectF body = bandRect(band);
     const double ppm = pixelsPerMm();
-    const QPointF mm((event->position().x() - body.left()) / ppm,
-                     std::max(0.0, (event->position().y() - body.top()) / ppm));
-    addItemAt(band, ItemKind::DbText, field, mm);
-    event->acceptProposedAction();
+    const QPointF mm(std::max(0.0, (position.x() - body.left()) / ppm),
+                     std::max(0.0, (position.y() - body.top()) / ppm));
+    return addItemAt(band, ItemKind::DbText, field, mm);
 }
 
 } // namespace report

@@ -37,6 +37,8 @@ public:
     Band *bandOf(const Item *item) const;
 
     Item *addItemAt(Band *band, ItemKind kind, const QString &fieldOrText, QPointF mm);
+    // A field let go at a widget position: a data text there, or nothing outside the bands.
+    Item *dropField(const QString &field, QPointF position);
 
     // Widget positions (tests drive the mouse through these).
     QRectF bandRect(const Band *band) const;

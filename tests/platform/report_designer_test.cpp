@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,11 +195,8 @@ TEST_F(DesignerTest, PropertyEditsShowAndFieldsDropAsDataTexts)
 
     Band *summary = designer.report().band(BandKind::Summary);
     const QPointF drop = canvas().bandRect(summary).topLeft() + QPointF(20.4 * ppm(), 2 * ppm());
-    QMimeData mime;
-    mime.setData(fieldMimeType(), "SKAITS");
-    QDropEvent event(drop, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&canvas(), &event);
-    Item *dropped = designer.selection().value(0);
+    Item *dropped = canvas().dropField(QStringLiteral("SKAITS"), drop);
+    EXPECT_EQ(designer.selection(), QList<Item *>{dropped});
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->kind, ItemKind::DbText);
     EXPECT_EQ(dropped->field, QStringLiteral("SKAITS"));
