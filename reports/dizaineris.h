@@ -1,17 +1,74 @@
 #pragma once
 
+#include "platform/report/datatable.h"
+#include "platform/report/report.h"
+
+#include <QHash>
+#include <QVariantMap>
 #include <QWidget>
 
-// The report designer host, made hidden at start-up right after the main window. The designer
-// itself comes with the reports.
+#include <memory>
+
+class TMainFormDati;
+
+namespace report {
+class ReportPreview;
+}
+
+// The report designer host: never shown, it holds the sample data that layouts print and
+// fills the labels named for amounts and dates in words while a report of it prints.
 class TDizaineris : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TDizaineris(QWidget *owner = nullptr);
+    explicit TDizaineris(QWidget *owner = nullptr, TMainFormDati *session = nullptr);
     ~TDizaineris() override;
+
+    // The sample data: the last loaded query's fields and rows, kept in memory only.
+    report::DataTable DizainierisDataSet;
+
+    // Runs one of the program's own selects (values bound, never pasted in) and copies its
+    // fields and rows. A failing query: its message, then an empty table.
+    void LoadData(const QString &sql, const QVariantMap &values = {});
+
+    // Makes a report print over the sample data with the word labels filled.
+    void attach(report::Report &report);
+    void ReportDesignerDialog1BandBeforePrint(report::Band &band);
+    void FillWordsLabel(report::Band &band,
+                        const QString &labelName,
+                        const QString &currency,
+                        int kind,
+                        int language);
+
+private:
+    TMainFormDati *m_session;
+    report::Report *m_printing = nullptr;
+    // Word labels' layout captions, so each printing starts from the caption, not the words.
+    QHash<const report::Item *, QString> m_captions;
 };
+
+// The holder of the current host: the one made last. Previews and designers keep their own
+// host alive until they close.
+struct TDizainerisF
+{
+    std::shared_ptr<TDizaineris> host;
+};
+extern std::unique_ptr<TDizainerisF> DizainerisF;
+
+void CreateDesignerHost();
+void LoadDesignerData(const QString &sql);
+void LoadDesignerData(const QString &sql, const QVariantMap &values);
+// Modal; an empty name starts an unnamed report with the new-report wizard.
+void DesignNewReport(const QString &fileName);
+// The layout previewed (not modal) over the current host's data; with a PDF name also written
+// there, Arial drawn as Times New Roman. Returns the preview.
+report::ReportPreview *PreviewReportFile(const QString &reportFile, const QString &pdfFile);
+
+// Connects the invoice-form editor of the main menu to these calls.
+void ConnectDesignerHost();
+// The holder's host goes before the application object does.
+void ReleaseDesignerHosts();
 
 // The host the start-up made.
 extern TDizaineris *Dizaineris;

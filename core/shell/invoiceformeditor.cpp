@@ -1,7 +1,5 @@
 #include "core/shell/invoiceformeditor.h"
 
-#include "platform/dialogs.h"
-
 namespace core {
 
 namespace {
@@ -13,11 +11,6 @@ DesignerHostCalls &calls()
 }
 
 } // namespace
-
-QString invoiceEditorLater()
-{
-    return QStringLiteral("Rēķinu formu redaktors šajā versijā vēl nav pieejams.");
-}
 
 void setDesignerHostCalls(DesignerHostCalls replacement)
 {
@@ -57,12 +50,9 @@ void OpenInvoiceFormEditor()
 {
     // Copied: the designer runs modally, and nothing it does may change the calls under it.
     const DesignerHostCalls host = calls();
-    if (!host.CreateDesignerHost || !host.LoadDesignerData || !host.DesignNewReport) {
-        // The report designer is not part of this build yet: say so rather than do nothing.
-        platform::dialogs().message(
-                invoiceEditorLater(), QString(), platform::DialogIcon::Information);
+    // The start-up connects the designer host before the menu can be used.
+    if (!host.CreateDesignerHost || !host.LoadDesignerData || !host.DesignNewReport)
         return;
-    }
     host.CreateDesignerHost();
     host.LoadDesignerData(SampleInvoiceQuery());
     host.DesignNewReport(QString());

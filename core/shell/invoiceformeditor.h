@@ -15,7 +15,7 @@ struct DesignerHostCalls
     std::function<void(const QString &fileName)> DesignNewReport; // modal, empty name: unnamed
 };
 
-// Replaces the calls in use; without them the command says that the editor comes later.
+// Replaces the calls in use; the start-up connects the reports' designer host.
 void setDesignerHostCalls(DesignerHostCalls calls);
 
 // The invoice data's field names with a sample value each: one row per contract, case and
@@ -23,8 +23,7 @@ void setDesignerHostCalls(DesignerHostCalls calls);
 QString SampleInvoiceQuery();
 
 // "Rēķinu formu redaktors": a new designer host with the sample invoice data, then the designer
-// on a new, unnamed report. Without a designer, the message invoiceEditorLater() instead.
-QString invoiceEditorLater();
+// on a new, unnamed report.
 void OpenInvoiceFormEditor();
 
 } // namespace core

@@ -128,6 +128,7 @@ int RunStartup()
                     = std::make_unique<TCorvantisMain>(PasswordDlg->cmbDatuBaze->currentText());
             std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
             Dizaineris = designer.get();
+            ConnectDesignerHost();
             if (mainWindow->StartupComplete) {
                 QEventLoop loop;
                 CloseWatcher watcher(mainWindow.get(), loop);
@@ -138,6 +139,7 @@ int RunStartup()
                 platform::dialogs().message(initFailed);
             }
             EndSession(*session);
+            ReleaseDesignerHosts();
         }
     } catch (const std::exception &error) {
         platform::showError(error);

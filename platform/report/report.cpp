@@ -5,6 +5,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace report {
 
 QSizeF PageSetup::pageSizeMm() const
@@ -44,6 +46,16 @@ Item &Band::addItem(ItemKind kind, const QString &name, const QRectF &rect)
         item->resetAfterPrint = true;
     m_items.push_back(std::move(item));
     return *m_items.back();
+}
+
+bool Band::removeItem(const Item *item)
+{
+    const auto at = std::find_if(
+            m_items.begin(), m_items.end(), [item](const auto &i) { return i.get() == item; });
+    if (at == m_items.end())
+        return false;
+    m_items.erase(at);
+    return true;
 }
 
 Item &Band::addLabel(const QString &name, const QString &text, const QRectF &rect)

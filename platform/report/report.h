@@ -129,6 +129,7 @@ public:
     Item &addSysData(const QString &name, SysDataKind kind, const QRectF &rect);
     Item &addShape(const QString &name, ShapeKind shape, const QRectF &rect);
     Item *item(const QString &name) const;
+    bool removeItem(const Item *item); // false when it is not this band's
     const std::vector<std::unique_ptr<Item>> &items() const { return m_items; }
 
     Band &addChild(const QString &name, double height);

@@ -1,7 +1,10 @@
 #include "core/shell/corvantismain.h"
+#include "core/shell/invoiceformeditor.h"
 #include "core/shell/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "platform/report/designer.h"
+#include "reports/dizaineris.h"
 #include "reports/kovrelmain.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
@@ -10,10 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -397,13 +402,34 @@ TEST_F(MainWindowTest, FailedCreationIsReportedAndTriedAgain)
     EXPECT_TRUE(core::windowRegistry().instance(QStringLiteral("o_pavoutEdit"))->isVisible());
 }
 
-TEST_F(MainWindowTest, InvoiceFormEditorWithoutDesignerSaysSo)
+TEST_F(MainWindowTest, InvoiceFormEditorOpensTheDesignerOnTheSampleFields)
 {
     testsupport::RecordingDialogs dialogs;
+    ConnectDesignerHost();
     auto w = makeMain(QStringLiteral("KELDU"), QString());
+    // The wizard comes first (cancelled here), then the designer on an empty report.
+    int fields = -1, rows = -1;
+    bool wizardShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *wizard = qobject_cast<report::NewReportWizard *>(modal)) {
+            wizardShown = true;
+            fields = wizard->fieldList()->count();
+            wizard->reject();
+        } else if (auto *designer = qobject_cast<report::ReportDesigner *>(modal)) {
+            rows = designer->data().rowCount();
+            designer->reject();
+        }
+    });
+    answer.start(20);
     action(*w, "Rinuformuredaktors1")->trigger();
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{QStringLiteral("Rēķinu formu redaktors šajā versijā vēl nav pieejams.")});
+    core::setDesignerHostCalls({});
+    ReleaseDesignerHosts();
+    EXPECT_TRUE(wizardShown);
+    EXPECT_EQ(fields, 28);
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
 }
 
 TEST_F(MainWindowTest, FreeReportItemsMakeANewWindowEachTime)

@@ -124,11 +124,4 @@ TEST(InvoiceFormEditor, OpensANewHostOnTheSampleThenAnUnnamedReport)
     const QStringList once{
             QStringLiteral("create"), QStringLiteral("load sample"), QStringLiteral("design ''")};
     EXPECT_EQ(calls, once + once);
-
-    // Not connected: the user is told, in plain words, that the editor comes later.
-    testsupport::RecordingDialogs dialogs;
-    core::OpenInvoiceFormEditor();
-    EXPECT_EQ(calls.size(), 6);
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{QStringLiteral("Rēķinu formu redaktors šajā versijā vēl nav pieejams.")});
 }

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/report/report.h"
+
+#include <QDialog>
+#include <QPageLayout>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QListWidget;
+class QLineEdit;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
+class QFontComboBox;
+class QStackedWidget;
+class QLabel;
+
+namespace report {
+
+class ReportPreview;
+class DesignerCanvas;
+
+// What a host does to a report before it prints over the host's table (its band hook).
+using ReportHook = std::function<void(Report &report)>;
+
+// The new-report wizard's answers: the fields in print order, the title, the orientation and
+// the number fields summed at the end.
+struct WizardChoice
+{
+    QStringList fields;
+    QString title;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QStringList sumFields;
+};
+// A page header (title, print time, page), a column header, a detail and a summary.
+std::unique_ptr<Report> wizardReport(const DataTable &data, const WizardChoice &choice);
+
+class NewReportWizard : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit NewReportWizard(const DataTable &data, QWidget *parent = nullptr);
+    WizardChoice choice() const;
+
+    QListWidget *fieldList() const { return m_fields; }
+    QLineEdit *titleEdit() const { return m_title; }
+    QComboBox *orientationBox() const { return m_orientation; }
+
+private:
+    QListWidget *m_fields;
+    QLineEdit *m_title;
+    QComboBox *m_orientation;
+};
+
+// A small band designer over one table: bands at scale, items placed with the mouse or the
+// arrow keys, properties in a panel, layouts saved as our own XML.
+class ReportDesigner : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent = nullptr);
+    ~ReportDesigner() override;
+
+    // A new report: through the wizard when asked (a cancelled wizard leaves an empty one).
+    void newReport(const QString &fileName, bool wizard);
+    void setReport(std::unique_ptr<Report> report, const QString &fileName);
+    // False after the reason was shown.
+    bool openFile(const QString &path);
+    bool saveFile(const QString &path);
+    bool save();   // to its file, asking for one when it has none
+    bool saveAs(); // always asking
+    void open();   // asking for a file
+
+    Report &report() const { return *m_report; }
+    const DataTable &data() const { return m_data; }
+    QString fileName() const { return m_fileName; }
+    bool isModified() const { return m_modified; }
+    DesignerCanvas *canvas() const { return m_canvas; }
+
+    // The layout prepared over the table with the host's hook, on a copy of the report.
+    Document prepareCopy() const;
+    ReportPreview *preview();
+
+    Item *addItem(ItemKind kind, const QString &fieldOrText = {});
+    Band *addBand(BandKind kind);
+    void deleteSelection();
+
+    QList<Item *> selection() const;
+    void select(Item *item, bool add = false);
+    void selectBand(Band *band);
+
+    // After any change from the canvas or the panel.
+    void changed();
+    void showProperties();
+
+public Q_SLOTS:
+    void reject() override; // asks about unsaved changes
+
+private:
+    friend class DesignerCanvas;
+    void buildPanel();
+    void applyProperties();
+    void updateTitle();
+    QString uniqueName(const QString &stem) const;
+
+    DataTable &m_data;
+    ReportHook m_hook;
+    std::unique_ptr<Report> m_report;
+    QString m_fileName;
+    bool m_modified = false;
+    bool m_loadingPanel = false;
+    DesignerCanvas *m_canvas = nullptr;
+    QListWidget *m_fieldList = nullptr;
+    QStackedWidget *m_panel = nullptr;
+    // item page
+    QLineEdit *m_name = nullptr;
+    QLabel *m_textLabel = nullptr;
+    QLineEdit *m_text = nullptr;
+    QLineEdit *m_mask = nullptr;
+    QComboBox *m_kind = nullptr; // system data or shape kind
+    QFontComboBox *m_font = nullptr;
+    QString m_shownFamily;
+    QSpinBox *m_fontSize = nullptr;
+    QCheckBox *m_bold = nullptr;
+    QComboBox *m_align = nullptr;
+    QCheckBox *m_frame = nullptr;
+    QDoubleSpinBox *m_x = nullptr, *m_y = nullptr, *m_w = nullptr, *m_h = nullptr;
+    QCheckBox *m_enabled = nullptr;
+    // band page
+    QLabel *m_bandName = nullptr;
+    QDoubleSpinBox *m_bandHeight = nullptr;
+    QLineEdit *m_groupExpression = nullptr;
+    // report page
+    QLineEdit *m_title = nullptr;
+    QComboBox *m_pageSize = nullptr;
+    QComboBox *m_orientation = nullptr;
+    QDoubleSpinBox *m_margin[4] = {};
+    QCheckBox *m_printIfEmpty = nullptr;
+};
+
+} // namespace report
