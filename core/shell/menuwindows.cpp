@@ -9,6 +9,7 @@
 #include "core/ui/singleinstance.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
+#include "reference/services/n_prece.h"
 
 void RegisterMainMenuWindows()
 {
@@ -20,6 +21,7 @@ void RegisterMainMenuWindows()
             w::SistemasIestatijumi, SistemasIestatijumi, "12");
     core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
+    core::RegisterSingleInstance<Tn_prece>(w::n_prece, n_prece, "00");
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
                              return new TArhivesana(core::sessionOf(), owner);
                          }));
