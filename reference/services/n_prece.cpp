@@ -7,6 +7,7 @@
 #include "core/shell/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/quicksearch.h"
+#include "core/ui/singleinstance.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -51,29 +52,6 @@ void message(const QString &text)
     platform::dialogs().message(text);
 }
 
-core::RecordEditorSpec serviceSpec()
-{
-    return {QStringLiteral("N_PRECE"),
-            {QStringLiteral("ISN"),
-             QStringLiteral("ISPRGRUPA"),
-             QStringLiteral("KODS"),
-             QStringLiteral("GNOS"),
-             QStringLiteral("NODOKLIS"),
-             QStringLiteral("PARDCENA1"),
-             QStringLiteral("DAUDZUMS_GABALI"),
-             QStringLiteral("COLOR"),
-             QStringLiteral("MERVIENIBA"),
-             QStringLiteral("TIPS"),
-             QStringLiteral("ISUSER_NEW"),
-             QStringLiteral("ISUSER_EDIT"),
-             QStringLiteral("IEVDAT_NEW"),
-             QStringLiteral("IEVDAT_EDIT"),
-             QStringLiteral("DEF_PRECE")},
-            {},
-            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
-            core::RecordEditorSpec::Copy::Prefill};
-}
-
 core::RecordEditorSpec groupSpec()
 {
     return {QStringLiteral("N_PRGRUPA"),
@@ -86,9 +64,10 @@ core::RecordEditorSpec groupSpec()
              QStringLiteral("IEVDAT_NEW"),
              QStringLiteral("IEVDAT_EDIT")},
             {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts grupas nosaukums !!!")}},
-            [](const fb::DataSet &d) {
-                return d.field(QStringLiteral("GNOS")).asString();
-            }};
+            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
+            core::RecordEditorSpec::Copy::SaveAtOnce,
+            {},
+            {}};
 }
 
 QLineEdit *lineEdit(QWidget *parent, const QString &name)
@@ -239,7 +218,7 @@ Tn_prece::Tn_prece(QWidget *owner)
                  QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
                  *MainFormDati)
     , m_list(MainFormDati->CORVANTIS_DB_TRAN)
-    , m_editor(*MainFormDati, serviceSpec())
+    , m_editor(*MainFormDati, reference::ServiceEditorSpec())
     , m_binder(m_editor.data())
 {
     setMovesToPreset(false);

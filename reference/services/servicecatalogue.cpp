@@ -227,6 +227,31 @@ int QuickSearchCode(TMainFormDati &session, int group, const QString &previous, 
     return q.scalar().toInt();
 }
 
+core::RecordEditorSpec ServiceEditorSpec()
+{
+    return {QStringLiteral("N_PRECE"),
+            {QStringLiteral("ISN"),
+             QStringLiteral("ISPRGRUPA"),
+             QStringLiteral("KODS"),
+             QStringLiteral("GNOS"),
+             QStringLiteral("NODOKLIS"),
+             QStringLiteral("PARDCENA1"),
+             QStringLiteral("DAUDZUMS_GABALI"),
+             QStringLiteral("COLOR"),
+             QStringLiteral("MERVIENIBA"),
+             QStringLiteral("TIPS"),
+             QStringLiteral("ISUSER_NEW"),
+             QStringLiteral("ISUSER_EDIT"),
+             QStringLiteral("IEVDAT_NEW"),
+             QStringLiteral("IEVDAT_EDIT"),
+             QStringLiteral("DEF_PRECE")},
+            {},
+            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
+            core::RecordEditorSpec::Copy::Prefill,
+            {},
+            {}};
+}
+
 std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordEditor &editor)
 {
     fb::DataSet &d = editor.data();

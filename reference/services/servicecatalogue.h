@@ -13,7 +13,8 @@ class TMainFormDati;
 
 namespace core {
 class RecordEditor;
-}
+struct RecordEditorSpec;
+} // namespace core
 
 namespace reference {
 
@@ -62,6 +63,9 @@ int QuickSearchCode(TMainFormDati &session,
                     int group,
                     const QString &previous,
                     const QString &text);
+
+// The editor of one N_PRECE row (a copy is only pre-filled, saved by "Saglabāt").
+core::RecordEditorSpec ServiceEditorSpec();
 
 // A refusal of SaveService: the message and the column whose control takes the focus.
 struct ServiceRefusal

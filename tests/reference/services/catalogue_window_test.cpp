@@ -1,4 +1,5 @@
 #include "core/procs/treeprocs.h"
+#include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/singleinstance.h"
 #include "platform/registry.h"

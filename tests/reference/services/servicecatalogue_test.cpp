@@ -11,29 +11,6 @@ using namespace reference;
 
 namespace {
 
-core::RecordEditorSpec serviceSpec()
-{
-    return {QStringLiteral("N_PRECE"),
-            {QStringLiteral("ISN"),
-             QStringLiteral("ISPRGRUPA"),
-             QStringLiteral("KODS"),
-             QStringLiteral("GNOS"),
-             QStringLiteral("NODOKLIS"),
-             QStringLiteral("PARDCENA1"),
-             QStringLiteral("DAUDZUMS_GABALI"),
-             QStringLiteral("COLOR"),
-             QStringLiteral("MERVIENIBA"),
-             QStringLiteral("TIPS"),
-             QStringLiteral("ISUSER_NEW"),
-             QStringLiteral("ISUSER_EDIT"),
-             QStringLiteral("IEVDAT_NEW"),
-             QStringLiteral("IEVDAT_EDIT"),
-             QStringLiteral("DEF_PRECE")},
-            {},
-            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
-            core::RecordEditorSpec::Copy::Prefill};
-}
-
 // The tree as "name/child,child" lines, depth shown by leading dots.
 QStringList shape(const QTreeWidget &tree)
 {
@@ -66,7 +43,7 @@ TEST_F(ServiceCatalogueTest, SaveRefusesInOrderAndKeepsCodesUnique)
 {
     const int g = addGroup(QStringLiteral("Konsultācijas"));
     addService(g, QStringLiteral("Esošais"), QStringLiteral("A1"));
-    core::RecordEditor e(session, serviceSpec());
+    core::RecordEditor e(session, ServiceEditorSpec());
     e.prepare(0);
     EXPECT_EQ(save(e)->message, QStringLiteral("Obligāti jāievada preces nosaukums !!!"));
     e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Jauns"));
@@ -102,7 +79,7 @@ TEST_F(ServiceCatalogueTest, OneDefaultServiceAndEditListsChangedFields)
     exec(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(first));
     tran().commitRetaining();
     const int second = addService(g, QStringLiteral("Otrais"));
-    core::RecordEditor e(session, serviceSpec());
+    core::RecordEditor e(session, ServiceEditorSpec());
     e.prepare(second);
     e.data().setValue(QStringLiteral("DEF_PRECE"), QStringLiteral("T"));
     const auto refusal = save(e);
