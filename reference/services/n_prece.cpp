@@ -843,7 +843,7 @@ void Tn_prece::quickSearch(const QString &text)
     const int group = selectedGroup();
     if (group == 0)
         return;
-    const QString previous = searchField()->text();
+    const QString previous = text.left(text.size() - 1);
     try {
         const int key = reference::QuickSearchCode(session(), group, previous, text);
         if (key > 0)
@@ -1027,6 +1027,8 @@ void Tn_prece::deleteGroup()
 
 bool Tn_prece::eventFilter(QObject *watched, QEvent *e)
 {
+    if (!TreeView1)
+        return ListWindow::eventFilter(watched, e);
     if (watched == TreeView1->viewport()) {
         if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
             auto *d = static_cast<QDropEvent *>(e);
