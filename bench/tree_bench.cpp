@@ -5,6 +5,7 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/api.h"
 #include "platform/fb/database.h"
+#include "reference/services/servicecatalogue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,5 +132,55 @@ void BM_FillTreeFromTable(benchmark::State &state)
             = rawSeconds > 0 ? total / double(state.iterations()) / rawSeconds : 0;
 }
 BENCHMARK(BM_FillTreeFromTable)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The services catalogue's own fill: its level-by-level UNION statement, raw and into the tree.
+double unionRawSeconds = 0;
+
+void BM_ServiceTreeRawFetch(benchmark::State &state)
+{
+    Database db(ConnectionParams::withSettings(databasePath(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    Transaction t(db, TransactionParams::readOnlyCommitted());
+    const QByteArray sql = reference::GroupTreeSql().toUtf8();
+    QElapsedTimer timer;
+    double total = 0;
+    for (auto _ : state) {
+        timer.start();
+        const int rows = bench::rawFetch(
+                db,
+                t,
+                sql.constData(),
+                [](Firebird::IMessageMetadata &, detail::Status &, const unsigned char *) {});
+        benchmark::DoNotOptimize(rows);
+        total += double(timer.nsecsElapsed()) / 1e9;
+    }
+    unionRawSeconds = total / double(state.iterations());
+}
+BENCHMARK(BM_ServiceTreeRawFetch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FillServiceGroupTree(benchmark::State &state)
+{
+    ensureApplication();
+    TMainFormDati session;
+    session.CORVANTIS_DB.setPath(databasePath());
+    session.CORVANTIS_DB.connect();
+    QElapsedTimer timer;
+    double total = 0;
+    int nodes = 0;
+    for (auto _ : state) {
+        QTreeWidget tree;
+        timer.start();
+        reference::FillServiceGroupTree(session, &tree, {});
+        total += double(timer.nsecsElapsed()) / 1e9;
+        nodes = 0;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+            ++nodes;
+    }
+    state.counters["nodes"] = nodes;
+    // The floor: at most 2.
+    state.counters["time_per_raw"]
+            = unionRawSeconds > 0 ? total / double(state.iterations()) / unionRawSeconds : 0;
+}
+BENCHMARK(BM_FillServiceGroupTree)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

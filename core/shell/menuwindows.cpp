@@ -11,6 +11,7 @@
 #include "journal/entries/zurnalsedit.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
+#include "reference/services/n_prece.h"
 
 void RegisterMainMenuWindows()
 {
@@ -24,6 +25,7 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
     core::RegisterSingleInstance<To_zurnalsEdit>(w::o_zurnalsEdit, o_zurnalsEdit, "08");
+    core::RegisterSingleInstance<Tn_prece>(w::n_prece, n_prece, "00");
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
                              return new TArhivesana(core::sessionOf(), owner);
                          }));

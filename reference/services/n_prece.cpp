@@ -1,0 +1,1068 @@
+#include "reference/services/n_prece.h"
+
+#include "core/procs/treedrop.h"
+#include "core/procs/treeprocs.h"
+#include "core/session/mainformdati.h"
+#include "core/shell/windowids.h"
+#include "core/shell/windowregistry.h"
+#include "core/ui/editorwindow.h"
+#include "core/ui/quicksearch.h"
+#include "core/ui/singleinstance.h"
+#include "platform/busycursor.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleValidator>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+Tn_prece *n_prece = nullptr;
+Tn_prgrupa *n_prgrupa = nullptr;
+Tn_preceFind *n_preceFind = nullptr;
+Tn_preceFiltrs *n_preceFiltrs = nullptr;
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\PrecesKlasif");
+const QStringList GridFields = {QStringLiteral("KODS"), QStringLiteral("GNOS")};
+
+void message(const QString &text)
+{
+    platform::dialogs().message(text);
+}
+
+core::RecordEditorSpec groupSpec()
+{
+    return {QStringLiteral("N_PRGRUPA"),
+            {QStringLiteral("ISN"),
+             QStringLiteral("ISPARENT"),
+             QStringLiteral("GNOS"),
+             QStringLiteral("GRUPKODS"),
+             QStringLiteral("ISUSER_NEW"),
+             QStringLiteral("ISUSER_EDIT"),
+             QStringLiteral("IEVDAT_NEW"),
+             QStringLiteral("IEVDAT_EDIT")},
+            {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts grupas nosaukums !!!")}},
+            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
+            core::RecordEditorSpec::Copy::SaveAtOnce,
+            {},
+            {}};
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+} // namespace
+
+// ---- the group dialog
+
+Tn_prgrupa::Tn_prgrupa(QWidget *owner)
+    : QDialog(owner)
+    , m_editor(*MainFormDati, groupSpec())
+    , m_binder(m_editor.data())
+{
+    setObjectName(QStringLiteral("n_prgrupa"));
+    setWindowTitle(QStringLiteral("Pakalpojumu grupa"));
+    GNOS = lineEdit(this, QStringLiteral("GNOS"));
+    GRUPKODS = lineEdit(this, QStringLiteral("GRUPKODS"));
+    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), this);
+    auto *close = new QPushButton(QStringLiteral("Ai&zvērt"), this);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Nosaukums"), GNOS);
+    form->addRow(QStringLiteral("Grupas kods"), GRUPKODS);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btSaglabat);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+    m_binder.bind(GNOS, QStringLiteral("GNOS"));
+    m_binder.bind(GRUPKODS, QStringLiteral("GRUPKODS"));
+    connect(btSaglabat, &QPushButton::clicked, this, [this] { core::guarded([this] { save(); }); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tn_prgrupa::showEvent(QShowEvent *e)
+{
+    core::guarded([this] {
+        bool found = false;
+        reference::GroupName(m_editor.session(), EditIsn, &found);
+        m_editor.prepare(found ? EditIsn : 0);
+        m_binder.load();
+    });
+    GNOS->setFocus();
+    btSaglabat->setEnabled(MaySave);
+    core::paintRequired(GNOS, m_editor.session().RequiredFieldColor);
+    QDialog::showEvent(e);
+}
+
+bool Tn_prgrupa::save()
+{
+    m_binder.store();
+    if (const auto missing = m_editor.firstMissing()) {
+        message(missing->message);
+        GNOS->setFocus();
+        return false;
+    }
+    fb::DataSet &d = m_editor.data();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int user = m_editor.session().CurrentUserIsn;
+    if (d.state() == fb::DataSet::State::Insert) {
+        d.setValue(QStringLiteral("ISUSER_NEW"), user);
+        d.setValue(QStringLiteral("IEVDAT_NEW"), now);
+    }
+    d.setValue(QStringLiteral("ISUSER_EDIT"), user);
+    d.setValue(QStringLiteral("IEVDAT_EDIT"), now);
+    EditIsn = m_editor.save();
+    NodeCaption = d.field(QStringLiteral("GNOS")).asString();
+    accept();
+    return true;
+}
+
+// ---- search and filter dialogs
+
+Tn_preceFind::Tn_preceFind(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("n_preceFind"));
+    setWindowTitle(QStringLiteral("Meklēšana"));
+    shMeklet = lineEdit(this, QStringLiteral("shMeklet"));
+    shMeklet->setMinimumWidth(260);
+    auto *find = new QPushButton(QStringLiteral("&Meklēt"), this);
+    find->setDefault(true);
+    auto *line = new QHBoxLayout(this);
+    line->addWidget(shMeklet, 1);
+    line->addWidget(find);
+    connect(find, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void Tn_preceFind::showEvent(QShowEvent *e)
+{
+    shMeklet->clear();
+    shMeklet->setFocus();
+    QDialog::showEvent(e);
+}
+
+Tn_preceFiltrs::Tn_preceFiltrs(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("n_preceFiltrs"));
+    setWindowTitle(QStringLiteral("Atlase"));
+    sh2Artikuls = lineEdit(this, QStringLiteral("sh2Artikuls"));
+    sh1Artikuls = lineEdit(this, QStringLiteral("sh1Artikuls"));
+    shArtikulsSatur = lineEdit(this, QStringLiteral("shArtikulsSatur"));
+    shNosaukums = lineEdit(this, QStringLiteral("shNosaukums"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Kods sākas ar :"), sh2Artikuls);
+    form->addRow(QStringLiteral("Kods beidzas ar :"), sh1Artikuls);
+    form->addRow(QStringLiteral("Kods satur :"), shArtikulsSatur);
+    form->addRow(QStringLiteral("Nosaukums satur :"), shNosaukums);
+    auto *apply = new QPushButton(QStringLiteral("Atlasīt"), this);
+    apply->setObjectName(QStringLiteral("btAtlasit"));
+    apply->setDefault(true);
+    auto *clear = new QPushButton(QStringLiteral("Atcelt filtrus"), this);
+    clear->setObjectName(QStringLiteral("btAtcelt"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(apply);
+    buttons->addWidget(clear);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        for (QLineEdit *e : {sh2Artikuls, sh1Artikuls, shArtikulsSatur, shNosaukums})
+            e->clear();
+        accept();
+    });
+}
+
+reference::ServiceFilterFields Tn_preceFiltrs::fields() const
+{
+    return {sh2Artikuls->text(), sh1Artikuls->text(), shArtikulsSatur->text(), shNosaukums->text()};
+}
+
+// ---- the catalogue
+
+Tn_prece::Tn_prece(QWidget *owner)
+    : ListWindow(owner,
+                 QStringLiteral("n_prece"),
+                 QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
+                 *MainFormDati)
+    , m_list(MainFormDati->CORVANTIS_DB_TRAN)
+    , m_editor(*MainFormDati, reference::ServiceEditorSpec())
+    , m_binder(m_editor.data())
+{
+    setMovesToPreset(false);
+    resize(760, 640);
+
+    auto *menu = new QMenuBar(this);
+    QMenu *keys = menu->addMenu(QStringLiteral("Taustiņi"));
+    const auto addKey = [this, keys](const QString &text, QKeySequence key, auto f) {
+        QAction *a = keys->addAction(text);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [f] { core::guarded(f); });
+        return a;
+    };
+    QAction *copyAction = addKey(QStringLiteral("Kopēt pakalpojumu/preci no esošās"),
+                                 Qt::Key_F5,
+                                 [this] { copyService(); });
+    QAction *newAction = addKey(
+            QStringLiteral("Jauns pakalpojums/prece"), Qt::Key_F6, [this] { newService(); });
+    QAction *deleteAction = addKey(
+            QStringLiteral("Dzēst pakalpojumu/preci"), Qt::Key_F8, [this] { deleteService(); });
+    const auto runSearch = [this] {
+        m_find->exec();
+        searchFor(m_find->shMeklet->text());
+    };
+    addKey(QStringLiteral("Meklēt pakalpojumu/preci"), Qt::Key_F7, runSearch);
+    m_continueAction = addKey(QStringLiteral("Turpināt meklēt"),
+                              QKeySequence(Qt::SHIFT | Qt::Key_F7),
+                              [this] { continueSearch(); });
+    addKey(QStringLiteral("Ātrā meklēšana"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        showListPage();
+        searchField()->setFocus();
+    });
+    addKey(QStringLiteral("Nākošais ieraksts"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+        moveRecord(true);
+    });
+    addKey(QStringLiteral("Iepriekšējais ieraksts"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        moveRecord(false);
+    });
+    layout()->setMenuBar(menu);
+    m_newAction = newAction;
+    m_copyAction = copyAction;
+    m_deleteAction = deleteAction;
+
+    addToolButton(Role::New, "NewPrece", "Jauna", "Jauna prece", QStyle::SP_FileIcon);
+    addToolButton(Role::Copy,
+                  "KopJaunPrece",
+                  "Kopēt",
+                  "Kopēt datus no tekošās jaunai precei",
+                  QStyle::SP_FileDialogNewFolder);
+    addToolButton(Role::Delete, "DzestPreci", "Dzēst", "Dzēst preci", QStyle::SP_TrashIcon);
+    QToolButton *filter = addToolButton(
+            Role::Other, "Atlasit", "Atlasīt", "Atlasīt preces", QStyle::SP_FileDialogListView);
+    m_searchButton = addToolButton(Role::Other,
+                                   "spMekletPreci",
+                                   "Meklēt",
+                                   "Meklēt preci",
+                                   QStyle::SP_FileDialogContentsView);
+    m_continueButton = addToolButton(
+            Role::Other, "spTurpinMekl", "Turpināt", "Turpināt meklēt", QStyle::SP_ArrowForward);
+    QToolButton *close = addToolButton(
+            Role::Other, "Atlikt", "Aizvērt", "Aizvērt logu", QStyle::SP_DialogCloseButton);
+    connect(filter, &QToolButton::clicked, this, [this] {
+        core::guarded([this] { applyFilter(); });
+    });
+    connect(m_searchButton, &QToolButton::clicked, this, [runSearch] { core::guarded(runSearch); });
+    connect(m_continueButton, &QToolButton::clicked, this, [this] {
+        core::guarded([this] { continueSearch(); });
+    });
+    connect(close, &QToolButton::clicked, this, [this] { closeByButton(); });
+    setContinueEnabled(false);
+
+    setList(&m_list, QStringLiteral("grdN_PRECE"));
+    grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    addQuickSearch(QStringLiteral("Ātrā meklēšana"),
+                   QStringLiteral("shAtrArtikuls"),
+                   [this](const QString &text) { quickSearch(text); });
+    searchField()->setToolTip(QStringLiteral("Artikuls/Nosaukums"));
+    connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        core::guarded([this, section] { sortByColumn(GridFields.value(section)); });
+    });
+
+    // The tree panel with its group buttons.
+    auto *groupPanel = new QWidget(this);
+    groupPanel->setObjectName(QStringLiteral("GroupTree"));
+    TreeView1 = new QTreeWidget(groupPanel);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->viewport()->installEventFilter(this);
+    TreeView1->installEventFilter(this);
+    auto *groupButtons = new QVBoxLayout;
+    const auto groupButton
+            = [this, groupPanel, groupButtons](const QString &name, const QString &text, auto f) {
+                  auto *b = new QToolButton(groupPanel);
+                  b->setObjectName(name);
+                  b->setText(text);
+                  b->setToolTip(text);
+                  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                  groupButtons->addWidget(b);
+                  connect(b, &QToolButton::clicked, this, [f] { core::guarded(f); });
+                  m_groupButtons << b;
+              };
+    groupButton(QStringLiteral("NewGrupa"), QStringLiteral("Jauna preču grupa"), [this] {
+        newTopGroup();
+    });
+    groupButton(QStringLiteral("NewApakšgrupa"), QStringLiteral("Jauna grupa zem tekošās"), [this] {
+        newSubGroup();
+    });
+    groupButton(QStringLiteral("EditGrupa"), QStringLiteral("Preču grupas rekvizīti"), [this] {
+        groupProperties();
+    });
+    groupButton(QStringLiteral("DzestGrupu"), QStringLiteral("Dzēst preču grupu"), [this] {
+        deleteGroup();
+    });
+    groupButtons->addStretch();
+    auto *groupLine = new QHBoxLayout(groupPanel);
+    groupLine->setContentsMargins(4, 0, 4, 0);
+    groupLine->addWidget(TreeView1, 1);
+    groupLine->addLayout(groupButtons);
+
+    auto *popup = new QMenu(TreeView1);
+    QAction *toTop = popup->addAction(QStringLiteral("Pārvietot doto grupu uz pirmo līmeni"));
+    connect(toTop, &QAction::triggered, this, [this] {
+        core::guarded([this] { moveGroupToTop(); });
+    });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &p) {
+        if (TreeView1->itemAt(p))
+            popup->exec(TreeView1->viewport()->mapToGlobal(p));
+    });
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] {
+        if (m_renaming)
+            return;
+        core::guarded([this] {
+            RefreshServiceList();
+            showListPage();
+        });
+    });
+    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        if (m_renaming)
+            core::guarded([this, item] { renameGroup(item); });
+    });
+    connect(TreeView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        m_renaming = false;
+    });
+
+    // The editor page.
+    tabDati = new QWidget(this);
+    tabDati->setObjectName(QStringLiteral("tabDati"));
+    auto *gnos = lineEdit(tabDati, QStringLiteral("GNOS"));
+    m_group = new QComboBox(tabDati);
+    m_group->setObjectName(QStringLiteral("ISPRGRUPA"));
+    m_group->setMaxVisibleItems(20);
+    auto *price = lineEdit(tabDati, QStringLiteral("PARDCENA1"));
+    auto *vat = new QComboBox(tabDati);
+    vat->setObjectName(QStringLiteral("NODOKLIS"));
+    vat->addItem(QStringLiteral("0"), 0);
+    vat->addItem(QStringLiteral("21"), 21);
+    auto *code = lineEdit(tabDati, QStringLiteral("KODS"));
+    auto *count = new QCheckBox(QStringLiteral("Daudzums = skaits"), tabDati);
+    count->setObjectName(QStringLiteral("DAUDZUMS_GABALI"));
+    auto *kind = new QButtonGroup(tabDati);
+    auto *service = new QRadioButton(QStringLiteral("Pakalpojums"), tabDati);
+    auto *expense = new QRadioButton(QStringLiteral("Izdevums"), tabDati);
+    kind->addButton(service, 0);
+    kind->addButton(expense, 1);
+    auto *kindLine = new QHBoxLayout;
+    kindLine->addWidget(service);
+    kindLine->addWidget(expense);
+    kindLine->addStretch();
+    auto *isDefault = new QCheckBox(QStringLiteral("Pakalpojums pēc noklusēšanas"), tabDati);
+    isDefault->setObjectName(QStringLiteral("DEF_PRECE"));
+    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), tabDati);
+    btSaglabat->setObjectName(QStringLiteral("btSaglabat"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Nosaukums"), gnos);
+    form->addRow(QStringLiteral("Pakalpojumu grupa"), m_group);
+    form->addRow(QStringLiteral("Cena bez PVN :"), price);
+    form->addRow(QStringLiteral("PVN nodoklis"), vat);
+    form->addRow(QStringLiteral("Kods"), code);
+    form->addRow(QString(), count);
+    form->addRow(QStringLiteral("Tips"), kindLine);
+    form->addRow(QString(), isDefault);
+    auto *saveLine = new QHBoxLayout;
+    saveLine->addStretch();
+    saveLine->addWidget(btSaglabat);
+    auto *editorLayout = new QVBoxLayout(tabDati);
+    editorLayout->addLayout(form);
+    editorLayout->addLayout(saveLine);
+    editorLayout->addStretch();
+    m_binder.bind(gnos, QStringLiteral("GNOS"));
+    m_binder.bind(m_group, QStringLiteral("ISPRGRUPA"));
+    m_binder.bind(price, QStringLiteral("PARDCENA1"));
+    m_binder.bind(vat, QStringLiteral("NODOKLIS"));
+    m_binder.bind(code, QStringLiteral("KODS"));
+    m_binder.bind(count, QStringLiteral("DAUDZUMS_GABALI"));
+    m_binder.bind(kind, QStringLiteral("TIPS"));
+    m_binder.bind(isDefault, QStringLiteral("DEF_PRECE"));
+    for (QLineEdit *e : {code, price})
+        connect(e, &QLineEdit::returnPressed, gnos, qOverload<>(&QWidget::setFocus));
+    connect(btSaglabat, &QPushButton::clicked, this, [this] {
+        btSaglabat->setFocus();
+        core::guarded([this] {
+            if (SaveService()) {
+                grid()->setFocus();
+                locateIsn(SavedServiceIsn);
+            }
+        });
+    });
+
+    // The list page takes the grid out of the base layout.
+    tabSaraksts = new QWidget(this);
+    tabSaraksts->setObjectName(QStringLiteral("tabSaraksts"));
+    auto *listLayout = new QVBoxLayout(tabSaraksts);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    layout()->removeWidget(grid());
+    listLayout->addWidget(grid());
+    Lappuses = new QTabWidget(this);
+    Lappuses->setObjectName(QStringLiteral("Lappuses"));
+    Lappuses->addTab(tabSaraksts, QStringLiteral("&Pakalpojumi"));
+    Lappuses->addTab(tabDati, QStringLiteral("&Dati"));
+    connect(Lappuses, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_switchingPage)
+            return;
+        core::guarded([this, index] {
+            if (index == 1) {
+                SavedServiceIsn = currentIsn();
+                loadGroupList();
+                EditCurrentService();
+            } else {
+                m_editor.cancel();
+                btSaglabat->setEnabled(false);
+            }
+        });
+    });
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter"));
+    m_splitter->addWidget(groupPanel);
+    m_splitter->addWidget(Lappuses);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({271, 330});
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_splitter, 1);
+
+    m_groupDialog = core::EnsureInstance(n_prgrupa, this);
+    m_find = core::EnsureInstance(n_preceFind, this);
+    m_filter = core::EnsureInstance(n_preceFiltrs, this);
+    ServiceSortOrder = QStringLiteral("GNOS");
+    readSettings();
+    setColumns(GridFields, {QStringLiteral("Kods"), QStringLiteral("Nosaukums")}, {120, 420});
+    keepGridLayout();
+    setKeepBelowMainStrip(true);
+}
+
+Tn_prece::~Tn_prece()
+{
+    writeSettings();
+}
+
+void Tn_prece::readSettings()
+{
+    platform::Registry reg;
+    if (!reg.openKey(SettingsKey, false))
+        return;
+    ServiceSortOrder = reference::ServiceSortOrder(
+            reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+    const auto h = reg.readInteger(QStringLiteral("Height"));
+    if (h) {
+        resize(width(), *h);
+        if (const auto w = reg.readInteger(QStringLiteral("Width"))) {
+            resize(*w, height());
+            if (const auto t = reg.readInteger(QStringLiteral("GroupTreeHeight")))
+                m_splitter->setSizes({*t, qMax(100, height() - *t)});
+        }
+    }
+    if (const auto s = reg.readInteger(QStringLiteral("SplitterH")))
+        m_splitter->setSizes({*s, qMax(100, height() - *s)});
+    else
+        m_splitter->setSizes({height() / 2, height() / 2});
+}
+
+void Tn_prece::writeSettings()
+{
+    platform::Registry reg;
+    if (!reg.openKey(SettingsKey, true))
+        return;
+    const int tree = m_splitter->sizes().value(0);
+    reg.writeString(QStringLiteral("Kartiba"), ServiceSortOrder);
+    reg.writeInteger(QStringLiteral("GroupTreeHeight"), tree);
+    reg.writeInteger(QStringLiteral("Height"), height());
+    reg.writeInteger(QStringLiteral("Width"), width());
+    reg.writeInteger(QStringLiteral("SplitterH"), tree);
+}
+
+int Tn_prece::selectedGroup() const
+{
+    const auto record = core::nodeRecord(TreeView1->currentItem());
+    return record ? record->isn : 0;
+}
+
+void Tn_prece::refreshList()
+{
+    RefreshServiceList();
+}
+
+void Tn_prece::RefreshServiceList()
+{
+    ServiceFilter = reference::BuildServiceFilter(m_filter->fields());
+    if (QTreeWidgetItem *item = TreeView1->currentItem())
+        setWindowTitle(QStringLiteral("Grupa : ") + item->text(0));
+    QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
+    if (!ServiceFilter.isEmpty())
+        sql += QStringLiteral(" AND ") + ServiceFilter.sql();
+    sql += QStringLiteral(" ORDER BY ") + ServiceSortOrder;
+    m_list.close();
+    session().CORVANTIS_DB_TRAN.startIfNeeded();
+    m_list.setSelectSql(sql);
+    m_list.setParam(QStringLiteral("ISPRGRUPA"), selectedGroup());
+    for (auto p = ServiceFilter.params.cbegin(); p != ServiceFilter.params.cend(); ++p)
+        m_list.setParam(p.key(), p.value());
+    m_list.open();
+}
+
+void Tn_prece::ShowService(int isn)
+{
+    fb::Query q(session().CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    if (q.eof())
+        return;
+    const int group = q.field(1).asInt();
+    q.close();
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        const auto record = core::nodeRecord(*it);
+        if (record && record->isn == group) {
+            if (TreeView1->currentItem() != *it)
+                TreeView1->setCurrentItem(*it);
+            locateIsn(isn);
+            return;
+        }
+    }
+}
+
+void Tn_prece::loadGroupList()
+{
+    const int keep = m_group->currentData().toInt();
+    m_group->clear();
+    fb::Query q(session().CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT GNOS, ISN FROM N_PRGRUPA ORDER BY GNOS"));
+    for (const fb::Query &row : q.rows())
+        m_group->addItem(row.field(0).asString(), row.field(1).asInt());
+    m_group->setCurrentIndex(m_group->findData(keep));
+}
+
+void Tn_prece::EditCurrentService()
+{
+    const auto state = m_editor.data().state();
+    if (state != fb::DataSet::State::Insert && state != fb::DataSet::State::Edit) {
+        const int isn = currentIsn();
+        m_editor.prepare(isn);
+        if (isn == 0)
+            m_editor.data().setValue(QStringLiteral("ISPRGRUPA"), selectedGroup());
+    }
+    loadGroupList();
+    m_binder.load();
+    UpdateCatalogueButtons();
+}
+
+bool Tn_prece::hasUnsavedEdit() const
+{
+    const auto state = m_editor.data().state();
+    return Lappuses->currentWidget() == tabDati
+           && (state == fb::DataSet::State::Insert || state == fb::DataSet::State::Edit);
+}
+
+bool Tn_prece::SaveService()
+{
+    m_binder.store();
+    std::optional<reference::ServiceRefusal> refusal;
+    const int key = reference::SaveServiceRecord(session(), m_editor, &refusal);
+    if (refusal) {
+        message(refusal->message);
+        if (QWidget *c = m_binder.control(refusal->column))
+            c->setFocus();
+        return false;
+    }
+    SavedServiceIsn = key;
+    RefreshServiceList();
+    locateIsn(SavedServiceIsn);
+    showListPage();
+    btSaglabat->setEnabled(false);
+    return true;
+}
+
+void Tn_prece::showListPage()
+{
+    m_editor.cancel();
+    m_switchingPage = true;
+    Lappuses->setCurrentWidget(tabSaraksts);
+    m_switchingPage = false;
+    btSaglabat->setEnabled(false);
+}
+
+void Tn_prece::showEditorPage()
+{
+    m_switchingPage = true;
+    Lappuses->setTabEnabled(1, true);
+    Lappuses->setCurrentWidget(tabDati);
+    m_switchingPage = false;
+    loadGroupList();
+    m_binder.load();
+    UpdateCatalogueButtons();
+    m_binder.control(QStringLiteral("GNOS"))->setFocus();
+}
+
+void Tn_prece::newService()
+{
+    m_editor.prepare(0);
+    m_editor.data().setValue(QStringLiteral("ISPRGRUPA"), selectedGroup());
+    showEditorPage();
+}
+
+void Tn_prece::copyService()
+{
+    const int source = currentIsn();
+    if (source == 0)
+        return;
+    m_editor.prepare(-source);
+    m_editor.data().setValue(QStringLiteral("ISPRGRUPA"),
+                             m_editor.data().field(QStringLiteral("ISPRGRUPA")).value());
+    showEditorPage();
+}
+
+void Tn_prece::deleteService()
+{
+    const int current = currentIsn();
+    if (current == 0) {
+        message(QStringLiteral("Nav datu, ko dzēst !!!"));
+        return;
+    }
+    const QString name = m_list.field(QStringLiteral("GNOS")).asString();
+    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
+                                              + QStringLiteral(" (un iezīmētos) )?"),
+                                      QStringLiteral("DZĒŠANAS PAZIŅOJUMS")))
+        return;
+    QList<int> keys{current};
+    const int isnColumn = m_list.fieldIndex(QStringLiteral("ISN"));
+    for (const QModelIndex &row : grid()->selectionModel()->selectedRows())
+        keys << m_list.value(row.row(), isnColumn).toInt();
+    QString error;
+    reference::DeleteServices(session(), keys, &error);
+    if (!error.isEmpty())
+        message(QStringLiteral("Dzšaana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
+                               "bāzēs) !!!\n\n")
+                + error);
+    // Also after a refusal: the rows deleted before it must leave the list.
+    refreshKeepingRow();
+    UpdateCatalogueButtons();
+}
+
+void Tn_prece::closeByButton()
+{
+    setSelectedIsn(0);
+    close();
+}
+
+void Tn_prece::moveRecord(bool forward)
+{
+    showListPage();
+    if (forward)
+        m_list.next();
+    else
+        m_list.prior();
+}
+
+void Tn_prece::sortByColumn(const QString &column)
+{
+    ServiceSortOrder = reference::SortOrderForColumn(column);
+    RefreshServiceList();
+}
+
+void Tn_prece::UpdateCatalogueButtons()
+{
+    const core::RightFlags &r = rights();
+    const bool hasTree = TreeView1->topLevelItemCount() > 0;
+    m_groupButtons[0]->setEnabled(r.add);
+    m_groupButtons[1]->setEnabled(hasTree && r.add);
+    m_groupButtons[2]->setEnabled(hasTree && r.edit);
+    m_groupButtons[3]->setEnabled(hasTree && r.remove);
+    Lappuses->setTabEnabled(1, TreeView1->currentItem() != nullptr);
+    button(Role::Delete)->setEnabled(r.remove);
+    button(Role::New)->setEnabled(r.add);
+    button(Role::Copy)->setEnabled(r.add);
+    // The menu items follow the buttons they stand for.
+    m_deleteAction->setEnabled(r.remove);
+    m_newAction->setEnabled(r.add);
+    m_copyAction->setEnabled(r.add);
+    const bool isNew = m_editor.data().state() == fb::DataSet::State::Insert;
+    btSaglabat->setEnabled(Lappuses->currentWidget() == tabDati && (r.edit || (r.add && isNew)));
+}
+
+void Tn_prece::fillTree()
+{
+    platform::BusyCursor busy;
+    m_searchButton->setEnabled(false);
+    m_renaming = true; // no list per node while the tree is filled
+    TreeView1->clear();
+    try {
+        reference::FillServiceGroupTree(session(), TreeView1, ServiceFilter);
+    } catch (...) {
+        m_renaming = false;
+        m_searchButton->setEnabled(true);
+        throw;
+    }
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
+    m_renaming = false;
+    m_searchButton->setEnabled(true);
+}
+
+void Tn_prece::beforeActivation()
+{
+    showListPage();
+    core::paintRequired(m_binder.control(QStringLiteral("GNOS")), session().RequiredFieldColor);
+    core::paintRequired(m_group, session().RequiredFieldColor);
+    if (TreeView1->topLevelItemCount() == 0) {
+        ServiceFilter = reference::BuildServiceFilter(m_filter->fields());
+        fillTree();
+    }
+}
+
+void Tn_prece::activated()
+{
+    ListWindow::activated();
+    UpdateCatalogueButtons();
+    if (LocateIsn > 0) {
+        ShowService(LocateIsn);
+        setSelectedIsn(LocateIsn);
+        LocateIsn = 0;
+    } else if (selectedIsn() > 0) {
+        ShowService(selectedIsn());
+    }
+}
+
+bool Tn_prece::acceptPickerCall()
+{
+    if (isVisible() && hasUnsavedEdit()) {
+        message(QStringLiteral("Preču saraksts jau ir atvērts, lūdzu sākumā aizverat to !!!"));
+        return false;
+    }
+    return true;
+}
+
+// ---- search and filter
+
+void Tn_prece::setContinueEnabled(bool on)
+{
+    m_continueButton->setEnabled(on);
+    m_continueAction->setEnabled(on);
+}
+
+bool Tn_prece::canContinue() const
+{
+    return m_continueButton->isEnabled();
+}
+
+void Tn_prece::searchFor(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    setContinueEnabled(false);
+    QList<int> hits;
+    {
+        platform::BusyCursor busy;
+        hits = reference::FindService(session(), text);
+    }
+    if (hits.isEmpty()) {
+        message(QStringLiteral("Nav atrasts !!!"));
+        return;
+    }
+    m_hits = hits;
+    m_nextHit = 1;
+    setContinueEnabled(m_hits.size() > 1);
+    ShowService(m_hits.first());
+    showListPage();
+    grid()->setFocus();
+}
+
+void Tn_prece::continueSearch()
+{
+    if (m_nextHit >= m_hits.size()) {
+        setContinueEnabled(false);
+        return;
+    }
+    ShowService(m_hits[m_nextHit++]);
+    grid()->setFocus();
+    setContinueEnabled(m_nextHit < m_hits.size());
+}
+
+void Tn_prece::quickSearch(const QString &text)
+{
+    if (!m_list.isOpen() || text.isEmpty())
+        return;
+    const int codeColumn = m_list.fieldIndex(QStringLiteral("KODS"));
+    for (int r = 0; r < m_list.recordCount(); ++r)
+        if (m_list.text(r, codeColumn).compare(text, Qt::CaseInsensitive) == 0) {
+            m_list.moveTo(r);
+            return;
+        }
+    const int row = core::findPrefixRow(
+            m_list, m_list.fieldIndex(QStringLiteral("GNOS")), text, Qt::CaseInsensitive);
+    if (row >= 0) {
+        m_list.moveTo(row);
+        return;
+    }
+    const int group = selectedGroup();
+    if (group == 0)
+        return;
+    const QString previous = text.left(text.size() - 1);
+    try {
+        const int key = reference::QuickSearchCode(session(), group, previous, text);
+        if (key > 0)
+            locateIsn(key);
+    } catch (const platform::Error &) {
+        // A failed look-up leaves the list where it was, as a miss does.
+    }
+}
+
+void Tn_prece::applyFilter()
+{
+    m_filter->exec();
+    ServiceFilter = reference::BuildServiceFilter(m_filter->fields());
+    fillTree();
+    RefreshServiceList();
+    UpdateCatalogueButtons();
+}
+
+// ---- group commands
+
+void Tn_prece::RefreshGroupNodeText()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    m_renaming = false;
+    item->setText(0, reference::GroupName(session(), selectedGroup()));
+}
+
+void Tn_prece::newTopGroup()
+{
+    const int key = reference::NewTopGroup(session());
+    auto *item = new QTreeWidgetItem(QStringList{QStringLiteral("Jauna grupa")});
+    core::setNodeRecord(item, {key, 0});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    TreeView1->addTopLevelItem(item);
+    TreeView1->setCurrentItem(item);
+    UpdateCatalogueButtons();
+    groupProperties();
+}
+
+void Tn_prece::newSubGroup()
+{
+    QTreeWidgetItem *parent = TreeView1->currentItem();
+    if (!parent)
+        return;
+    const int key = reference::NewSubGroup(session(), selectedGroup());
+    auto *item = new QTreeWidgetItem(QStringList{QStringLiteral("Jauna grupa (Zem esošās)")});
+    core::setNodeRecord(item, {key, selectedGroup()});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    parent->addChild(item);
+    parent->setExpanded(true);
+    TreeView1->setCurrentItem(item);
+    groupProperties();
+}
+
+void Tn_prece::groupProperties()
+{
+    if (!TreeView1->currentItem())
+        return;
+    m_groupDialog->EditIsn = selectedGroup();
+    m_groupDialog->MaySave = rights().edit;
+    m_groupDialog->exec();
+    RefreshGroupNodeText();
+}
+
+bool Tn_prece::startRename()
+{
+    if (!TreeView1->currentItem())
+        return false;
+    if (!rights().edit) {
+        message(QStringLiteral("Jums grupu labošana nav atļauta !!!"));
+        return false;
+    }
+    m_renaming = true;
+    TreeView1->editItem(TreeView1->currentItem());
+    return true;
+}
+
+void Tn_prece::renameGroup(QTreeWidgetItem *item)
+{
+    m_renaming = false;
+    const auto record = core::nodeRecord(item);
+    if (!record)
+        return;
+    bool found = false;
+    reference::GroupName(session(), record->isn, &found);
+    if (!found) {
+        message(QStringLiteral("Ieraksts nav atrasts !!!"));
+        return;
+    }
+    reference::RenameGroup(session(), record->isn, item->text(0));
+    if (item == TreeView1->currentItem())
+        setWindowTitle(QStringLiteral("Grupa : ") + item->text(0));
+}
+
+void Tn_prece::dropGroupOn(QTreeWidgetItem *target)
+{
+    QTreeWidgetItem *dragged = TreeView1->currentItem();
+    if (!dragged)
+        return;
+    if (!rights().add) {
+        message(QStringLiteral("Jums nav tiesības pārvietot grupas !!!"));
+        return;
+    }
+    if (!target)
+        return;
+    if (target == dragged) {
+        message(QStringLiteral("Pašu zem sevis pārvietot nedrīkst !!!"));
+        return;
+    }
+    const int draggedKey = core::nodeRecord(dragged)->isn;
+    const int targetKey = core::nodeRecord(target)->isn;
+    if (reference::IsBelowGroup(session(), targetKey, draggedKey)) {
+        message(QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"));
+        return;
+    }
+    bool found = false;
+    const QString name = reference::GroupName(session(), draggedKey, &found);
+    if (!found) {
+        message(QStringLiteral("Ieraksts nav atrasts !!!"));
+        return;
+    }
+    if (!platform::dialogs().question(
+                QStringLiteral("Vai tiešām vēlaties pārvietot ") + name
+                + QStringLiteral(" zem %s ?").replace(QStringLiteral("%s"), target->text(0))))
+        return;
+    reference::SetGroupParent(session(), draggedKey, targetKey);
+    m_renaming = true;
+    core::moveNode(TreeView1, dragged, target);
+    core::setNodeRecord(dragged, {draggedKey, targetKey});
+    m_renaming = false;
+}
+
+void Tn_prece::moveGroupToTop()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    if (!rights().add) {
+        message(QStringLiteral("Jums nav tiesības pārvietot grupu !!!"));
+        return;
+    }
+    if (!platform::dialogs().question(
+                QStringLiteral("Vai tiešām vēlaties pārvietot šo grupu uz pirmo līmeni ?"),
+                QStringLiteral("Grupas pārvietošana")))
+        return;
+    const int key = selectedGroup();
+    reference::SetGroupParent(session(), key, 0);
+    m_renaming = true;
+    core::moveNode(TreeView1, item, nullptr, 0);
+    core::setNodeRecord(item, {key, 0});
+    m_renaming = false;
+    message(QStringLiteral("Pārvietošana notikusi"));
+}
+
+void Tn_prece::deleteGroup()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    const int key = selectedGroup();
+    if (reference::GroupHasSubGroups(session(), key)) {
+        message(QStringLiteral("Dzēst nedrīkst, dotajai grupai ir apakšgrupas !!!"));
+        return;
+    }
+    const QString name = item->text(0).trimmed();
+    if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst ") + name
+                                              + QStringLiteral(" ?"),
+                                      QStringLiteral("DZĒŠANAS PAZIŅOJUMS")))
+        return;
+    QString error;
+    if (!reference::DeleteGroup(session(), key, name, &error)) {
+        message(QStringLiteral(
+                "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!"));
+        return;
+    }
+    delete item;
+    UpdateCatalogueButtons();
+}
+
+bool Tn_prece::eventFilter(QObject *watched, QEvent *e)
+{
+    if (!TreeView1)
+        return ListWindow::eventFilter(watched, e);
+    if (watched == TreeView1->viewport()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (d->source() == TreeView1) {
+                d->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (d->source() == TreeView1) {
+                QTreeWidgetItem *target = core::dropTargetNode(TreeView1, d->position().toPoint());
+                d->setDropAction(Qt::IgnoreAction);
+                d->accept();
+                core::guarded([this, target] { dropGroupOn(target); });
+                return true;
+            }
+        }
+    } else if (watched == TreeView1 && e->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+        startRename();
+        return true;
+    }
+    return ListWindow::eventFilter(watched, e);
+}
+
+int PickService(QWidget *caller, int current)
+{
+    auto *w = qobject_cast<Tn_prece *>(
+            core::windowRegistry().ensure(core::windows::n_prece, caller));
+    if (!w)
+        return current;
+    if (w->isVisible() && !w->acceptPickerCall())
+        return current;
+    w->LocateIsn = current;
+    core::showModal(w);
+    return w->selectedIsn();
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/ui/fieldbinder.h"
+#include "core/ui/listwindow.h"
+#include "core/ui/recordeditor.h"
+#include "platform/fb/dataset.h"
+#include "reference/services/servicecatalogue.h"
+
+#include <QDialog>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The group dialog: name and group code of one N_PRGRUPA row.
+class Tn_prgrupa : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tn_prgrupa(QWidget *owner);
+
+    int EditIsn = 0;
+    bool MaySave = false;
+    QString NodeCaption; // the saved name
+
+    QLineEdit *GNOS = nullptr;
+    QLineEdit *GRUPKODS = nullptr;
+    QPushButton *btSaglabat = nullptr;
+
+    // "&Saglabāt": true when saved (the dialog then closes).
+    bool save();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    core::RecordEditor m_editor;
+    core::FieldBinder m_binder;
+};
+
+class Tn_preceFind : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tn_preceFind(QWidget *owner);
+    QLineEdit *shMeklet = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+};
+
+class Tn_preceFiltrs : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tn_preceFiltrs(QWidget *owner);
+    QLineEdit *sh2Artikuls = nullptr;
+    QLineEdit *sh1Artikuls = nullptr;
+    QLineEdit *shArtikulsSatur = nullptr;
+    QLineEdit *shNosaukums = nullptr;
+    reference::ServiceFilterFields fields() const;
+};
+
+// The services catalogue: the group tree above, the selected group's services below with their
+// editor page, and the program's service picker (LocateIsn in, SelectedIsn out).
+class Tn_prece : public core::ListWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(int LocateIsn MEMBER LocateIsn)
+public:
+    explicit Tn_prece(QWidget *owner);
+    ~Tn_prece() override;
+
+    int LocateIsn = 0;
+    int SavedServiceIsn = 0;
+    QString ServiceSortOrder;
+    reference::ServiceFilter ServiceFilter;
+
+    void RefreshServiceList();
+    void ShowService(int isn);
+    void EditCurrentService();
+    bool SaveService();
+    void UpdateCatalogueButtons();
+
+    // The commands, as the buttons and keys run them.
+    void newService();
+    void copyService();
+    void deleteService();
+    void closeByButton();
+    void sortByColumn(const QString &column);
+    void searchFor(const QString &text);
+    void continueSearch();
+    bool canContinue() const;
+    void quickSearch(const QString &text);
+    void applyFilter();
+    void newTopGroup();
+    void newSubGroup();
+    void groupProperties();
+    void renameGroup(QTreeWidgetItem *item);
+    void dropGroupOn(QTreeWidgetItem *target);
+    void moveGroupToTop();
+    void deleteGroup();
+    void RefreshGroupNodeText();
+    // Starting a rename of the selected node: refused without the edit right.
+    bool startRename();
+
+    int selectedGroup() const;
+    bool hasUnsavedEdit() const;
+    bool acceptPickerCall() override;
+
+    QTreeWidget *TreeView1 = nullptr;
+    QTabWidget *Lappuses = nullptr;
+    QWidget *tabSaraksts = nullptr;
+    QWidget *tabDati = nullptr;
+    QPushButton *btSaglabat = nullptr;
+    core::FieldBinder &binder() { return m_binder; }
+    core::RecordEditor &editor() { return m_editor; }
+    Tn_prgrupa *groupDialog() const { return m_groupDialog; }
+    Tn_preceFind *findDialog() const { return m_find; }
+    Tn_preceFiltrs *filterDialog() const { return m_filter; }
+
+protected:
+    QString rightCode() const override { return QStringLiteral("00"); }
+    void refreshList() override;
+    void beforeActivation() override;
+    void activated() override;
+    void deleteClicked() override { deleteService(); }
+    void newClicked() override { newService(); }
+    void copyClicked() override { copyService(); }
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void fillTree();
+    void loadGroupList();
+    void showListPage();
+    void showEditorPage();
+    void setContinueEnabled(bool on);
+    void readSettings();
+    void writeSettings();
+    void moveRecord(bool forward);
+
+    fb::DataSet m_list;
+    core::RecordEditor m_editor;
+    core::FieldBinder m_binder;
+    QSplitter *m_splitter = nullptr;
+    QComboBox *m_group = nullptr;
+    Tn_prgrupa *m_groupDialog = nullptr;
+    Tn_preceFind *m_find = nullptr;
+    Tn_preceFiltrs *m_filter = nullptr;
+    QAction *m_continueAction = nullptr;
+    QAction *m_newAction = nullptr;
+    QAction *m_copyAction = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QToolButton *m_continueButton = nullptr;
+    QToolButton *m_searchButton = nullptr;
+    QList<QToolButton *> m_groupButtons; // new top, new sub, properties, delete
+    QList<int> m_hits;
+    int m_nextHit = 0;
+    bool m_renaming = false;
+    bool m_switchingPage = false;
+};
+
+extern Tn_prece *n_prece;
+extern Tn_prgrupa *n_prgrupa;
+extern Tn_preceFind *n_preceFind;
+extern Tn_preceFiltrs *n_preceFiltrs;
+
+// The picker call of the journal, invoice, merge and client windows: the chosen service, 0 when
+// closed by "Aizvērt logu", `current` by the close box; refused (with `current`) while the
+// catalogue stands open with an unsaved edit.
+int PickService(QWidget *caller, int current);

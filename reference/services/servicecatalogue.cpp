@@ -1,0 +1,465 @@
+#include "reference/services/servicecatalogue.h"
+
+#include "core/procs/audit.h"
+#include "core/procs/treeprocs.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/recordeditor.h"
+#include "platform/fb/database.h"
+#include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QTreeWidget>
+
+#include <vector>
+
+namespace reference {
+
+namespace {
+
+QDateTime today()
+{
+    return QDateTime(QDate::currentDate(), QTime(0, 0));
+}
+
+fb::Transaction &tranOf(TMainFormDati &session)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    return session.CORVANTIS_DB_TRAN;
+}
+
+int newGroup(TMainFormDati &session,
+             const QString &sql,
+             const QVariantMap &values,
+             const QString &name)
+{
+    fb::Transaction &tran = tranOf(session);
+    fb::ChangeUnit unit(tran);
+    fb::Query q(tran, sql + QStringLiteral(" RETURNING ISN"));
+    q.setParams(values);
+    const int key = q.scalar().toInt();
+    LogOperation(session,
+                 QStringLiteral("J"),
+                 name,
+                 QStringLiteral("N_PRGRUPA"),
+                 nullptr,
+                 name,
+                 key,
+                 today());
+    unit.commit();
+    return key;
+}
+
+} // namespace
+
+ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields)
+{
+    ServiceFilter f;
+    const auto add = [&f](const QString &text,
+                          const QString &condition,
+                          const QString &param,
+                          const QString &value) {
+        if (text.isEmpty())
+            return;
+        f.conditions << condition;
+        f.params.insert(param, value);
+    };
+    add(fields.codeStarts,
+        QStringLiteral("KODS STARTING WITH :F1"),
+        QStringLiteral("F1"),
+        fields.codeStarts);
+    add(fields.codeEnds,
+        QStringLiteral("KODS LIKE :F2"),
+        QStringLiteral("F2"),
+        QLatin1Char('%') + fields.codeEnds);
+    add(fields.codeContains,
+        QStringLiteral("KODS CONTAINING :F3"),
+        QStringLiteral("F3"),
+        fields.codeContains);
+    add(fields.nameContains,
+        QStringLiteral("GNOS CONTAINING :F4"),
+        QStringLiteral("F4"),
+        fields.nameContains);
+    return f;
+}
+
+QString ServiceSortOrder(const QString &stored)
+{
+    // The text goes into ORDER BY: only the orders the list itself sets are taken back.
+    static const QStringList known = {QStringLiteral("GNOS"),
+                                      QStringLiteral(" GNOS "),
+                                      QStringLiteral(" KODS "),
+                                      QStringLiteral(" PARDCENA1 ")};
+    return known.contains(stored) ? stored : QStringLiteral("GNOS");
+}
+
+QString SortOrderForColumn(const QString &column)
+{
+    if (column == QLatin1String("KODS"))
+        return QStringLiteral(" KODS ");
+    if (column == QLatin1String("PARDCENA1"))
+        return QStringLiteral(" PARDCENA1 ");
+    return QStringLiteral(" GNOS ");
+}
+
+QString GroupTreeSql()
+{
+    const QString top = QStringLiteral("(ISPARENT=0 OR ISPARENT IS NULL)");
+    QStringList levels;
+    levels << QStringLiteral("SELECT GNOS, ISPARENT, ISN, 1 FLAG FROM N_PRGRUPA WHERE ISN!=1 AND ")
+                      + top;
+    for (int level = 2; level <= 9; ++level) {
+        QString inner
+                = QStringLiteral("(SELECT ISN FROM N_PRGRUPA WHERE ") + top + QLatin1Char(')');
+        for (int i = 2; i < level; ++i)
+            inner = QStringLiteral("(SELECT ISN FROM N_PRGRUPA WHERE ISPARENT IN") + inner
+                    + QLatin1Char(')');
+        levels << QStringLiteral("SELECT GNOS, ISPARENT, ISN, %1 FLAG FROM N_PRGRUPA WHERE ISN!=1 "
+                                 "AND ISPARENT IN ")
+                                  .arg(level)
+                          + inner;
+    }
+    return levels.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 4, 2, 1 ASCENDING");
+}
+
+void FillServiceGroupTree(TMainFormDati &session, QTreeWidget *tree, const ServiceFilter &filter)
+{
+    fb::Transaction &tran = tranOf(session);
+    struct Row
+    {
+        QString name;
+        int isn;
+        int parent;
+    };
+    std::vector<Row> rows;
+    if (filter.isEmpty()) {
+        fb::Query q(tran, GroupTreeSql());
+        for (const fb::Query &r : q.rows())
+            rows.push_back({r.field(0).asString(), r.field(2).asInt(), r.field(1).asInt()});
+    } else {
+        fb::Query groups(tran,
+                         QStringLiteral("SELECT N_PRECE.ISPRGRUPA FROM N_PRECE WHERE ")
+                                 + filter.sql() + QStringLiteral(" GROUP BY N_PRECE.ISPRGRUPA"));
+        groups.setParams(filter.params);
+        QSet<int> keys;
+        for (const fb::Query &r : groups.rows())
+            for (const QString &k :
+                 GroupAncestors(session, r.field(0).asInt()).split(QLatin1Char(',')))
+                keys.insert(k.toInt());
+        if (!keys.isEmpty()) {
+            // Keys are the database's integers, so the list is safe to put into the statement.
+            QStringList list;
+            for (int k : std::as_const(keys))
+                list << QString::number(k);
+            fb::Query q(
+                    tran,
+                    QStringLiteral("SELECT N_PRGRUPA.GNOS, N_PRGRUPA.ISPARENT, N_PRGRUPA.ISN FROM "
+                                   "N_PRGRUPA WHERE N_PRGRUPA.ISN!=1 AND N_PRGRUPA.ISN IN(")
+                            + list.join(QLatin1Char(','))
+                            + QStringLiteral(") ORDER BY 2,1 ASCENDING"));
+            for (const fb::Query &r : q.rows())
+                rows.push_back({r.field(0).asString(), r.field(2).asInt(), r.field(1).asInt()});
+        }
+    }
+
+    // Built apart from the widget; a child read before its parent waits until the parent is placed.
+    QHash<int, QTreeWidgetItem *> placed;
+    QHash<int, QList<int>> waiting; // parent key -> row indexes
+    QList<QTreeWidgetItem *> top;
+    std::vector<int> pending;
+    const auto place = [&](int index, auto &&self) -> void {
+        const Row &row = rows[size_t(index)];
+        if (placed.contains(row.isn))
+            return;
+        auto *item = new QTreeWidgetItem(QStringList{row.name});
+        core::setNodeRecord(item, {row.isn, row.parent});
+        if (row.parent == 0 || row.parent == row.isn)
+            top << item;
+        else
+            placed.value(row.parent)->addChild(item);
+        placed.insert(row.isn, item);
+        const QList<int> children = waiting.take(row.isn);
+        for (int child : children)
+            self(child, self);
+    };
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const Row &row = rows[size_t(i)];
+        if (row.parent == 0 || row.parent == row.isn || placed.contains(row.parent))
+            place(i, place);
+        else
+            waiting[row.parent] << i;
+    }
+    tree->addTopLevelItems(top);
+    if (tree->topLevelItemCount() > 0)
+        tree->setCurrentItem(tree->topLevelItem(0));
+}
+
+QList<int> FindService(TMainFormDati &session, const QString &text)
+{
+    fb::Query q(tranOf(session),
+                QStringLiteral("SELECT ISN FROM N_PRECE WHERE UPPER(KODS)=:F1 OR GNOS=:F2 OR "
+                               "UPPER(GNOS) STARTING WITH :F3 OR UPPER(GNOS) CONTAINING :F3 "
+                               "ORDER BY ISN"));
+    q.setParam(QStringLiteral("F1"), text.left(16).toUpper());
+    q.setParam(QStringLiteral("F2"), text);
+    q.setParam(QStringLiteral("F3"), text.toUpper());
+    QList<int> keys;
+    for (const fb::Query &r : q.rows())
+        keys << r.field(0).asInt();
+    return keys;
+}
+
+int QuickSearchCode(TMainFormDati &session, int group, const QString &previous, const QString &text)
+{
+    fb::Query q(tranOf(session));
+    if (previous.startsWith(QLatin1Char('*')) && text.size() > 1) {
+        q.setSql(QStringLiteral("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
+                                "KODS LIKE :KODS"));
+        q.setParam(QStringLiteral("KODS"), QLatin1Char('%') + text.mid(1));
+    } else {
+        q.setSql(QStringLiteral("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
+                                "UPPER(KODS) STARTING WITH :KODS"));
+        q.setParam(QStringLiteral("KODS"), text.toUpper());
+    }
+    q.setParam(QStringLiteral("ISPRGRUPA"), group);
+    return q.scalar().toInt();
+}
+
+core::RecordEditorSpec ServiceEditorSpec()
+{
+    return {QStringLiteral("N_PRECE"),
+            {QStringLiteral("ISN"),
+             QStringLiteral("ISPRGRUPA"),
+             QStringLiteral("KODS"),
+             QStringLiteral("GNOS"),
+             QStringLiteral("NODOKLIS"),
+             QStringLiteral("PARDCENA1"),
+             QStringLiteral("DAUDZUMS_GABALI"),
+             QStringLiteral("COLOR"),
+             QStringLiteral("MERVIENIBA"),
+             QStringLiteral("TIPS"),
+             QStringLiteral("ISUSER_NEW"),
+             QStringLiteral("ISUSER_EDIT"),
+             QStringLiteral("IEVDAT_NEW"),
+             QStringLiteral("IEVDAT_EDIT"),
+             QStringLiteral("DEF_PRECE")},
+            {},
+            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
+            core::RecordEditorSpec::Copy::Prefill,
+            {},
+            {}};
+}
+
+std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordEditor &editor)
+{
+    fb::DataSet &d = editor.data();
+    const QString code = d.field(QStringLiteral("KODS")).asString().trimmed();
+    if (code != d.field(QStringLiteral("KODS")).asString())
+        d.setValue(QStringLiteral("KODS"), code.isEmpty() ? QVariant() : QVariant(code));
+    if (d.field(QStringLiteral("GNOS")).asString().isEmpty())
+        return ServiceRefusal{QStringLiteral("Obligāti jāievada preces nosaukums !!!"),
+                              QStringLiteral("GNOS")};
+    if (d.field(QStringLiteral("ISPRGRUPA")).asInt() == 0)
+        return ServiceRefusal{QStringLiteral("Obligāti jāizvēlās preces grupa !!!"),
+                              QStringLiteral("ISPRGRUPA")};
+    const int isn
+            = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
+    fb::Transaction &tran = tranOf(session);
+    if (!code.isEmpty()) {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT FIRST 1 ISN FROM N_PRECE WHERE N_PRECE.KODS =:KODS AND "
+                                   "N_PRECE.ISN != :ISN"));
+        q.setParam(QStringLiteral("KODS"), code);
+        q.setParam(QStringLiteral("ISN"), isn);
+        if (q.scalar().toInt() > 0)
+            return ServiceRefusal{QStringLiteral("Kods nedrīkst atkārtoties !!!"),
+                                  QStringLiteral("KODS")};
+    }
+    if (d.field(QStringLiteral("DEF_PRECE")).asString() == QLatin1String("T")) {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT FIRST 1 ISN, GNOS FROM N_PRECE WHERE DEF_PRECE='T' AND "
+                                   "ISN<>:ISN"));
+        q.setParam(QStringLiteral("ISN"), isn);
+        q.open();
+        if (!q.eof() && q.field(0).asInt() > 0)
+            return ServiceRefusal{
+                    QStringLiteral("Pazīmi 'Pakalpojums pēc noklusēšanas' nedrīkst likt vairākām "
+                                   "precēm !!!\nAtkārtojas pie :'")
+                            + q.field(1).asString() + QLatin1Char('\''),
+                    QStringLiteral("DEF_PRECE")};
+    }
+    return std::nullopt;
+}
+
+int SaveServiceRecord(TMainFormDati &session,
+                      core::RecordEditor &editor,
+                      std::optional<ServiceRefusal> *refusal)
+{
+    if (auto r = CheckService(session, editor)) {
+        if (refusal)
+            *refusal = r;
+        return 0;
+    }
+    fb::DataSet &d = editor.data();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (d.state() == fb::DataSet::State::Insert) {
+        d.setValue(QStringLiteral("ISUSER_NEW"), session.CurrentUserIsn);
+        d.setValue(QStringLiteral("IEVDAT_NEW"), now);
+    }
+    d.setValue(QStringLiteral("ISUSER_EDIT"), session.CurrentUserIsn);
+    d.setValue(QStringLiteral("IEVDAT_EDIT"), now);
+    return editor.save();
+}
+
+QList<int> DeleteServices(TMainFormDati &session, const QList<int> &keys, QString *error)
+{
+    fb::Transaction &tran = tranOf(session);
+    QList<int> done;
+    for (int key : keys) {
+        if (done.contains(key))
+            continue;
+        try {
+            fb::ChangeUnit unit(tran);
+            fb::Query name(tran, QStringLiteral("SELECT GNOS FROM N_PRECE WHERE ISN=:ISN"));
+            name.setParam(QStringLiteral("ISN"), key);
+            const QString gnos = name.scalar().toString();
+            LogOperation(session,
+                         QStringLiteral("D"),
+                         QString(),
+                         QStringLiteral("N_PRECE"),
+                         nullptr,
+                         gnos,
+                         key,
+                         today());
+            fb::Query del(tran, QStringLiteral("DELETE FROM N_PRECE WHERE ISN=:ISN"));
+            del.exec({{QStringLiteral("ISN"), key}});
+            unit.commit();
+            done << key;
+        } catch (const fb::DbError &e) {
+            if (error)
+                *error = e.message();
+            break;
+        }
+    }
+    return done;
+}
+
+bool GroupHasSubGroups(TMainFormDati &session, int group)
+{
+    fb::Query q(tranOf(session),
+                QStringLiteral("SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN"));
+    q.setParam(QStringLiteral("ISN"), group);
+    q.open();
+    return !q.eof();
+}
+
+int NewTopGroup(TMainFormDati &session)
+{
+    const QString name = QStringLiteral("Jauna grupa");
+    return newGroup(session,
+                    QStringLiteral("INSERT INTO N_PRGRUPA (GNOS, ISPARENT, ISUSER_NEW, IEVDAT_NEW) "
+                                   "values (:GNOS, :ISPARENT, :ISUSER_NEW, :IEVDAT_NEW)"),
+                    {{QStringLiteral("GNOS"), name},
+                     {QStringLiteral("ISPARENT"), 0},
+                     {QStringLiteral("ISUSER_NEW"), session.CurrentUserIsn},
+                     {QStringLiteral("IEVDAT_NEW"), QDateTime::currentDateTime()}},
+                    name);
+}
+
+int NewSubGroup(TMainFormDati &session, int parent)
+{
+    const QString name = QStringLiteral("Jauna grupa (Zem esošās)");
+    return newGroup(
+            session,
+            QStringLiteral("INSERT INTO N_PRGRUPA (GNOS, ISPARENT) values (:GNOS, :ISPARENT)"),
+            {{QStringLiteral("GNOS"), name},
+             {QStringLiteral("ISPARENT"), parent < 100001 ? parent : 0}},
+            name);
+}
+
+QString GroupName(TMainFormDati &session, int group, bool *found)
+{
+    fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_PRGRUPA WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), group);
+    q.open();
+    if (found)
+        *found = !q.eof();
+    return q.eof() ? QString() : q.field(0).asString();
+}
+
+void RenameGroup(TMainFormDati &session, int group, const QString &name)
+{
+    fb::Transaction &tran = tranOf(session);
+    fb::ChangeUnit unit(tran);
+    fb::Query q(tran, QStringLiteral("UPDATE N_PRGRUPA SET GNOS=:GNOS WHERE ISN=:ISN"));
+    q.exec({{QStringLiteral("GNOS"), name}, {QStringLiteral("ISN"), group}});
+    LogOperation(session,
+                 QStringLiteral("L"),
+                 name,
+                 QStringLiteral("N_PRGRUPA"),
+                 nullptr,
+                 QString(),
+                 group,
+                 today());
+    unit.commit();
+}
+
+bool IsBelowGroup(TMainFormDati &session, int target, int dragged)
+{
+    fb::Query q(tranOf(session),
+                QStringLiteral("SELECT ISN, ISPARENT FROM N_PRGRUPA WHERE ISN = :Isn"));
+    QSet<int> seen;
+    int key = target;
+    while (!seen.contains(key)) {
+        seen.insert(key);
+        q.close();
+        q.setParam(QStringLiteral("Isn"), key);
+        q.open();
+        if (q.eof())
+            return false;
+        const int parent = q.field(1).asInt();
+        if (parent == 0)
+            return false;
+        if (parent == dragged)
+            return true;
+        key = parent;
+    }
+    return false;
+}
+
+void SetGroupParent(TMainFormDati &session, int group, int parent)
+{
+    fb::Transaction &tran = tranOf(session);
+    fb::ChangeUnit unit(tran);
+    fb::Query q(tran, QStringLiteral("UPDATE N_PRGRUPA SET ISPARENT=:ISPARENT WHERE ISN=:ISN"));
+    q.exec({{QStringLiteral("ISPARENT"), parent}, {QStringLiteral("ISN"), group}});
+    unit.commit();
+}
+
+bool DeleteGroup(TMainFormDati &session, int group, const QString &name, QString *error)
+{
+    fb::Transaction &tran = tranOf(session);
+    try {
+        fb::ChangeUnit unit(tran);
+        fb::Query q(tran, QStringLiteral("DELETE FROM N_PRGRUPA WHERE ISN=:IsnA"));
+        q.exec({{QStringLiteral("IsnA"), group}});
+        LogOperation(session,
+                     QStringLiteral("D"),
+                     name,
+                     QStringLiteral("N_PRGRUPA"),
+                     nullptr,
+                     name,
+                     group,
+                     today());
+        unit.commit();
+        return true;
+    } catch (const fb::DbError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+} // namespace reference

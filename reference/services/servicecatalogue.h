@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TMainFormDati;
+
+namespace core {
+class RecordEditor;
+struct RecordEditorSpec;
+} // namespace core
+
+namespace reference {
+
+// The filter dialog's conditions on N_PRECE, each with its own named parameter, so that typed
+// text never becomes part of the statement.
+struct ServiceFilter
+{
+    QStringList conditions;
+    QVariantMap params;
+
+    bool isEmpty() const { return conditions.isEmpty(); }
+    QString sql() const { return conditions.join(QStringLiteral(" AND ")); }
+};
+
+// The four fields of the filter dialog, in its order.
+struct ServiceFilterFields
+{
+    QString codeStarts;
+    QString codeEnds;
+    QString codeContains;
+    QString nameContains;
+};
+
+ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields);
+
+// The stored sort order when it is one the list knows, else "GNOS".
+QString ServiceSortOrder(const QString &stored);
+// The sort order a click on a column title gives.
+QString SortOrderForColumn(const QString &column);
+
+// The groups level by level down to nine levels, ordered by level, parent and name.
+QString GroupTreeSql();
+
+// Fills the empty tree with the service groups (only those holding services that match a
+// non-empty filter, with their ancestors) and selects the first node. A row whose parent has
+// not been placed yet waits for it.
+void FillServiceGroupTree(TMainFormDati &session, QTreeWidget *tree, const ServiceFilter &filter);
+
+// The keys found by the search, in key order: code without letter case (the first 16
+// characters), exact name, name beginning with or containing the text without letter case.
+QList<int> FindService(TMainFormDati &session, const QString &text);
+
+// The quick search's database step within a group: "*" + text finds a code ending with text,
+// otherwise a code beginning with the text (without letter case). 0 when none.
+int QuickSearchCode(TMainFormDati &session,
+                    int group,
+                    const QString &previous,
+                    const QString &text);
+
+// The editor of one N_PRECE row (a copy is only pre-filled, saved by "Saglabāt").
+core::RecordEditorSpec ServiceEditorSpec();
+
+// A refusal of SaveService: the message and the column whose control takes the focus.
+struct ServiceRefusal
+{
+    QString message;
+    QString column;
+};
+
+// Trims the code and checks the record of `editor` in order: name, group, repeated code,
+// second default service.
+std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordEditor &editor);
+// Checks, stamps and saves the record as one unit ("J" with the new key, "L" with the changed
+// fields). Returns the saved key, or the refusal.
+int SaveServiceRecord(TMainFormDati &session,
+                      core::RecordEditor &editor,
+                      std::optional<ServiceRefusal> *refusal);
+
+// Deletes the services in order, each with its "D" audit as one unit; the first the database
+// refuses stops the loop (its audit undone). Returns the keys deleted; `error` gets the
+// database's text of the refusal.
+QList<int> DeleteServices(TMainFormDati &session, const QList<int> &keys, QString *error);
+
+// The group commands' database side.
+bool GroupHasSubGroups(TMainFormDati &session, int group);
+int NewTopGroup(TMainFormDati &session);
+int NewSubGroup(TMainFormDati &session, int parent);
+void RenameGroup(TMainFormDati &session, int group, const QString &name);
+// Whether `target` lies below `dragged` (walking up ISPARENT, stopping at a key seen before).
+bool IsBelowGroup(TMainFormDati &session, int target, int dragged);
+void SetGroupParent(TMainFormDati &session, int group, int parent);
+// Deletes the group with its "D" audit; false with the database's text when refused.
+bool DeleteGroup(TMainFormDati &session, int group, const QString &name, QString *error);
+QString GroupName(TMainFormDati &session, int group, bool *found = nullptr);
+
+} // namespace reference

@@ -1,0 +1,233 @@
+#include "core/procs/treeprocs.h"
+#include "core/shell/windowids.h"
+#include "core/shell/windowregistry.h"
+#include "core/ui/singleinstance.h"
+#include "platform/registry.h"
+#include "reference/services/n_prece.h"
+#include "tests/reference/services/servicesfixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\PrecesKlasif");
+
+QStringList column(Tn_prece &w, const QString &field)
+{
+    QStringList out;
+    const fb::DataSet &d = *w.data();
+    for (int r = 0; r < d.recordCount(); ++r)
+        out << d.text(r, d.fieldIndex(field));
+    return out;
+}
+
+QTreeWidgetItem *node(Tn_prece &w, const QString &name)
+{
+    const auto found = w.TreeView1->findItems(name, Qt::MatchRecursive | Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+struct CatalogueWindow : ::testing::Test, ServicesFixture
+{
+    void TearDown() override
+    {
+        core::windowRegistry().registerWindow(core::windows::n_prece, {});
+        delete n_prece;
+    }
+    Tn_prece &open()
+    {
+        core::RegisterSingleInstance<Tn_prece>(core::windows::n_prece, n_prece, "00");
+        auto *w = static_cast<Tn_prece *>(
+                core::windowRegistry().ensure(core::windows::n_prece, &caller));
+        return *w;
+    }
+    QWidget caller;
+};
+
+} // namespace
+
+TEST_F(CatalogueWindow, PickerReturnsRowOnEnterOrDoubleClickZeroOnCloseButtonAndPresetOnCloseBox)
+{
+    const int g = addGroup(QStringLiteral("Konsultācijas"));
+    const int h = addGroup(QStringLiteral("Tiesvedība"));
+    const int a = addService(g, QStringLiteral("Alfa"));
+    const int b = addService(h, QStringLiteral("Beta"));
+    Tn_prece &w = open();
+
+    // The located service: its group and row; the close box returns it.
+    int shownOn = 0;
+    QTimer::singleShot(0, [&] {
+        shownOn = w.currentIsn();
+        w.close();
+    });
+    EXPECT_EQ(PickService(&caller, b), b);
+    EXPECT_EQ(shownOn, b);
+    EXPECT_EQ(w.LocateIsn, 0);
+
+    QTimer::singleShot(0, [&] {
+        w.ShowService(a);
+        QTest::keyClick(w.grid(), Qt::Key_Return);
+    });
+    EXPECT_EQ(PickService(&caller, b), a);
+
+    QTimer::singleShot(0, [&] {
+        w.ShowService(b);
+        Q_EMIT w.grid()->doubleClicked(w.grid()->currentIndex());
+    });
+    EXPECT_EQ(PickService(&caller, 0), b);
+
+    QTimer::singleShot(0, [&] { w.findChild<QToolButton *>(QStringLiteral("Atlikt"))->click(); });
+    EXPECT_EQ(PickService(&caller, a), 0);
+
+    // Open on its own with an unsaved edit: a picker call is refused.
+    core::windowRegistry().show(core::windows::n_prece, &caller);
+    w.newService();
+    EXPECT_EQ(PickService(&caller, a), a);
+    EXPECT_EQ(dialogs.messages().last(),
+              QStringLiteral("Preču saraksts jau ir atvērts, lūdzu sākumā aizverat to !!!"));
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheList)
+{
+    const int g = addGroup(QStringLiteral("Konsultācijas"));
+    Tn_prece &w = open();
+    w.show();
+    ASSERT_EQ(w.selectedGroup(), g);
+    w.newService();
+    EXPECT_EQ(w.Lappuses->currentWidget(), w.tabDati);
+    w.tabDati->findChild<QLineEdit *>(QStringLiteral("GNOS"))
+            ->setText(QStringLiteral("Konsultācija"));
+    w.tabDati->findChild<QLineEdit *>(QStringLiteral("KODS"))->setText(QStringLiteral(" K1 "));
+    w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"))
+            ->setText(QStringLiteral("25.50"));
+    ASSERT_TRUE(w.SaveService());
+    EXPECT_EQ(w.Lappuses->currentWidget(), w.tabSaraksts);
+    EXPECT_EQ(w.currentIsn(), w.SavedServiceIsn);
+    EXPECT_EQ(column(w, QStringLiteral("KODS")), QStringList{QStringLiteral("K1")});
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1")
+                                    .arg(w.SavedServiceIsn))
+                             .toDouble(),
+                     25.5);
+
+    // A copy keeps the code, so it is refused until the code changes.
+    w.copyService();
+    EXPECT_FALSE(w.SaveService());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Kods nedrīkst atkārtoties !!!"));
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, TitlesSortAndSettingsComeBack)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    addService(g, QStringLiteral("Bērziņš"), QStringLiteral("A"), 30);
+    addService(g, QStringLiteral("Ābols"), QStringLiteral("C"), 10);
+    addService(g, QStringLiteral("Cits"), QStringLiteral("B"), 20);
+    {
+        Tn_prece &w = open();
+        w.show();
+        w.sortByColumn(QStringLiteral("KODS"));
+        EXPECT_EQ(column(w, QStringLiteral("KODS")), (QStringList{"A", "B", "C"}));
+        w.sortByColumn(QStringLiteral("PARDCENA1"));
+        EXPECT_EQ(column(w, QStringLiteral("KODS")), (QStringList{"C", "B", "A"}));
+        w.resize(700, 600);
+        w.hide();
+        core::windowRegistry().registerWindow(core::windows::n_prece, {});
+        delete n_prece;
+    }
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey(SettingsKey, false));
+    EXPECT_EQ(reg.readString(QStringLiteral("Kartiba")), QStringLiteral(" PARDCENA1 "));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("Width")), 700);
+    reg.writeString(QStringLiteral("Kartiba"), QStringLiteral("GNOS; DELETE FROM N_PRECE"));
+    reg.closeKey();
+    Tn_prece &w = open();
+    EXPECT_EQ(w.ServiceSortOrder, QStringLiteral("GNOS"));
+    EXPECT_EQ(w.width(), 700);
+}
+
+TEST_F(CatalogueWindow, GroupCommandsRefuseBadMovesAndDeletes)
+{
+    const int top = addGroup(QStringLiteral("Augša"));
+    const int child = addGroup(QStringLiteral("Bērns"), top);
+    addGroup(QStringLiteral("Mazbērns"), child);
+    Tn_prece &w = open();
+    w.show();
+    w.TreeView1->setCurrentItem(node(w, QStringLiteral("Augša")));
+    w.dropGroupOn(node(w, QStringLiteral("Augša")));
+    w.dropGroupOn(node(w, QStringLiteral("Mazbērns")));
+    w.deleteGroup();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("Pašu zem sevis pārvietot nedrīkst !!!"),
+                           QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"),
+                           QStringLiteral("Dzēst nedrīkst, dotajai grupai ir apakšgrupas !!!")}));
+
+    w.TreeView1->setCurrentItem(node(w, QStringLiteral("Mazbērns")));
+    dialogs.answerYes();
+    w.moveGroupToTop();
+    EXPECT_EQ(w.TreeView1->topLevelItem(0)->text(0), QStringLiteral("Mazbērns"));
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Pārvietošana notikusi"));
+    EXPECT_EQ(
+            scalar(QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE GNOS='Mazbērns'")).toInt(),
+            0);
+
+    // Without the edit right a rename is refused.
+    session.CurrentUserRights = QStringLiteral("00_TFTT");
+    w.hide();
+    w.show();
+    EXPECT_FALSE(w.startRename());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Jums grupu labošana nav atļauta !!!"));
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, SearchStepsThroughHitsAndFilterNarrowsTreeAndList)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int h = addGroup(QStringLiteral("H"));
+    const int first = addService(g, QStringLiteral("Līgums A"), QStringLiteral("AB1"));
+    const int second = addService(h, QStringLiteral("Līgums B"), QStringLiteral("XY2"));
+    const int third = addService(g, QStringLiteral("līgums C"), QStringLiteral("AB7"));
+    Tn_prece &w = open();
+    w.show();
+    w.searchFor(QStringLiteral("LĪGUMS"));
+    EXPECT_EQ(w.currentIsn(), first);
+    EXPECT_TRUE(w.canContinue());
+    w.continueSearch();
+    EXPECT_EQ(w.currentIsn(), second);
+    EXPECT_EQ(w.selectedGroup(), h);
+    w.continueSearch();
+    EXPECT_EQ(w.currentIsn(), third);
+    EXPECT_FALSE(w.canContinue());
+    w.searchFor(QStringLiteral("nekā"));
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Nav atrasts !!!"));
+
+    w.ShowService(first);
+    w.quickSearch(QStringLiteral("*7"));
+    EXPECT_EQ(w.currentIsn(), third);
+
+    QTimer::singleShot(0, [&] {
+        w.filterDialog()->sh2Artikuls->setText(QStringLiteral("AB"));
+        w.filterDialog()->shNosaukums->setText(QStringLiteral("c"));
+        w.filterDialog()->accept();
+    });
+    w.applyFilter();
+    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(column(w, QStringLiteral("GNOS")), QStringList{QStringLiteral("līgums C")});
+    QTimer::singleShot(0, [&] {
+        w.filterDialog()->findChild<QPushButton *>(QStringLiteral("btAtcelt"))->click();
+    });
+    w.applyFilter();
+    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(column(w, QStringLiteral("GNOS")).size(), 2);
+    w.hide();
+}

@@ -1,0 +1,225 @@
+#include "core/procs/treeprocs.h"
+#include "core/ui/recordeditor.h"
+#include "reference/services/servicecatalogue.h"
+#include "tests/reference/services/servicesfixture.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace reference;
+
+namespace {
+
+// The tree as "name/child,child" lines, depth shown by leading dots.
+QStringList shape(const QTreeWidget &tree)
+{
+    QStringList out;
+    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int depth) {
+        out << QString(depth, QLatin1Char('.')) + item->text(0);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        walk(tree.topLevelItem(i), 0);
+    return out;
+}
+
+struct ServiceCatalogueTest : ::testing::Test, ServicesFixture
+{
+    std::optional<ServiceRefusal> save(core::RecordEditor &e, int *key = nullptr)
+    {
+        std::optional<ServiceRefusal> refusal;
+        const int k = SaveServiceRecord(session, e, &refusal);
+        if (key)
+            *key = k;
+        return refusal;
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceCatalogueTest, SaveRefusesInOrderAndKeepsCodesUnique)
+{
+    const int g = addGroup(QStringLiteral("Konsultācijas"));
+    addService(g, QStringLiteral("Esošais"), QStringLiteral("A1"));
+    core::RecordEditor e(session, ServiceEditorSpec());
+    e.prepare(0);
+    EXPECT_EQ(save(e)->message, QStringLiteral("Obligāti jāievada preces nosaukums !!!"));
+    e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Jauns"));
+    EXPECT_EQ(save(e)->message, QStringLiteral("Obligāti jāizvēlās preces grupa !!!"));
+    e.data().setValue(QStringLiteral("ISPRGRUPA"), g);
+    e.data().setValue(QStringLiteral("KODS"), QStringLiteral(" A1 "));
+    EXPECT_EQ(save(e)->message, QStringLiteral("Kods nedrīkst atkārtoties !!!"));
+    EXPECT_EQ(e.data().field(QStringLiteral("KODS")).asString(), QStringLiteral("A1"));
+    e.data().setValue(QStringLiteral("KODS"), QStringLiteral("a1"));
+    int key = 0;
+    EXPECT_FALSE(save(e, &key));
+    EXPECT_GT(key, 1);
+    EXPECT_EQ(
+            scalar(QStringLiteral("SELECT ISUSER_NEW FROM N_PRECE WHERE ISN=%1").arg(key)).toInt(),
+            1);
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT IEVDAT_EDIT FROM N_PRECE WHERE ISN=%1").arg(key))
+                         .isNull());
+
+    // Empty codes repeat.
+    for (int i = 0; i < 2; ++i) {
+        e.prepare(0);
+        e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Bez koda %1").arg(i));
+        e.data().setValue(QStringLiteral("ISPRGRUPA"), g);
+        e.data().setValue(QStringLiteral("KODS"), QStringLiteral("  "));
+        EXPECT_FALSE(save(e));
+    }
+}
+
+TEST_F(ServiceCatalogueTest, OneDefaultServiceAndEditListsChangedFields)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int first = addService(g, QStringLiteral("Pirmais"), QString(), 10);
+    exec(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(first));
+    tran().commitRetaining();
+    const int second = addService(g, QStringLiteral("Otrais"));
+    core::RecordEditor e(session, ServiceEditorSpec());
+    e.prepare(second);
+    e.data().setValue(QStringLiteral("DEF_PRECE"), QStringLiteral("T"));
+    const auto refusal = save(e);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message,
+              QStringLiteral("Pazīmi 'Pakalpojums pēc noklusēšanas' nedrīkst likt vairākām "
+                             "precēm !!!\nAtkārtojas pie :'Pirmais'"));
+
+    e.prepare(first);
+    e.data().setValue(QStringLiteral("PARDCENA1"), 12.0);
+    EXPECT_FALSE(save(e));
+    const QStringList log = audit();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("L|Pirmais|N_PRECE|%1|").arg(first)));
+    EXPECT_TRUE(log.last().contains(QStringLiteral("PARDCENA1:10->12")))
+            << log.last().toStdString();
+}
+
+TEST_F(ServiceCatalogueTest, DeleteStopsAtTheRefusedRowWithoutItsAudit)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int a = addService(g, QStringLiteral("A"));
+    const int b = addService(g, QStringLiteral("B"));
+    const int c = addService(g, QStringLiteral("C"));
+    exec(QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA) VALUES (%1, 1, 5)")
+                 .arg(b));
+    tran().commitRetaining();
+    QString error;
+    EXPECT_EQ(DeleteServices(session, {a, b, c}, &error), QList<int>{a});
+    EXPECT_FALSE(error.isEmpty());
+    tran().commitRetaining();
+    EXPECT_EQ(count(QStringLiteral("N_PRECE"), QStringLiteral("ISN IN (%1,%2)").arg(b).arg(c)), 2);
+    EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 1);
+}
+
+TEST_F(ServiceCatalogueTest, TreeShowsNineLevelsNullParentsFirstAndNoPlaceholder)
+{
+    int parent = addGroup(QStringLiteral("L1"));
+    for (int level = 2; level <= 10; ++level)
+        parent = addGroup(QStringLiteral("L%1").arg(level), parent);
+    addGroup(QStringLiteral("A nulle"), QVariant());
+    addGroup(QStringLiteral("B nulle"), QVariant());
+    QTreeWidget tree;
+    FillServiceGroupTree(session, &tree, {});
+    const QStringList s = shape(tree);
+    EXPECT_EQ(s.mid(0, 3), (QStringList{"A nulle", "B nulle", "L1"}));
+    EXPECT_TRUE(s.contains(QStringLiteral("........L9")));
+    EXPECT_FALSE(s.join(',').contains(QStringLiteral("L10")));
+    EXPECT_FALSE(s.contains(QStringLiteral("Nav noteikts")));
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+    // A group below level nine still counts as a sub-group.
+    const int nine
+            = core::nodeRecord(tree.findItems(QStringLiteral("L9"), Qt::MatchRecursive)[0])->isn;
+    EXPECT_TRUE(GroupHasSubGroups(session, nine));
+}
+
+TEST_F(ServiceCatalogueTest, FilteredTreePlacesChildrenReadBeforeTheirParent)
+{
+    const int child = addGroup(QStringLiteral("Bērns"));
+    const int parent = addGroup(QStringLiteral("Vecāks"));
+    SetGroupParent(session, child, parent); // the child has the lower key
+    const int other = addGroup(QStringLiteral("Cits"));
+    addService(child, QStringLiteral("Līgums par %"), QStringLiteral("AB12"));
+    addService(other, QStringLiteral("Cita lieta"), QStringLiteral("XY"));
+    QTreeWidget tree;
+    FillServiceGroupTree(
+            session,
+            &tree,
+            BuildServiceFilter({QStringLiteral("AB"), {}, {}, QStringLiteral("LĪGUMS")}));
+    EXPECT_EQ(shape(tree), (QStringList{"Vecāks", ".Bērns"}));
+
+    // A quote is only text; "%" and "_" typed keep their meaning.
+    tree.clear();
+    FillServiceGroupTree(session, &tree, BuildServiceFilter({{}, {}, {}, QStringLiteral("'")}));
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    tree.clear();
+    FillServiceGroupTree(session, &tree, BuildServiceFilter({{}, QStringLiteral("_2"), {}, {}}));
+    EXPECT_EQ(shape(tree), (QStringList{"Vecāks", ".Bērns"}));
+}
+
+TEST_F(ServiceCatalogueTest, SearchFindsCodeNameAndContainsInKeyOrder)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int code = addService(g, QStringLiteral("Pirmā"), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    const int contains = addService(g, QStringLiteral("Cita ŠĶIRŠANĀS lieta"));
+    const int starts = addService(g, QStringLiteral("šķiršanās"));
+    addService(g, QStringLiteral("O'Brien"));
+    EXPECT_EQ(FindService(session, QStringLiteral("abcdefghijklmnopQ")), QList<int>{code});
+    EXPECT_EQ(FindService(session, QStringLiteral("Šķiršan")), (QList<int>{contains, starts}));
+    EXPECT_EQ(FindService(session, QStringLiteral("o'b")).size(), 1);
+    EXPECT_TRUE(FindService(session, QStringLiteral("nekas")).isEmpty());
+}
+
+TEST_F(ServiceCatalogueTest, QuickSearchCodeQueriesStayInTheGroup)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int h = addGroup(QStringLiteral("H"));
+    addService(h, QStringLiteral("Citā grupā"), QStringLiteral("Z7"));
+    const int seven = addService(g, QStringLiteral("Septiņi"), QStringLiteral("AB7"));
+    const int lower = addService(g, QStringLiteral("Mazie"), QStringLiteral("kx1"));
+    EXPECT_EQ(QuickSearchCode(session, g, QStringLiteral("*"), QStringLiteral("*7")), seven);
+    EXPECT_EQ(QuickSearchCode(session, g, QStringLiteral("K"), QStringLiteral("KX")), lower);
+    EXPECT_EQ(QuickSearchCode(session, g, QStringLiteral(""), QStringLiteral("Z")), 0);
+}
+
+TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
+{
+    const int top = NewTopGroup(session);
+    const int sub = NewSubGroup(session, top);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1").arg(top))
+                      .toInt(),
+              1);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1").arg(sub))
+                        .isNull());
+    EXPECT_EQ(
+            scalar(QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=%1").arg(sub)).toInt(),
+            top);
+    const int grandchild = NewSubGroup(session, sub);
+    EXPECT_TRUE(IsBelowGroup(session, grandchild, top));
+    EXPECT_FALSE(IsBelowGroup(session, top, grandchild));
+    // A cycle in the data ends the walk.
+    const int x = addGroup(QStringLiteral("X"));
+    const int y = addGroup(QStringLiteral("Y"), x);
+    SetGroupParent(session, x, y);
+    EXPECT_FALSE(IsBelowGroup(session, y, top));
+
+    RenameGroup(session, sub, QString());
+    EXPECT_EQ(GroupName(session, sub), QString());
+    QString error;
+    addService(grandchild, QStringLiteral("Tur"));
+    EXPECT_FALSE(DeleteGroup(session, grandchild, QStringLiteral("G"), &error));
+    EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 0);
+    EXPECT_EQ(audit().filter(QStringLiteral("J|Jauna grupa")).size(), 3);
+}
+
+TEST(ServiceSortOrder, OnlyKnownOrdersAreKept)
+{
+    EXPECT_EQ(ServiceSortOrder(QStringLiteral(" KODS ")), QStringLiteral(" KODS "));
+    EXPECT_EQ(ServiceSortOrder(QStringLiteral(" PARDCENA1 ")), QStringLiteral(" PARDCENA1 "));
+    EXPECT_EQ(ServiceSortOrder(QString()), QStringLiteral("GNOS"));
+    EXPECT_EQ(ServiceSortOrder(QStringLiteral("1; DROP TABLE N_PRECE")), QStringLiteral("GNOS"));
+    EXPECT_EQ(SortOrderForColumn(QStringLiteral("NODOKLIS")), QStringLiteral(" GNOS "));
+}
