@@ -149,9 +149,9 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
             if (std::uint64_t(rows) * columns > limits.maxCells) {
                 freexl_close(probe);
                 throw SheetError(QStringLiteral("%1: sheet %2 has more than %3 cells")
-                                     .arg(path)
-                                     .arg(i + 1)
-                                     .arg(limits.maxCells));
+                                         .arg(path)
+                                         .arg(i + 1)
+                                         .arg(limits.maxCells));
             }
         }
         freexl_close(probe);

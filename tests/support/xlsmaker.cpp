@@ -29,6 +29,9 @@ QString cellXml(const QVariant &v)
     };
     switch (v.typeId()) {
     case QMetaType::QString:
+        // An empty text is an empty cell (Calc keeps no empty strings either).
+        if (v.toString().isEmpty())
+            return QStringLiteral("<table:table-cell/>");
         return QStringLiteral("<table:table-cell office:value-type=\"string\">")
                + text(v.toString());
     case QMetaType::Int:

@@ -157,7 +157,7 @@ TEST(AllowedUsers, TickedNamesOnlyThroughCloseButton)
     QStringList names;
     for (int i = 0; i < 3; ++i) {
         QListWidgetItem *item = d->chkAtlasAgenti->item(i);
-        const bool tick = item->text() != QLatin1String("JĀNIS");
+        const bool tick = item->text() != QStringLiteral("JĀNIS");
         item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
         if (tick)
             names << item->text();

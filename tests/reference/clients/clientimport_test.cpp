@@ -113,7 +113,7 @@ TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
     const int before = f.count(QStringLiteral("N_KLIENTS"));
     f.import(QStringLiteral("b.xls"));
     EXPECT_EQ(f.clients().mid(before),
-              QStringList({QStringLiteral("-;Kods;-;1;%1;-;2024-03-05T00:00:00.000").arg(bank),
+              QStringList({QStringLiteral("-;Kods;-;1;%1;-;05.03.2024 00:00:00").arg(bank),
                            QStringLiteral("-;Tikai banka;-;1;1;-;-")}));
     const QStringList shown = f.dialogs.messages();
     ASSERT_EQ(shown.size(), 3);
