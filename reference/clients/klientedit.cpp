@@ -1,4 +1,5 @@
 #include "reference/clients/klientedit.h"
+#include "reference/clients/clientextras.h"
 
 #include "core/procs/audit.h"
 #include "core/procs/lookups.h"
@@ -332,13 +333,25 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     m_save->setObjectName(QStringLiteral("btSave"));
     auto *close = new QPushButton(QStringLiteral("&Aizvērt"), this);
     close->setObjectName(QStringLiteral("Atlikt"));
+    auto *accounts = new QPushButton(QStringLiteral("Bankas papildus konti"), this);
+    accounts->setObjectName(QStringLiteral("btPapildkonti"));
+    auto *users = new QPushButton(QStringLiteral("Iesp. lietotāji"), this);
+    users->setObjectName(QStringLiteral("btLietotaji"));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(accounts);
+    buttons->addWidget(users);
     buttons->addStretch();
     buttons->addWidget(m_save);
     buttons->addWidget(close);
     outer->addLayout(buttons);
     addButtons(m_save, close);
 
+    connect(accounts, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { extraAccountsDialog()->exec(); });
+    });
+    connect(users, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { allowedUsersDialog()->exec(); });
+    });
     connect(nextCode, &QPushButton::clicked, this, [this] {
         core::guarded([this] { proposeNextCode(); });
     });
@@ -350,7 +363,27 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     setFixedSize(758, 572);
 }
 
-Tn_klientEdit::~Tn_klientEdit() = default;
+TPapildkonti *Tn_klientEdit::extraAccountsDialog()
+{
+    if (!Papildkonti)
+        Papildkonti = new TPapildkonti(this, editor().session(), editor().data());
+    return Papildkonti;
+}
+
+TLietotajuAtlasePieKlienta *Tn_klientEdit::allowedUsersDialog()
+{
+    if (!LietotajuAtlasePieKlienta)
+        LietotajuAtlasePieKlienta
+                = new TLietotajuAtlasePieKlienta(this, editor().session(), editor().data());
+    return LietotajuAtlasePieKlienta;
+}
+
+Tn_klientEdit::~Tn_klientEdit()
+{
+    // The dialogs go with the editor that owns them.
+    LietotajuAtlasePieKlienta = nullptr;
+    Papildkonti = nullptr;
+}
 
 QComboBox *Tn_klientEdit::keyCombo(const QString &column, QWidget *parent)
 {

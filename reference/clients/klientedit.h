@@ -11,6 +11,8 @@ class QTabWidget;
 class QTableView;
 class Tn_lietaEdit;
 class Tn_ligumsEdit;
+class TPapildkonti;
+class TLietotajuAtlasePieKlienta;
 
 // One client, new (EditIsn 0), a pre-filled copy (-key) or an existing one, with its cases and
 // contracts on a page of their own. A save is one change unit with both audit records.
@@ -41,6 +43,9 @@ public:
     fb::DataSet &contracts() { return m_contracts; }
     Tn_lietaEdit *caseEditor();
     Tn_ligumsEdit *contractEditor();
+    // "Bankas papildus konti" and "Iesp. lietotāji": made once, owned by the editor.
+    TPapildkonti *extraAccountsDialog();
+    TLietotajuAtlasePieKlienta *allowedUsersDialog();
 
 protected:
     void reload() override;

@@ -2,12 +2,15 @@
 
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
+#include "core/session/rights.h"
 #include "core/ui/recordeditor.h"
+#include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "platform/fb/error.h"
 #include "platform/registry.h"
 #include "reference/clients/clientrules.h"
+#include "reference/clients/import/clientimport.h"
 #include "reference/clients/klientedit.h"
 
 #include <QAction>
@@ -84,6 +87,9 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
     m_continueAction->setShortcut(Qt::SHIFT | Qt::Key_F7);
     QMenu *reports = menu->addMenu(QStringLiteral("Atskaites"));
     QAction *templates = reports->addAction(QStringLiteral("Atskaites no šablona"));
+    QMenu *imports = menu->addMenu(QStringLiteral("Datu imports"));
+    m_importAction = imports->addAction(QStringLiteral("Klientu imports no XLS faila"));
+    m_importAction->setObjectName(QStringLiteral("KlientuimportsnoXLSfaila1"));
     layout()->setMenuBar(menu);
 
     addToolButton(Role::New, "NewKlients", "Jauns", "Jauns klients", QStyle::SP_FileIcon);
@@ -128,6 +134,9 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
     connect(m_continueAction, &QAction::triggered, this, runContinue);
     connect(templates, &QAction::triggered, this, [this] {
         core::guarded([this] { templateCommand(); });
+    });
+    connect(m_importAction, &QAction::triggered, this, [this] {
+        core::guarded([this] { KlientuimportsnoXLSfaila1Click(); });
     });
 
     m_tabs = new QTabBar(this);
@@ -413,6 +422,36 @@ void Tn_klientsSaraksts::templateCommand()
         return;
     if (!QFileInfo::exists(path))
         platform::dialogs().message(QStringLiteral("DOC Fails nav atrodams !!!"));
+}
+
+void Tn_klientsSaraksts::beforeActivation()
+{
+    m_importAction->setEnabled(HasRight(session(), QStringLiteral("02"), 2));
+}
+
+void Tn_klientsSaraksts::KlientuimportsnoXLSfaila1Click()
+{
+    // Adding clients is what the import does: the same right as "Jauns".
+    if (!HasRight(session(), QStringLiteral("02"), 2))
+        return;
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Kur atrodas Klientu EXCEL fails ?");
+    request.filter = QStringLiteral("XLS faili|*.XLS");
+    request.defaultExtension = QStringLiteral("XLS");
+    const QString path = platform::dialogs().openFile(request);
+    if (path.isEmpty())
+        return;
+    {
+        platform::BusyCursor busy;
+        reference::ClientSheetImport import(session());
+        try {
+            import.run(path);
+        } catch (...) {
+            RefreshClientList();
+            throw;
+        }
+    }
+    RefreshClientList();
 }
 
 void Tn_klientsSaraksts::writeSettings()

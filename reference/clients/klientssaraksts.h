@@ -51,6 +51,9 @@ public:
     void quickSearch(const QString &text);
     // "Atskaites no šablona".
     void templateCommand();
+    // "Datu imports" -> "Klientu imports no XLS faila".
+    void KlientuimportsnoXLSfaila1Click();
+    QAction *importAction() const { return m_importAction; }
 
     Tn_klientsFind *findPrompt() const { return m_find; }
     Tn_klientEdit *clientEditor();
@@ -58,6 +61,7 @@ public:
 protected:
     QString rightCode() const override { return QStringLiteral("02"); }
     void refreshList() override;
+    void beforeActivation() override;
     QWidget *editorWindow() override;
     bool mayEdit(int isn) override;
     void newClicked() override;
@@ -77,6 +81,7 @@ private:
     Tn_klientEdit *m_editor = nullptr;
     QAction *m_searchAction = nullptr;
     QAction *m_continueAction = nullptr;
+    QAction *m_importAction = nullptr;
     QToolButton *m_continueButton = nullptr;
     reference::ClientMatches m_matches;
 };

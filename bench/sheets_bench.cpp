@@ -1,0 +1,221 @@
+// The worksheet layer and the client import over a 10,000-row sheet (half of its REGNR known):
+// every cell read as text against a plain FreeXL cell loop, and the import against the same
+// INSERT/UPDATE statements run plainly with the same values. One workbook, made by LibreOffice
+// Calc once.
+#include "core/session/mainformdati.h"
+#include "database/schema.h"
+#include "platform/fb/database.h"
+#include "platform/sheets/sheetreader.h"
+#include "reference/clients/import/clientimport.h"
+#include "tests/support/xlsmaker.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+#include <freexl.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Rows = 10000;
+
+QString rowRegNr(int i)
+{
+    return QStringLiteral("K%1").arg(i);
+}
+
+QString sheetPath()
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-clients-v1.xls"));
+        if (QFile::exists(p))
+            return p;
+        testsupport::SheetSpec sheet{
+                QStringLiteral("Klienti"),
+                {{QStringLiteral("REGNR"), QStringLiteral("GNOS"), QStringLiteral("VALODA")}}};
+        for (int i = 1; i <= Rows; ++i)
+            sheet.rows << QList<QVariant>{
+                    rowRegNr(i), QStringLiteral("Klients %1 SIA").arg(i), QStringLiteral("LV")};
+        if (!testsupport::makeXls(p, {sheet}))
+            return QString();
+        return p;
+    }();
+    return path;
+}
+
+// A database with the placeholder rows and the first half of the sheet's clients.
+QString templateDatabase()
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-import-v1.fdb"));
+        if (QFile::exists(p))
+            return p;
+        database::createMainDatabase(p);
+        fb::Database db(fb::ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
+        db.connect();
+        fb::Transaction t(db);
+        fb::Query fill(
+                t,
+                QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                               " INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
+                               " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (GNOS, REGNR,"
+                               " ISKLGRUPA) VALUES ('Vecs ' || :I, 'K' || :I, 1); I = I + 1;"
+                               " END END")
+                        .arg(Rows / 2));
+        fill.setParamCheck(false);
+        fill.setSql(fill.sql());
+        fill.exec();
+        t.commit();
+        db.disconnect();
+        return p;
+    }();
+    return path;
+}
+
+QString freshDatabase()
+{
+    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-import-run.fdb"));
+    QFile::remove(p);
+    QFile::copy(templateDatabase(), p);
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+    return p;
+}
+
+double rawCellSeconds = 0;
+double plainImportSeconds = 0;
+
+void BM_SheetCellsRaw(benchmark::State &state)
+{
+    if (sheetPath().isEmpty()) {
+        state.SkipWithError("LibreOffice Calc is not installed");
+        return;
+    }
+    const void *h = nullptr;
+    freexl_open(QFile::encodeName(sheetPath()).constData(), &h);
+    freexl_select_active_worksheet(h, 0);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    freexl_worksheet_dimensions(h, &rows, &columns);
+    QElapsedTimer timer;
+    double total = 0;
+    for (auto _ : state) {
+        timer.start();
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                freexl_get_cell_value(h, r, c, &v);
+                benchmark::DoNotOptimize(v);
+            }
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    freexl_close(h);
+    rawCellSeconds = total / double(state.iterations());
+}
+BENCHMARK(BM_SheetCellsRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SheetCellsAsText(benchmark::State &state)
+{
+    if (sheetPath().isEmpty()) {
+        state.SkipWithError("LibreOffice Calc is not installed");
+        return;
+    }
+    sheets::Workbook book(sheetPath());
+    book.selectSheet(0);
+    QElapsedTimer timer;
+    double total = 0;
+    for (auto _ : state) {
+        timer.start();
+        for (std::uint32_t r = 0; r < book.rows(); ++r)
+            for (std::uint32_t c = 0; c < book.columns(); ++c)
+                benchmark::DoNotOptimize(book.cellText(r, c));
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    const double seconds = total / double(state.iterations());
+    const double ratio = rawCellSeconds > 0 ? seconds / rawCellSeconds : 0;
+    state.counters["time_per_raw"] = ratio;
+    std::printf("sheet of %u rows: FreeXL cell loop %.2f ms, cells as text %.2f ms, ratio %.2f "
+                "(limit 1.50)\n",
+                book.rows(),
+                rawCellSeconds * 1000,
+                seconds * 1000,
+                ratio);
+}
+BENCHMARK(BM_SheetCellsAsText)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ImportStatementsPlain(benchmark::State &state)
+{
+    QStringList names, regNrs;
+    for (int i = 1; i <= Rows; ++i) {
+        regNrs << rowRegNr(i);
+        names << QStringLiteral("Klients %1 SIA").arg(i);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMainFormDati session;
+        session.CORVANTIS_DB.setPath(freshDatabase());
+        session.CORVANTIS_DB.connect();
+        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+        t.startIfNeeded();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        fb::Query update(t,
+                         QStringLiteral("UPDATE N_KLIENTS SET REGNR=:P0,GNOS=:P1,VALODA=:P2 "
+                                        "WHERE REGNR=:RegNr"));
+        fb::Query insert(t,
+                         QStringLiteral("INSERT INTO N_KLIENTS (REGNR,GNOS,VALODA,ISKLGRUPA) "
+                                        "values (:P0,:P1,:P2,:P3) "));
+        for (int i = 0; i < Rows; ++i) {
+            fb::Query &q = i < Rows / 2 ? update : insert;
+            q.setParam(QStringLiteral("P0"), regNrs.at(i));
+            q.setParam(QStringLiteral("P1"), names.at(i));
+            q.setParam(QStringLiteral("P2"), QStringLiteral("LV"));
+            if (i < Rows / 2)
+                q.setParam(QStringLiteral("RegNr"), regNrs.at(i));
+            else
+                q.setParam(QStringLiteral("P3"), QStringLiteral("1"));
+            q.exec();
+        }
+        t.commitRetaining();
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    plainImportSeconds = total / double(state.iterations());
+}
+BENCHMARK(BM_ImportStatementsPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ClientSheetImport(benchmark::State &state)
+{
+    if (sheetPath().isEmpty()) {
+        state.SkipWithError("LibreOffice Calc is not installed");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMainFormDati session;
+        session.CORVANTIS_DB.setPath(freshDatabase());
+        session.CORVANTIS_DB.connect();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        reference::ClientSheetImport import(session);
+        import.run(sheetPath());
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    const double seconds = total / double(state.iterations());
+    const double ratio = plainImportSeconds > 0 ? seconds / plainImportSeconds : 0;
+    state.counters["time_per_plain"] = ratio;
+    std::printf("import of %d rows: plain statements %.1f ms, import %.1f ms, ratio %.2f "
+                "(limit 2.00)\n",
+                Rows,
+                plainImportSeconds * 1000,
+                seconds * 1000,
+                ratio);
+}
+BENCHMARK(BM_ClientSheetImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace sheets {
+
+// Every failure of reading a worksheet: the file missing or not an Excel 97-2003 workbook,
+// damaged, too large, a sheet or cell that does not exist. Carries FreeXL's reason.
+class SheetError : public platform::Error
+{
+public:
+    using platform::Error::Error;
+};
+
+enum class CellType { Empty, Integer, Double, Text, Date, DateTime, Time };
+
+struct Cell
+{
+    CellType type = CellType::Empty;
+    std::int64_t integer = 0;
+    double number = 0;
+    // Text cells as stored; dates "yyyy-MM-dd", date-times "yyyy-MM-dd HH:mm:ss", times "HH:mm:ss".
+    QString text;
+
+    // The cell the way an import reads it: plain decimals with "." and no exponent or ".0",
+    // dates "dd.MM.yyyy", date-times with " HH:mm:ss" after it, times and texts as they stand.
+    QString asText() const;
+};
+
+// Bounds that a file from outside must keep before anything of it is held in memory.
+struct SheetLimits
+{
+    std::int64_t maxFileBytes = 64 * 1024 * 1024;
+    // Cells of one sheet (rows times columns as the sheet declares them).
+    std::uint64_t maxCells = 5'000'000;
+};
+
+// One .xls workbook (BIFF 2 to 8) opened for reading; sheets in workbook order.
+class Workbook
+{
+public:
+    explicit Workbook(const QString &path, const SheetLimits &limits = SheetLimits());
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    int sheetCount() const { return m_names.size(); }
+    const QStringList &sheetNames() const { return m_names; }
+
+    // Makes sheet `index` the one that rows(), columns() and cell() read.
+    void selectSheet(int index);
+    int currentSheet() const { return m_current; }
+    std::uint32_t rows() const { return m_rows; }
+    std::uint32_t columns() const { return m_columns; }
+
+    Cell cell(std::uint32_t row, std::uint32_t column) const;
+    QString cellText(std::uint32_t row, std::uint32_t column) const;
+
+private:
+    void *m_handle = nullptr;
+    QStringList m_names;
+    int m_current = -1;
+    std::uint32_t m_rows = 0;
+    std::uint16_t m_columns = 0;
+};
+
+// FreeXL's reason for one of its error codes.
+QString freexlReason(int code);
+
+} // namespace sheets

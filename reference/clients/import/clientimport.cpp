@@ -1,0 +1,198 @@
+#include "reference/clients/import/clientimport.h"
+
+#include "core/procs/textutil.h"
+#include "core/session/mainformdati.h"
+#include "platform/dialogs.h"
+#include "platform/fb/database.h"
+#include "platform/error.h"
+#include "platform/sheets/sheetreader.h"
+
+#include <unordered_map>
+
+#include <memory>
+
+namespace reference {
+
+const QStringList &ClientImportColumns()
+{
+    static const QStringList columns = {QStringLiteral("GNOS"),
+                                        QStringLiteral("IDKODS"),
+                                        QStringLiteral("REGNR"),
+                                        QStringLiteral("PVNKODS"),
+                                        QStringLiteral("VALSTS"),
+                                        QStringLiteral("PILSETA"),
+                                        QStringLiteral("ZIP_NR"),
+                                        QStringLiteral("ADRESE"),
+                                        QStringLiteral("JURIDADRESE"),
+                                        QStringLiteral("NAVPVNNOD"),
+                                        QStringLiteral("KONSIGN_DIENAS"),
+                                        QStringLiteral("KONTAKTERSONA"),
+                                        QStringLiteral("BANKAS_KONTS"),
+                                        QStringLiteral("TELEFONS"),
+                                        QStringLiteral("E_MAIL"),
+                                        QStringLiteral("WWW"),
+                                        QStringLiteral("MOB_TEL"),
+                                        QStringLiteral("KOMENTARS"),
+                                        QStringLiteral("ATLAUTIELIETOTAJI"),
+                                        QStringLiteral("PAPILDKONTI"),
+                                        QStringLiteral("ISKLGRUPA"),
+                                        QStringLiteral("ISAGENTS"),
+                                        QStringLiteral("ISBANKA"),
+                                        QStringLiteral("NEAKTIVS"),
+                                        QStringLiteral("VALODA"),
+                                        QStringLiteral("IEVDAT_NEW"),
+                                        QStringLiteral("IEVDAT_EDIT"),
+                                        QStringLiteral("ISUSER_NEW"),
+                                        QStringLiteral("ISUSER_EDIT")};
+    return columns;
+}
+
+namespace {
+
+const QString Failed = QStringLiteral("Neizdevās pievienot !!! ");
+
+// Statements differ only by which columns a row fills: each text is prepared once.
+class StatementCache
+{
+public:
+    explicit StatementCache(fb::Transaction &t)
+        : m_tran(t)
+    {}
+    fb::Query &get(const QString &sql)
+    {
+        std::unique_ptr<fb::Query> &q = m_queries[sql];
+        if (!q) {
+            q = std::make_unique<fb::Query>(m_tran, sql);
+            q->prepare();
+        }
+        return *q;
+    }
+
+private:
+    fb::Transaction &m_tran;
+    std::unordered_map<QString, std::unique_ptr<fb::Query>> m_queries;
+};
+
+} // namespace
+
+ClientSheetImport::ClientSheetImport(TMainFormDati &session)
+    : m_session(session)
+{}
+
+void ClientSheetImport::run(const QString &path)
+{
+    m_rowsRead = 0;
+    m_failed = 0;
+    sheets::Workbook book(path);
+    if (book.sheetCount() == 0)
+        throw sheets::SheetError(path + QStringLiteral(": no worksheet"));
+    book.selectSheet(0);
+
+    const int columns = int(book.columns());
+    QStringList headers;
+    for (int c = 0; c < columns; ++c) {
+        const QString h = book.rows() > 0 ? book.cellText(0, c).trimmed() : QString();
+        // An unnamed column is called as the old provider called it.
+        headers << (h.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : h.toUpper());
+    }
+    const QStringList &known = ClientImportColumns();
+
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    StatementCache statements(tran);
+    fb::Query &find
+            = statements.get(QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE REGNR=:REGNR"));
+
+    int counter = 2;
+    for (std::uint32_t row = 1; row < book.rows(); ++row) {
+        if (columns == 0 || book.cellText(row, 0).isEmpty())
+            break;
+        ++m_rowsRead;
+        QStringList names;
+        QStringList values;
+        QString regNr;
+        QString unknown;
+        for (int c = 0; c < columns; ++c) {
+            QString name = headers.at(c);
+            const QString value = TranslateChars(book.cellText(row, std::uint32_t(c)),
+                                                 QStringLiteral("'\""),
+                                                 QStringLiteral("  "));
+            if (name == QLatin1String("REGNR"))
+                regNr = value;
+            if (name == QLatin1String("ISBANKA_KODS") && c + 1 < columns
+                && headers.at(c + 1) == QLatin1String("ISBANKA")) {
+                name = QStringLiteral("ISBANKA");
+                if (!value.isEmpty())
+                    ++c;
+            }
+            if (value.isEmpty())
+                continue;
+            if (!known.contains(name)) {
+                // A header is never put into a statement unless it is a client column.
+                if (unknown.isEmpty())
+                    unknown = name;
+                continue;
+            }
+            names << name;
+            values << value;
+        }
+
+        try {
+            if (!unknown.isEmpty())
+                throw platform::Error(QStringLiteral("Column unknown ") + unknown);
+            find.setParam(QStringLiteral("REGNR"), regNr);
+            find.open();
+            const int key = find.eof() ? 0 : find.field(0).asInt();
+            find.close();
+            if (key != 0) {
+                if (!names.isEmpty() && !regNr.isEmpty()) {
+                    QStringList assignments;
+                    for (int i = 0; i < names.size(); ++i)
+                        assignments << names.at(i) + QStringLiteral("=:P%1").arg(i);
+                    fb::Query &update = statements.get(QStringLiteral("UPDATE N_KLIENTS SET ")
+                                                       + assignments.join(QLatin1Char(','))
+                                                       + QStringLiteral(" WHERE REGNR=:RegNr"));
+                    for (int i = 0; i < values.size(); ++i)
+                        update.setParam(QStringLiteral("P%1").arg(i), values.at(i));
+                    update.setParam(QStringLiteral("RegNr"), regNr);
+                    update.exec();
+                }
+            } else if (!names.isEmpty()) {
+                if (!names.contains(QLatin1String("ISKLGRUPA"))) {
+                    names << QStringLiteral("ISKLGRUPA");
+                    values << QStringLiteral("1");
+                }
+                QStringList params;
+                for (int i = 0; i < names.size(); ++i)
+                    params << QStringLiteral(":P%1").arg(i);
+                fb::Query &insert = statements.get(
+                        QStringLiteral("INSERT INTO N_KLIENTS (") + names.join(QLatin1Char(','))
+                        + QStringLiteral(") values (") + params.join(QLatin1Char(','))
+                        + QStringLiteral(") "));
+                for (int i = 0; i < values.size(); ++i)
+                    insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
+                insert.exec();
+            }
+        } catch (const std::exception &e) {
+            platform::dialogs().message(Failed + platform::errorMessage(e));
+            ++m_failed;
+        }
+
+        ++counter;
+        if (counter % 500 == 0 && tran.active()) {
+            tran.commitRetaining();
+            if (onCommit)
+                onCommit(m_rowsRead);
+        }
+    }
+
+    if (m_failed > 0)
+        platform::dialogs().message(QStringLiteral("Nepievienoti : ") + QString::number(m_failed));
+    if (tran.active()) {
+        tran.commitRetaining();
+        if (onCommit)
+            onCommit(m_rowsRead);
+    }
+}
+
+} // namespace reference

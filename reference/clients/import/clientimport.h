@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TMainFormDati;
+
+namespace reference {
+
+// The client columns a worksheet header may name (the client card's columns but ISN).
+const QStringList &ClientImportColumns();
+
+// Loads clients from the first worksheet (workbook order) of an .xls: the header row names
+// N_KLIENTS columns in any case and order; each further row inserts a client, or updates every
+// client holding the row's REGNR. Values are bound, with ' and " turned into blanks. Rows stop
+// at the first empty first cell. A failed row is shown ("Neizdevās pievienot !!! " + reason),
+// counted and skipped; the shared transaction is committed retaining every 500th row count and
+// at the end.
+class ClientSheetImport
+{
+public:
+    explicit ClientSheetImport(TMainFormDati &session);
+
+    // Throws sheets::SheetError on a file that cannot be read; rows written before stay.
+    void run(const QString &path);
+
+    int rowsRead() const { return m_rowsRead; }
+    int rowsFailed() const { return m_failed; }
+    // Told the row count (rows read so far) at each commit retaining.
+    std::function<void(int rowsRead)> onCommit;
+
+private:
+    TMainFormDati &m_session;
+    int m_rowsRead = 0;
+    int m_failed = 0;
+};
+
+} // namespace reference

@@ -1,0 +1,153 @@
+#include "platform/sheets/sheetreader.h"
+#include "tests/support/xlsmaker.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using sheets::CellType;
+using sheets::SheetError;
+using sheets::Workbook;
+
+namespace {
+
+// One workbook made by LibreOffice Calc for all the reading tests.
+class SheetsFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        path = dir->filePath(QStringLiteral("typed.xls"));
+        testsupport::SheetSpec zeta{
+                QStringLiteral("Zeta"),
+                {{QStringLiteral("Teksts"), QStringLiteral("Skaitlis")},
+                 {QStringLiteral("Ābele \"un\" O'Brien"), 42},
+                 {QString(), qint64(40000000000)},
+                 {QStringLiteral("daļa"), 0.1},
+                 {QStringLiteral("negatīvs"), -2.5},
+                 {QStringLiteral("liels"), 1234567.125},
+                 {QStringLiteral("datums"), QDate(2024, 3, 5)},
+                 {QStringLiteral("laiks"), QDateTime(QDate(2024, 3, 5), QTime(13, 45, 10))},
+                 {QStringLiteral("stunda"), QTime(7, 5, 0)}}};
+        testsupport::SheetSpec alfa{QStringLiteral("Alfa"), {{QStringLiteral("otrā")}}};
+        made = testsupport::makeXls(path, {zeta, alfa});
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!made)
+            GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    }
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QString path;
+    static inline bool made = false;
+};
+
+} // namespace
+
+TEST_F(SheetsFixture, SheetsComeInWorkbookOrderWithTheirSizes)
+{
+    Workbook book(path);
+    EXPECT_EQ(book.sheetNames(), QStringList({QStringLiteral("Zeta"), QStringLiteral("Alfa")}));
+    book.selectSheet(1);
+    EXPECT_EQ(book.rows(), 1u);
+    EXPECT_EQ(book.columns(), 1u);
+    EXPECT_EQ(book.cellText(0, 0), QStringLiteral("otrā"));
+    book.selectSheet(0);
+    EXPECT_EQ(book.rows(), 9u);
+    EXPECT_EQ(book.columns(), 2u);
+    EXPECT_THROW(book.selectSheet(2), SheetError);
+    EXPECT_THROW(book.cell(9, 0), SheetError);
+}
+
+TEST_F(SheetsFixture, CellsReadTypedAndAsImportText)
+{
+    Workbook book(path);
+    book.selectSheet(0);
+    struct Case
+    {
+        int row;
+        QString text;
+    };
+    const Case cases[] = {
+            {1, QStringLiteral("42")},
+            {2, QStringLiteral("40000000000")},
+            {3, QStringLiteral("0.1")},
+            {4, QStringLiteral("-2.5")},
+            {5, QStringLiteral("1234567.125")},
+            {6, QStringLiteral("05.03.2024")},
+            {7, QStringLiteral("05.03.2024 13:45:10")},
+            {8, QStringLiteral("07:05:00")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(book.cellText(c.row, 1), c.text) << c.row;
+    EXPECT_EQ(book.cell(1, 0).type, CellType::Text);
+    EXPECT_EQ(book.cellText(1, 0), QStringLiteral("Ābele \"un\" O'Brien"));
+    EXPECT_EQ(book.cell(2, 0).type, CellType::Empty);
+    EXPECT_EQ(book.cellText(2, 0), QString());
+    EXPECT_EQ(book.cell(6, 1).type, CellType::Date);
+    EXPECT_EQ(book.cell(7, 1).type, CellType::DateTime);
+    EXPECT_EQ(book.cell(8, 1).type, CellType::Time);
+    const sheets::Cell whole = book.cell(1, 1);
+    EXPECT_TRUE(whole.type == CellType::Integer || whole.type == CellType::Double);
+}
+
+TEST_F(SheetsFixture, SizeLimitsRefuseBeforeReading)
+{
+    EXPECT_THROW(Workbook(path, {100, 5'000'000}), SheetError);
+    EXPECT_THROW(Workbook(path, {64 * 1024 * 1024, 10}), SheetError);
+    EXPECT_NO_THROW(Workbook(path, {64 * 1024 * 1024, 18}));
+}
+
+TEST(Sheets, BadFilesGiveFreeXLsReason)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("text.xls"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    struct Case
+    {
+        QString path;
+        const char *reason;
+    };
+    const Case cases[] = {{dir.filePath(QStringLiteral("missing.xls")), "file not found"},
+                          {text, "CFBF"},
+                          {dir.path(), "file not found"}};
+    for (const Case &c : cases) {
+        try {
+            Workbook book(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const SheetError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
+        }
+    }
+    // Zero length and a truncated header are refused alike.
+    const QString empty = dir.filePath(QStringLiteral("empty.xls"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_THROW(Workbook{empty}, SheetError);
+}
+
+TEST(SheetCells, TextOfNumbersHasNoExponentNorTrailingZero)
+{
+    const std::pair<double, const char *> cases[] = {{0.0, "0"},
+                                                     {-0.0, "0"},
+                                                     {1.0, "1"},
+                                                     {1e15, "1000000000000000"},
+                                                     {1e-7, "0.0000001"},
+                                                     {123.456, "123.456"},
+                                                     {-40000000000.0, "-40000000000"}};
+    for (const auto &[value, text] : cases) {
+        sheets::Cell c;
+        c.type = CellType::Double;
+        c.number = value;
+        EXPECT_EQ(c.asText(), QString::fromLatin1(text)) << value;
+    }
+}

@@ -1,0 +1,154 @@
+#include "platform/sheets/sheetreader.h"
+#include "reference/clients/import/clientimport.h"
+#include "tests/reference/clients/clientsfixture.h"
+#include "tests/support/xlsmaker.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testsupport::SheetSpec;
+
+namespace {
+
+struct ImportFixture : ClientsFixture
+{
+    QTemporaryDir dir;
+
+    // False (the test skips) without LibreOffice Calc.
+    bool make(const QString &name, const QList<SheetSpec> &sheets)
+    {
+        return testsupport::makeXls(dir.filePath(name), sheets);
+    }
+    void import(const QString &name, reference::ClientSheetImport *into = nullptr)
+    {
+        reference::ClientSheetImport own(session);
+        (into ? *into : own).run(dir.filePath(name));
+    }
+    QStringList clients()
+    {
+        QStringList out;
+        fb::Query q(tran(),
+                    QStringLiteral("SELECT REGNR, GNOS, VALODA, ISKLGRUPA, ISBANKA, ISAGENTS, "
+                                   "IEVDAT_NEW FROM N_KLIENTS ORDER BY ISN"));
+        for (const fb::Query &row : q.rows()) {
+            QStringList cells;
+            for (int i = 0; i < row.fieldCount(); ++i)
+                cells << (row.field(i).isNull() ? QStringLiteral("-") : row.field(i).asString());
+            out << cells.join(QLatin1Char(';'));
+        }
+        return out;
+    }
+};
+
+const char *const NoCalc = "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+
+} // namespace
+
+TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
+{
+    ImportFixture f;
+    const SheetSpec first{QStringLiteral("Zeta"),
+                          {{QStringLiteral("REGNR"),
+                            QStringLiteral("gnos"),
+                            QStringLiteral("Valoda"),
+                            QStringLiteral("PASTS")},
+                           {qint64(40000000000), QStringLiteral("O'Brien"), QStringLiteral("EN")},
+                           {QStringLiteral("111"),
+                            QStringLiteral("Ābele"),
+                            QStringLiteral("LV"),
+                            QStringLiteral("x@y.lv")},
+                           {QStringLiteral("222"), QStringLiteral("Bērzs \"B\""), QString()},
+                           {QStringLiteral("333"), QStringLiteral("Cits"), QStringLiteral("RU")},
+                           {QVariant(), QStringLiteral("aiz tukšās")},
+                           {QStringLiteral("444"), QStringLiteral("Neredzams")}}};
+    const SheetSpec second{QStringLiteral("Alfa"),
+                           {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
+                            {QStringLiteral("999"), QStringLiteral("Nepareizā lapa")}}};
+    if (!f.make(QStringLiteral("k.xls"), {first, second}))
+        GTEST_SKIP() << NoCalc;
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+
+    f.import(QStringLiteral("k.xls"));
+    const QStringList failed = {QStringLiteral("Neizdevās pievienot !!! Column unknown PASTS"),
+                                QStringLiteral("Nepievienoti : 1")};
+    EXPECT_EQ(f.dialogs.messages(), failed);
+    const QStringList expected = {QStringLiteral("40000000000;O Brien;EN;1;-;-;-"),
+                                  QStringLiteral("222;Bērzs  B ;-;1;-;-;-"),
+                                  QStringLiteral("333;Cits;RU;1;-;-;-")};
+    QStringList added = f.clients().mid(before);
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS")).toInt(), before + 3);
+
+    // A second run updates the same clients in place.
+    f.exec(QStringLiteral("UPDATE N_KLIENTS SET GNOS='Mainīts', VALODA='LV' WHERE REGNR='333'"));
+    f.dialogs.clear();
+    f.import(QStringLiteral("k.xls"));
+    EXPECT_EQ(f.dialogs.messages(), failed);
+    EXPECT_EQ(f.clients().mid(before), expected);
+    EXPECT_TRUE(f.audit(QStringLiteral("J"), QStringLiteral("N_KLIENTS")).isEmpty());
+}
+
+TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
+{
+    ImportFixture f;
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Banka Trīs')"));
+    const int bank = f.scalar(QStringLiteral("SELECT MAX(ISN) FROM N_BANKA")).toInt();
+    const SheetSpec sheet{
+            QStringLiteral("Lapa"),
+            {{QStringLiteral("GNOS"),
+              QStringLiteral("ISBANKA_KODS"),
+              QStringLiteral("ISBANKA"),
+              QStringLiteral("IEVDAT_NEW"),
+              QStringLiteral("GNOS='x'")},
+             {QStringLiteral("Kods"), bank, QStringLiteral("nav skaitlis"), QDate(2024, 3, 5)},
+             {QStringLiteral("Tikai banka"), QVariant(), 1},
+             {QStringLiteral("Slikts"), QVariant(), QVariant(), QVariant(), QStringLiteral("x")},
+             {QStringLiteral("Slikts datums"),
+              QVariant(),
+              QVariant(),
+              QStringLiteral("nav datums")}}};
+    if (!f.make(QStringLiteral("b.xls"), {sheet}))
+        GTEST_SKIP() << NoCalc;
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    f.import(QStringLiteral("b.xls"));
+    EXPECT_EQ(f.clients().mid(before),
+              QStringList({QStringLiteral("-;Kods;-;1;%1;-;05.03.2024 00:00:00").arg(bank),
+                           QStringLiteral("-;Tikai banka;-;1;1;-;-")}));
+    const QStringList shown = f.dialogs.messages();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Neizdevās pievienot !!! Column unknown GNOS='X'"));
+    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Neizdevās pievienot !!! ")))
+            << shown.at(1).toStdString();
+    EXPECT_EQ(shown.at(2), QStringLiteral("Nepievienoti : 2"));
+}
+
+TEST(ClientImport, LongSheetCommitsEveryFiveHundredRowCounts)
+{
+    ImportFixture f;
+    SheetSpec sheet{QStringLiteral("Daudz"), {{QStringLiteral("REGNR"), QStringLiteral("GNOS")}}};
+    for (int i = 1; i <= 1200; ++i)
+        sheet.rows << QList<QVariant>{QStringLiteral("R%1").arg(i),
+                                      QStringLiteral("Klients %1").arg(i)};
+    if (!f.make(QStringLiteral("d.xls"), {sheet}))
+        GTEST_SKIP() << NoCalc;
+    reference::ClientSheetImport import(f.session);
+    QList<int> commits;
+    import.onCommit = [&](int rows) { commits << rows;
+};
+f.import(QStringLiteral("d.xls"), &import);
+EXPECT_EQ(commits, QList<int>({498, 998, 1200}));
+EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("REGNR STARTING 'R'")), 1200);
+}
+
+TEST(ClientImport, UnreadableFileWritesNothing)
+{
+    ImportFixture f;
+    QFile bad(f.dir.filePath(QStringLiteral("bad.xls")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("REGNR;GNOS\n1;Nav darbgrāmata\n");
+    bad.close();
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    EXPECT_THROW(f.import(QStringLiteral("bad.xls")), sheets::SheetError);
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
+}

@@ -1,0 +1,133 @@
+#include "tests/support/xlsmaker.h"
+
+#include "platform/word/office.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+bool calcAvailable()
+{
+    if (!word::officeAvailable())
+        return false;
+    const QString program = QFileInfo(word::officeProgram()).canonicalFilePath();
+    const QDir dir = QFileInfo(program).dir();
+    // Calc's engine library lies next to the office program.
+    return QFileInfo::exists(dir.filePath(QStringLiteral("libsclo.so")))
+           || QFileInfo::exists(dir.filePath(QStringLiteral("sclo.dll")));
+}
+
+namespace {
+
+QString cellXml(const QVariant &v)
+{
+    const auto text = [](const QString &shown) {
+        return QStringLiteral("<text:p>%1</text:p></table:table-cell>").arg(shown.toHtmlEscaped());
+    };
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        // An empty text is an empty cell (Calc keeps no empty strings either).
+        if (v.toString().isEmpty())
+            return QStringLiteral("<table:table-cell/>");
+        return QStringLiteral("<table:table-cell office:value-type=\"string\">")
+               + text(v.toString());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">")
+                       .arg(v.toLongLong())
+               + text(QString::number(v.toLongLong()));
+    case QMetaType::Double:
+        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">")
+                       .arg(QString::number(v.toDouble(), 'g', 17))
+               + text(QString::number(v.toDouble(), 'g', 17));
+    case QMetaType::QDate:
+        return QStringLiteral("<table:table-cell table:style-name=\"cDate\" "
+                              "office:value-type=\"date\" office:date-value=\"%1\">")
+                       .arg(v.toDate().toString(Qt::ISODate))
+               + text(v.toDate().toString(Qt::ISODate));
+    case QMetaType::QDateTime:
+        return QStringLiteral("<table:table-cell table:style-name=\"cDateTime\" "
+                              "office:value-type=\"date\" office:date-value=\"%1\">")
+                       .arg(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+               + text(v.toDateTime().toString(Qt::ISODate));
+    case QMetaType::QTime:
+        return QStringLiteral("<table:table-cell table:style-name=\"cTime\" "
+                              "office:value-type=\"time\" office:time-value=\"%1\">")
+                       .arg(v.toTime().toString(QStringLiteral("'PT'HH'H'mm'M'ss'S'")))
+               + text(v.toTime().toString());
+    default:
+        return QStringLiteral("<table:table-cell/>");
+    }
+}
+
+} // namespace
+
+bool makeXls(const QString &xlsPath, const QList<SheetSpec> &sheets)
+{
+    if (!calcAvailable())
+        return false;
+    QString body;
+    for (const SheetSpec &sheet : sheets) {
+        body += QStringLiteral("<table:table table:name=\"%1\">").arg(sheet.name.toHtmlEscaped());
+        for (const QList<QVariant> &row : sheet.rows) {
+            body += QStringLiteral("<table:table-row>");
+            for (const QVariant &v : row)
+                body += cellXml(v);
+            body += QStringLiteral("</table:table-row>");
+        }
+        body += QStringLiteral("</table:table>");
+    }
+    const QString doc
+            = QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<office:document "
+                      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                      "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+                      "office:version=\"1.2\" "
+                      "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+                      "<office:automatic-styles>"
+                      "<number:date-style style:name=\"nDate\"><number:day number:style=\"long\"/>"
+                      "<number:text>.</number:text><number:month number:style=\"long\"/>"
+                      "<number:text>.</number:text><number:year "
+                      "number:style=\"long\"/></number:date-style>"
+                      "<number:date-style style:name=\"nDateTime\"><number:day "
+                      "number:style=\"long\"/>"
+                      "<number:text>.</number:text><number:month number:style=\"long\"/>"
+                      "<number:text>.</number:text><number:year number:style=\"long\"/>"
+                      "<number:text> </number:text><number:hours number:style=\"long\"/>"
+                      "<number:text>:</number:text><number:minutes number:style=\"long\"/>"
+                      "<number:text>:</number:text><number:seconds number:style=\"long\"/>"
+                      "</number:date-style>"
+                      "<number:time-style style:name=\"nTime\"><number:hours "
+                      "number:style=\"long\"/>"
+                      "<number:text>:</number:text><number:minutes number:style=\"long\"/>"
+                      "<number:text>:</number:text><number:seconds number:style=\"long\"/>"
+                      "</number:time-style>"
+                      "<style:style style:name=\"cDate\" style:family=\"table-cell\" "
+                      "style:data-style-name=\"nDate\"/>"
+                      "<style:style style:name=\"cDateTime\" style:family=\"table-cell\" "
+                      "style:data-style-name=\"nDateTime\"/>"
+                      "<style:style style:name=\"cTime\" style:family=\"table-cell\" "
+                      "style:data-style-name=\"nTime\"/>"
+                      "</office:automatic-styles>"
+                      "<office:body><office:spreadsheet>%1</office:spreadsheet></office:body>"
+                      "</office:document>\n")
+                      .arg(body);
+    QTemporaryDir work;
+    const QString fods = work.filePath(QStringLiteral("sheet.fods"));
+    QFile f(fods);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(doc.toUtf8());
+    f.close();
+    word::convertWithOffice(fods, xlsPath, QStringLiteral("xls:MS Excel 97"));
+    return true;
+}
+
+} // namespace testsupport
