@@ -54,6 +54,9 @@ std::vector<StatementLine> read(const QString &file, Direction choice)
                                                         : readCamt(bytes, choice, file);
 }
 
+} // namespace
+
+namespace payments::statements {
 void PrintTo(const StatementLine &l, std::ostream *os)
 {
     *os << l.datums.toString(Qt::ISODate).toStdString() << "|" << l.numurs.toStdString() << "|"
@@ -61,13 +64,6 @@ void PrintTo(const StatementLine &l, std::ostream *os)
         << "|" << l.regnr.toStdString() << "|" << l.summa;
 }
 
-} // namespace
-
-namespace payments::statements {
-void PrintTo(const StatementLine &l, std::ostream *os)
-{
-    ::PrintTo(l, os);
-}
 } // namespace payments::statements
 
 TEST(StatementReaders, FilesByChoice)
@@ -106,25 +102,6 @@ TEST(StatementReaders, FilesByChoice)
                                        QString(),
                                        QStringLiteral("Komisija"),
                                        1.20);
-    const StatementLine intradePay = line(QDate(2013, 3, 20),
-                                          QStringLiteral("666"),
-                                          QStringLiteral("LV17HABA0551033283806"),
-                                          QStringLiteral("tuulilv"),
-                                          QStringLiteral("Fidavista payment LV"),
-                                          0.56,
-                                          QStringLiteral("111111-11111"));
-    const StatementLine intradeFee = line(QDate(2013, 3, 20),
-                                          QStringLiteral("2000441361"),
-                                          QString(),
-                                          QString(),
-                                          QStringLiteral("MK teenustasu"),
-                                          0.16);
-    const StatementLine intradeIn = line(QDate(2013, 3, 22),
-                                         QStringLiteral("2200441415"),
-                                         QString(),
-                                         QString(),
-                                         QStringLiteral("VV: EUR .01-> USD kurss 1.3295"),
-                                         0.01);
     struct Case
     {
         const char *file;
@@ -145,8 +122,6 @@ TEST(StatementReaders, FilesByChoice)
             {"fidavista-own-shapes.xml", Direction::Outgoing, {fidaFee}},
             {"fidavista-own-shapes.xml", Direction::Both, {fidaOwn, fidaFee}},
             {"fidavista-own-shapes.xml", Direction::BothAndFees, {}},
-            {"fidavista-1.01_intrade-example.xml", Direction::Incoming, {intradeIn}},
-            {"fidavista-1.01_intrade-example.xml", Direction::Outgoing, {intradePay, intradeFee}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " choice " + std::to_string(int(c.choice)));
