@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANTIS_FUZZ_BUILD_DIR:-$root/build-fuzz}
-seconds=${CORVANTIS_FUZZ_SECONDS:-60}
+seconds=${CORVANTIS_FUZZ_SECONDS:-30}
 "$root/fuzz/build.sh"
 corpus="$build/corpus"
 rm -rf "$corpus"
@@ -33,3 +33,16 @@ echo "== sheets_fuzzer, $seconds s"
 QT_QPA_PLATFORM=offscreen "$build/sheets_fuzzer" "$corpus/sheets_fuzzer" \
   -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=2560 -timeout=10 \
   -artifact_prefix="$build/crashes/sheets_fuzzer/" -print_final_stats=1
+# The statement readers start from the test statements, once for each reader and direction
+# (the first byte chooses them).
+mkdir -p "$build/crashes/statements_fuzz" "$corpus/statements_fuzz"
+for file in "$root/tests/data/bank-statements"/*.xml; do
+  for choice in 0 1 2 4 5 6; do
+    { printf "\\$(printf '%03o' "$choice")"; cat "$file"; } \
+      >"$corpus/statements_fuzz/$choice-$(basename "$file")"
+  done
+done
+echo "== statements_fuzz, $((seconds * 2)) s (both readers)"
+QT_QPA_PLATFORM=offscreen "$build/statements_fuzz" "$corpus/statements_fuzz" \
+  -max_total_time="$((seconds * 2))" -max_len=1048576 -rss_limit_mb=2560 -timeout=30 \
+  -artifact_prefix="$build/crashes/statements_fuzz/" -print_final_stats=1

@@ -1,0 +1,42 @@
+#include "payments/statements/statementreaders.h"
+
+#include "platform/registry.h"
+#include "platform/xmllimits.h"
+
+#include <QFile>
+
+namespace payments::statements {
+
+namespace {
+const QString importKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\ImportsNoBankam");
+}
+
+std::vector<StatementLine>
+readStatementFile(StatementKind kind,
+                  Direction choice,
+                  const std::function<QString(const QString &proposed)> &askFile)
+{
+    platform::Registry registry;
+    QString proposed;
+    if (registry.openKey(importKey, false))
+        proposed = registry.readString(QStringLiteral("ISOXMLDir")).value_or(QString());
+    registry.closeKey();
+
+    const QString path = askFile(proposed);
+    if (registry.openKey(importKey, true))
+        registry.writeString(QStringLiteral("ISOXMLDir"), path);
+    registry.closeKey();
+
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw StatementError(QStringLiteral("Nevar atvērt failu \"%1\"").arg(path));
+    if (file.size() > platform::xml::MaxPartBytes)
+        throw StatementError(QStringLiteral("Konta izraksta fails ir bojāts !!!\n") + path
+                             + QStringLiteral("\n")
+                             + platform::xml::tooLargeReason(platform::xml::MaxPartBytes));
+    const QByteArray bytes = file.readAll();
+    return kind == StatementKind::Camt ? readCamt(bytes, choice, path)
+                                       : readFidaVista(bytes, choice, path);
+}
+
+} // namespace payments::statements

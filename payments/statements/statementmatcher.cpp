@@ -1,0 +1,300 @@
+#include "payments/statements/statementmatcher.h"
+
+#include "core/session/mainformdati.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace payments::statements {
+
+namespace {
+
+// Firebird pads the shorter side with blanks before comparing with "=".
+QString padless(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
+std::optional<QString> optionalText(const fb::Query &row, int column)
+{
+    if (row.field(column).isNull())
+        return std::nullopt;
+    return row.field(column).asString();
+}
+
+// The rows of an "OR" of conditions come in key order, each once.
+QList<int> merged(QList<int> a, const QList<int> &b)
+{
+    a += b;
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+// Trim as the purpose tokens are cut: blanks and control characters off both ends.
+QString trimmedControls(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= ' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString keyList(const QList<int> &keys)
+{
+    QString out;
+    for (int key : keys)
+        out += QString::number(key) + QLatin1Char('|');
+    return out;
+}
+
+} // namespace
+
+StatementMatcher::StatementMatcher(TMainFormDati &session)
+{
+    fb::Query clients(session.CORVANTIS_DB_TRAN,
+                      QStringLiteral("SELECT ISN, BANKAS_KONTS, PAPILDKONTI, REGNR, PVNKODS, GNOS "
+                                     "FROM N_KLIENTS ORDER BY ISN"));
+    for (const fb::Query &row : clients.rows()) {
+        Client c;
+        c.isn = row.field(0).asInt();
+        c.bankasKonts = optionalText(row, 1);
+        c.papildkonti = optionalText(row, 2);
+        const auto regnr = optionalText(row, 3);
+        const auto pvnkods = optionalText(row, 4);
+        c.gnos = optionalText(row, 5);
+        const int at = int(m_clients.size());
+        if (c.bankasKonts) {
+            m_byBankasKonts[padless(*c.bankasKonts)].append(c.isn);
+            c.foldedKonts = c.bankasKonts->toCaseFolded();
+            if (c.bankasKonts->startsWith(QStringLiteral("EE")))
+                m_estonian.push_back(at);
+        }
+        if (c.papildkonti && !c.papildkonti->isEmpty()) {
+            c.foldedPapild = c.papildkonti->toCaseFolded();
+            m_withPapild.push_back(at);
+        }
+        if (regnr)
+            m_byRegnr[padless(*regnr)].append(c.isn);
+        if (pvnkods)
+            m_byPvnkods[padless(*pvnkods)].append(c.isn);
+        if (c.gnos)
+            m_byGnos[padless(*c.gnos)].append(c.isn);
+        m_clientAt.insert(c.isn, at);
+        m_clients.push_back(std::move(c));
+    }
+
+    fb::Query invoices(session.CORVANTIS_DB_TRAN,
+                       QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, DATUMS, KOPSUMMA, APMAKS_SUM "
+                                      "FROM O_PAVOUT_HD ORDER BY ISN"));
+    for (const fb::Query &row : invoices.rows()) {
+        Invoice inv;
+        inv.isn = row.field(0).asInt();
+        inv.klients = row.field(1).isNull() ? 0 : row.field(1).asInt();
+        inv.numurs = row.field(2).asString();
+        inv.datums = row.field(3).asDate();
+        if (!row.field(4).isNull())
+            inv.kopsumma = row.field(4).asDouble();
+        inv.apmaksSum = row.field(5).isNull() ? 0 : row.field(5).asDouble();
+        const int at = int(m_invoices.size());
+        m_invoicesByNumber[padless(inv.numurs)].append(at);
+        if (!row.field(1).isNull())
+            m_invoicesByClient[inv.klients].append(at);
+        m_invoices.push_back(std::move(inv));
+    }
+}
+
+QList<int> StatementMatcher::lookup(const Index &index, const QString &value)
+{
+    return index.value(padless(value));
+}
+
+QList<int> StatementMatcher::byAccount(const QString &konts) const
+{
+    // BANKAS_KONTS=:KONTS OR PAPILDKONTI CONTAINING :KONTS
+    QList<int> extra;
+    const QString folded = konts.toCaseFolded();
+    for (int at : m_withPapild)
+        if (m_clients[at].foldedPapild.contains(folded))
+            extra.append(m_clients[at].isn);
+    return merged(lookup(m_byBankasKonts, konts), extra);
+}
+
+QList<int> StatementMatcher::byEstonianAccount(const QString &konts) const
+{
+    // BANKAS_KONTS CONTAINING :KONTS AND BANKAS_KONTS STARTING WITH 'EE'
+    QList<int> found;
+    const QString folded = konts.toCaseFolded();
+    for (int at : m_estonian)
+        if (m_clients[at].foldedKonts.contains(folded))
+            found.append(m_clients[at].isn);
+    return found;
+}
+
+QList<int> StatementMatcher::findClients(const StatementLine &line, bool skipAccounts) const
+{
+    // Each step runs while the last one found nothing (or only the key 0); the candidates are
+    // what the last step that ran found.
+    QList<int> last;
+    auto found = [&] {
+        return !last.isEmpty() && last.first() != 0;
+    };
+    auto step = [&](const QList<int> &result) {
+        if (!found())
+            last = result;
+    };
+    const QString &konts = line.konts;
+    if (!skipAccounts && !konts.isEmpty()) {
+        step(byAccount(konts));
+        for (int from : {8, 9, 10})
+            if (!found() && konts.size() > from)
+                step(byAccount(konts.mid(from)));
+        if (!found())
+            step(byEstonianAccount(konts));
+    }
+    const QString &regnr = line.regnr;
+    if (!regnr.isEmpty()) {
+        step(lookup(m_byRegnr, regnr));
+        if (!found())
+            step(lookup(m_byRegnr, regnr.mid(2)));
+        if (!found())
+            step(lookup(m_byRegnr, QStringLiteral("LV") + regnr));
+        if (regnr.size() == 9)
+            for (int before = 0; before < 10 && !found(); ++before)
+                for (int after = 0; after < 10 && !found(); ++after)
+                    step(lookup(m_byRegnr,
+                                QString::number(before) + regnr + QString::number(after)));
+        if (!found())
+            step(lookup(m_byPvnkods, regnr));
+    }
+    if (!line.klients.isEmpty() && !found())
+        step(lookup(m_byGnos, line.klients.left(60)));
+    return last;
+}
+
+bool StatementMatcher::isOpen(const Invoice &invoice) const
+{
+    // An invoice with no payment recorded yet is open for its whole total.
+    return invoice.kopsumma && *invoice.kopsumma - invoice.apmaksSum > 0.005;
+}
+
+QString StatementMatcher::invoicesByNumber(const QString &pamats,
+                                           const QList<int> &candidates) const
+{
+    static const QString separators = QStringLiteral(" .,;");
+    QString found;
+    QString rest = pamats;
+    while (!rest.isEmpty()) {
+        const auto cut = std::find_if(
+                rest.cbegin(), rest.cend(), [](QChar c) { return separators.contains(c); });
+        QString token;
+        if (cut == rest.cend()) {
+            token = rest;
+            rest.clear();
+        } else {
+            const qsizetype at = cut - rest.cbegin();
+            token = trimmedControls(rest.left(at));
+            rest = rest.mid(at + 1);
+        }
+        // The first invoice of the candidates under that number, in key order.
+        for (int at : m_invoicesByNumber.value(padless(token.left(15)))) {
+            const Invoice &inv = m_invoices[at];
+            if (!candidates.contains(inv.klients))
+                continue;
+            if (inv.isn >= 1)
+                found += QString::number(inv.isn) + QLatin1Char('|');
+            break;
+        }
+    }
+    return found;
+}
+
+QString StatementMatcher::invoiceByAmount(double summa, const QList<int> &candidates) const
+{
+    const double amount = std::round(summa * 100) / 100; // written with two decimals
+    int match = 0, count = 0;
+    for (int client : candidates)
+        for (int at : m_invoicesByClient.value(client)) {
+            const Invoice &inv = m_invoices[at];
+            if (isOpen(inv) && std::abs(*inv.kopsumma - amount) < 0.005) {
+                match = inv.isn;
+                ++count;
+            }
+        }
+    return count == 1 && match > 0 ? QString::number(match) + QLatin1Char('|') : QString();
+}
+
+int StatementMatcher::firstByName(const QList<int> &candidates) const
+{
+    // ISN>1 ORDER BY GNOS: no name first, then by name; the key breaks ties.
+    int best = 0;
+    const Client *bestClient = nullptr;
+    for (int key : candidates) {
+        if (key <= 1 || !m_clientAt.contains(key))
+            continue;
+        const Client &c = m_clients[m_clientAt.value(key)];
+        auto name = [](const Client *x) {
+            return x->gnos.value_or(QString());
+        };
+        const bool before = !bestClient
+                            || (bool(bestClient->gnos) && (!c.gnos || name(&c) < name(bestClient)))
+                            || (name(&c) == name(bestClient)
+                                && bool(c.gnos) == bool(bestClient->gnos) && key < best);
+        if (before) {
+            best = key;
+            bestClient = &c;
+        }
+    }
+    return best;
+}
+
+std::vector<OpenInvoice> StatementMatcher::openInvoices(int client) const
+{
+    std::vector<OpenInvoice> out;
+    for (int at : m_invoicesByClient.value(client)) {
+        const Invoice &inv = m_invoices[at];
+        if (isOpen(inv))
+            out.push_back({inv.isn, inv.numurs, inv.datums, *inv.kopsumma});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const OpenInvoice &a, const OpenInvoice &b) {
+        return a.datums > b.datums;
+    });
+    return out;
+}
+
+void StatementMatcher::match(std::vector<StatementLine> &lines,
+                             bool skipAccounts,
+                             const PickInvoices &pick) const
+{
+    for (StatementLine &line : lines) {
+        const QList<int> candidates = findClients(line, skipAccounts);
+        line.isKlientLine = keyList(candidates);
+        line.isRekini.clear();
+        if (candidates.isEmpty())
+            continue;
+        line.isRekini = invoicesByNumber(line.pamats, candidates);
+        if (line.isRekini.isEmpty())
+            line.isRekini = invoiceByAmount(line.summa, candidates);
+        if (!line.isRekini.isEmpty() && candidates.size() < 2)
+            continue;
+        PickRequest request;
+        request.candidates = candidates;
+        request.client = firstByName(candidates);
+        request.invoices = openInvoices(request.client);
+        if (request.invoices.empty() || !pick)
+            continue;
+        request.pamats = line.pamats;
+        request.summa = line.summa;
+        const PickAnswer answer = pick(request);
+        line.isRekini = answer.chosenInvoices;
+        line.isKlientLine = answer.client ? QString::number(answer.client) + QLatin1Char('|')
+                                          : QStringLiteral("|");
+    }
+}
+
+} // namespace payments::statements

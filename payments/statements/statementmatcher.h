@@ -1,0 +1,98 @@
+#pragma once
+
+#include "payments/statements/statementline.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TMainFormDati;
+
+namespace payments::statements {
+
+struct OpenInvoice
+{
+    int isn = 0;
+    QString numurs;
+    QDate datums;
+    double kopsumma = 0;
+};
+
+// What the invoice pick dialog is shown with when a line's client or invoices are unclear.
+struct PickRequest
+{
+    QList<int> candidates;             // the line's candidate clients (the dialog's own filter)
+    int client = 0;                    // the first candidate above key 1 by name, shown first
+    std::vector<OpenInvoice> invoices; // that client's open invoices, newest first
+    QString pamats;
+    double summa = 0;
+};
+
+// The dialog's state once closed, however it was closed.
+struct PickAnswer
+{
+    int client = 0;         // the client shown at the end, 0 when none
+    QString chosenInvoices; // invoice keys each followed by "|"; empty unless OK was pressed
+};
+
+using PickInvoices = std::function<PickAnswer(const PickRequest &)>;
+
+// Finds each statement line's clients (by account, registration number, VAT code, name) and
+// the invoices it pays (by the numbers in its purpose, else by its amount). Clients and invoices
+// are read once when it is made, so that a statement of thousands of lines runs no query per
+// line; the look-ups keep the database's comparison rules ("=" ignores trailing blanks,
+// CONTAINING ignores case).
+class StatementMatcher
+{
+public:
+    explicit StatementMatcher(TMainFormDati &session);
+
+    // Fills isKlientLine and isRekini of every line. skipAccounts: the client is not looked
+    // for by account. pick is asked only when a line is unclear and its first candidate has
+    // open invoices.
+    void
+    match(std::vector<StatementLine> &lines, bool skipAccounts, const PickInvoices &pick) const;
+
+private:
+    struct Client
+    {
+        int isn = 0;
+        std::optional<QString> bankasKonts, papildkonti, gnos;
+        QString foldedKonts, foldedPapild; // for CONTAINING
+    };
+    struct Invoice
+    {
+        int isn = 0;
+        int klients = 0;
+        QString numurs;
+        QDate datums;
+        std::optional<double> kopsumma;
+        double apmaksSum = 0;
+    };
+    using Index = QHash<QString, QList<int>>; // key without trailing blanks -> clients by key
+
+    QList<int> findClients(const StatementLine &line, bool skipAccounts) const;
+    QList<int> byAccount(const QString &konts) const;
+    QList<int> byEstonianAccount(const QString &konts) const;
+    static QList<int> lookup(const Index &index, const QString &value);
+    bool isOpen(const Invoice &invoice) const;
+    QString invoicesByNumber(const QString &pamats, const QList<int> &candidates) const;
+    QString invoiceByAmount(double summa, const QList<int> &candidates) const;
+    int firstByName(const QList<int> &candidates) const;
+    std::vector<OpenInvoice> openInvoices(int client) const;
+
+    std::vector<Client> m_clients; // by key
+    QHash<int, int> m_clientAt;    // key -> position in m_clients
+    Index m_byBankasKonts, m_byRegnr, m_byPvnkods, m_byGnos;
+    std::vector<int> m_withPapild, m_estonian;     // positions of clients the scans look at
+    std::vector<Invoice> m_invoices;               // by key
+    QHash<QString, QList<int>> m_invoicesByNumber; // positions, by key
+    QHash<int, QList<int>> m_invoicesByClient;
+};
+
+} // namespace payments::statements

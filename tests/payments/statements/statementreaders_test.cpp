@@ -1,0 +1,272 @@
+#include "payments/statements/statementreaders.h"
+#include "platform/registry.h"
+#include "tests/support/tempregistry.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace payments::statements;
+
+namespace {
+
+QByteArray dataFile(const QString &name)
+{
+    QFile f(QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/bank-statements/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing " << name.toStdString();
+    return f.readAll();
+}
+
+// The same XML with every break and indent between tags taken out.
+QByteArray oneLine(const QByteArray &xml)
+{
+    return QString::fromUtf8(xml)
+            .replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"))
+            .toUtf8();
+}
+
+StatementLine line(QDate date,
+                   const QString &numurs,
+                   const QString &konts,
+                   const QString &klients,
+                   const QString &pamats,
+                   double summa,
+                   const QString &regnr = {})
+{
+    StatementLine l;
+    l.datums = date;
+    l.numurs = numurs;
+    l.konts = konts;
+    l.klients = klients;
+    l.pamats = pamats;
+    l.summa = summa;
+    l.regnr = regnr;
+    return l;
+}
+
+std::vector<StatementLine> read(const QString &file, Direction choice)
+{
+    const QByteArray bytes = dataFile(file);
+    return file.startsWith(QStringLiteral("fidavista")) ? readFidaVista(bytes, choice, file)
+                                                        : readCamt(bytes, choice, file);
+}
+
+} // namespace
+
+namespace payments::statements {
+void PrintTo(const StatementLine &l, std::ostream *os)
+{
+    *os << l.datums.toString(Qt::ISODate).toStdString() << "|" << l.numurs.toStdString() << "|"
+        << l.konts.toStdString() << "|" << l.klients.toStdString() << "|" << l.pamats.toStdString()
+        << "|" << l.regnr.toStdString() << "|" << l.summa;
+}
+
+} // namespace payments::statements
+
+TEST(StatementReaders, FilesByChoice)
+{
+    const QDate mar5(2024, 3, 5);
+    const StatementLine ownCredit = line(mar5,
+                                         QStringLiteral("1234567890"),
+                                         QStringLiteral("LV80BANK0000435195001"),
+                                         QStringLiteral("SIA \"Bērziņš & Ko\""),
+                                         QStringLiteral("Rēķins RK57, RK58"),
+                                         121.00);
+    // A batch entry: the entry's own amount, the last detail's party and purpose; the date and
+    // reference of the entry before it.
+    const StatementLine ownDebit = line(mar5,
+                                        QStringLiteral("1234567890"),
+                                        QStringLiteral("LV22SECOND"),
+                                        QStringLiteral("Otrais"),
+                                        QStringLiteral("Otrais maksājums"),
+                                        300.50);
+    const StatementLine genkgo8 = line(QDate(2014, 12, 31),
+                                       QString(),
+                                       QStringLiteral("NL56AGDH9619008421"),
+                                       QStringLiteral("NAME NAME"),
+                                       QString(),
+                                       8.85);
+    const StatementLine fidaOwn = line(mar5,
+                                       QStringLiteral("C123456789"),
+                                       QStringLiteral("LV80BANK0000435195001"),
+                                       QStringLiteral("Jānis Bērziņš"),
+                                       QStringLiteral("Rēķins RK57 & RK58"),
+                                       150.50,
+                                       QStringLiteral("010101-12345"));
+    const StatementLine fidaFee = line(QDate(2024, 3, 6),
+                                       QStringLiteral("RF2"),
+                                       QString(),
+                                       QString(),
+                                       QStringLiteral("Komisija"),
+                                       1.20);
+    struct Case
+    {
+        const char *file;
+        Direction choice;
+        std::vector<StatementLine> expected;
+    };
+    const Case cases[] = {
+            {"camt053-own-shapes.xml", Direction::Incoming, {ownCredit}},
+            {"camt053-own-shapes.xml", Direction::Outgoing, {ownDebit}},
+            {"camt053-own-shapes.xml", Direction::Both, {ownCredit, ownDebit}},
+            {"camt053-own-shapes.xml", Direction::BothAndFees, {}},
+            {"camt.053.001.08_genkgo-camt053.v8.xml", Direction::Incoming, {genkgo8}},
+            {"camt.053.001.08_genkgo-camt053.v8.xml", Direction::Outgoing, {}},
+            {"camt.053.001.04_genkgo-camt053.v4.xml", Direction::Outgoing, {}},
+            {"camt.054.001.08_genkgo-camt054.v8.xml", Direction::Incoming, {}},
+            {"camt.054.001.08_genkgo-camt054.v8.xml", Direction::BothAndFees, {}},
+            {"fidavista-own-shapes.xml", Direction::Incoming, {fidaOwn}},
+            {"fidavista-own-shapes.xml", Direction::Outgoing, {fidaFee}},
+            {"fidavista-own-shapes.xml", Direction::Both, {fidaOwn, fidaFee}},
+            {"fidavista-own-shapes.xml", Direction::BothAndFees, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " choice " + std::to_string(int(c.choice)));
+        EXPECT_EQ(read(QString::fromLatin1(c.file), c.choice), c.expected);
+    }
+}
+
+TEST(StatementReaders, CopiedCamtFilesReadTheSameOnOneLine)
+{
+    for (const char *file : {"camt.053.001.04_genkgo-camt053.v4.xml",
+                             "camt.053.001.08_genkgo-camt053.v8.xml",
+                             "camt.054.001.08_genkgo-camt054.v8.xml",
+                             "camt053-own-shapes.xml"}) {
+        const QByteArray bytes = dataFile(QString::fromLatin1(file));
+        const auto pretty = readCamt(bytes, Direction::Both, QString());
+        EXPECT_EQ(readCamt(oneLine(bytes), Direction::Both, QString()), pretty) << file;
+    }
+    // The debit batch of the notification: one line, the entry's amount, the last detail's
+    // creditor.
+    const auto notes
+            = read(QStringLiteral("camt.054.001.08_genkgo-camt054.v8.xml"), Direction::Outgoing);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].summa, 200000);
+    EXPECT_FALSE(notes[0].klients.isEmpty());
+}
+
+TEST(StatementReaders, WidthsAndFidaVistaRegistrationNumber)
+{
+    const QString longName(150, QLatin1Char('N'));
+    const QString longPurpose(250, QLatin1Char('P'));
+    const QByteArray camt
+            = QStringLiteral(
+                      "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.11\"><Ntry>"
+                      "<Amt Ccy=\"EUR\">1,5</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                      "<BookgDt><Dt>2024-01-02</Dt></"
+                      "BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr><Nm>%1</Nm>"
+                      "</Dbtr></RltdPties><RmtInf><Ustrd>%2</Ustrd></RmtInf></TxDtls></NtryDtls></"
+                      "Ntry>"
+                      "</Document>")
+                      .arg(longName, longPurpose)
+                      .toUtf8();
+    const auto lines = readCamt(camt, Direction::Incoming, QString());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].klients, longName.left(100));
+    EXPECT_EQ(lines[0].pamats, longPurpose.left(200));
+    EXPECT_EQ(lines[0].summa, 0) << "a comma is no decimal separator here";
+
+    // The registration number counts only when it comes right after the name.
+    const QByteArray fida = "<FIDAVISTA><TrxSet><BookDate>2024-01-02</BookDate><CorD>C</CorD>"
+                            "<CPartySet><AccHolder><Name>A</Name><Other/><LegalId>123</LegalId>"
+                            "</AccHolder></CPartySet></TrxSet></FIDAVISTA>";
+    const auto fidaLines = readFidaVista(fida, Direction::Incoming, QString());
+    ASSERT_EQ(fidaLines.size(), 1u);
+    EXPECT_EQ(fidaLines[0].klients, QStringLiteral("A"));
+    EXPECT_EQ(fidaLines[0].regnr, QString());
+}
+
+TEST(StatementReaders, BadFilesAreRefusedWhole)
+{
+    const QByteArray own = dataFile(QStringLiteral("camt053-own-shapes.xml"));
+    const QByteArray camtHead
+            = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">";
+    const QByteArray deep = camtHead + QByteArray("<a>").repeated(300)
+                            + QByteArray("</a>").repeated(300) + "</Document>";
+    struct Case
+    {
+        const char *name;
+        bool camt;
+        QByteArray bytes;
+        const char *message; // the start of the refusal
+    };
+    const QByteArray broken = "Konta izraksta fails ir bojāts !!!\nf.xml\n";
+    const Case cases[] = {
+            {"empty", true, "", broken},
+            {"not XML", true, "plain text", broken},
+            {"truncated", true, own.left(own.size() / 2), broken},
+            {"malformed", true, camtHead + "<Ntry></Nt></Document>", broken},
+            {"date no date",
+             true,
+             camtHead + "<Ntry><BookgDt><Dt>2024-13-45</Dt></BookgDt></Ntry></Document>",
+             broken},
+            {"DTD",
+             true,
+             "<!DOCTYPE Document [<!ENTITY x \"y\">]>" + camtHead + "</Document>",
+             broken},
+            {"too deep", true, deep, broken},
+            {"camt.052",
+             true,
+             "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.052.001.02\"/>",
+             "Šis fails nav ISO 20022 camt konta izraksts !!!"},
+            {"FidaVista to camt",
+             true,
+             dataFile(QStringLiteral("fidavista-own-shapes.xml")),
+             "Šis fails nav ISO 20022 camt konta izraksts !!!"},
+            {"camt to FidaVista", false, own, "Šis fails nav FidaVista konta izraksts !!!"},
+            {"FidaVista elsewhere",
+             false,
+             "<FIDAVISTA xmlns=\"urn:other\"/>",
+             "Šis fails nav FidaVista konta izraksts !!!"},
+            {"FidaVista date",
+             false,
+             "<FIDAVISTA><TrxSet><BookDate>20.03.2013</BookDate></TrxSet></FIDAVISTA>",
+             broken},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            if (c.camt)
+                readCamt(c.bytes, Direction::Both, QStringLiteral("f.xml"));
+            else
+                readFidaVista(c.bytes, Direction::Both, QStringLiteral("f.xml"));
+            ADD_FAILURE() << "accepted";
+        } catch (const StatementError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message)))
+                    << e.message().toStdString();
+        }
+    }
+}
+
+TEST(StatementReaders, FileIsRememberedBeforeItIsOpened)
+{
+    testsupport::TempRegistry registry;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("izraksts.xml"));
+    QFile::copy(QStringLiteral(CORVANTIS_SOURCE_DIR
+                               "/tests/data/bank-statements/camt053-own-shapes.xml"),
+                path);
+
+    QString proposed = QStringLiteral("unset");
+    auto answer = [&](const QString &name) {
+        return [&, name](const QString &offered) {
+            proposed = offered;
+            return name;
+        };
+    };
+    EXPECT_EQ(readStatementFile(StatementKind::Camt, Direction::Incoming, answer(path)).size(), 1u);
+    EXPECT_EQ(proposed, QString());
+    // Cancel leaves the proposed name in the dialog: the same file again.
+    readStatementFile(StatementKind::Camt, Direction::Incoming, [&](const QString &offered) {
+        return offered;
+    });
+    const QString missing = dir.filePath(QStringLiteral("nav.xml"));
+    EXPECT_THROW(readStatementFile(StatementKind::Camt, Direction::Incoming, answer(missing)),
+                 StatementError);
+    // The name is kept even though the file could not be read.
+    readStatementFile(StatementKind::Camt, Direction::Incoming, answer(path));
+    EXPECT_EQ(proposed, missing);
+}
