@@ -33,7 +33,7 @@ QString sheetPath()
         const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-clients-v1.xls"));
         if (QFile::exists(p))
             return p;
-        testsupport::SheetSpec sheet{
+        testsupport::SheetSetup sheet{
                 QStringLiteral("Klienti"),
                 {{QStringLiteral("REGNR"), QStringLiteral("GNOS"), QStringLiteral("VALODA")}}};
         for (int i = 1; i <= Rows; ++i)

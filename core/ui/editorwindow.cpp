@@ -12,9 +12,9 @@ EditorWindow::EditorWindow(QWidget *owner,
                            const QString &objectName,
                            const QString &title,
                            TMainFormDati &session,
-                           RecordEditorSpec spec)
+                           RecordEditorSetup setup)
     : ToolWindow(owner, objectName, title)
-    , m_editor(session, std::move(spec))
+    , m_editor(session, std::move(setup))
     , m_binder(m_editor.data())
 {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -33,7 +33,7 @@ void EditorWindow::reload()
     m_editIsn = m_editor.prepare(m_editIsn);
     m_binder.load();
     afterLoad();
-    const QList<RequiredField> &required = m_editor.spec().required;
+    const QList<RequiredField> &required = m_editor.setup().required;
     if (required.isEmpty())
         return;
     if (QWidget *first = m_binder.control(required.first().column)) {

@@ -21,7 +21,7 @@ public:
                  const QString &objectName,
                  const QString &title,
                  TMainFormDati &session,
-                 RecordEditorSpec spec);
+                 RecordEditorSetup setup);
 
     int editIsn() const { return m_editIsn; }
     void setEditIsn(int isn) { m_editIsn = isn; }

@@ -22,14 +22,14 @@ QString checkedName(const QString &name)
 
 } // namespace
 
-RecordEditor::RecordEditor(TMainFormDati &session, RecordEditorSpec spec)
+RecordEditor::RecordEditor(TMainFormDati &session, RecordEditorSetup setup)
     : m_session(session)
-    , m_spec(std::move(spec))
+    , m_setup(std::move(setup))
     , m_data(session.CORVANTIS_DB_TRAN)
 {
-    const QString table = checkedName(m_spec.table);
+    const QString table = checkedName(m_setup.table);
     QStringList values, sets;
-    for (const QString &c : m_spec.columns) {
+    for (const QString &c : m_setup.columns) {
         checkedName(c);
         values << QLatin1Char(':') + c;
         if (c.compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
@@ -38,7 +38,7 @@ RecordEditor::RecordEditor(TMainFormDati &session, RecordEditorSpec spec)
     m_data.setSelectSql(selectSql());
     m_data.setRefreshSql(selectSql());
     m_data.setInsertSql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                        + m_spec.columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                        + m_setup.columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                         + values.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ISN"));
     m_data.setModifySql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
                         + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ISN=:OLD_ISN"));
@@ -46,7 +46,7 @@ RecordEditor::RecordEditor(TMainFormDati &session, RecordEditorSpec spec)
 
 QString RecordEditor::selectSql() const
 {
-    return QStringLiteral("SELECT * FROM ") + m_spec.table + QStringLiteral(" WHERE ISN=:ISN");
+    return QStringLiteral("SELECT * FROM ") + m_setup.table + QStringLiteral(" WHERE ISN=:ISN");
 }
 
 void RecordEditor::openOn(int key)
@@ -65,8 +65,8 @@ int RecordEditor::prepare(int editIsn)
     if (editIsn == 0) {
         openOn(0);
         m_data.append();
-        if (m_spec.stamp)
-            m_spec.stamp(m_data, RecordEditorSpec::Preparation::New);
+        if (m_setup.stamp)
+            m_setup.stamp(m_data, RecordEditorSetup::Preparation::New);
         return m_editIsn;
     }
     if (editIsn > 0) {
@@ -74,8 +74,8 @@ int RecordEditor::prepare(int editIsn)
         if (m_data.isEmpty())
             throw fb::DbError(QStringLiteral("Ieraksts nav atrasts (%1)").arg(editIsn));
         m_data.edit();
-        if (m_spec.stamp)
-            m_spec.stamp(m_data, RecordEditorSpec::Preparation::Edit);
+        if (m_setup.stamp)
+            m_setup.stamp(m_data, RecordEditorSetup::Preparation::Edit);
         return m_editIsn;
     }
 
@@ -93,9 +93,9 @@ int RecordEditor::prepare(int editIsn)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (it.key().compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
             m_data.setValue(it.key(), it.value());
-    if (m_spec.stamp)
-        m_spec.stamp(m_data, RecordEditorSpec::Preparation::Copy);
-    if (m_spec.copy == RecordEditorSpec::Copy::Prefill) {
+    if (m_setup.stamp)
+        m_setup.stamp(m_data, RecordEditorSetup::Preparation::Copy);
+    if (m_setup.copy == RecordEditorSetup::Copy::Prefill) {
         m_editIsn = 0;
         return m_editIsn;
     }
@@ -112,7 +112,7 @@ int RecordEditor::prepare(int editIsn)
 
 std::optional<RequiredField> RecordEditor::firstMissing() const
 {
-    for (const RequiredField &r : m_spec.required) {
+    for (const RequiredField &r : m_setup.required) {
         const fb::FieldValue v = m_data.field(r.column);
         if (v.isNull() || v.asString().isEmpty() || (r.zeroIsEmpty && v.asInt() == 0))
             return r;
@@ -125,7 +125,7 @@ int RecordEditor::save()
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
-    const QString name = m_spec.auditName ? m_spec.auditName(m_data) : QString();
+    const QString name = m_setup.auditName ? m_setup.auditName(m_data) : QString();
     fb::ChangeUnit unit(tran);
     if (m_data.state() == fb::DataSet::State::Insert) {
         m_data.post();
@@ -133,7 +133,7 @@ int RecordEditor::save()
         LogIBOperation(m_session,
                        QStringLiteral("J"),
                        name,
-                       m_spec.table,
+                       m_setup.table,
                        &m_data,
                        QString(),
                        m_editIsn,
@@ -141,12 +141,12 @@ int RecordEditor::save()
     } else if (m_data.state() == fb::DataSet::State::Edit) {
         const int key = m_data.field(QStringLiteral("ISN")).asInt();
         LogIBOperation(
-                m_session, QStringLiteral("L"), name, m_spec.table, &m_data, QString(), key, today);
+                m_session, QStringLiteral("L"), name, m_setup.table, &m_data, QString(), key, today);
         m_data.post();
         m_editIsn = key;
     }
-    if (m_spec.alsoInSave)
-        m_spec.alsoInSave(m_data, m_editIsn);
+    if (m_setup.alsoInSave)
+        m_setup.alsoInSave(m_data, m_editIsn);
     unit.commit();
     return m_editIsn;
 }

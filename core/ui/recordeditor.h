@@ -23,7 +23,7 @@ struct RequiredField
 // What sets one record editor apart. `table` and `columns` are constants of the editor (they
 // are put into its statements); `columns` are every column the insert and update write, ISN
 // among them (an inserted row carries no key, so the database assigns one).
-struct RecordEditorSpec
+struct RecordEditorSetup
 {
     enum class Copy {
         SaveAtOnce, // the copy is inserted and committed at once, then edited (no audit for it)
@@ -52,10 +52,10 @@ struct RecordEditorSpec
 class RecordEditor
 {
 public:
-    RecordEditor(TMainFormDati &session, RecordEditorSpec spec);
+    RecordEditor(TMainFormDati &session, RecordEditorSetup setup);
 
     TMainFormDati &session() const { return m_session; }
-    const RecordEditorSpec &spec() const { return m_spec; }
+    const RecordEditorSetup &setup() const { return m_setup; }
     fb::DataSet &data() { return m_data; }
     const fb::DataSet &data() const { return m_data; }
 
@@ -81,7 +81,7 @@ private:
     void openOn(int key);
 
     TMainFormDati &m_session;
-    RecordEditorSpec m_spec;
+    RecordEditorSetup m_setup;
     fb::DataSet m_data;
     int m_editIsn = 0;
 };

@@ -46,21 +46,21 @@
 //   position the list on the result. Register it: RegisterSingleInstance<TMyList>("MyList",
 //   MyList) in RegisterMainMenuWindows().
 //
-// An editor (see reference/classifier/referenceeditors.cpp, editorspecs.cpp):
+// An editor (see reference/classifier/referenceeditors.cpp, editorsetups.cpp):
 //     class TMyEdit : public core::EditorWindow {
 //         TMyEdit(QWidget *owner) : EditorWindow(owner, "n_xEdit", "Dati par ...",
-//                 *MainFormDati, spec()) {
+//                 *MainFormDati, setup()) {
 //             auto *gnos = new QLineEdit(this); gnos->setObjectName("GNOS");
 //             binder().bind(gnos, "GNOS");
 //             addButtons(saveButton, closeButton);           // "&Saglabāt", "Ai&zvērt"
 //             // a required field is painted in RequiredFieldColor (setPaintRequired(false): not)
 //         }
-//         static core::RecordEditorSpec spec() {
+//         static core::RecordEditorSetup setup() {
 //             return {"N_X", {"ISN", "GNOS", ...}, {{"GNOS", "Nav ievadīts ... !!!"}},
 //                     [](const fb::DataSet &d) { return d.field("GNOS").asString(); }};
 //         }
 //     };
-//   Each showing prepares the record for EditIsn (RecordEditorSpec::stamp sets record stamps;
+//   Each showing prepares the record for EditIsn (RecordEditorSetup::stamp sets record stamps;
 //   Copy::Prefill for an editor whose copy is only pre-filled) and loads the controls; "Saglabāt"
 //   stores the changed controls, refuses the first empty required field (message, focus, input
 //   kept), saves as one change unit and closes. afterLoad() fills extra controls. Logic tests

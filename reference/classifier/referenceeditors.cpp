@@ -1,7 +1,7 @@
 #include "reference/classifier/referenceeditors.h"
 
 #include "core/session/mainformdati.h"
-#include "reference/classifier/editorspecs.h"
+#include "reference/classifier/editorsetups.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,10 +25,10 @@ namespace reference {
 SmallEditor::SmallEditor(QWidget *owner,
                          const QString &objectName,
                          const QString &title,
-                         core::RecordEditorSpec spec,
+                         core::RecordEditorSetup setup,
                          const QString &saveCaption,
                          const QString &closeCaption)
-    : EditorWindow(owner, objectName, title, *MainFormDati, std::move(spec))
+    : EditorWindow(owner, objectName, title, *MainFormDati, std::move(setup))
 {
     m_form = new QFormLayout;
     m_save = new QPushButton(saveCaption, this);
@@ -73,7 +73,7 @@ Tn_agentsEdit::Tn_agentsEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_agentsEdit"),
                   QStringLiteral("Dati par partneri/darbinieku"),
-                  reference::agentsEditorSpec())
+                  reference::agentsEditorSetup())
 {
     addLine(QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS"));
     addLine(QStringLiteral("Vārds"), QStringLiteral("VARDS"));
@@ -93,7 +93,7 @@ Tn_bankaEdit::Tn_bankaEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_bankaEdit"),
                   QStringLiteral("Dati par banku"),
-                  reference::bankaEditorSpec())
+                  reference::bankaEditorSetup())
 {
     addLine(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"));
     addLine(QStringLiteral("Kods"), QStringLiteral("KODS"));
@@ -104,7 +104,7 @@ Tn_klgrupaEdit::Tn_klgrupaEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_klgrupaEdit"),
                   QStringLiteral("Dati par klientu grupu"),
-                  reference::klgrupaEditorSpec())
+                  reference::klgrupaEditorSetup())
 {
     addLine(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"));
     finish(352, 57);
@@ -114,7 +114,7 @@ Tn_apmveidsEdit::Tn_apmveidsEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_apmveidsEdit"),
                   QStringLiteral("Dati par apmaksas veidu"),
-                  reference::apmveidsEditorSpec())
+                  reference::apmveidsEditorSetup())
 {
     addLine(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"));
     auto *box = new QGroupBox(QStringLiteral("Apmaksas veida tips"), this);
@@ -138,7 +138,7 @@ Tn_usergroupEdit::Tn_usergroupEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_usergroupEdit"),
                   QStringLiteral("Lietotāju grupa"),
-                  reference::usergroupEditorSpec(*MainFormDati),
+                  reference::usergroupEditorSetup(*MainFormDati),
                   QStringLiteral("&Saglabāt"),
                   QStringLiteral("&Aizvērt"))
 {

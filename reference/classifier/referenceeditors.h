@@ -20,7 +20,7 @@ public:
     SmallEditor(QWidget *owner,
                 const QString &objectName,
                 const QString &title,
-                core::RecordEditorSpec spec,
+                core::RecordEditorSetup setup,
                 const QString &saveCaption = QStringLiteral("&Saglabāt"),
                 const QString &closeCaption = QStringLiteral("Ai&zvērt"));
 

@@ -35,10 +35,10 @@ QDateTime today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-core::RecordEditorSpec clientSpec(Tn_klientEdit *self)
+core::RecordEditorSetup clientSetup(Tn_klientEdit *self)
 {
-    core::RecordEditorSpec spec;
-    spec.table = QStringLiteral("N_KLIENTS");
+    core::RecordEditorSetup setup;
+    setup.table = QStringLiteral("N_KLIENTS");
     for (const char *c : {"ISN",           "GNOS",         "IDKODS",     "REGNR",
                           "PVNKODS",       "VALSTS",       "PILSETA",    "ZIP_NR",
                           "ADRESE",        "JURIDADRESE",  "NAVPVNNOD",  "KONSIGN_DIENAS",
@@ -47,15 +47,15 @@ core::RecordEditorSpec clientSpec(Tn_klientEdit *self)
                           "PAPILDKONTI",   "ISKLGRUPA",    "ISAGENTS",   "ISBANKA",
                           "NEAKTIVS",      "VALODA",       "IEVDAT_NEW", "IEVDAT_EDIT",
                           "ISUSER_NEW",    "ISUSER_EDIT"})
-        spec.columns << QString::fromLatin1(c);
-    spec.required
+        setup.columns << QString::fromLatin1(c);
+    setup.required
             = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts klienta nosaukums !!!")}};
-    spec.auditName = [](const fb::DataSet &d) {
+    setup.auditName = [](const fb::DataSet &d) {
         return d.field(QStringLiteral("GNOS")).asString();
     };
-    spec.copy = core::RecordEditorSpec::Copy::Prefill;
-    spec.stamp = [](fb::DataSet &d, core::RecordEditorSpec::Preparation p) {
-        using P = core::RecordEditorSpec::Preparation;
+    setup.copy = core::RecordEditorSetup::Copy::Prefill;
+    setup.stamp = [](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
+        using P = core::RecordEditorSetup::Preparation;
         if (p == P::New) {
             for (const char *key : {"ISBANKA", "ISKLGRUPA", "ISAGENTS"})
                 d.setValue(QString::fromLatin1(key), 1);
@@ -67,7 +67,7 @@ core::RecordEditorSpec clientSpec(Tn_klientEdit *self)
         d.setValue(QStringLiteral("IEVDAT_EDIT"), today());
     };
     // The change of the responsible employee is audited in the same unit as the save.
-    spec.alsoInSave = [self](fb::DataSet &d, int key) {
+    setup.alsoInSave = [self](fb::DataSet &d, int key) {
         const int agent = d.field(QStringLiteral("ISAGENTS")).asInt();
         if (agent == self->LoadedAgentIsn)
             return;
@@ -80,7 +80,7 @@ core::RecordEditorSpec clientSpec(Tn_klientEdit *self)
                        key,
                        today());
     };
-    return spec;
+    return setup;
 }
 
 QPushButton *
@@ -119,7 +119,7 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
                    QStringLiteral("n_klientEdit"),
                    QStringLiteral("Klienta dati"),
                    *MainFormDati,
-                   clientSpec(this))
+                   clientSetup(this))
     , m_cases(MainFormDati->CORVANTIS_DB_TRAN)
     , m_contracts(MainFormDati->CORVANTIS_DB_TRAN)
 {

@@ -56,11 +56,11 @@ QString gnosOf(const fb::DataSet &d)
     return d.field(QStringLiteral("GNOS")).asString();
 }
 
-core::RecordEditorSpec caseSpec(Tn_lietaEdit *self)
+core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
 {
-    core::RecordEditorSpec spec;
-    spec.table = QStringLiteral("N_LIETA");
-    spec.columns = {QStringLiteral("ISN"),
+    core::RecordEditorSetup setup;
+    setup.table = QStringLiteral("N_LIETA");
+    setup.columns = {QStringLiteral("ISN"),
                     QStringLiteral("ISKLIENTS"),
                     QStringLiteral("ISAGENTS"),
                     QStringLiteral("GNOS"),
@@ -70,13 +70,13 @@ core::RecordEditorSpec caseSpec(Tn_lietaEdit *self)
                     QStringLiteral("ISUSER_EDIT"),
                     QStringLiteral("IEVDAT_NEW"),
                     QStringLiteral("IEVDAT_EDIT")};
-    spec.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts lietas apraksts !!!")},
+    setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts lietas apraksts !!!")},
                      {QStringLiteral("ISAGENTS"),
                       QStringLiteral("Nav ievadīts lietas atbildīgais !!!"),
                       true}};
-    spec.auditName = gnosOf;
-    spec.stamp = [self](fb::DataSet &d, core::RecordEditorSpec::Preparation p) {
-        if (p != core::RecordEditorSpec::Preparation::New)
+    setup.auditName = gnosOf;
+    setup.stamp = [self](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
+        if (p != core::RecordEditorSetup::Preparation::New)
             return;
         d.setValue(QStringLiteral("ISKLIENTS"), self->ClientIsn);
         d.setValue(QStringLiteral("ISAGENTS"),
@@ -85,14 +85,14 @@ core::RecordEditorSpec caseSpec(Tn_lietaEdit *self)
                                     self->ClientIsn,
                                     QStringLiteral("ISAGENTS"))));
     };
-    return spec;
+    return setup;
 }
 
-core::RecordEditorSpec contractSpec(Tn_ligumsEdit *self)
+core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
 {
-    core::RecordEditorSpec spec;
-    spec.table = QStringLiteral("N_LIGUMS");
-    spec.columns = {QStringLiteral("ISN"),
+    core::RecordEditorSetup setup;
+    setup.table = QStringLiteral("N_LIGUMS");
+    setup.columns = {QStringLiteral("ISN"),
                     QStringLiteral("ISKLIENTS"),
                     QStringLiteral("DATUMS"),
                     QStringLiteral("GNOS"),
@@ -105,16 +105,16 @@ core::RecordEditorSpec contractSpec(Tn_ligumsEdit *self)
                     QStringLiteral("ISUSER_EDIT"),
                     QStringLiteral("IEVDAT_NEW"),
                     QStringLiteral("IEVDAT_EDIT")};
-    spec.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts līguma apraksts !!!")},
+    setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts līguma apraksts !!!")},
                      {QStringLiteral("NUMURS"), QStringLiteral("Nav ievadīts līguma numurs !!!")}};
-    spec.auditName = gnosOf;
-    spec.stamp = [self](fb::DataSet &d, core::RecordEditorSpec::Preparation p) {
-        if (p != core::RecordEditorSpec::Preparation::New)
+    setup.auditName = gnosOf;
+    setup.stamp = [self](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
+        if (p != core::RecordEditorSetup::Preparation::New)
             return;
         d.setValue(QStringLiteral("ISKLIENTS"), self->ClientIsn);
         d.setValue(QStringLiteral("NUMURS"), NextContractNumber(self->editor().session()));
     };
-    return spec;
+    return setup;
 }
 
 } // namespace
@@ -124,7 +124,7 @@ Tn_lietaEdit::Tn_lietaEdit(QWidget *owner)
                    QStringLiteral("n_lietaEdit"),
                    QStringLiteral("Dati par lietu"),
                    *MainFormDati,
-                   caseSpec(this))
+                   caseSetup(this))
 {
     const EditorFrame frame = editorLayout(this);
     QFormLayout *form = frame.form;
@@ -157,7 +157,7 @@ Tn_ligumsEdit::Tn_ligumsEdit(QWidget *owner)
                    QStringLiteral("n_ligumsEdit"),
                    QStringLiteral("Dati par līgumu"),
                    *MainFormDati,
-                   contractSpec(this))
+                   contractSetup(this))
 {
     const EditorFrame frame = editorLayout(this);
     QFormLayout *form = frame.form;

@@ -52,7 +52,7 @@ void message(const QString &text)
     platform::dialogs().message(text);
 }
 
-core::RecordEditorSpec groupSpec()
+core::RecordEditorSetup groupSetup()
 {
     return {QStringLiteral("N_PRGRUPA"),
             {QStringLiteral("ISN"),
@@ -65,7 +65,7 @@ core::RecordEditorSpec groupSpec()
              QStringLiteral("IEVDAT_EDIT")},
             {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts grupas nosaukums !!!")}},
             [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
-            core::RecordEditorSpec::Copy::SaveAtOnce,
+            core::RecordEditorSetup::Copy::SaveAtOnce,
             {},
             {}};
 }
@@ -83,7 +83,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name)
 
 Tn_prgrupa::Tn_prgrupa(QWidget *owner)
     : QDialog(owner)
-    , m_editor(*MainFormDati, groupSpec())
+    , m_editor(*MainFormDati, groupSetup())
     , m_binder(m_editor.data())
 {
     setObjectName(QStringLiteral("n_prgrupa"));
@@ -218,7 +218,7 @@ Tn_prece::Tn_prece(QWidget *owner)
                  QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
                  *MainFormDati)
     , m_list(MainFormDati->CORVANTIS_DB_TRAN)
-    , m_editor(*MainFormDati, reference::ServiceEditorSpec())
+    , m_editor(*MainFormDati, reference::ServiceEditorSetup())
     , m_binder(m_editor.data())
 {
     setMovesToPreset(false);

@@ -227,7 +227,7 @@ int QuickSearchCode(TMainFormDati &session, int group, const QString &previous, 
     return q.scalar().toInt();
 }
 
-core::RecordEditorSpec ServiceEditorSpec()
+core::RecordEditorSetup ServiceEditorSetup()
 {
     return {QStringLiteral("N_PRECE"),
             {QStringLiteral("ISN"),
@@ -247,7 +247,7 @@ core::RecordEditorSpec ServiceEditorSpec()
              QStringLiteral("DEF_PRECE")},
             {},
             [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
-            core::RecordEditorSpec::Copy::Prefill,
+            core::RecordEditorSetup::Copy::Prefill,
             {},
             {}};
 }

@@ -13,7 +13,7 @@ class TMainFormDati;
 
 namespace core {
 class RecordEditor;
-struct RecordEditorSpec;
+struct RecordEditorSetup;
 } // namespace core
 
 namespace reference {
@@ -65,7 +65,7 @@ int QuickSearchCode(TMainFormDati &session,
                     const QString &text);
 
 // The editor of one N_PRECE row (a copy is only pre-filled, saved by "Saglabāt").
-core::RecordEditorSpec ServiceEditorSpec();
+core::RecordEditorSetup ServiceEditorSetup();
 
 // A refusal of SaveService: the message and the column whose control takes the focus.
 struct ServiceRefusal

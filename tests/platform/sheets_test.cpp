@@ -20,7 +20,7 @@ protected:
     {
         dir = new QTemporaryDir;
         path = dir->filePath(QStringLiteral("typed.xls"));
-        testsupport::SheetSpec zeta{
+        testsupport::SheetSetup zeta{
                 QStringLiteral("Zeta"),
                 {{QStringLiteral("Teksts"), QStringLiteral("Skaitlis")},
                  {QStringLiteral("Ābele \"un\" O'Brien"), 42},
@@ -31,7 +31,7 @@ protected:
                  {QStringLiteral("datums"), QDate(2024, 3, 5)},
                  {QStringLiteral("laiks"), QDateTime(QDate(2024, 3, 5), QTime(13, 45, 10))},
                  {QStringLiteral("stunda"), QTime(7, 5, 0)}}};
-        testsupport::SheetSpec alfa{QStringLiteral("Alfa"), {{QStringLiteral("otrā")}}};
+        testsupport::SheetSetup alfa{QStringLiteral("Alfa"), {{QStringLiteral("otrā")}}};
         made = testsupport::makeXls(path, {zeta, alfa});
     }
     static void TearDownTestSuite()

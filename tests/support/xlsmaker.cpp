@@ -65,12 +65,12 @@ QString cellXml(const QVariant &v)
 
 } // namespace
 
-bool makeXls(const QString &xlsPath, const QList<SheetSpec> &sheets)
+bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets)
 {
     if (!calcAvailable())
         return false;
     QString body;
-    for (const SheetSpec &sheet : sheets) {
+    for (const SheetSetup &sheet : sheets) {
         body += QStringLiteral("<table:table table:name=\"%1\">").arg(sheet.name.toHtmlEscaped());
         for (const QList<QVariant> &row : sheet.rows) {
             body += QStringLiteral("<table:table-row>");

@@ -11,7 +11,7 @@ namespace testsupport {
 
 // One worksheet: rows of typed cells (QString text, qint64/int integer, double, QDate,
 // QDateTime, QTime; an invalid QVariant leaves the cell empty).
-struct SheetSpec
+struct SheetSetup
 {
     QString name;
     QList<QList<QVariant>> rows;
@@ -19,7 +19,7 @@ struct SheetSpec
 
 // Writes the sheets as a flat OpenDocument spreadsheet and has LibreOffice Calc convert it to a
 // real Excel 97-2003 workbook at xlsPath. False when LibreOffice Calc is not installed.
-bool makeXls(const QString &xlsPath, const QList<SheetSpec> &sheets);
+bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets);
 bool calcAvailable();
 
 } // namespace testsupport

@@ -7,9 +7,9 @@
 
 namespace {
 
-core::RecordEditorSpec bankSpec()
+core::RecordEditorSetup bankSetup()
 {
-    core::RecordEditorSpec s;
+    core::RecordEditorSetup s;
     s.table = QStringLiteral("N_BANKA");
     s.columns = QStringList{QStringLiteral("ISN"),
                             QStringLiteral("GNOS"),
@@ -32,7 +32,7 @@ TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
 {
     SessionFixture f;
     f.exec(QStringLiteral("SET GENERATOR N_BANKAGEN TO 40"));
-    core::RecordEditor e(f.session, bankSpec());
+    core::RecordEditor e(f.session, bankSetup());
     EXPECT_EQ(e.prepare(0), 0);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Insert);
 
@@ -54,7 +54,7 @@ TEST(RecordEditor, FailedSaveLeavesNoAuditAndKeepsTheInputForASecondTry)
     SessionFixture f;
     f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (5, 'Banka', 'K')"));
     f.tran().commitRetaining();
-    core::RecordEditor e(f.session, bankSpec());
+    core::RecordEditor e(f.session, bankSetup());
     e.prepare(5);
     // Unchanged: "L" without changed columns.
     e.save();
@@ -79,7 +79,7 @@ TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
                           " 'AV', 3)"));
     f.exec(QStringLiteral("SET GENERATOR N_BANKAGEN TO 9"));
     f.tran().commitRetaining();
-    core::RecordEditor e(f.session, bankSpec());
+    core::RecordEditor e(f.session, bankSetup());
     EXPECT_EQ(e.prepare(-4), 10);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
     EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
@@ -88,9 +88,9 @@ TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
               QStringLiteral("AvotsAV3"));
     EXPECT_TRUE(f.audit().isEmpty());
 
-    auto spec = bankSpec();
-    spec.copy = core::RecordEditorSpec::Copy::Prefill;
-    core::RecordEditor prefill(f.session, spec);
+    auto setup = bankSetup();
+    setup.copy = core::RecordEditorSetup::Copy::Prefill;
+    core::RecordEditor prefill(f.session, setup);
     EXPECT_EQ(prefill.prepare(-4), 0);
     EXPECT_EQ(prefill.data().state(), fb::DataSet::State::Insert);
     EXPECT_EQ(prefill.data().field(QStringLiteral("GNOS")).asString(), QStringLiteral("Avots"));

@@ -5,7 +5,7 @@
 #include "core/shell/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/recordeditor.h"
-#include "reference/classifier/editorspecs.h"
+#include "reference/classifier/editorsetups.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/classifier/referenceeditors.h"
 #include "tests/support/recordingdialogs.h"
@@ -80,7 +80,7 @@ TEST(ClassifierServer, CopyWhileTheOtherInsertsGetsItsOwnKeyAndTheListStandsOnIt
     f.a->CORVANTIS_DB_TRAN.commitRetaining();
 
     // The other workstation inserts, not yet committed, while this one copies.
-    core::RecordEditor other(*f.b, reference::apmveidsEditorSpec());
+    core::RecordEditor other(*f.b, reference::apmveidsEditorSetup());
     other.prepare(0);
     other.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Cits"));
     other.data().post();
@@ -127,7 +127,7 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     f.a->CORVANTIS_DB_TRAN.commitRetaining();
 
     // The other workstation edits the group and has not saved yet.
-    core::RecordEditor other(*f.b, reference::klgrupaEditorSpec());
+    core::RecordEditor other(*f.b, reference::klgrupaEditorSetup());
     other.prepare(5);
     other.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Grupa B"));
     other.data().post();
@@ -149,7 +149,7 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     EXPECT_EQ(Klasifikators->currentIsn(), 5);
 
     // The next save on this workstation commits no "D".
-    core::RecordEditor banks(*f.a, reference::bankaEditorSpec());
+    core::RecordEditor banks(*f.a, reference::bankaEditorSetup());
     banks.prepare(6);
     banks.save();
     f.b->CORVANTIS_DB_TRAN.commit();

@@ -2,7 +2,7 @@
 #include "core/procs/defaultrows.h"
 #include "core/ui/recordeditor.h"
 #include "reference/classifier/classifier.h"
-#include "reference/classifier/editorspecs.h"
+#include "reference/classifier/editorsetups.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
@@ -135,7 +135,7 @@ TEST(Classifier, DeleteRefusalsInOrderAndTheAuditOnlyForADoneDelete)
     EXPECT_TRUE(refusal.contains(QStringLiteral("FK_N_KLIENTS_KLGRUPA"))) << refusal.toStdString();
 
     // A bank saved afterwards commits no "D" of the refused delete.
-    core::RecordEditor bankEditor(f.session, reference::bankaEditorSpec());
+    core::RecordEditor bankEditor(f.session, reference::bankaEditorSetup());
     bankEditor.prepare(5);
     bankEditor.save();
     EXPECT_EQ(f.audit(), QStringList{QStringLiteral("L|Banka|N_BANKA|5|NULL")});
@@ -154,7 +154,7 @@ TEST(ReferenceEditors, SavesAuditTheRightNameAndKeepNulls)
 {
     ReferenceFixture f;
     f.exec(QStringLiteral("SET GENERATOR N_AGENTSGEN TO 20"));
-    core::RecordEditor agents(f.session, reference::agentsEditorSpec());
+    core::RecordEditor agents(f.session, reference::agentsEditorSetup());
     agents.prepare(0);
     agents.data().setValue(QStringLiteral("UZVARDS"), QStringLiteral("Bergs"));
     agents.data().setValue(QStringLiteral("VARDS"), QStringLiteral("Jānis Aleksandrs Pēteris"));
@@ -166,7 +166,7 @@ TEST(ReferenceEditors, SavesAuditTheRightNameAndKeepNulls)
     f.exec(QStringLiteral("INSERT INTO N_APMVEIDS (ISN, GNOS, TIPS) VALUES (4, 'Kase', 1)"));
     f.exec(QStringLiteral("SET GENERATOR N_APMVEIDSGEN TO 30"));
     f.tran().commitRetaining();
-    core::RecordEditor pay(f.session, reference::apmveidsEditorSpec());
+    core::RecordEditor pay(f.session, reference::apmveidsEditorSetup());
     EXPECT_EQ(pay.prepare(-4), 31);
     // Committed before the user closes the editor, so another workstation sees it.
     EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TIPS FROM N_APMVEIDS WHERE ISN=31"))
@@ -184,7 +184,7 @@ TEST(ReferenceEditors, UserGroupStampsThePreparationMoment)
 {
     ReferenceFixture f;
     f.session.CurrentUserIsn = 3;
-    core::RecordEditor groups(f.session, reference::usergroupEditorSpec(f.session));
+    core::RecordEditor groups(f.session, reference::usergroupEditorSetup(f.session));
     const QDateTime before = QDateTime::currentDateTime();
     groups.prepare(0);
     const QDateTime prepared = groups.data().field(QStringLiteral("IEVDAT_NEW")).asDateTime();

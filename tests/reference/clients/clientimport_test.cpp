@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::SheetSpec;
+using testsupport::SheetSetup;
 
 namespace {
 
@@ -16,7 +16,7 @@ struct ImportFixture : ClientsFixture
     QTemporaryDir dir;
 
     // False (the test skips) without LibreOffice Calc.
-    bool make(const QString &name, const QList<SheetSpec> &sheets)
+    bool make(const QString &name, const QList<SheetSetup> &sheets)
     {
         return testsupport::makeXls(dir.filePath(name), sheets);
     }
@@ -48,7 +48,7 @@ const char *const NoCalc = "LibreOffice Calc is not installed; scripts/setup.sh 
 TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
 {
     ImportFixture f;
-    const SheetSpec first{QStringLiteral("Zeta"),
+    const SheetSetup first{QStringLiteral("Zeta"),
                           {{QStringLiteral("REGNR"),
                             QStringLiteral("gnos"),
                             QStringLiteral("Valoda"),
@@ -62,7 +62,7 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
                            {QStringLiteral("333"), QStringLiteral("Cits"), QStringLiteral("RU")},
                            {QVariant(), QStringLiteral("aiz tukšās")},
                            {QStringLiteral("444"), QStringLiteral("Neredzams")}}};
-    const SheetSpec second{QStringLiteral("Alfa"),
+    const SheetSetup second{QStringLiteral("Alfa"),
                            {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
                             {QStringLiteral("999"), QStringLiteral("Nepareizā lapa")}}};
     if (!f.make(QStringLiteral("k.xls"), {first, second}))
@@ -94,7 +94,7 @@ TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
     ImportFixture f;
     f.exec(QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Banka Trīs')"));
     const int bank = f.scalar(QStringLiteral("SELECT MAX(ISN) FROM N_BANKA")).toInt();
-    const SheetSpec sheet{
+    const SheetSetup sheet{
             QStringLiteral("Lapa"),
             {{QStringLiteral("GNOS"),
               QStringLiteral("ISBANKA_KODS"),
@@ -126,7 +126,7 @@ TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
 TEST(ClientImport, LongSheetCommitsEveryFiveHundredRowCounts)
 {
     ImportFixture f;
-    SheetSpec sheet{QStringLiteral("Daudz"), {{QStringLiteral("REGNR"), QStringLiteral("GNOS")}}};
+    SheetSetup sheet{QStringLiteral("Daudz"), {{QStringLiteral("REGNR"), QStringLiteral("GNOS")}}};
     for (int i = 1; i <= 1200; ++i)
         sheet.rows << QList<QVariant>{QStringLiteral("R%1").arg(i),
                                       QStringLiteral("Klients %1").arg(i)};

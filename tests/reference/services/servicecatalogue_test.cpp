@@ -43,7 +43,7 @@ TEST_F(ServiceCatalogueTest, SaveRefusesInOrderAndKeepsCodesUnique)
 {
     const int g = addGroup(QStringLiteral("Konsultācijas"));
     addService(g, QStringLiteral("Esošais"), QStringLiteral("A1"));
-    core::RecordEditor e(session, ServiceEditorSpec());
+    core::RecordEditor e(session, ServiceEditorSetup());
     e.prepare(0);
     EXPECT_EQ(save(e)->message, QStringLiteral("Obligāti jāievada preces nosaukums !!!"));
     e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Jauns"));
@@ -79,7 +79,7 @@ TEST_F(ServiceCatalogueTest, OneDefaultServiceAndEditListsChangedFields)
     exec(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(first));
     tran().commitRetaining();
     const int second = addService(g, QStringLiteral("Otrais"));
-    core::RecordEditor e(session, ServiceEditorSpec());
+    core::RecordEditor e(session, ServiceEditorSetup());
     e.prepare(second);
     e.data().setValue(QStringLiteral("DEF_PRECE"), QStringLiteral("T"));
     const auto refusal = save(e);

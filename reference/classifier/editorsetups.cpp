@@ -1,4 +1,4 @@
-#include "reference/classifier/editorspecs.h"
+#include "reference/classifier/editorsetups.h"
 
 #include "core/session/mainformdati.h"
 
@@ -20,9 +20,9 @@ std::function<QString(const fb::DataSet &)> fieldText(const QString &column)
     };
 }
 
-core::RecordEditorSpec named(const QString &table, const QStringList &own, const QString &message)
+core::RecordEditorSetup named(const QString &table, const QStringList &own, const QString &message)
 {
-    core::RecordEditorSpec s;
+    core::RecordEditorSetup s;
     s.table = table;
     s.columns = QStringList{QStringLiteral("ISN"), QStringLiteral("GNOS")} + own + stamps;
     s.required = {{QStringLiteral("GNOS"), message}};
@@ -32,9 +32,9 @@ core::RecordEditorSpec named(const QString &table, const QStringList &own, const
 
 } // namespace
 
-core::RecordEditorSpec agentsEditorSpec()
+core::RecordEditorSetup agentsEditorSetup()
 {
-    core::RecordEditorSpec s;
+    core::RecordEditorSetup s;
     s.table = QStringLiteral("N_AGENTS");
     s.columns = QStringList{QStringLiteral("ISN"),
                             QStringLiteral("UZVARDS"),
@@ -55,34 +55,34 @@ core::RecordEditorSpec agentsEditorSpec()
     return s;
 }
 
-core::RecordEditorSpec bankaEditorSpec()
+core::RecordEditorSetup bankaEditorSetup()
 {
     return named(QStringLiteral("N_BANKA"),
                  {QStringLiteral("KODS")},
                  QStringLiteral("Nav ievadīts bankas nosaukums !!!"));
 }
 
-core::RecordEditorSpec klgrupaEditorSpec()
+core::RecordEditorSetup klgrupaEditorSetup()
 {
     return named(
             QStringLiteral("N_KLGRUPA"), {}, QStringLiteral("Nav ievadīts grupas nosaukums !!!"));
 }
 
-core::RecordEditorSpec apmveidsEditorSpec()
+core::RecordEditorSetup apmveidsEditorSetup()
 {
     return named(QStringLiteral("N_APMVEIDS"),
                  {QStringLiteral("TIPS")},
                  QStringLiteral("Nav ievadīts apmaksas veida nosaukums !!!"));
 }
 
-core::RecordEditorSpec usergroupEditorSpec(TMainFormDati &session)
+core::RecordEditorSetup usergroupEditorSetup(TMainFormDati &session)
 {
-    core::RecordEditorSpec s = named(
+    core::RecordEditorSetup s = named(
             QStringLiteral("N_USERGROUP"), {}, QStringLiteral("Nav ievadīts nosaukums !!!"));
     TMainFormDati *user = &session;
-    s.stamp = [user](fb::DataSet &d, core::RecordEditorSpec::Preparation p) {
+    s.stamp = [user](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
         const QDateTime now = QDateTime::currentDateTime();
-        if (p != core::RecordEditorSpec::Preparation::Edit) {
+        if (p != core::RecordEditorSetup::Preparation::Edit) {
             d.setValue(QStringLiteral("ISUSER_NEW"), user->CurrentUserIsn);
             d.setValue(QStringLiteral("IEVDAT_NEW"), now);
         }

@@ -8,11 +8,11 @@ namespace reference {
 
 // What sets the five small reference editors apart: table, written columns, required fields
 // with their messages, the audit name and (user groups only) the record stamps.
-core::RecordEditorSpec agentsEditorSpec();
-core::RecordEditorSpec bankaEditorSpec();
-core::RecordEditorSpec klgrupaEditorSpec();
-core::RecordEditorSpec apmveidsEditorSpec();
+core::RecordEditorSetup agentsEditorSetup();
+core::RecordEditorSetup bankaEditorSetup();
+core::RecordEditorSetup klgrupaEditorSetup();
+core::RecordEditorSetup apmveidsEditorSetup();
 // Stamps the user of `session` and the moment of preparation.
-core::RecordEditorSpec usergroupEditorSpec(TMainFormDati &session);
+core::RecordEditorSetup usergroupEditorSetup(TMainFormDati &session);
 
 } // namespace reference
