@@ -420,13 +420,37 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
     update();
 }
 
-void DesignerCanvas::mouseReleaseEvent(QMouseEvent *)
+void DesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool changed = m_drag != Drag::None && m_dragChanged;
+    if (m_drag == Drag::Move && changed)
+        moveToBandAt(event->position());
     m_drag = Drag::None;
     m_dragBand = nullptr;
     if (changed)
         m_designer->changed();
+}
+
+// Items let go over another band go into it, at the height where they were let go.
+void DesignerCanvas::moveToBandAt(QPointF at)
+{
+    Band *target = bandAt(at);
+    if (!target)
+        return;
+    const double ppm = pixelsPerMm();
+    const QRectF body = bandRect(target);
+    for (int n = 0; n < m_selection.size() && n < m_startRects.size(); ++n) {
+        Item *i = m_selection[n];
+        Band *from = bandOf(i);
+        if (!from || from == target)
+            continue;
+        const double top
+                = bandRect(from).top() + m_startRects[n].top() * ppm + (at.y() - m_pressAt.y());
+        i->rect.moveTop(std::clamp(snap((top - body.top()) / ppm),
+                                   0.0,
+                                   std::max(0.0, target->height - i->rect.height())));
+        target->adoptItem(from->takeItem(i));
+    }
 }
 
 void DesignerCanvas::moveSelection(double dx, double dy)

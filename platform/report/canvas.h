@@ -70,6 +70,7 @@ private:
     Item *itemAt(QPointF point) const;
     int handleAt(QPointF point) const;
     void moveSelection(double dx, double dy);
+    void moveToBandAt(QPointF at);
     void resizeSelection(double dw, double dh);
     QString itemText(const Item &item) const;
 

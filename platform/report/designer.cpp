@@ -278,6 +278,9 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     bandButton->setMenu(bandMenu);
     tools->addWidget(bandButton);
     action("actDzest", QStringLiteral("Dzēst"), [this] { deleteSelection(); });
+    action("actAtsaukt", QStringLiteral("Atsaukt"), [this] {
+        undo();
+    })->setShortcut(QKeySequence::Undo);
     tools->addSeparator();
     auto *zoom = new QComboBox(tools);
     zoom->setObjectName(QStringLiteral("cbMerogs"));
@@ -565,6 +568,7 @@ void ReportDesigner::applyProperties()
         r.printIfEmpty = m_printIfEmpty->isChecked();
     }
     m_modified = true;
+    remember();
     updateTitle();
     m_canvas->relayout();
 }
@@ -572,9 +576,36 @@ void ReportDesigner::applyProperties()
 void ReportDesigner::changed()
 {
     m_modified = true;
+    remember();
     updateTitle();
     m_canvas->relayout();
     showProperties();
+}
+
+void ReportDesigner::remember()
+{
+    QByteArray now = layoutToXml(*m_report);
+    if (now == m_state)
+        return;
+    constexpr std::size_t undoDepth = 100;
+    m_undo.push_back(std::move(m_state));
+    if (m_undo.size() > undoDepth)
+        m_undo.erase(m_undo.begin());
+    m_state = std::move(now);
+}
+
+void ReportDesigner::undo()
+{
+    if (m_undo.empty())
+        return;
+    m_state = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_report = layoutFromXml(m_state);
+    m_modified = true;
+    m_canvas->clearSelection();
+    m_canvas->relayout();
+    showProperties();
+    updateTitle();
 }
 
 void ReportDesigner::updateTitle()
@@ -605,6 +636,8 @@ void ReportDesigner::setReport(std::unique_ptr<Report> report, const QString &fi
     m_report = std::move(report);
     m_fileName = fileName;
     m_modified = false;
+    m_undo.clear();
+    m_state = layoutToXml(*m_report);
     m_canvas->clearSelection();
     m_canvas->relayout();
     showProperties();
@@ -746,8 +779,14 @@ Band *ReportDesigner::addBand(BandKind kind)
 void ReportDesigner::deleteSelection()
 {
     const QList<Item *> items = selection();
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        if (Band *band = m_canvas->selectedBand()) {
+            m_canvas->clearSelection();
+            m_report->removeBand(band);
+            changed();
+        }
         return;
+    }
     m_canvas->clearSelection();
     for (Item *i : items)
         if (Band *b = m_canvas->bandOf(i))

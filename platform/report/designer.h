@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QListWidget;
 class QLineEdit;
@@ -89,7 +90,11 @@ public:
 
     Item *addItem(ItemKind kind, const QString &fieldOrText = {});
     Band *addBand(BandKind kind);
+    // The selected items, or with none the selected band and its items.
     void deleteSelection();
+    // Back to the layout before the last change (as far as the start of this layout).
+    void undo();
+    bool canUndo() const { return !m_undo.empty(); }
 
     QList<Item *> selection() const;
     void select(Item *item, bool add = false);
@@ -108,6 +113,7 @@ private:
     void applyProperties();
     void updateTitle();
     QString uniqueName(const QString &stem) const;
+    void remember();
 
     DataTable &m_data;
     ReportHook m_hook;
@@ -115,6 +121,8 @@ private:
     QString m_fileName;
     bool m_modified = false;
     bool m_loadingPanel = false;
+    QByteArray m_state;             // the layout as last remembered
+    std::vector<QByteArray> m_undo; // earlier layouts, newest last
     DesignerCanvas *m_canvas = nullptr;
     QListWidget *m_fieldList = nullptr;
     QStackedWidget *m_panel = nullptr;

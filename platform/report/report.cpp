@@ -58,6 +58,23 @@ bool Band::removeItem(const Item *item)
     return true;
 }
 
+std::unique_ptr<Item> Band::takeItem(const Item *item)
+{
+    const auto at = std::find_if(
+            m_items.begin(), m_items.end(), [item](const auto &i) { return i.get() == item; });
+    if (at == m_items.end())
+        return nullptr;
+    std::unique_ptr<Item> taken = std::move(*at);
+    m_items.erase(at);
+    return taken;
+}
+
+Item &Band::adoptItem(std::unique_ptr<Item> item)
+{
+    m_items.push_back(std::move(item));
+    return *m_items.back();
+}
+
 Item &Band::addLabel(const QString &name, const QString &text, const QRectF &rect)
 {
     Item &i = addItem(ItemKind::Label, name, rect);
@@ -171,6 +188,34 @@ std::vector<Band *> Report::allBands() const
     add(band(BandKind::Summary));
     add(band(BandKind::PageFooter));
     return out;
+}
+
+bool Report::removeBand(const Band *band)
+{
+    const auto top = std::find_if(
+            m_bands.begin(), m_bands.end(), [band](const auto &b) { return b.get() == band; });
+    if (top != m_bands.end()) {
+        m_bands.erase(top);
+        return true;
+    }
+    for (auto g = m_groups.begin(); g != m_groups.end(); ++g) {
+        if (&(*g)->header == band) {
+            m_groups.erase(g);
+            return true;
+        }
+        if ((*g)->footer() == band) {
+            (*g)->m_footer.reset();
+            return true;
+        }
+    }
+    for (Band *b : allBands()) {
+        if (b->child() == band) {
+            std::unique_ptr<Band> removed = std::move(b->m_child);
+            b->m_child = std::move(removed->m_child);
+            return true;
+        }
+    }
+    return false;
 }
 
 Band *Report::findBand(const QString &name) const

@@ -130,6 +130,9 @@ public:
     Item &addShape(const QString &name, ShapeKind shape, const QRectF &rect);
     Item *item(const QString &name) const;
     bool removeItem(const Item *item); // false when it is not this band's
+    // Moving an item from one band to another keeps the item itself (and pointers to it).
+    std::unique_ptr<Item> takeItem(const Item *item); // null when it is not this band's
+    Item &adoptItem(std::unique_ptr<Item> item);
     const std::vector<std::unique_ptr<Item>> &items() const { return m_items; }
 
     Band &addChild(const QString &name, double height);
@@ -200,6 +203,9 @@ public:
     const std::vector<std::unique_ptr<Group>> &groups() const { return m_groups; }
     const std::vector<std::unique_ptr<Band>> &bands() const { return m_bands; }
     Group *group(const QString &name) const;
+    // Removes a band with its items: a group header takes its group (and footer) along; a
+    // child's own children move up to its parent. False when the band is not this report's.
+    bool removeBand(const Band *band);
     Band *findBand(const QString &name) const;
     Item *findItem(const QString &name) const;
 

@@ -179,6 +179,49 @@ TEST_F(DesignerTest, ABandsLowerEdgeSetsItsHeight)
     EXPECT_EQ(detail->height, 10);
 }
 
+TEST_F(DesignerTest, ItemsMoveBetweenBandsAndBandsAreDeletedAndEveryChangeUndoes)
+{
+    Report &r = designer.report();
+    Band *detail = r.band(BandKind::Detail);
+    Band *summary = r.band(BandKind::Summary);
+    Item &field = item("DatuTeksts1");
+    const QRectF start = field.rect;
+
+    // Let go over the summary band: the item goes into it, where it was let go.
+    const QPoint from = at(canvas().itemRect(&field).center());
+    const QPoint to = at(QPointF(from.x(), canvas().bandRect(summary).top() + 2 * ppm()));
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&canvas(), to);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(canvas().bandOf(&field), summary);
+    EXPECT_FALSE(detail->removeItem(&field));
+    EXPECT_GE(field.rect.top(), 0);
+    EXPECT_LE(field.rect.bottom(), summary->height);
+
+    // With no item selected, Delete removes the selected band and its items.
+    Band *columns = r.band(BandKind::ColumnHeader);
+    const int columnItems = int(columns->items().size());
+    ASSERT_GT(columnItems, 0);
+    designer.selectBand(columns);
+    QTest::keyClick(&canvas(), Qt::Key_Delete);
+    EXPECT_EQ(designer.report().band(BandKind::ColumnHeader), nullptr);
+
+    // Undo: the band comes back, then the item goes back where it was.
+    QTest::keyClick(&designer, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(designer.report().band(BandKind::ColumnHeader), nullptr);
+    EXPECT_EQ(int(designer.report().band(BandKind::ColumnHeader)->items().size()), columnItems);
+    designer.undo();
+    Item *back = designer.report().band(BandKind::Detail)->item(QStringLiteral("DatuTeksts1"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->rect, start);
+    EXPECT_FALSE(designer.canUndo());
+    // A layout opened afresh starts a new history.
+    designer.addItem(ItemKind::Label);
+    EXPECT_TRUE(designer.canUndo());
+    designer.setReport(wizardReport(s.data, s.choice()), QString());
+    EXPECT_FALSE(designer.canUndo());
+}
+
 TEST_F(DesignerTest, PropertyEditsShowAndFieldsDropAsDataTexts)
 {
     Item &label = item("Uzraksts1");
