@@ -2,6 +2,8 @@
 
 #include "core/session/mainformdati.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +46,9 @@ QString trimmedControls(const QString &text)
         --end;
     return text.mid(begin, end - begin);
 }
+
+// A noncharacter: no account in the database or in a statement has it.
+constexpr QChar papildEnd(0xFFFF);
 
 QString keyList(const QList<int> &keys)
 {
@@ -88,6 +93,14 @@ StatementMatcher::StatementMatcher(TMainFormDati &session)
         m_clientAt.insert(c.isn, at);
         m_clients.push_back(std::move(c));
     }
+    for (int at : m_withPapild) {
+        const QString &text = m_clients[at].foldedPapild;
+        if (text.contains(papildEnd))
+            m_papildJoined = false;
+        m_papildText += text;
+        m_papildText += papildEnd;
+        m_papildEnds.push_back(m_papildText.size());
+    }
 
     fb::Query invoices(session.CORVANTIS_DB_TRAN,
                        QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, DATUMS, KOPSUMMA, APMAKS_SUM "
@@ -119,9 +132,21 @@ QList<int> StatementMatcher::byAccount(const QString &konts) const
     // BANKAS_KONTS=:KONTS OR PAPILDKONTI CONTAINING :KONTS
     QList<int> extra;
     const QString folded = konts.toCaseFolded();
-    for (int at : m_withPapild)
-        if (m_clients[at].foldedPapild.contains(folded))
-            extra.append(m_clients[at].isn);
+    if (m_papildJoined && !folded.contains(papildEnd)) {
+        const QStringMatcher matcher(folded);
+        for (qsizetype from = 0;;) {
+            const qsizetype hit = matcher.indexIn(m_papildText, from);
+            if (hit < 0)
+                break;
+            const auto end = std::upper_bound(m_papildEnds.begin(), m_papildEnds.end(), hit);
+            extra.append(m_clients[m_withPapild[std::size_t(end - m_papildEnds.begin())]].isn);
+            from = *end; // one hit per client
+        }
+    } else {
+        for (int at : m_withPapild)
+            if (m_clients[at].foldedPapild.contains(folded))
+                extra.append(m_clients[at].isn);
+    }
     return merged(lookup(m_byBankasKonts, konts), extra);
 }
 

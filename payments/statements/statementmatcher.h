@@ -89,7 +89,12 @@ private:
     std::vector<Client> m_clients; // by key
     QHash<int, int> m_clientAt;    // key -> position in m_clients
     Index m_byBankasKonts, m_byRegnr, m_byPvnkods, m_byGnos;
-    std::vector<int> m_withPapild, m_estonian;     // positions of clients the scans look at
+    std::vector<int> m_withPapild, m_estonian; // positions of clients the scans look at
+    // Every client's folded PAPILDKONTI one after another, each ended by a character no
+    // account holds, so one fast substring search serves all of them.
+    QString m_papildText;
+    std::vector<qsizetype> m_papildEnds; // end of each m_withPapild entry in m_papildText
+    bool m_papildJoined = true;
     std::vector<Invoice> m_invoices;               // by key
     QHash<QString, QList<int>> m_invoicesByNumber; // positions, by key
     QHash<int, QList<int>> m_invoicesByClient;
