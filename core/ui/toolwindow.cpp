@@ -2,6 +2,7 @@
 
 #include "core/ui/placement.h"
 
+#include <QDateEdit>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
@@ -10,6 +11,14 @@
 #include <QWindow>
 
 namespace core {
+
+QDateEdit *dateEdit(const char *name, QWidget *parent)
+{
+    auto *edit = named(new QDateEdit(parent), name);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+class QDateEdit;
 class QWindow;
 
 namespace core {
@@ -31,6 +32,9 @@ T *named(T *widget, const char *name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// A date field as the program shows dates: "dd.MM.yyyy" with a calendar.
+QDateEdit *dateEdit(const char *name, QWidget *parent = nullptr);
 
 // Shows `window` application-modal and returns once it hides (or is destroyed), as the system's
 // modal show does. A window already shown non-modally is hidden first; its former modality comes

@@ -2,6 +2,7 @@
 
 #include "core/procs/lookups.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/toolwindow.h"
 #include "platform/dialogs.h"
 #include "reference/clients/clientrules.h"
 
@@ -61,19 +62,19 @@ core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
     core::RecordEditorSetup setup;
     setup.table = QStringLiteral("N_LIETA");
     setup.columns = {QStringLiteral("ISN"),
-                    QStringLiteral("ISKLIENTS"),
-                    QStringLiteral("ISAGENTS"),
-                    QStringLiteral("GNOS"),
-                    QStringLiteral("NUMURS"),
-                    QStringLiteral("NEAKTIVS"),
-                    QStringLiteral("ISUSER_NEW"),
-                    QStringLiteral("ISUSER_EDIT"),
-                    QStringLiteral("IEVDAT_NEW"),
-                    QStringLiteral("IEVDAT_EDIT")};
+                     QStringLiteral("ISKLIENTS"),
+                     QStringLiteral("ISAGENTS"),
+                     QStringLiteral("GNOS"),
+                     QStringLiteral("NUMURS"),
+                     QStringLiteral("NEAKTIVS"),
+                     QStringLiteral("ISUSER_NEW"),
+                     QStringLiteral("ISUSER_EDIT"),
+                     QStringLiteral("IEVDAT_NEW"),
+                     QStringLiteral("IEVDAT_EDIT")};
     setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts lietas apraksts !!!")},
-                     {QStringLiteral("ISAGENTS"),
-                      QStringLiteral("Nav ievadīts lietas atbildīgais !!!"),
-                      true}};
+                      {QStringLiteral("ISAGENTS"),
+                       QStringLiteral("Nav ievadīts lietas atbildīgais !!!"),
+                       true}};
     setup.auditName = gnosOf;
     setup.stamp = [self](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
         if (p != core::RecordEditorSetup::Preparation::New)
@@ -93,20 +94,20 @@ core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
     core::RecordEditorSetup setup;
     setup.table = QStringLiteral("N_LIGUMS");
     setup.columns = {QStringLiteral("ISN"),
-                    QStringLiteral("ISKLIENTS"),
-                    QStringLiteral("DATUMS"),
-                    QStringLiteral("GNOS"),
-                    QStringLiteral("GNOS_EN"),
-                    QStringLiteral("NUMURS"),
-                    QStringLiteral("NEAKTIVS"),
-                    QStringLiteral("FIX_SUMMA"),
-                    QStringLiteral("FIX_STUNDAS"),
-                    QStringLiteral("ISUSER_NEW"),
-                    QStringLiteral("ISUSER_EDIT"),
-                    QStringLiteral("IEVDAT_NEW"),
-                    QStringLiteral("IEVDAT_EDIT")};
+                     QStringLiteral("ISKLIENTS"),
+                     QStringLiteral("DATUMS"),
+                     QStringLiteral("GNOS"),
+                     QStringLiteral("GNOS_EN"),
+                     QStringLiteral("NUMURS"),
+                     QStringLiteral("NEAKTIVS"),
+                     QStringLiteral("FIX_SUMMA"),
+                     QStringLiteral("FIX_STUNDAS"),
+                     QStringLiteral("ISUSER_NEW"),
+                     QStringLiteral("ISUSER_EDIT"),
+                     QStringLiteral("IEVDAT_NEW"),
+                     QStringLiteral("IEVDAT_EDIT")};
     setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts līguma apraksts !!!")},
-                     {QStringLiteral("NUMURS"), QStringLiteral("Nav ievadīts līguma numurs !!!")}};
+                      {QStringLiteral("NUMURS"), QStringLiteral("Nav ievadīts līguma numurs !!!")}};
     setup.auditName = gnosOf;
     setup.stamp = [self](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
         if (p != core::RecordEditorSetup::Preparation::New)
@@ -161,10 +162,7 @@ Tn_ligumsEdit::Tn_ligumsEdit(QWidget *owner)
 {
     const EditorFrame frame = editorLayout(this);
     QFormLayout *form = frame.form;
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QStringLiteral("DATUMS"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date = core::dateEdit("DATUMS", this);
     form->addRow(QStringLiteral("Datums"), m_date);
     QLineEdit *gnos = namedEdit(this, QStringLiteral("GNOS"));
     gnos->setMinimumWidth(380);

@@ -20,11 +20,9 @@ TDatuAttirisana::TDatuAttirisana(TMainFormDati &session, QWidget *owner)
     , m_purge(session)
 {
 
-    dtpDatums = core::named(new QDateEdit, "dtpDatums");
-    dtpDatums->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    dtpDatums->setCalendarPopup(true);
-    btGetKopijasFails
-            = core::named(new QPushButton(QStringLiteral("Datu kopijas fails")), "btGetKopijasFails");
+    dtpDatums = core::dateEdit("dtpDatums");
+    btGetKopijasFails = core::named(new QPushButton(QStringLiteral("Datu kopijas fails")),
+                                    "btGetKopijasFails");
     edKopijasFails = core::named(new QLineEdit, "edKopijasFails");
     edArhPrepare = core::named(new QLineEdit, "edArhPrepare");
     edArhRestore = core::named(new QLineEdit, "edArhRestore");
