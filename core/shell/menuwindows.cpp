@@ -9,6 +9,7 @@
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
 #include "journal/entries/zurnalsedit.h"
+#include "payments/statements/importsnobankam.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -26,6 +27,7 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
     core::RegisterSingleInstance<To_zurnalsEdit>(w::o_zurnalsEdit, o_zurnalsEdit, "08");
     core::RegisterSingleInstance<Tn_prece>(w::n_prece, n_prece, "00");
+    core::RegisterSingleInstance<TImportsNoBankam>(w::ImportsNoBankam, ImportsNoBankam, "10");
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
                              return new TArhivesana(core::sessionOf(), owner);
                          }));

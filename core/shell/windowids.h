@@ -15,6 +15,8 @@ inline constexpr QLatin1String o_zurnalsEdit{"o_zurnalsEdit"};
 inline constexpr QLatin1String o_zurnalsNewEdit{"o_zurnalsNewEdit"};
 inline constexpr QLatin1String o_pavoutEdit{"o_pavoutEdit"};
 inline constexpr QLatin1String o_apmaksEdit{"o_apmaksEdit"};
+// Opened from the payments window, which owns it.
+inline constexpr QLatin1String ImportsNoBankam{"ImportsNoBankam"};
 inline constexpr QLatin1String Atskaites{"Atskaites"};
 inline constexpr QLatin1String SistemasIestatijumi{"SistemasIestatijumi"};
 inline constexpr QLatin1String LietotajuTiesibas{"LietotajuTiesibas"};

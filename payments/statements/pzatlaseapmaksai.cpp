@@ -1,0 +1,190 @@
+#include "payments/statements/pzatlaseapmaksai.h"
+
+#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/singleinstance.h"
+#include "core/ui/toolwindow.h"
+#include "platform/fb/database.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+TPZAtlaseApmaksai *PZAtlaseApmaksai = nullptr;
+
+namespace payments::statements {
+
+QString CandidateConditionText(const QList<int> &candidates)
+{
+    QStringList parts;
+    for (int key : candidates)
+        parts << QStringLiteral(" ISN=") + QString::number(key);
+    return QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(" ) ");
+}
+
+QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn)
+{
+    return QStringLiteral("%1 %2  %3   %4")
+            .arg(date.toString(QStringLiteral("dd.MM.yyyy")), 10)
+            .arg(numurs.left(10), 10)
+            .arg(kopsumma, 7, 'f', 2)
+            .arg(QString::number(isn), 6);
+}
+
+double PickItemsSum(const QStringList &items)
+{
+    double sum = 0;
+    for (const QString &item : items) {
+        bool ok = false;
+        const double total = item.mid(23, 7).trimmed().toDouble(&ok);
+        if (ok)
+            sum += total;
+    }
+    return sum;
+}
+
+QString PickItemsKeys(const QStringList &items)
+{
+    QString keys;
+    for (const QString &item : items)
+        keys += item.mid(33).trimmed() + QLatin1Char('|');
+    return keys;
+}
+
+PickAnswer PickInvoicesForLine(const PickRequest &request, QWidget *owner)
+{
+    TPZAtlaseApmaksai *dialog = core::EnsureInstance(PZAtlaseApmaksai, owner);
+    dialog->shPamatojums->setPlainText(request.pamats);
+    dialog->shSumma->setText(QString::number(request.summa, 'f', 2));
+    dialog->CandidateCondition = CandidateConditionText(request.candidates);
+    dialog->FillPickClientList();
+    if (dialog->cmbKlients->count() > 0)
+        dialog->exec();
+    return {dialog->shownClient(), dialog->ChosenInvoices};
+}
+
+} // namespace payments::statements
+
+using namespace payments::statements;
+
+TPZAtlaseApmaksai::TPZAtlaseApmaksai(QWidget *owner)
+    : QDialog(owner,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                      | Qt::WindowCloseButtonHint)
+    , cmbKlients(core::named(new QComboBox, "cmbKlients"))
+    , cbkVisiKlienti(core::named(new QCheckBox(QStringLiteral("Visi")), "cbkVisiKlienti"))
+    , shPamatojums(core::named(new QPlainTextEdit, "shPamatojums"))
+    , shSumma(core::named(new QLabel, "shSumma"))
+    , shAtlasitaSumma(core::named(new QLabel(QStringLiteral("0.00")), "shAtlasitaSumma"))
+    , chkPavadzimes(core::named(new QListWidget, "chkPavadzimes"))
+    , m_session(core::sessionOf())
+{
+    setObjectName(QStringLiteral("PZAtlaseApmaksai"));
+    setWindowTitle(QStringLiteral("Pavadzīmju atlase apmaksai"));
+    cmbKlients->setMaxVisibleItems(20);
+    cmbKlients->setMinimumWidth(320);
+    shPamatojums->setReadOnly(true);
+    shPamatojums->setMaximumHeight(70);
+    for (QLabel *bold : {shSumma, shAtlasitaSumma}) {
+        QFont f = bold->font();
+        f.setBold(true);
+        bold->setFont(f);
+    }
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::Monospace);
+    chkPavadzimes->setFont(fixed);
+    chkPavadzimes->setMinimumSize(420, 220);
+    auto *ok = core::named(new QPushButton(QStringLiteral("OK")), "btOK");
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Klients")), 0, 0);
+    grid->addWidget(cmbKlients, 0, 1, 1, 2);
+    grid->addWidget(cbkVisiKlienti, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Nesaprotamais pamatojuma teksts :")), 1, 0, 1, 4);
+    grid->addWidget(shPamatojums, 2, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Summa")), 3, 0);
+    grid->addWidget(shSumma, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Atlasītā summa")), 3, 2);
+    grid->addWidget(shAtlasitaSumma, 3, 3);
+    grid->addWidget(chkPavadzimes, 4, 0, 1, 4);
+    grid->addWidget(ok, 5, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmbKlients, &QComboBox::activated, this, [this] { FillPickInvoiceList(); });
+    connect(cbkVisiKlienti, &QCheckBox::clicked, this, [this] { FillPickClientList(); });
+    connect(chkPavadzimes, &QListWidget::itemChanged, this, [this] {
+        shAtlasitaSumma->setText(QString::number(PickItemsSum(markedItems()), 'f', 2));
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        ChosenInvoices = PickItemsKeys(markedItems());
+        accept();
+    });
+}
+
+void TPZAtlaseApmaksai::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (cbkVisiKlienti->isChecked()) {
+        cbkVisiKlienti->setChecked(false);
+        FillPickClientList();
+    }
+}
+
+void TPZAtlaseApmaksai::FillPickClientList()
+{
+    // CandidateCondition holds only keys written by our own code.
+    QString sql = QStringLiteral(
+            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1");
+    if (!cbkVisiKlienti->isChecked())
+        sql += CandidateCondition;
+    sql += QStringLiteral(" ORDER BY N_KLIENTS.GNOS ");
+    m_session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql);
+    const QSignalBlocker quiet(cmbKlients);
+    cmbKlients->clear();
+    for (const fb::Query &row : q.rows())
+        cmbKlients->addItem(row.field(1).asString(), row.field(0).asInt());
+    cmbKlients->setCurrentIndex(cmbKlients->count() > 0 ? 0 : -1);
+    FillPickInvoiceList();
+}
+
+int TPZAtlaseApmaksai::shownClient() const
+{
+    return cmbKlients->currentIndex() < 0 ? 0 : cmbKlients->currentData().toInt();
+}
+
+void TPZAtlaseApmaksai::FillPickInvoiceList()
+{
+    // An invoice with no payment yet has no paid sum: it is open for its whole total.
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN, NUMURS, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
+                               "O_PAVOUT_HD.KOPSUMMA-COALESCE(O_PAVOUT_HD.APMAKS_SUM,0)>0.005 AND "
+                               "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING"));
+    q.setParam(QStringLiteral("ISKLIENTS"), shownClient());
+    const QSignalBlocker quiet(chkPavadzimes);
+    chkPavadzimes->clear();
+    for (const fb::Query &row : q.rows()) {
+        auto *item = new QListWidgetItem(PickInvoiceItemText(row.field(2).asDate(),
+                                                             row.field(1).asString(),
+                                                             row.field(3).asDouble(),
+                                                             row.field(0).asInt()),
+                                         chkPavadzimes);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    ChosenInvoices.clear();
+    shAtlasitaSumma->setText(QStringLiteral("0.00"));
+}
+
+QStringList TPZAtlaseApmaksai::markedItems() const
+{
+    QStringList out;
+    for (int i = 0; i < chkPavadzimes->count(); ++i)
+        if (chkPavadzimes->item(i)->checkState() == Qt::Checked)
+            out << chkPavadzimes->item(i)->text();
+    return out;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "payments/statements/statementmatcher.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class TMainFormDati;
+
+namespace payments::statements {
+
+// " AND ( ISN=5 OR  ISN=7 ) ": the client list limited to a line's candidates.
+QString CandidateConditionText(const QList<int> &candidates);
+// One invoice of the pick list: date, number, total and key in fixed columns.
+QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn);
+// What the marked items add up to (the total's seven characters), and their keys each + "|".
+double PickItemsSum(const QStringList &items);
+QString PickItemsKeys(const QStringList &items);
+
+} // namespace payments::statements
+
+// "Pavadzīmju atlase apmaksai": a client among a statement line's candidates (or all of them)
+// and the open invoices the line pays.
+class TPZAtlaseApmaksai : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TPZAtlaseApmaksai(QWidget *owner = nullptr);
+
+    QString CandidateCondition;
+    QString ChosenInvoices;
+
+    void FillPickClientList();
+    void FillPickInvoiceList();
+    int shownClient() const;
+
+    QComboBox *cmbKlients;
+    QCheckBox *cbkVisiKlienti;
+    QPlainTextEdit *shPamatojums;
+    QLabel *shSumma;
+    QLabel *shAtlasitaSumma;
+    QListWidget *chkPavadzimes;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QStringList markedItems() const;
+    TMainFormDati &m_session;
+};
+
+extern TPZAtlaseApmaksai *PZAtlaseApmaksai;
+
+namespace payments::statements {
+
+// The matcher's question put to the user through the one dialog (made with `owner`); the answer
+// is what the dialog shows when it closes, however it was closed.
+PickAnswer PickInvoicesForLine(const PickRequest &request, QWidget *owner);
+
+} // namespace payments::statements
