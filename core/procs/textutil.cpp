@@ -1,5 +1,9 @@
 #include "core/procs/textutil.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 QString TranslateChars(const QString &text, const QString &from, const QString &to)
 {
     QString out(text);
@@ -65,4 +69,25 @@ void ShowFunctionError(const QString &functionName,
 {
     if (show)
         show(FunctionErrorText(functionName, message));
+}
+
+std::optional<double> ReadDecimal(const QString &text)
+{
+    QString t = text.trimmed();
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String("."))
+        t.replace(point, QStringLiteral("."));
+    // toDouble() reads the C form only: no group separators, no second decimal point.
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString FormatDecimal(double value, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
 }

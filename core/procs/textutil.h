@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Each character found in `from` is replaced by the character at the same place
 // in `to`; a replaced character is not looked at again.
@@ -37,3 +38,9 @@ QString FunctionErrorText(const QString &functionName, const QString &message);
 void ShowFunctionError(const QString &functionName,
                        const QString &message,
                        const std::function<void(const QString &)> &show);
+
+// A number typed by a user: the locale's decimal separator or ".", no group separators.
+// Nothing for an empty or malformed text.
+std::optional<double> ReadDecimal(const QString &text);
+// The number with that many decimals and the locale's decimal separator, no group separators.
+QString FormatDecimal(double value, int decimals);

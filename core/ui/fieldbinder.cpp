@@ -1,5 +1,7 @@
 #include "core/ui/fieldbinder.h"
 
+#include "core/procs/textutil.h"
+
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
 
@@ -35,6 +37,11 @@ FieldBinder::FieldBinder(fb::DataSet &data)
 void FieldBinder::bind(QLineEdit *edit, const QString &column)
 {
     m_bindings.append(Binding{Kind::Line, column, edit, {}, {}, false});
+}
+
+void FieldBinder::bind(QLineEdit *edit, const QString &column, int decimals)
+{
+    m_bindings.append(Binding{Kind::Line, column, edit, {}, {}, false, decimals});
 }
 
 void FieldBinder::bind(QPlainTextEdit *edit, const QString &column)
@@ -103,7 +110,9 @@ void FieldBinder::load()
         if (!column)
             throw fb::DbError(QStringLiteral("Field '%1' not found").arg(b.column));
         const fb::FieldValue field = m_data.field(b.column);
-        const QString text = field.isNull() ? QString() : fb::displayText(*column, field.value());
+        const QString text = field.isNull()    ? QString()
+                             : b.decimals >= 0 ? FormatDecimal(field.asDouble(), b.decimals)
+                                               : fb::displayText(*column, field.value());
         switch (b.kind) {
         case Kind::Line: {
             auto *edit = static_cast<QLineEdit *>(b.control);
@@ -154,6 +163,11 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
         const QString text = state.toString();
         if (text.isEmpty())
             return QVariant();
+        if (b.decimals >= 0) {
+            if (const auto v = ReadDecimal(text))
+                return *v;
+            return text;
+        }
         if (isWholeNumberColumn(columnOf(m_data, b.column))) {
             bool ok = false;
             const qlonglong n = text.toLongLong(&ok);

@@ -30,6 +30,9 @@ public:
 
     // Text: the column's length limits the input; integer columns get whole numbers.
     void bind(QLineEdit *edit, const QString &column);
+    // A number shown with that many decimals ("0.00"); typed with the locale's decimal
+    // separator or ".". A text that is no number is stored as typed (the save refuses it).
+    void bind(QLineEdit *edit, const QString &column, int decimals);
     void bind(QPlainTextEdit *edit, const QString &column);
     // The items' data are the keys stored in the column.
     void bind(QComboBox *combo, const QString &column);
@@ -55,6 +58,7 @@ private:
         QVariant loaded;   // the control's state as load() left it
         QVariant original; // the field's value then
         bool written = false;
+        int decimals = -1; // a fixed-decimal number when 0 or more
     };
     QVariant controlState(const Binding &b) const;
     QVariant valueToStore(const Binding &b, const QVariant &state) const;

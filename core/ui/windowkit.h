@@ -18,6 +18,7 @@
 //   listwindow.h     ListWindow (tool bar, grid over a dataset, quick search, buttons by rights,
 //                    SelectedIsn, picked(), locate after save, keepGridLayout()), runEditor(),
 //                    pickIsn()
+//   findprompt.h     FindPrompt: the lists' search prompt "Meklēšana" (shMeklet, "Meklēt")
 //   quicksearch.h    QuickSearch on a line edit, findPrefixRow()
 //   rightflags.h     RightFlags::read(session, code): edit / add / remove
 //   placement.h      keepBelowMainStrip(w) (ToolWindow::setKeepBelowMainStrip(true) applies it)
@@ -42,9 +43,9 @@
 //         fb::DataSet m_list;
 //     };
 //   Activation (beforeActivation(), then the rights) calls refreshList() keeping the row, moves to
-//   SelectedIsn and focuses the grid; a property changed while it is open calls reactivate(). New / copy / edit run editorWindow() with EditIsn 0 / -key / key and
-//   position the list on the result. Register it: RegisterSingleInstance<TMyList>("MyList",
-//   MyList) in RegisterMainMenuWindows().
+//   SelectedIsn and focuses the grid; a property changed while it is open calls reactivate(). New /
+//   copy / edit run editorWindow() with EditIsn 0 / -key / key and position the list on the result.
+//   Register it: RegisterSingleInstance<TMyList>("MyList", MyList) in RegisterMainMenuWindows().
 //
 // An editor (see reference/classifier/referenceeditors.cpp, editorsetups.cpp):
 //     class TMyEdit : public core::EditorWindow {
@@ -75,6 +76,7 @@
 
 #include "core/ui/editorwindow.h"
 #include "core/ui/fieldbinder.h"
+#include "core/ui/findprompt.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/placement.h"
 #include "core/ui/quicksearch.h"

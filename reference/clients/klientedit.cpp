@@ -4,14 +4,18 @@
 #include "core/procs/audit.h"
 #include "core/procs/lookups.h"
 #include "core/session/mainformdati.h"
+#include "core/session/rights.h"
 #include "core/ui/listwindow.h"
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "reference/clients/clientrules.h"
 #include "reference/clients/lietaligumsedit.h"
+#include "reference/services/n_prece.h"
+#include "reference/services/specialpriceinputs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -122,6 +126,7 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
                    clientSetup(this))
     , m_cases(MainFormDati->CORVANTIS_DB_TRAN)
     , m_contracts(MainFormDati->CORVANTIS_DB_TRAN)
+    , m_specialPrices(MainFormDati->CORVANTIS_DB_TRAN)
 {
     auto *outer = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
@@ -329,6 +334,74 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
             core::guarded([this] { RefreshCasesAndContracts(); });
     });
 
+    // Page "Speciālās cenas".
+    m_specialPage = new QWidget;
+    m_specialPage->setObjectName(QStringLiteral("tabSpecCenas"));
+    m_specialPrices.setSelectSql(reference::ClientSpecialPricesSql());
+    m_specialGrid = reference::SpecialPriceGrid(m_specialPage,
+                                                m_specialPrices,
+                                                {QStringLiteral("KODS"),
+                                                 QStringLiteral("PRECE"),
+                                                 QStringLiteral("CENA"),
+                                                 QStringLiteral("ATLAIDE"),
+                                                 QStringLiteral("DAT_NO"),
+                                                 QStringLiteral("DAT_LIDZ")},
+                                                {QStringLiteral("Kods"),
+                                                 QStringLiteral("Prece"),
+                                                 QStringLiteral("Cena"),
+                                                 QStringLiteral("Atlaide"),
+                                                 QStringLiteral("Dat.No"),
+                                                 QStringLiteral("Dat.Līdz")},
+                                                {87, 300, 85, 51, 0, 0});
+    m_specialGrid->setColumnWidth(4, reference::DateColumnWidth(m_specialGrid, 57));
+    m_specialGrid->setColumnWidth(5, reference::DateColumnWidth(m_specialGrid, 57));
+    m_service = new QPushButton(QStringLiteral("&Pakalpojums"), m_specialPage);
+    m_service->setObjectName(QStringLiteral("btPrece"));
+    m_serviceName = new QLineEdit(m_specialPage);
+    m_serviceName->setObjectName(QStringLiteral("shPrece"));
+    m_serviceName->setReadOnly(true);
+    m_priceInputs = new reference::SpecialPriceInputs(m_specialPage,
+                                                      QStringLiteral("Darbības periods :"),
+                                                      QStringLiteral("shCenaAtlaide"),
+                                                      QStringLiteral("dtNo"),
+                                                      QStringLiteral("dtLidz"),
+                                                      false);
+    m_addPrice = new QPushButton(QStringLiteral("Pievienot atlaidi/cenu"), m_specialPage);
+    m_addPrice->setObjectName(QStringLiteral("btPievienotCenu"));
+    m_deletePrice = new QPushButton(QStringLiteral("Dzēst spec. cenu/atlaidi"), m_specialPage);
+    m_deletePrice->setObjectName(QStringLiteral("btDzestCenu"));
+    {
+        auto *page = new QVBoxLayout(m_specialPage);
+        auto *serviceLine = new QHBoxLayout;
+        serviceLine->addWidget(m_service);
+        serviceLine->addWidget(m_serviceName, 1);
+        page->addLayout(serviceLine);
+        page->addWidget(m_priceInputs);
+        auto *buttonLine = new QHBoxLayout;
+        buttonLine->addWidget(m_addPrice);
+        buttonLine->addStretch();
+        buttonLine->addWidget(m_deletePrice);
+        page->addLayout(buttonLine);
+        page->addWidget(m_specialGrid, 1);
+    }
+    m_pages->addTab(m_specialPage, QStringLiteral("Speciālās cenas"));
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_specialPage)
+            core::guarded([this] {
+                m_priceInputs->resetPeriod();
+                RefreshClientSpecialPrices();
+            });
+    });
+    connect(m_service, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { chooseService(); });
+    });
+    connect(m_addPrice, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { addSpecialPrice(); });
+    });
+    connect(m_deletePrice, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { deleteSpecialPrices(); });
+    });
+
     m_save = new QPushButton(QStringLiteral("&Saglabāt"), this);
     m_save->setObjectName(QStringLiteral("btSave"));
     auto *close = new QPushButton(QStringLiteral("&Aizvērt"), this);
@@ -470,6 +543,15 @@ void Tn_klientEdit::afterLoad()
     LoadedAgentIsn = editor().data().field(QStringLiteral("ISAGENTS")).asInt();
     m_cases.close();
     m_contracts.close();
+    m_specialPrices.close();
+    ChosenServiceIsn = 0;
+    m_serviceName->clear();
+    m_priceInputs->value->clear();
+    m_addPrice->setEnabled(m_rights.add);
+    m_deletePrice->setEnabled(m_rights.remove);
+    // Not for a client not yet saved, nor for a user whose prices are restricted.
+    m_pricesHidden = HasRight(editor().session(), QStringLiteral("17"), 0);
+    m_pages->setTabVisible(m_pages->indexOf(m_specialPage), clientIsn() > 0 && !m_pricesHidden);
 }
 
 bool Tn_klientEdit::beforeSave()
@@ -609,4 +691,64 @@ void Tn_klientEdit::editContract()
 void Tn_klientEdit::deleteContract()
 {
     deleteRelated(m_contractGrid, m_contracts, QStringLiteral("N_LIGUMS"));
+}
+
+void Tn_klientEdit::RefreshClientSpecialPrices()
+{
+    ChosenServiceIsn = 0;
+    m_serviceName->clear();
+    m_priceInputs->value->clear();
+    m_specialPrices.close();
+    m_specialPrices.setParam(QStringLiteral("ISKLIENTS"), clientIsn());
+    m_specialPrices.open();
+}
+
+void Tn_klientEdit::chooseService()
+{
+    if (n_prece && n_prece->isVisible()) {
+        platform::dialogs().message(
+                QStringLiteral("Preču saraksts jau ir atvērts, lūdzu sākumā aizverat to !!!"));
+        return;
+    }
+    const int isn = PickService(this, ChosenServiceIsn);
+    ChosenServiceIsn = isn > 0 ? isn : 0;
+    m_serviceName->setText(ChosenServiceIsn > 0 ? LookupText(editor().session(),
+                                                             QStringLiteral("N_PRECE"),
+                                                             ChosenServiceIsn,
+                                                             QStringLiteral("GNOS"))
+                                                : QString());
+    m_priceInputs->resetPeriod();
+}
+
+void Tn_klientEdit::addSpecialPrice()
+{
+    const int client = clientIsn();
+    if (!m_rights.add || client == 0 || m_pricesHidden)
+        return;
+    if (ChosenServiceIsn == 0) {
+        platform::dialogs().message(QStringLiteral("Nav izvēlēta prece !!!"));
+        m_service->setFocus();
+        return;
+    }
+    const std::optional<double> value = m_priceInputs->readValue();
+    if (!value)
+        return;
+    reference::AddSpecialPrice(editor().session(),
+                               ChosenServiceIsn,
+                               client,
+                               m_priceInputs->to->date(),
+                               m_priceInputs->from->date(),
+                               m_priceInputs->kind(),
+                               *value);
+    RefreshClientSpecialPrices();
+}
+
+void Tn_klientEdit::deleteSpecialPrices()
+{
+    if (!m_rights.remove || m_pricesHidden)
+        return;
+    reference::DeleteSelectedSpecialPrices(editor().session(),
+                                           m_specialGrid,
+                                           m_specialPrices,
+                                           [this] { RefreshClientSpecialPrices(); });
 }

@@ -14,6 +14,10 @@ class Tn_ligumsEdit;
 class TPapildkonti;
 class TLietotajuAtlasePieKlienta;
 
+namespace reference {
+class SpecialPriceInputs;
+}
+
 // One client, new (EditIsn 0), a pre-filled copy (-key) or an existing one, with its cases and
 // contracts on a page of their own. A save is one change unit with both audit records.
 class Tn_klientEdit : public core::EditorWindow
@@ -24,6 +28,7 @@ public:
     ~Tn_klientEdit() override;
 
     int LoadedAgentIsn = 0;
+    int ChosenServiceIsn = 0; // the service of the special price to add; 0: none
 
     // The saved client's key; 0 while it is new.
     int clientIsn() const;
@@ -36,6 +41,19 @@ public:
     void newContract();
     void editContract();
     void deleteContract();
+
+    // Page "Speciālās cenas".
+    void RefreshClientSpecialPrices();
+    void chooseService();
+    void addSpecialPrice();
+    void deleteSpecialPrices();
+    QWidget *specialPricesPage() const { return m_specialPage; }
+    fb::DataSet &specialPrices() { return m_specialPrices; }
+    QTableView *specialPriceGrid() const { return m_specialGrid; }
+    reference::SpecialPriceInputs *priceInputs() const { return m_priceInputs; }
+    QLineEdit *serviceNameField() const { return m_serviceName; }
+    QPushButton *addPriceButton() const { return m_addPrice; }
+    QPushButton *deletePriceButton() const { return m_deletePrice; }
 
     QTabWidget *pages() const { return m_pages; }
     QPushButton *saveButton() const { return m_save; }
@@ -73,6 +91,15 @@ private:
     QComboBox *m_cities = nullptr;
     fb::DataSet m_cases;
     fb::DataSet m_contracts;
+    fb::DataSet m_specialPrices;
+    QWidget *m_specialPage = nullptr;
+    QTableView *m_specialGrid = nullptr;
+    reference::SpecialPriceInputs *m_priceInputs = nullptr;
+    QLineEdit *m_serviceName = nullptr;
+    QPushButton *m_service = nullptr;
+    QPushButton *m_addPrice = nullptr;
+    QPushButton *m_deletePrice = nullptr;
+    bool m_pricesHidden = false; // right "17" flag 0
     QTableView *m_caseGrid = nullptr;
     QTableView *m_contractGrid = nullptr;
     QList<QPushButton *> m_newButtons, m_editButtons, m_deleteButtons;

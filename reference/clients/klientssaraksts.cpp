@@ -42,30 +42,6 @@ const QStringList GridFields = {QStringLiteral("GNOS"),
 
 } // namespace
 
-Tn_klientsFind::Tn_klientsFind(QWidget *owner)
-    : QDialog(owner)
-{
-    setObjectName(QStringLiteral("n_klientsFind"));
-    setWindowTitle(QStringLiteral("Meklēšana"));
-    shMeklet = new QLineEdit(this);
-    shMeklet->setObjectName(QStringLiteral("shMeklet"));
-    shMeklet->setMinimumWidth(260);
-    btMeklet = new QPushButton(QStringLiteral("&Meklēt"), this);
-    btMeklet->setObjectName(QStringLiteral("btMeklet"));
-    btMeklet->setDefault(true);
-    auto *line = new QHBoxLayout(this);
-    line->addWidget(shMeklet, 1);
-    line->addWidget(btMeklet);
-    connect(btMeklet, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void Tn_klientsFind::showEvent(QShowEvent *e)
-{
-    shMeklet->clear();
-    shMeklet->setFocus();
-    QDialog::showEvent(e);
-}
-
 Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
     : ListWindow(owner,
                  QStringLiteral("n_klientsSaraksts"),
@@ -186,7 +162,6 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
                    [this](const QString &text) { core::guarded([&] { quickSearch(text); }); });
 
     m_find = new Tn_klientsFind(this);
-    connect(m_find->shMeklet, &QLineEdit::returnPressed, m_find, &QDialog::accept);
 
     platform::Registry reg;
     int tab = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/findprompt.h"
 #include "core/ui/listwindow.h"
 #include "platform/fb/dataset.h"
 #include "reference/clients/clientsearch.h"
@@ -12,17 +13,13 @@ class QPushButton;
 class QTabBar;
 class Tn_klientEdit;
 
-// The search prompt: one field, Enter or "Meklēt" closes it.
-class Tn_klientsFind : public QDialog
+class Tn_klientsFind : public core::FindPrompt
 {
     Q_OBJECT
 public:
-    explicit Tn_klientsFind(QWidget *owner);
-    QLineEdit *shMeklet = nullptr;
-    QPushButton *btMeklet = nullptr;
-
-protected:
-    void showEvent(QShowEvent *e) override;
+    explicit Tn_klientsFind(QWidget *owner)
+        : FindPrompt(owner, QStringLiteral("n_klientsFind"))
+    {}
 };
 
 // The client list and the program's client picker. Shown on its own from the menu, a pick only

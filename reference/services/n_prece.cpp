@@ -1,25 +1,30 @@
 #include "reference/services/n_prece.h"
 
+#include "core/procs/lookups.h"
 #include "core/procs/treedrop.h"
 #include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/editorwindow.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/quicksearch.h"
 #include "core/ui/singleinstance.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "reference/services/specialpriceinputs.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDoubleValidator>
 #include <QDropEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -148,28 +153,6 @@ bool Tn_prgrupa::save()
 
 // ---- search and filter dialogs
 
-Tn_preceFind::Tn_preceFind(QWidget *owner)
-    : QDialog(owner)
-{
-    setObjectName(QStringLiteral("n_preceFind"));
-    setWindowTitle(QStringLiteral("Meklēšana"));
-    shMeklet = lineEdit(this, QStringLiteral("shMeklet"));
-    shMeklet->setMinimumWidth(260);
-    auto *find = new QPushButton(QStringLiteral("&Meklēt"), this);
-    find->setDefault(true);
-    auto *line = new QHBoxLayout(this);
-    line->addWidget(shMeklet, 1);
-    line->addWidget(find);
-    connect(find, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void Tn_preceFind::showEvent(QShowEvent *e)
-{
-    shMeklet->clear();
-    shMeklet->setFocus();
-    QDialog::showEvent(e);
-}
-
 Tn_preceFiltrs::Tn_preceFiltrs(QWidget *owner)
     : QDialog(owner)
 {
@@ -218,6 +201,7 @@ Tn_prece::Tn_prece(QWidget *owner)
                  QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
                  *MainFormDati)
     , m_list(MainFormDati->CORVANTIS_DB_TRAN)
+    , m_specialPrices(MainFormDati->CORVANTIS_DB_TRAN)
     , m_editor(*MainFormDati, reference::ServiceEditorSetup())
     , m_binder(m_editor.data())
 {
@@ -416,7 +400,7 @@ Tn_prece::Tn_prece(QWidget *owner)
     editorLayout->addStretch();
     m_binder.bind(gnos, QStringLiteral("GNOS"));
     m_binder.bind(m_group, QStringLiteral("ISPRGRUPA"));
-    m_binder.bind(price, QStringLiteral("PARDCENA1"));
+    m_binder.bind(price, QStringLiteral("PARDCENA1"), 2);
     m_binder.bind(vat, QStringLiteral("NODOKLIS"));
     m_binder.bind(code, QStringLiteral("KODS"));
     m_binder.bind(count, QStringLiteral("DAUDZUMS_GABALI"));
@@ -445,11 +429,76 @@ Tn_prece::Tn_prece(QWidget *owner)
     Lappuses->setObjectName(QStringLiteral("Lappuses"));
     Lappuses->addTab(tabSaraksts, QStringLiteral("&Pakalpojumi"));
     Lappuses->addTab(tabDati, QStringLiteral("&Dati"));
+
+    // The special prices page.
+    tabSpecCenas = new QWidget(this);
+    tabSpecCenas->setObjectName(QStringLiteral("tabSpecCenas"));
+    shPrecesNosPieSpecCenas = new QLabel(tabSpecCenas);
+    shPrecesNosPieSpecCenas->setObjectName(QStringLiteral("shPrecesNosPieSpecCenas"));
+    shPrecesNosPieSpecCenas->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    m_specialPrices.setSelectSql(reference::ServiceSpecialPricesSql());
+    m_specialGrid = reference::SpecialPriceGrid(tabSpecCenas,
+                                                m_specialPrices,
+                                                {QStringLiteral("KLIENTS"),
+                                                 QStringLiteral("CENA"),
+                                                 QStringLiteral("ATLAIDE"),
+                                                 QStringLiteral("DAT_NO"),
+                                                 QStringLiteral("DAT_LIDZ")},
+                                                {QStringLiteral("Klients"),
+                                                 QStringLiteral("Cena"),
+                                                 QStringLiteral("Atlaide"),
+                                                 QStringLiteral("Dat.No"),
+                                                 QStringLiteral("Dat.Līdz")},
+                                                {220, 70, 60, 80, 80});
+    auto *chooseClient = new QPushButton(QStringLiteral("Klients"), tabSpecCenas);
+    chooseClient->setObjectName(QStringLiteral("btKlients"));
+    shKlientNos = lineEdit(tabSpecCenas, QStringLiteral("shKlientNos"));
+    shKlientNos->setReadOnly(true);
+    m_priceInputs = new reference::SpecialPriceInputs(tabSpecCenas,
+                                                      QStringLiteral("Periods :"),
+                                                      QStringLiteral("shCenaAtlaide"),
+                                                      QStringLiteral("dtSpecCenaNO"),
+                                                      QStringLiteral("dtSpecCenaLIDZ"),
+                                                      true);
+    m_addClientPrice = new QPushButton(QStringLiteral("Pievienot klienta cenu"), tabSpecCenas);
+    m_addClientPrice->setObjectName(QStringLiteral("btPievienotKlientaCenu"));
+    m_deleteClientPrice = new QPushButton(QStringLiteral("Dzēst klienta cenu"), tabSpecCenas);
+    m_deleteClientPrice->setObjectName(QStringLiteral("btDzestKlientaCenu"));
+    {
+        auto *page = new QGridLayout(tabSpecCenas);
+        page->addWidget(shPrecesNosPieSpecCenas, 0, 0, 1, 2);
+        page->addWidget(m_specialGrid, 1, 0);
+        auto *side = new QVBoxLayout;
+        side->addWidget(chooseClient);
+        side->addWidget(shKlientNos);
+        side->addWidget(m_priceInputs);
+        side->addWidget(m_addClientPrice);
+        side->addStretch();
+        page->addLayout(side, 1, 1);
+        auto *below = new QHBoxLayout;
+        below->addWidget(m_deleteClientPrice);
+        below->addStretch();
+        page->addLayout(below, 2, 0);
+        page->setColumnStretch(0, 1);
+    }
+    Lappuses->addTab(tabSpecCenas, QStringLiteral("Speciālās cenas"));
+    connect(chooseClient, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { chooseSpecialPriceClient(); });
+    });
+    connect(m_addClientPrice, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { addClientPrice(); });
+    });
+    connect(m_deleteClientPrice, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { deleteClientPrices(); });
+    });
+
     connect(Lappuses, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_switchingPage)
             return;
         core::guarded([this, index] {
-            if (index == 1) {
+            if (Lappuses->widget(index) == tabSpecCenas) {
+                showSpecialPricesPage();
+            } else if (index == 1) {
                 SavedServiceIsn = currentIsn();
                 loadGroupList();
                 EditCurrentService();
@@ -596,7 +645,7 @@ void Tn_prece::EditCurrentService()
 bool Tn_prece::hasUnsavedEdit() const
 {
     const auto state = m_editor.data().state();
-    return Lappuses->currentWidget() == tabDati
+    return (Lappuses->currentWidget() == tabDati || Lappuses->currentWidget() == tabSpecCenas)
            && (state == fb::DataSet::State::Insert || state == fb::DataSet::State::Edit);
 }
 
@@ -715,6 +764,9 @@ void Tn_prece::UpdateCatalogueButtons()
     m_groupButtons[2]->setEnabled(hasTree && r.edit);
     m_groupButtons[3]->setEnabled(hasTree && r.remove);
     Lappuses->setTabEnabled(1, TreeView1->currentItem() != nullptr);
+    Lappuses->setTabEnabled(2, TreeView1->currentItem() != nullptr);
+    m_addClientPrice->setEnabled(r.add);
+    m_deleteClientPrice->setEnabled(r.remove);
     button(Role::Delete)->setEnabled(r.remove);
     button(Role::New)->setEnabled(r.add);
     button(Role::Copy)->setEnabled(r.add);
@@ -1052,6 +1104,81 @@ bool Tn_prece::eventFilter(QObject *watched, QEvent *e)
         return true;
     }
     return ListWindow::eventFilter(watched, e);
+}
+
+// ---- special prices
+
+int Tn_prece::editedServiceIsn() const
+{
+    const fb::DataSet &d = m_editor.data();
+    if (d.state() != fb::DataSet::State::Edit)
+        return 0;
+    return d.field(QStringLiteral("ISN")).asInt();
+}
+
+void Tn_prece::showSpecialPricesPage()
+{
+    EditCurrentService();
+    RefreshServiceSpecialPrices();
+    const fb::DataSet &d = m_editor.data();
+    shPrecesNosPieSpecCenas->setText(d.field(QStringLiteral("GNOS")).asString() + QLatin1Char(' ')
+                                     + d.field(QStringLiteral("KODS")).asString());
+    m_priceInputs->resetPeriod();
+}
+
+void Tn_prece::RefreshServiceSpecialPrices()
+{
+    SpecialPriceClientIsn = 0;
+    shKlientNos->clear();
+    m_specialPrices.close();
+    m_specialPrices.setParam(QStringLiteral("ISPRECE"), editedServiceIsn());
+    m_specialPrices.open();
+}
+
+void Tn_prece::chooseSpecialPriceClient()
+{
+    SpecialPriceClientIsn = std::max(
+            0, core::pickIsn(core::windows::n_klientsSaraksts, this, SpecialPriceClientIsn));
+    shKlientNos->setText(SpecialPriceClientIsn > 0 ? LookupText(session(),
+                                                                QStringLiteral("N_KLIENTS"),
+                                                                SpecialPriceClientIsn,
+                                                                QStringLiteral("GNOS"))
+                                                   : QString());
+    m_priceInputs->resetPeriod();
+}
+
+void Tn_prece::addClientPrice()
+{
+    if (!rights().add)
+        return;
+    const int service = editedServiceIsn();
+    if (service == 0) {
+        message(QStringLiteral("Sākumā jāievada dati par preci !!!"));
+        return;
+    }
+    if (SpecialPriceClientIsn == 0) {
+        message(QStringLiteral("Nav izvēlēts klients/nodaļa !!!"));
+        return;
+    }
+    const std::optional<double> value = m_priceInputs->readValue();
+    if (!value)
+        return;
+    reference::AddSpecialPrice(session(),
+                               service,
+                               SpecialPriceClientIsn,
+                               m_priceInputs->to->date(),
+                               m_priceInputs->from->date(),
+                               m_priceInputs->kind(),
+                               *value);
+    RefreshServiceSpecialPrices();
+}
+
+void Tn_prece::deleteClientPrices()
+{
+    if (!rights().remove)
+        return;
+    reference::DeleteSelectedSpecialPrices(
+            session(), m_specialGrid, m_specialPrices, [this] { RefreshServiceSpecialPrices(); });
 }
 
 int PickService(QWidget *caller, int current)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/fieldbinder.h"
+#include "core/ui/findprompt.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/recordeditor.h"
 #include "platform/fb/dataset.h"
@@ -18,6 +19,12 @@ class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QLabel;
+class QTableView;
+
+namespace reference {
+class SpecialPriceInputs;
+}
 
 // The group dialog: name and group code of one N_PRGRUPA row.
 class Tn_prgrupa : public QDialog
@@ -45,15 +52,13 @@ private:
     core::FieldBinder m_binder;
 };
 
-class Tn_preceFind : public QDialog
+class Tn_preceFind : public core::FindPrompt
 {
     Q_OBJECT
 public:
-    explicit Tn_preceFind(QWidget *owner);
-    QLineEdit *shMeklet = nullptr;
-
-protected:
-    void showEvent(QShowEvent *e) override;
+    explicit Tn_preceFind(QWidget *owner)
+        : FindPrompt(owner, QStringLiteral("n_preceFind"))
+    {}
 };
 
 class Tn_preceFiltrs : public QDialog
@@ -88,6 +93,21 @@ public:
     void EditCurrentService();
     bool SaveService();
     void UpdateCatalogueButtons();
+
+    // Page "Speciālās cenas": the current service's special prices.
+    int SpecialPriceClientIsn = 0;
+    void RefreshServiceSpecialPrices();
+    void chooseSpecialPriceClient();
+    void addClientPrice();
+    void deleteClientPrices();
+    QWidget *tabSpecCenas = nullptr;
+    QLabel *shPrecesNosPieSpecCenas = nullptr;
+    QLineEdit *shKlientNos = nullptr;
+    reference::SpecialPriceInputs *priceInputs() const { return m_priceInputs; }
+    QTableView *specialPriceGrid() const { return m_specialGrid; }
+    fb::DataSet &specialPrices() { return m_specialPrices; }
+    QPushButton *addClientPriceButton() const { return m_addClientPrice; }
+    QPushButton *deleteClientPriceButton() const { return m_deleteClientPrice; }
 
     // The commands, as the buttons and keys run them.
     void newService();
@@ -141,12 +161,19 @@ private:
     void loadGroupList();
     void showListPage();
     void showEditorPage();
+    void showSpecialPricesPage();
+    int editedServiceIsn() const;
     void setContinueEnabled(bool on);
     void readSettings();
     void writeSettings();
     void moveRecord(bool forward);
 
     fb::DataSet m_list;
+    fb::DataSet m_specialPrices;
+    reference::SpecialPriceInputs *m_priceInputs = nullptr;
+    QTableView *m_specialGrid = nullptr;
+    QPushButton *m_addClientPrice = nullptr;
+    QPushButton *m_deleteClientPrice = nullptr;
     core::RecordEditor m_editor;
     core::FieldBinder m_binder;
     QSplitter *m_splitter = nullptr;

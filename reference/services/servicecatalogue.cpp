@@ -143,24 +143,36 @@ void FillServiceGroupTree(TMainFormDati &session, QTreeWidget *tree, const Servi
                          QStringLiteral("SELECT N_PRECE.ISPRGRUPA FROM N_PRECE WHERE ")
                                  + filter.sql() + QStringLiteral(" GROUP BY N_PRECE.ISPRGRUPA"));
         groups.setParams(filter.params);
-        QSet<int> keys;
+        QSet<int> used;
         for (const fb::Query &r : groups.rows())
-            for (const QString &k :
-                 GroupAncestors(session, r.field(0).asInt()).split(QLatin1Char(',')))
-                keys.insert(k.toInt());
-        if (!keys.isEmpty()) {
-            // Keys are the database's integers, so the list is safe to put into the statement.
-            QStringList list;
-            for (int k : std::as_const(keys))
-                list << QString::number(k);
-            fb::Query q(
-                    tran,
-                    QStringLiteral("SELECT N_PRGRUPA.GNOS, N_PRGRUPA.ISPARENT, N_PRGRUPA.ISN FROM "
-                                   "N_PRGRUPA WHERE N_PRGRUPA.ISN!=1 AND N_PRGRUPA.ISN IN(")
-                            + list.join(QLatin1Char(','))
-                            + QStringLiteral(") ORDER BY 2,1 ASCENDING"));
-            for (const fb::Query &r : q.rows())
-                rows.push_back({r.field(0).asString(), r.field(2).asInt(), r.field(1).asInt()});
+            used.insert(r.field(0).asInt());
+        if (!used.isEmpty()) {
+            // All groups in one read; the ancestors are walked here, not a statement per level.
+            fb::Query all(tran,
+                          QStringLiteral("SELECT N_PRGRUPA.GNOS, N_PRGRUPA.ISPARENT, N_PRGRUPA.ISN "
+                                         "FROM N_PRGRUPA WHERE N_PRGRUPA.ISN!=1 ORDER BY 2,1 "
+                                         "ASCENDING"));
+            std::vector<Row> everyGroup;
+            QHash<int, int> parentOf;
+            for (const fb::Query &r : all.rows()) {
+                everyGroup.push_back(
+                        {r.field(0).asString(), r.field(2).asInt(), r.field(1).asInt()});
+                parentOf.insert(everyGroup.back().isn, everyGroup.back().parent);
+            }
+            QSet<int> keys;
+            for (int group : std::as_const(used)) {
+                // Stops on a key seen before, so a cycle in the data ends the walk.
+                for (int k = group; !keys.contains(k);) {
+                    keys.insert(k);
+                    const auto parent = parentOf.constFind(k);
+                    if (parent == parentOf.cend() || *parent == k)
+                        break;
+                    k = *parent;
+                }
+            }
+            for (Row &row : everyGroup)
+                if (keys.contains(row.isn))
+                    rows.push_back(std::move(row));
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -124,6 +125,34 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
     w.copyService();
     EXPECT_FALSE(w.SaveService());
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Kods nedrīkst atkārtoties !!!"));
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 12);
+    Tn_prece &w = open();
+    w.show();
+    ASSERT_TRUE(w.locateIsn(s));
+    w.Lappuses->setCurrentWidget(w.tabDati);
+    auto *price = w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"));
+    EXPECT_EQ(price->text(), QStringLiteral("12.00"));
+    // Shown as loaded: the save lists no change of the price.
+    ASSERT_TRUE(w.SaveService());
+    EXPECT_FALSE(audit().join(QLatin1Char(',')).contains(QStringLiteral("PARDCENA1")));
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Latvian));
+    w.Lappuses->setCurrentWidget(w.tabDati);
+    EXPECT_EQ(price->text(), QStringLiteral("12,00"));
+    price->setText(QStringLiteral("7,5"));
+    const bool saved = w.SaveService();
+    QLocale::setDefault(before);
+    ASSERT_TRUE(saved);
+    EXPECT_DOUBLE_EQ(
+            scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s)).toDouble(),
+            7.5);
     w.hide();
 }
 
