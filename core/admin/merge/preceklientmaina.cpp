@@ -105,6 +105,15 @@ TPreceKlientMaina::TPreceKlientMaina(QWidget *owner)
             mergeTab(btBankaNo, edBankaNo, btBankaUz, edBankaUz, cbDzestBanku, btBankaMaina),
             QStringLiteral("Banku maiņa"));
 
+    // One width for the six pick buttons, so the name boxes stand alike on every tab.
+    int width = 0;
+    const QList<QPushButton *> pickButtons
+            = {btPreceNo, btPreceUz, btKlientsNo, btKlientsUz, btBankaNo, btBankaUz};
+    for (QPushButton *b : pickButtons)
+        width = qMax(width, b->sizeHint().width() + 16);
+    for (QPushButton *b : pickButtons)
+        b->setMinimumWidth(width);
+
     shClose = button(QStringLiteral("Aizvērt"), "shClose");
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -171,40 +180,40 @@ int pickBank(QWidget *caller, int current)
 
 } // namespace
 
+void TPreceKlientMaina::pick(int &key, int (*picker)(QWidget *, int))
+{
+    core::guarded([&] { key = picker(this, key); });
+    showNames();
+}
+
 void TPreceKlientMaina::btPreceNoClick()
 {
-    core::guarded([this] { PreceNo = pickService(this, PreceNo); });
-    showNames();
+    pick(PreceNo, &pickService);
 }
 
 void TPreceKlientMaina::btPreceUzClick()
 {
-    core::guarded([this] { PreceUz = pickService(this, PreceUz); });
-    showNames();
+    pick(PreceUz, &pickService);
 }
 
 void TPreceKlientMaina::btKlientsNoClick()
 {
-    core::guarded([this] { KlientsNo = pickClient(this, KlientsNo); });
-    showNames();
+    pick(KlientsNo, &pickClient);
 }
 
 void TPreceKlientMaina::btKlientsUzClick()
 {
-    core::guarded([this] { KlientsUz = pickClient(this, KlientsUz); });
-    showNames();
+    pick(KlientsUz, &pickClient);
 }
 
 void TPreceKlientMaina::btBankaNoClick()
 {
-    core::guarded([this] { BankaNo = pickBank(this, BankaNo); });
-    showNames();
+    pick(BankaNo, &pickBank);
 }
 
 void TPreceKlientMaina::btBankaUzClick()
 {
-    core::guarded([this] { BankaUz = pickBank(this, BankaUz); });
-    showNames();
+    pick(BankaUz, &pickBank);
 }
 
 void TPreceKlientMaina::runMerge(const Tab &tab, void (*mergeFn)(TMainFormDati &, int, int, bool))

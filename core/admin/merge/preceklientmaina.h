@@ -68,6 +68,8 @@ private:
         QCheckBox *deleteBox;
     };
     void FormCreate();
+    // Runs the picker from `key` and keeps its answer in `key`.
+    void pick(int &key, int (*picker)(QWidget *, int));
     // Shows the names of the chosen records.
     void showNames();
     // The steps every "Mainīt" follows: checks, the question, the merge, the closing message.
