@@ -1,6 +1,7 @@
 #include "core/shell/menuwindows.h"
 
 #include "core/admin/archive/arhivesana.h"
+#include "core/admin/merge/preceklientmaina.h"
 #include "core/admin/periods/atlautasdienas.h"
 #include "core/admin/purge/datuattirisana.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
@@ -34,4 +35,5 @@ void RegisterMainMenuWindows()
     core::RegisterWindow(w::DatuAttirisana, core::makesGlobal(DatuAttirisana, [](QWidget *owner) {
                              return new TDatuAttirisana(core::sessionOf(), owner);
                          }));
+    core::RegisterSingleInstance<TPreceKlientMaina>(w::PreceKlientMaina, PreceKlientMaina, "24");
 }

@@ -1,0 +1,167 @@
+#include "core/admin/merge/recordmerge.h"
+
+#include "core/procs/audit.h"
+#include "core/session/mainformdati.h"
+#include "platform/error.h"
+#include "platform/fb/database.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace {
+
+struct MergeSpec
+{
+    QString action;
+    QString table;
+    QString sourceParam;
+    QString targetParam;
+    // The references, moved in this order; every table of the schema that points at the table.
+    QStringList moves;
+    QString deleteSql;
+    QString noSource;
+    QString noTarget;
+    QString equal;
+};
+
+const MergeSpec &specOf(core::MergeKind kind)
+{
+    static const MergeSpec goods{
+            QStringLiteral("PRC.APV."),
+            QStringLiteral("N_PRECE"),
+            QStringLiteral("ISPRECENO"),
+            QStringLiteral("ISPRECEUZ"),
+            {QStringLiteral("UPDATE O_PAVOUT_DT SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO"),
+             QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO"),
+             QStringLiteral("UPDATE O_SPECCENAS SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO")},
+            QStringLiteral("DELETE FROM N_PRECE WHERE ISN=:ISN"),
+            QStringLiteral("Nav izvēlēta prece no kuras mainīt !!!"),
+            QStringLiteral("Nav izvēlēta prece uz kuru mainīt !!!"),
+            QStringLiteral("Absas preces nedrīkst būt vienādas !!!")};
+    static const MergeSpec clients{
+            QStringLiteral("KLIENT.APV"),
+            QStringLiteral("N_KLIENTS"),
+            QStringLiteral("ISKLIENTNO"),
+            QStringLiteral("ISKLIENTUZ"),
+            {QStringLiteral(
+                     "UPDATE O_APMAKS_HD SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
+             QStringLiteral(
+                     "UPDATE O_PAVOUT_HD SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
+             QStringLiteral(
+                     "UPDATE O_ZURNALS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
+             QStringLiteral(
+                     "UPDATE O_SPECCENAS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
+             QStringLiteral("UPDATE N_LIETA SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
+             QStringLiteral(
+                     "UPDATE N_LIGUMS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO")},
+            QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:ISN"),
+            QStringLiteral("Nav izvēlēts klients no kura mainīt !!!"),
+            QStringLiteral("Nav izvēlēts klients uz kuru mainīt !!!"),
+            QStringLiteral("Abi klienti nedrīkst būt vienādi !!!")};
+    static const MergeSpec banks{
+            QStringLiteral("BANKU APV"),
+            QStringLiteral("N_BANKA"),
+            QStringLiteral("ISBANKANO"),
+            QStringLiteral("ISBANKAUZ"),
+            {QStringLiteral("UPDATE N_KLIENTS SET ISBANKA=:ISBANKAUZ WHERE ISBANKA=:ISBANKANO")},
+            QStringLiteral("DELETE FROM N_BANKA WHERE ISN=:ISN"),
+            QStringLiteral("Nav izvēlēta banka no kuras mainīt !!!"),
+            QStringLiteral("Nav izvēlēta banka uz kuru mainīt !!!"),
+            QStringLiteral("Abas bankas nedrīkst būt vienādas !!!")};
+    switch (kind) {
+    case core::MergeKind::Goods:
+        return goods;
+    case core::MergeKind::Clients:
+        return clients;
+    case core::MergeKind::Banks:
+        break;
+    }
+    return banks;
+}
+
+// The placeholder row every reference table keeps.
+constexpr int PlaceholderKey = 1;
+
+int discountService(TMainFormDati &session)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran, QStringLiteral("SELECT ISATLAIDE FROM N_ISI"));
+    return q.scalar().toInt();
+}
+
+void merge(TMainFormDati &session, core::MergeKind kind, int source, int target, bool deleteSource)
+{
+    if (const auto refusal = core::checkMerge(session, kind, source, target, deleteSource))
+        throw platform::Error(refusal->message);
+    const MergeSpec &spec = specOf(kind);
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::ChangeUnit unit(tran);
+    LogOperation(session,
+                 spec.action,
+                 QString(),
+                 spec.table,
+                 nullptr,
+                 core::mergeNote(kind, source, target, deleteSource),
+                 0,
+                 QDateTime(QDate::currentDate(), QTime(0, 0)));
+    const QVariantMap keys{{spec.sourceParam, source}, {spec.targetParam, target}};
+    for (const QString &sql : spec.moves) {
+        fb::Query move(tran, sql);
+        move.exec(keys);
+    }
+    if (deleteSource) {
+        fb::Query del(tran, spec.deleteSql);
+        del.exec({{QStringLiteral("ISN"), source}});
+    }
+    unit.commit();
+}
+
+} // namespace
+
+namespace core {
+
+std::optional<MergeRefusal>
+checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool deleteSource)
+{
+    const MergeSpec &spec = specOf(kind);
+    if (source == 0)
+        return MergeRefusal{spec.noSource, MergeFocus::Source};
+    if (target == 0)
+        return MergeRefusal{spec.noTarget, MergeFocus::Target};
+    if (source == target)
+        return MergeRefusal{spec.equal, MergeFocus::Source};
+    if (deleteSource
+        && (source == PlaceholderKey
+            || (kind == MergeKind::Goods && source == discountService(session))))
+        return MergeRefusal{QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"),
+                            MergeFocus::DeleteBox};
+    return std::nullopt;
+}
+
+QString mergeNote(MergeKind kind, int source, int target, bool deleteSource)
+{
+    const MergeSpec &spec = specOf(kind);
+    return spec.sourceParam + QLatin1Char('=') + QString::number(source) + QLatin1Char(' ')
+           + spec.targetParam + QLatin1Char('=') + QString::number(target)
+           + QStringLiteral(" DZĒST=")
+           + (deleteSource ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+} // namespace core
+
+void MergeGoods(TMainFormDati &session, int source, int target, bool deleteSource)
+{
+    merge(session, core::MergeKind::Goods, source, target, deleteSource);
+}
+
+void MergeClients(TMainFormDati &session, int source, int target, bool deleteSource)
+{
+    merge(session, core::MergeKind::Clients, source, target, deleteSource);
+}
+
+void MergeBanks(TMainFormDati &session, int source, int target, bool deleteSource)
+{
+    merge(session, core::MergeKind::Banks, source, target, deleteSource);
+}
