@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -195,10 +196,25 @@ void JournalController::buildGrid()
                          QStringLiteral("Takse"),
                          QStringLiteral("Summa")});
     m_grid->setModel(m_model);
+    // The designed widths, widened where this machine's font would cut a title, a date or an
+    // amount.
     const int widths[] = {78, 71, 200, 140, 237, 147, 200, 220, 37, 0, 90, 43, 44};
-    for (int i = 0; i < int(std::size(widths)); ++i)
-        if (widths[i] > 0)
-            m_grid->setColumnWidth(i, widths[i]);
+    const QFontMetrics titles(m_grid->horizontalHeader()->font());
+    const QFontMetrics cells(m_grid->font());
+    for (int i = 0; i < int(std::size(widths)); ++i) {
+        if (widths[i] == 0)
+            continue;
+        int width = std::max(
+                widths[i],
+                titles.horizontalAdvance(
+                        m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString())
+                        + 16);
+        if (i == 0)
+            width = std::max(width, cells.horizontalAdvance(QStringLiteral("00.00.0000")) + 24);
+        if (i >= 11)
+            width = std::max(width, cells.horizontalAdvance(QStringLiteral("0000.00")) + 24);
+        m_grid->setColumnWidth(i, width);
+    }
     journal::installJournalGrid(
             m_grid,
             {8, 9, 11, 12},
@@ -496,6 +512,7 @@ void JournalController::buildPanel()
     textLayout->setContentsMargins(4, 4, 4, 4);
     m_text = new QPlainTextEdit(textBox);
     m_text->setObjectName(QStringLiteral("TXT_REKINA"));
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textLayout->addWidget(m_text);
     g->addWidget(textBox, 0, 4, 8, 1);
     g->addWidget(new QWidget(m_panel), 6, 0, 2, 2);
@@ -572,9 +589,9 @@ void JournalController::fillPanel()
                                               : QString());
     m_counted = f("DAUDZUMS_GABALI").asString() == QLatin1String("T");
     m_invoicedDuration->setInputMask(m_counted ? QString() : journal::qtInputMask(kDurationMask));
-    m_invoicedDuration->setText(has && !inserting
-                                        ? m_dati->calculated(QStringLiteral("shIlgumsRekina"), row)
-                                        : QString());
+    setInvoicedDuration(has && !inserting
+                                ? m_dati->calculated(QStringLiteral("shIlgumsRekina"), row)
+                                : QString());
     m_durationCaption->setText(has ? m_dati->calculated(QStringLiteral("shIlgumsTXT"), row)
                                    : QStringLiteral("Ilgums"));
     m_price->setText(f("CENA").isNull() ? QString() : money(f("CENA").asDouble()));
@@ -599,6 +616,18 @@ void JournalController::fillContractsAndCases()
     const bool has = d.isOpen() && d.recNo() >= 0 && !d.isEmpty();
     fillItems(m_contract, m_dati->contracts, has ? d.field(QStringLiteral("ISLIGUMS")).asInt() : 0);
     fillItems(m_case, m_dati->cases, has ? d.field(QStringLiteral("ISLIETA")).asInt() : 0);
+}
+
+void JournalController::setInvoicedDuration(const QString &text)
+{
+    // Under the mask an hour of one digit is written with its leading 0 ("01:30"), else the
+    // mask shows its blank inside the number ("1_:30").
+    static const QRegularExpression oneDigitHour(QStringLiteral("^\\s*(\\d):(\\d\\d)\\s*$"));
+    const auto m = oneDigitHour.match(text);
+    m_invoicedDuration->setText(!m_invoicedDuration->inputMask().isEmpty() && m.hasMatch()
+                                        ? QLatin1Char('0') + m.captured(1) + QLatin1Char(':')
+                                                  + m.captured(2)
+                                        : text);
 }
 
 void JournalController::ShowPriceControls(int kind)
@@ -695,7 +724,7 @@ void JournalController::ApplyServicePrice()
         m_durationCaption->setText(QStringLiteral("Ilgums"));
         m_invoicedDuration->setInputMask(journal::qtInputMask(kDurationMask));
     }
-    m_invoicedDuration->setText(invoiced);
+    setInvoicedDuration(invoiced);
     m_filling = false;
     ShowPriceControls(p.kind);
     ShowEntrySum();
@@ -714,7 +743,7 @@ void JournalController::durationLeft()
         return;
     m_dati->O_ZURNALS.setValue(QStringLiteral("ILGUMS"), *hours);
     if (m_dati->O_ZURNALS.state() == fb::DataSet::State::Insert && *hours > 0)
-        m_invoicedDuration->setText(m_duration->currentText());
+        setInvoicedDuration(m_duration->currentText());
 }
 
 void JournalController::invoicedDurationChanged()

@@ -115,6 +115,7 @@ private:
     void fillPanel();
     void fillContractsAndCases();
     void durationLeft();
+    void setInvoicedDuration(const QString &text);
     void invoicedDurationChanged();
     void clientChosen(int client);
     void setFieldsFromPanel();

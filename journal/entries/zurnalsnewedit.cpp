@@ -143,7 +143,6 @@ QWidget *To_zurnalsNewEdit::buildSideMenu()
         b->setObjectName(QStringLiteral("cat") + item.action->objectName());
         b->setDefaultAction(item.action);
         b->setFixedSize(110, 40);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         column->addWidget(b, 0, Qt::AlignLeft);
         m_sideButtons << b;
     }
@@ -173,7 +172,8 @@ void To_zurnalsNewEdit::setSideMenuOpen(bool open)
     m_open = open;
     m_side->setFixedWidth(open ? kOpenWidth : kClosedWidth);
     for (QToolButton *b : std::as_const(m_sideButtons)) {
-        b->setToolButtonStyle(open ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        // Open, the captions alone fit the buttons; closed, the images alone.
+        b->setToolButtonStyle(open ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
         b->setFixedSize(open ? 110 : kClosedWidth, 40);
     }
 }

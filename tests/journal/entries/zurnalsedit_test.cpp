@@ -50,6 +50,7 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
     const int r = o_zurnalsDati->O_ZURNALS.recNo();
     EXPECT_EQ(f.cell(w, r, "shTxtRekina").size(), 100);
     EXPECT_EQ(f.cell(w, r, "shIlgums"), "1:30");
+    EXPECT_EQ(f.cell(w, r, "DATUMS"), "14.03.2023");
     EXPECT_EQ(f.cell(w, r, "Fio"), "Ozols Pēteris");
     EXPECT_EQ(f.cell(w, r, "ShSumma"), "145.20");
     EXPECT_EQ(f.cell(w, r, "RekinaNr"), "");
@@ -318,7 +319,7 @@ TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
     EXPECT_EQ(invoiced->text(), ":");
     duration->setEditText("2:00");
     Q_EMIT duration->lineEdit()->editingFinished();
-    EXPECT_EQ(invoiced->text(), "2:00");
+    EXPECT_EQ(invoiced->text(), "02:00");
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.0);
     invoiced->setText("1:75");
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -156,6 +157,7 @@ TEST(JournalShots, DISABLED_BothWindows)
     w.controller()->RefreshJournal(0, false);
     w.grab().save(QDir(dir).filePath("journal-newlook.png"));
     w.setSideMenuOpen(false);
+    w.layout()->activate();
     w.grab().save(QDir(dir).filePath("journal-newlook-closed.png"));
 }
 
