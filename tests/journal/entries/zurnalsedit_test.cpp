@@ -325,4 +325,26 @@ TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);
 }
 
+TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
+{
+    JournalFixture f;
+    f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+             "VALUES ('Bērziņš', 'EN', 1, 1, 1) RETURNING ISN");
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    auto *box = w.findChild<QComboBox *>("cmbKlients");
+    const int all = box->count();
+    box->setEditText("brien");
+    EXPECT_EQ(box->currentText(), "brien");
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "O'BRIEN SIA (LV)");
+    box->setEditText("(en)");
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "Bērziņš (EN)");
+    w.LoadClientList();
+    EXPECT_EQ(box->count(), all);
+}
+
 } // namespace
