@@ -1,6 +1,7 @@
 // The journal list over 100,000 entries (2,000 clients, 3,000 cases, 200 services, 50 employees,
 // a tenth invoiced): RefreshJournal over all dates and a title-click sort by "Klients" against
 // the raw fetch of the same select through the Firebird API.
+#include "bench/rawfetch.h"
 #include "core/session/mainformdati.h"
 #include "database/schema.h"
 #include "journal/entries/journalrules.h"
@@ -30,11 +31,16 @@ constexpr int Entries = 100000;
 QString journalDatabase()
 {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-v1.fdb"));
+        const QString p
+                = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-list-v1.fdb"));
         if (QFile::exists(p))
             return p;
-        database::createMainDatabase(p);
-        Database db(ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
+        // Not the name of fb_bench's database, which holds another table; filled under a
+        // passing name, so a run stopped half-way leaves no database the next run would take.
+        const QString part = p + QStringLiteral(".part");
+        QFile::remove(part);
+        database::createMainDatabase(part);
+        Database db(ConnectionParams::withSettings(part, QStringLiteral("WIN1257_LV")));
         db.connect();
         Transaction t(db);
         Query fill(
@@ -82,8 +88,9 @@ QString journalDatabase()
                         "ISPRECE,"
                         " ISPAVOUTDT, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, "
                         "ATLAIDE,"
-                        " REKINS_IZRAKSTITS) VALUES (:I, 1 + MOD(:I, 3000), 1 + MOD(:I, 3000),"
-                        " 1 + MOD(:I, 2000), 1 + MOD(:I, 50), 1 + MOD(:I, 200),"
+                        " REKINS_IZRAKSTITS) VALUES (:I, 1 + MOD(1 + MOD(:I, 3000), 2000),"
+                        " 1 + MOD(:I, 3000), 1 + MOD(1 + MOD(:I, 3000), 2000), 1 + MOD(:I, 50),"
+                        " 1 + MOD(:I, 200),"
                         " IIF(MOD(:I, 10) = 0, :I, NULL), DATEADD(MOD(:I, 2000) DAY TO DATE "
                         "'2020-01-01'),"
                         " 'Konsultācija par līgumu Nr. ' || :I, 1.5, 1.5, 80, 21, 0,"
@@ -94,55 +101,59 @@ QString journalDatabase()
         fill.exec();
         t.commit();
         db.disconnect();
+        if (!QFile::rename(part, p))
+            return part;
         return p;
     }();
     return path;
 }
 
-QString benchSql()
+QString benchSql(const QString &orderText)
 {
     journal::JournalFilter all;
     journal::SelectionConditions c = journal::journalConditions(all, {});
     // The raw fetch has no parameters: the same dates as literals.
     c.sql.replace(QStringLiteral(":DATUMS_NO"), QStringLiteral("'1900-01-01'"));
     c.sql.replace(QStringLiteral(":DATUMS_LIDZ"), QStringLiteral("'3000-01-01'"));
-    return journal::journalSelectSql(c.sql, QString());
+    return journal::journalSelectSql(c.sql, orderText);
 }
 
 double rawSeconds = 0;
+double rawSortedSeconds = 0;
 
-void BM_JournalRawFetch(benchmark::State &state)
+void rawJournal(benchmark::State &state, const QString &orderText, double &seconds)
 {
-    using namespace Firebird;
     Database db(ConnectionParams::withSettings(journalDatabase(), QStringLiteral("WIN1257_LV")));
     db.connect();
     Transaction t(db, TransactionParams::readOnlyCommitted());
-    const QByteArray sql = benchSql().toUtf8();
+    const QByteArray sql = benchSql(orderText).toUtf8();
     QElapsedTimer timer;
     double total = 0;
     int rows = 0;
     for (auto _ : state) {
         timer.start();
-        detail::Status st;
-        IStatement *stmt = db.attachment()->prepare(&st, t.handle(), 0, sql.constData(), 3, 0);
-        IMessageMetadata *meta = stmt->getOutputMetadata(&st);
-        std::vector<unsigned char> buffer(meta->getMessageLength(&st));
-        IResultSet *rs = stmt->openCursor(&st, t.handle(), nullptr, nullptr, meta, 0);
-        rows = 0;
-        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
-            ++rows;
-        rs->close(&st);
-        meta->release();
-        stmt->free(&st);
+        rows = bench::rawFetch(db, t, sql.constData(), [](auto &, auto &, auto *) {});
         total += timer.nsecsElapsed() / 1e9;
     }
-    rawSeconds = total / double(state.iterations());
+    seconds = total / double(state.iterations());
     state.counters["rows"] = rows;
+}
+
+void BM_JournalRawFetch(benchmark::State &state)
+{
+    rawJournal(state, QString(), rawSeconds);
 }
 BENCHMARK(BM_JournalRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_JournalRawFetchByClient(benchmark::State &state)
+{
+    rawJournal(
+            state, journal::JournalSort::expression(QStringLiteral("KLIENTS")), rawSortedSeconds);
+}
+BENCHMARK(BM_JournalRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 template<typename Step>
-void runJournal(benchmark::State &state, const char *what, Step step)
+void runJournal(benchmark::State &state, const char *what, const double &raw, Step step)
 {
     static int argc = 1;
     static char name[] = "corvantis-bench";
@@ -151,8 +162,11 @@ void runJournal(benchmark::State &state, const char *what, Step step)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         new QApplication(argc, argv);
     }
-    platform::Registry::setTestFile(
-            QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-registry.ini")));
+    // A fresh registry: no order saved by an earlier run.
+    const QString registry
+            = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-registry.ini"));
+    QFile::remove(registry);
+    platform::Registry::setTestFile(registry);
     TMainFormDati session;
     session.CORVANTIS_DB.setPath(journalDatabase());
     session.CORVANTIS_DB.connect();
@@ -172,13 +186,13 @@ void runJournal(benchmark::State &state, const char *what, Step step)
             total += timer.nsecsElapsed() / 1e9;
         }
         const double seconds = total / double(state.iterations());
-        const double ratio = rawSeconds > 0 ? seconds / rawSeconds : 0;
+        const double ratio = raw > 0 ? seconds / raw : 0;
         state.counters["rows"] = model->rowCount();
         state.counters["time_per_raw"] = ratio;
         std::printf("journal of %d, %s: raw fetch %.1f ms, %.1f ms, ratio %.2f (limit 1.50)\n",
                     model->rowCount(),
                     what,
-                    rawSeconds * 1000,
+                    raw * 1000,
                     seconds * 1000,
                     ratio);
     }
@@ -188,13 +202,15 @@ void runJournal(benchmark::State &state, const char *what, Step step)
 
 void BM_RefreshJournal(benchmark::State &state)
 {
-    runJournal(state, "RefreshJournal", [](To_zurnalsEdit &w) { w.RefreshJournal(0, false); });
+    runJournal(state, "RefreshJournal", rawSeconds, [](To_zurnalsEdit &w) {
+        w.RefreshJournal(0, false);
+    });
 }
 BENCHMARK(BM_RefreshJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_JournalSortByClient(benchmark::State &state)
 {
-    runJournal(state, "sort by Klients", [](To_zurnalsEdit &w) {
+    runJournal(state, "sort by Klients", rawSortedSeconds, [](To_zurnalsEdit &w) {
         w.sortBy(QStringLiteral("KLIENTS"));
     });
 }

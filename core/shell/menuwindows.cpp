@@ -11,6 +11,7 @@
 #include "core/ui/singleinstance.h"
 #include "journal/entries/zurnalsedit.h"
 #include "payments/statements/importsnobankam.h"
+#include "journal/entries/zurnalsnewedit.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -36,4 +37,5 @@ void RegisterMainMenuWindows()
                              return new TDatuAttirisana(core::sessionOf(), owner);
                          }));
     core::RegisterSingleInstance<TPreceKlientMaina>(w::PreceKlientMaina, PreceKlientMaina, "24");
+    core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
 }

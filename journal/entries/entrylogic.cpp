@@ -140,4 +140,24 @@ int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientNa
     return isn;
 }
 
+void deleteEntry(TMainFormDati &session, const fb::DataSet &data)
+{
+    const int isn = data.field(QStringLiteral("ISN")).asInt();
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::ChangeUnit unit(tran);
+    LogIBOperation(session,
+                   QStringLiteral("D"),
+                   data.field(QStringLiteral("KLIENTS")).asString(),
+                   QStringLiteral("O_ZURNALS"),
+                   &data,
+                   QString(),
+                   isn,
+                   data.field(QStringLiteral("DATUMS")).asDateTime());
+    fb::Query del(tran, QStringLiteral("DELETE FROM O_ZURNALS WHERE ISN=:ISN"));
+    del.setParam(QStringLiteral("ISN"), isn);
+    del.exec();
+    unit.commit();
+}
+
 } // namespace journal

@@ -57,4 +57,9 @@ QString plainClientName(const QString &text);
 // number the client's name) as one change unit, then commits retaining. Returns the entry's key.
 int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientName);
 
+// Deletes the current entry of `data`: the audit record "D" (number the client's name KLIENTS,
+// date the entry's) and the DELETE as one change unit, committed retaining. A failure leaves
+// neither and is thrown.
+void deleteEntry(TMainFormDati &session, const fb::DataSet &data);
+
 } // namespace journal

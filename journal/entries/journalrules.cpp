@@ -71,6 +71,65 @@ QString journalSelectSql(const QString &conditions, const QString &orderText)
     return sql;
 }
 
+QString qtInputMask(const QString &editMask)
+{
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    QString mask;
+    bool escaped = false;
+    for (const QChar c : parts.value(0)) {
+        if (escaped) {
+            mask += QLatin1Char('\\') + c;
+            escaped = false;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\\':
+            escaped = true;
+            break;
+        case '!':
+            break;
+        case '0':
+            mask += QLatin1Char('9');
+            break;
+        case '9':
+            mask += QLatin1Char('0');
+            break;
+        case 'L':
+            mask += QLatin1Char('A');
+            break;
+        case 'l':
+            mask += QLatin1Char('a');
+            break;
+        case 'A':
+            mask += QLatin1Char('N');
+            break;
+        case 'a':
+            mask += QLatin1Char('n');
+            break;
+        case 'C':
+            mask += QLatin1Char('X');
+            break;
+        case 'c':
+            mask += QLatin1Char('x');
+            break;
+        case '#':
+        case '>':
+        case '<':
+            mask += c;
+            break;
+        default:
+            // Qt's own mask characters stand for themselves only when escaped.
+            if (QStringLiteral("AaNnXxHhBbDd*[]{}").contains(c))
+                mask += QLatin1Char('\\');
+            mask += c;
+        }
+    }
+    const QString blank = parts.size() > 2 ? parts.at(2) : QString();
+    if (mask.isEmpty())
+        return {};
+    return mask + QLatin1Char(';') + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1));
+}
+
 QString JournalSort::expression(const QString &field)
 {
     static const QHash<QString, QString> table{

@@ -83,6 +83,10 @@ QString formatDuration(double hours);
 // A counted quantity's text: every ":" becomes "." (so "1:5" is 1.5).
 QString countedText(const QString &text);
 
+// An edit mask as the system writes it ("!90:00;1;_": '0' a digit required, '9' one that may
+// be left out, '!' and the literals-kept field without meaning here) as a Qt input mask.
+QString qtInputMask(const QString &editMask);
+
 // Pricing of an entry from its service, client and special price.
 struct PriceEntry
 {

@@ -138,7 +138,8 @@ void To_zurnalsDati::resolveFields()
            f("REKINA_ISN"),
            f("REKINA_NUMURS"),
            f("REKINA_DATUMS"),
-           f("REKINS_IZRAKSTITS")};
+           f("REKINS_IZRAKSTITS"),
+           f("DATUMS")};
 }
 
 QString To_zurnalsDati::text(int row, int field) const
@@ -207,4 +208,11 @@ void To_zurnalsDati::installCalculatedColumns(fb::DataSetModel *model)
 {
     for (const QString &name : calculatedNames())
         model->setCalculated(name, [this, name](int row) { return calculated(name, row); });
+    // The entry's day, without the stored midnight.
+    model->setCalculated(QStringLiteral("DATUMS"), [this](int row) {
+        return m_f.datums < 0 ? QString()
+                              : O_ZURNALS.value(row, m_f.datums)
+                                        .toDate()
+                                        .toString(QStringLiteral("dd.MM.yyyy"));
+    });
 }

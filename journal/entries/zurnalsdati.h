@@ -67,7 +67,7 @@ private:
     {
         int uzvards = -1, vards = -1, atbUzvards = -1, atbVards = -1, txt = -1, ilgums = -1,
             ilgumsRekina = -1, gabali = -1, cena = -1, summa = -1, tips = -1, rekinaIsn = -1,
-            rekinaNumurs = -1, rekinaDatums = -1, izrakstits = -1;
+            rekinaNumurs = -1, rekinaDatums = -1, izrakstits = -1, datums = -1;
     } m_f;
 };
 

@@ -3,31 +3,19 @@
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalrules.h"
 
-#include <memory>
-
 class QAction;
 class DocLinksBox;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+class JournalController;
+class QMenu;
 class QTableView;
 class QToolButton;
 class TMainFormDati;
 class To_zurnalsDati;
 class To_zurnalsFiltrs;
 
-namespace core {
-class GridLayoutGuard;
-}
-namespace fb {
-class DataSetModel;
-}
-
 // The classic journal window "Darbību žurnāls": the entries of the selected period in a grid,
-// sorted by a click on a column title, invoiced entries drawn in green.
+// sorted by a click on a column title, invoiced entries drawn in green; an entry panel above
+// the grid and the entry's linked documents beside it. The work is the JournalController's.
 class To_zurnalsEdit : public core::ToolWindow
 {
     Q_OBJECT
@@ -56,13 +44,23 @@ public:
     bool editing() const;
 
     // The conditions of the last refresh, for the invoicing commands.
-    const journal::SelectionConditions &selectionConditions() const { return m_conditions; }
-    QString orderText() const { return m_sort.orderText(); }
-    QTableView *grid() const { return m_grid; }
-    To_zurnalsDati *dati() const { return m_dati; }
-    To_zurnalsFiltrs *filtrs() const { return m_filtrs; }
+    const journal::SelectionConditions &selectionConditions() const;
+    QString orderText() const;
+    QTableView *grid() const;
+    To_zurnalsDati *dati() const;
+    To_zurnalsFiltrs *filtrs() const;
     DocLinksBox *linksBox() const { return m_links; }
+    JournalController *controller() const { return m_controller; }
     int currentIsn() const;
+
+    // The window's pop-up menu and its invoicing items ("Veidot rēķinu - ..."), the invoice
+    // draft button and the hidden all-clients draft item: disabled until invoicing is wired.
+    QMenu *popupMenu() const { return m_popup; }
+    QAction *invoiceOneClientAction() const { return m_invoiceOne; }
+    QAction *invoiceOneClientPickedAction() const { return m_invoiceOnePicked; }
+    QAction *invoiceAllSelectedAction() const { return m_invoiceAll; }
+    QToolButton *draftButton() const { return m_draft; }
+    QAction *allClientsDraftAction() const { return m_allClients; }
 
     static QStringList columnFields();
 
@@ -71,47 +69,13 @@ protected:
 
 private:
     void build();
-    void readSettings();
-    void syncCurrent();
-    void buildPanel(QLayout *layout);
-    void fillPanel();
-    void fillContractsAndCases();
-    void durationLeft();
-    void invoicedDurationChanged();
-    void clientChosen(int client);
-    void setFieldsFromPanel();
-    void pickService();
-    void pickAgent();
-    void pickClient();
 
-    TMainFormDati &m_session;
-    To_zurnalsDati *m_dati;
-    To_zurnalsFiltrs *m_filtrs;
-    QTableView *m_grid = nullptr;
-    fb::DataSetModel *m_model = nullptr;
-    std::unique_ptr<core::GridLayoutGuard> m_layout;
-    QToolButton *m_new = nullptr, *m_edit = nullptr, *m_delete = nullptr, *m_save = nullptr,
-                *m_draft = nullptr;
-    QAction *m_openAtStart = nullptr;
-    journal::JournalSort m_sort;
-    journal::SelectionConditions m_conditions;
-    bool m_mayEdit = false, m_mayAdd = false, m_mayDelete = false, m_mayInvoice = false;
-    int m_lastService = 0;
-    int m_lastClient = 0;
-    bool m_counted = false;
-    bool m_filling = false;
-    QWidget *m_panel = nullptr;
-    QDateEdit *m_date = nullptr;
-    QComboBox *m_service = nullptr, *m_agent = nullptr, *m_client = nullptr, *m_contract = nullptr,
-              *m_case = nullptr;
-    QLineEdit *m_duration = nullptr, *m_invoicedDuration = nullptr, *m_price = nullptr,
-              *m_vat = nullptr, *m_discount = nullptr;
-    QLabel *m_durationCaption = nullptr, *m_sum = nullptr;
-    QList<QWidget *> m_priceControls;
-    QCheckBox *m_exclude = nullptr, *m_invoiced = nullptr;
-    QPlainTextEdit *m_text = nullptr;
-    QStringList m_clientItems;
+    JournalController *m_controller;
     DocLinksBox *m_links = nullptr;
+    QToolButton *m_draft = nullptr;
+    QAction *m_allClients = nullptr;
+    QMenu *m_popup = nullptr;
+    QAction *m_invoiceOne = nullptr, *m_invoiceOnePicked = nullptr, *m_invoiceAll = nullptr;
 };
 
 extern To_zurnalsEdit *o_zurnalsEdit;

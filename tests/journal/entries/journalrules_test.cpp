@@ -142,3 +142,16 @@ TEST(JournalTexts, InvoiceNumberAndLinks)
     EXPECT_TRUE(splitDocLinks("").isEmpty());
     EXPECT_EQ(joinDocLinks({"p1", "p2"}), "p1|p2|");
 }
+
+TEST(EditMask, SystemMasksBecomeQtMasks)
+{
+    // The system's '0' is a required digit, '9' one that may be left out: Qt's the other way.
+    const std::pair<const char *, const char *> cases[] = {
+            {"!90:00;1;_", "09:99;_"},
+            {"00.00.0000;1;_", "99.99.9999;_"},
+            {"999;0; ", "000; "},
+            {"", ""},
+    };
+    for (const auto &[mask, qt] : cases)
+        EXPECT_EQ(qtInputMask(QString::fromLatin1(mask)), QString::fromLatin1(qt)) << mask;
+}

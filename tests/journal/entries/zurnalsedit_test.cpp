@@ -6,14 +6,17 @@
 #include "platform/fb/datasetmodel.h"
 #include "platform/opener.h"
 #include "platform/registry.h"
+#include "tests/journal/entries/journalfixture.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,78 +24,11 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// One client with a case and a contract, one service, one employee; entries added by the test.
-struct JournalFixture : SessionFixture
-{
-    JournalFixture()
-    {
-        session.CurrentUserRights = QStringLiteral("08_TTTT,09_TTTT");
-        tran().startIfNeeded();
-        EnsureDefaultRows();
-        agent = insert("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Pēteris') "
-                       "RETURNING ISN");
-        client = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
-                        "VALUES ('O''BRIEN SIA', 'LV', 1, 1, 1) RETURNING ISN");
-        group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Konsultācijas') RETURNING ISN");
-        service = insert(
-                QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
-                               "VALUES (%1, 'Konsultācija', 21, 80) RETURNING ISN")
-                        .arg(group));
-        lieta = insert(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
-                                      "(%1, %2, 'Strīds') RETURNING ISN")
-                               .arg(client)
-                               .arg(agent));
-        ligums = insert(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
-                                       "VALUES (%1, '2024-01-01', 'L', 'L-1') RETURNING ISN")
-                                .arg(client));
-        tran().commitRetaining();
-    }
-
-    int insert(const QString &sql)
-    {
-        fb::Query q(tran(), sql);
-        q.exec();
-        return q.field(0).asInt();
-    }
-    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
-
-    int addEntry(const QString &day, const QString &text, const QString &invoiced = "F")
-    {
-        fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
-                                   "ISPRECE, DATUMS, "
-                                   "TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, "
-                                   "REKINS_IZRAKSTITS) "
-                                   "VALUES (:K, :L, :G, :A, :P, :D, :T, 1.5, 1.5, 80, 21, 0, :R) "
-                                   "RETURNING ISN"));
-        q.exec({{"K", client},
-                {"L", lieta},
-                {"G", ligums},
-                {"A", agent},
-                {"P", service},
-                {"D", QDateTime(QDate::fromString(day, "dd.MM.yyyy"), QTime(0, 0))},
-                {"T", text},
-                {"R", invoiced}});
-        const int isn = q.field(0).asInt();
-        tran().commitRetaining();
-        return isn;
-    }
-
-    QString cell(To_zurnalsEdit &w, int row, const QString &field)
-    {
-        auto *m = w.grid()->model();
-        return m->data(m->index(row, To_zurnalsEdit::columnFields().indexOf(field))).toString();
-    }
-
-    testsupport::TempRegistry registry;
-    testsupport::RecordingDialogs dialogs;
-    int agent = 0, client = 0, group = 0, service = 0, lieta = 0, ligums = 0;
-};
 
 TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
 {
@@ -114,6 +50,7 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
     const int r = o_zurnalsDati->O_ZURNALS.recNo();
     EXPECT_EQ(f.cell(w, r, "shTxtRekina").size(), 100);
     EXPECT_EQ(f.cell(w, r, "shIlgums"), "1:30");
+    EXPECT_EQ(f.cell(w, r, "DATUMS"), "14.03.2023");
     EXPECT_EQ(f.cell(w, r, "Fio"), "Ozols Pēteris");
     EXPECT_EQ(f.cell(w, r, "ShSumma"), "145.20");
     EXPECT_EQ(f.cell(w, r, "RekinaNr"), "");
@@ -213,20 +150,13 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
     To_zurnalsEdit w(nullptr, f.session);
     w.RefreshJournal(0, false);
     w.newEntry();
-    auto *client = w.findChild<QComboBox *>("cmbKlients");
-    client->setEditText("O'BRIEN SIA");
-    const int index = client->findText("O'BRIEN SIA (LV)");
-    ASSERT_GE(index, 0);
-    client->setCurrentIndex(index);
-    Q_EMIT client->activated(index);
-    w.findChild<QComboBox *>("ISPRECE")->setCurrentIndex(
-            w.findChild<QComboBox *>("ISPRECE")->findData(f.service));
+    f.chooseClientAndService(w);
     w.ApplyServicePrice();
-    auto *duration = w.findChild<QLineEdit *>("cmbIlgums");
-    duration->setText("1:30");
-    Q_EMIT duration->editingFinished();
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    duration->setEditText("1:30");
+    Q_EMIT duration->lineEdit()->editingFinished();
     EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "70.00");
-    EXPECT_EQ(w.findChild<QLabel *>("shSumma")->text(), "127.05");
+    EXPECT_EQ(w.findChild<QLineEdit *>("shSumma")->text(), "127.05");
     // The checks in order: no description yet.
     ASSERT_FALSE(w.saveEntry());
     EXPECT_EQ(f.dialogs.messages().last(), "Nav ievadīts darba apraksts !!!");
@@ -316,6 +246,105 @@ TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)
     box->list()->setCurrentRow(1);
     box->deleteLink();
     EXPECT_EQ(box->links(), doc + "|" + dir.filePath("missing.pdf") + "|");
+}
+
+TEST(JournalEntry, EnteringTheListAsksBeforeDroppingAnEdit)
+{
+    JournalFixture f;
+    const int isn = f.addEntry("01.02.2024", "Pirms");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(isn, false);
+    w.editEntry();
+    auto *text = w.findChild<QPlainTextEdit *>("TXT_REKINA");
+    text->setPlainText("Labots");
+    // No: the edit goes on with its input.
+    f.dialogs.answerNo();
+    QFocusEvent byMouse(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(w.grid(), &byMouse);
+    EXPECT_EQ(f.dialogs.questions(), QStringList{"Vai atcelt datu labošanu ?"});
+    EXPECT_TRUE(w.editing());
+    EXPECT_EQ(text->toPlainText(), "Labots");
+    // The focus a closing message box gives back asks nothing.
+    QFocusEvent byWindow(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(w.grid(), &byWindow);
+    EXPECT_EQ(f.dialogs.questions().size(), 1);
+    // Yes: the input is dropped, the stored entry shown again.
+    f.dialogs.answerYes();
+    QCoreApplication::sendEvent(w.grid(), &byMouse);
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(text->toPlainText(), "Pirms");
+    EXPECT_TRUE(w.findChild<QToolButton *>("btNew")->isEnabled());
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn))
+                      .toString(),
+              "Pirms");
+}
+
+TEST(JournalEntry, FailedDeleteLeavesEntryAndAuditAndSaysWhy)
+{
+    JournalFixture f;
+    const int isn = f.addEntry("01.02.2024", "a");
+    f.exec("CREATE TRIGGER TEST_NODEL FOR O_ZURNALS BEFORE DELETE AS DECLARE X INTEGER; "
+           "BEGIN X = 1 / 0; END");
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(isn, false);
+    f.dialogs.answerYes();
+    w.deleteEntry();
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    const QString message = f.dialogs.messages().first();
+    EXPECT_TRUE(message.startsWith("Izdzēst neizdevās !!! \n\n (")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(")")) << message.toStdString();
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_ZURNALS").toInt(), 1);
+    EXPECT_TRUE(f.audit().isEmpty());
+    EXPECT_EQ(w.currentIsn(), isn);
+}
+
+TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
+{
+    JournalFixture f;
+    f.session.CurrentAgentIsn = f.agent;
+    f.exec(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(f.service));
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
+    EXPECT_EQ(duration->count(), 39);
+    EXPECT_EQ(duration->itemText(38), "9:45");
+    EXPECT_EQ(invoiced->inputMask(), "09:99;_");
+    // "2" without ":" changes nothing; "2:00" fills "Rēķinā" on a new entry.
+    duration->setEditText("2");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    EXPECT_EQ(invoiced->text(), ":");
+    duration->setEditText("2:00");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    EXPECT_EQ(invoiced->text(), "02:00");
+    EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.0);
+    invoiced->setText("1:75");
+    EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);
+}
+
+TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
+{
+    JournalFixture f;
+    f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+             "VALUES ('Bērziņš', 'EN', 1, 1, 1) RETURNING ISN");
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    auto *box = w.findChild<QComboBox *>("cmbKlients");
+    const int all = box->count();
+    box->setEditText("brien");
+    EXPECT_EQ(box->currentText(), "brien");
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "O'BRIEN SIA (LV)");
+    box->setEditText("(en)");
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), "Bērziņš (EN)");
+    w.LoadClientList();
+    EXPECT_EQ(box->count(), all);
 }
 
 } // namespace

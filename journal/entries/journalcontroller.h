@@ -1,0 +1,156 @@
+#pragma once
+
+#include "journal/entries/journalrules.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTableView;
+class QWidget;
+class TMainFormDati;
+class To_zurnalsDati;
+class To_zurnalsFiltrs;
+
+namespace core {
+class GridLayoutGuard;
+}
+namespace fb {
+class DataSetModel;
+}
+
+// What a journal window does apart from its frame: the list with its selection and sort, the
+// entry panel with pricing, durations, the client box and the checks, and the commands new,
+// edit, delete and save. A window builds its frame around panel() and grid() and puts the
+// command actions where it likes; both journal windows run on one of these.
+class JournalController : public QObject
+{
+    Q_OBJECT
+public:
+    // `window` owns the panel, the grid and the pickers; the controller makes the journal data
+    // module and selection dialog, which become the shared ones.
+    JournalController(TMainFormDati &session, QWidget *window);
+    ~JournalController() override;
+
+    TMainFormDati &session() const { return m_session; }
+    To_zurnalsDati *dati() const { return m_dati; }
+    // The selection dialog in use: the newest journal window's, which serves every journal
+    // window, else this one's own.
+    To_zurnalsFiltrs *filtrs() const;
+    QWidget *panel() const { return m_panel; }
+    QTableView *grid() const { return m_grid; }
+
+    // The commands, enabled by state and rights; a window shows them as buttons or menu items.
+    QAction *actNew = nullptr;
+    QAction *actEdit = nullptr;
+    QAction *actDelete = nullptr;
+    QAction *actSave = nullptr;
+    // "Pēc paroles ievada atvērt šo logu" (AtvertLogu).
+    QAction *actOpenAtStart = nullptr;
+
+    // Runs before a new entry starts (the new-look window closes its side menu).
+    void setBeforeNewEntry(std::function<void()> before) { m_beforeNew = std::move(before); }
+    // The classic window's document links: read when an entry is shown, written into DOC_LINKI
+    // when it is saved. Without them DOC_LINKI keeps what it holds.
+    void setDocLinks(std::function<void(const QString &)> show, std::function<QString()> read);
+
+    bool mayInvoice() const { return m_mayInvoice; }
+    bool hidesPrices() const;
+
+    // Kartiba, AtvertLogu and LastIsprece; written again when the controller goes.
+    void readSettings();
+    void writeSettings() const;
+
+    // Rebuilds the list and makes the entry `isn` current; with `move`, an entry the period
+    // hides moves the period to its date.
+    void RefreshJournal(int isn, bool move);
+    // A click on the title of column `field`.
+    void sortBy(const QString &field);
+    // The selection dialog, then the list again.
+    void runFilterDialog();
+    // The quick periods into `menu`, each followed by a refresh.
+    void addQuickPeriods(QMenu *menu);
+    void UpdateJournalButtons();
+    // The window was shown or activated: the list is read again, unless an entry is being
+    // edited, whose input must not be lost by a switch of windows.
+    void windowActivated();
+
+    void newEntry();
+    void editEntry();
+    bool saveEntry();
+    void deleteEntry();
+    // The list is being entered: an entry under edit is cancelled when the user agrees
+    // ("Vai atcelt datu labošanu ?"). False when the editing goes on.
+    bool leaveEditingForList();
+
+    void ApplyServicePrice();
+    void ShowEntrySum();
+    void ShowPriceControls(int kind);
+    void LoadClientList();
+    void FilterClientList(const QString &text);
+    void DefaultContractAndCase();
+
+    bool editing() const;
+    int currentIsn() const;
+    const journal::SelectionConditions &selectionConditions() const { return m_conditions; }
+    QString orderText() const { return m_sort.orderText(); }
+
+    static QStringList columnFields();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void buildPanel();
+    void buildGrid();
+    void syncCurrent();
+    void fillPanel();
+    void fillContractsAndCases();
+    void durationLeft();
+    void setInvoicedDuration(const QString &text);
+    void invoicedDurationChanged();
+    void clientChosen(int client);
+    void setFieldsFromPanel();
+    void pickService();
+    void pickAgent();
+    void pickClient();
+    void focusControl(const QString &name);
+
+    TMainFormDati &m_session;
+    QWidget *m_window;
+    To_zurnalsDati *m_dati;
+    To_zurnalsFiltrs *m_filtrs;
+    QTableView *m_grid = nullptr;
+    fb::DataSetModel *m_model = nullptr;
+    std::unique_ptr<core::GridLayoutGuard> m_layout;
+    journal::JournalSort m_sort;
+    journal::SelectionConditions m_conditions;
+    bool m_mayEdit = false, m_mayAdd = false, m_mayDelete = false, m_mayInvoice = false;
+    int m_lastService = 0;
+    int m_lastClient = 0;
+    bool m_counted = false;
+    bool m_filling = false;
+    bool m_asking = false;
+    std::function<void()> m_beforeNew;
+    std::function<void(const QString &)> m_showLinks;
+    std::function<QString()> m_readLinks;
+    QWidget *m_panel = nullptr;
+    QDateEdit *m_date = nullptr;
+    QComboBox *m_service = nullptr, *m_agent = nullptr, *m_client = nullptr, *m_contract = nullptr,
+              *m_case = nullptr, *m_duration = nullptr;
+    QLineEdit *m_invoicedDuration = nullptr, *m_price = nullptr, *m_vat = nullptr,
+              *m_discount = nullptr, *m_sum = nullptr;
+    QLabel *m_durationCaption = nullptr;
+    QList<QWidget *> m_priceControls;
+    QCheckBox *m_exclude = nullptr, *m_invoiced = nullptr;
+    QPlainTextEdit *m_text = nullptr;
+    QStringList m_clientItems;
+};

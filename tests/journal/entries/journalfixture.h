@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/procs/defaultrows.h"
+#include "journal/entries/zurnalsedit.h"
+#include "platform/fb/database.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDateTime>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+// One client with a case and a contract, one service, one employee; entries added by the test.
+struct JournalFixture : SessionFixture
+{
+    JournalFixture()
+    {
+        session.CurrentUserRights = QStringLiteral("08_TTTT,09_TTTT");
+        tran().startIfNeeded();
+        EnsureDefaultRows();
+        agent = insert("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Pēteris') "
+                       "RETURNING ISN");
+        client = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                        "VALUES ('O''BRIEN SIA', 'LV', 1, 1, 1) RETURNING ISN");
+        group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Konsultācijas') RETURNING ISN");
+        service = insert(
+                QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
+                               "VALUES (%1, 'Konsultācija', 21, 80) RETURNING ISN")
+                        .arg(group));
+        lieta = insert(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+                                      "(%1, %2, 'Strīds') RETURNING ISN")
+                               .arg(client)
+                               .arg(agent));
+        ligums = insert(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
+                                       "VALUES (%1, '2024-01-01', 'L', 'L-1') RETURNING ISN")
+                                .arg(client));
+        tran().commitRetaining();
+    }
+
+    int insert(const QString &sql)
+    {
+        fb::Query q(tran(), sql);
+        q.exec();
+        return q.field(0).asInt();
+    }
+    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
+
+    int addEntry(const QString &day, const QString &text, const QString &invoiced = "F")
+    {
+        fb::Query q(tran(),
+                    QStringLiteral("INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
+                                   "ISPRECE, DATUMS, "
+                                   "TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, "
+                                   "REKINS_IZRAKSTITS) "
+                                   "VALUES (:K, :L, :G, :A, :P, :D, :T, 1.5, 1.5, 80, 21, 0, :R) "
+                                   "RETURNING ISN"));
+        q.exec({{"K", client},
+                {"L", lieta},
+                {"G", ligums},
+                {"A", agent},
+                {"P", service},
+                {"D", QDateTime(QDate::fromString(day, "dd.MM.yyyy"), QTime(0, 0))},
+                {"T", text},
+                {"R", invoiced}});
+        const int isn = q.field(0).asInt();
+        tran().commitRetaining();
+        return isn;
+    }
+
+    QString cell(To_zurnalsEdit &w, int row, const QString &field)
+    {
+        auto *m = w.grid()->model();
+        return m->data(m->index(row, To_zurnalsEdit::columnFields().indexOf(field))).toString();
+    }
+
+    // Chooses the client from the panel's box and the service, as a user does on a new entry.
+    void chooseClientAndService(QWidget &w)
+    {
+        auto *box = w.findChild<QComboBox *>("cmbKlients");
+        box->setEditText("O'BRIEN SIA");
+        const int index = box->findText("O'BRIEN SIA (LV)");
+        ASSERT_GE(index, 0);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        auto *services = w.findChild<QComboBox *>("ISPRECE");
+        services->setCurrentIndex(services->findData(service));
+    }
+
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    int agent = 0, client = 0, group = 0, service = 0, lieta = 0, ligums = 0;
+};
