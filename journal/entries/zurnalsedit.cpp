@@ -77,6 +77,7 @@ To_zurnalsEdit::To_zurnalsEdit(QWidget *owner, TMainFormDati &session)
     m_filtrs = new To_zurnalsFiltrs(session, this);
     o_zurnalsFiltrs = m_filtrs;
     build();
+    buildInvoicingMenu();
     readSettings();
     setKeepBelowMainStrip(true);
 }

@@ -12,6 +12,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -66,6 +67,13 @@ public:
 
     static QStringList columnFields();
 
+    // The pop-up's invoicing commands (invoices of one client, of the chosen entries, of every
+    // client of the selection).
+    void Veidotrinuimklientam1Click();
+    void Veidotrinuvienamklientamarierakstuatlasi1Click();
+    void Veidotrinuvisiematlastajiem1Click();
+    QMenu *popupMenu() const { return m_popup; }
+
 protected:
     void activated() override;
 
@@ -83,6 +91,7 @@ private:
     void pickService();
     void pickAgent();
     void pickClient();
+    void buildInvoicingMenu();
 
     TMainFormDati &m_session;
     To_zurnalsDati *m_dati;
@@ -112,6 +121,7 @@ private:
     QPlainTextEdit *m_text = nullptr;
     QStringList m_clientItems;
     DocLinksBox *m_links = nullptr;
+    QMenu *m_popup = nullptr;
 };
 
 extern To_zurnalsEdit *o_zurnalsEdit;
