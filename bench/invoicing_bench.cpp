@@ -1,7 +1,8 @@
 // Invoicing from the journal: 10,000 billable entries of 500 clients (1-3 cases each, a fifth of
 // the contracts with a fixed fee, every seventh entry an expense), "Veidot rēķinu - visiem
 // atlasītajiem" against the same inserts and updates (headers, lines, marks, audit, counter) run
-// as one plain SQL script on an identical copy of the database, in the same run.
+// as one plain SQL script on an identical copy of the database, in the same run. Both commit each
+// client's invoices with its counter, as a run must.
 #include "core/session/mainformdati.h"
 #include "database/schema.h"
 #include "journal/entries/journalrules.h"
@@ -124,11 +125,19 @@ QStringList plainScript(Transaction &t)
             "INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, "
             "ISN_BAZE, PIEZIMES) VALUES ('J', 'BENCH', CURRENT_DATE, '12:00:00', %1, '%2', '%3', "
             "%4, '%5')");
-    int lastCase = -1;
+    int lastCase = -1, lastClient = -1;
     bool feeDue = false;
+    // Each client's invoices are committed with its counter, as the program must do.
+    auto endClient = [&] {
+        script << QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=%1").arg(counter);
+        script << QStringLiteral("COMMIT");
+    };
     for (const Query &r : q.rows()) {
         const int client = r.field(1).asInt();
         const int caseKey = r.field(3).asInt();
+        if (client != lastClient && lastClient != -1)
+            endClient();
+        lastClient = client;
         if (caseKey != lastCase) {
             lastCase = caseKey;
             feeDue = true;
@@ -171,7 +180,7 @@ QStringList plainScript(Transaction &t)
                           .arg(line)
                           .arg(r.field(0).asInt());
     }
-    script << QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=%1").arg(counter);
+    endClient();
     return script;
 }
 
@@ -194,9 +203,12 @@ void BM_InvoicingPlainScript(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        for (const QString &sql : script)
-            t.executeImmediate(sql);
-        t.commitRetaining();
+        for (const QString &sql : script) {
+            if (sql == QLatin1String("COMMIT"))
+                t.commitRetaining();
+            else
+                t.executeImmediate(sql);
+        }
         total += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         t.commit();

@@ -52,25 +52,26 @@ QString entryKeysCondition(const QList<int> &entries)
            + QLatin1Char(')');
 }
 
-std::vector<Entry> readEntries(fb::Transaction &tran,
-                               int client,
-                               const SelectionConditions &conditions,
-                               const QList<int> &entries)
+QString entriesSql(const SelectionConditions &conditions, const QList<int> &entries)
 {
     // Ordered within a case by date, so the header takes the contract of the case's first entry.
-    fb::Query q(tran,
-                QStringLiteral("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
-                               "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
-                               "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
-                               "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
-                               "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS ")
-                        + QLatin1String(entryTables)
-                        + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
-                                         "AND O_ZURNALS.ISKLIENTS=")
-                        + QString::number(client) + conditions.sql + entryKeysCondition(entries)
-                        + QStringLiteral(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, "
-                                         "O_ZURNALS.ISN"));
+    return QStringLiteral("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
+                          "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
+                          "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
+                          "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
+                          "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS ")
+           + QLatin1String(entryTables)
+           + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
+                            "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN")
+           + conditions.sql + entryKeysCondition(entries)
+           + QStringLiteral(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, "
+                            "O_ZURNALS.ISN");
+}
+
+std::vector<Entry> readEntries(fb::Query &q, int client, const SelectionConditions &conditions)
+{
     q.setParams(conditions.values);
+    q.setParam(QStringLiteral("ISKLIENTS_RUN"), client);
     std::vector<Entry> out;
     for (const fb::Query &row : q.rows()) {
         Entry e;
@@ -96,6 +97,7 @@ std::vector<Entry> readEntries(fb::Transaction &tran,
 
 InvoiceMaker::InvoiceMaker(TMainFormDati &session)
     : m_session(session)
+    , m_audit(session)
 {}
 
 InvoiceMaker::~InvoiceMaker() = default;
@@ -150,8 +152,11 @@ int InvoiceMaker::write(int client,
     QString prefix;
     int counter = 0;
     {
-        fb::Query lock(tran,
-                       QStringLiteral("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
+        if (!m_lock)
+            m_lock = std::make_unique<fb::Query>(
+                    tran,
+                    QStringLiteral("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
+        fb::Query &lock = *m_lock;
         lock.open();
         if (lock.eof()) {
             fb::Query(tran, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)")).exec();
@@ -160,11 +165,15 @@ int InvoiceMaker::write(int client,
         }
         prefix = lock.field(0).asString();
         counter = lock.field(1).asInt();
+        lock.close();
     }
     if (counter <= 0)
         counter = 1;
 
-    const std::vector<Entry> rows = readEntries(tran, client, conditions, entries);
+    const QString sql = entriesSql(conditions, entries);
+    if (!m_entries || m_entries->sql() != sql)
+        m_entries = std::make_unique<fb::Query>(tran, sql);
+    const std::vector<Entry> rows = readEntries(*m_entries, client, conditions);
     if (rows.empty())
         return 0;
 
@@ -204,14 +213,12 @@ int InvoiceMaker::write(int client,
         const int header = m_header->field(0).asInt();
         ++counter;
         ++made;
-        LogOperation(m_session,
-                     QStringLiteral("J"),
-                     number,
-                     QStringLiteral("O_PAVOUT_HD"),
-                     nullptr,
-                     QStringLiteral("Žurnāls->O_PAVOUT_HD"),
-                     header,
-                     day);
+        m_audit.write(QStringLiteral("J"),
+                      number,
+                      QStringLiteral("O_PAVOUT_HD"),
+                      QStringLiteral("Žurnāls->O_PAVOUT_HD"),
+                      header,
+                      day);
 
         // Each invoice of a fixed-fee contract carries the fee once.
         bool feeDue = true;
@@ -232,14 +239,12 @@ int InvoiceMaker::write(int client,
             m_line->setParam(QStringLiteral("KOMENTARS"), e.text);
             m_line->exec();
             const int line = m_line->field(0).asInt();
-            LogOperation(m_session,
-                         QStringLiteral("J"),
-                         number,
-                         QStringLiteral("O_PAVOUT_DT"),
-                         nullptr,
-                         QStringLiteral("Žurnāls->O_PAVOUT_DT"),
-                         line,
-                         day);
+            m_audit.write(QStringLiteral("J"),
+                          number,
+                          QStringLiteral("O_PAVOUT_DT"),
+                          QStringLiteral("Žurnāls->O_PAVOUT_DT"),
+                          line,
+                          day);
             m_mark->setParam(QStringLiteral("ISPAVOUTDT"), line);
             m_mark->setParam(QStringLiteral("ISN"), e.isn);
             m_mark->exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/audit.h"
 #include "journal/entries/journalrules.h"
 
 #include <QDate>
@@ -46,7 +47,8 @@ private:
 
     TMainFormDati &m_session;
     QDate m_today;
-    std::unique_ptr<fb::Query> m_header, m_line, m_mark, m_counter;
+    core::OperationLog m_audit;
+    std::unique_ptr<fb::Query> m_lock, m_entries, m_header, m_line, m_mark, m_counter;
 };
 
 // The text shown when a client has no entry to invoice.
