@@ -430,7 +430,7 @@ QWidget *To_pavoutEdit::buildListPage()
                          QStringLiteral("Apmaks.datums"),
                          QStringLiteral("Iekšējais Nr.")});
     m_grid->setModel(m_model);
-    const int widths[] = {100, 260, 90, 80, 90, 85, 105, 100};
+    const int widths[] = {108, 260, 90, 80, 95, 85, 118, 100};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_grid->setColumnWidth(i, widths[i]);
     journal::installJournalGrid(
