@@ -275,21 +275,11 @@ QWidget *To_pavoutEdit::buildListPage()
             QStringLiteral("btClose"), QStringLiteral("A&izvērt"), QStyle::SP_DialogCloseButton);
     bar->addStretch();
     layout->addLayout(bar);
-    connect(m_new, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtNewClick(); });
-    });
-    connect(m_edit, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtEditClick(); });
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtDeleteClick(); });
-    });
-    connect(m_save, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtSaveClick(); });
-    });
-    connect(filter, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtFiltrsClick(); });
-    });
+    runOnClick(m_new, &To_pavoutEdit::BtNewClick);
+    runOnClick(m_edit, &To_pavoutEdit::BtEditClick);
+    runOnClick(m_delete, &To_pavoutEdit::BtDeleteClick);
+    runOnClick(m_save, &To_pavoutEdit::BtSaveClick);
+    runOnClick(filter, &To_pavoutEdit::BtFiltrsClick);
     connect(m_print, &QToolButton::clicked, this, &To_pavoutEdit::BtPrintClick);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
 
@@ -382,9 +372,7 @@ QWidget *To_pavoutEdit::buildListPage()
         connect(e, &QLineEdit::returnPressed, m_clientButton, [this] {
             m_clientButton->setFocus();
         });
-    connect(m_clientButton, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { pickClient(); });
-    });
+    runOnClick(m_clientButton, &To_pavoutEdit::pickClient);
     connect(m_client, &QComboBox::activated, this, [this] {
         core::guarded([this] {
             if (!editingHeader())
@@ -474,18 +462,10 @@ QWidget *To_pavoutEdit::buildLinesPage()
             QStringLiteral("btSavePR"), QStringLiteral("&Saglabāt"), QStyle::SP_DialogSaveButton);
     bar->addStretch();
     layout->addLayout(bar);
-    connect(m_newLine, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtNewPRClick(); });
-    });
-    connect(m_editLine, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtEditPRClick(); });
-    });
-    connect(m_deleteLine, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtDeletePRClick(); });
-    });
-    connect(m_saveLine, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtSavePRClick(); });
-    });
+    runOnClick(m_newLine, &To_pavoutEdit::BtNewPRClick);
+    runOnClick(m_editLine, &To_pavoutEdit::BtEditPRClick);
+    runOnClick(m_deleteLine, &To_pavoutEdit::BtDeletePRClick);
+    runOnClick(m_saveLine, &To_pavoutEdit::BtSavePRClick);
 
     auto *fields = new QGridLayout;
     m_serviceButton = new QToolButton(page);
@@ -534,9 +514,7 @@ QWidget *To_pavoutEdit::buildLinesPage()
     m_lineControls = {
             m_serviceButton, m_service, m_duration, m_serviceDate, m_lineDiscount, m_price, m_text};
     setLineControlsEnabled(false);
-    connect(m_serviceButton, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { pickService(); });
-    });
+    runOnClick(m_serviceButton, &To_pavoutEdit::pickService);
     connect(m_service, &QComboBox::activated, this, [this] {
         core::guarded([this] {
             if (!editingLine())
@@ -617,6 +595,13 @@ QStringList To_pavoutEdit::lineColumnFields()
             QStringLiteral("shDaudzums"),
             QStringLiteral("ARPVN"),
             QStringLiteral("ISN")};
+}
+
+void To_pavoutEdit::runOnClick(QToolButton *button, void (To_pavoutEdit::*command)())
+{
+    connect(button, &QToolButton::clicked, this, [this, command] {
+        core::guarded([&] { (this->*command)(); });
+    });
 }
 
 bool To_pavoutEdit::eventFilter(QObject *watched, QEvent *event)

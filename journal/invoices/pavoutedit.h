@@ -105,6 +105,8 @@ protected:
 
 private:
     void build();
+    // The button runs the command; its errors go to the standard error box.
+    void runOnClick(QToolButton *button, void (To_pavoutEdit::*command)());
     QWidget *buildListPage();
     QWidget *buildLinesPage();
     void readSettings();
