@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <optional>
+
 namespace core {
 
 namespace {
@@ -149,6 +151,12 @@ QString auditChangedColumns(fb::Transaction &transaction,
 
 namespace {
 
+const char *const kRecordSql
+        = "INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, "
+          "ISN_BAZE, PIEZIMES) VALUES (:TAUSTINS, :IEVKODS, :IEVDAT, :IEVLAIKS, :DATUMS, :NUMURS, "
+          ":BAZE, :ISN_BAZE, :PIEZIMES)";
+
+// `prepared` (may be null): a query of kRecordSql to use for a record without changes.
 void writeRecord(TMainFormDati *session,
                  bool ibVariant,
                  const QString &action,
@@ -157,7 +165,8 @@ void writeRecord(TMainFormDati *session,
                  const fb::DataSet *dataset,
                  const QString &note,
                  int key,
-                 const QDateTime &date)
+                 const QDateTime &date,
+                 fb::Query *prepared = nullptr)
 {
     if (!session)
         return;
@@ -176,9 +185,12 @@ void writeRecord(TMainFormDati *session,
             columns += QStringLiteral(", PIEZIMES2");
             values += QStringLiteral(", :PIEZIMES2");
         }
-        fb::Query ins(tran,
-                      QStringLiteral("INSERT INTO O_OPERACIJAS (") + columns
-                              + QStringLiteral(") VALUES (") + values + QLatin1Char(')'));
+        std::optional<fb::Query> own;
+        if (!prepared || !changes.isEmpty())
+            own.emplace(tran,
+                        QStringLiteral("INSERT INTO O_OPERACIJAS (") + columns
+                                + QStringLiteral(") VALUES (") + values + QLatin1Char(')'));
+        fb::Query &ins = own ? *own : *prepared;
         ins.setParam(QStringLiteral("TAUSTINS"), action.left(10));
         ins.setParam(QStringLiteral("IEVKODS"), session->CurrentUserName.left(20));
         ins.setParam(QStringLiteral("IEVDAT"), now.date());
@@ -199,6 +211,25 @@ void writeRecord(TMainFormDati *session,
 }
 
 } // namespace
+
+OperationLog::OperationLog(TMainFormDati &session)
+    : m_session(session)
+{}
+
+OperationLog::~OperationLog() = default;
+
+void OperationLog::write(const QString &action,
+                         const QString &number,
+                         const QString &table,
+                         const QString &note,
+                         int key,
+                         const QDateTime &date)
+{
+    if (!m_insert)
+        m_insert = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN,
+                                               QString::fromLatin1(kRecordSql));
+    writeRecord(&m_session, false, action, number, table, nullptr, note, key, date, m_insert.get());
+}
 
 } // namespace core
 

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 namespace fb {
 class DataSet;
+class Query;
 class Transaction;
 } // namespace fb
 class TMainFormDati;
@@ -51,6 +54,28 @@ void LogIBOperation(TMainFormDati &session,
                     const QDateTime &date);
 
 namespace core {
+
+// LogOperation's records without a dataset, many in a row: the insert is prepared once. Failures
+// are swallowed as there.
+class OperationLog
+{
+public:
+    explicit OperationLog(TMainFormDati &session);
+    ~OperationLog();
+    OperationLog(const OperationLog &) = delete;
+    OperationLog &operator=(const OperationLog &) = delete;
+
+    void write(const QString &action,
+               const QString &number,
+               const QString &table,
+               const QString &note,
+               int key,
+               const QDateTime &date);
+
+private:
+    TMainFormDati &m_session;
+    std::unique_ptr<fb::Query> m_insert;
+};
 
 // A value as the changed-column list writes it: text as it is, numbers in their shortest form,
 // dates dd.MM.yyyy with " HH:mm:ss" only when there is a time of day.

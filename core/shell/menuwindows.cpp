@@ -10,8 +10,9 @@
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
 #include "journal/entries/zurnalsedit.h"
-#include "payments/statements/importsnobankam.h"
 #include "journal/entries/zurnalsnewedit.h"
+#include "journal/invoices/pavoutedit.h"
+#include "payments/statements/importsnobankam.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -38,4 +39,5 @@ void RegisterMainMenuWindows()
                          }));
     core::RegisterSingleInstance<TPreceKlientMaina>(w::PreceKlientMaina, PreceKlientMaina, "24");
     core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
+    core::RegisterSingleInstance<To_pavoutEdit>(w::o_pavoutEdit, o_pavoutEdit, "09");
 }

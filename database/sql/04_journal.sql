@@ -43,7 +43,8 @@ CREATE TABLE O_PAVOUT_HD (
   ISLIETA INTEGER,
   DATUMS TIMESTAMP NOT NULL,
   SERIJA VARCHAR(20),
-  NUMURS VARCHAR(20) NOT NULL,
+  /* Journal invoices are numbered REKINA_PREFIX (up to 20) followed by the counter. */
+  NUMURS VARCHAR(40) NOT NULL,
   APMAKS_LIDZ TIMESTAMP,
   APMAKS_SUM DOUBLE PRECISION,
   /* The pay dialog stores the whole document number here, not only its first 20 characters. */

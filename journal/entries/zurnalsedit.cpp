@@ -4,6 +4,7 @@
 #include "journal/documents/doclinksbox.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsfiltrs.h"
+#include "journal/entries/zurnalsinvoicing.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -110,8 +111,7 @@ void To_zurnalsEdit::build()
     m_invoiceOnePicked = m_popup->addAction(
             QStringLiteral("Veidot rēķinu - vienam klientam ar ierakstu atlasi"));
     m_invoiceAll = m_popup->addAction(QStringLiteral("Veidot rēķinu - visiem atlasītajiem"));
-    for (QAction *a : {m_invoiceOne, m_invoiceOnePicked, m_invoiceAll})
-        a->setEnabled(false);
+    journal::wireInvoicing(c, m_invoiceOne, m_invoiceOnePicked, m_invoiceAll);
     c.grid()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(c.grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         m_popup->popup(m_controller->grid()->viewport()->mapToGlobal(at));
@@ -125,6 +125,21 @@ void To_zurnalsEdit::build()
 void To_zurnalsEdit::activated()
 {
     m_controller->windowActivated();
+}
+
+void To_zurnalsEdit::Veidotrinuimklientam1Click()
+{
+    journal::InvoiceCurrentClient(*m_controller);
+}
+
+void To_zurnalsEdit::Veidotrinuvienamklientamarierakstuatlasi1Click()
+{
+    journal::InvoiceChosenEntries(*m_controller);
+}
+
+void To_zurnalsEdit::Veidotrinuvisiematlastajiem1Click()
+{
+    journal::InvoiceAllSelected(*m_controller);
 }
 
 void To_zurnalsEdit::RefreshJournal(int isn, bool move)

@@ -64,6 +64,11 @@ public:
 
     static QStringList columnFields();
 
+    // The pop-up's invoicing commands.
+    void Veidotrinuimklientam1Click();
+    void Veidotrinuvienamklientamarierakstuatlasi1Click();
+    void Veidotrinuvisiematlastajiem1Click();
+
 protected:
     void activated() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/procs/sqlnames.h"
 #include "journal/entries/journalcontroller.h"
+#include "journal/entries/zurnalsinvoicing.h"
 
 #include <QAction>
 #include <QFrame>
@@ -211,8 +212,8 @@ void To_zurnalsNewEdit::build()
     invoiceOneClientAction = m_popup->addAction(QStringLiteral("Veidot rēķinu - vienam klientam"));
     invoiceAllSelectedAction
             = m_popup->addAction(QStringLiteral("Veidot rēķinu - visiem atlasītajiem"));
-    invoiceOneClientAction->setEnabled(false);
-    invoiceAllSelectedAction->setEnabled(false);
+    journal::wireInvoicing(
+            *m_controller, invoiceOneClientAction, nullptr, invoiceAllSelectedAction);
     c.grid()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(c.grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         m_popup->popup(m_controller->grid()->viewport()->mapToGlobal(at));

@@ -7,8 +7,10 @@ namespace journal {
 
 MarkedRowDelegate::MarkedRowDelegate(std::function<bool(int)> marked,
                                      QList<int> rightAligned,
-                                     QObject *parent)
+                                     QObject *parent,
+                                     QColor markColor)
     : QStyledItemDelegate(parent)
+    , m_color(markColor)
     , m_marked(std::move(marked))
     , m_rightAligned(std::move(rightAligned))
 {}
@@ -20,18 +22,19 @@ void MarkedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
     if (m_rightAligned.contains(index.column()))
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
     if (m_marked && m_marked(index.row())) {
-        const QColor green(0, 128, 0);
-        option->palette.setColor(QPalette::Text, green);
-        option->palette.setColor(QPalette::HighlightedText, green.lighter(180));
+        option->palette.setColor(QPalette::Text, m_color);
+        option->palette.setColor(QPalette::HighlightedText, m_color.lighter(180));
     }
 }
 
 void installJournalGrid(QTableView *grid,
                         QList<int> rightAligned,
                         std::function<bool(int)> marked,
-                        std::function<void(int)> titleClicked)
+                        std::function<void(int)> titleClicked,
+                        QColor markColor)
 {
-    grid->setItemDelegate(new MarkedRowDelegate(std::move(marked), std::move(rightAligned), grid));
+    grid->setItemDelegate(
+            new MarkedRowDelegate(std::move(marked), std::move(rightAligned), grid, markColor));
     QHeaderView *header = grid->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QStyledItemDelegate>
 
@@ -10,19 +11,22 @@ class QTableView;
 namespace journal {
 
 // The look of the journal's, invoices' and payments' grids: rows a predicate marks drawn in
-// green, some columns right-aligned, and the sorted column's arrow in its title.
+// green (or another colour), some columns right-aligned, and the sorted column's arrow in its
+// title.
 class MarkedRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     MarkedRowDelegate(std::function<bool(int row)> marked,
                       QList<int> rightAligned,
-                      QObject *parent);
+                      QObject *parent,
+                      QColor markColor = QColor(0, 128, 0));
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    QColor m_color;
     std::function<bool(int)> m_marked;
     QList<int> m_rightAligned;
 };
@@ -31,7 +35,8 @@ private:
 void installJournalGrid(QTableView *grid,
                         QList<int> rightAligned,
                         std::function<bool(int row)> marked,
-                        std::function<void(int column)> titleClicked);
+                        std::function<void(int column)> titleClicked,
+                        QColor markColor = QColor(0, 128, 0));
 // The arrow at the sorted column's title; a column below 0 shows none.
 void showSortArrow(QTableView *grid, int column, bool descending);
 

@@ -1,0 +1,275 @@
+#include "journal/invoices/invoicing.h"
+
+#include "core/procs/audit.h"
+#include "core/session/mainformdati.h"
+#include "platform/dialogs.h"
+#include "platform/fb/database.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <vector>
+
+namespace journal {
+
+namespace {
+
+// The tables and joins of the entries select.
+const char *const entryTables
+        = "FROM O_ZURNALS, N_KLIENTS, N_LIGUMS, N_LIETA, N_AGENTS, N_PRECE "
+          "WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+          "AND O_ZURNALS.ISLIETA = N_LIETA.ISN AND O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+          "AND O_ZURNALS.ISPRECE = N_PRECE.ISN "
+          "AND (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR O_ZURNALS.NEIEKLAUT_REKINA='F') "
+          "AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F') ";
+
+struct Entry
+{
+    int isn = 0;
+    int contract = 0;
+    int caseKey = 0;
+    int service = 0;
+    double price = 0;
+    double discount = 0;
+    double vat = 0;
+    double quantity = 0;
+    QString text;
+    QDateTime day;
+    int paymentDays = 0;
+    double fixedFee = 0;
+    bool expense = false;
+};
+
+// The record selection's condition, built from keys only.
+QString entryKeysCondition(const QList<int> &entries)
+{
+    if (entries.isEmpty())
+        return {};
+    QStringList keys;
+    for (int key : entries)
+        keys << QString::number(key);
+    return QStringLiteral(" AND O_ZURNALS.ISN IN(") + keys.join(QLatin1Char(','))
+           + QLatin1Char(')');
+}
+
+QString entriesSql(const SelectionConditions &conditions, const QList<int> &entries)
+{
+    // Ordered within a case by date, so the header takes the contract of the case's first entry.
+    return QStringLiteral("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
+                          "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
+                          "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
+                          "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
+                          "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS ")
+           + QLatin1String(entryTables)
+           + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
+                            "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN")
+           + conditions.sql + entryKeysCondition(entries)
+           + QStringLiteral(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, "
+                            "O_ZURNALS.ISN");
+}
+
+std::vector<Entry> readEntries(fb::Query &q, int client, const SelectionConditions &conditions)
+{
+    q.setParams(conditions.values);
+    q.setParam(QStringLiteral("ISKLIENTS_RUN"), client);
+    std::vector<Entry> out;
+    for (const fb::Query &row : q.rows()) {
+        Entry e;
+        e.isn = row.field(0).asInt();
+        e.contract = row.field(1).asInt();
+        e.caseKey = row.field(2).asInt();
+        e.service = row.field(3).asInt();
+        e.price = row.field(4).asDouble();
+        e.discount = row.field(5).asDouble();
+        e.vat = row.field(6).asDouble();
+        e.quantity = row.field(7).asDouble();
+        e.text = row.field(8).asString();
+        e.day = row.field(9).asDateTime();
+        e.paymentDays = row.field(10).asInt();
+        e.fixedFee = row.field(11).asDouble();
+        e.expense = row.field(12).asInt() == 1;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+} // namespace
+
+InvoiceMaker::InvoiceMaker(TMainFormDati &session)
+    : m_session(session)
+    , m_audit(session)
+{}
+
+InvoiceMaker::~InvoiceMaker() = default;
+
+QDate InvoiceMaker::today() const
+{
+    return m_today.isValid() ? m_today : QDate::currentDate();
+}
+
+QList<int> InvoiceMaker::clients(const SelectionConditions &conditions)
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral("SELECT DISTINCT O_ZURNALS.ISKLIENTS ") + QLatin1String(entryTables)
+                        + conditions.sql);
+    q.setParams(conditions.values);
+    QList<int> out;
+    for (const fb::Query &row : q.rows())
+        out << row.field(0).asInt();
+    return out;
+}
+
+int InvoiceMaker::run(int client, const SelectionConditions &conditions, const QList<int> &entries)
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    int made = 0;
+    try {
+        made = write(client, conditions, entries);
+    } catch (...) {
+        // The unit has undone the run; the commit frees the counter's lock.
+        try {
+            tran.commitRetaining();
+        } catch (...) {
+        }
+        throw;
+    }
+    tran.commitRetaining();
+    return made;
+}
+
+int InvoiceMaker::write(int client,
+                        const SelectionConditions &conditions,
+                        const QList<int> &entries)
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    fb::ChangeUnit unit(tran);
+
+    // The counter first, locked: a run elsewhere waits for nothing and fails here, and once we
+    // hold it the entries another run marked are committed and so left out below.
+    QString prefix;
+    int counter = 0;
+    {
+        if (!m_lock)
+            m_lock = std::make_unique<fb::Query>(
+                    tran,
+                    QStringLiteral("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
+        fb::Query &lock = *m_lock;
+        lock.open();
+        if (lock.eof()) {
+            fb::Query(tran, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)")).exec();
+            lock.close();
+            lock.open();
+        }
+        prefix = lock.field(0).asString();
+        counter = lock.field(1).asInt();
+        lock.close();
+    }
+    if (counter <= 0)
+        counter = 1;
+
+    const QString sql = entriesSql(conditions, entries);
+    if (!m_entries || m_entries->sql() != sql)
+        m_entries = std::make_unique<fb::Query>(tran, sql);
+    const std::vector<Entry> rows = readEntries(*m_entries, client, conditions);
+    if (rows.empty())
+        return 0;
+
+    if (!m_header) {
+        m_header = std::make_unique<fb::Query>(
+                tran,
+                QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
+                               "NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (:ISKLIENTS, :ISLIGUMS, "
+                               ":ISLIETA, :DATUMS, :NUMURS, :APMAKS_LIDZ, 0) RETURNING ISN"));
+        m_line = std::make_unique<fb::Query>(
+                tran,
+                QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, PAKALP_DAT, CENA, "
+                               "DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (:ISPAVOUTHD, "
+                               ":ISPRECE, :PAKALP_DAT, :CENA, :DAUDZUMS, :NODOKLIS, :ATLAIDE, "
+                               ":KOMENTARS) RETURNING ISN"));
+        m_mark = std::make_unique<fb::Query>(
+                tran,
+                QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT = "
+                               ":ISPAVOUTDT WHERE O_ZURNALS.ISN=:ISN"));
+        m_counter = std::make_unique<fb::Query>(
+                tran, QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=:PAVNR_COUNTER"));
+    }
+
+    const QDateTime day(today(), QTime(0, 0));
+    const QString number = QString::number(client);
+    int made = 0;
+    size_t i = 0;
+    while (i < rows.size()) {
+        const Entry &first = rows[i];
+        m_header->setParam(QStringLiteral("ISKLIENTS"), client);
+        m_header->setParam(QStringLiteral("ISLIGUMS"), first.contract);
+        m_header->setParam(QStringLiteral("ISLIETA"), first.caseKey);
+        m_header->setParam(QStringLiteral("DATUMS"), day);
+        m_header->setParam(QStringLiteral("NUMURS"), prefix + QString::number(counter));
+        m_header->setParam(QStringLiteral("APMAKS_LIDZ"), day.addDays(first.paymentDays));
+        m_header->exec();
+        const int header = m_header->field(0).asInt();
+        ++counter;
+        ++made;
+        m_audit.write(QStringLiteral("J"),
+                      number,
+                      QStringLiteral("O_PAVOUT_HD"),
+                      QStringLiteral("Žurnāls->O_PAVOUT_HD"),
+                      header,
+                      day);
+
+        // Each invoice of a fixed-fee contract carries the fee once.
+        bool feeDue = true;
+        for (; i < rows.size() && rows[i].caseKey == first.caseKey; ++i) {
+            const Entry &e = rows[i];
+            double price = e.price;
+            if (e.fixedFee > 0 && !e.expense) {
+                price = feeDue ? e.fixedFee / e.quantity : 0.0;
+                feeDue = false;
+            }
+            m_line->setParam(QStringLiteral("ISPAVOUTHD"), header);
+            m_line->setParam(QStringLiteral("ISPRECE"), e.service);
+            m_line->setParam(QStringLiteral("PAKALP_DAT"), e.day);
+            m_line->setParam(QStringLiteral("CENA"), price);
+            m_line->setParam(QStringLiteral("DAUDZUMS"), e.quantity);
+            m_line->setParam(QStringLiteral("NODOKLIS"), e.vat);
+            m_line->setParam(QStringLiteral("ATLAIDE"), e.discount);
+            m_line->setParam(QStringLiteral("KOMENTARS"), e.text);
+            m_line->exec();
+            const int line = m_line->field(0).asInt();
+            m_audit.write(QStringLiteral("J"),
+                          number,
+                          QStringLiteral("O_PAVOUT_DT"),
+                          QStringLiteral("Žurnāls->O_PAVOUT_DT"),
+                          line,
+                          day);
+            m_mark->setParam(QStringLiteral("ISPAVOUTDT"), line);
+            m_mark->setParam(QStringLiteral("ISN"), e.isn);
+            m_mark->exec();
+        }
+    }
+    m_counter->setParam(QStringLiteral("PAVNR_COUNTER"), counter);
+    m_counter->exec();
+    unit.commit(false);
+    return made;
+}
+
+QString noEntriesText()
+{
+    return QStringLiteral("Nav ierakstu, kam veidot rēķinu !!!");
+}
+
+int CreateInvoicesForClient(InvoiceMaker &maker,
+                            int client,
+                            const SelectionConditions &conditions,
+                            const QList<int> &entries)
+{
+    const int made = maker.run(client, conditions, entries);
+    if (made == 0)
+        platform::dialogs().message(noEntriesText());
+    return made;
+}
+
+} // namespace journal

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/procs/audit.h"
+#include "journal/entries/journalrules.h"
+
+#include <QDate>
+#include <QList>
+
+#include <memory>
+
+class TMainFormDati;
+
+namespace fb {
+class Query;
+}
+
+namespace journal {
+
+// Billable journal entries of one client made into invoices: one header per case, one line per
+// entry, numbered from the office counter N_ISI.PAVNR_COUNTER, the entries marked invoiced.
+// The statements are prepared once per maker, so a maker serves a whole run over many clients.
+class InvoiceMaker
+{
+public:
+    explicit InvoiceMaker(TMainFormDati &session);
+    ~InvoiceMaker();
+    InvoiceMaker(const InvoiceMaker &) = delete;
+    InvoiceMaker &operator=(const InvoiceMaker &) = delete;
+
+    // The invoice date; the current date unless set.
+    void setToday(const QDate &today) { m_today = today; }
+    QDate today() const;
+
+    // Makes the invoices of `client` from its billable entries that `conditions` admit (and, when
+    // `entries` is not empty, only those entries). Returns the number of invoices made; 0 when
+    // no entry qualified. One change unit: a refused statement throws and leaves nothing, the
+    // counter as it was. The office counter is locked first, so a run on another workstation
+    // fails at once; every run ends with a commit retaining, which also frees that lock.
+    int run(int client, const SelectionConditions &conditions, const QList<int> &entries = {});
+
+    // The clients with entries that `conditions` admit and that are neither invoiced nor left
+    // out, in the order the database returns them.
+    QList<int> clients(const SelectionConditions &conditions);
+
+private:
+    int write(int client, const SelectionConditions &conditions, const QList<int> &entries);
+
+    TMainFormDati &m_session;
+    QDate m_today;
+    core::OperationLog m_audit;
+    std::unique_ptr<fb::Query> m_lock, m_entries, m_header, m_line, m_mark, m_counter;
+};
+
+// The text shown when a client has no entry to invoice.
+QString noEntriesText();
+
+// The command "Veidot rēķinu - vienam klientam" and its kin: makes the invoices of one client
+// and tells the user when there was nothing to invoice. Returns the invoices made.
+int CreateInvoicesForClient(InvoiceMaker &maker,
+                            int client,
+                            const SelectionConditions &conditions,
+                            const QList<int> &entries = {});
+
+} // namespace journal

@@ -1,0 +1,566 @@
+#include "journal/invoices/pavoutdati.h"
+
+#include "core/procs/audit.h"
+#include "core/procs/lockeddays.h"
+#include "core/procs/lookups.h"
+#include "core/session/mainformdati.h"
+#include "journal/entries/entrylogic.h"
+#include "journal/entries/journalrules.h"
+#include "platform/fb/datasetmodel.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <limits>
+
+#include <cmath>
+
+To_pavoutDati *o_pavoutDati = nullptr;
+
+namespace {
+
+const char *const kHeaderInsert
+        = "insert into O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, SERIJA, NUMURS, "
+          "APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, APMAKS_DAT, KOMENTARS, KOPSUMMA, PVNSUMMA, "
+          "BEZPVNSUMMA, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, ISAPMAKSVEIDS, ATLAIDE) "
+          "values (:ISKLIENTS, :ISLIGUMS, :ISLIETA, :DATUMS, :SERIJA, :NUMURS, :APMAKS_LIDZ, "
+          ":APMAKS_SUM, :APMAKS_NR, :APMAKS_DAT, :KOMENTARS, :KOPSUMMA, :PVNSUMMA, :BEZPVNSUMMA, "
+          ":ISUSER_NEW, :ISUSER_EDIT, :IEVDAT_NEW, :IEVDAT_EDIT, :ISAPMAKSVEIDS, :ATLAIDE) "
+          "returning ISN";
+// Written always by a header's save; the totals never (the database keeps them), the payment
+// columns only when changed.
+const char *const kHeaderColumns[] = {"ISKLIENTS",
+                                      "ISLIGUMS",
+                                      "ISLIETA",
+                                      "DATUMS",
+                                      "SERIJA",
+                                      "NUMURS",
+                                      "APMAKS_LIDZ",
+                                      "KOMENTARS",
+                                      "ISUSER_NEW",
+                                      "ISUSER_EDIT",
+                                      "IEVDAT_NEW",
+                                      "IEVDAT_EDIT",
+                                      "ATLAIDE"};
+const char *const kPaymentColumns[] = {"APMAKS_SUM", "APMAKS_NR", "APMAKS_DAT", "ISAPMAKSVEIDS"};
+
+const char *const kLineInsert
+        = "insert into O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, "
+          "KOMENTARS, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT) values "
+          "(:ISPAVOUTHD, :ISPRECE, :CENA, :DAUDZUMS, :ATLAIDE, :NODOKLIS, :KOMENTARS, "
+          ":ISUSER_NEW, :ISUSER_EDIT, :IEVDAT_NEW, :IEVDAT_EDIT, :PAKALP_DAT) returning ISN";
+const char *const kLineModify
+        = "update O_PAVOUT_DT set ISPAVOUTHD = :ISPAVOUTHD, ISPRECE = :ISPRECE, CENA = :CENA, "
+          "DAUDZUMS = :DAUDZUMS, ATLAIDE = :ATLAIDE, NODOKLIS = :NODOKLIS, KOMENTARS = :KOMENTARS, "
+          "ISUSER_NEW = :ISUSER_NEW, ISUSER_EDIT = :ISUSER_EDIT, IEVDAT_NEW = :IEVDAT_NEW, "
+          "IEVDAT_EDIT = :IEVDAT_EDIT, PAKALP_DAT = :PAKALP_DAT where ISN = :OLD_ISN";
+
+QVector<To_pavoutDati::Item>
+readItems(fb::Transaction &tran, const QString &sql, const QVariantMap &params = {})
+{
+    tran.startIfNeeded();
+    QVector<To_pavoutDati::Item> out;
+    fb::Query q(tran, sql);
+    q.setParams(params);
+    for (const fb::Query &row : q.rows())
+        out.push_back({row.field(0).asInt(), row.field(1).asString()});
+    return out;
+}
+
+const QList<std::pair<QString, QString>> &invoiceOrders()
+{
+    static const QList<std::pair<QString, QString>> orders{
+            {"KLIENTS", "N_KLIENTS.GNOS"},
+            {"NUMURS", "O_PAVOUT_HD.NUMURS"},
+            {"KOPSUMMA", "O_PAVOUT_HD.KOPSUMMA"},
+            {"APMAKS_SUM", "O_PAVOUT_HD.APMAKS_SUM"},
+            {"APMAKS_DAT", "O_PAVOUT_HD.APMAKS_DAT"},
+            {"APMAKS_LIDZ", "O_PAVOUT_HD.APMAKS_LIDZ"},
+            {"ISN", "O_PAVOUT_HD.ISN"}};
+    return orders;
+}
+
+const QList<std::pair<QString, QString>> &lineOrders()
+{
+    static const QList<std::pair<QString, QString>> orders{{"PRECE", "N_PRECE.GNOS"},
+                                                           {"shDaudzums", "O_PAVOUT_DT.DAUDZUMS"},
+                                                           {"ARPVN", "ARPVN"},
+                                                           {"ISN", "O_PAVOUT_DT.ISN"},
+                                                           {"CENA", "CENA"},
+                                                           {"ATLAIDE", "ATLAIDE"},
+                                                           {"NODOKLIS", "NODOKLIS"},
+                                                           {"PAKALP_DAT", "PAKALP_DAT"}};
+    return orders;
+}
+
+QVariant zeroWhenEmpty(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? QVariant(0.0) : v;
+}
+
+} // namespace
+
+To_pavoutDati::To_pavoutDati(TMainFormDati &session, QObject *parent)
+    : QObject(parent)
+    , O_PAVOUT_HD(session.CORVANTIS_DB_TRAN)
+    , O_PAVOUT_DT(session.CORVANTIS_DB_TRAN)
+    , m_session(session)
+{
+    O_PAVOUT_HD.setInsertSql(QString::fromUtf8(kHeaderInsert));
+    O_PAVOUT_HD.setDeleteSql(QStringLiteral("delete from O_PAVOUT_HD where ISN = :OLD_ISN"));
+    O_PAVOUT_HD.setRefreshSql(QStringLiteral(
+            "Select ISN, ISKLIENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, "
+            "APMAKS_DAT, KOMENTARS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA, ISUSER_NEW, ISUSER_EDIT, "
+            "IEVDAT_NEW, IEVDAT_EDIT, ISLIETA, ISLIGUMS, ISAPMAKSVEIDS, ATLAIDE from O_PAVOUT_HD "
+            "where ISN = :ISN"));
+    O_PAVOUT_DT.setInsertSql(QString::fromUtf8(kLineInsert));
+    O_PAVOUT_DT.setModifySql(QString::fromUtf8(kLineModify));
+    O_PAVOUT_DT.setDeleteSql(QStringLiteral("delete from O_PAVOUT_DT where ISN = :OLD_ISN"));
+    O_PAVOUT_DT.setRefreshSql(QStringLiteral(
+            "Select ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS, "
+            "ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT from O_PAVOUT_DT "
+            "where ISN = :ISN"));
+}
+
+QString To_pavoutDati::invoiceSelectSql(const QString &conditions, const QString &order)
+{
+    QString sql = QStringLiteral(
+            "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.ISLIGUMS, "
+            "O_PAVOUT_HD.ISLIETA, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.SERIJA, O_PAVOUT_HD.NUMURS, "
+            "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.APMAKS_NR, "
+            "O_PAVOUT_HD.APMAKS_DAT, O_PAVOUT_HD.KOMENTARS, O_PAVOUT_HD.KOPSUMMA, "
+            "O_PAVOUT_HD.PVNSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.ISUSER_NEW, "
+            "O_PAVOUT_HD.ISUSER_EDIT, O_PAVOUT_HD.IEVDAT_NEW, O_PAVOUT_HD.IEVDAT_EDIT, "
+            "N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISAPMAKSVEIDS, O_PAVOUT_HD.ATLAIDE FROM "
+            "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ");
+    sql += conditions;
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
+    return sql;
+}
+
+QString To_pavoutDati::lineSelectSql(const QString &order)
+{
+    return QStringLiteral(
+                   "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPAVOUTHD, O_PAVOUT_DT.ISPRECE, "
+                   "O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, N_PRECE.GNOS PRECE, "
+                   "O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100.00)*(1+O_"
+                   "PAVOUT_DT.NODOKLIS/100.00) ARPVN, O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, "
+                   "O_PAVOUT_DT.KOMENTARS, O_PAVOUT_DT.ISUSER_NEW, O_PAVOUT_DT.ISUSER_EDIT, "
+                   "O_PAVOUT_DT.IEVDAT_NEW, O_PAVOUT_DT.IEVDAT_EDIT, N_PRECE.DAUDZUMS_GABALI, "
+                   "O_PAVOUT_DT.PAKALP_DAT FROM O_PAVOUT_DT, N_PRECE WHERE O_PAVOUT_DT.ISPRECE = "
+                   "N_PRECE.ISN AND O_PAVOUT_DT.ISPAVOUTHD = :ISPAVOUTHD ")
+           + (order.isEmpty() ? QStringLiteral(" ORDER BY O_PAVOUT_DT.ISN ")
+                              : QStringLiteral("ORDER BY ") + order);
+}
+
+void To_pavoutDati::openInvoices(const QString &conditions,
+                                 const QVariantMap &values,
+                                 const QString &order)
+{
+    m_session.CORVANTIS_DB_TRAN.startIfNeeded();
+    O_PAVOUT_HD.close();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        O_PAVOUT_HD.setParam(it.key(), it.value());
+    O_PAVOUT_HD.setSelectSql(invoiceSelectSql(conditions, order));
+    try {
+        O_PAVOUT_HD.open();
+    } catch (const std::exception &) {
+        if (order.isEmpty())
+            throw;
+        O_PAVOUT_HD.close();
+        O_PAVOUT_HD.setSelectSql(invoiceSelectSql(conditions, QString()));
+        O_PAVOUT_HD.open();
+    }
+}
+
+void To_pavoutDati::openLines(int invoice, const QString &order)
+{
+    m_session.CORVANTIS_DB_TRAN.startIfNeeded();
+    O_PAVOUT_DT.close();
+    O_PAVOUT_DT.setParam(QStringLiteral("ISPAVOUTHD"), invoice);
+    O_PAVOUT_DT.setSelectSql(lineSelectSql(order));
+    try {
+        O_PAVOUT_DT.open();
+    } catch (const std::exception &) {
+        O_PAVOUT_DT.close();
+        O_PAVOUT_DT.setSelectSql(lineSelectSql(QString()));
+        O_PAVOUT_DT.open();
+    }
+}
+
+void To_pavoutDati::ReloadInvoiceServiceLookup()
+{
+    N_PRECE = readItems(m_session.CORVANTIS_DB_TRAN,
+                        QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                                       "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
+}
+
+void To_pavoutDati::ReloadInvoiceClientLookup()
+{
+    N_KLIENTS = readItems(m_session.CORVANTIS_DB_TRAN,
+                          QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                                         "ORDER BY N_KLIENTS.GNOS"));
+}
+
+void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)
+{
+    N_LIGUMS = readItems(m_session.CORVANTIS_DB_TRAN,
+                         QStringLiteral("SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
+                                        "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS"),
+                         {{QStringLiteral("ISKLIENTS"), client}});
+    N_LIETA = readItems(m_session.CORVANTIS_DB_TRAN,
+                        QStringLiteral("SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
+                                       "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS"),
+                        {{QStringLiteral("ISKLIENTS"), client}});
+}
+
+void To_pavoutDati::ReloadPaymentTypeLookup()
+{
+    N_APMVEIDS = readItems(m_session.CORVANTIS_DB_TRAN,
+                           QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
+                                          "ORDER BY N_APMVEIDS.GNOS"));
+}
+
+QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
+{
+    const double q = quantity.isNull() ? 0.0 : quantity.toDouble();
+    if (counted)
+        return QString::number(q, 'f', 2);
+    return journal::formatDuration(q);
+}
+
+QString To_pavoutDati::quantityCaption(bool counted)
+{
+    return counted ? QStringLiteral("Daudzums") : QStringLiteral("Ilgums");
+}
+
+void To_pavoutDati::installLineCalculatedColumns(fb::DataSetModel *model)
+{
+    model->setCalculated(QStringLiteral("shDaudzums"), [this](int row) {
+        const int q = O_PAVOUT_DT.fieldIndex(QStringLiteral("DAUDZUMS"));
+        const int g = O_PAVOUT_DT.fieldIndex(QStringLiteral("DAUDZUMS_GABALI"));
+        return quantityText(O_PAVOUT_DT.value(row, q),
+                            O_PAVOUT_DT.text(row, g) == QLatin1String("T"));
+    });
+    model->setCalculated(QStringLiteral("shARPVN"), [this](int row) {
+        const QVariant v = O_PAVOUT_DT.value(row, O_PAVOUT_DT.fieldIndex(QStringLiteral("ARPVN")));
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    });
+}
+
+namespace journal {
+
+InvoiceConditions invoiceConditions(const InvoiceFilter &filter)
+{
+    InvoiceConditions c;
+    c.sql = QStringLiteral(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ");
+    c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
+    c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));
+    if (!filter.number.isEmpty()) {
+        c.sql += QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NRPAVADZ");
+        c.values.insert(QStringLiteral("NRPAVADZ"), filter.number);
+    }
+    if (filter.paid == 1)
+        c.sql += QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)>=0.005 ");
+    else if (filter.paid == 2)
+        c.sql += QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)<0.005 ");
+    if (filter.client != 0)
+        c.sql += QStringLiteral(" AND O_PAVOUT_HD.ISKLIENTS=") + QString::number(filter.client);
+    return c;
+}
+
+QString invoiceOrderFor(const QString &field)
+{
+    for (const auto &[name, order] : invoiceOrders())
+        if (name == field)
+            return order;
+    return QStringLiteral("O_PAVOUT_HD.DATUMS DESCENDING");
+}
+
+QString lineOrderFor(const QString &field)
+{
+    for (const auto &[name, order] : lineOrders())
+        if (name == field)
+            return order;
+    return QStringLiteral(" O_PAVOUT_DT.ISN ");
+}
+
+bool isInvoiceOrder(const QString &order)
+{
+    if (order.isEmpty() || order == QLatin1String("O_PAVOUT_HD.DATUMS DESCENDING"))
+        return true;
+    for (const auto &entry : invoiceOrders())
+        if (entry.second == order)
+            return true;
+    return false;
+}
+
+bool isLineOrder(const QString &order)
+{
+    if (order.isEmpty() || order == QLatin1String(" O_PAVOUT_DT.ISN "))
+        return true;
+    for (const auto &entry : lineOrders())
+        if (entry.second == order)
+            return true;
+    return false;
+}
+
+QString newInvoiceNumber(int &next, const QString &series)
+{
+    QString number = QString::number(next);
+    ++next;
+    if (!series.isEmpty() && number.size() < 6)
+        number = number.rightJustified(6, QLatin1Char('0'));
+    return number;
+}
+
+int counterAfterNumber(const QString &number, int next)
+{
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    const qsizetype first = number.indexOf(digit);
+    if (first < 0)
+        return next;
+    bool ok = false;
+    const int value = number.mid(first).toInt(&ok);
+    return ok && value < std::numeric_limits<int>::max() ? value + 1 : next;
+}
+
+std::optional<InvoiceRefusal> checkInvoiceHeader(TMainFormDati &session,
+                                                 const InvoiceHeaderInput &h)
+{
+    if (!h.date.isValid())
+        return InvoiceRefusal{QStringLiteral("Nav ievadīts pavadzīmes datums !!!"),
+                              QStringLiteral("dtDatums")};
+    if (h.date < QDate(1900, 1, 1))
+        return InvoiceRefusal{QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!"),
+                              QStringLiteral("dtDatums")};
+    if (!IsDayOpen(session, h.date))
+        return InvoiceRefusal{QStringLiteral("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
+                              QStringLiteral("dtDatums")};
+    if (h.number.isEmpty())
+        return InvoiceRefusal{QStringLiteral("Nav ievadīts rēķina numurs !!!"),
+                              QStringLiteral("NUMURS")};
+    if (h.client == 0)
+        return InvoiceRefusal{QStringLiteral("Nav izvēlēts klients !!!"),
+                              QStringLiteral("btKlients")};
+    // A contract or case must be the client's own, or the placeholder 1.
+    auto owned = [&](const QString &table, int key) {
+        if (key == 1)
+            return true;
+        if (key == 0)
+            return false;
+        return LookupNumber(session, table, key, QStringLiteral("ISKLIENTS")) == h.client;
+    };
+    if (!owned(QStringLiteral("N_LIGUMS"), h.contract))
+        return InvoiceRefusal{QStringLiteral("Nav izvēlēts līgums !!!"),
+                              QStringLiteral("ISLIGUMS")};
+    if (!owned(QStringLiteral("N_LIETA"), h.caseKey))
+        return InvoiceRefusal{QStringLiteral("Nav izvēlēta lieta !!!"), QStringLiteral("ISLIETA")};
+    return std::nullopt;
+}
+
+void prepareHeaderStatements(fb::DataSet &headers)
+{
+    QStringList sets;
+    for (const char *column : kHeaderColumns)
+        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    QSet<QString> changed;
+    for (const fb::DataSet::Change &c : headers.changedFields())
+        changed.insert(c.field);
+    for (const char *column : kPaymentColumns)
+        if (changed.contains(QLatin1String(column)))
+            sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    headers.setModifySql(QStringLiteral("update O_PAVOUT_HD set ") + sets.join(QStringLiteral(", "))
+                         + QStringLiteral(" where ISN = :OLD_ISN"));
+    if (headers.state() == fb::DataSet::State::Insert) {
+        if (headers.field(QStringLiteral("ATLAIDE")).isNull())
+            headers.setValue(QStringLiteral("ATLAIDE"), 0.0);
+        if (headers.field(QStringLiteral("APMAKS_SUM")).isNull())
+            headers.setValue(QStringLiteral("APMAKS_SUM"), 0.0);
+    }
+}
+
+int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double discountAtEdit)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    const bool isNew = headers.state() == fb::DataSet::State::Insert;
+    prepareHeaderStatements(headers);
+    fb::ChangeUnit unit(tran);
+    const QString number = headers.field(QStringLiteral("NUMURS")).asString();
+    const QDateTime date = headers.field(QStringLiteral("DATUMS")).asDateTime();
+    if (!isNew) {
+        // The audit compares the stored row with the edit, so it goes first.
+        LogIBOperation(session,
+                       QStringLiteral("L"),
+                       number,
+                       QStringLiteral("O_PAVOUT_HD"),
+                       &headers,
+                       QString(),
+                       headers.field(QStringLiteral("ISN")).asInt(),
+                       date);
+    }
+    headers.post();
+    const int isn = headers.field(QStringLiteral("ISN")).asInt();
+    if (isNew) {
+        LogIBOperation(session,
+                       QStringLiteral("J"),
+                       number,
+                       QStringLiteral("O_PAVOUT_HD"),
+                       &headers,
+                       QString(),
+                       isn,
+                       date);
+    } else {
+        const double discount = headers.field(QStringLiteral("ATLAIDE")).asDouble();
+        if (discount != discountAtEdit) {
+            fb::Query q(tran,
+                        QStringLiteral("UPDATE O_PAVOUT_DT SET ATLAIDE=:ATLAIDE WHERE "
+                                       "ISPAVOUTHD=:ISPAVOUTHD AND ISPRECE NOT IN (SELECT ISN FROM "
+                                       "N_PRECE WHERE TIPS=1)"));
+            q.exec({{QStringLiteral("ATLAIDE"), discount}, {QStringLiteral("ISPAVOUTHD"), isn}});
+        }
+    }
+    unit.commit();
+    return isn;
+}
+
+QString deleteInvoiceHeader(TMainFormDati &session, int isn)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query read(tran,
+                   QStringLiteral("SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
+                                  "ISN=:ISN"));
+    read.setParam(QStringLiteral("ISN"), isn);
+    read.open();
+    if (isn == 0 || read.eof())
+        return QStringLiteral("Nav datu, ko dzēst !!!");
+    // An empty paid amount counts as 0.
+    if (read.field(2).asDouble() != 0.0)
+        return QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!");
+    const QString number = read.field(0).asString();
+    const QDateTime date = read.field(1).asDateTime();
+    read.close();
+    try {
+        fb::ChangeUnit unit(tran);
+        LogIBOperation(session,
+                       QStringLiteral("D"),
+                       number,
+                       QStringLiteral("O_PAVOUT_HD"),
+                       nullptr,
+                       QString(),
+                       isn,
+                       date);
+        fb::Query del(tran, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+        del.exec({{QStringLiteral("ISN"), isn}});
+        unit.commit();
+    } catch (const fb::DbError &) {
+        return QStringLiteral("Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!");
+    }
+    return QString();
+}
+
+bool applyInvoiceLinePrice(TMainFormDati &session, fb::DataSet &lines, int service, int client)
+{
+    const double discount = lines.field(QStringLiteral("ATLAIDE")).asDouble();
+    const ServicePrice p = loadServicePrice(session, service, client, discount);
+    lines.setValue(QStringLiteral("NODOKLIS"), p.price.vat);
+    lines.setValue(QStringLiteral("CENA"), p.price.price);
+    lines.setValue(QStringLiteral("ATLAIDE"), p.price.discount);
+    return p.counted;
+}
+
+int saveInvoiceLine(TMainFormDati &session,
+                    fb::DataSet &lines,
+                    const QString &invoiceNumber,
+                    const QDateTime &invoiceDate)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    const bool isNew = lines.state() == fb::DataSet::State::Insert;
+    for (const char *column : {"CENA", "NODOKLIS", "ATLAIDE"})
+        lines.setValue(QLatin1String(column),
+                       zeroWhenEmpty(lines.field(QLatin1String(column)).value()));
+    if (lines.field(QStringLiteral("KOMENTARS")).asString().isEmpty())
+        lines.setValue(QStringLiteral("KOMENTARS"),
+                       LookupText(session,
+                                  QStringLiteral("N_PRECE"),
+                                  lines.field(QStringLiteral("ISPRECE")).asInt(),
+                                  QStringLiteral("GNOS")));
+    fb::ChangeUnit unit(tran);
+    if (!isNew)
+        LogIBOperation(session,
+                       QStringLiteral("L"),
+                       invoiceNumber,
+                       QStringLiteral("O_PAVOUT_DT"),
+                       &lines,
+                       QString(),
+                       lines.field(QStringLiteral("ISN")).asInt(),
+                       invoiceDate);
+    lines.post();
+    const int isn = lines.field(QStringLiteral("ISN")).asInt();
+    if (isNew)
+        LogIBOperation(session,
+                       QStringLiteral("J"),
+                       invoiceNumber,
+                       QStringLiteral("O_PAVOUT_DT"),
+                       &lines,
+                       QString(),
+                       isn,
+                       invoiceDate);
+    unit.commit();
+    return isn;
+}
+
+QString deleteInvoiceLines(TMainFormDati &session,
+                           const QList<int> &lines,
+                           const QString &invoiceNumber,
+                           const QDateTime &invoiceDate)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    for (int isn : lines) {
+        try {
+            fb::ChangeUnit unit(tran);
+            LogIBOperation(session,
+                           QStringLiteral("D"),
+                           invoiceNumber,
+                           QStringLiteral("O_PAVOUT_DT"),
+                           nullptr,
+                           QString(),
+                           isn,
+                           invoiceDate);
+            fb::Query release(tran,
+                              QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F' WHERE "
+                                             "ISPAVOUTDT=:ISN"));
+            release.exec({{QStringLiteral("ISN"), isn}});
+            fb::Query del(tran, QStringLiteral("DELETE FROM O_PAVOUT_DT WHERE ISN=:ISN"));
+            del.exec({{QStringLiteral("ISN"), isn}});
+            unit.commit();
+        } catch (const fb::DbError &error) {
+            return QStringLiteral("Šo ierakstu dzēst nevar ") + error.message();
+        }
+    }
+    return QString();
+}
+
+std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query contract(
+            tran,
+            QStringLiteral("SELECT FIRST 1 ISN FROM N_LIGUMS WHERE ISKLIENTS=:K ORDER BY "
+                           "NUMURS, ISN"));
+    contract.setParam(QStringLiteral("K"), client);
+    fb::Query caseQuery(
+            tran,
+            QStringLiteral("SELECT FIRST 1 ISN FROM N_LIETA WHERE ISKLIENTS=:K ORDER BY "
+                           "GNOS, ISN"));
+    caseQuery.setParam(QStringLiteral("K"), client);
+    return {contract.scalar().toInt(), caseQuery.scalar().toInt()};
+}
+
+} // namespace journal

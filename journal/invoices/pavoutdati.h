@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/fb/dataset.h"
+
+#include <QDate>
+#include <QObject>
+#include <QVector>
+
+#include <optional>
+
+class TMainFormDati;
+
+namespace fb {
+class DataSetModel;
+}
+
+// The invoice window's data: the invoice list (also the header being edited), the lines of one
+// invoice, and the look-up lists of the header and line fields.
+class To_pavoutDati : public QObject
+{
+    Q_OBJECT
+public:
+    struct Item
+    {
+        int isn = 0;
+        QString text;
+    };
+
+    explicit To_pavoutDati(TMainFormDati &session, QObject *parent = nullptr);
+
+    TMainFormDati &session() const { return m_session; }
+
+    // Opens the list with the conditions (and their values) and the order; a select the
+    // database refuses with its order is opened again without it.
+    void openInvoices(const QString &conditions, const QVariantMap &values, const QString &order);
+    // Opens the lines of `invoice` in `order` (empty: by key), by key when the order is refused.
+    void openLines(int invoice, const QString &order);
+
+    void ReloadInvoiceServiceLookup();
+    void ReloadInvoiceClientLookup();
+    void ReloadInvoiceContractAndCaseLookups(int client);
+    void ReloadPaymentTypeLookup();
+
+    // The line list's quantity text and its caption: "1:30" / "Ilgums", "3.00" / "Daudzums".
+    static QString quantityText(const QVariant &quantity, bool counted);
+    static QString quantityCaption(bool counted);
+    void installLineCalculatedColumns(fb::DataSetModel *model);
+
+    fb::DataSet O_PAVOUT_HD;
+    fb::DataSet O_PAVOUT_DT;
+    QVector<Item> N_PRECE, N_KLIENTS, N_LIGUMS, N_LIETA, N_APMVEIDS;
+
+    static QString invoiceSelectSql(const QString &conditions, const QString &order);
+    static QString lineSelectSql(const QString &order);
+
+private:
+    TMainFormDati &m_session;
+};
+
+extern To_pavoutDati *o_pavoutDati;
+
+namespace journal {
+
+// What the invoice list's selection dialog chose.
+struct InvoiceFilter
+{
+    QDate from{1900, 1, 1};
+    QDate to{3000, 1, 1};
+    QString number;
+    int client = 0;
+    int paid = 0; // 0 all, 1 unpaid, 2 paid
+};
+
+struct InvoiceConditions
+{
+    QString sql;
+    QVariantMap values;
+};
+// The list's conditions; the number is a bound value, so a quote in it finds nothing.
+InvoiceConditions invoiceConditions(const InvoiceFilter &filter);
+
+// The order of a click on the invoice list's column `field`, and of the line list's.
+QString invoiceOrderFor(const QString &field);
+QString lineOrderFor(const QString &field);
+// A stored order is used only when a click could have made it.
+bool isInvoiceOrder(const QString &order);
+bool isLineOrder(const QString &order);
+
+// The number of a new invoice from the per-user counter (which grows by one): padded with "0"
+// to 6 characters when there is a series.
+QString newInvoiceNumber(int &next, const QString &series);
+// The counter after leaving the number field: the number from its first digit to its end plus
+// one, when that is a whole number; else unchanged.
+int counterAfterNumber(const QString &number, int next);
+
+// The header as typed, before saving.
+struct InvoiceHeaderInput
+{
+    QDate date;
+    QString number;
+    int client = 0;
+    int contract = 0;
+    int caseKey = 0;
+};
+struct InvoiceRefusal
+{
+    QString message;
+    QString control; // the control that gets the focus
+};
+// The first check that fails, in order, or nothing.
+std::optional<InvoiceRefusal> checkInvoiceHeader(TMainFormDati &session,
+                                                 const InvoiceHeaderInput &header);
+
+// Prepares the list's current header for writing: a new one gets ATLAIDE 0 when empty; the
+// modify statement names the totals never and the payment columns only when they were changed,
+// so a payment made since the list was read survives the save.
+void prepareHeaderStatements(fb::DataSet &headers);
+
+// Writes the new or edited header with its audit record ("J" new, "L" edited) and, after an
+// edit that changed the discount, gives every service line of the invoice the new discount; one
+// change unit, committed retaining. Returns the header's key.
+int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double discountAtEdit);
+
+// Deletes invoice `isn` with its "D" audit record as one unit; the refusal's text, or empty when
+// deleted.
+QString deleteInvoiceHeader(TMainFormDati &session, int isn);
+
+// Prices the line being edited for `service` and the invoice's client: VAT (0 for an exempt
+// client), price, a special price's price or percent. Returns whether the service is counted.
+bool applyInvoiceLinePrice(TMainFormDati &session, fb::DataSet &lines, int service, int client);
+
+// Writes the new or edited line (empty text: the service's name; empty price, VAT, discount: 0)
+// with its audit record as one change unit, committed retaining.
+int saveInvoiceLine(TMainFormDati &session,
+                    fb::DataSet &lines,
+                    const QString &invoiceNumber,
+                    const QDateTime &invoiceDate);
+
+// Deletes the lines one by one, each with its audit record and the release of its journal
+// entries as one change unit; stops at the first refusal and returns its text ("" when all
+// went).
+QString deleteInvoiceLines(TMainFormDati &session,
+                           const QList<int> &lines,
+                           const QString &invoiceNumber,
+                           const QDateTime &invoiceDate);
+
+// The client's first contract by number and first case by name (0 when none).
+std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client);
+
+} // namespace journal

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/procs/defaultrows.h"
+#include "core/session/mainformdati.h"
+#include "platform/fb/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QVariantMap>
+
+// Clients, cases, services and journal entries for the invoice tests, written in a session's
+// shared transaction and committed.
+struct InvoiceData
+{
+    explicit InvoiceData(TMainFormDati &s)
+        : session(s)
+    {
+        tran().startIfNeeded();
+        EnsureDefaultRows(session);
+        agent = insert("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Pēteris') "
+                       "RETURNING ISN");
+        group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Konsultācijas') RETURNING ISN");
+        service = addService("Konsultācija", 0, 80, 21);
+        expense = addService("Valsts nodeva", 1, 15.5, 21);
+        exec("UPDATE OR INSERT INTO N_ISI (ISN, REKINA_PREFIX, PAVNR_COUNTER) VALUES (10, 'RK', "
+             "57) "
+             "MATCHING (ISN)");
+        tran().commitRetaining();
+    }
+
+    fb::Transaction &tran() { return session.CORVANTIS_DB_TRAN; }
+    int insert(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Query q(tran(), sql);
+        q.exec(params);
+        return q.field(0).asInt();
+    }
+    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
+    void exec(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Query q(tran(), sql);
+        q.exec(params);
+    }
+    void exec(const char *sql) { exec(QString::fromUtf8(sql)); }
+    QVariant scalar(const QString &sql, const QVariantMap &params = {})
+    {
+        tran().startIfNeeded();
+        fb::Query q(tran(), sql);
+        q.setParams(params);
+        return q.scalar();
+    }
+
+    int addService(const QString &name, int kind, double price, double vat)
+    {
+        return insert("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, TIPS, PARDCENA1, NODOKLIS) VALUES "
+                      "(:G, :N, :T, :P, :V) RETURNING ISN",
+                      {{"G", group}, {"N", name}, {"T", kind}, {"P", price}, {"V", vat}});
+    }
+    int addClient(const QString &name, const QVariant &paymentDays = {})
+    {
+        const int c = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA, "
+                             "KONSIGN_DIENAS) VALUES (:N, 'LV', 1, 1, 1, :D) RETURNING ISN",
+                             {{"N", name}, {"D", paymentDays}});
+        tran().commitRetaining();
+        return c;
+    }
+    int addCase(int client, const QString &name)
+    {
+        return insert("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES (:K, :A, :N) "
+                      "RETURNING ISN",
+                      {{"K", client}, {"A", agent}, {"N", name}});
+    }
+    int addContract(int client, const QString &number, double fixedFee = 0)
+    {
+        return insert("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS, FIX_SUMMA) VALUES "
+                      "(:K, '2024-01-01', 'L', :N, :F) RETURNING ISN",
+                      {{"K", client}, {"N", number}, {"F", fixedFee}});
+    }
+
+    struct Entry
+    {
+        int client = 0, caseKey = 0, contract = 0, service = 0;
+        QDate day{2024, 4, 10};
+        double hours = 1, price = 80, vat = 21, discount = 0;
+        QString text = QStringLiteral("Darbs");
+        QString excluded = QStringLiteral("F"), invoiced = QStringLiteral("F");
+    };
+    int addEntry(const Entry &e)
+    {
+        const int isn = insert(
+                "INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, ISPRECE, DATUMS, "
+                "TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, "
+                "REKINS_IZRAKSTITS) VALUES (:K, :L, :G, :A, :P, :D, :T, :H, :H, :C, :V, :S, :N, "
+                ":R) RETURNING ISN",
+                {{"K", e.client},
+                 {"L", e.caseKey},
+                 {"G", e.contract},
+                 {"A", agent},
+                 {"P", e.service ? e.service : service},
+                 {"D", QDateTime(e.day, QTime(0, 0))},
+                 {"T", e.text},
+                 {"H", e.hours},
+                 {"C", e.price},
+                 {"V", e.vat},
+                 {"S", e.discount},
+                 {"N", e.excluded},
+                 {"R", e.invoiced}});
+        tran().commitRetaining();
+        return isn;
+    }
+
+    TMainFormDati &session;
+    int agent = 0, group = 0, service = 0, expense = 0;
+};

@@ -1,0 +1,384 @@
+#include "journal/entries/zurnalsdati.h"
+#include "journal/entries/zurnalsedit.h"
+#include "journal/invoices/pavoutdati.h"
+#include "journal/invoices/pavoutedit.h"
+#include "journal/invoices/pavoutfiltrs.h"
+#include "platform/fb/datasetmodel.h"
+#include "platform/registry.h"
+#include "tests/journal/invoices/invoicedata.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An invoice window on a client with a contract and a case; invoices added by the tests.
+struct InvoiceWindowFixture : SessionFixture
+{
+    InvoiceWindowFixture()
+    {
+        session.CurrentUserRights = QStringLiteral("08_TTTT,09_TTTT,10_TTTT,27_TTTT");
+        client = data.addClient("Egle SIA", 10);
+        contract = data.addContract(client, "L-1");
+        caseKey = data.addCase(client, "Strīds");
+        data.tran().commitRetaining();
+    }
+
+    int addInvoice(const QString &number, const QVariant &paid = 0.0)
+    {
+        const int isn = data.insert(
+                "INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
+                "NUMURS, APMAKS_SUM, ATLAIDE) VALUES (:K, :G, :L, '2024-05-03', "
+                ":N, :P, 0) RETURNING ISN",
+                {{"K", client}, {"G", contract}, {"L", caseKey}, {"N", number}, {"P", paid}});
+        tran().commitRetaining();
+        return isn;
+    }
+    int addLine(int invoice, int service, double discount, const QVariant &entry = {})
+    {
+        const int isn = data.insert("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                                    "NODOKLIS, ATLAIDE) VALUES (:H, :P, 100, 1, 21, :A) RETURNING "
+                                    "ISN",
+                                    {{"H", invoice}, {"P", service}, {"A", discount}});
+        if (entry.isValid())
+            data.exec("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT=:D WHERE ISN=:I",
+                      {{"D", isn}, {"I", entry}});
+        tran().commitRetaining();
+        return isn;
+    }
+    std::unique_ptr<To_pavoutEdit> window()
+    {
+        auto w = std::make_unique<To_pavoutEdit>(nullptr, session);
+        w->show();
+        return w;
+    }
+    QStringList numbers(To_pavoutEdit &w)
+    {
+        QStringList out;
+        const fb::DataSet &d = w.dati()->O_PAVOUT_HD;
+        for (int r = 0; r < d.recordCount(); ++r)
+            out << d.text(r, d.fieldIndex("NUMURS"));
+        return out;
+    }
+    template<typename T>
+    T *child(QWidget &w, const char *name)
+    {
+        return w.findChild<T *>(QLatin1String(name));
+    }
+
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    InvoiceData data{session};
+    int client = 0, contract = 0, caseKey = 0;
+};
+
+TEST(InvoiceNumbering, NewNumbersAndTheCounterAfterTheNumberField)
+{
+    int next = 7;
+    EXPECT_EQ(journal::newInvoiceNumber(next, "RK"), "000007");
+    EXPECT_EQ(next, 8);
+    EXPECT_EQ(journal::newInvoiceNumber(next, ""), "8");
+    next = 1234567;
+    EXPECT_EQ(journal::newInvoiceNumber(next, "RK"), "1234567");
+
+    const struct
+    {
+        const char *number;
+        int after;
+    } cases[] = {{"000123", 124}, {"A-17", 18}, {"12B", 5}, {"", 5}, {"RK", 5}, {"99999999999", 5}};
+    for (const auto &c : cases)
+        EXPECT_EQ(journal::counterAfterNumber(c.number, 5), c.after) << c.number;
+}
+
+TEST(InvoiceWindow, NewInvoiceTakesTheCounterAndACancelKeepsItMoving)
+{
+    InvoiceWindowFixture f;
+    {
+        platform::Registry reg;
+        reg.openKey("Software\\OSTRELM\\Corvantis\\o_pavout", true);
+        reg.writeInteger("TekPZNr", 7);
+        reg.writeString("Serija", "RK");
+    }
+    auto w = f.window();
+    w->BtNewClick();
+    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "000007");
+    EXPECT_EQ(w->nextInvoiceNumber(), 8);
+    QFocusEvent enter(QEvent::FocusIn); // entering the grid cancels
+    QApplication::sendEvent(w->invoiceGrid(), &enter);
+    w->BtEditClick();             // nothing to edit: the list is empty
+    EXPECT_FALSE(w->editingHeader());
+    w->BtNewClick();
+    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "000008");
+    f.child<QLineEdit>(*w, "NUMURS")->setText("000123");
+    w->NUMURSExit();
+    EXPECT_EQ(w->nextInvoiceNumber(), 124);
+}
+
+TEST(InvoiceWindow, HeaderChecksInOrder)
+{
+    InvoiceWindowFixture f;
+    const int otherClient = f.data.addClient("Cits");
+    const int otherContract = f.data.addContract(otherClient, "C-1");
+    f.data.exec("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES ('2024-02-01', 'T')");
+    f.tran().commitRetaining();
+    const journal::InvoiceHeaderInput ok{{2024, 5, 3}, "7", f.client, f.contract, f.caseKey};
+    auto with = [&](auto change) {
+        journal::InvoiceHeaderInput h = ok;
+        change(h);
+        const auto r = journal::checkInvoiceHeader(f.session, h);
+        return r ? r->message + " @" + r->control : QString("ok");
+    };
+    using H = journal::InvoiceHeaderInput;
+    EXPECT_EQ(with([](H &) {}), "ok");
+    EXPECT_EQ(with([](H &h) { h.date = QDate(1900, 1, 1); }), "ok");
+    EXPECT_EQ(with([](H &h) { h.contract = 1, h.caseKey = 1; }), "ok");
+    EXPECT_EQ(with([](H &h) { h.date = QDate(); }), "Nav ievadīts pavadzīmes datums !!! @dtDatums");
+    EXPECT_EQ(with([](H &h) { h.date = QDate(1899, 12, 31); }),
+              "Datums nevar būt mazāks par 01.01.1900 !!! @dtDatums");
+    EXPECT_EQ(with([](H &h) { h.date = QDate(2024, 2, 1); }),
+              "Datums ir bloķēts, labošanu izdarīt nedrīkst !!! @dtDatums");
+    EXPECT_EQ(with([](H &h) { h.number.clear(); }), "Nav ievadīts rēķina numurs !!! @NUMURS");
+    EXPECT_EQ(with([](H &h) { h.client = 0; }), "Nav izvēlēts klients !!! @btKlients");
+    EXPECT_EQ(with([](H &h) { h.contract = 0; }), "Nav izvēlēts līgums !!! @ISLIGUMS");
+    EXPECT_EQ(with([&](H &h) { h.contract = otherContract; }), "Nav izvēlēts līgums !!! @ISLIGUMS");
+    EXPECT_EQ(with([](H &h) { h.caseKey = 0; }), "Nav izvēlēta lieta !!! @ISLIETA");
+}
+
+TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
+{
+    InvoiceWindowFixture f;
+    auto w = f.window();
+    w->BtNewClick();
+    auto *clientBox = f.child<QComboBox>(*w, "cmbISKLIENTS");
+    clientBox->setCurrentIndex(clientBox->findData(f.client));
+    Q_EMIT clientBox->activated(clientBox->currentIndex());
+    // The client's payment days, contract and case are preset.
+    EXPECT_EQ(w->dueEdit()->date(), QDate::currentDate().addDays(10));
+    EXPECT_EQ(f.child<QComboBox>(*w, "ISLIGUMS")->currentData().toInt(), f.contract);
+    EXPECT_EQ(f.child<QComboBox>(*w, "ISLIETA")->currentData().toInt(), f.caseKey);
+    w->dateEdit()->setDate(QDate(2024, 5, 3));
+    w->BtSaveClick();
+    ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='0' AND ATLAIDE=0 AND APMAKS_SUM=0"), 1);
+    EXPECT_EQ(f.audit().value(0).section('|', 0, 2), "J|0|O_PAVOUT_HD");
+    // Dated outside the selection? No: the selection spans everything; the lines page is next.
+    EXPECT_EQ(w->pages()->currentIndex(), 1);
+    ASSERT_TRUE(w->editingLine());
+
+    auto *service = f.child<QComboBox>(*w, "ISPRECE");
+    service->setCurrentIndex(service->findData(f.data.service));
+    Q_EMIT service->activated(service->currentIndex());
+    EXPECT_EQ(f.child<QLineEdit>(*w, "CENA")->text(), "80.00");
+    w->durationEdit()->setText("1:30");
+    w->serviceDateEdit()->setDate(QDate(2024, 5, 2));
+    w->BtSavePRClick();
+    ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(f.count("O_PAVOUT_DT",
+                      "DAUDZUMS=1.5 AND CENA=80 AND NODOKLIS=21 AND ATLAIDE=0 AND "
+                      "KOMENTARS='Konsultācija' AND PAKALP_DAT='2024-05-02'"),
+              1);
+    EXPECT_EQ(f.child<QLabel>(*w, "shKopa")->text(), "    145.20");
+    auto *m = w->lineGrid()->model();
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "1:30");
+    EXPECT_EQ(m->data(m->index(0, 2)).toString(), "145.20");
+}
+
+TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
+{
+    InvoiceWindowFixture f;
+    const int isn = f.addInvoice("RK1");
+    const int serviceLine = f.addLine(isn, f.data.service, -5);
+    const int expenseLine = f.addLine(isn, f.data.expense, 0);
+    auto w = f.window();
+    ASSERT_EQ(w->currentInvoice(), isn);
+    w->BtEditClick();
+    // Another workstation takes a payment meanwhile.
+    {
+        fb::Database other(f.session.CORVANTIS_DB.params());
+        other.connect();
+        fb::Transaction t(other);
+        t.start();
+        fb::Query(t, "UPDATE O_PAVOUT_HD SET APMAKS_SUM=50 WHERE ISN=" + QString::number(isn))
+                .exec();
+        t.commit();
+    }
+    f.child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
+    w->BtSaveClick();
+    ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(f.scalar("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=" + QString::number(serviceLine))
+                      .toDouble(),
+              -10);
+    EXPECT_EQ(f.scalar("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=" + QString::number(expenseLine))
+                      .toDouble(),
+              0);
+    EXPECT_EQ(f.scalar("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=" + QString::number(isn))
+                      .toDouble(),
+              50);
+    // The totals follow the lines: 100 * 0.9 + 100, with 21 % VAT.
+    EXPECT_EQ(f.scalar("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=" + QString::number(isn))
+                      .toDouble(),
+              229.9);
+}
+
+TEST(InvoiceWindow, DeletesRefusePaidAndFilledInvoicesAndLineDeletesReleaseEntries)
+{
+    InvoiceWindowFixture f;
+    const int paid = f.addInvoice("P-1", 10.0);
+    const int filled = f.addInvoice("F-1");
+    const int entry
+            = f.data.addEntry({.client = f.client, .caseKey = f.caseKey, .contract = f.contract});
+    const int line = f.addLine(filled, f.data.service, 0, entry);
+    auto w = f.window();
+
+    ASSERT_TRUE(w->dati()->O_PAVOUT_HD.locate("ISN", paid));
+    w->BtDeleteClick();
+    ASSERT_TRUE(w->dati()->O_PAVOUT_HD.locate("ISN", filled));
+    f.dialogs.answerYes();
+    w->BtDeleteClick();
+    EXPECT_EQ(f.dialogs.texts(),
+              (QStringList{"Rēķinu ar apmaksu dzēst nedrīkst !!!",
+                           "Vai tiešām vēlaties dzēst rēķinu ?",
+                           "Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!"}));
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), 2);
+    EXPECT_EQ(f.count("O_OPERACIJAS", "TAUSTINS='D'"), 0);
+
+    // The line first: its entry is released, its line key kept.
+    ASSERT_TRUE(w->dati()->O_PAVOUT_HD.locate("ISN", filled));
+    w->pages()->setCurrentIndex(1);
+    ASSERT_EQ(w->dati()->O_PAVOUT_DT.recordCount(), 1);
+    f.dialogs.clear();
+    f.dialogs.answerYes();
+    w->BtDeletePRClick();
+    EXPECT_EQ(f.count("O_PAVOUT_DT"), 0);
+    EXPECT_EQ(f.count("O_ZURNALS",
+                      QStringLiteral("REKINS_IZRAKSTITS='F' AND ISPAVOUTDT=%1").arg(line)),
+              1);
+    w->pages()->setCurrentIndex(0);
+    ASSERT_TRUE(w->dati()->O_PAVOUT_HD.locate("ISN", filled));
+    f.dialogs.answerYes();
+    w->BtDeleteClick();
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), 1);
+    EXPECT_EQ(f.count("O_OPERACIJAS", "TAUSTINS='D' AND BAZE='O_PAVOUT_HD'"), 1);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 1);
+}
+
+TEST(InvoiceWindow, SelectionByNumberPaymentStateAndClient)
+{
+    InvoiceWindowFixture f;
+    f.addInvoice("000012");
+    f.addInvoice("12");
+    f.addInvoice("O'1");
+    f.addInvoice("NULL-PAID", QVariant());
+    const int other = f.data.addClient("Cits");
+    f.data.exec("UPDATE O_PAVOUT_HD SET ISKLIENTS=:K WHERE NUMURS='12'", {{"K", other}});
+    f.tran().commitRetaining();
+    auto w = f.window();
+    auto numbers = [&](const QString &number, int paid = 0, int client = 0) {
+        journal::InvoiceFilter filter;
+        filter.number = number;
+        filter.paid = paid;
+        filter.client = client;
+        const auto c = journal::invoiceConditions(filter);
+        w->dati()->openInvoices(c.sql, c.values, "O_PAVOUT_HD.NUMURS");
+        return f.numbers(*w).join(',');
+    };
+    EXPECT_EQ(numbers("12"), "12");
+    EXPECT_EQ(numbers("O'1"), "O'1");
+    EXPECT_EQ(numbers("' OR 1=1 --"), "");
+    // Without lines every total is 0: paid, except the one whose paid amount is empty.
+    EXPECT_EQ(numbers("", 1), "");
+    EXPECT_EQ(numbers("", 2), "000012,12,O'1");
+    EXPECT_EQ(numbers("", 0, other), "12");
+    EXPECT_EQ(journal::invoiceOrderFor("KLIENTS"), "N_KLIENTS.GNOS");
+    EXPECT_EQ(journal::invoiceOrderFor("DATUMS"), "O_PAVOUT_HD.DATUMS DESCENDING");
+    EXPECT_FALSE(journal::isInvoiceOrder("1; DROP TABLE X"));
+}
+
+TEST(InvoiceWindow, ListAndFilterLookAsTheUserSeesThem)
+{
+    InvoiceWindowFixture f;
+    const int isn = f.addInvoice("RK57");
+    f.addLine(isn, f.data.service, 0);
+    f.data.exec("UPDATE O_PAVOUT_HD SET APMAKS_LIDZ='2024-05-10' WHERE ISN="
+                + QString::number(isn));
+    f.addInvoice("RK58", 121.0);
+    auto w = f.window();
+    w->resize(1000, 600);
+    const QString dir = qEnvironmentVariable("CORVANTIS_SHOTS");
+    if (!dir.isEmpty()) {
+        w->grab().save(dir + "/invoices.png");
+        w->pages()->setCurrentIndex(1);
+        w->grab().save(dir + "/invoice-lines.png");
+        w->filtrs()->show();
+        w->filtrs()->grab().save(dir + "/invoice-filter.png");
+        w->filtrs()->hide();
+    }
+    auto *m = w->invoiceGrid()->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Rēķina Nr.");
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), "03.05.2024");
+}
+
+TEST(JournalInvoicing, PopupItemsInvoiceTheChosenEntriesOfTheLastChosenClient)
+{
+    InvoiceWindowFixture f;
+    const int b = f.data.addClient("B klients");
+    const int caseB = f.data.addCase(b, "B"), contractB = f.data.addContract(b, "B");
+    for (int i = 0; i < 3; ++i)
+        f.data.addEntry({.client = f.client, .caseKey = f.caseKey, .contract = f.contract});
+    const int entryB = f.data.addEntry({.client = b, .caseKey = caseB, .contract = contractB});
+    f.tran().commitRetaining();
+    To_zurnalsEdit journal(nullptr, f.session);
+    journal.RefreshJournal(0, false);
+    QMenu *popup = journal.popupMenu();
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->actions().size(), 3);
+    EXPECT_TRUE(popup->actions()[1]->isEnabled());
+
+    journal.grid()->clearSelection();
+    journal.Veidotrinuvienamklientamarierakstuatlasi1Click();
+    EXPECT_EQ(f.dialogs.texts(), QStringList{"Nav izvēlēti ieraksti, ko iekļaut rēķinā !!!"});
+
+    // Rows selected in list order; the B entry is the last chosen.
+    const fb::DataSet &d = o_zurnalsDati->O_ZURNALS;
+    QItemSelectionModel *sel = journal.grid()->selectionModel();
+    int rowB = -1;
+    for (int r = 0; r < d.recordCount(); ++r) {
+        if (d.value(r, d.fieldIndex("ISN")).toInt() == entryB)
+            rowB = r;
+        else
+            sel->select(journal.grid()->model()->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    sel->select(journal.grid()->model()->index(rowB, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    journal.Veidotrinuvienamklientamarierakstuatlasi1Click();
+    EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS='T'"), 1);
+    EXPECT_EQ(f.count("O_ZURNALS", QStringLiteral("REKINS_IZRAKSTITS='T' AND ISN=%1").arg(entryB)),
+              1);
+
+    // Everyone of the selection, after a Yes.
+    f.dialogs.clear();
+    f.dialogs.answerYes();
+    journal.Veidotrinuvisiematlastajiem1Click();
+    EXPECT_EQ(f.dialogs.questions(),
+              QStringList{"Vai tiešām vēlaties veidot rēķinus visiem atlasītajiem ?"});
+    EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS='T'"), 4);
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), 2);
+}
+
+} // namespace
