@@ -12,6 +12,7 @@
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
+#include "reports/fixed/atskaites.h"
 
 void RegisterMainMenuWindows()
 {
@@ -32,4 +33,5 @@ void RegisterMainMenuWindows()
     core::RegisterWindow(w::DatuAttirisana, core::makesGlobal(DatuAttirisana, [](QWidget *owner) {
                              return new TDatuAttirisana(core::sessionOf(), owner);
                          }));
+    core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
 }
