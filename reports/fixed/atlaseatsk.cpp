@@ -297,6 +297,14 @@ QWidget *TAtlaseAtsk::makePage(const QString &name,
     return page;
 }
 
+SelectionList *TAtlaseAtsk::listOf(QWidget *page) const
+{
+    return page == Klienti         ? clients
+           : page == KlientuGrupas ? groups
+           : page == tbAgents      ? agents
+                                   : nullptr;
+}
+
 bool TAtlaseAtsk::tabVisible(QWidget *page) const
 {
     return Lappuses->isTabVisible(Lappuses->indexOf(page));
@@ -316,10 +324,7 @@ void TAtlaseAtsk::HideSelectionPages()
 void TAtlaseAtsk::pageShown(int index)
 {
     QWidget *page = Lappuses->widget(index);
-    SelectionList *list = page == Klienti         ? clients
-                          : page == KlientuGrupas ? groups
-                          : page == tbAgents      ? agents
-                                                  : nullptr;
+    SelectionList *list = listOf(page);
     if (!list)
         return;
     list->open(m_session);
@@ -418,10 +423,7 @@ void TAtlaseAtsk::AtcelVisasAtlasesClick()
 void TAtlaseAtsk::btAtceltLppAtlasiClick()
 {
     QWidget *page = Lappuses->currentWidget();
-    SelectionList *list = page == Klienti         ? clients
-                          : page == KlientuGrupas ? groups
-                          : page == tbAgents      ? agents
-                                                  : nullptr;
+    SelectionList *list = listOf(page);
     if (!list)
         return;
     list->reopen(m_session);

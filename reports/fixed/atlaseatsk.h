@@ -100,6 +100,7 @@ private:
                       const QString &reverseName);
     void pageShown(int index);
     bool tabVisible(QWidget *page) const;
+    SelectionList *listOf(QWidget *page) const;
 
     TMainFormDati &m_session;
     QStatusBar *StatusBar1 = nullptr;

@@ -2,8 +2,10 @@
 
 #include "core/session/mainformdati.h"
 #include "platform/busycursor.h"
+#include "platform/dialogs.h"
 #include "platform/fb/database.h"
 #include "platform/report/preview.h"
+#include "reports/excelexport.h"
 
 namespace {
 
@@ -133,6 +135,11 @@ report::Document FixedReport::prepare()
 void FixedReport::preview(QWidget *parent)
 {
     report::Document doc = prepare();
+    // A report that printed nothing has no page to show.
+    if (doc.isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Atskaitei nav datu"));
+        return;
+    }
     report::ReportPreview::showModal(std::move(doc), report::ReportPreview::Zoom::FitPage, parent);
 }
 
@@ -183,4 +190,20 @@ void FixedReport::fillFromQuery(fb::Query &query)
         }
         SqlAtsk.appendRow(std::move(values));
     }
+}
+
+void FixedReport::runPeriodQuery(const QString &sql)
+{
+    SqlAtsk.clearRows();
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql);
+    q.setParam(QStringLiteral("DATNO"), DateFrom);
+    q.setParam(QStringLiteral("DATLIDZ"), DateTo);
+    fillFromQuery(q);
+}
+
+std::unique_ptr<TExcelExport> FixedReport::makeWorkbook(const QString &fileName) const
+{
+    return std::make_unique<TExcelExport>(fileName,
+                                          m_session.ReportOutputFolder,
+                                          [](const QString &m) { platform::dialogs().message(m); });
 }

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
+class TExcelExport;
 namespace fb {
 class Query;
 }
@@ -56,7 +59,8 @@ public:
 
     // Runs the report under the hourglass.
     report::Document prepare();
-    // Runs it and shows it maximized, fitted to the page; returns when the preview closes.
+    // Runs it and shows it maximized, fitted to the page; returns when the preview closes. A
+    // report without pages gets a message instead.
     void preview(QWidget *parent = nullptr);
 
 protected:
@@ -65,6 +69,10 @@ protected:
     void buildFrame(const QList<SelectionCaption> &captions,
                     const QList<FrameColumn> &columns,
                     double headerHeight = 6);
+    // SqlAtsk emptied and filled from the statement with the period bound as DATNO and DATLIDZ.
+    void runPeriodQuery(const QString &sql);
+    // A workbook writer for that name in the user's report folder (an earlier file is deleted).
+    std::unique_ptr<TExcelExport> makeWorkbook(const QString &fileName) const;
     // Appends the query's rows to SqlAtsk: each field of the table that is not calculated
     // from the column of its name.
     void fillFromQuery(fb::Query &query);

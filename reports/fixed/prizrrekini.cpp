@@ -110,16 +110,9 @@ QString TPrIzrRekini::workbookPath() const
 void TPrIzrRekini::QuickRep1BeforePrint()
 {
     m_excel.reset();
-    SqlAtsk.clearRows();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql());
-    q.setParam(QStringLiteral("DATNO"), DateFrom);
-    q.setParam(QStringLiteral("DATLIDZ"), DateTo);
-    fillFromQuery(q);
+    runPeriodQuery(sql());
 
-    m_excel = std::make_unique<TExcelExport>(
-            workbookName, m_session.ReportOutputFolder, [](const QString &m) {
-                platform::dialogs().message(m);
-            });
+    m_excel = makeWorkbook(workbookName);
     m_excel->AddColumn(QStringLiteral("Klienta_nosaukums"), ftString);
     m_excel->AddColumn(QStringLiteral("Pavadzīmes_datums"), ftString);
     m_excel->AddColumn(QStringLiteral("Pavadzīmes_numurs"), ftString);

@@ -118,7 +118,7 @@ TPrKlBilance::TPrKlBilance(TMainFormDati &session, QObject *owner)
                                   {QStringLiteral("Apmaksas dokumenta Nr"), 196, 20},
                                   {QStringLiteral("Kavētās dienas"), 217, 14, Qt::AlignRight},
                                   {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 232, 45}};
-    buildFrame({SelectionCaption::Clients}, cols, 13);
+    buildFrame({SelectionCaption::Clients}, cols, 16);
     for (int i = 5; i <= 8; ++i)
         columnHeader().item(QStringLiteral("chKolonna%1").arg(i))->rect.setTop(5.5);
     Item &paid = columnHeader().addLabel(
@@ -223,60 +223,51 @@ TPrKlBilance::TPrKlBilance(TMainFormDati &session, QObject *owner)
             s.alignment = Qt::AlignRight;
         }
     };
-    Band &f = g.addFooter(QStringLiteral("QRKlientaBeigas"), 13);
     QFont boldItalic = boldFont();
     boldItalic.setItalic(true);
-    f.addShape(QStringLiteral("qrKlLinija"), ShapeKind::HorizontalLine, QRectF(0, 0.5, width(), 0));
-    f.addLabel(QStringLiteral("qrKopaKlientam"),
-               QStringLiteral("Kopā klientam:"),
-               QRectF(0, 1, 50, 5))
-            .font
-            = boldItalic;
-    sums(f, QStringLiteral("qrKl"));
-    f.addLabel(QStringLiteral("qrBeiguTeksts"),
-               QStringLiteral("Klienta beigu atlikums :"),
-               QRectF(80, 7, 75, 5))
-            .font
-            = boldFont();
-    Item &end = f.addExpression(QStringLiteral("QRExpr8"),
-                                QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
-                                QRectF(cols[9].x, 7, cols[9].width, 5));
-    end.mask = money2;
-    end.font = boldFont();
-    end.alignment = Qt::AlignRight;
-    end.onPrint = [this](Item &, QString &text, const QVariant &) {
-        double v = 0;
-        if (ReadPrintedNumber(text, v))
-            text = money(v + ClientOpeningBalance);
+    // Sums of the printed rows, then the end balance: the SUM of PZAtlikums plus an opening.
+    auto totals = [&](Band &band,
+                      const QString &prefix,
+                      const QString &caption,
+                      const QString &endCaption,
+                      const QString &endName,
+                      const double *opening) {
+        band.addShape(prefix + QStringLiteral("Linija"),
+                      ShapeKind::HorizontalLine,
+                      QRectF(0, 0.5, width(), 0));
+        band.addLabel(prefix + QStringLiteral("Kopa"), caption, QRectF(0, 1, 50, 5)).font
+                = boldItalic;
+        sums(band, prefix);
+        band.addLabel(prefix + QStringLiteral("BeiguTeksts"), endCaption, QRectF(80, 7, 75, 5)).font
+                = boldFont();
+        Item &end = band.addExpression(endName,
+                                       QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
+                                       QRectF(cols[9].x, 7, cols[9].width, 5));
+        end.mask = money2;
+        end.font = boldFont();
+        end.alignment = Qt::AlignRight;
+        end.onPrint = [opening](Item &, QString &text, const QVariant &) {
+            double v = 0;
+            if (ReadPrintedNumber(text, v))
+                text = money(v + *opening);
+        };
     };
+    Band &f = g.addFooter(QStringLiteral("QRKlientaBeigas"), 13);
+    totals(f,
+           QStringLiteral("qrKl"),
+           QStringLiteral("Kopā klientam:"),
+           QStringLiteral("Klienta beigu atlikums :"),
+           QStringLiteral("QRExpr8"),
+           &ClientOpeningBalance);
     f.afterPrint = [this](Band &, bool) {
         m_runningSum->reset();
     };
-
-    Band &s = QuickRep1.addBand(BandKind::Summary, QStringLiteral("QRBand4"), 13);
-    s.addShape(QStringLiteral("qrLinija"), ShapeKind::HorizontalLine, QRectF(0, 0.5, width(), 0));
-    s.addLabel(QStringLiteral("qrKopaAtskaite"),
-               QStringLiteral("Kopā atskaitē:"),
-               QRectF(0, 1, 50, 5))
-            .font
-            = boldItalic;
-    sums(s, QStringLiteral("qrAts"));
-    s.addLabel(QStringLiteral("qrBeiguAtlikums"),
-               QStringLiteral("Beigu atlikums :"),
-               QRectF(80, 7, 75, 5))
-            .font
-            = boldFont();
-    Item &total = s.addExpression(QStringLiteral("QRExpr7"),
-                                  QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
-                                  QRectF(cols[9].x, 7, cols[9].width, 5));
-    total.mask = money2;
-    total.font = boldFont();
-    total.alignment = Qt::AlignRight;
-    total.onPrint = [this](Item &, QString &text, const QVariant &) {
-        double v = 0;
-        if (ReadPrintedNumber(text, v))
-            text = money(v + TotalOpeningBalance);
-    };
+    totals(QuickRep1.addBand(BandKind::Summary, QStringLiteral("QRBand4"), 13),
+           QStringLiteral("qrAts"),
+           QStringLiteral("Kopā atskaitē:"),
+           QStringLiteral("Beigu atlikums :"),
+           QStringLiteral("QRExpr7"),
+           &TotalOpeningBalance);
 
     QuickRep1.printIfEmpty = true;
     QuickRep1.onStart = [this](Report &) {

@@ -177,15 +177,8 @@ QString TPrKlientuLaikiParAtbildigajiem::sql() const
 void TPrKlientuLaikiParAtbildigajiem::QuickRep1BeforePrint()
 {
     m_excel.reset();
-    SqlAtsk.clearRows();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql());
-    q.setParam(QStringLiteral("DATNO"), DateFrom);
-    q.setParam(QStringLiteral("DATLIDZ"), DateTo);
-    fillFromQuery(q);
+    runPeriodQuery(sql());
     // The workbook of this name is cleared and none is written.
-    m_excel = std::make_unique<TExcelExport>(
-            QStringLiteral("KlientuLaikiParAtbildigajiem.XLS"),
-            m_session.ReportOutputFolder,
-            [](const QString &m) { platform::dialogs().message(m); });
+    m_excel = makeWorkbook(QStringLiteral("KlientuLaikiParAtbildigajiem.XLS"));
     RegisterPlannedPaymentColumns(*m_excel);
 }

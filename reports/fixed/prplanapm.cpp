@@ -244,10 +244,7 @@ void TPrPlanApm::QuickRep1BeforePrint()
     ClientLinePending = true;
     zeroGroupSums();
     m_overdueHeading->text = QStringLiteral("Kavētās dienas uz ") + ShortDate(today());
-    m_excel = std::make_unique<TExcelExport>(
-            QStringLiteral("PlanApmaksas.XLS"), m_session.ReportOutputFolder, [](const QString &m) {
-                platform::dialogs().message(m);
-            });
+    m_excel = makeWorkbook(QStringLiteral("PlanApmaksas.XLS"));
     RegisterPlannedPaymentColumns(*m_excel);
 }
 

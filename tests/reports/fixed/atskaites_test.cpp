@@ -75,6 +75,9 @@ TEST(Atskaites, TitlesPagesAndEmptyReports)
             EXPECT_EQ(doc.itemTexts("shISIORGNOS"), QStringList({"Birojs “Tiesa”"})) << c.kind;
         }
     }
+    // An empty report opens no blank preview.
+    f.window.ConfigureReport(TAtskaites::IssuedInvoices).preview();
+    EXPECT_EQ(f.dialogs.messages(), QStringList({"Atskaitei nav datu"}));
     EXPECT_EQ(&f.window.ConfigureReport(1), &PrKlBilance());
     EXPECT_EQ(PrKlBilance().OverdueToToday, 1);
 }
