@@ -1,10 +1,15 @@
+#include "core/shell/corvantismain.h"
+#include "core/shell/menuwindows.h"
+#include "core/shell/windowregistry.h"
 #include "reports/fixed/atlaseatsk.h"
 #include "reports/fixed/atskaites.h"
 #include "reports/fixed/prklbilance.h"
 #include "tests/reports/fixed/fixedreportfixture.h"
+#include "tests/support/tempregistry.h"
 
 #include "platform/report/export.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QProcess>
@@ -146,4 +151,24 @@ TEST(Atskaites, ReportSavesAsPdfWithLatvianTexts)
     EXPECT_TRUE(text.contains("121.50"));
     EXPECT_TRUE(text.contains("Kopā atskaitē"));
     EXPECT_TRUE(text.contains("Lappuse : 1"));
+}
+
+TEST(Atskaites, MainMenuOpensTheLauncher)
+{
+    testsupport::TempRegistry registry;
+    FixedReportFixture f;
+    f.session.CurrentUserName = QStringLiteral("KELDU");
+    RegisterMainMenuWindows();
+    {
+        TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
+        QAction *action = main.findChild<QAction *>(QStringLiteral("Atskaitesnodatiem1"));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        ASSERT_NE(Atskaites, nullptr);
+        EXPECT_TRUE(Atskaites->isVisible());
+        EXPECT_EQ(Atskaites->windowTitle(), "Atskaites");
+        EXPECT_NE(AtlaseAtsk1, nullptr);
+        EXPECT_TRUE(f.dialogs.shown().isEmpty());
+    }
+    core::windowRegistry().clear();
 }
