@@ -226,7 +226,10 @@ TEST(HoursByResponsible, CaseAndClientResponsibleWithTotals)
     TPrKlientuLaikiParAtbildigajiem r(f.session);
     r.DateFrom = QDate(2024, 5, 1);
     r.DateTo = QDate(2024, 5, 31);
+    const QString workbook = f.folder.filePath("KlientuLaikiParAtbildigajiem.XLS");
+    touch(workbook);
     const Document doc = r.prepare();
+    EXPECT_FALSE(QFile::exists(workbook)) << "an earlier workbook is deleted, none written";
     EXPECT_EQ(doc.itemTexts("qrTolmeraFIO"), QStringList({"Bērziņš Jānis"}));
     EXPECT_EQ(doc.itemTexts("qrAtbildigaisFIO"), QStringList({"Bērziņš Jānis", "Ozola Anna"}));
     EXPECT_EQ(doc.itemTexts("qrIlgums"), QStringList({"2h 30 min", "5h 15 min"}));
@@ -259,7 +262,10 @@ TEST(PlannedPayments, QualifyingClientsOpenInvoicesAndSums)
     r.Today = QDate(2021, 5, 10);
     r.DateFrom = QDate(2021, 5, 1);
     r.DateTo = QDate(2021, 5, 31);
+    const QString workbook = f.folder.filePath("PlanApmaksas.XLS");
+    touch(workbook);
     Document doc = r.prepare();
+    EXPECT_FALSE(QFile::exists(workbook)) << "an earlier workbook is deleted, none written";
     EXPECT_EQ(doc.itemTexts("qrKlFullNos"), QStringList({"SIA Piemērs/123", "SIA Sadalīts"}));
     EXPECT_EQ(doc.itemTexts("QRDBText5"), QStringList({"R 18", "19", "21", "22"}));
     EXPECT_EQ(doc.itemTexts("QRDBText7"), QStringList({"0.00", "0.00", "20.00", "30.00"}));
