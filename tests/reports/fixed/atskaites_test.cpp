@@ -12,10 +12,12 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -171,4 +173,25 @@ TEST(Atskaites, MainMenuOpensTheLauncher)
         EXPECT_TRUE(f.dialogs.shown().isEmpty());
     }
     core::windowRegistry().clear();
+}
+
+TEST(Atskaites, QuickSearchMarksAndReverse)
+{
+    LauncherFixture f;
+    f.client(1, "SIA Alfa");
+    f.client(2, "SIA Bēta");
+    f.client(3, "Zeta");
+    TAtlaseAtsk &dialog = *AtlaseAtsk1;
+    dialog.clients->open(f.session);
+    auto *search = dialog.findChild<QLineEdit *>("shKlienti");
+    ASSERT_NE(search, nullptr);
+    QTest::keyClick(search, Qt::Key_Z, Qt::NoModifier);
+    EXPECT_EQ(dialog.clients->grid()->currentRow(), 2) << "client names match regardless of case";
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_EQ(dialog.clients->grid()->currentRow(), 2) << "no name starts with a control character";
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(dialog.clients->markOrder(), QList<int>({2}));
+    dialog.clients->reverseMarks();
+    EXPECT_EQ(dialog.clients->markOrder(), QList<int>({0, 1}));
+    EXPECT_EQ(dialog.clients->selection().caption, "Nav :,Zeta");
 }
