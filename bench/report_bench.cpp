@@ -1,17 +1,26 @@
 // A 20,000-row report with two group levels to PDF, beside the same rows written as plain
 // text lines with the same font through QPdfWriter. Goal: the report within twice the lines.
+// The issued invoices report in full (query, workbook, preparation, PDF) over 20,000 invoices
+// of 500 clients against its query's rows as plain lines: the same goal.
+#include "core/session/mainformdati.h"
+#include "database/schema.h"
+#include "platform/fb/database.h"
 #include "platform/report/export.h"
 #include "platform/report/report.h"
+#include "reports/fixed/prizrrekini.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -196,5 +205,130 @@ void BM_ReportToPlainRatio(benchmark::State &state)
     state.counters["ratio"] = plainMs > 0 ? reportMs / plainMs : 0;
 }
 BENCHMARK(BM_ReportToPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int InvoiceClients = 500;
+constexpr int Invoices = 20000;
+
+QString invoicesDatabase()
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-invoices-v1.fdb"));
+        if (QFile::exists(p))
+            return p;
+        database::createMainDatabase(p);
+        fb::Database db(fb::ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
+        db.connect();
+        {
+            // The totals come from invoice lines; here the headers carry them directly.
+            fb::Transaction ddl(db);
+            ddl.executeImmediate(QStringLiteral("ALTER TRIGGER O_PAVOUT_HD_TOTALS INACTIVE"));
+            ddl.commit();
+        }
+        fb::Transaction t(db);
+        fb::Query fill(
+                t,
+                QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                               " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS)"
+                               " VALUES (:I, 'SIA Klients Nr. ' || :I || ' Rīgā'); I = I + 1; END"
+                               " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN,"
+                               " ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, BEZPVNSUMMA, PVNSUMMA)"
+                               " VALUES (:I, 1 + MOD(:I, %1), DATEADD(MOD(:I, 365) DAY TO"
+                               " TIMESTAMP '2021-01-01'), 'R-' || :I, MOD(:I, 997) * 1.21,"
+                               " MOD(:I, 997), MOD(:I, 997) * 0.21); I = I + 1; END END")
+                        .arg(InvoiceClients)
+                        .arg(Invoices));
+        fill.setParamCheck(false);
+        fill.setSql(fill.sql());
+        fill.exec();
+        t.commit();
+        db.disconnect();
+        return p;
+    }();
+    return path;
+}
+
+struct InvoiceSession
+{
+    TMainFormDati session;
+    QTemporaryDir folder;
+    InvoiceSession()
+    {
+        session.CORVANTIS_DB.setParams(fb::ConnectionParams::withSettings(
+                invoicesDatabase(), QStringLiteral("WIN1257_LV")));
+        session.CORVANTIS_DB.connect();
+        session.ReportOutputFolder = folder.path();
+    }
+};
+
+void writeInvoicesReport(TMainFormDati &session)
+{
+    TPrIzrRekini r(session);
+    r.DateFrom = QDate(2021, 1, 1);
+    r.DateTo = QDate(2021, 12, 31);
+    r.QuickRep1.title = QStringLiteral("IZRAKSTĪTIE RĒĶINI PAR 01.01.2021-31.12.2021");
+    const report::Document doc = r.prepare();
+    if (!report::exportPdf(doc, outPath("corvantis-bench-invoices.pdf")))
+        qFatal("invoices PDF not written");
+}
+
+// The same query's rows as one text line each, in the report's font.
+void writeInvoiceLines(TMainFormDati &session)
+{
+    TPrIzrRekini r(session);
+    r.DateFrom = QDate(2021, 1, 1);
+    r.DateTo = QDate(2021, 12, 31);
+    fb::Query q(session.CORVANTIS_DB_TRAN, r.sql());
+    q.setParam(QStringLiteral("DATNO"), r.DateFrom);
+    q.setParam(QStringLiteral("DATLIDZ"), r.DateTo);
+    QPdfWriter writer(outPath("corvantis-bench-invoice-lines.pdf"));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter p(&writer);
+    p.setFont(QFont(r.QuickRep1.font, &writer));
+    const double dotsPerMm = 600 / 25.4;
+    double y = 10;
+    for (const fb::Query &row : q.rows()) {
+        if (y + 5 > 287) {
+            writer.newPage();
+            y = 10;
+        }
+        const QString line
+                = row.field(0).asString() + QLatin1String("  ")
+                  + row.field(1).asDate().toString(QStringLiteral("dd.MM.yyyy"))
+                  + QLatin1String("  ") + row.field(2).asString() + QLatin1String("  ")
+                  + QString::number(row.field(3).asDouble(), 'f', 2) + QLatin1String("  ")
+                  + QString::number(row.field(4).asDouble(), 'f', 2) + QLatin1String("  ")
+                  + QString::number(row.field(5).asDouble(), 'f', 2);
+        p.drawText(QPointF(10 * dotsPerMm, (y + 4) * dotsPerMm), line);
+        y += 5;
+    }
+}
+
+// Both in each iteration; "ratio" is the report's time over the plain lines' time.
+void BM_IssuedInvoicesToPlainRatio(benchmark::State &state)
+{
+    if (!ensureGuiApp()) {
+        state.SkipWithError("needs a QGuiApplication");
+        return;
+    }
+    InvoiceSession s;
+    double reportMs = 0, plainMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        writeInvoicesReport(s.session);
+        reportMs += timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        writeInvoiceLines(s.session);
+        plainMs += timer.nsecsElapsed() / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["report_ms"] = reportMs / n;
+    state.counters["lines_ms"] = plainMs / n;
+    state.counters["ratio"] = plainMs > 0 ? reportMs / plainMs : 0;
+    std::printf("issued invoices report / plain lines: %.2f\n",
+                plainMs > 0 ? reportMs / plainMs : 0);
+}
+BENCHMARK(BM_IssuedInvoicesToPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
+#include "reports/fixed/atskaites.h"
 
 void RegisterMainMenuWindows()
 {
@@ -40,4 +41,5 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<TPreceKlientMaina>(w::PreceKlientMaina, PreceKlientMaina, "24");
     core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
     core::RegisterSingleInstance<To_pavoutEdit>(w::o_pavoutEdit, o_pavoutEdit, "09");
+    core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
 }

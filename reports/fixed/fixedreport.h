@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/report/report.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class TExcelExport;
+namespace fb {
+class Query;
+}
+class TMainFormDati;
+
+// A title-band caption of the selection the report was narrowed to.
+enum class SelectionCaption { Clients, Groups, Agents };
+
+struct FrameColumn
+{
+    QString title;
+    double x = 0;
+    double width = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// What the five fixed reports share: the page, the page header with the office's name, the
+// title band with the selection's captions, the column header, the fields the launcher sets,
+// and the preview. Each report adds its query, bands and totals.
+class FixedReport : public QObject
+{
+    Q_OBJECT
+public:
+    FixedReport(TMainFormDati &session,
+                QPageLayout::Orientation orientation,
+                const QString &formCaption,
+                QObject *owner);
+
+    report::Report QuickRep1;
+    report::DataTable SqlAtsk{QStringLiteral("SqlAtsk")};
+
+    QDate DateFrom;
+    QDate DateTo;
+    QString ClientFilter;
+    QString GroupFilter;
+    QString AgentFilter;
+    // The day overdue days count to; empty: the current date.
+    QDate Today;
+
+    report::Item *KlientuAtlase = nullptr;
+    report::Item *KlientuGrupuAtlase = nullptr;
+    report::Item *AgentuAtlase = nullptr;
+
+    QString formCaption() const { return m_formCaption; }
+    QDate today() const;
+
+    // Runs the report under the hourglass.
+    report::Document prepare();
+    // Runs it and shows it maximized, fitted to the page; returns when the preview closes. A
+    // report without pages gets a message instead.
+    void preview(QWidget *parent = nullptr);
+
+protected:
+    // Page header, title band with the captions in the order given, column header with the
+    // titles framed above and below.
+    void buildFrame(const QList<SelectionCaption> &captions,
+                    const QList<FrameColumn> &columns,
+                    double headerHeight = 6);
+    // SqlAtsk emptied and filled from the statement with the period bound as DATNO and DATLIDZ.
+    void runPeriodQuery(const QString &sql);
+    // A workbook writer for that name in the user's report folder (an earlier file is deleted).
+    std::unique_ptr<TExcelExport> makeWorkbook(const QString &fileName) const;
+    // Appends the query's rows to SqlAtsk: each field of the table that is not calculated
+    // from the column of its name.
+    void fillFromQuery(fb::Query &query);
+    double width() const { return QuickRep1.page.printableWidthMm(); }
+    report::Band &columnHeader() { return *QuickRep1.band(report::BandKind::ColumnHeader); }
+    QFont boldFont(double size = 0) const;
+
+    TMainFormDati &m_session;
+
+private:
+    QString m_formCaption;
+};
+
+// Dates of the report as the short date format writes them.
+QString ShortDate(const QDate &date);
+// A number as the reports print them: "." as separator, `decimals` places.
+QString PrintedNumber(double value, int decimals = 2);
+// A printed number read back; false when the text is none.
+bool ReadPrintedNumber(const QString &text, double &value);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "reports/excelexport.h"
+#include "reports/fixed/fixedreport.h"
+
+#include <memory>
+
+// Issued invoices of a period with their three totals; the printed rows also go into the
+// workbook "IzrRekini.XLS" in the user's report folder.
+class TPrIzrRekini : public FixedReport
+{
+    Q_OBJECT
+public:
+    explicit TPrIzrRekini(TMainFormDati &session, QObject *owner = nullptr);
+
+    QString sql() const;
+    QString workbookPath() const;
+
+private:
+    void QuickRep1BeforePrint();
+    std::unique_ptr<TExcelExport> m_excel;
+};

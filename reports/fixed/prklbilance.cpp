@@ -1,0 +1,456 @@
+#include "reports/fixed/prklbilance.h"
+
+#include "core/procs/rounding.h"
+#include "core/session/mainformdati.h"
+#include "platform/fb/database.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+using namespace report;
+
+namespace {
+
+QPointer<TPrKlBilance> instance;
+
+const QString headerSql = QStringLiteral(
+        "SELECT O_APMAKS_HD.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, O_APMAKS_HD.ISAPMAKSVEIDS, "
+        "O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
+        "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND O_APMAKS_HD.ISN = :ISN");
+
+QString money(double v)
+{
+    return QString::asprintf("%10.2f", v);
+}
+
+} // namespace
+
+TPrKlBilance &PrKlBilance(QObject *owner)
+{
+    if (!instance)
+        instance = new TPrKlBilance(*MainFormDati, owner);
+    return *instance;
+}
+
+struct TPrKlBilance::Queries
+{
+    explicit Queries(fb::Transaction &t)
+        : invoice(t,
+                  QStringLiteral("SELECT O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.DATUMS, "
+                                 "O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.APMAKS_LIDZ FROM O_PAVOUT_HD "
+                                 "WHERE O_PAVOUT_HD.ISN = :ISN"))
+        , invoicePayments(
+                  t,
+                  QStringLiteral(
+                          "SELECT O_APMAKS_HD.DATUMS, O_APMAKS_DT.SUMMA KOPSUMMA, "
+                          "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM "
+                          "O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
+                          "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN "
+                          "AND O_APMAKS_DT.ISPAVOUTHD = :ISPAVOUTHD AND O_APMAKS_HD.DATUMS "
+                          "BETWEEN :DAT_NO AND :DAT_LIDZ ORDER BY O_APMAKS_HD.DATUMS, "
+                          "O_APMAKS_HD.ISN"))
+        , header(t, headerSql)
+        , allocation(t,
+                     QStringLiteral(
+                             "SELECT O_APMAKS_DT.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, "
+                             "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS "
+                             "FROM O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
+                             "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = "
+                             "N_APMVEIDS.ISN AND O_APMAKS_DT.ISN = :ISN"))
+        , remainder(t,
+                    QStringLiteral("SELECT O_APMAKS_HD.PARPALIKUMS KOPSUMMA, O_APMAKS_HD.DATUMS, "
+                                   "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, "
+                                   "N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
+                                   "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND "
+                                   "O_APMAKS_HD.ISN = :ISN"))
+        , balanceInvoices(t,
+                          QStringLiteral("SELECT ISN, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
+                                         "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
+                                         "DATUMS<=:DATLIDZ "))
+        , balancePayments(t,
+                          QStringLiteral("SELECT SUMMA+PARPALIKUMS SUMMA FROM O_APMAKS_HD WHERE "
+                                         "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
+                                         "DATUMS<=:DATLIDZ "))
+    {}
+    fb::Query invoice, invoicePayments, header, allocation, remainder;
+    fb::Query balanceInvoices, balancePayments;
+};
+
+TPrKlBilance::TPrKlBilance(TMainFormDati &session, QObject *owner)
+    : FixedReport(session, QPageLayout::Landscape, QStringLiteral("KLIENTU BILANCE"), owner)
+{
+    SqlAtsk.setName(QStringLiteral("qSaraksts"));
+    SqlAtsk.addField(QStringLiteral("KLIENTS"), FieldType::Text);
+    SqlAtsk.addField(QStringLiteral("ISN"), FieldType::Integer);
+    SqlAtsk.addField(QStringLiteral("FLAG"), FieldType::Integer);
+    SqlAtsk.addField(QStringLiteral("ISKLIENTS"), FieldType::Integer);
+    SqlAtsk.addField(QStringLiteral("REGNR"), FieldType::Text);
+    SqlAtsk.addField(QStringLiteral("PVNKODS"), FieldType::Text);
+    SqlAtsk.addField(QStringLiteral("DATUMS"), FieldType::Date);
+    const QString money2 = QStringLiteral("#0.00");
+    const QString dmy = QStringLiteral("dd.mm.yyyy");
+    SqlAtsk.addCalculatedField(QStringLiteral("Piezimes"), FieldType::Text);
+    SqlAtsk.addCalculatedField(QStringLiteral("ShKlientaRekviziti"), FieldType::Text);
+    SqlAtsk.addCalculatedField(QStringLiteral("PZdatums"), FieldType::Date, dmy);
+    SqlAtsk.addCalculatedField(QStringLiteral("PZNumurs"), FieldType::Text);
+    SqlAtsk.addCalculatedField(QStringLiteral("ApmLidz"), FieldType::Date, dmy);
+    for (const char *f : {"PZSumma", "Banka", "Kase", "Cits"})
+        SqlAtsk.addCalculatedField(QLatin1String(f), FieldType::Float, money2);
+    SqlAtsk.addCalculatedField(QStringLiteral("ApmAtgrNr"), FieldType::Text);
+    SqlAtsk.addCalculatedField(QStringLiteral("ApmAtgrdat"), FieldType::Date, dmy);
+    SqlAtsk.addCalculatedField(QStringLiteral("PZAtlikums"), FieldType::Float, money2);
+    SqlAtsk.addCalculatedField(QStringLiteral("PZSummaPerioda"), FieldType::Float, money2);
+    SqlAtsk.addCalculatedField(QStringLiteral("KavetasDienas"), FieldType::Integer);
+    SqlAtsk.setCalcFields([this](DataTable &t, int row) { qSarakstsCalcFields(t, row); });
+
+    // x, width of the columns, in the order of the detail's values.
+    const QList<FrameColumn> cols{{QStringLiteral("Rēķina datums"), 0, 18},
+                                  {QStringLiteral("Rēķina numurs"), 19, 20},
+                                  {QStringLiteral("Plānotais apmaks. datums"), 40, 18},
+                                  {QStringLiteral("Rēķina kopējā summa"), 59, 20, Qt::AlignRight},
+                                  {QStringLiteral("Datums"), 80, 18},
+                                  {QStringLiteral("Banka"), 99, 18, Qt::AlignRight},
+                                  {QStringLiteral("Kase"), 118, 18, Qt::AlignRight},
+                                  {QStringLiteral("Cits apmaksas veids"), 137, 18, Qt::AlignRight},
+                                  {QStringLiteral("Rēķina atlikums"), 156, 19, Qt::AlignRight},
+                                  {QStringLiteral("Kopējais atlikums"), 176, 19, Qt::AlignRight},
+                                  {QStringLiteral("Apmaksas dokumenta Nr"), 196, 20},
+                                  {QStringLiteral("Kavētās dienas"), 217, 14, Qt::AlignRight},
+                                  {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 232, 45}};
+    buildFrame({SelectionCaption::Clients}, cols, 16);
+    for (int i = 5; i <= 8; ++i)
+        columnHeader().item(QStringLiteral("chKolonna%1").arg(i))->rect.setTop(5.5);
+    Item &paid = columnHeader().addLabel(
+            QStringLiteral("chApmaksats"), QStringLiteral("APMAKSĀTS"), QRectF(80, 0.5, 75, 4.5));
+    paid.font = boldFont();
+    paid.alignment = Qt::AlignHCenter;
+    paid.frame.top = paid.frame.bottom = paid.frame.left = paid.frame.right = true;
+
+    Group &g = QuickRep1.addGroup(
+            QStringLiteral("QRGroup1"), QStringLiteral("qSaraksts.ISKLIENTS"), 11);
+    g.header.addDbText(QStringLiteral("QRDBText3"),
+                       QStringLiteral("ShKlientaRekviziti"),
+                       QRectF(0, 0.5, 200, 5))
+            .font
+            = boldFont();
+    g.header.addLabel(QStringLiteral("qrSakAtlikumsTeksts"),
+                      QStringLiteral("Klienta sākotnējais atlikums :"),
+                      QRectF(0, 5.5, 60, 5))
+            .font
+            = boldFont();
+    Item &opening
+            = g.header.addLabel(QStringLiteral("QRLabel7"), QString(), QRectF(156, 5.5, 39, 5));
+    opening.font = boldFont();
+    opening.alignment = Qt::AlignRight;
+    opening.onPrint = [this](Item &, QString &text, const QVariant &) {
+        text = money(RoundHalfAway(2, ClientOpeningBalance));
+    };
+    g.header.beforePrint = [this](Band &, bool &) {
+        ClientOpeningBalance = ClientBalance(
+                SqlAtsk.value(QuickRep1.currentRow(), QStringLiteral("ISKLIENTS")).toInt(),
+                DateFrom.addDays(-1));
+        TotalOpeningBalance += ClientOpeningBalance;
+    };
+
+    Band &d = QuickRep1.addBand(BandKind::Detail, QStringLiteral("QRPZdati"), 5);
+    const QStringList fields{QStringLiteral("PZdatums"),
+                             QStringLiteral("PZNumurs"),
+                             QStringLiteral("ApmLidz"),
+                             QStringLiteral("PZSumma"),
+                             QStringLiteral("ApmAtgrdat"),
+                             QStringLiteral("Banka"),
+                             QStringLiteral("Kase"),
+                             QStringLiteral("Cits"),
+                             QStringLiteral("PZAtlikums")};
+    const QStringList names{QStringLiteral("QRDBText4"),
+                            QStringLiteral("QRDBText5"),
+                            QStringLiteral("QRDBText6"),
+                            QStringLiteral("QRDBText1"),
+                            QStringLiteral("QRDBText2"),
+                            QStringLiteral("QRDBText7"),
+                            QStringLiteral("QRDBText8"),
+                            QStringLiteral("QRDBText9"),
+                            QStringLiteral("QRDBText10")};
+    for (int i = 0; i < fields.size(); ++i)
+        d.addDbText(names[i], fields[i], QRectF(cols[i].x, 0, cols[i].width, 5)).alignment
+                = cols[i].alignment;
+    m_runningSum = &d.addExpression(QStringLiteral("QRExprKopAtlikums"),
+                                    QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
+                                    QRectF(cols[9].x, 0, cols[9].width, 5));
+    m_runningSum->mask = money2;
+    m_runningSum->alignment = Qt::AlignRight;
+    d.addDbText(QStringLiteral("QRDBText11"),
+                QStringLiteral("ApmAtgrNr"),
+                QRectF(cols[10].x, 0, cols[10].width, 5));
+    d.addDbText(QStringLiteral("QRDBText12"),
+                QStringLiteral("KavetasDienas"),
+                QRectF(cols[11].x, 0, cols[11].width, 5))
+            .alignment
+            = Qt::AlignRight;
+    Item &notes = d.addDbText(QStringLiteral("QRDBText13"),
+                              QStringLiteral("Piezimes"),
+                              QRectF(cols[12].x, 0, cols[12].width, 5));
+    notes.font.setPointSizeF(6);
+    notes.wordWrap = true;
+    d.item(QStringLiteral("QRDBText1"))->onPrint = [this](Item &, QString &text, const QVariant &) {
+        const QDate pz = SqlAtsk.value(QuickRep1.currentRow(), QStringLiteral("PZdatums")).toDate();
+        if (!pz.isValid() || pz < DateFrom || pz > DateTo)
+            text = QLatin1Char('(') + text.trimmed() + QLatin1Char(')');
+    };
+    d.beforePrint = [this](Band &, bool &print) {
+        const int row = QuickRep1.currentRow();
+        const QDate pz = SqlAtsk.value(row, QStringLiteral("PZdatums")).toDate();
+        const QDate paidOn = SqlAtsk.value(row, QStringLiteral("ApmAtgrdat")).toDate();
+        auto before = [this](const QDate &d) {
+            return !d.isValid() || d < DateFrom;
+        };
+        if (before(pz) && before(paidOn))
+            print = false;
+    };
+
+    auto sums = [&](Band &band, const QString &prefix) {
+        const QList<int> at{3, 5, 6, 7};
+        const QStringList of{QStringLiteral("PZSummaPerioda"),
+                             QStringLiteral("Banka"),
+                             QStringLiteral("Kase"),
+                             QStringLiteral("Cits")};
+        for (int i = 0; i < at.size(); ++i) {
+            Item &s = band.addExpression(prefix + of[i],
+                                         QStringLiteral("SUM(qSaraksts.%1)").arg(of[i]),
+                                         QRectF(cols[at[i]].x, 1, cols[at[i]].width, 5));
+            s.mask = money2;
+            s.alignment = Qt::AlignRight;
+        }
+    };
+    QFont boldItalic = boldFont();
+    boldItalic.setItalic(true);
+    // Sums of the printed rows, then the end balance: the SUM of PZAtlikums plus an opening.
+    auto totals = [&](Band &band,
+                      const QString &prefix,
+                      const QString &caption,
+                      const QString &endCaption,
+                      const QString &endName,
+                      const double *opening) {
+        band.addShape(prefix + QStringLiteral("Linija"),
+                      ShapeKind::HorizontalLine,
+                      QRectF(0, 0.5, width(), 0));
+        band.addLabel(prefix + QStringLiteral("Kopa"), caption, QRectF(0, 1, 50, 5)).font
+                = boldItalic;
+        sums(band, prefix);
+        band.addLabel(prefix + QStringLiteral("BeiguTeksts"), endCaption, QRectF(80, 7, 75, 5)).font
+                = boldFont();
+        Item &end = band.addExpression(endName,
+                                       QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
+                                       QRectF(cols[9].x, 7, cols[9].width, 5));
+        end.mask = money2;
+        end.font = boldFont();
+        end.alignment = Qt::AlignRight;
+        end.onPrint = [opening](Item &, QString &text, const QVariant &) {
+            double v = 0;
+            if (ReadPrintedNumber(text, v))
+                text = money(v + *opening);
+        };
+    };
+    Band &f = g.addFooter(QStringLiteral("QRKlientaBeigas"), 13);
+    totals(f,
+           QStringLiteral("qrKl"),
+           QStringLiteral("Kopā klientam:"),
+           QStringLiteral("Klienta beigu atlikums :"),
+           QStringLiteral("QRExpr8"),
+           &ClientOpeningBalance);
+    f.afterPrint = [this](Band &, bool) {
+        m_runningSum->reset();
+    };
+    totals(QuickRep1.addBand(BandKind::Summary, QStringLiteral("QRBand4"), 13),
+           QStringLiteral("qrAts"),
+           QStringLiteral("Kopā atskaitē:"),
+           QStringLiteral("Beigu atlikums :"),
+           QStringLiteral("QRExpr7"),
+           &TotalOpeningBalance);
+
+    QuickRep1.printIfEmpty = true;
+    QuickRep1.onStart = [this](Report &) {
+        QuickRep1BeforePrint();
+    };
+    QuickRep1.onEnd = [this](Report &) {
+        m_q.reset();
+    };
+}
+
+TPrKlBilance::Queries &TPrKlBilance::queries()
+{
+    if (!m_q)
+        m_q = std::make_unique<Queries>(m_session.CORVANTIS_DB_TRAN);
+    return *m_q;
+}
+
+TPrKlBilance::~TPrKlBilance() = default;
+
+QString TPrKlBilance::sql() const
+{
+    // The caller's condition stays as it was set, so a second run gives the same statement.
+    const QString f = ClientFilter.isEmpty() ? QString() : QStringLiteral(" AND ") + ClientFilter;
+    return QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISN, 1 FLAG, "
+                          "O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+                          "O_PAVOUT_HD.DATUMS FROM N_KLIENTS, O_PAVOUT_HD WHERE N_KLIENTS.ISN = "
+                          "O_PAVOUT_HD.ISKLIENTS AND O_PAVOUT_HD.DATUMS<=:DAT_LIDZ ")
+           + f
+           + QStringLiteral(" UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 2 FLAG, "
+                            "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+                            "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS WHERE N_KLIENTS.ISN = "
+                            "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
+                            "O_APMAKS_HD.SUMMA!=0.00 ")
+           + f
+           + QStringLiteral(" AND NOT EXISTS (SELECT O_APMAKS_DT.ISAPMAKSHD FROM O_APMAKS_HD, "
+                            "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD ")
+           + f
+           + QStringLiteral(") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_DT.ISN, 3 FLAG, "
+                            "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+                            "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS, O_APMAKS_DT WHERE "
+                            "O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISKLIENTS = "
+                            "N_KLIENTS.ISN AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ ")
+           + f
+           + QStringLiteral(" AND NOT EXISTS (SELECT O_PAVOUT_HD.ISN FROM O_PAVOUT_HD, "
+                            "N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
+                            "O_PAVOUT_HD.DATUMS<=:DAT_LIDZ AND O_APMAKS_DT.ISPAVOUTHD = "
+                            "O_PAVOUT_HD.ISN ")
+           + f
+           + QStringLiteral(") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 4 FLAG, "
+                            "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+                            "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS WHERE N_KLIENTS.ISN = "
+                            "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
+                            "O_APMAKS_HD.PARPALIKUMS!=0.00 ")
+           + f + QStringLiteral(" ORDER BY 1, 4, 7, 3, 2");
+}
+
+double TPrKlBilance::ClientBalance(int client, const QDate &date)
+{
+    const QVariantMap params{{QStringLiteral("ISKLIENTS"), client},
+                             {QStringLiteral("DATNO"), QDate(1900, 1, 1)},
+                             {QStringLiteral("DATLIDZ"), date}};
+    double balance = 0;
+    queries().balanceInvoices.setParams(params);
+    for (const fb::Query &r : queries().balanceInvoices.rows())
+        balance += RoundHalfAway(2, r.field(QStringLiteral("KOPSUMMA")).asDouble());
+    queries().balancePayments.setParams(params);
+    for (const fb::Query &r : queries().balancePayments.rows())
+        balance -= r.field(QStringLiteral("SUMMA")).asDouble();
+    balance = RoundHalfAway(2, balance);
+    return std::abs(balance) < 0.005 ? 0.0 : balance;
+}
+
+void TPrKlBilance::QuickRep1BeforePrint()
+{
+    TotalOpeningBalance = 0;
+    QuickRep1.title = QStringLiteral("KLIENTA BILANCE ") + ShortDate(DateFrom) + QLatin1Char('-')
+                      + ShortDate(DateTo);
+    SqlAtsk.clearRows();
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql());
+    q.setParam(QStringLiteral("DAT_LIDZ"), DateTo);
+    fillFromQuery(q);
+    OverdueReferenceDate = OverdueToToday != 0 ? today() : DateTo;
+}
+
+void TPrKlBilance::qSarakstsCalcFields(DataTable &t, int row)
+{
+    auto set = [&t, row](const char *name, const QVariant &v) {
+        t.setValue(row, QLatin1String(name), v);
+    };
+    set("Piezimes", QString());
+    set("ShKlientaRekviziti",
+        t.value(row, QStringLiteral("KLIENTS")).toString() + QStringLiteral(" PVN kods :")
+                + t.value(row, QStringLiteral("PVNKODS")).toString() + QStringLiteral(" Reģ.Nr :")
+                + t.value(row, QStringLiteral("REGNR")).toString());
+    const int isn = t.value(row, QStringLiteral("ISN")).toInt();
+    const int flag = t.value(row, QStringLiteral("FLAG")).toInt();
+
+    double pzSumma = 0;
+    bool paid = false;
+    double bank = 0, cash = 0, other = 0;
+    QDate pzDate, dueDate, payDate;
+    QString payNo, notes;
+    // An amount by the payment type's kind: 0 or empty bank, 1 cash, else other.
+    auto add = [&](const fb::Query &r, bool note) {
+        const double amount = r.field(QStringLiteral("KOPSUMMA")).asDouble();
+        const fb::FieldValue tips = r.field(QStringLiteral("TIPS"));
+        const int kind = tips.isNull() ? 0 : tips.asInt();
+        (kind == 0 ? bank : kind == 1 ? cash : other) += amount;
+        paid = true;
+        payDate = r.field(QStringLiteral("DATUMS")).asDate();
+        payNo = r.field(QStringLiteral("NUMURS")).asString();
+        if (note)
+            notes += QString::asprintf("%8.2f", amount) + QLatin1Char('-') + ShortDate(payDate)
+                     + QLatin1Char(' ');
+    };
+    auto each = [&](fb::Query &q, bool note) {
+        q.setParam(QStringLiteral("ISN"), isn);
+        for (const fb::Query &r : q.rows())
+            add(r, note);
+    };
+    switch (flag) {
+    case 1: {
+        queries().invoice.setParam(QStringLiteral("ISN"), isn);
+        queries().invoice.open();
+        if (!queries().invoice.eof()) {
+            pzDate = queries().invoice.field(QStringLiteral("DATUMS")).asDate();
+            set("PZdatums", pzDate);
+            set("PZNumurs", queries().invoice.field(QStringLiteral("NUMURS")).asString());
+            const fb::FieldValue due = queries().invoice.field(QStringLiteral("APMAKS_LIDZ"));
+            if (!due.isNull()) {
+                dueDate = due.asDate();
+                set("ApmLidz", dueDate);
+            }
+            pzSumma = queries().invoice.field(QStringLiteral("KOPSUMMA")).asDouble();
+            set("PZSumma", pzSumma);
+        }
+        queries().invoice.close();
+        fb::Query &p = queries().invoicePayments;
+        p.setParams({{QStringLiteral("ISPAVOUTHD"), isn},
+                     {QStringLiteral("DAT_NO"), DateFrom},
+                     {QStringLiteral("DAT_LIDZ"), DateTo}});
+        for (const fb::Query &r : p.rows())
+            add(r, true);
+        break;
+    }
+    case 2:
+        each(queries().header, true);
+        break;
+    case 3:
+        each(queries().allocation, false);
+        break;
+    case 4:
+        each(queries().remainder, false);
+        break;
+    default:
+        break;
+    }
+    if (paid) {
+        set("Banka", bank);
+        set("Kase", cash);
+        set("Cits", other);
+        set("ApmAtgrdat", payDate);
+        set("ApmAtgrNr", payNo);
+    }
+    set("Piezimes", notes.left(600));
+
+    double rest = pzSumma - bank - cash - other;
+    if (pzDate.isValid() && pzDate >= DateFrom && pzDate <= DateTo) {
+        set("PZSummaPerioda", pzSumma);
+    } else {
+        set("PZSummaPerioda", 0.0);
+        rest = -bank - cash - other;
+    }
+    set("PZAtlikums", rest);
+
+    if (dueDate.isValid()) {
+        QVariant days;
+        if (!payDate.isValid())
+            days = int(dueDate.daysTo(OverdueReferenceDate));
+        else if (payDate > dueDate)
+            days = int(rest >= 0.005 ? dueDate.daysTo(OverdueReferenceDate)
+                                     : dueDate.daysTo(payDate));
+        if (days.isValid())
+            set("KavetasDienas", std::max(0, days.toInt()));
+    }
+}
