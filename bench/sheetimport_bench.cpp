@@ -34,7 +34,7 @@ QString rowText(int i)
 QString sheetPath()
 {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-v1.xls"));
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.xls"));
         if (QFile::exists(p))
             return p;
         testsupport::SheetSetup sheet{QStringLiteral("Zurnals"), {QList<QVariant>(20, "T")}};
@@ -65,7 +65,7 @@ QString sheetPath()
 QString templateDatabase()
 {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-v1.fdb"));
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.fdb"));
         if (QFile::exists(p))
             return p;
         database::createMainDatabase(p);
@@ -94,7 +94,7 @@ QString templateDatabase()
 
 QString freshDatabase()
 {
-    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-run.fdb"));
+    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-run.fdb"));
     QFile::remove(p);
     QFile::copy(templateDatabase(), p);
     QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);

@@ -38,6 +38,7 @@ TImportsNoXLS::TImportsNoXLS(TMainFormDati &session, QWidget *owner)
     StatusBar1->setSizeGripEnabled(false);
     m_panel = new QLabel(StatusBar1);
     m_panel->setFixedWidth(200);
+    m_panel->setIndent(6);
     auto *second = new QLabel(StatusBar1);
     second->setFixedWidth(50);
     StatusBar1->addWidget(m_panel);
