@@ -496,3 +496,67 @@ TEST(SheetListImport, AFileThatIsNoWorkbookWritesNothing)
     EXPECT_TRUE(f.statuses.isEmpty());
     EXPECT_ANY_THROW(f.import(SheetList::Agents, QStringLiteral("nav.xls")));
 }
+
+TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QList<std::pair<SheetList, QList<Cells>>> lists = {
+            {SheetList::Agents, {Cells(6, "T"), cells(6, {{1, "Ilze"}, {2, "Kalna"}})}},
+            {SheetList::Clients,
+             {Cells(27, "T"),
+              cells(27, {{3, "Omega SIA"}, {7, qint64(40003123456)}, {14, "Ilze Kalna"}})}},
+            {SheetList::Cases,
+             {Cells(7, "T"), cells(7, {{1, "Omega SIA"}, {5, "Strīds"}, {7, "Ilze Kalna"}})}},
+            {SheetList::Contracts,
+             {Cells(12, "T"),
+              cells(12, {{1, QDate(2025, 1, 2)}, {2, "O-1"}, {3, "Omega SIA"}, {4, "Līgums"}})}},
+            {SheetList::Journal,
+             {Cells(20, "T"),
+              cells(20,
+                    {{1, QDate(2025, 1, 3)},
+                     {2, "Tiesvedība"},
+                     {3, "Sēde"},
+                     {4, "Ilze Kalna"},
+                     {5, "Omega SIA"},
+                     {6, "O-1"},
+                     {7, "Strīds"},
+                     {9, "Sēde tiesā"},
+                     {10, "2h 0 min"},
+                     {11, "2h 0 min"},
+                     {16, "80"},
+                     {18, "21"}})}},
+    };
+    for (const auto &[list, rows] : lists) {
+        const QString path = dir.filePath(QStringLiteral("%1.xls").arg(int(list)));
+        if (!testsupport::makeXls(path, {SheetSetup{QStringLiteral("Lapa1"), rows}}))
+            GTEST_SKIP() << NoCalc;
+        payments::SheetListImport(f.session).run(list, path);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction t(other);
+    fb::Query q(
+            t,
+            QStringLiteral("SELECT A.VARDS || ' ' || A.UZVARDS, K.GNOS, K.REGNR, L.NUMURS, C.GNOS, "
+                           "P.GNOS, G.GNOS, Z.ILGUMS, Z.CENA FROM O_ZURNALS Z JOIN N_AGENTS A ON "
+                           "A.ISN=Z.ISAGENTS JOIN N_KLIENTS K ON K.ISN=Z.ISKLIENTS AND "
+                           "K.ISAGENTS=A.ISN JOIN N_LIGUMS L ON L.ISN=Z.ISLIGUMS JOIN N_LIETA C ON "
+                           "C.ISN=Z.ISLIETA JOIN N_PRECE P ON P.ISN=Z.ISPRECE JOIN N_PRGRUPA G ON "
+                           "G.ISN=P.ISPRGRUPA"));
+    QStringList entries;
+    for (const fb::Query &row : q.rows()) {
+        QStringList cells;
+        for (int i = 0; i < row.fieldCount(); ++i)
+            cells << row.field(i).asString();
+        entries << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(entries,
+              QStringList{QStringLiteral(
+                      "Ilze Kalna|Omega SIA|40003123456|O-1|Strīds|Sēde|Tiesvedība|2|80")});
+}
