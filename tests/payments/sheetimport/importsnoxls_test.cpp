@@ -9,6 +9,8 @@
 #include "tests/support/xlsmaker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -24,6 +26,34 @@ QPushButton *button(QWidget *w, const char *name)
     EXPECT_NE(b, nullptr) << name;
     return b;
 }
+
+// Notes, at each message, whether the window's buttons could start another import and whether
+// the busy cursor is up.
+class StateAtMessage : public testsupport::RecordingDialogs
+{
+public:
+    explicit StateAtMessage(QWidget *window)
+        : m_window(window)
+    {}
+    QStringList states;
+
+protected:
+    void
+    showMessage(const QString &text, const QString &caption, platform::DialogIcon icon) override
+    {
+        int enabled = 0;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            enabled += b->isEnabled() ? 1 : 0;
+        const QCursor *cursor = QApplication::overrideCursor();
+        states << QStringLiteral("%1 enabled, %2")
+                          .arg(enabled)
+                          .arg(cursor && cursor->shape() == Qt::WaitCursor ? "busy" : "normal");
+        RecordingDialogs::showMessage(text, caption, icon);
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -137,4 +167,28 @@ TEST(ImportsNoXLSWindow, TheServiceMenuOpensIt)
         EXPECT_TRUE(dialogs.shown().isEmpty());
     }
     core::windowRegistry().clear();
+}
+
+TEST(ImportsNoXLSWindow, NoSecondImportStartsWhileAMessageWaits)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("klienti.xls"));
+    QList<QVariant> row(14);
+    row[2] = QStringLiteral("Delta");
+    row[13] = QStringLiteral("Nav Tāda");
+    if (!testsupport::makeXls(path, {{QStringLiteral("Lapa"), {QList<QVariant>(14, "T"), row}}}))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    TImportsNoXLS w(f.session, nullptr);
+    StateAtMessage dialogs(&w);
+    w.show();
+    dialogs.answerFile(path);
+    QTest::mouseClick(button(&w, "btN_KLIENTS"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Nav atrasts atbildīgais Nav Tāda")});
+    EXPECT_EQ(dialogs.states, QStringList{QStringLiteral("0 enabled, busy")});
+    EXPECT_EQ(w.statusText(), QStringLiteral("Klienti noimportēti"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(button(&w, "btN_KLIENTS")->isEnabled());
 }
