@@ -13,6 +13,7 @@
 #include "journal/entries/zurnalsnewedit.h"
 #include "journal/invoices/pavoutedit.h"
 #include "payments/statements/importsnobankam.h"
+#include "payments/sheetimport/importsnoxls.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -42,4 +43,5 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
     core::RegisterSingleInstance<To_pavoutEdit>(w::o_pavoutEdit, o_pavoutEdit, "09");
     core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
+    core::RegisterSingleInstance<TImportsNoXLS>(w::ImportsNoXLS, ImportsNoXLS, "16");
 }

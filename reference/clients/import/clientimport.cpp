@@ -1,11 +1,11 @@
 #include "reference/clients/import/clientimport.h"
 
+#include "core/procs/sheetrows.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
-#include "platform/fb/database.h"
 #include "platform/error.h"
-#include "platform/sheets/sheetreader.h"
+#include "platform/fb/database.h"
 
 #include <unordered_map>
 
@@ -83,15 +83,12 @@ void ClientSheetImport::run(const QString &path)
 {
     m_rowsRead = 0;
     m_failed = 0;
-    sheets::Workbook book(path);
-    if (book.sheetCount() == 0)
-        throw sheets::SheetError(path + QStringLiteral(": no worksheet"));
-    book.selectSheet(0);
+    const core::SheetRows sheet(path);
 
-    const int columns = int(book.columns());
+    const int columns = sheet.columnCount();
     QStringList headers;
     for (int c = 0; c < columns; ++c) {
-        const QString h = book.rows() > 0 ? book.cellText(0, c).trimmed() : QString();
+        const QString h = sheet.title(c + 1).trimmed();
         // An unnamed column is called as the old provider called it.
         headers << (h.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : h.toUpper());
     }
@@ -104,8 +101,8 @@ void ClientSheetImport::run(const QString &path)
             = statements.get(QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE REGNR=:REGNR"));
 
     int counter = 2;
-    for (std::uint32_t row = 1; row < book.rows(); ++row) {
-        if (columns == 0 || book.cellText(row, 0).isEmpty())
+    for (int row = 1; row <= sheet.recordCount(); ++row) {
+        if (sheet.text(row, 1).isEmpty())
             break;
         ++m_rowsRead;
         QStringList names;
@@ -114,9 +111,8 @@ void ClientSheetImport::run(const QString &path)
         QString unknown;
         for (int c = 0; c < columns; ++c) {
             QString name = headers.at(c);
-            const QString value = TranslateChars(book.cellText(row, std::uint32_t(c)),
-                                                 QStringLiteral("'\""),
-                                                 QStringLiteral("  "));
+            const QString value = TranslateChars(
+                    sheet.text(row, c + 1), QStringLiteral("'\""), QStringLiteral("  "));
             if (name == QLatin1String("REGNR"))
                 regNr = value;
             if (name == QLatin1String("ISBANKA_KODS") && c + 1 < columns

@@ -1,0 +1,238 @@
+// The journal import over a 3,000-row sheet against the same look-ups and inserts run plainly
+// with the values already in memory: what the sheet, the frame and the change unit add. One
+// workbook, made by LibreOffice Calc once.
+#include "core/procs/defaultrows.h"
+#include "core/session/mainformdati.h"
+#include "database/schema.h"
+#include "payments/sheetimport/sheetimport.h"
+#include "platform/fb/database.h"
+#include "tests/support/xlsmaker.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Rows = 3000;
+
+QDate rowDate(int i)
+{
+    return QDate(2020, 1, 1).addDays(i % 1000);
+}
+
+QString rowText(int i)
+{
+    return QStringLiteral("Darbs %1").arg(i);
+}
+
+QString sheetPath()
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.xls"));
+        if (QFile::exists(p))
+            return p;
+        testsupport::SheetSetup sheet{QStringLiteral("Zurnals"), {QList<QVariant>(20, "T")}};
+        for (int i = 1; i <= Rows; ++i) {
+            QList<QVariant> row(20);
+            row[0] = rowDate(i);
+            row[1] = QStringLiteral("Konsultācijas");
+            row[2] = QStringLiteral("Padoms");
+            row[3] = QStringLiteral("Jānis Ozols");
+            row[4] = QStringLiteral("Alfa SIA");
+            row[5] = QStringLiteral("L-1");
+            row[6] = QStringLiteral("Tiesa");
+            row[8] = rowText(i);
+            row[9] = QStringLiteral("1h 30 min");
+            row[10] = QStringLiteral("1h 0 min");
+            row[15] = QStringLiteral("50");
+            row[17] = QStringLiteral("21%");
+            sheet.rows << row;
+        }
+        if (!testsupport::makeXls(p, {sheet}))
+            return QString();
+        return p;
+    }();
+    return path;
+}
+
+// Placeholder rows, the employee, the client with its contract and case.
+QString templateDatabase()
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.fdb"));
+        if (QFile::exists(p))
+            return p;
+        database::createMainDatabase(p);
+        TMainFormDati session;
+        session.CORVANTIS_DB.setPath(p);
+        session.CORVANTIS_DB.connect();
+        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+        t.startIfNeeded();
+        EnsureDefaultRows(session);
+        for (const char *sql :
+             {"INSERT INTO N_AGENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Jānis', 'Ozols')",
+              "INSERT INTO N_KLIENTS (ISN, GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (2, 'Alfa "
+              "SIA', 2, 1, 1)",
+              "INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES (2, 2, "
+              "'2020-01-01', 'Pamatlīgums', 'L-1')",
+              "INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (2, 2, 2, 'Tiesa')"}) {
+            fb::Query q(t, QString::fromUtf8(sql));
+            q.exec();
+        }
+        t.commit();
+        session.CORVANTIS_DB.disconnect();
+        return p;
+    }();
+    return path;
+}
+
+QString freshDatabase()
+{
+    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-run.fdb"));
+    QFile::remove(p);
+    QFile::copy(templateDatabase(), p);
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+    return p;
+}
+
+double plainSeconds = 0;
+
+int key(fb::Query &q, const QVariantMap &params)
+{
+    q.setParams(params);
+    q.open();
+    const int found = q.eof() ? 0 : q.field(0).asInt();
+    q.close();
+    return found;
+}
+
+void BM_JournalStatementsPlain(benchmark::State &state)
+{
+    QStringList dates, texts;
+    for (int i = 1; i <= Rows; ++i) {
+        dates << rowDate(i).toString(QStringLiteral("dd.MM.yyyy"));
+        texts << rowText(i);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMainFormDati session;
+        session.CORVANTIS_DB.setPath(freshDatabase());
+        session.CORVANTIS_DB.connect();
+        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+        t.startIfNeeded();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        fb::Query group(t, QStringLiteral("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
+        fb::Query addGroup(
+                t, QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
+        fb::Query service(
+                t, QStringLiteral("SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
+        fb::Query addService(t,
+                             QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
+                                            "VALUES (:G, :GNOS, 21) RETURNING ISN"));
+        fb::Query client(t, QStringLiteral("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
+        fb::Query entry(t,
+                        QStringLiteral("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
+                                       "AND TXT_REKINA=:T AND ISKLIENTS=:K"));
+        fb::Query agent(t,
+                        QStringLiteral("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
+        fb::Query contract(
+                t, QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE ISKLIENTS=:K AND NUMURS=:N"));
+        fb::Query lieta(
+                t, QStringLiteral("SELECT ISN FROM N_LIETA WHERE ISKLIENTS=:K AND GNOS=:GNOS"));
+        fb::Query insert(
+                t,
+                QStringLiteral(
+                        "INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, ILGUMS_REKINA, "
+                        "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, NEIEKLAUT_REKINA, "
+                        "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) VALUES (0, "
+                        ":CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, :ISLIETA, "
+                        ":ISLIGUMS, :ISPRECE, 'F', :NODOKLIS, NULL, 'T', :TXT_REKINA, NULL)"));
+        const QString groupName = QStringLiteral("Konsultācijas");
+        const QString serviceName = QStringLiteral("Padoms");
+        for (int i = 0; i < Rows; ++i) {
+            int g = key(group, {{QStringLiteral("GNOS"), groupName}});
+            if (g == 0)
+                g = key(addGroup, {{QStringLiteral("GNOS"), groupName}});
+            const QVariantMap s{{QStringLiteral("G"), g}, {QStringLiteral("GNOS"), serviceName}};
+            int p = key(service, s);
+            if (p == 0)
+                p = key(addService, s);
+            const int k = key(client, {{QStringLiteral("GNOS"), QStringLiteral("Alfa SIA")}});
+            if (key(entry,
+                    {{QStringLiteral("D"), dates.at(i)},
+                     {QStringLiteral("P"), p},
+                     {QStringLiteral("T"), texts.at(i)},
+                     {QStringLiteral("K"), k}})
+                != 0)
+                continue;
+            const int a = key(agent,
+                              {{QStringLiteral("V"), QStringLiteral("Jānis")},
+                               {QStringLiteral("U"), QStringLiteral("Ozols")}});
+            const int c
+                    = key(contract,
+                          {{QStringLiteral("K"), k}, {QStringLiteral("N"), QStringLiteral("L-1")}});
+            const int l = key(
+                    lieta,
+                    {{QStringLiteral("K"), k}, {QStringLiteral("GNOS"), QStringLiteral("Tiesa")}});
+            insert.exec({{QStringLiteral("CENA"), QStringLiteral("50")},
+                         {QStringLiteral("DATUMS"), dates.at(i)},
+                         {QStringLiteral("ILGUMS"), 1.5},
+                         {QStringLiteral("ILGUMS_REKINA"), 1.0},
+                         {QStringLiteral("ISAGENTS"), a},
+                         {QStringLiteral("ISKLIENTS"), k},
+                         {QStringLiteral("ISLIETA"), l},
+                         {QStringLiteral("ISLIGUMS"), c},
+                         {QStringLiteral("ISPRECE"), p},
+                         {QStringLiteral("NODOKLIS"), QStringLiteral("21")},
+                         {QStringLiteral("TXT_REKINA"), texts.at(i)}});
+        }
+        t.commitRetaining();
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    plainSeconds = total / double(state.iterations());
+}
+BENCHMARK(BM_JournalStatementsPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_JournalSheetImport(benchmark::State &state)
+{
+    if (sheetPath().isEmpty()) {
+        state.SkipWithError("LibreOffice Calc is not installed");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMainFormDati session;
+        session.CORVANTIS_DB.setPath(freshDatabase());
+        session.CORVANTIS_DB.connect();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        payments::SheetListImport import(session);
+        import.run(payments::SheetList::Journal, sheetPath());
+        total += timer.nsecsElapsed() / 1e9;
+        if (import.rowReached() != Rows)
+            state.SkipWithError("the import stopped early");
+    }
+    const double seconds = total / double(state.iterations());
+    const double ratio = plainSeconds > 0 ? seconds / plainSeconds : 0;
+    state.counters["time_per_plain"] = ratio;
+    std::printf("journal import of %d rows: plain statements %.1f ms, import %.1f ms, ratio %.2f "
+                "(limit 2.00)\n",
+                Rows,
+                plainSeconds * 1000,
+                seconds * 1000,
+                ratio);
+}
+BENCHMARK(BM_JournalSheetImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,27 @@
+#include "core/procs/sheetrows.h"
+
+namespace core {
+
+SheetRows::SheetRows(const QString &path)
+    : m_book(path)
+{
+    if (m_book.sheetCount() == 0)
+        throw sheets::SheetError(path + QStringLiteral(": no worksheet"));
+    m_book.selectSheet(0);
+}
+
+QString SheetRows::title(int column) const
+{
+    if (m_book.rows() == 0 || column < 1 || column > columnCount())
+        return QString();
+    return m_book.cellText(0, std::uint32_t(column - 1));
+}
+
+sheets::Cell SheetRows::cell(int record, int column) const
+{
+    if (record < 1 || record > recordCount() || column < 1 || column > columnCount())
+        return sheets::Cell();
+    return m_book.cell(std::uint32_t(record), std::uint32_t(column - 1));
+}
+
+} // namespace core

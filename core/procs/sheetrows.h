@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/sheets/sheetreader.h"
+
+#include <QString>
+
+namespace core {
+
+// The first worksheet of an .xls (in workbook order), as the imports read it: its first row holds
+// column titles, the rows after it the records. Records and columns are counted from 1; a cell
+// outside the sheet reads as empty.
+class SheetRows
+{
+public:
+    // Throws sheets::SheetError on a file that cannot be read or holds no worksheet.
+    explicit SheetRows(const QString &path);
+
+    int columnCount() const { return int(m_book.columns()); }
+    int recordCount() const { return m_book.rows() > 0 ? int(m_book.rows() - 1) : 0; }
+
+    QString title(int column) const;
+    sheets::Cell cell(int record, int column) const;
+    QString text(int record, int column) const { return cell(record, column).asText(); }
+
+private:
+    sheets::Workbook m_book;
+};
+
+} // namespace core

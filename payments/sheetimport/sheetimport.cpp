@@ -1,0 +1,488 @@
+#include "payments/sheetimport/sheetimport.h"
+
+#include "core/procs/sheetrows.h"
+#include "core/session/mainformdati.h"
+#include "payments/sheetimport/cellrules.h"
+#include "platform/dialogs.h"
+#include "platform/fb/database.h"
+
+#include <memory>
+
+namespace payments {
+
+const SheetListTexts &sheetListTexts(SheetList list)
+{
+    static const SheetListTexts texts[] = {
+            {QStringLiteral("Kur atrodas darbinieku saraksta EXCEL fails ?"),
+             QStringLiteral("Darbinieks : "),
+             QStringLiteral("Darbinieki noimportēti")},
+            {QStringLiteral("Kur atrodas klientu saraksta EXCEL fails ?"),
+             QStringLiteral("Klients : "),
+             QStringLiteral("Klienti noimportēti")},
+            {QStringLiteral("Kur atrodas lietu saraksta EXCEL fails ?"),
+             QStringLiteral("Lieta : "),
+             QStringLiteral("Lietas noimportētas")},
+            {QStringLiteral("Kur atrodas līgumu saraksta EXCEL fails ?"),
+             QStringLiteral("Līgums : "),
+             QStringLiteral("Līgumi noimportēti")},
+            {QStringLiteral("Kur atrodas operāciju žurnāla EXCEL fails ?"),
+             QStringLiteral("Darbību žurnāls : "),
+             QStringLiteral("Darbību žurnāls noimportēts")},
+    };
+    return texts[int(list)];
+}
+
+namespace {
+
+QVariant nullIfEmpty(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// One record of the sheet, its columns numbered as the layouts number them (from 1).
+struct Row
+{
+    const core::SheetRows &sheet;
+    int record;
+
+    QString text(int column) const { return sheet.text(record, column); }
+    sheets::Cell cell(int column) const { return sheet.cell(record, column); }
+    // For a column the database reads as a number: an empty cell is NULL, not a bad number.
+    QVariant textOrNull(int column) const { return nullIfEmpty(text(column)); }
+    // "T" when the cell says "Nē", else "F"; yesFlag the other way round.
+    QString noFlag(int column) const
+    {
+        return IsNo(text(column)) ? QStringLiteral("T") : QStringLiteral("F");
+    }
+    QString yesFlag(int column) const
+    {
+        return IsNo(text(column)) ? QStringLiteral("F") : QStringLiteral("T");
+    }
+};
+
+// A statement prepared once for the whole run.
+class Statement : public fb::Query
+{
+public:
+    Statement(fb::Transaction &tran, const QString &sql)
+        : fb::Query(tran, sql)
+    {
+        prepare();
+    }
+
+    // The first column of the first row as a key, 0 when there is none.
+    int key(const QVariantMap &params)
+    {
+        setParams(params);
+        open();
+        const int found = eof() || field(0).isNull() ? 0 : field(0).asInt();
+        close();
+        return found;
+    }
+};
+
+void notFound(const QString &text)
+{
+    platform::dialogs().message(text);
+}
+
+class ListRows
+{
+public:
+    virtual ~ListRows() = default;
+    // The row that ends the import (its end-marking cell is empty); it is not handled.
+    virtual bool ends(const Row &row) const = 0;
+    virtual void handle(const Row &row) = 0;
+};
+
+class AgentLookup
+{
+public:
+    explicit AgentLookup(fb::Transaction &tran)
+        : m_find(tran,
+                 QStringLiteral("SELECT N_AGENTS.ISN FROM N_AGENTS WHERE "
+                                "N_AGENTS.VARDS=:VARDS AND N_AGENTS.UZVARDS=:UZVARDS"))
+    {}
+    int find(const QString &firstName, const QString &surname)
+    {
+        return m_find.key(
+                {{QStringLiteral("VARDS"), firstName}, {QStringLiteral("UZVARDS"), surname}});
+    }
+    // The responsible employee of a name cell; 0 after the not-found message.
+    int responsible(const QString &cell)
+    {
+        const PersonName name = SplitPerson(cell);
+        const int isn = find(name.firstName, name.surname);
+        if (isn == 0)
+            notFound(QStringLiteral("Nav atrasts atbildīgais ") + name.firstName + QLatin1Char(' ')
+                     + name.surname);
+        return isn;
+    }
+
+private:
+    Statement m_find;
+};
+
+class ClientLookup
+{
+public:
+    explicit ClientLookup(fb::Transaction &tran)
+        : m_find(tran,
+                 QStringLiteral("SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS"))
+    {}
+    int find(const QString &name) { return m_find.key({{QStringLiteral("GNOS"), name}}); }
+
+private:
+    Statement m_find;
+};
+
+class AgentRows : public ListRows
+{
+public:
+    explicit AgentRows(fb::Transaction &tran)
+        : m_agents(tran)
+        , m_insert(tran,
+                   QStringLiteral("insert into N_AGENTS (AMATS, BLOKETS, UZVARDS, VARDS) values "
+                                  "(:AMATS, :BLOKETS, :UZVARDS, :VARDS)"))
+    {}
+    bool ends(const Row &row) const override
+    {
+        return row.text(1).isEmpty() && row.text(2).isEmpty();
+    }
+    void handle(const Row &row) override
+    {
+        if (m_agents.find(row.text(1), row.text(2)) != 0)
+            return;
+        m_insert.exec({{QStringLiteral("AMATS"), row.text(6)},
+                       {QStringLiteral("BLOKETS"), row.noFlag(3)},
+                       {QStringLiteral("UZVARDS"), row.text(2)},
+                       {QStringLiteral("VARDS"), row.text(1)}});
+    }
+
+private:
+    AgentLookup m_agents;
+    Statement m_insert;
+};
+
+class ClientRows : public ListRows
+{
+public:
+    explicit ClientRows(fb::Transaction &tran)
+        : m_clients(tran)
+        , m_agents(tran)
+        , m_insert(tran,
+                   QStringLiteral(
+                           "insert into N_KLIENTS (ADRESE, BANKAS_KONTS, E_MAIL, GNOS, IDKODS, "
+                           "ISAGENTS, ISBANKA, ISKLGRUPA, JURIDADRESE, KOMENTARS, KONSIGN_DIENAS, "
+                           "KONTAKTERSONA, MOB_TEL, NAVPVNNOD, NEAKTIVS, PILSETA, PVNKODS, REGNR, "
+                           "TELEFONS, VALSTS, WWW, ZIP_NR, VALODA) values (:ADRESE, "
+                           ":BANKAS_KONTS, :E_MAIL, :GNOS, :IDKODS, :ISAGENTS, 1, 1, "
+                           ":JURIDADRESE, :KOMENTARS, :KONSIGN_DIENAS, :KONTAKTERSONA, :MOB_TEL, "
+                           ":NAVPVNNOD, :NEAKTIVS, :PILSETA, :PVNKODS, :REGNR, :TELEFONS, "
+                           ":VALSTS, :WWW, :ZIP_NR, :VALODA)"))
+    {}
+    bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
+    void handle(const Row &row) override
+    {
+        if (m_clients.find(row.text(3)) != 0)
+            return;
+        const int agent = m_agents.responsible(row.text(14));
+        if (agent == 0)
+            return;
+        m_insert.exec({{QStringLiteral("ADRESE"), row.text(10)},
+                       {QStringLiteral("BANKAS_KONTS"), row.text(18)},
+                       {QStringLiteral("E_MAIL"), row.text(25)},
+                       {QStringLiteral("GNOS"), row.text(3)},
+                       {QStringLiteral("IDKODS"), row.text(2)},
+                       {QStringLiteral("ISAGENTS"), agent},
+                       {QStringLiteral("JURIDADRESE"), row.text(11)},
+                       {QStringLiteral("KOMENTARS"), row.text(27)},
+                       {QStringLiteral("KONSIGN_DIENAS"), row.textOrNull(20)},
+                       {QStringLiteral("KONTAKTERSONA"), row.text(21)},
+                       {QStringLiteral("MOB_TEL"), row.text(22)},
+                       {QStringLiteral("NAVPVNNOD"), row.noFlag(15)},
+                       {QStringLiteral("NEAKTIVS"), row.noFlag(4)},
+                       {QStringLiteral("PILSETA"), QVariant()},
+                       {QStringLiteral("PVNKODS"), row.text(8)},
+                       {QStringLiteral("REGNR"), row.text(7)},
+                       {QStringLiteral("TELEFONS"), row.text(23)},
+                       {QStringLiteral("VALSTS"), row.text(9)},
+                       {QStringLiteral("WWW"), row.text(26)},
+                       {QStringLiteral("ZIP_NR"), QVariant()},
+                       {QStringLiteral("VALODA"), row.text(6)}});
+    }
+
+private:
+    ClientLookup m_clients;
+    AgentLookup m_agents;
+    Statement m_insert;
+};
+
+class CaseRows : public ListRows
+{
+public:
+    explicit CaseRows(fb::Transaction &tran)
+        : m_clients(tran)
+        , m_agents(tran)
+        , m_find(tran,
+                 QStringLiteral("SELECT N_LIETA.ISN FROM N_LIETA WHERE "
+                                "N_LIETA.ISKLIENTS=:ISKLIENTS AND GNOS=:GNOS"))
+        , m_insert(tran,
+                   QStringLiteral("insert into N_LIETA (GNOS, ISAGENTS, ISKLIENTS, NEAKTIVS, "
+                                  "NUMURS) values (:GNOS, :ISAGENTS, :ISKLIENTS, :NEAKTIVS, "
+                                  ":NUMURS)"))
+    {}
+    bool ends(const Row &row) const override { return row.text(1).isEmpty(); }
+    void handle(const Row &row) override
+    {
+        const int client = m_clients.find(row.text(1));
+        if (client == 0)
+            return;
+        const int agent = m_agents.responsible(row.text(7));
+        if (agent == 0)
+            return;
+        if (m_find.key(
+                    {{QStringLiteral("ISKLIENTS"), client}, {QStringLiteral("GNOS"), row.text(5)}})
+            != 0)
+            return;
+        m_insert.exec({{QStringLiteral("GNOS"), row.text(5)},
+                       {QStringLiteral("ISAGENTS"), agent},
+                       {QStringLiteral("ISKLIENTS"), client},
+                       {QStringLiteral("NEAKTIVS"), row.noFlag(2)},
+                       {QStringLiteral("NUMURS"), NumberText(row.text(4))}});
+    }
+
+private:
+    ClientLookup m_clients;
+    AgentLookup m_agents;
+    Statement m_find;
+    Statement m_insert;
+};
+
+class ContractRows : public ListRows
+{
+public:
+    explicit ContractRows(fb::Transaction &tran)
+        : m_clients(tran)
+        , m_find(tran,
+                 QStringLiteral("SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
+                                "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND N_LIGUMS.NUMURS=:NUMURS"))
+        , m_insert(tran,
+                   QStringLiteral("insert into N_LIGUMS (DATUMS, GNOS, ISKLIENTS, NEAKTIVS, "
+                                  "NUMURS) values (:DATUMS, :GNOS, :ISKLIENTS, :NEAKTIVS, "
+                                  ":NUMURS)"))
+    {}
+    bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
+    void handle(const Row &row) override
+    {
+        const int client = m_clients.find(row.text(3));
+        if (client == 0)
+            return;
+        const QString number = NumberText(row.text(2));
+        if (m_find.key({{QStringLiteral("ISKLIENTS"), client}, {QStringLiteral("NUMURS"), number}})
+            != 0)
+            return;
+        m_insert.exec({{QStringLiteral("DATUMS"), ContractDate(row.cell(1))},
+                       {QStringLiteral("GNOS"), row.text(4)},
+                       {QStringLiteral("ISKLIENTS"), client},
+                       {QStringLiteral("NEAKTIVS"), row.noFlag(12)},
+                       {QStringLiteral("NUMURS"), number}});
+    }
+
+private:
+    ClientLookup m_clients;
+    Statement m_find;
+    Statement m_insert;
+};
+
+class JournalRows : public ListRows
+{
+public:
+    explicit JournalRows(fb::Transaction &tran)
+        : m_findGroup(
+                tran,
+                QStringLiteral("SELECT N_PRGRUPA.ISN FROM N_PRGRUPA WHERE N_PRGRUPA.GNOS=:GNOS"))
+        , m_addGroup(tran,
+                     QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"))
+        , m_findService(tran,
+                        QStringLiteral("SELECT N_PRECE.ISN FROM N_PRECE WHERE "
+                                       "N_PRECE.ISPRGRUPA=:ISPRGRUPA AND N_PRECE.GNOS=:GNOS"))
+        , m_addService(tran,
+                       QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES "
+                                      "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN"))
+        , m_findClient(tran,
+                       QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
+                                      "WHERE N_KLIENTS.GNOS=:GNOS"))
+        , m_findEntry(tran,
+                      QStringLiteral("SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
+                                     "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
+                                     "O_ZURNALS.TXT_REKINA=:TXT_REKINA AND "
+                                     "O_ZURNALS.ISKLIENTS=:ISKLIENTS"))
+        , m_agents(tran)
+        , m_placeholderContract(
+                  tran, QStringLiteral("SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1"))
+        , m_findContract(tran,
+                         QStringLiteral("SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
+                                        "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND "
+                                        "N_LIGUMS.NUMURS=:NUMURS"))
+        , m_placeholderCase(tran,
+                            QStringLiteral("SELECT N_LIETA.ISN FROM N_LIETA WHERE N_LIETA.ISN=1"))
+        , m_findCase(tran,
+                     QStringLiteral("SELECT N_LIETA.ISN FROM N_LIETA WHERE "
+                                    "N_LIETA.ISKLIENTS=:ISKLIENTS AND N_LIETA.GNOS=:GNOS"))
+        , m_insert(tran,
+                   QStringLiteral(
+                           "insert into O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, ILGUMS_REKINA, "
+                           "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, NEIEKLAUT_REKINA, "
+                           "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) values "
+                           "(0, :CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, "
+                           ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
+                           ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)"))
+    {}
+    bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
+    void handle(const Row &row) override
+    {
+        // Groups and services are made even for rows passed over further on.
+        const QString groupName = row.text(2);
+        int group = m_findGroup.key({{QStringLiteral("GNOS"), groupName}});
+        if (group == 0)
+            group = m_addGroup.key({{QStringLiteral("GNOS"), groupName}});
+        const QVariantMap service{{QStringLiteral("ISPRGRUPA"), group},
+                                  {QStringLiteral("GNOS"), row.text(3)}};
+        int prece = m_findService.key(service);
+        if (prece == 0)
+            prece = m_addService.key(service);
+
+        const QString clientName = row.text(5);
+        const int client = m_findClient.key({{QStringLiteral("GNOS"), clientName}});
+        if (client == 0) {
+            notFound(QStringLiteral("Nav atrasts klients ") + clientName);
+            return;
+        }
+        const QString date = row.text(1);
+        const QString invoiceText = row.text(9);
+        if (m_findEntry.key({{QStringLiteral("DATUMS"), date},
+                             {QStringLiteral("ISPRECE"), prece},
+                             {QStringLiteral("TXT_REKINA"), invoiceText},
+                             {QStringLiteral("ISKLIENTS"), client}})
+            != 0)
+            return;
+
+        const PersonName person = SplitPerson(row.text(4));
+        const int agent = m_agents.find(person.firstName, person.surname);
+        if (agent == 0) {
+            notFound(QStringLiteral("Nav atrasts darbinieks ") + row.text(4));
+            return;
+        }
+        const QString contractCell = row.text(6);
+        const QString contractNumber = NumberText(contractCell);
+        const int contract
+                = contractNumber.isEmpty()
+                          ? m_placeholderContract.key({})
+                          : m_findContract.key({{QStringLiteral("ISKLIENTS"), client},
+                                                {QStringLiteral("NUMURS"), contractNumber}});
+        if (contract <= 0) {
+            notFound(QStringLiteral("Nav atrasts līgums ") + contractCell
+                     + QStringLiteral("\nKLIENTAM : ") + clientName);
+            return;
+        }
+        const QString caseName = row.text(7);
+        const int lieta = caseName.isEmpty()
+                                  ? m_placeholderCase.key({})
+                                  : m_findCase.key({{QStringLiteral("ISKLIENTS"), client},
+                                                    {QStringLiteral("GNOS"), caseName}});
+        if (lieta <= 0) {
+            notFound(QStringLiteral("Nav atrasta lieta Nr ") + caseName
+                     + QStringLiteral("\nKLIENTAM : ") + clientName);
+            return;
+        }
+
+        const double hours = ParseDurationCell(row.text(10));
+        double invoiceHours = ParseDurationCell(row.text(11));
+        if (invoiceHours == 0 && CellNumber(row.cell(17)) > 0)
+            invoiceHours = 1;
+        m_insert.exec({{QStringLiteral("CENA"), row.textOrNull(16)},
+                       {QStringLiteral("DATUMS"), date},
+                       {QStringLiteral("ILGUMS"), hours},
+                       {QStringLiteral("ILGUMS_REKINA"), invoiceHours},
+                       {QStringLiteral("ISAGENTS"), agent},
+                       {QStringLiteral("ISKLIENTS"), client},
+                       {QStringLiteral("ISLIETA"), lieta},
+                       {QStringLiteral("ISLIGUMS"), contract},
+                       {QStringLiteral("ISPRECE"), prece},
+                       {QStringLiteral("NEIEKLAUT_REKINA"), row.noFlag(19)},
+                       {QStringLiteral("NODOKLIS"), nullIfEmpty(VatPercentText(row.text(18)))},
+                       {QStringLiteral("PIEZIMES"), QVariant()},
+                       {QStringLiteral("REKINS_IZRAKSTITS"), row.yesFlag(20)},
+                       {QStringLiteral("TXT_REKINA"), invoiceText},
+                       {QStringLiteral("VALUTA"), QVariant()}});
+    }
+
+private:
+    Statement m_findGroup;
+    Statement m_addGroup;
+    Statement m_findService;
+    Statement m_addService;
+    Statement m_findClient;
+    Statement m_findEntry;
+    AgentLookup m_agents;
+    Statement m_placeholderContract;
+    Statement m_findContract;
+    Statement m_placeholderCase;
+    Statement m_findCase;
+    Statement m_insert;
+};
+
+std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)
+{
+    switch (list) {
+    case SheetList::Agents:
+        return std::make_unique<AgentRows>(tran);
+    case SheetList::Clients:
+        return std::make_unique<ClientRows>(tran);
+    case SheetList::Cases:
+        return std::make_unique<CaseRows>(tran);
+    case SheetList::Contracts:
+        return std::make_unique<ContractRows>(tran);
+    case SheetList::Journal:
+        return std::make_unique<JournalRows>(tran);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SheetListImport::SheetListImport(TMainFormDati &session)
+    : m_session(session)
+{}
+
+void SheetListImport::status(const QString &text)
+{
+    if (onStatus)
+        onStatus(text);
+}
+
+void SheetListImport::run(SheetList list, const QString &path)
+{
+    m_row = 0;
+    const SheetListTexts &texts = sheetListTexts(list);
+    const core::SheetRows sheet(path);
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::ChangeUnit unit(tran);
+    {
+        const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
+        for (int record = 1; record <= sheet.recordCount(); ++record) {
+            const Row row{sheet, record};
+            if (rows->ends(row))
+                break;
+            m_row = record;
+            status(texts.rowStatus + QString::number(record));
+            rows->handle(row);
+        }
+    }
+    unit.commit();
+    status(texts.finished);
+}
+
+} // namespace payments

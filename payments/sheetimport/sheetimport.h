@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class TMainFormDati;
+
+namespace payments {
+
+// The lists an office loads from its worksheets, each with a fixed column layout.
+enum class SheetList { Agents, Clients, Cases, Contracts, Journal };
+
+struct SheetListTexts
+{
+    QString fileQuestion; // the open dialog's title
+    QString rowStatus;    // followed by the row number while importing
+    QString finished;
+};
+const SheetListTexts &sheetListTexts(SheetList list);
+
+// Loads one list from the first worksheet (workbook order) of an .xls: the rows after the title
+// row up to the first one whose end-marking cell is empty. A row whose record is already there
+// is passed over, so a sheet can be loaded again; a row naming a client, employee, contract or
+// case that does not exist is passed over after its message (a client or contract row with an
+// unknown client, and a journal row already booked, silently). No audit record is written.
+class SheetListImport
+{
+public:
+    explicit SheetListImport(TMainFormDati &session);
+
+    // One change unit: at the end it commits retaining; on any error (the file, a cell that
+    // cannot be converted, a refused statement) nothing of the run stays and the error is thrown.
+    void run(SheetList list, const QString &path);
+
+    // The row last handled, counted from 1 after the title row.
+    int rowReached() const { return m_row; }
+    // Told the status text: the list's text with the row number, then its final text.
+    std::function<void(const QString &)> onStatus;
+
+private:
+    void status(const QString &text);
+
+    TMainFormDati &m_session;
+    int m_row = 0;
+};
+
+} // namespace payments

@@ -1,0 +1,194 @@
+#include "payments/sheetimport/importsnoxls.h"
+
+#include "core/procs/defaultrows.h"
+#include "core/shell/corvantismain.h"
+#include "core/shell/menuwindows.h"
+#include "core/shell/windowregistry.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/xlsmaker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPushButton *button(QWidget *w, const char *name)
+{
+    auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+}
+
+// Notes, at each message, whether the window's buttons could start another import and whether
+// the busy cursor is up.
+class StateAtMessage : public testsupport::RecordingDialogs
+{
+public:
+    explicit StateAtMessage(QWidget *window)
+        : m_window(window)
+    {}
+    QStringList states;
+
+protected:
+    void
+    showMessage(const QString &text, const QString &caption, platform::DialogIcon icon) override
+    {
+        int enabled = 0;
+        for (QPushButton *b : m_window->findChildren<QPushButton *>())
+            enabled += b->isEnabled() ? 1 : 0;
+        const QCursor *cursor = QApplication::overrideCursor();
+        states << QStringLiteral("%1 enabled, %2")
+                          .arg(enabled)
+                          .arg(cursor && cursor->shape() == Qt::WaitCursor ? "busy" : "normal");
+        RecordingDialogs::showMessage(text, caption, icon);
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+TEST(ImportsNoXLSWindow, ButtonsAskForTheirFileAndImport)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("darbinieki.xls"));
+    if (!testsupport::makeXls(path,
+                              {{QStringLiteral("Lapa"),
+                                {{"Vārds", "Uzvārds"}, {"Ilze", "Kalna"}, {"Ivars", "Lejas"}}}}))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+
+    TImportsNoXLS w(f.session, nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Datu imports no XLS failiem"));
+    EXPECT_NE(w.findChild<QStatusBar *>(QStringLiteral("StatusBar1")), nullptr);
+    const QStringList captions = {QStringLiteral("Darbinieku saraksta imports"),
+                                  QStringLiteral("Klientu saraksta imports"),
+                                  QStringLiteral("Lietu saraksta imports"),
+                                  QStringLiteral("Līgumu saraksta imports"),
+                                  QStringLiteral("Darbību žurnāla imports"),
+                                  QStringLiteral("Aizvērt")};
+    const char *names[]
+            = {"btN_AGENTS", "btN_KLIENTS", "btN_LIETA", "btN_LIGUMS", "btO_ZURNALS", "btClose"};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(button(&w, names[i])) << names[i];
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(button(&w, names[i])->text(), captions.at(i));
+    w.show();
+
+    // Cancelled: nothing happens.
+    const QStringList questions = {QStringLiteral("Kur atrodas darbinieku saraksta EXCEL fails ?"),
+                                   QStringLiteral("Kur atrodas klientu saraksta EXCEL fails ?"),
+                                   QStringLiteral("Kur atrodas lietu saraksta EXCEL fails ?"),
+                                   QStringLiteral("Kur atrodas līgumu saraksta EXCEL fails ?"),
+                                   QStringLiteral("Kur atrodas operāciju žurnāla EXCEL fails ?")};
+    for (int i = 0; i < 5; ++i) {
+        dialogs.answerFile(QString());
+        QTest::mouseClick(button(&w, names[i]), Qt::LeftButton);
+        const platform::FileDialogRequest &asked = dialogs.shown().last().file;
+        EXPECT_EQ(asked.caption, questions.at(i));
+        EXPECT_EQ(asked.filter, QStringLiteral("XLS faili|*.XLS"));
+        EXPECT_EQ(asked.defaultExtension, QStringLiteral("XLS"));
+    }
+    EXPECT_EQ(w.statusText(), QString());
+
+    const int before = f.count(QStringLiteral("N_AGENTS"));
+    dialogs.answerFile(path);
+    QTest::mouseClick(button(&w, "btN_AGENTS"), Qt::LeftButton);
+    EXPECT_EQ(w.statusText(), QStringLiteral("Darbinieki noimportēti"));
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_AGENTS")).toInt(), before + 2);
+    EXPECT_TRUE(button(&w, "btN_AGENTS")->isEnabled());
+
+    QTest::mouseClick(button(&w, "btClose"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(ImportsNoXLSWindow, AFailedImportShowsTheErrorAndKeepsTheRowReached)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
+                          "('Alfa SIA', 1, 1, 1)"));
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ligumi.xls"));
+    if (!testsupport::makeXls(path,
+                              {{QStringLiteral("Lapa"),
+                                {{"Datums", "Nr", "Klients", "Nosaukums"},
+                                 {QDate(2024, 1, 5), "A-1", "Alfa SIA", "Pirmais"},
+                                 {QDate(2024, 1, 6), "A-2", "Alfa SIA", "Otrais"},
+                                 {QVariant(), "A-3", "Alfa SIA", "Bez datuma"}}}}))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const int before = f.count(QStringLiteral("N_LIGUMS"));
+
+    TImportsNoXLS w(f.session, nullptr);
+    w.show();
+    dialogs.answerFile(path);
+    QTest::mouseClick(button(&w, "btN_LIGUMS"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("is not a valid date")))
+            << dialogs.messages().first().toStdString();
+    EXPECT_EQ(dialogs.shown().last().icon, platform::DialogIcon::Error);
+    EXPECT_EQ(w.statusText(), QStringLiteral("Līgums : 3"));
+    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), before);
+    EXPECT_TRUE(button(&w, "btN_LIGUMS")->isEnabled());
+}
+
+TEST(ImportsNoXLSWindow, TheServiceMenuOpensIt)
+{
+    testsupport::RecordingDialogs dialogs;
+    SessionFixture f;
+    f.session.CurrentUserName = QStringLiteral("KELDU");
+    RegisterMainMenuWindows();
+    {
+        TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
+        QAction *item = main.findChild<QAction *>(QStringLiteral("ImportsnoXLS1"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_NE(ImportsNoXLS, nullptr);
+        EXPECT_TRUE(ImportsNoXLS->isVisible());
+        EXPECT_EQ(ImportsNoXLS->parentWidget(), &main);
+        TImportsNoXLS *first = ImportsNoXLS;
+        ImportsNoXLS->hide();
+        item->trigger();
+        EXPECT_EQ(ImportsNoXLS, first);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+    }
+    core::windowRegistry().clear();
+}
+
+TEST(ImportsNoXLSWindow, NoSecondImportStartsWhileAMessageWaits)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("klienti.xls"));
+    QList<QVariant> row(14);
+    row[2] = QStringLiteral("Delta");
+    row[13] = QStringLiteral("Nav Tāda");
+    if (!testsupport::makeXls(path, {{QStringLiteral("Lapa"), {QList<QVariant>(14, "T"), row}}}))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    TImportsNoXLS w(f.session, nullptr);
+    StateAtMessage dialogs(&w);
+    w.show();
+    dialogs.answerFile(path);
+    QTest::mouseClick(button(&w, "btN_KLIENTS"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Nav atrasts atbildīgais Nav Tāda")});
+    EXPECT_EQ(dialogs.states, QStringList{QStringLiteral("0 enabled, busy")});
+    EXPECT_EQ(w.statusText(), QStringLiteral("Klienti noimportēti"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(button(&w, "btN_KLIENTS")->isEnabled());
+}

@@ -1,0 +1,562 @@
+#include "payments/sheetimport/sheetimport.h"
+
+#include "core/procs/defaultrows.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/xlsmaker.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using payments::SheetList;
+using testsupport::SheetSetup;
+
+namespace {
+
+const char *const NoCalc = "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+
+using Cells = QList<QVariant>;
+
+// A database with the placeholder rows, employee "Jānis Ozols", client "Alfa SIA" with
+// contract "L-1" and case "Tiesa".
+struct ImportFixture : SessionFixture
+{
+    ImportFixture()
+    {
+        tran().startIfNeeded();
+        EnsureDefaultRows(session);
+        exec(QStringLiteral("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Jānis', 'Ozols')"));
+        agent = scalar(QStringLiteral("SELECT MAX(ISN) FROM N_AGENTS")).toInt();
+        exec(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
+                            "('Alfa SIA', :A, 1, 1)"),
+             {{QStringLiteral("A"), agent}});
+        client = scalar(QStringLiteral("SELECT MAX(ISN) FROM N_KLIENTS")).toInt();
+        exec(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
+                            "(:K, '2024-01-02', 'Pamatlīgums', 'L-1')"),
+             {{QStringLiteral("K"), client}});
+        exec(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+                            "(:K, :A, 'Tiesa')"),
+             {{QStringLiteral("K"), client}, {QStringLiteral("A"), agent}});
+        tran().commitRetaining();
+    }
+
+    // False (the test skips) without LibreOffice Calc.
+    bool make(const QString &name, const QList<Cells> &rows, const QString &sheet = "Lapa1")
+    {
+        return makeSheets(name, {SheetSetup{sheet, rows}});
+    }
+    bool makeSheets(const QString &name, const QList<SheetSetup> &sheets)
+    {
+        return testsupport::makeXls(dir.filePath(name), sheets);
+    }
+    // Runs the import; the statuses it showed are kept.
+    void import(SheetList list, const QString &name)
+    {
+        payments::SheetListImport run(session);
+        run.onStatus = [this](const QString &text) {
+            statuses << text;
+        };
+        try {
+            run.run(list, dir.filePath(name));
+        } catch (...) {
+            reached = run.rowReached();
+            throw;
+        }
+        reached = run.rowReached();
+    }
+    QString row(const QString &sql)
+    {
+        fb::Query q(tran(), sql);
+        q.open();
+        QStringList cells;
+        for (int i = 0; !q.eof() && i < q.fieldCount(); ++i)
+            cells << (q.field(i).isNull() ? QStringLiteral("-") : q.field(i).asString());
+        return cells.join(QLatin1Char('|'));
+    }
+
+    QTemporaryDir dir;
+    testsupport::RecordingDialogs dialogs;
+    QStringList statuses;
+    int reached = -1;
+    int agent = 0;
+    int client = 0;
+};
+
+// A row of `width` empty cells with the given columns (numbered from 1) filled.
+Cells cells(int width, const QList<std::pair<int, QVariant>> &filled)
+{
+    Cells out(width);
+    for (const auto &[column, value] : filled)
+        out[column - 1] = value;
+    return out;
+}
+
+struct ListCase
+{
+    SheetList list;
+    const char *table;
+    const char *rowStatus;
+    const char *finished;
+    int width;
+    int endColumn;                  // the cell whose emptiness ends the import
+    std::function<Cells(int)> good; // a valid new record, different for each i
+};
+
+QString n(const char *text, int i)
+{
+    return QString::fromUtf8(text) + QString::number(i);
+}
+
+const QList<ListCase> &listCases()
+{
+    static const QList<ListCase> cases = {
+            {SheetList::Agents,
+             "N_AGENTS",
+             "Darbinieks : ",
+             "Darbinieki noimportēti",
+             6,
+             2,
+             [](int i) {
+                 return cells(6, {{1, n("Vārds", i)}, {2, n("Uzvārds", i)}, {6, "Jurists"}});
+             }},
+            {SheetList::Clients,
+             "N_KLIENTS",
+             "Klients : ",
+             "Klienti noimportēti",
+             27,
+             3,
+             [](int i) {
+                 return cells(27, {{3, n("Klients ", i)}, {14, "Jānis Ozols"}});
+             }},
+            {SheetList::Cases,
+             "N_LIETA",
+             "Lieta : ",
+             "Lietas noimportētas",
+             7,
+             1,
+             [](int i) {
+                 return cells(7, {{1, "Alfa SIA"}, {5, n("Lieta ", i)}, {7, "Jānis Ozols"}});
+             }},
+            {SheetList::Contracts,
+             "N_LIGUMS",
+             "Līgums : ",
+             "Līgumi noimportēti",
+             12,
+             3,
+             [](int i) {
+                 return cells(12,
+                              {{1, QDate(2024, 2, i)},
+                               {2, n("N-", i)},
+                               {3, "Alfa SIA"},
+                               {4, n("Līgums ", i)}});
+             }},
+            {SheetList::Journal,
+             "O_ZURNALS",
+             "Darbību žurnāls : ",
+             "Darbību žurnāls noimportēts",
+             20,
+             5,
+             [](int i) {
+                 return cells(20,
+                              {{1, QDate(2024, 3, i)},
+                               {2, "Konsultācijas"},
+                               {3, "Padoms"},
+                               {4, "Jānis Ozols"},
+                               {5, "Alfa SIA"},
+                               {6, "L-1"},
+                               {7, "Tiesa"},
+                               {9, n("Darbs ", i)},
+                               {10, "1h 30 min"},
+                               {11, "1h 0 min"},
+                               {16, "50"},
+                               {18, "21%"}});
+             }},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
+{
+    for (const ListCase &c : listCases()) {
+        SCOPED_TRACE(c.table);
+        ImportFixture f;
+        const Cells titles(c.width, QStringLiteral("Virsraksts"));
+        if (!f.make(QStringLiteral("titles.xls"), {titles}))
+            GTEST_SKIP() << NoCalc;
+        const QString table = QString::fromLatin1(c.table);
+        const int before = f.count(table);
+        const QStringList audit = f.audit();
+
+        f.import(c.list, QStringLiteral("titles.xls"));
+        EXPECT_EQ(f.statuses, QStringList{QString::fromUtf8(c.finished)});
+        EXPECT_EQ(f.count(table), before);
+
+        // Row 4 has its end cell empty, all its other cells filled; row 5 is never read.
+        Cells ending = c.good(4);
+        ending[c.endColumn - 1] = QVariant();
+        if (c.list == SheetList::Agents)
+            ending[0] = QVariant();
+        ASSERT_TRUE(f.make(QStringLiteral("rows.xls"),
+                           {titles, c.good(1), c.good(2), c.good(3), ending, c.good(5)}));
+        f.statuses.clear();
+        f.import(c.list, QStringLiteral("rows.xls"));
+        const QString status = QString::fromUtf8(c.rowStatus);
+        EXPECT_EQ(
+                f.statuses,
+                QStringList(
+                        {status + "1", status + "2", status + "3", QString::fromUtf8(c.finished)}));
+        EXPECT_EQ(f.count(table), before + 3);
+        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), before + 3);
+
+        f.import(c.list, QStringLiteral("rows.xls"));
+        EXPECT_EQ(f.count(table), before + 3);
+        EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('\n').toStdString();
+        EXPECT_EQ(f.audit(), audit);
+    }
+}
+
+TEST(SheetListImport, FirstSheetInWorkbookOrderIsRead)
+{
+    ImportFixture f;
+    const SheetSetup first{
+            QStringLiteral("Zeta"),
+            {{"Vārds", "Uzvārds"}, {QStringLiteral("Pirmā"), QStringLiteral("Lapa")}}};
+    const SheetSetup second{
+            QStringLiteral("Alfa"),
+            {{"Vārds", "Uzvārds"}, {QStringLiteral("Otrā"), QStringLiteral("Lapa")}}};
+    if (!f.makeSheets(QStringLiteral("two.xls"), {first, second}))
+        GTEST_SKIP() << NoCalc;
+    f.import(SheetList::Agents, QStringLiteral("two.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), QStringLiteral("UZVARDS='Lapa'")), 1);
+    EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), QStringLiteral("VARDS='Pirmā'")), 1);
+}
+
+TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
+{
+    ImportFixture f;
+    const Cells agentTitles(6, QStringLiteral("T"));
+    const Cells clientTitles(27, QStringLiteral("T"));
+    Cells client = cells(27,
+                         {{2, "ID-7"},
+                          {3, "Beta AS"},
+                          {4, "Nē"},
+                          {6, "LV"},
+                          {7, qint64(40003123456)},
+                          {8, "LV40003123456"},
+                          {9, "Latvija"},
+                          {10, "Rīga, Iela 1"},
+                          {11, "Rīga, Iela 2"},
+                          {14, "Anna Marija Liepa"},
+                          {15, "nē"},
+                          {18, "LV00BANK0000000000000"},
+                          {20, 14},
+                          {21, "Kontakts"},
+                          {22, "+371 2000"},
+                          {23, "67000000"},
+                          {25, "a@b.lv"},
+                          {26, "www.b.lv"},
+                          {27, "Piezīme"}});
+    Cells noResponsible = cells(27, {{3, "Gamma"}, {14, "Pēteris Kalns Liepa"}});
+    if (!f.make(QStringLiteral("agents.xls"),
+                {agentTitles,
+                 cells(6, {{1, "Anna Marija"}, {2, "Liepa"}, {3, "Nē"}, {6, "Juriste"}}),
+                 cells(6, {{2, "Vienvārds"}, {3, "Jā"}})}))
+        GTEST_SKIP() << NoCalc;
+    ASSERT_TRUE(f.make(QStringLiteral("clients.xls"), {clientTitles, client, noResponsible}));
+
+    f.import(SheetList::Agents, QStringLiteral("agents.xls"));
+    EXPECT_EQ(f.row(QStringLiteral("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
+                                   "UZVARDS='Liepa'")),
+              QStringLiteral("Anna Marija|Liepa|T|Juriste"));
+    EXPECT_EQ(f.row(QStringLiteral("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
+                                   "UZVARDS='Vienvārds'")),
+              QStringLiteral("|Vienvārds|F|"));
+
+    f.import(SheetList::Clients, QStringLiteral("clients.xls"));
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Nav atrasts atbildīgais Pēteris Kalns Liepa")});
+    const int liepa
+            = f.scalar(QStringLiteral("SELECT ISN FROM N_AGENTS WHERE UZVARDS='Liepa'")).toInt();
+    EXPECT_EQ(
+            f.row(QStringLiteral(
+                    "SELECT IDKODS, NEAKTIVS, VALODA, REGNR, PVNKODS, VALSTS, ADRESE, JURIDADRESE, "
+                    "ISAGENTS, NAVPVNNOD, BANKAS_KONTS, KONSIGN_DIENAS, KONTAKTERSONA, MOB_TEL, "
+                    "TELEFONS, E_MAIL, WWW, KOMENTARS, ISBANKA, ISKLGRUPA, PILSETA, ZIP_NR FROM "
+                    "N_KLIENTS WHERE GNOS='Beta AS'")),
+            QStringLiteral(
+                    "ID-7|T|LV|40003123456|LV40003123456|Latvija|Rīga, Iela 1|Rīga, Iela 2|%1|F|"
+                    "LV00BANK0000000000000|14|Kontakts|+371 2000|67000000|a@b.lv|www.b.lv|"
+                    "Piezīme|1|1|-|-")
+                    .arg(liepa));
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS='Gamma'")), 0);
+}
+
+TEST(SheetListImport, CasesAndContractsOfKnownClients)
+{
+    ImportFixture f;
+    const Cells caseTitles(7, QStringLiteral("T"));
+    const Cells contractTitles(12, QStringLiteral("T"));
+    if (!f.make(QStringLiteral("cases.xls"),
+                {caseTitles,
+                 cells(7, {{1, "Nav tāda"}, {5, "Klusā"}, {7, "Nav Tāda"}}),
+                 cells(7, {{1, "Alfa SIA"}, {5, "Bez atbildīgā"}, {7, "Anna Ābele"}}),
+                 cells(7,
+                       {{1, "Alfa SIA"},
+                        {2, "Nē"},
+                        {4, QStringLiteral("  ") + QString(55, QLatin1Char('9'))},
+                        {5, "Apelācija"},
+                        {7, "Jānis Ozols"}})}))
+        GTEST_SKIP() << NoCalc;
+    f.import(SheetList::Cases, QStringLiteral("cases.xls"));
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Nav atrasts atbildīgais Anna Ābele")});
+    EXPECT_EQ(f.row(QStringLiteral("SELECT ISKLIENTS, ISAGENTS, NEAKTIVS, NUMURS FROM N_LIETA "
+                                   "WHERE GNOS='Apelācija'")),
+              QStringLiteral("%1|%2|T|%3")
+                      .arg(f.client)
+                      .arg(f.agent)
+                      .arg(QString(50, QLatin1Char('9'))));
+    EXPECT_EQ(f.count(QStringLiteral("N_LIETA"),
+                      QStringLiteral("GNOS IN ('Klusā', 'Bez atbildīgā')")),
+              0);
+
+    f.dialogs.clear();
+    ASSERT_TRUE(f.make(
+            QStringLiteral("contracts.xls"),
+            {contractTitles,
+             cells(12, {{2, "X-1"}, {3, "Nav tāda"}, {4, "Bez klienta"}}),
+             cells(12, {{1, "05.03.2024"}, {2, " L-1 "}, {3, "Alfa SIA"}, {4, "Jau ir"}}),
+             cells(12, {{1, "2024-04-06"}, {2, 17}, {3, "Alfa SIA"}, {4, "Jauns"}, {12, "Nē"}}),
+             cells(12,
+                   {{1, QDateTime(QDate(2024, 5, 7), QTime(9, 15))},
+                    {2, "L-3"},
+                    {3, "Alfa SIA"},
+                    {4, "Ar laiku"}})}));
+    f.import(SheetList::Contracts, QStringLiteral("contracts.xls"));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("NUMURS='L-1'")), 1);
+    EXPECT_EQ(f.row(QStringLiteral("SELECT ISKLIENTS, DATUMS, GNOS, NEAKTIVS FROM N_LIGUMS WHERE "
+                                   "NUMURS='17'")),
+              QStringLiteral("%1|06.04.2024 00:00:00|Jauns|T").arg(f.client));
+    EXPECT_EQ(f.row(QStringLiteral("SELECT DATUMS, NEAKTIVS FROM N_LIGUMS WHERE NUMURS='L-3'")),
+              QStringLiteral("07.05.2024 09:15:00|F"));
+    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("GNOS='Bez klienta'")), 0);
+}
+
+TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
+{
+    ImportFixture f;
+    const Cells titles(20, QStringLiteral("T"));
+    const auto entry = [](const QVariant &client,
+                          const QVariant &agent,
+                          const QVariant &contract,
+                          const QVariant &lieta,
+                          const QString &text) {
+        return cells(20,
+                     {{1, QDate(2024, 6, 3)},
+                      {2, "X"},
+                      {3, "Y"},
+                      {4, agent},
+                      {5, client},
+                      {6, contract},
+                      {7, lieta},
+                      {9, text},
+                      {10, "2h 15 min"},
+                      {11, "0h 0 min"},
+                      {16, "12.5"},
+                      {17, 3},
+                      {18, "21%"},
+                      {19, "Nē"}});
+    };
+    Cells placeholders = entry("Alfa SIA", "Jānis Ozols", QVariant(), QVariant(), "Bez līguma");
+    Cells named = entry("Alfa SIA", "Jānis Ozols", " L-1", "Tiesa", "Ar līgumu");
+    named[16] = QVariant(); // column 17 empty: the duration to invoice stays 0
+    named[17] = QStringLiteral("12");
+    named[18] = QVariant();
+    named[19] = QStringLiteral("Nē");
+    if (!f.make(QStringLiteral("journal.xls"),
+                {titles,
+                 entry("Nav klienta", "Jānis Ozols", QVariant(), QVariant(), "a"),
+                 entry("Alfa SIA", "Nav Darbinieka", QVariant(), QVariant(), "b"),
+                 entry("Alfa SIA", "Jānis Ozols", "L-9", QVariant(), "c"),
+                 entry("Alfa SIA", "Jānis Ozols", QVariant(), "Cita lieta", "d"),
+                 placeholders,
+                 named}))
+        GTEST_SKIP() << NoCalc;
+    f.import(SheetList::Journal, QStringLiteral("journal.xls"));
+    EXPECT_EQ(
+            f.dialogs.messages(),
+            QStringList({QStringLiteral("Nav atrasts klients Nav klienta"),
+                         QStringLiteral("Nav atrasts darbinieks Nav Darbinieka"),
+                         QStringLiteral("Nav atrasts līgums L-9\nKLIENTAM : Alfa SIA"),
+                         QStringLiteral("Nav atrasta lieta Nr Cita lieta\nKLIENTAM : Alfa SIA")}));
+
+    // Group "X" and service "Y" made once, already for the row whose client is missing.
+    EXPECT_EQ(f.count(QStringLiteral("N_PRGRUPA"), QStringLiteral("GNOS='X'")), 1);
+    EXPECT_EQ(
+            f.row(QStringLiteral("SELECT COUNT(*), MAX(N_PRECE.NODOKLIS), MAX(N_PRGRUPA.ISPARENT) "
+                                 "FROM N_PRECE JOIN N_PRGRUPA ON N_PRGRUPA.ISN=N_PRECE.ISPRGRUPA "
+                                 "WHERE N_PRECE.GNOS='Y' AND N_PRGRUPA.GNOS='X'")),
+            QStringLiteral("1|21|-"));
+    const QString columns = QStringLiteral(
+            "SELECT DATUMS, ISAGENTS, ISKLIENTS, ISLIGUMS, ISLIETA, ILGUMS, ILGUMS_REKINA, CENA, "
+            "NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS, PIEZIMES, VALUTA FROM "
+            "O_ZURNALS WHERE TXT_REKINA=");
+    EXPECT_EQ(f.row(columns + "'Bez līguma'"),
+              QStringLiteral("03.06.2024 00:00:00|%1|%2|1|1|2.25|1|12.5|21|0|T|T|-|-")
+                      .arg(f.agent)
+                      .arg(f.client));
+    const int contract
+            = f.scalar(QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS='L-1'")).toInt();
+    const int lieta
+            = f.scalar(QStringLiteral("SELECT ISN FROM N_LIETA WHERE GNOS='Tiesa'")).toInt();
+    EXPECT_EQ(f.row(columns + "'Ar līgumu'"),
+              QStringLiteral("03.06.2024 00:00:00|%1|%2|%3|%4|2.25|0|12.5|12|0|F|F|-|-")
+                      .arg(f.agent)
+                      .arg(f.client)
+                      .arg(contract)
+                      .arg(lieta));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 2);
+
+    // Again: the messages come back, nothing is added.
+    f.dialogs.clear();
+    f.import(SheetList::Journal, QStringLiteral("journal.xls"));
+    EXPECT_EQ(f.dialogs.messages().size(), 4);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 2);
+    EXPECT_EQ(f.count(QStringLiteral("N_PRECE"), QStringLiteral("GNOS='Y'")), 1);
+}
+
+TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
+{
+    struct Case
+    {
+        SheetList list;
+        const char *table;
+        Cells bad; // the third row
+        Cells good;
+        int width;
+    };
+    const Cells goodContract
+            = cells(12, {{1, QDate(2024, 2, 1)}, {2, "N-1"}, {3, "Alfa SIA"}, {4, "G"}});
+    Cells goodEntry = cells(20,
+                            {{1, QDate(2024, 3, 1)},
+                             {2, "Jauna grupa"},
+                             {3, "Jauns pakalpojums"},
+                             {4, "Jānis Ozols"},
+                             {5, "Alfa SIA"},
+                             {9, "Darbs"},
+                             {10, "1h 0 min"},
+                             {11, "1h 0 min"}});
+    Cells badDuration = goodEntry;
+    badDuration[8] = QStringLiteral("Cits darbs");
+    badDuration[10] = QStringLiteral("2h");
+    Cells badPrice = goodEntry;
+    badPrice[8] = QStringLiteral("Trešais darbs");
+    badPrice[15] = QStringLiteral("12,50 EUR");
+    Cells noDate = goodContract;
+    noDate[0] = QVariant();
+    noDate[1] = QStringLiteral("N-2");
+    const Case cases[] = {
+            {SheetList::Contracts, "N_LIGUMS", noDate, goodContract, 12},
+            {SheetList::Journal, "O_ZURNALS", badDuration, goodEntry, 20},
+            {SheetList::Journal, "O_ZURNALS", badPrice, goodEntry, 20},
+    };
+    for (const Case &c : cases) {
+        ImportFixture f;
+        SCOPED_TRACE(int(&c - cases));
+        Cells second = c.good;
+        second[1] = c.list == SheetList::Contracts ? QVariant("N-0") : second[1];
+        second[8] = c.list == SheetList::Journal ? QVariant("Otrs darbs") : second[8];
+        if (!f.make(QStringLiteral("bad.xls"), {Cells(c.width, "T"), c.good, second, c.bad}))
+            GTEST_SKIP() << NoCalc;
+        const int before = f.count(QString::fromLatin1(c.table));
+        const int groups = f.count(QStringLiteral("N_PRGRUPA"));
+        EXPECT_ANY_THROW(f.import(c.list, QStringLiteral("bad.xls")));
+        EXPECT_EQ(f.reached, 3);
+        EXPECT_EQ(f.count(QString::fromLatin1(c.table)), before);
+        EXPECT_EQ(f.count(QStringLiteral("N_PRGRUPA")), groups);
+        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
+        // The transaction goes on: a later save commits nothing of the failed run.
+        f.tran().commitRetaining();
+        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
+    }
+}
+
+TEST(SheetListImport, AFileThatIsNoWorkbookWritesNothing)
+{
+    ImportFixture f;
+    QFile file(f.dir.filePath(QStringLiteral("teksts.xls")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Vārds;Uzvārds\nA;B\n");
+    file.close();
+    EXPECT_ANY_THROW(f.import(SheetList::Agents, QStringLiteral("teksts.xls")));
+    EXPECT_TRUE(f.statuses.isEmpty());
+    EXPECT_ANY_THROW(f.import(SheetList::Agents, QStringLiteral("nav.xls")));
+}
+
+TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QList<std::pair<SheetList, QList<Cells>>> lists = {
+            {SheetList::Agents, {Cells(6, "T"), cells(6, {{1, "Ilze"}, {2, "Kalna"}})}},
+            {SheetList::Clients,
+             {Cells(27, "T"),
+              cells(27, {{3, "Omega SIA"}, {7, qint64(40003123456)}, {14, "Ilze Kalna"}})}},
+            {SheetList::Cases,
+             {Cells(7, "T"), cells(7, {{1, "Omega SIA"}, {5, "Strīds"}, {7, "Ilze Kalna"}})}},
+            {SheetList::Contracts,
+             {Cells(12, "T"),
+              cells(12, {{1, QDate(2025, 1, 2)}, {2, "O-1"}, {3, "Omega SIA"}, {4, "Līgums"}})}},
+            {SheetList::Journal,
+             {Cells(20, "T"),
+              cells(20,
+                    {{1, QDate(2025, 1, 3)},
+                     {2, "Tiesvedība"},
+                     {3, "Sēde"},
+                     {4, "Ilze Kalna"},
+                     {5, "Omega SIA"},
+                     {6, "O-1"},
+                     {7, "Strīds"},
+                     {9, "Sēde tiesā"},
+                     {10, "2h 0 min"},
+                     {11, "2h 0 min"},
+                     {16, "80"},
+                     {18, "21"}})}},
+    };
+    for (const auto &[list, rows] : lists) {
+        const QString path = dir.filePath(QStringLiteral("%1.xls").arg(int(list)));
+        if (!testsupport::makeXls(path, {SheetSetup{QStringLiteral("Lapa1"), rows}}))
+            GTEST_SKIP() << NoCalc;
+        payments::SheetListImport(f.session).run(list, path);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction t(other);
+    fb::Query q(
+            t,
+            QStringLiteral("SELECT A.VARDS || ' ' || A.UZVARDS, K.GNOS, K.REGNR, L.NUMURS, C.GNOS, "
+                           "P.GNOS, G.GNOS, Z.ILGUMS, Z.CENA FROM O_ZURNALS Z JOIN N_AGENTS A ON "
+                           "A.ISN=Z.ISAGENTS JOIN N_KLIENTS K ON K.ISN=Z.ISKLIENTS AND "
+                           "K.ISAGENTS=A.ISN JOIN N_LIGUMS L ON L.ISN=Z.ISLIGUMS JOIN N_LIETA C ON "
+                           "C.ISN=Z.ISLIETA JOIN N_PRECE P ON P.ISN=Z.ISPRECE JOIN N_PRGRUPA G ON "
+                           "G.ISN=P.ISPRGRUPA"));
+    QStringList entries;
+    for (const fb::Query &row : q.rows()) {
+        QStringList cells;
+        for (int i = 0; i < row.fieldCount(); ++i)
+            cells << row.field(i).asString();
+        entries << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(entries,
+              QStringList{QStringLiteral(
+                      "Ilze Kalna|Omega SIA|40003123456|O-1|Strīds|Sēde|Tiesvedība|2|80")});
+}
