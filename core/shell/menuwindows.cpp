@@ -7,13 +7,14 @@
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/admin/users/lietotajutiesibas.h"
 #include "core/procs/sqlnames.h"
+#include "core/shell/invoicehooks.h"
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/entries/zurnalsnewedit.h"
 #include "journal/invoices/pavoutedit.h"
-#include "payments/statements/importsnobankam.h"
 #include "payments/sheetimport/importsnoxls.h"
+#include "payments/statements/importsnobankam.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -41,7 +42,14 @@ void RegisterMainMenuWindows()
                          }));
     core::RegisterSingleInstance<TPreceKlientMaina>(w::PreceKlientMaina, PreceKlientMaina, "24");
     core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
-    core::RegisterSingleInstance<To_pavoutEdit>(w::o_pavoutEdit, o_pavoutEdit, "09");
+    core::RegisterWindow(w::o_pavoutEdit,
+                         core::makesGlobal(o_pavoutEdit,
+                                           [](QWidget *owner) {
+                                               auto *window = new To_pavoutEdit(owner);
+                                               ConnectInvoiceWindow(*window);
+                                               return window;
+                                           }),
+                         "09");
     core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
     core::RegisterSingleInstance<TImportsNoXLS>(w::ImportsNoXLS, ImportsNoXLS, "16");
 }

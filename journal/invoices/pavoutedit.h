@@ -79,6 +79,7 @@ public Q_SLOTS:
 
 public:
     int currentInvoice() const;
+    TMainFormDati &session() const { return m_session; }
     int nextInvoiceNumber() const { return m_nextNumber; }
     void setNextInvoiceNumber(int n) { m_nextNumber = n; }
     QString invoiceOrder() const { return m_invoiceOrder; }

@@ -1,0 +1,35 @@
+#include "core/shell/invoicehooks.h"
+
+#include "journal/invoices/getlaikaperiods.h"
+#include "journal/invoices/pavoutdati.h"
+#include "journal/invoices/pavoutedit.h"
+#include "reports/fixed/prklbilance.h"
+
+namespace {
+
+// "Klienta bilance": the balance of the current invoice's client over a period the user
+// confirms, previewed by the one balance report.
+void showClientBalance(To_pavoutEdit &window)
+{
+    const int invoice = window.currentInvoice();
+    const int client
+            = invoice == 0 ? 0
+                           : window.dati()->O_PAVOUT_HD.field(QStringLiteral("ISKLIENTS")).asInt();
+    const auto request = AskClientBalance(window.session(), client, &window);
+    if (!request)
+        return;
+    TPrKlBilance &report = PrKlBilance(&window);
+    report.ClientFilter = request->clientFilter;
+    report.DateFrom = request->dateFrom;
+    report.DateTo = request->dateTo;
+    report.OverdueToToday = request->overdueToToday;
+    report.KlientuAtlase->text = request->clientName;
+    report.preview(&window);
+}
+
+} // namespace
+
+void ConnectInvoiceWindow(To_pavoutEdit &window)
+{
+    window.clientBalance = showClientBalance;
+}
