@@ -3,9 +3,11 @@
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
-#include "platform/fb/database.h"
 #include "platform/error.h"
+#include "platform/fb/database.h"
 #include "platform/sheets/sheetreader.h"
+
+#include <QSet>
 
 #include <unordered_map>
 
@@ -50,6 +52,15 @@ const QStringList &ClientImportColumns()
 namespace {
 
 const QString Failed = QStringLiteral("Neizdevās pievienot !!! ");
+
+// A REGNR as the database compares it: trailing blanks do not count.
+QString comparable(const QString &regNr)
+{
+    qsizetype end = regNr.size();
+    while (end > 0 && regNr.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return regNr.left(end);
+}
 
 // Statements differ only by which columns a row fills: each text is prepared once.
 class StatementCache
@@ -100,8 +111,13 @@ void ClientSheetImport::run(const QString &path)
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     StatementCache statements(tran);
-    fb::Query &find
-            = statements.get(QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE REGNR=:REGNR"));
+    // The stored REGNR, read once rather than a look-up per row; rows this run inserts join them.
+    QSet<QString> stored;
+    {
+        fb::Query all(tran, QStringLiteral("SELECT REGNR FROM N_KLIENTS WHERE REGNR IS NOT NULL"));
+        for (const fb::Query &client : all.rows())
+            stored.insert(comparable(client.field(0).asString()));
+    }
 
     int counter = 2;
     for (std::uint32_t row = 1; row < book.rows(); ++row) {
@@ -140,11 +156,7 @@ void ClientSheetImport::run(const QString &path)
         try {
             if (!unknown.isEmpty())
                 throw platform::Error(QStringLiteral("Column unknown ") + unknown);
-            find.setParam(QStringLiteral("REGNR"), regNr);
-            find.open();
-            const int key = find.eof() ? 0 : find.field(0).asInt();
-            find.close();
-            if (key != 0) {
+            if (stored.contains(comparable(regNr))) {
                 if (!names.isEmpty() && !regNr.isEmpty()) {
                     QStringList assignments;
                     for (int i = 0; i < names.size(); ++i)
@@ -172,6 +184,8 @@ void ClientSheetImport::run(const QString &path)
                 for (int i = 0; i < values.size(); ++i)
                     insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                 insert.exec();
+                if (!regNr.isEmpty())
+                    stored.insert(comparable(regNr));
             }
         } catch (const std::exception &e) {
             platform::dialogs().message(Failed + platform::errorMessage(e));
