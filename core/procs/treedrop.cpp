@@ -1,7 +1,12 @@
 #include "core/procs/treedrop.h"
 
+#include "core/procs/sqlnames.h"
+#include "platform/fb/database.h"
+#include "platform/fb/error.h"
+
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace core {
@@ -46,6 +51,34 @@ void moveNode(QTreeWidget *tree, QTreeWidgetItem *node, QTreeWidgetItem *parent,
     }
     node->setExpanded(wasExpanded);
     tree->setCurrentItem(node);
+}
+
+bool IsUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged)
+{
+    const QString name = schemaTable(tran, table);
+    if (name.isEmpty())
+        throw fb::DbError(QStringLiteral("Unknown table ") + table);
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral("SELECT ISN, ISPARENT FROM ") + name
+                        + QStringLiteral(" WHERE ISN = :Isn"));
+    QSet<int> seen;
+    int key = target;
+    while (!seen.contains(key)) {
+        seen.insert(key);
+        q.close();
+        q.setParam(QStringLiteral("Isn"), key);
+        q.open();
+        if (q.eof())
+            return false;
+        const int parent = q.field(1).asInt();
+        if (parent == 0)
+            return false;
+        if (parent == dragged)
+            return true;
+        key = parent;
+    }
+    return false;
 }
 
 } // namespace core

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QString>
+
 class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace fb {
+class Transaction;
+} // namespace fb
 
 namespace core {
 
@@ -14,5 +20,11 @@ QTreeWidgetItem *dropTargetNode(QTreeWidget *tree, const QPoint &pos);
 // Moves a node with its sub-tree to the end of `parent`'s children, or with no parent to the top
 // level at `topIndex` (-1: the end). The node stays selected.
 void moveNode(QTreeWidget *tree, QTreeWidgetItem *node, QTreeWidgetItem *parent, int topIndex = -1);
+
+// Whether `target` lies under `dragged` in the table's rows (ISN, ISPARENT): the walk up from
+// `target` reads "SELECT ISN, ISPARENT FROM <table> WHERE ISN = :Isn" until a parent of 0 or
+// NULL, a missing row, `dragged`, or a key already passed (a cycle in the data). `table` must
+// be one of the database's (fb::DbError otherwise).
+bool IsUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged);
 
 } // namespace core

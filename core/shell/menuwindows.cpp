@@ -11,6 +11,7 @@
 #include "journal/entries/zurnalsedit.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
+#include "reference/departments/n_nodala.h"
 #include "reference/services/n_prece.h"
 
 void RegisterMainMenuWindows()
@@ -32,4 +33,5 @@ void RegisterMainMenuWindows()
     core::RegisterWindow(w::DatuAttirisana, core::makesGlobal(DatuAttirisana, [](QWidget *owner) {
                              return new TDatuAttirisana(core::sessionOf(), owner);
                          }));
+    core::RegisterSingleInstance<Tn_nodalaSaraksts>(w::n_nodalaSaraksts, n_nodalaSaraksts, "04");
 }
