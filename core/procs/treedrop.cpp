@@ -4,6 +4,7 @@
 #include "platform/fb/database.h"
 #include "platform/fb/error.h"
 
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QSet>
@@ -51,6 +52,30 @@ void moveNode(QTreeWidget *tree, QTreeWidgetItem *node, QTreeWidgetItem *parent,
     }
     node->setExpanded(wasExpanded);
     tree->setCurrentItem(node);
+}
+
+bool filterTreeDrop(QTreeWidget *tree,
+                    QObject *watched,
+                    QEvent *e,
+                    const std::function<void(QTreeWidgetItem *target)> &dropped)
+{
+    if (!tree || watched != tree->viewport())
+        return false;
+    const bool over = e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove;
+    if (!over && e->type() != QEvent::Drop)
+        return false;
+    auto *d = static_cast<QDropEvent *>(e);
+    if (d->source() != tree)
+        return false;
+    if (over) {
+        d->acceptProposedAction();
+        return true;
+    }
+    QTreeWidgetItem *target = dropTargetNode(tree, d->position().toPoint());
+    d->setDropAction(Qt::IgnoreAction);
+    d->accept();
+    dropped(target);
+    return true;
 }
 
 bool IsUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged)

@@ -9,7 +9,6 @@
 #include "platform/fb/error.h"
 #include "reference/departments/departments.h"
 
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -411,25 +410,12 @@ void Tn_nodalaSaraksts::renamed(QTreeWidgetItem *item)
 
 bool Tn_nodalaSaraksts::eventFilter(QObject *watched, QEvent *e)
 {
-    if (TreeView1 && watched == TreeView1->viewport()) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto *d = static_cast<QDropEvent *>(e);
-            if (d->source() == TreeView1) {
-                d->acceptProposedAction();
-                return true;
-            }
-        } else if (e->type() == QEvent::Drop) {
-            auto *d = static_cast<QDropEvent *>(e);
-            if (d->source() == TreeView1) {
-                QTreeWidgetItem *target = core::dropTargetNode(TreeView1, d->position().toPoint());
-                d->setDropAction(Qt::IgnoreAction);
-                d->accept();
-                // A drop beside the departments does nothing (after the rights test).
-                core::guarded([this, target] { dropOn(target); });
-                return true;
-            }
-        }
-    } else if (TreeView1 && watched == TreeView1 && e->type() == QEvent::KeyPress) {
+    // A drop beside the departments does nothing (after the rights test).
+    if (core::filterTreeDrop(TreeView1, watched, e, [this](QTreeWidgetItem *target) {
+            core::guarded([this, target] { dropOn(target); });
+        }))
+        return true;
+    if (TreeView1 && watched == TreeView1 && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         // While a label is edited its editor has the keys, not the tree.
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDoubleValidator>
-#include <QDropEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -1029,25 +1028,12 @@ bool Tn_prece::eventFilter(QObject *watched, QEvent *e)
 {
     if (!TreeView1)
         return ListWindow::eventFilter(watched, e);
-    if (watched == TreeView1->viewport()) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto *d = static_cast<QDropEvent *>(e);
-            if (d->source() == TreeView1) {
-                d->acceptProposedAction();
-                return true;
-            }
-        } else if (e->type() == QEvent::Drop) {
-            auto *d = static_cast<QDropEvent *>(e);
-            if (d->source() == TreeView1) {
-                QTreeWidgetItem *target = core::dropTargetNode(TreeView1, d->position().toPoint());
-                d->setDropAction(Qt::IgnoreAction);
-                d->accept();
-                core::guarded([this, target] { dropGroupOn(target); });
-                return true;
-            }
-        }
-    } else if (watched == TreeView1 && e->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+    if (core::filterTreeDrop(TreeView1, watched, e, [this](QTreeWidgetItem *target) {
+            core::guarded([this, target] { dropGroupOn(target); });
+        }))
+        return true;
+    if (watched == TreeView1 && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
         startRename();
         return true;
     }

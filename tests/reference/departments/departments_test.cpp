@@ -5,6 +5,7 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -260,6 +261,7 @@ TEST_F(Departments, RenameInPlaceStoresAtOnceOnlyWithTheEditFlag)
     ASSERT_NE(label, nullptr);
     label->setText(QStringLiteral("Arhīvs"));
     QTest::keyClick(label, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits through a queued call
     EXPECT_EQ(w.TreeView1->currentItem()->text(0), QStringLiteral("Arhīvs"));
     EXPECT_EQ(committed(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a)).toString(),
               QStringLiteral("Arhīvs"));
