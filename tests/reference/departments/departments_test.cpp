@@ -1,10 +1,15 @@
 #include "core/procs/defaultrows.h"
 #include "core/procs/treeprocs.h"
+#include "core/shell/corvantismain.h"
+#include "core/shell/menuwindows.h"
+#include "core/shell/windowregistry.h"
 #include "reference/departments/departments.h"
 #include "reference/departments/n_nodala.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -295,4 +300,23 @@ TEST_F(Departments, ChoiceStoresTheKeyClosesAndIsSelectedAgain)
     w.TreeView1->setCurrentItem(node(QStringLiteral("A")));
     w.show();
     EXPECT_EQ(core::nodeRecord(w.TreeView1->currentItem())->isn, b);
+}
+
+TEST_F(Departments, HiddenMenuItemOpensTheTree)
+{
+    testsupport::TempRegistry registry;
+    RegisterMainMenuWindows();
+    {
+        TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
+        QAction *item = main.findChild<QAction *>(QStringLiteral("Nodaas1"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isVisible());
+        item->trigger();
+        ASSERT_NE(n_nodalaSaraksts, nullptr);
+        EXPECT_TRUE(n_nodalaSaraksts->isVisible());
+        EXPECT_EQ(n_nodalaSaraksts->parentWidget(), &main);
+        EXPECT_NE(node(QStringLiteral("Nav noteikts")), nullptr);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+    }
+    core::windowRegistry().clear();
 }
