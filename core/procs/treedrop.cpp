@@ -54,6 +54,21 @@ void moveNode(QTreeWidget *tree, QTreeWidgetItem *node, QTreeWidgetItem *parent,
     tree->setCurrentItem(node);
 }
 
+QTreeWidget *newDragTree(QWidget *parent, QObject *filter)
+{
+    auto *tree = new QTreeWidget(parent);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setDragEnabled(true);
+    tree->setAcceptDrops(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->viewport()->installEventFilter(filter);
+    tree->installEventFilter(filter);
+    return tree;
+}
+
 bool filterTreeDrop(QTreeWidget *tree,
                     QObject *watched,
                     QEvent *e,

@@ -143,17 +143,8 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
                      QStyle::SP_DialogCloseButton,
                      &QWidget::hide);
 
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
+    TreeView1 = core::newDragTree(this, this);
     TreeView1->setIndentation(19);
-    TreeView1->setDragEnabled(true);
-    TreeView1->setAcceptDrops(true);
-    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->viewport()->installEventFilter(this);
-    TreeView1->installEventFilter(this);
 
     auto *popup = new QMenu(TreeView1);
     popup->setObjectName(QStringLiteral("PopupMenu1"));

@@ -303,16 +303,7 @@ Tn_prece::Tn_prece(QWidget *owner)
     // The tree panel with its group buttons.
     auto *groupPanel = new QWidget(this);
     groupPanel->setObjectName(QStringLiteral("GroupTree"));
-    TreeView1 = new QTreeWidget(groupPanel);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setDragEnabled(true);
-    TreeView1->setAcceptDrops(true);
-    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->viewport()->installEventFilter(this);
-    TreeView1->installEventFilter(this);
+    TreeView1 = core::newDragTree(groupPanel, this);
     auto *groupButtons = new QVBoxLayout;
     const auto groupButton
             = [this, groupPanel, groupButtons](const QString &name, const QString &text, auto f) {
