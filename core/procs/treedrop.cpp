@@ -1,7 +1,13 @@
 #include "core/procs/treedrop.h"
 
+#include "core/procs/sqlnames.h"
+#include "platform/fb/database.h"
+#include "platform/fb/error.h"
+
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace core {
@@ -46,6 +52,73 @@ void moveNode(QTreeWidget *tree, QTreeWidgetItem *node, QTreeWidgetItem *parent,
     }
     node->setExpanded(wasExpanded);
     tree->setCurrentItem(node);
+}
+
+QTreeWidget *newDragTree(QWidget *parent, QObject *filter)
+{
+    auto *tree = new QTreeWidget(parent);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setDragEnabled(true);
+    tree->setAcceptDrops(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->viewport()->installEventFilter(filter);
+    tree->installEventFilter(filter);
+    return tree;
+}
+
+bool filterTreeDrop(QTreeWidget *tree,
+                    QObject *watched,
+                    QEvent *e,
+                    const std::function<void(QTreeWidgetItem *target)> &dropped)
+{
+    if (!tree || watched != tree->viewport())
+        return false;
+    const bool over = e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove;
+    if (!over && e->type() != QEvent::Drop)
+        return false;
+    auto *d = static_cast<QDropEvent *>(e);
+    if (d->source() != tree)
+        return false;
+    if (over) {
+        d->acceptProposedAction();
+        return true;
+    }
+    QTreeWidgetItem *target = dropTargetNode(tree, d->position().toPoint());
+    d->setDropAction(Qt::IgnoreAction);
+    d->accept();
+    dropped(target);
+    return true;
+}
+
+bool IsUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged)
+{
+    const QString name = schemaTable(tran, table);
+    if (name.isEmpty())
+        throw fb::DbError(QStringLiteral("Unknown table ") + table);
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral("SELECT ISN, ISPARENT FROM ") + name
+                        + QStringLiteral(" WHERE ISN = :Isn"));
+    QSet<int> seen;
+    int key = target;
+    while (!seen.contains(key)) {
+        seen.insert(key);
+        q.close();
+        q.setParam(QStringLiteral("Isn"), key);
+        q.open();
+        if (q.eof())
+            return false;
+        const int parent = q.field(1).asInt();
+        if (parent == 0)
+            return false;
+        if (parent == dragged)
+            return true;
+        key = parent;
+    }
+    return false;
 }
 
 } // namespace core

@@ -17,6 +17,7 @@
 #include "payments/statements/importsnobankam.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
+#include "reference/departments/n_nodala.h"
 #include "reference/services/n_prece.h"
 #include "reports/fixed/atskaites.h"
 
@@ -52,4 +53,5 @@ void RegisterMainMenuWindows()
                          "09");
     core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
     core::RegisterSingleInstance<TImportsNoXLS>(w::ImportsNoXLS, ImportsNoXLS, "16");
+    core::RegisterSingleInstance<Tn_nodalaSaraksts>(w::n_nodalaSaraksts, n_nodalaSaraksts, "04");
 }

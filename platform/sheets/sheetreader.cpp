@@ -1,12 +1,16 @@
 #include "platform/sheets/sheetreader.h"
 
-#include <QFile>
+#include "platform/process.h"
+#include "platform/sheets/sheetstream.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <freexl.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace sheets {
 
@@ -116,6 +120,74 @@ QString Cell::asText() const
     return QString();
 }
 
+QString sheetReaderProgram()
+{
+    const QString name = QStringLiteral("corvantis-sheetread");
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+#ifdef CORVANTIS_SHEETREAD
+    if (QFileInfo(QStringLiteral(CORVANTIS_SHEETREAD)).isExecutable())
+        return QStringLiteral(CORVANTIS_SHEETREAD);
+#endif
+    return name;
+}
+
+namespace {
+
+// Reads the reader process's output; anything short or out of place is a damaged hand-over.
+class StreamCursor
+{
+public:
+    StreamCursor(const QByteArray &data, qsizetype at, const QString &path)
+        : m_data(data)
+        , m_at(at)
+        , m_path(path)
+    {}
+
+    template<typename T>
+    T get()
+    {
+        T value;
+        std::memcpy(&value, take(sizeof value), sizeof value);
+        return value;
+    }
+    const char *take(qsizetype size)
+    {
+        if (size < 0 || size > m_data.size() - m_at)
+            throw SheetError(m_path + QStringLiteral(": the worksheet reader's output is damaged"));
+        const char *p = m_data.constData() + m_at;
+        m_at += size;
+        return p;
+    }
+    QString text()
+    {
+        const auto length = get<std::uint32_t>();
+        const char *p = take(qsizetype(length));
+        return QString::fromUtf8(p, qsizetype(length));
+    }
+    void skipText() { take(qsizetype(get<std::uint32_t>())); }
+    qsizetype at() const { return m_at; }
+
+private:
+    const QByteArray &m_data;
+    qsizetype m_at;
+    QString m_path;
+};
+
+QString isoDate(const QString &dayFirst)
+{
+    // "dd.MM.yyyy" -> "yyyy-MM-dd"
+    if (dayFirst.size() < 10)
+        return dayFirst;
+    return dayFirst.mid(6, 4) + QLatin1Char('-') + dayFirst.mid(3, 2) + QLatin1Char('-')
+           + dayFirst.left(2);
+}
+
+} // namespace
+
 Workbook::Workbook(const QString &path, const SheetLimits &limits)
 {
     const QFileInfo info(path);
@@ -124,128 +196,181 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
     if (info.size() > limits.maxFileBytes)
         throw SheetError(
                 QStringLiteral("%1: file larger than %2 bytes").arg(path).arg(limits.maxFileBytes));
-    const QByteArray local = QFile::encodeName(path);
 
-    // The sizes first, without the cells: FreeXL allocates every declared cell of a sheet.
-    {
-        const void *probe = nullptr;
-        int rc = freexl_open_info(local.constData(), &probe);
-        // FreeXL answers some workbooks it cannot parse with success and no handle.
-        if (rc == FREEXL_OK && !probe)
-            rc = FREEXL_CRAFTED_FILE;
-        if (rc != FREEXL_OK) {
-            freexl_close(probe);
-            fail(path, rc);
-        }
-        unsigned int count = 0;
-        rc = freexl_get_info(probe, FREEXL_BIFF_SHEET_COUNT, &count);
-        for (unsigned int i = 0; rc == FREEXL_OK && i < count; ++i) {
-            unsigned int rows = 0;
-            unsigned short columns = 0;
-            // A sheet whose size cannot be read here is judged by the full open.
-            if (freexl_select_active_worksheet(probe, static_cast<unsigned short>(i)) != FREEXL_OK
-                || freexl_worksheet_dimensions(probe, &rows, &columns) != FREEXL_OK)
-                continue;
-            if (std::uint64_t(rows) * columns > limits.maxCells) {
-                freexl_close(probe);
-                throw SheetError(QStringLiteral("%1: sheet %2 has more than %3 cells")
-                                         .arg(path)
-                                         .arg(i + 1)
-                                         .arg(limits.maxCells));
+    platform::ProcessRequest request;
+    request.program = sheetReaderProgram();
+    request.arguments = {info.absoluteFilePath(), QString::number(limits.maxCells)};
+    request.timeoutMs = 120'000;
+    const platform::ProcessResult result = platform::runProcess(request);
+    if (!result.started)
+        throw SheetError(QStringLiteral("%1: the worksheet reader %2 did not start (%3)")
+                                 .arg(path, request.program, result.errorText));
+    if (!result.succeeded())
+        throw SheetError(path + QStringLiteral(": severely damaged file (the worksheet reader ")
+                         + (result.timedOut ? QStringLiteral("ran out of time)")
+                                            : QStringLiteral("stopped)")));
+    m_data = result.output;
+
+    using namespace sheets::stream;
+    StreamCursor in(m_data, 0, path);
+    if (std::memcmp(in.take(sizeof Magic), Magic, sizeof Magic) != 0)
+        throw SheetError(path + QStringLiteral(": the worksheet reader's output is damaged"));
+    if (in.get<std::uint8_t>() == Failed) {
+        const auto code = in.get<std::int32_t>();
+        const auto sheet = in.get<std::uint32_t>();
+        if (code == TooManyCells)
+            throw SheetError(QStringLiteral("%1: sheet %2 has more than %3 cells")
+                                     .arg(path)
+                                     .arg(sheet)
+                                     .arg(limits.maxCells));
+        fail(sheet == SheetNames ? path + QStringLiteral(" (sheet names)") : path, code);
+    }
+    const auto count = in.get<std::uint32_t>();
+    for (std::uint32_t i = 0; i < count; ++i)
+        m_names << in.text();
+    // Each sheet's cells are only stepped over here; selectSheet() decodes the chosen one.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SheetAt sheet;
+        sheet.code = in.get<std::int32_t>();
+        sheet.offset = in.at();
+        m_sheets << sheet;
+        if (sheet.code != FREEXL_OK)
+            continue;
+        const auto rows = in.get<std::uint32_t>();
+        const auto columns = in.get<std::uint32_t>();
+        const std::uint64_t cells = std::uint64_t(rows) * columns;
+        if (cells > limits.maxCells)
+            throw SheetError(QStringLiteral("%1: sheet %2 has more than %3 cells")
+                                     .arg(path)
+                                     .arg(i + 1)
+                                     .arg(limits.maxCells));
+        for (std::uint64_t c = 0; c < cells; ++c) {
+            switch (in.get<std::uint8_t>()) {
+            case Empty:
+                break;
+            case Integer:
+                in.take(sizeof(std::int64_t));
+                break;
+            case Double:
+                in.take(sizeof(double));
+                break;
+            case Text:
+            case Date:
+            case DateTime:
+            case Time:
+                in.skipText();
+                break;
+            default:
+                throw SheetError(path
+                                 + QStringLiteral(": the worksheet reader's output is damaged"));
             }
         }
-        freexl_close(probe);
-        if (rc != FREEXL_OK)
-            fail(path, rc);
     }
-
-    const void *handle = nullptr;
-    const int rc = freexl_open(local.constData(), &handle);
-    if (rc != FREEXL_OK) {
-        freexl_close(handle);
-        fail(path, rc);
-    }
-    m_handle = const_cast<void *>(handle);
-    unsigned int count = 0;
-    int r = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
-    for (unsigned int i = 0; r == FREEXL_OK && i < count; ++i) {
-        const char *name = nullptr;
-        r = freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
-        if (r == FREEXL_OK)
-            m_names << QString::fromUtf8(name ? name : "");
-    }
-    if (r != FREEXL_OK) {
-        freexl_close(handle);
-        m_handle = nullptr;
-        fail(path + QStringLiteral(" (sheet names)"), r);
-    }
+    if (in.at() != m_data.size())
+        throw SheetError(path + QStringLiteral(": the worksheet reader's output is damaged"));
 }
 
-Workbook::~Workbook()
-{
-    if (m_handle)
-        freexl_close(m_handle);
-}
+Workbook::~Workbook() = default;
 
 void Workbook::selectSheet(int index)
 {
     if (index < 0 || index >= m_names.size())
         fail(QStringLiteral("Sheet %1").arg(index + 1), FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
-    int rc = freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (rc == FREEXL_OK)
-        rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
-    if (rc != FREEXL_OK)
-        fail(m_names.at(index), rc);
+    const SheetAt &sheet = m_sheets.at(index);
+    if (sheet.code == stream::TooManyCells)
+        throw SheetError(QStringLiteral("%1: too many cells").arg(m_names.at(index)));
+    if (sheet.code != FREEXL_OK)
+        fail(m_names.at(index), sheet.code);
+    StreamCursor in(m_data, sheet.offset, m_names.at(index));
+    const auto rows = in.get<std::uint32_t>();
+    const auto columns = in.get<std::uint32_t>();
+    const std::size_t cells = std::size_t(rows) * columns;
+    std::vector<Slot> cellSlots(cells);
+    std::vector<QString> texts(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        Slot &slot = cellSlots[i];
+        switch (in.get<std::uint8_t>()) {
+        case stream::Integer:
+            slot.type = CellType::Integer;
+            slot.integer = in.get<std::int64_t>();
+            texts[i] = QString::number(slot.integer);
+            break;
+        case stream::Double:
+            slot.type = CellType::Double;
+            slot.number = in.get<double>();
+            texts[i] = plainDecimal(slot.number);
+            break;
+        case stream::Text:
+            slot.type = CellType::Text;
+            texts[i] = in.text();
+            break;
+        case stream::Time:
+            slot.type = CellType::Time;
+            texts[i] = in.text();
+            break;
+        case stream::Date:
+            slot.type = CellType::Date;
+            texts[i] = dayFirst(in.text());
+            break;
+        case stream::DateTime: {
+            slot.type = CellType::DateTime;
+            const QString t = in.text();
+            texts[i] = dayFirst(t.left(10)) + t.mid(10);
+            break;
+        }
+        default:
+            break;
+        }
+    }
     m_current = index;
     m_rows = rows;
     m_columns = columns;
+    m_slots = std::move(cellSlots);
+    m_texts = std::move(texts);
+}
+
+std::size_t Workbook::index(std::uint32_t row, std::uint32_t column) const
+{
+    if (m_current < 0)
+        fail(QStringLiteral("Cell"), FREEXL_BIFF_UNSELECTED_SHEET);
+    if (row >= m_rows || column >= m_columns)
+        fail(QStringLiteral("Cell %1,%2").arg(row + 1).arg(column + 1),
+             FREEXL_ILLEGAL_CELL_ROW_COL);
+    return std::size_t(row) * m_columns + column;
 }
 
 Cell Workbook::cell(std::uint32_t row, std::uint32_t column) const
 {
-    if (m_current < 0)
-        fail(QStringLiteral("Cell"), FREEXL_BIFF_UNSELECTED_SHEET);
-    FreeXL_CellValue value;
-    const int rc = column > 0xFFFF
-                           ? FREEXL_ILLEGAL_CELL_ROW_COL
-                           : freexl_get_cell_value(
-                                   m_handle, row, static_cast<unsigned short>(column), &value);
-    if (rc != FREEXL_OK)
-        fail(QStringLiteral("Cell %1,%2").arg(row + 1).arg(column + 1), rc);
+    const std::size_t i = index(row, column);
+    const Slot &slot = m_slots[i];
     Cell cell;
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        cell.type = CellType::Integer;
-        cell.integer = value.value.int_value;
+    cell.type = slot.type;
+    switch (slot.type) {
+    case CellType::Integer:
+        cell.integer = slot.integer;
         break;
-    case FREEXL_CELL_DOUBLE:
-        cell.type = CellType::Double;
-        cell.number = value.value.double_value;
+    case CellType::Double:
+        cell.number = slot.number;
         break;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        cell.type = CellType::Text;
-        cell.text = QString::fromUtf8(value.value.text_value ? value.value.text_value : "");
+    case CellType::Text:
+    case CellType::Time:
+        cell.text = m_texts[i];
         break;
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        cell.type = value.type == FREEXL_CELL_DATE       ? CellType::Date
-                    : value.type == FREEXL_CELL_DATETIME ? CellType::DateTime
-                                                         : CellType::Time;
-        cell.text = QString::fromLatin1(value.value.text_value ? value.value.text_value : "");
+    case CellType::Date:
+        cell.text = isoDate(m_texts[i]);
         break;
-    default:
+    case CellType::DateTime:
+        cell.text = isoDate(m_texts[i].left(10)) + m_texts[i].mid(10);
+        break;
+    case CellType::Empty:
         break;
     }
     return cell;
 }
 
-QString Workbook::cellText(std::uint32_t row, std::uint32_t column) const
+const QString &Workbook::cellText(std::uint32_t row, std::uint32_t column) const
 {
-    return cell(row, column).asText();
+    return m_texts[index(row, column)];
 }
 
 } // namespace sheets

@@ -2,10 +2,13 @@
 
 #include "platform/error.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace sheets {
 
@@ -40,7 +43,9 @@ struct SheetLimits
     std::uint64_t maxCells = 5'000'000;
 };
 
-// One .xls workbook (BIFF 2 to 8) opened for reading; sheets in workbook order.
+// One .xls workbook (BIFF 2 to 8) opened for reading; sheets in workbook order. FreeXL reads
+// it in a child process (corvantis-sheetread) that hands every cell over; a file that makes
+// FreeXL fail or crash gives a SheetError.
 class Workbook
 {
 public:
@@ -59,15 +64,39 @@ public:
     std::uint32_t columns() const { return m_columns; }
 
     Cell cell(std::uint32_t row, std::uint32_t column) const;
-    QString cellText(std::uint32_t row, std::uint32_t column) const;
+    // Cell(row, column).asText(), formed once when the sheet is selected.
+    const QString &cellText(std::uint32_t row, std::uint32_t column) const;
 
 private:
-    void *m_handle = nullptr;
+    struct Slot
+    {
+        CellType type = CellType::Empty;
+        union
+        {
+            std::int64_t integer = 0;
+            double number;
+        };
+    };
+    struct SheetAt
+    {
+        std::int32_t code = 0;
+        qsizetype offset = 0; // of its rows, in m_data
+    };
+
+    std::size_t index(std::uint32_t row, std::uint32_t column) const;
+
+    QByteArray m_data;
     QStringList m_names;
+    QList<SheetAt> m_sheets;
     int m_current = -1;
     std::uint32_t m_rows = 0;
-    std::uint16_t m_columns = 0;
+    std::uint32_t m_columns = 0;
+    std::vector<Slot> m_slots;
+    std::vector<QString> m_texts;
 };
+
+// Where the reader process is: beside the program, or where this build put it.
+QString sheetReaderProgram();
 
 // FreeXL's reason for one of its error codes.
 QString freexlReason(int code);

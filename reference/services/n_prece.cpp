@@ -22,7 +22,6 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDoubleValidator>
-#include <QDropEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -288,16 +287,7 @@ Tn_prece::Tn_prece(QWidget *owner)
     // The tree panel with its group buttons.
     auto *groupPanel = new QWidget(this);
     groupPanel->setObjectName(QStringLiteral("GroupTree"));
-    TreeView1 = new QTreeWidget(groupPanel);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setDragEnabled(true);
-    TreeView1->setAcceptDrops(true);
-    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->viewport()->installEventFilter(this);
-    TreeView1->installEventFilter(this);
+    TreeView1 = core::newDragTree(groupPanel, this);
     auto *groupButtons = new QVBoxLayout;
     const auto groupButton
             = [this, groupPanel, groupButtons](const QString &name, const QString &text, auto f) {
@@ -1081,25 +1071,12 @@ bool Tn_prece::eventFilter(QObject *watched, QEvent *e)
 {
     if (!TreeView1)
         return ListWindow::eventFilter(watched, e);
-    if (watched == TreeView1->viewport()) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto *d = static_cast<QDropEvent *>(e);
-            if (d->source() == TreeView1) {
-                d->acceptProposedAction();
-                return true;
-            }
-        } else if (e->type() == QEvent::Drop) {
-            auto *d = static_cast<QDropEvent *>(e);
-            if (d->source() == TreeView1) {
-                QTreeWidgetItem *target = core::dropTargetNode(TreeView1, d->position().toPoint());
-                d->setDropAction(Qt::IgnoreAction);
-                d->accept();
-                core::guarded([this, target] { dropGroupOn(target); });
-                return true;
-            }
-        }
-    } else if (watched == TreeView1 && e->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+    if (core::filterTreeDrop(TreeView1, watched, e, [this](QTreeWidgetItem *target) {
+            core::guarded([this, target] { dropGroupOn(target); });
+        }))
+        return true;
+    if (watched == TreeView1 && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
         startRename();
         return true;
     }

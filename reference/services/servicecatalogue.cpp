@@ -1,6 +1,7 @@
 #include "reference/services/servicecatalogue.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/treedrop.h"
 #include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/recordeditor.h"
@@ -420,25 +421,7 @@ void RenameGroup(TMainFormDati &session, int group, const QString &name)
 
 bool IsBelowGroup(TMainFormDati &session, int target, int dragged)
 {
-    fb::Query q(tranOf(session),
-                QStringLiteral("SELECT ISN, ISPARENT FROM N_PRGRUPA WHERE ISN = :Isn"));
-    QSet<int> seen;
-    int key = target;
-    while (!seen.contains(key)) {
-        seen.insert(key);
-        q.close();
-        q.setParam(QStringLiteral("Isn"), key);
-        q.open();
-        if (q.eof())
-            return false;
-        const int parent = q.field(1).asInt();
-        if (parent == 0)
-            return false;
-        if (parent == dragged)
-            return true;
-        key = parent;
-    }
-    return false;
+    return core::IsUnderNode(tranOf(session), QStringLiteral("N_PRGRUPA"), target, dragged);
 }
 
 void SetGroupParent(TMainFormDati &session, int group, int parent)

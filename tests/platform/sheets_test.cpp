@@ -129,6 +129,10 @@ TEST(Sheets, BadFilesGiveFreeXLsReason)
             EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.what();
         }
     }
+    // A workbook whose sheet name makes FreeXL read past its own buffer (found by fuzzing): the
+    // reader process keeps it away from the program, which gets a SheetError.
+    EXPECT_THROW(Workbook(QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/sheets/overread.xls")),
+                 SheetError);
     // Zero length and a truncated header are refused alike.
     const QString empty = dir.filePath(QStringLiteral("empty.xls"));
     QFile(empty).open(QIODevice::WriteOnly);

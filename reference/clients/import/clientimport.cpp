@@ -7,6 +7,8 @@
 #include "platform/error.h"
 #include "platform/fb/database.h"
 
+#include <QSet>
+
 #include <unordered_map>
 
 #include <memory>
@@ -50,6 +52,15 @@ const QStringList &ClientImportColumns()
 namespace {
 
 const QString Failed = QStringLiteral("Neizdevās pievienot !!! ");
+
+// A REGNR as the database compares it: trailing blanks do not count.
+QString comparable(const QString &regNr)
+{
+    qsizetype end = regNr.size();
+    while (end > 0 && regNr.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return regNr.left(end);
+}
 
 // Statements differ only by which columns a row fills: each text is prepared once.
 class StatementCache
@@ -97,8 +108,13 @@ void ClientSheetImport::run(const QString &path)
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     StatementCache statements(tran);
-    fb::Query &find
-            = statements.get(QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE REGNR=:REGNR"));
+    // The stored REGNR, read once rather than a look-up per row; rows this run inserts join them.
+    QSet<QString> stored;
+    {
+        fb::Query all(tran, QStringLiteral("SELECT REGNR FROM N_KLIENTS WHERE REGNR IS NOT NULL"));
+        for (const fb::Query &client : all.rows())
+            stored.insert(comparable(client.field(0).asString()));
+    }
 
     int counter = 2;
     for (int row = 1; row <= sheet.recordCount(); ++row) {
@@ -136,11 +152,7 @@ void ClientSheetImport::run(const QString &path)
         try {
             if (!unknown.isEmpty())
                 throw platform::Error(QStringLiteral("Column unknown ") + unknown);
-            find.setParam(QStringLiteral("REGNR"), regNr);
-            find.open();
-            const int key = find.eof() ? 0 : find.field(0).asInt();
-            find.close();
-            if (key != 0) {
+            if (stored.contains(comparable(regNr))) {
                 if (!names.isEmpty() && !regNr.isEmpty()) {
                     QStringList assignments;
                     for (int i = 0; i < names.size(); ++i)
@@ -168,6 +180,8 @@ void ClientSheetImport::run(const QString &path)
                 for (int i = 0; i < values.size(); ++i)
                     insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                 insert.exec();
+                if (!regNr.isEmpty())
+                    stored.insert(comparable(regNr));
             }
         } catch (const std::exception &e) {
             platform::dialogs().message(Failed + platform::errorMessage(e));

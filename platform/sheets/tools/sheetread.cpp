@@ -1,0 +1,162 @@
+// corvantis-sheetread FILE MAXCELLS: reads an .xls with FreeXL and writes every sheet's cells to
+// standard output in the compact form that sheets::Workbook decodes. FreeXL runs here, in a
+// process of its own, because damaged workbooks can make it read and write outside its buffers;
+// whatever happens to this process, the program only sees bytes it checks or a failed child.
+#include "platform/sheets/sheetstream.h"
+
+#include <freexl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string out;
+
+void put(const void *data, std::size_t size)
+{
+    out.append(static_cast<const char *>(data), size);
+}
+template<typename T>
+void put(T value)
+{
+    put(&value, sizeof value);
+}
+
+void putText(const char *text)
+{
+    const std::uint32_t length = text ? std::uint32_t(std::strlen(text)) : 0;
+    put(length);
+    put(text ? text : "", length);
+}
+
+int finish()
+{
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0
+                   ? 0
+                   : 3;
+}
+
+int failure(std::int32_t code, std::uint32_t sheet)
+{
+    out.assign(sheets::stream::Magic, sizeof sheets::stream::Magic);
+    put(std::uint8_t(sheets::stream::Failed));
+    put(code);
+    put(sheet);
+    return finish();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::uint64_t maxCells = std::strtoull(argv[2], nullptr, 10);
+
+    // The sizes first, without the cells: FreeXL allocates every declared cell of a sheet.
+    const void *probe = nullptr;
+    int rc = freexl_open_info(argv[1], &probe);
+    // FreeXL answers some workbooks it cannot parse with success and no handle.
+    if (rc == FREEXL_OK && !probe)
+        rc = FREEXL_CRAFTED_FILE;
+    if (rc != FREEXL_OK)
+        return failure(rc, 0);
+    unsigned int count = 0;
+    rc = freexl_get_info(probe, FREEXL_BIFF_SHEET_COUNT, &count);
+    for (unsigned int i = 0; rc == FREEXL_OK && i < count; ++i) {
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        // A sheet whose size cannot be read here is judged by the full open.
+        if (freexl_select_active_worksheet(probe, static_cast<unsigned short>(i)) != FREEXL_OK
+            || freexl_worksheet_dimensions(probe, &rows, &columns) != FREEXL_OK)
+            continue;
+        if (std::uint64_t(rows) * columns > maxCells)
+            return failure(sheets::stream::TooManyCells, i + 1);
+    }
+    freexl_close(probe);
+    if (rc != FREEXL_OK)
+        return failure(rc, 0);
+
+    const void *handle = nullptr;
+    rc = freexl_open(argv[1], &handle);
+    if (rc == FREEXL_OK && !handle)
+        rc = FREEXL_CRAFTED_FILE;
+    if (rc != FREEXL_OK)
+        return failure(rc, 0);
+    rc = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    if (rc != FREEXL_OK)
+        return failure(rc, 0);
+    out.assign(sheets::stream::Magic, sizeof sheets::stream::Magic);
+    put(std::uint8_t(sheets::stream::Read));
+    put(std::uint32_t(count));
+    for (unsigned int i = 0; i < count; ++i) {
+        const char *name = nullptr;
+        rc = freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
+        if (rc != FREEXL_OK)
+            return failure(rc, sheets::stream::SheetNames);
+        putText(name);
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        rc = freexl_select_active_worksheet(handle, static_cast<unsigned short>(i));
+        if (rc == FREEXL_OK)
+            rc = freexl_worksheet_dimensions(handle, &rows, &columns);
+        if (rc == FREEXL_OK && std::uint64_t(rows) * columns > maxCells)
+            rc = sheets::stream::TooManyCells;
+        const std::size_t start = out.size();
+        put(std::int32_t(rc));
+        if (rc != FREEXL_OK)
+            continue;
+        put(std::uint32_t(rows));
+        put(std::uint32_t(columns));
+        for (unsigned int r = 0; r < rows && rc == FREEXL_OK; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue value;
+                rc = freexl_get_cell_value(handle, r, c, &value);
+                if (rc != FREEXL_OK)
+                    break;
+                switch (value.type) {
+                case FREEXL_CELL_INT:
+                    put(std::uint8_t(sheets::stream::Integer));
+                    put(std::int64_t(value.value.int_value));
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    put(std::uint8_t(sheets::stream::Double));
+                    put(value.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    put(std::uint8_t(sheets::stream::Text));
+                    putText(value.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                    put(std::uint8_t(sheets::stream::Date));
+                    putText(value.value.text_value);
+                    break;
+                case FREEXL_CELL_DATETIME:
+                    put(std::uint8_t(sheets::stream::DateTime));
+                    putText(value.value.text_value);
+                    break;
+                case FREEXL_CELL_TIME:
+                    put(std::uint8_t(sheets::stream::Time));
+                    putText(value.value.text_value);
+                    break;
+                default:
+                    put(std::uint8_t(sheets::stream::Empty));
+                    break;
+                }
+            }
+        if (rc != FREEXL_OK) {
+            // The sheet's cells cannot all be read: it is kept as a sheet that fails when chosen.
+            out.resize(start);
+            put(std::int32_t(rc));
+        }
+    }
+    freexl_close(handle);
+    return finish();
+}

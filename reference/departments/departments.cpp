@@ -1,0 +1,106 @@
+#include "reference/departments/departments.h"
+
+#include "core/procs/audit.h"
+#include "core/procs/treedrop.h"
+#include "core/session/mainformdati.h"
+#include "platform/fb/database.h"
+
+#include <QDateTime>
+
+namespace reference {
+
+namespace {
+
+fb::Transaction &tranOf(TMainFormDati &session)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    return session.CORVANTIS_DB_TRAN;
+}
+
+void execAndCommit(TMainFormDati &session, const QString &sql, const QVariantMap &values)
+{
+    fb::Transaction &tran = tranOf(session);
+    fb::ChangeUnit unit(tran);
+    fb::Query q(tran, sql);
+    q.exec(values);
+    unit.commit();
+}
+
+} // namespace
+
+void ResetSelfParentDepartments(TMainFormDati &session)
+{
+    execAndCommit(
+            session, QStringLiteral("UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN"), {});
+}
+
+int NewDepartment(TMainFormDati &session, int parent, const QString &name)
+{
+    fb::Transaction &tran = tranOf(session);
+    fb::ChangeUnit unit(tran);
+    fb::Query q(tran,
+                parent == 0
+                        ? QStringLiteral("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES (0,:GNOS)"
+                                         " RETURNING ISN")
+                        : QStringLiteral("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES "
+                                         "(:ISPARENT,:GNOS) RETURNING ISN"));
+    q.setParam(QStringLiteral("GNOS"), name);
+    if (parent != 0)
+        q.setParam(QStringLiteral("ISPARENT"), parent);
+    const int key = q.scalar().toInt();
+    LogOperation(session,
+                 QStringLiteral("J"),
+                 name,
+                 QStringLiteral("N_NODALA"),
+                 nullptr,
+                 QString(),
+                 key,
+                 QDateTime(QDate::currentDate(), QTime(0, 0)));
+    unit.commit();
+    return key;
+}
+
+QString DepartmentName(TMainFormDati &session, int isn, bool *found)
+{
+    fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=:Isn"));
+    q.setParam(QStringLiteral("Isn"), isn);
+    q.open();
+    if (found)
+        *found = !q.eof();
+    return q.eof() ? QString() : q.field(0).asString();
+}
+
+void RenameDepartment(TMainFormDati &session, int isn, const QString &name)
+{
+    execAndCommit(session,
+                  QStringLiteral("UPDATE N_NODALA SET GNOS=:GNOS WHERE ISN = :Isn"),
+                  {{QStringLiteral("GNOS"), name}, {QStringLiteral("Isn"), isn}});
+}
+
+bool IsUnderDepartment(TMainFormDati &session, int target, int dragged)
+{
+    return core::IsUnderNode(tranOf(session), QStringLiteral("N_NODALA"), target, dragged);
+}
+
+void SetDepartmentParent(TMainFormDati &session, int isn, int parent)
+{
+    execAndCommit(session,
+                  QStringLiteral("UPDATE N_NODALA SET ISPARENT=:ISPARENT WHERE ISN = :Isn"),
+                  {{QStringLiteral("ISPARENT"), parent}, {QStringLiteral("Isn"), isn}});
+}
+
+void MoveDepartmentToTop(TMainFormDati &session, int isn)
+{
+    execAndCommit(session,
+                  QStringLiteral("UPDATE N_NODALA SET ISPARENT=0 WHERE ISN=:ISN"),
+                  {{QStringLiteral("ISN"), isn}});
+}
+
+void DeleteDepartment(TMainFormDati &session, int isn)
+{
+    execAndCommit(session,
+                  QStringLiteral("DELETE FROM N_NODALA WHERE ISN=:IsnA"),
+                  {{QStringLiteral("IsnA"), isn}});
+}
+
+} // namespace reference

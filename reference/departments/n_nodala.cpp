@@ -1,0 +1,418 @@
+#include "reference/departments/n_nodala.h"
+
+#include "core/procs/treedrop.h"
+#include "core/procs/treeprocs.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/listwindow.h"
+#include "core/ui/singleinstance.h"
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
+#include "reference/departments/departments.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+Tn_nodalaSaraksts *n_nodalaSaraksts = nullptr;
+Tn_nodalaEdit *n_nodalaEdit = nullptr;
+
+namespace {
+
+void message(const QString &text)
+{
+    platform::dialogs().message(text);
+}
+
+core::RecordEditorSetup departmentEditorSetup()
+{
+    core::RecordEditorSetup s;
+    s.table = QStringLiteral("N_NODALA");
+    s.columns = {QStringLiteral("ISN"),
+                 QStringLiteral("GNOS"),
+                 QStringLiteral("ISPARENT"),
+                 QStringLiteral("ISUSER_NEW"),
+                 QStringLiteral("ISUSER_EDIT"),
+                 QStringLiteral("IEVDAT_NEW"),
+                 QStringLiteral("IEVDAT_EDIT")};
+    s.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts nodaļas nosaukums !!!")}};
+    s.auditName = [](const fb::DataSet &d) {
+        return d.field(QStringLiteral("GNOS")).asString();
+    };
+    return s;
+}
+
+// 99/100 of the designed client size, as the window is scaled when created.
+QSize scaled(int width, int height)
+{
+    return {width * 99 / 100, height * 99 / 100};
+}
+
+} // namespace
+
+Tn_nodalaEdit::Tn_nodalaEdit(QWidget *owner)
+    : EditorWindow(owner,
+                   QStringLiteral("n_nodalaEdit"),
+                   QStringLiteral("Nodaļas dati"),
+                   *MainFormDati,
+                   departmentEditorSetup())
+{
+    GNOS = new QLineEdit(this);
+    GNOS->setObjectName(QStringLiteral("GNOS"));
+    binder().bind(GNOS, QStringLiteral("GNOS"));
+    auto *save = new QPushButton(QStringLiteral("&Saglabāt"), this);
+    save->setObjectName(QStringLiteral("BtSave"));
+    auto *close = new QPushButton(QStringLiteral("Ai&zvērt"), this);
+    close->setObjectName(QStringLiteral("Atlikt"));
+    addButtons(save, close);
+
+    auto *line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("Nosaukums"), this));
+    line->addWidget(GNOS, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(line);
+    layout->addLayout(buttons);
+    setFixedSize(scaled(472, 63).expandedTo(layout->sizeHint()));
+}
+
+Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
+    : ToolWindow(owner, QStringLiteral("n_nodalaSaraksts"), QStringLiteral("Nodaļu saraksts"))
+    , m_session(*MainFormDati)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto *toolBar = new QHBoxLayout;
+    toolBar->setSpacing(1);
+    const auto button = [this, toolBar](const char *name,
+                                        const QString &caption,
+                                        const QString &hint,
+                                        QStyle::StandardPixmap icon,
+                                        void (Tn_nodalaSaraksts::*command)()) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFixedHeight(38);
+        b->setMinimumWidth(59);
+        toolBar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, command] {
+            core::guarded([this, command] { (this->*command)(); });
+        });
+        return b;
+    };
+    btNewN_KLIENT = button("btNewN_KLIENT",
+                           QStringLiteral("Jauns"),
+                           QStringLiteral("Jauns ieraksts"),
+                           QStyle::SP_FileIcon,
+                           &Tn_nodalaSaraksts::newDepartment);
+    btJaunsZemTekosa = button("btJaunsZemTekosa",
+                              QStringLiteral("Jauns zem tekošā"),
+                              QStringLiteral("Jauna grupa zem tekošās"),
+                              QStyle::SP_FileDialogNewFolder,
+                              &Tn_nodalaSaraksts::newUnderCurrent);
+    btEditN_KLIENT = button("btEditN_KLIENT",
+                            QStringLiteral("Labot"),
+                            QStringLiteral("Ieraksta rekvizīti"),
+                            QStyle::SP_FileDialogDetailedView,
+                            &Tn_nodalaSaraksts::editDepartment);
+    btDzest = button("btDzest",
+                     QStringLiteral("Dzēst"),
+                     QStringLiteral("Dzēst ierakstu"),
+                     QStyle::SP_TrashIcon,
+                     &Tn_nodalaSaraksts::deleteDepartment);
+    toolBar->addStretch();
+    btClose = button("btClose",
+                     QStringLiteral("Aizvērt"),
+                     QStringLiteral("Aizvērt logu"),
+                     QStyle::SP_DialogCloseButton,
+                     &QWidget::hide);
+
+    TreeView1 = core::newDragTree(this, this);
+    TreeView1->setIndentation(19);
+
+    auto *popup = new QMenu(TreeView1);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *toTop = popup->addAction(QStringLiteral("Pārvietot doto nodaļu uz pirmo līmeni"));
+    toTop->setObjectName(QStringLiteral("Prvietotdotogrupuuzpirmolmeni1"));
+    connect(toTop, &QAction::triggered, this, [this] { core::guarded([this] { moveToTop(); }); });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &p) {
+        if (TreeView1->itemAt(p))
+            popup->exec(TreeView1->viewport()->mapToGlobal(p));
+    });
+    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        core::guarded([this, item] { renamed(item); });
+    });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(toolBar);
+    layout->addWidget(TreeView1, 1);
+    setFixedSize(scaled(692, 509));
+    setKeepBelowMainStrip(true);
+
+    core::guarded([this] { reference::ResetSelfParentDepartments(m_session); });
+    m_editor = core::EnsureInstance(n_nodalaEdit, this);
+}
+
+int Tn_nodalaSaraksts::selectedDepartment() const
+{
+    const auto record = core::nodeRecord(TreeView1->currentItem());
+    return record ? record->isn : 0;
+}
+
+QTreeWidgetItem *
+Tn_nodalaSaraksts::addNode(QTreeWidgetItem *parent, const QString &name, int key, int parentKey)
+{
+    const QSignalBlocker quiet(TreeView1);
+    auto *item = new QTreeWidgetItem(QStringList{name});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    core::setNodeRecord(item, {key, parentKey});
+    if (parent) {
+        parent->addChild(item);
+        parent->setExpanded(true);
+    } else {
+        TreeView1->addTopLevelItem(item);
+    }
+    TreeView1->setCurrentItem(item);
+    return item;
+}
+
+void Tn_nodalaSaraksts::activated()
+{
+    if (TreeView1->topLevelItemCount() == 0) {
+        const QSignalBlocker quiet(TreeView1);
+        FillTreeFromTable(m_session, QStringLiteral("N_NODALA"), TreeView1, 0, 0);
+        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+            (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
+    }
+    m_rights = core::RightFlags::read(m_session, RightCode);
+    btNewN_KLIENT->setEnabled(m_rights.add);
+    btJaunsZemTekosa->setEnabled(m_rights.add);
+    btEditN_KLIENT->setEnabled(m_rights.edit);
+    btDzest->setEnabled(m_rights.remove);
+    // The label is edited in place only by a user who may edit departments.
+    TreeView1->setEditTriggers(m_rights.edit ? QAbstractItemView::SelectedClicked
+                                                       | QAbstractItemView::EditKeyPressed
+                                             : QAbstractItemView::NoEditTriggers);
+    TreeView1->setFocus();
+    if (SelectedIsn != 0)
+        SelectDepartmentNode(SelectedIsn);
+}
+
+void Tn_nodalaSaraksts::RefreshDepartmentNodeText()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item)
+        return;
+    const QString name = reference::DepartmentName(m_session, selectedDepartment());
+    const QSignalBlocker quiet(TreeView1);
+    item->setText(0, name);
+}
+
+void Tn_nodalaSaraksts::SelectDepartmentNode(int key)
+{
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        const auto record = core::nodeRecord(*it);
+        if (record && record->isn == key) {
+            TreeView1->setCurrentItem(*it);
+            TreeView1->scrollToItem(*it);
+            return;
+        }
+    }
+}
+
+void Tn_nodalaSaraksts::showEditor(int key)
+{
+    core::runEditor(m_editor, key);
+    RefreshDepartmentNodeText();
+}
+
+void Tn_nodalaSaraksts::newDepartment()
+{
+    const QString name = QStringLiteral("Jauna nodaļa");
+    const int key = reference::NewDepartment(m_session, 0, name);
+    addNode(nullptr, name, key, 0);
+    showEditor(key);
+}
+
+void Tn_nodalaSaraksts::newUnderCurrent()
+{
+    QTreeWidgetItem *parent = TreeView1->currentItem();
+    const int parentKey = selectedDepartment();
+    if (!parent || parentKey == 0)
+        return;
+    const QString name = QStringLiteral("Jauna nodaļa (Zem esošās)");
+    const int key = reference::NewDepartment(m_session, parentKey, name);
+    addNode(parent, name, key, parentKey);
+    showEditor(key);
+}
+
+void Tn_nodalaSaraksts::editDepartment()
+{
+    const int key = selectedDepartment();
+    if (key == 0)
+        return;
+    if (key == reference::PlaceholderDepartment) {
+        message(QStringLiteral("Šis ir sistēmas parametrs, labot nedrīkst !!!"));
+        return;
+    }
+    showEditor(key);
+}
+
+void Tn_nodalaSaraksts::deleteDepartment()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    const int key = selectedDepartment();
+    if (!item || key == 0) {
+        message(QStringLiteral("Nav datu ko dzēst !!!"));
+        return;
+    }
+    if (key == reference::PlaceholderDepartment) {
+        message(QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"));
+        return;
+    }
+    if (item->childCount() > 0) {
+        message(QStringLiteral("Dzēst nedrīkst, dotajai nodaļai ir pakārtotās nodaļas !!!"));
+        return;
+    }
+    QString question = QStringLiteral("Vai tiešām vēlaties dzēst %s ?");
+    question.replace(question.indexOf(QLatin1String("%s")), 2, item->text(0).trimmed());
+    if (!platform::dialogs().question(question, QStringLiteral("DZĒŠANAS PAZIŅOJUMS")))
+        return;
+    try {
+        reference::DeleteDepartment(m_session, key);
+    } catch (const fb::DbError &e) {
+        message(QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
+                               "bāzēs) !!!")
+                + QStringLiteral("\n\n") + e.message());
+        return;
+    }
+    const QSignalBlocker quiet(TreeView1);
+    delete item;
+}
+
+void Tn_nodalaSaraksts::dropOn(QTreeWidgetItem *target)
+{
+    if (!m_rights.add) {
+        message(QStringLiteral("Jums nav tiesības pārvietot nodaļas !!!"));
+        return;
+    }
+    QTreeWidgetItem *dragged = TreeView1->currentItem();
+    const auto draggedRecord = core::nodeRecord(dragged);
+    const auto targetRecord = core::nodeRecord(target);
+    if (!draggedRecord || !targetRecord)
+        return;
+    if (target == dragged) {
+        message(QStringLiteral("Pašu zem sevis pārvietot nedrīkst !!!"));
+        return;
+    }
+    const int draggedKey = draggedRecord->isn;
+    const int targetKey = targetRecord->isn;
+    if (reference::IsUnderDepartment(m_session, targetKey, draggedKey)) {
+        message(QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"));
+        return;
+    }
+    const QString name = reference::DepartmentName(m_session, draggedKey);
+    // Filled in order, so that a "%s" inside the first name is not filled again.
+    QString question = QStringLiteral("Vai tiešām vēlaties pārvietot %s zem %s ?");
+    const qsizetype first = question.indexOf(QLatin1String("%s"));
+    question.replace(first, 2, name);
+    question.replace(question.indexOf(QLatin1String("%s"), first + name.size()),
+                     2,
+                     target->text(0).trimmed());
+    if (!platform::dialogs().question(question))
+        return;
+    reference::SetDepartmentParent(m_session, draggedKey, targetKey);
+    const QSignalBlocker quiet(TreeView1);
+    core::moveNode(TreeView1, dragged, target);
+    core::setNodeRecord(dragged, {draggedKey, targetKey});
+}
+
+void Tn_nodalaSaraksts::moveToTop()
+{
+    if (!m_rights.add) {
+        message(QStringLiteral("Jums nav tiesības pārvietot nodaļas !!!"));
+        return;
+    }
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    const int key = selectedDepartment();
+    if (!item || key == 0)
+        return;
+    if (!platform::dialogs().question(
+                QStringLiteral("Vai tiešām vēlaties pārvietot šo nodaļu uz pirmo līmeni ?"),
+                QStringLiteral("Nodaļu pārvietošana")))
+        return;
+    reference::MoveDepartmentToTop(m_session, key);
+    {
+        const QSignalBlocker quiet(TreeView1);
+        core::moveNode(TreeView1, item, nullptr, 0);
+        core::setNodeRecord(item, {key, 0});
+    }
+    message(QStringLiteral("Pārvietošana notikusi"));
+}
+
+void Tn_nodalaSaraksts::choose()
+{
+    SelectedIsn = selectedDepartment();
+    close();
+}
+
+bool Tn_nodalaSaraksts::startRename()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item || !m_rights.edit)
+        return false;
+    TreeView1->editItem(item);
+    return true;
+}
+
+void Tn_nodalaSaraksts::renamed(QTreeWidgetItem *item)
+{
+    const auto record = core::nodeRecord(item);
+    if (!record)
+        return;
+    if (!m_rights.edit) {
+        // Only an edit of the label by the user reaches here; without the right it is undone.
+        const QString stored = reference::DepartmentName(m_session, record->isn);
+        const QSignalBlocker quiet(TreeView1);
+        item->setText(0, stored);
+        return;
+    }
+    reference::RenameDepartment(m_session, record->isn, item->text(0));
+}
+
+bool Tn_nodalaSaraksts::eventFilter(QObject *watched, QEvent *e)
+{
+    // A drop beside the departments does nothing (after the rights test).
+    if (core::filterTreeDrop(TreeView1, watched, e, [this](QTreeWidgetItem *target) {
+            core::guarded([this, target] { dropOn(target); });
+        }))
+        return true;
+    if (TreeView1 && watched == TreeView1 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        // While a label is edited its editor has the keys, not the tree.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            choose();
+            return true;
+        }
+    }
+    return ToolWindow::eventFilter(watched, e);
+}

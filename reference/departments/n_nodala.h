@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/ui/editorwindow.h"
+#include "core/ui/rightflags.h"
+#include "core/ui/toolwindow.h"
+
+class QLineEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TMainFormDati;
+
+// The name of one department (EditIsn), saved with an "L" audit record.
+class Tn_nodalaEdit : public core::EditorWindow
+{
+    Q_OBJECT
+public:
+    explicit Tn_nodalaEdit(QWidget *owner);
+    QLineEdit *GNOS = nullptr;
+};
+
+// The department tree: departments added at the top or under the selected one, renamed, moved
+// by dragging or to the top by the context menu, deleted; a double-click or Enter chooses one.
+class Tn_nodalaSaraksts : public core::ToolWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(int SelectedIsn MEMBER SelectedIsn)
+public:
+    explicit Tn_nodalaSaraksts(QWidget *owner);
+
+    const QString RightCode = QStringLiteral("04");
+    int SelectedIsn = 0;
+
+    QTreeWidget *TreeView1 = nullptr;
+    QToolButton *btNewN_KLIENT = nullptr;
+    QToolButton *btJaunsZemTekosa = nullptr;
+    QToolButton *btEditN_KLIENT = nullptr;
+    QToolButton *btDzest = nullptr;
+    QToolButton *btClose = nullptr;
+
+    // The selected node's text from the stored name.
+    void RefreshDepartmentNodeText();
+    // Selects the first node, in tree order, with the key; none when no node has it.
+    void SelectDepartmentNode(int key);
+
+    // The commands, as the buttons, the menu and the mouse run them.
+    void newDepartment();
+    void newUnderCurrent();
+    void editDepartment();
+    void deleteDepartment();
+    void dropOn(QTreeWidgetItem *target);
+    void moveToTop();
+    void choose();
+    // Opens the selected label for editing; refused without the edit right.
+    bool startRename();
+
+    // The selected department's key, 0 when none.
+    int selectedDepartment() const;
+    Tn_nodalaEdit *editor() const { return m_editor; }
+    const core::RightFlags &rights() const { return m_rights; }
+
+protected:
+    void activated() override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void renamed(QTreeWidgetItem *item);
+    void showEditor(int key);
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &name, int key, int parentKey);
+
+    TMainFormDati &m_session;
+    core::RightFlags m_rights;
+    Tn_nodalaEdit *m_editor = nullptr;
+};
+
+extern Tn_nodalaSaraksts *n_nodalaSaraksts;
+extern Tn_nodalaEdit *n_nodalaEdit;
