@@ -9,6 +9,7 @@
 #include "core/shell/windowids.h"
 #include "core/ui/singleinstance.h"
 #include "journal/entries/zurnalsedit.h"
+#include "payments/received/apmaksedit.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -32,4 +33,5 @@ void RegisterMainMenuWindows()
     core::RegisterWindow(w::DatuAttirisana, core::makesGlobal(DatuAttirisana, [](QWidget *owner) {
                              return new TDatuAttirisana(core::sessionOf(), owner);
                          }));
+    core::RegisterSingleInstance<To_apmaksEdit>(w::o_apmaksEdit, o_apmaksEdit, "10");
 }
