@@ -876,6 +876,9 @@ void To_apmaksEdit::BtSaveClick()
         }
         m_lastType = p.type;
         m_order = payments::paymentOrderByKey();
+        // The automatic way has changed what the open-invoices list showed.
+        if (way == Way::Automatic)
+            m_dati->qParads.close();
     } else {
         fb::DataSet &d = m_dati->O_APMAKS_HD;
         const int isn = currentIsn();
@@ -942,6 +945,8 @@ void To_apmaksEdit::BtParpalikumsClick()
         if (!rows.isEmpty() && platform::dialogs().question(kOnlySelected))
             selected = rows;
         m_rules.distributeRemainder(isn, selected, m_openOrder);
+        if (!selected)
+            m_dati->qParads.close();
     } catch (const std::exception &e) {
         platform::dialogs().message(QStringLiteral("Apmaksu pārpalikumu saglabāt neizdevās !!! \n")
                                     + platform::errorMessage(e));

@@ -16,7 +16,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -352,4 +354,36 @@ TEST(PayInvoiceDialog, FailureRollsBackAndSaysSo)
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
     EXPECT_DOUBLE_EQ(f.paid(inv), 0);
     EXPECT_EQ(f.auditNotes(), QStringList());
+}
+
+TEST(PaymentsWindow, FailedSaveRollsBackAndTheWindowGoesOn)
+{
+    WindowFixture f;
+    const int first = f.addInvoice(f.client, "01.02.2024", "R-1", 10);
+    const int second = f.addInvoice(f.client, "02.02.2024", "R-2", 10);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", "10");
+    w->BtSaveClick();
+    ASSERT_DOUBLE_EQ(f.paid(first), 10);
+
+    // A type removed by someone else meanwhile: the insert fails.
+    f.exec("DELETE FROM N_APMVEIDS WHERE ISN=:I", {{"I", f.cash}});
+    f.tran().commitRetaining();
+    f.type(*w, "10.04.2024", "B-2", "10");
+    auto *types = WindowFixture::child<QComboBox>(w.get(), "ISAPMAKSVEIDS");
+    types->setCurrentIndex(types->findData(f.cash));
+    w->show();
+    QTest::mouseClick(WindowFixture::child<QToolButton>(w.get(), "BtSave"), Qt::LeftButton);
+    const QStringList messages = f.dialogs.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith("Apmaksu saglabāt neizdevās !!! "));
+    EXPECT_FALSE(messages[1].startsWith("Apmaksu"));
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+    EXPECT_TRUE(f.tran().active());
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 1);
+
+    types->setCurrentIndex(types->findData(f.bank));
+    w->BtSaveClick();
+    EXPECT_DOUBLE_EQ(f.paid(second), 10);
+    EXPECT_EQ(f.brokenInvariants(), "");
 }
