@@ -2,6 +2,7 @@
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "payments/received/paymentrules.h"
+#include "payments/statements/statementwriter.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdb.h"
 
@@ -101,5 +102,45 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
                              .toDouble(),
                      20);
     EXPECT_DOUBLE_EQ(b.scalar("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 100);
+
+    // A bank statement line for an invoice another workstation is paying.
+    MainFormDati = &a.session;
+    const int second = a.insert(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, "
+                                               "NUMURS, APMAKS_SUM) VALUES (%1, '2024-03-01', "
+                                               "'R-2', 0) RETURNING ISN")
+                                        .arg(client));
+    a.insert(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                            "NODOKLIS) VALUES (%1, %2, 50, 1, 0) RETURNING ISN")
+                     .arg(second)
+                     .arg(service));
+    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    const int headerA2 = a.insert(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, "
+                                                 "ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+                                                 "PARPALIKUMS) VALUES (%1, %2, '2024-04-10', "
+                                                 "'A-2', 30, 0) RETURNING ISN")
+                                          .arg(client)
+                                          .arg(type));
+    ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(second, headerA2, 30, p.stamp()), 30);
+    MainFormDati = &b.session;
+    payments::statements::StatementPayment line;
+    line.number = QStringLiteral("NTRY-9");
+    line.invoices = QString::number(second) + QLatin1Char('|');
+    line.type = type;
+    line.amount = 50;
+    line.date = QDate(2024, 4, 12);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD");
+    const int before = b.scalar(count).toInt();
+    EXPECT_FALSE(payments::statements::SaveStatementLine(b.session, line));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Apmaksu izdarīt neizdevās !!! "));
+    EXPECT_EQ(b.scalar(count).toInt(), before);
+    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    EXPECT_TRUE(payments::statements::SaveStatementLine(b.session, line));
+    EXPECT_DOUBLE_EQ(
+            b.scalar(QStringLiteral("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=%1").arg(second))
+                    .toDouble(),
+            50);
+    EXPECT_DOUBLE_EQ(
+            b.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS='NTRY-9'").toDouble(), 30);
     MainFormDati = nullptr;
 }

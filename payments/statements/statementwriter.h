@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TMainFormDati;
+
+namespace payments::statements {
+
+// One statement line as it is saved: the bank's number, the matched invoice keys ("12|34|"), the
+// payment type, the amount, the date and the candidate clients ("5|").
+struct StatementPayment
+{
+    QString number;
+    QString invoices;
+    int type = 0;
+    double amount = 0;
+    QDate date;
+    QString clients;
+};
+
+// Writes one line as payments, one change unit committed retaining: a header for each run of
+// consecutive invoices of one client, the invoices paid through PaymentRules (read WITH LOCK, so
+// two imports never overpay one invoice), the last header keeping the rest. False when the day
+// is locked (nothing written). A header without a client, or a line without a type, is refused
+// with an error. Any failure undoes the whole line and reaches the caller.
+bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line);
+
+// The import's save of one line: the locked-day message, or on a failure a rollback retaining
+// and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
+// True when the line was written.
+bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line);
+
+} // namespace payments::statements

@@ -1,0 +1,100 @@
+#include "payments/statements/statementwriter.h"
+#include "tests/payments/received/paymentsfixture.h"
+
+#include <gtest/gtest.h>
+
+using payments::statements::SaveStatementLine;
+using payments::statements::StatementPayment;
+
+namespace {
+
+StatementPayment line(const PaymentsFixture &f, double amount, const QString &invoices)
+{
+    StatementPayment l;
+    l.number = QStringLiteral("NTRY-1");
+    l.invoices = invoices;
+    l.type = f.bank;
+    l.amount = amount;
+    l.date = QDate(2024, 4, 10);
+    l.clients = QString::number(f.client) + QLatin1Char('|');
+    return l;
+}
+
+double headerTotal(PaymentsFixture &f)
+{
+    return f.scalar("SELECT SUM(COALESCE(SUMMA,0) + COALESCE(PARPALIKUMS,0)) FROM O_APMAKS_HD")
+            .toDouble();
+}
+
+} // namespace
+
+TEST(StatementWriter, HeaderPerClientRunAndTheRestOnTheLast)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    const int b = f.addInvoice(f.other, "01.02.2024", "B", 40, 15.0);
+    const int c = f.addInvoice(f.other, "02.02.2024", "C", 20);
+    // The last key without its "|" still counts.
+    const QString keys = QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c);
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 100, keys)));
+    EXPECT_EQ(f.dialogs.messages(), QStringList());
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_DOUBLE_EQ(f.paid(b), 40);
+    EXPECT_DOUBLE_EQ(f.paid(c), 20);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
+    EXPECT_EQ(f.count("O_APMAKS_HD",
+                      QStringLiteral("ISKLIENTS=%1 AND SUMMA=45 AND "
+                                     "PARPALIKUMS=25")
+                              .arg(f.other)),
+              1);
+    EXPECT_DOUBLE_EQ(headerTotal(f), 100);
+    EXPECT_EQ(f.invoice(c).number.toString(), "NTRY-1");
+    EXPECT_EQ(f.brokenInvariants(), "");
+    EXPECT_EQ(f.audit().filter("|O_APMAKS|").size(), 2);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_DT").toInt(), 3);
+}
+
+TEST(StatementWriter, NoInvoiceGivesAnAdvanceOfTheFirstCandidate)
+{
+    PaymentsFixture f;
+    const int paid = f.addInvoice(f.client, "01.02.2024", "P", 10, 10.0);
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 55, QString())));
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 5, QString::number(paid) + "|")));
+    EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("ISKLIENTS=%1 AND SUMMA=0").arg(f.client)), 2);
+    EXPECT_DOUBLE_EQ(headerTotal(f), 60);
+    EXPECT_EQ(f.count("O_APMAKS_DT"), 0);
+}
+
+TEST(StatementWriter, RefusedLinesLeaveNothingAndTheSaveGoesOn)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    StatementPayment noClient = line(f, 10, QStringLiteral("x|"));
+    noClient.clients.clear();
+    noClient.date = QDate(2024, 4, 11);
+    StatementPayment noType = line(f, 10, QString::number(a) + "|");
+    noType.type = 0;
+    noType.date = QDate(2024, 4, 11);
+    f.lockDay("10.04.2024");
+    StatementPayment locked = line(f, 10, QString::number(a) + "|");
+    StatementPayment later = line(f, 10, QString::number(a) + "|");
+    later.date = QDate(2024, 4, 11);
+    // The second invoice's client fails after the first was paid: the whole line goes.
+    StatementPayment half = line(f, 10, QStringLiteral("%1|999999|").arg(a));
+    half.date = later.date;
+    half.clients.clear();
+
+    EXPECT_FALSE(SaveStatementLine(f.session, noClient));
+    EXPECT_FALSE(SaveStatementLine(f.session, noType));
+    EXPECT_FALSE(SaveStatementLine(f.session, locked));
+    EXPECT_FALSE(SaveStatementLine(f.session, half));
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!",
+                           "Apmaksu izdarīt neizdevās !!! Nav izvēlēts apmaksas veids !!!",
+                           "Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!",
+                           "Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!"}));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(a), 0);
+    EXPECT_TRUE(SaveStatementLine(f.session, later));
+    EXPECT_DOUBLE_EQ(f.paid(a), 10);
+}
