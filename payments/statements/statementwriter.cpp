@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
+#include "reference/clients/papildkonti.h"
 
 #include <QDateTime>
 
@@ -111,6 +112,64 @@ bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line)
                                     + platform::errorMessage(e));
     }
     return false;
+}
+
+void SaveStatementList(TMainFormDati &session, const std::vector<ImportLine> &lines)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query duplicate(tran,
+                        QStringLiteral("SELECT O_APMAKS_HD.ISN FROM O_APMAKS_HD WHERE "
+                                       "O_APMAKS_HD.DATUMS=:DATUMS AND "
+                                       "O_APMAKS_HD.ISKLIENTS=:ISKLIENTS AND "
+                                       "ABS(COALESCE(O_APMAKS_HD.SUMMA,0)+COALESCE(O_APMAKS_HD."
+                                       "PARPALIKUMS,0) - :SUMMA) < 0.005"));
+    fb::Query client(tran,
+                     QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
+                                    "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
+                                    "N_KLIENTS.ISN=:ISKLIENTS"));
+    fb::Query learn(tran,
+                    QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
+                                   "N_KLIENTS.ISN=:ISKLIENTS"));
+    for (const ImportLine &item : lines) {
+        const StatementLine &l = item.line;
+        tran.startIfNeeded();
+        const int key = firstKey(l.isKlientLine);
+        const QDateTime day(l.datums, QTime(0, 0));
+        duplicate.setParams({{QStringLiteral("DATUMS"), day},
+                             {QStringLiteral("ISKLIENTS"), key},
+                             {QStringLiteral("SUMMA"), l.summa}});
+        duplicate.open();
+        const bool seen = !duplicate.eof() && duplicate.field(0).asInt() > 0;
+        duplicate.close();
+        if (!l.konts.isEmpty() && key > 0) {
+            client.setParam(QStringLiteral("ISKLIENTS"), key);
+            client.open();
+            if (!client.eof() && client.field(0).asInt() >= 1) {
+                const QString own = client.field(1).asString();
+                const QString extra = client.field(2).asString();
+                client.close();
+                if (own != l.konts && !reference::HoldsExtraAccount(extra, l.konts)
+                    && reference::IsStorableExtraAccount(l.konts))
+                    learn.exec({{QStringLiteral("PAPILDKONTI"),
+                                 reference::AddExtraAccount(extra, 1, l.konts)},
+                                {QStringLiteral("ISKLIENTS"), key}});
+            } else {
+                client.close();
+            }
+        }
+        if (seen
+            && !platform::dialogs().question(
+                    QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : ") + l.klients
+                    + QStringLiteral(" Datums: ") + l.datums.toString(QStringLiteral("dd.MM.yyyy"))
+                    + QStringLiteral(" Numurs: ") + l.numurs
+                    + QStringLiteral("\nVai tiešām vēlaties dublēt ?")))
+            continue;
+        SaveStatementLine(session,
+                          {l.numurs, l.isRekini, item.type, l.summa, l.datums, l.isKlientLine});
+    }
+    if (tran.active())
+        tran.commitRetaining();
 }
 
 } // namespace payments::statements

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "payments/statements/statementline.h"
+
 #include <QDate>
 #include <QString>
+
+#include <vector>
 
 class TMainFormDati;
 
@@ -30,5 +34,19 @@ bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line)
 // and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
 // True when the line was written.
 bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line);
+
+// A line of the import list with the payment type chosen for it.
+struct ImportLine
+{
+    StatementLine line;
+    int type = 0;
+};
+
+// "&Saglabāt apmaksas": each line in turn learns its account for its client (an extra account of
+// the placeholder bank), asks before writing a payment that looks already entered (same date,
+// client and amount), and is written by SaveStatementLine; at the end a commit retaining. A
+// failure of the duplicate test or of the account update ends the save there (lines written
+// before stay committed).
+void SaveStatementList(TMainFormDati &session, const std::vector<ImportLine> &lines);
 
 } // namespace payments::statements

@@ -98,3 +98,40 @@ TEST(StatementWriter, RefusedLinesLeaveNothingAndTheSaveGoesOn)
     EXPECT_TRUE(SaveStatementLine(f.session, later));
     EXPECT_DOUBLE_EQ(f.paid(a), 10);
 }
+
+TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    payments::statements::ImportLine item;
+    item.type = f.bank;
+    item.line.datums = QDate(2024, 4, 10);
+    item.line.numurs = QStringLiteral("NTRY-1");
+    item.line.konts = QStringLiteral("LV80BANK0000435195001");
+    item.line.klients = QStringLiteral("OZOLS SIA");
+    item.line.summa = 30;
+    item.line.isKlientLine = QString::number(f.client) + QLatin1Char('|');
+    item.line.isRekini = QString::number(a) + QLatin1Char('|');
+    payments::statements::SaveStatementList(f.session, {item});
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_EQ(
+            f.committed(
+                     QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
+                    .toString(),
+            "|1:LV80BANK0000435195001|");
+
+    // The same line again: asked; No skips it, Yes writes it as an advance (nothing open).
+    f.dialogs.answerNo();
+    f.dialogs.answerYes();
+    payments::statements::SaveStatementList(f.session, {item, item});
+    EXPECT_EQ(f.dialogs.questions(),
+              QStringList(2,
+                          "Šāda apmaksa jau ir ievadīta :\nKlients : OZOLS SIA Datums: "
+                          "10.04.2024 Numurs: NTRY-1\nVai tiešām vēlaties dublēt ?"));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
+    EXPECT_EQ(
+            f.scalar(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
+                    .toString(),
+            "|1:LV80BANK0000435195001|");
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
