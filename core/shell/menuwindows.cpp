@@ -10,6 +10,7 @@
 #include "core/ui/singleinstance.h"
 #include "journal/entries/zurnalsedit.h"
 #include "payments/received/apmaksedit.h"
+#include "payments/statements/importsnobankam.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
@@ -34,4 +35,5 @@ void RegisterMainMenuWindows()
                              return new TDatuAttirisana(core::sessionOf(), owner);
                          }));
     core::RegisterSingleInstance<To_apmaksEdit>(w::o_apmaksEdit, o_apmaksEdit, "10");
+    core::RegisterSingleInstance<TImportsNoBankam>(w::ImportsNoBankam, ImportsNoBankam, "10");
 }

@@ -24,5 +24,6 @@ inline constexpr QLatin1String PreceKlientMaina{"PreceKlientMaina"};
 inline constexpr QLatin1String ImportsNoXLS{"ImportsNoXLS"};
 // Data copy with purge; the menu sets its "DatabasePath".
 inline constexpr QLatin1String DatuAttirisana{"DatuAttirisana"};
+inline constexpr QLatin1String ImportsNoBankam{"ImportsNoBankam"};
 
 } // namespace core::windows

@@ -40,8 +40,8 @@ To_apmaksEdit *o_apmaksEdit = nullptr;
 namespace {
 
 const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_apmaks");
-// The bank import window's name; it registers itself when it is built.
-const QString kImportWindow = QStringLiteral("ImportsNoBankam");
+// The bank import window, reached through the registry.
+const QString kImportWindow = core::windows::ImportsNoBankam;
 const QString kOnlySelected = QStringLiteral("Vai apmaksāt TIKAI atlasītās pavadzīmes ?");
 
 // Payments with a remainder above 0.01 are written in red.

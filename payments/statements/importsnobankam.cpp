@@ -1,0 +1,465 @@
+#include "payments/statements/importsnobankam.h"
+
+#include "core/procs/lookups.h"
+#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
+#include "core/session/rights.h"
+#include "payments/received/apmaksedit.h"
+#include "payments/statements/statementmatcher.h"
+#include "payments/statements/statementreaders.h"
+#include "platform/busycursor.h"
+#include "platform/dialogs.h"
+#include "platform/fb/database.h"
+#include "platform/registry.h"
+
+#include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TImportsNoBankam *ImportsNoBankam = nullptr;
+
+namespace payments::statements {
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\ImportsNoBankam");
+
+enum Column { Datums, Numurs, Summa, Klients, WPKlients, IsRekini, Pamats, Konts, Regnr, Veids };
+
+} // namespace
+
+// The statement lines as the grid shows and edits them.
+class StatementListModel : public QAbstractTableModel
+{
+public:
+    StatementListModel(TMainFormDati &session, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_session(session)
+    {}
+
+    std::vector<ImportLine> lines;
+
+    void reset(std::vector<ImportLine> l)
+    {
+        beginResetModel();
+        lines = std::move(l);
+        endResetModel();
+    }
+    void removeLine(int row)
+    {
+        beginRemoveRows({}, row, row);
+        lines.erase(lines.begin() + row);
+        endRemoveRows();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(lines.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 10;
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, o, role);
+        static const QStringList titles{QStringLiteral("DATUMS"),
+                                        QStringLiteral("NUMURS"),
+                                        QStringLiteral("SUMMA"),
+                                        QStringLiteral("KLIENTS"),
+                                        QStringLiteral("Corvantis klienta nosaukums"),
+                                        QStringLiteral("ISREKINI"),
+                                        QStringLiteral("PAMATS"),
+                                        QStringLiteral("KONTS"),
+                                        QStringLiteral("Reģ.Nr"),
+                                        QStringLiteral("Apmaksas veids")};
+        return titles.value(section);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= lines.size())
+            return {};
+        const ImportLine &item = lines[size_t(index.row())];
+        const StatementLine &l = item.line;
+        if (role == Qt::TextAlignmentRole && index.column() == Summa)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::EditRole && index.column() == WPKlients)
+            return l.isKlientLine.section(QLatin1Char('|'), 0, 0).toInt();
+        if (role == Qt::EditRole && index.column() == Veids)
+            return item.type;
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        switch (index.column()) {
+        case Datums:
+            return l.datums.toString(QStringLiteral("dd.MM.yyyy"));
+        case Numurs:
+            return l.numurs;
+        case Summa:
+            return role == Qt::EditRole ? QString::number(l.summa)
+                                        : QString::number(l.summa, 'f', 2);
+        case Klients:
+            return l.klients;
+        case WPKlients: {
+            QString names;
+            for (const QString &key : l.isKlientLine.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                names += LookupText(m_session,
+                                    QStringLiteral("N_KLIENTS"),
+                                    key.toInt(),
+                                    QStringLiteral("GNOS"))
+                         + QLatin1Char(';');
+            return names;
+        }
+        case IsRekini:
+            return l.isRekini;
+        case Pamats:
+            return l.pamats;
+        case Konts:
+            return l.konts;
+        case Regnr:
+            return l.regnr;
+        case Veids:
+            return LookupText(
+                    m_session, QStringLiteral("N_APMVEIDS"), item.type, QStringLiteral("GNOS"));
+        }
+        return {};
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        ImportLine &item = lines[size_t(index.row())];
+        StatementLine &l = item.line;
+        const QString text = value.toString();
+        switch (index.column()) {
+        case Datums: {
+            const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+            if (!d.isValid())
+                return false;
+            l.datums = d;
+            break;
+        }
+        case Numurs:
+            l.numurs = text.left(20);
+            break;
+        case Summa: {
+            bool ok = false;
+            const double v
+                    = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            if (!ok)
+                return false;
+            l.summa = v;
+            break;
+        }
+        case Klients:
+            l.klients = text.left(100);
+            break;
+        case WPKlients:
+            l.isKlientLine = QString::number(value.toInt()) + QLatin1Char('|');
+            break;
+        case IsRekini:
+            l.isRekini = text.left(200);
+            break;
+        case Pamats:
+            l.pamats = text.left(200);
+            break;
+        case Konts:
+            l.konts = text.left(30);
+            break;
+        case Regnr:
+            l.regnr = text.left(30);
+            break;
+        case Veids:
+            item.type = value.toInt();
+            break;
+        }
+        Q_EMIT dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(Veids));
+        return true;
+    }
+
+private:
+    TMainFormDati &m_session;
+};
+
+namespace {
+
+// The grid's client and payment-type editors: a list of keys and names.
+class LookupDelegate : public QStyledItemDelegate
+{
+public:
+    LookupDelegate(TMainFormDati &session, QString sql, QString name, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_session(session)
+        , m_sql(std::move(sql))
+        , m_name(std::move(name))
+    {}
+
+    QWidget *
+    createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(m_name);
+        fb::Query q(m_session.CORVANTIS_DB_TRAN, m_sql);
+        for (const fb::Query &row : q.rows())
+            box->addItem(row.field(1).asString(), row.field(0).asInt());
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
+    }
+    void setModelData(QWidget *editor,
+                      QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        if (box->currentIndex() >= 0)
+            model->setData(index, box->currentData(), Qt::EditRole);
+    }
+
+private:
+    TMainFormDati &m_session;
+    QString m_sql;
+    QString m_name;
+};
+
+QButtonGroup *radios(QGroupBox *box, const QStringList &items)
+{
+    auto *layout = new QVBoxLayout(box);
+    auto *group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *r = new QRadioButton(items[i], box);
+        group->addButton(r, i);
+        layout->addWidget(r);
+    }
+    group->button(0)->setChecked(true);
+    return group;
+}
+
+} // namespace
+
+} // namespace payments::statements
+
+using namespace payments::statements;
+
+TImportsNoBankam::TImportsNoBankam(QWidget *owner)
+    : TImportsNoBankam(owner, core::sessionOf())
+{}
+
+TImportsNoBankam::TImportsNoBankam(QWidget *owner, TMainFormDati &session)
+    : ToolWindow(owner,
+                 QStringLiteral("ImportsNoBankam"),
+                 QStringLiteral("Apmaksu imports no banku failiem"))
+    , m_session(session)
+    , m_model(new StatementListModel(session, this))
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *tabs = new QTabWidget(this);
+    auto *page = new QWidget(tabs);
+    tabs->addTab(page, QStringLiteral("Apmaksu imports"));
+    outer->addWidget(tabs);
+    auto *layout = new QVBoxLayout(page);
+
+    auto *top = new QHBoxLayout;
+    auto *recognise = new QGroupBox(QStringLiteral("Klientu pazīt pēc :"), page);
+    recognise->setObjectName(QStringLiteral("rdKlientuPazit"));
+    m_recognise
+            = radios(recognise,
+                     {QStringLiteral("Konta + Reģistr. nr"), QStringLiteral("Tikai reģistr. Nr")});
+    auto *choice = new QGroupBox(QStringLiteral("Apmaksu atlase :"), page);
+    choice->setObjectName(QStringLiteral("rdApmAtlase"));
+    m_choice = radios(choice,
+                      {QStringLiteral("Ienākošās"),
+                       QStringLiteral("Izejošās"),
+                       QStringLiteral("Ienākošās un izejošās"),
+                       QStringLiteral("Ienākošās, izejošās un bankas komisijas")});
+    auto *typeBox = new QVBoxLayout;
+    typeBox->addWidget(new QLabel(QStringLiteral("Noklusētais apmaksas veids :"), page));
+    m_type = new QComboBox(page);
+    m_type->setObjectName(QStringLiteral("cmbApmVeidi"));
+    m_type->setMinimumWidth(200);
+    typeBox->addWidget(m_type);
+    typeBox->addStretch();
+    top->addWidget(recognise);
+    top->addWidget(choice);
+    top->addLayout(typeBox);
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, page);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton *iso = button("btISO", QStringLiteral("ISO - XML"));
+    QPushButton *fida = button("btFidaVista", QStringLiteral("FidaVista XML"));
+    QPushButton *remove = button("btDzest", QStringLiteral("Dzēst"));
+    QPushButton *save = button("btApmaksat", QStringLiteral("&Saglabāt apmaksas"));
+    buttons->addStretch();
+    QPushButton *close = button("btClose", QStringLiteral("Ai&zvērt"));
+    layout->addLayout(buttons);
+    // The save writes payments.
+    save->setEnabled(HasRight(session, QStringLiteral("10"), 2));
+
+    m_grid = new QTableView(page);
+    m_grid->setObjectName(QStringLiteral("grdApmaksas"));
+    m_grid->setModel(m_model);
+    m_grid->verticalHeader()->hide();
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setItemDelegateForColumn(
+            WPKlients,
+            new LookupDelegate(session,
+                               QStringLiteral("SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS"),
+                               QStringLiteral("cmbKlients"),
+                               m_grid));
+    m_grid->setItemDelegateForColumn(
+            Veids,
+            new LookupDelegate(
+                    session,
+                    QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
+                                   "ORDER BY N_APMVEIDS.GNOS"),
+                    QStringLiteral("cmbApmVeidi2"),
+                    m_grid));
+    m_grid->setColumnWidth(WPKlients, 200);
+    m_grid->setColumnWidth(Pamats, 240);
+    m_grid->setColumnWidth(Konts, 190);
+    m_grid->setColumnWidth(Veids, 120);
+    layout->addWidget(m_grid, 1);
+
+    connect(iso, &QPushButton::clicked, this, [this] { core::guarded([this] { btISOClick(); }); });
+    connect(fida, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { btFidaVistaClick(); });
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { btDzestClick(); });
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { btApmaksatClick(); });
+    });
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS ORDER BY "
+                               "N_APMVEIDS.GNOS"));
+    m_type->addItem(QString(), 0);
+    for (const fb::Query &row : q.rows())
+        m_type->addItem(row.field(1).asString(), row.field(0).asInt());
+
+    platform::Registry reg;
+    if (reg.openKey(kKey, false)) {
+        if (QAbstractButton *b
+            = m_recognise->button(reg.readInteger(QStringLiteral("KlientuPazit")).value_or(0)))
+            b->setChecked(true);
+        if (QAbstractButton *b
+            = m_choice->button(reg.readInteger(QStringLiteral("ApmaksuAtlase")).value_or(0)))
+            b->setChecked(true);
+        m_type->setCurrentIndex(qMax(
+                0, m_type->findData(reg.readInteger(QStringLiteral("ApmaksVeids")).value_or(0))));
+    }
+    resize(1000, 560);
+}
+
+TImportsNoBankam::~TImportsNoBankam()
+{
+    platform::Registry reg;
+    if (reg.openKey(kKey, true)) {
+        reg.writeInteger(QStringLiteral("KlientuPazit"), m_recognise->checkedId());
+        reg.writeInteger(QStringLiteral("ApmaksuAtlase"), m_choice->checkedId());
+        if (defaultType() > 0)
+            reg.writeInteger(QStringLiteral("ApmaksVeids"), defaultType());
+    }
+}
+
+int TImportsNoBankam::defaultType() const
+{
+    return m_type->currentIndex() < 0 ? 0 : m_type->currentData().toInt();
+}
+
+const std::vector<ImportLine> &TImportsNoBankam::lines() const
+{
+    return m_model->lines;
+}
+
+void TImportsNoBankam::ClearStatementList()
+{
+    m_model->reset({});
+}
+
+void TImportsNoBankam::setLines(std::vector<StatementLine> lines)
+{
+    std::vector<ImportLine> items;
+    items.reserve(lines.size());
+    for (StatementLine &l : lines)
+        items.push_back({std::move(l), defaultType()});
+    m_model->reset(std::move(items));
+}
+
+void TImportsNoBankam::read(StatementKind kind)
+{
+    ClearStatementList();
+    const auto choice = static_cast<Direction>(qMax(0, m_choice->checkedId()));
+    std::vector<StatementLine> lines = readStatementFile(kind, choice, [](const QString &proposed) {
+        const QString chosen
+                = platform::dialogs().openFile({QString(),
+                                                proposed,
+                                                QStringLiteral("XML faili|*.xml|Visi faili|*.*"),
+                                                QStringLiteral("xml")});
+        // A cancelled dialog still holds the proposed name.
+        return chosen.isEmpty() ? proposed : chosen;
+    });
+    platform::BusyCursor busy;
+    StatementMatcher matcher(m_session);
+    // Unclear lines keep what the matching found; the user corrects them in the grid.
+    matcher.match(
+            lines, m_recognise->checkedId() == 1, [](const PickRequest &) { return PickAnswer{}; });
+    setLines(std::move(lines));
+}
+
+void TImportsNoBankam::btISOClick()
+{
+    read(StatementKind::Camt);
+}
+
+void TImportsNoBankam::btFidaVistaClick()
+{
+    read(StatementKind::FidaVista);
+}
+
+void TImportsNoBankam::btDzestClick()
+{
+    const int row = m_grid->currentIndex().row();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (platform::dialogs().question(QStringLiteral(" Vai tiešam velāties dzēst šo ierakstu ?"),
+                                     QStringLiteral("Corvantis")))
+        m_model->removeLine(row);
+}
+
+void TImportsNoBankam::btApmaksatClick()
+{
+    SaveStatementList(m_session, m_model->lines);
+    if (o_apmaksEdit)
+        o_apmaksEdit->RefreshPaymentList(0, true);
+    hide();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/ui/toolwindow.h"
+#include "payments/statements/statementreaders.h"
+#include "payments/statements/statementwriter.h"
+
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QTableView;
+class TMainFormDati;
+
+namespace payments::statements {
+class StatementListModel;
+}
+
+// "Apmaksu imports no banku failiem": a bank statement read into a list of lines, matched to
+// clients and invoices, corrected by the user, and saved as payments.
+class TImportsNoBankam : public core::ToolWindow
+{
+    Q_OBJECT
+public:
+    explicit TImportsNoBankam(QWidget *owner);
+    TImportsNoBankam(QWidget *owner, TMainFormDati &session);
+    ~TImportsNoBankam() override;
+
+    // Replaces the list by the lines read and matched, each with the default payment type.
+    void setLines(std::vector<payments::statements::StatementLine> lines);
+    const std::vector<payments::statements::ImportLine> &lines() const;
+    void ClearStatementList();
+    void btISOClick();
+    void btFidaVistaClick();
+    void btDzestClick();
+    // "&Saglabāt apmaksas": writes every line, lists the payments again and hides.
+    void btApmaksatClick();
+
+private:
+    void read(payments::statements::StatementKind kind);
+    int defaultType() const;
+
+    TMainFormDati &m_session;
+    payments::statements::StatementListModel *m_model;
+    QTableView *m_grid;
+    QComboBox *m_type;
+    QButtonGroup *m_recognise;
+    QButtonGroup *m_choice;
+};
+
+extern TImportsNoBankam *ImportsNoBankam;
