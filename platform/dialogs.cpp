@@ -36,6 +36,11 @@ QMessageBox::Icon boxIcon(DialogIcon icon)
 
 Dialogs::~Dialogs() = default;
 
+Answer Dialogs::askYesNoCancel(const QString &text, const QString &caption)
+{
+    return askQuestion(text, caption, DefaultButton::Yes) ? Answer::Yes : Answer::No;
+}
+
 QString applicationTitle()
 {
     return g_applicationTitle.isEmpty() ? QGuiApplication::applicationDisplayName()
@@ -97,6 +102,26 @@ bool WidgetDialogs::askQuestion(const QString &text,
     box.setDefaultButton(defaultButton == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+Answer WidgetDialogs::askYesNoCancel(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question,
+                    caption,
+                    text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
 }
 
 QString WidgetDialogs::chooseFile(const FileDialogRequest &request, bool save)

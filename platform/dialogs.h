@@ -8,6 +8,7 @@ namespace platform {
 
 enum class DialogIcon { None, Information, Warning, Error, Question };
 enum class DefaultButton { Yes, No };
+enum class Answer { Yes, No, Cancel };
 
 // A file dialog as the system asks for it. The filter is in the system's form,
 // "ZIP faili|*.ZIP" (description and patterns in pairs, patterns split by ";").
@@ -39,6 +40,11 @@ public:
     {
         return askQuestion(text, caption, defaultButton);
     }
+    // A task-modal Yes/No/Cancel question with the question icon.
+    Answer questionYesNoCancel(const QString &text, const QString &caption = {})
+    {
+        return askYesNoCancel(text, caption);
+    }
     // The chosen file's path, or empty when the dialog was cancelled.
     QString openFile(const FileDialogRequest &request) { return chooseFile(request, false); }
     QString saveFile(const FileDialogRequest &request) { return chooseFile(request, true); }
@@ -49,6 +55,8 @@ protected:
     askQuestion(const QString &text, const QString &caption, DefaultButton defaultButton)
             = 0;
     virtual QString chooseFile(const FileDialogRequest &request, bool save) = 0;
+    // Dialogs without a Cancel button of their own answer Yes or No.
+    virtual Answer askYesNoCancel(const QString &text, const QString &caption);
 };
 
 // The application's title, which a message box with an empty caption shows; until it is set, the
@@ -83,6 +91,7 @@ protected:
     bool
     askQuestion(const QString &text, const QString &caption, DefaultButton defaultButton) override;
     QString chooseFile(const FileDialogRequest &request, bool save) override;
+    Answer askYesNoCancel(const QString &text, const QString &caption) override;
 };
 
 } // namespace platform

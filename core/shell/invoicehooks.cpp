@@ -3,6 +3,7 @@
 #include "journal/invoices/getlaikaperiods.h"
 #include "journal/invoices/pavoutdati.h"
 #include "journal/invoices/pavoutedit.h"
+#include "payments/received/apmaksatrekinu.h"
 #include "reports/fixed/prklbilance.h"
 
 namespace {
@@ -27,9 +28,22 @@ void showClientBalance(To_pavoutEdit &window)
     report.preview(&window);
 }
 
+// "Apmaksāt rēķinu": the pay dialog for the current invoice, then the list again on it.
+void payCurrentInvoice(To_pavoutEdit &window)
+{
+    const int invoice = window.currentInvoice();
+    if (invoice == 0)
+        return;
+    if (window.editingHeader())
+        window.cancelHeader();
+    PayInvoice(window.session(), invoice, &window);
+    window.RefreshInvoiceList(invoice, false);
+}
+
 } // namespace
 
 void ConnectInvoiceWindow(To_pavoutEdit &window)
 {
     window.clientBalance = showClientBalance;
+    window.payInvoice = payCurrentInvoice;
 }

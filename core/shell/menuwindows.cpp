@@ -14,6 +14,7 @@
 #include "journal/entries/zurnalsnewedit.h"
 #include "journal/invoices/pavoutedit.h"
 #include "payments/sheetimport/importsnoxls.h"
+#include "payments/received/apmaksedit.h"
 #include "payments/statements/importsnobankam.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
@@ -34,7 +35,6 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
     core::RegisterSingleInstance<To_zurnalsEdit>(w::o_zurnalsEdit, o_zurnalsEdit, "08");
     core::RegisterSingleInstance<Tn_prece>(w::n_prece, n_prece, "00");
-    core::RegisterSingleInstance<TImportsNoBankam>(w::ImportsNoBankam, ImportsNoBankam, "10");
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(Arhivesana, [](QWidget *owner) {
                              return new TArhivesana(core::sessionOf(), owner);
                          }));
@@ -54,4 +54,6 @@ void RegisterMainMenuWindows()
     core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
     core::RegisterSingleInstance<TImportsNoXLS>(w::ImportsNoXLS, ImportsNoXLS, "16");
     core::RegisterSingleInstance<Tn_nodalaSaraksts>(w::n_nodalaSaraksts, n_nodalaSaraksts, "04");
+    core::RegisterSingleInstance<To_apmaksEdit>(w::o_apmaksEdit, o_apmaksEdit, "10");
+    core::RegisterSingleInstance<TImportsNoBankam>(w::ImportsNoBankam, ImportsNoBankam, "10");
 }

@@ -89,6 +89,7 @@ public:
     To_pavoutFiltrs *filtrs() const { return m_filtrs; }
     QTabWidget *pages() const { return m_pages; }
     bool editingHeader() const;
+    void cancelHeader();
     bool editingLine() const;
     // The header fields.
     QDateEdit *dateEdit() const { return m_date; }
@@ -117,7 +118,6 @@ private:
     void loadLineControls();
     void setHeaderControlsEnabled(bool on);
     void setLineControlsEnabled(bool on);
-    void cancelHeader();
     void cancelLine();
     void fillHeaderCombos();
     void pickClient();

@@ -19,8 +19,6 @@ struct StatementLine
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;
     QString isRekini;
-    // The payment type (N_APMVEIDS key) the line is saved with; 0 when none was chosen.
-    int isApmaksVeids = 0;
 
     bool operator==(const StatementLine &) const = default;
 };

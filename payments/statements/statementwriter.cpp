@@ -3,230 +3,170 @@
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
 #include "core/session/mainformdati.h"
+#include "payments/received/paymentrules.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/fb/database.h"
 #include "reference/clients/papildkonti.h"
 
-#include <algorithm>
+#include <QDateTime>
 
 namespace payments::statements {
 
 namespace {
 
-const QString failed = QStringLiteral("Apmaksu izdarīt neizdevās !!! ");
-
-// The key text before the first "|" and what follows it; a list without "|" is one last key.
-QString takeKey(QString &list)
-{
-    const qsizetype bar = list.indexOf(QLatin1Char('|'));
-    const QString key = bar < 0 ? list : list.left(bar);
-    list = bar < 0 ? QString() : list.mid(bar + 1);
-    return key;
-}
-
-bool dayOpenOrTold(TMainFormDati &session, const QDate &date)
-{
-    if (IsDayOpen(session, date))
-        return true;
-    platform::dialogs().message(QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
-    return false;
-}
-
-int keyNumber(const QString &text)
+// The text before the first "|" as a key, 0 when it is none.
+int firstKey(const QString &list)
 {
     bool ok = false;
-    const int key = text.trimmed().toInt(&ok);
+    const int key = list.section(QLatin1Char('|'), 0, 0).trimmed().toInt(&ok);
     return ok ? key : 0;
 }
 
 } // namespace
 
-QString FirstListKey(const QString &list)
+bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line)
 {
-    QString rest = list;
-    return takeKey(rest);
-}
-
-StatementWriter::StatementWriter(TMainFormDati &session)
-    : m_session(session)
-{}
-
-bool StatementWriter::writePayment(const StatementLine &line)
-{
-    if (!dayOpenOrTold(m_session, line.datums))
+    if (!IsDayOpen(session, line.date))
         return false;
-    try {
-        writeLine(line, true);
-        return true;
-    } catch (const std::exception &e) {
-        platform::dialogs().message(failed + QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
-void StatementWriter::writeLine(const StatementLine &line, bool commitRetaining)
-{
-    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    if (line.type <= 0)
+        throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
-    if (line.isApmaksVeids == 0)
-        throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
-    const int lineClient = keyNumber(FirstListKey(line.isKlientLine));
-
-    // The invoice is locked as it is read: two workstations never pay its remainder twice.
-    fb::Query invoice(tran,
-                      QStringLiteral("SELECT ISN, ISKLIENTS, DATUMS, NUMURS, "
-                                     "KOPSUMMA-COALESCE(APMAKS_SUM,0) KOPSUMMA FROM O_PAVOUT_HD "
-                                     "WHERE ISN=:ISN WITH LOCK"));
-    fb::Query header(tran,
-                     QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
-                                    "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:ISKLIENTS, :SUMMA, "
-                                    ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN"));
-    fb::Query allocation(tran,
-                         QStringLiteral("INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA, "
-                                        "NUMURS, DATUMS) VALUES (:ISAPMAKSHD, :ISPAVOUTHD, "
-                                        ":SUMMA, :NUMURS, :DATUMS)"));
-    fb::Query paid(tran,
-                   QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=COALESCE(APMAKS_SUM,0) + "
-                                  ":APMAKS_SUM, APMAKS_NR=:APMAKS_NR, "
-                                  "ISAPMAKSVEIDS=:ISAPMAKSVEIDS, APMAKS_DAT=:APMAKS_DAT WHERE "
-                                  "ISN=:ISN"));
-    fb::Query headerSum(tran, QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:SUMMA WHERE ISN=:ISN"));
-
-    const QDateTime date(line.datums, QTime(0, 0));
-    QString list = line.isRekini;
-    double rest = line.summa;
-    int headerClient = 0, headerKey = 0;
-    double headerAllocated = 0;
+    PaymentRules rules(session);
+    const PaymentStamp stamp{line.date, line.number, line.type};
+    const QDateTime day(line.date, QTime(0, 0));
+    fb::Query client(tran, QStringLiteral("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    fb::Query addHeader(tran,
+                        QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
+                                       "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:ISKLIENTS, :SUMMA, "
+                                       ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN"));
+    fb::Query allocatedSum(tran,
+                           QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:SUMMA WHERE ISN=:ISN"));
+    double rest = line.amount;
+    int headerClient = 0;
+    int header = 0;
+    double allocated = 0;
+    QString list = line.invoices;
     do {
-        int key = keyNumber(takeKey(list));
-        int client = 0;
-        double open = 0;
-        QVariant number, invoiceDate;
-        if (key != 0) {
-            invoice.setParam(QStringLiteral("ISN"), key);
-            invoice.open();
-            if (!invoice.eof()) {
-                client = invoice.field(1).isNull() ? 0 : invoice.field(1).asInt();
-                invoiceDate = invoice.field(2).value();
-                number = invoice.field(3).value();
-                open = invoice.field(4).isNull() ? 0 : invoice.field(4).asDouble();
-            } else {
-                key = 0;
-            }
-            invoice.close();
+        const int cut = list.indexOf(QLatin1Char('|'));
+        const int key = firstKey(list);
+        // A list without a final "|": its tail is the last key.
+        list = cut < 0 ? QString() : list.mid(cut + 1);
+        int invoiceClient = 0;
+        if (key > 0) {
+            client.setParam(QStringLiteral("ISN"), key);
+            client.open();
+            invoiceClient = client.eof() ? 0 : client.field(0).asInt();
+            client.close();
         }
-        if (headerClient == 0 || headerClient != client) {
-            headerClient = client;
-            const int owner = client != 0 ? client : lineClient;
-            if (owner == 0)
+        if (headerClient == 0 || headerClient != invoiceClient) {
+            headerClient = invoiceClient;
+            const int payer = invoiceClient != 0 ? invoiceClient : firstKey(line.clients);
+            if (payer <= 0)
                 throw platform::Error(QStringLiteral("Nav izvēlēts klients !!!"));
-            header.exec({{QStringLiteral("ISKLIENTS"), owner},
-                         {QStringLiteral("SUMMA"), rest},
-                         {QStringLiteral("NUMURS"), line.numurs},
-                         {QStringLiteral("DATUMS"), date},
-                         {QStringLiteral("ISAPMAKSVEIDS"), line.isApmaksVeids}});
-            headerKey = header.field(0).asInt();
-            LogIBOperation(m_session,
+            addHeader.exec({{QStringLiteral("ISKLIENTS"), payer},
+                            {QStringLiteral("SUMMA"), rest},
+                            {QStringLiteral("NUMURS"), line.number.left(20)},
+                            {QStringLiteral("DATUMS"), day},
+                            {QStringLiteral("ISAPMAKSVEIDS"), line.type}});
+            header = addHeader.field(0).asInt();
+            LogIBOperation(session,
                            QStringLiteral("J"),
-                           line.numurs,
+                           line.number,
                            QStringLiteral("O_APMAKS"),
                            nullptr,
                            QString(),
-                           headerKey,
-                           date);
-            headerAllocated = 0;
+                           header,
+                           day);
+            allocated = 0;
         }
-        const double part = std::min(std::max(open, 0.0), rest);
-        if (part != 0) {
-            allocation.exec({{QStringLiteral("ISAPMAKSHD"), headerKey},
-                             {QStringLiteral("ISPAVOUTHD"), key},
-                             {QStringLiteral("SUMMA"), part},
-                             {QStringLiteral("NUMURS"), number},
-                             {QStringLiteral("DATUMS"), invoiceDate}});
+        if (key > 0) {
+            const double part = rules.PayInvoicePart(key, header, rest, stamp);
             rest -= part;
-            paid.exec({{QStringLiteral("APMAKS_SUM"), part},
-                       {QStringLiteral("APMAKS_NR"), line.numurs},
-                       {QStringLiteral("ISAPMAKSVEIDS"), line.isApmaksVeids},
-                       {QStringLiteral("APMAKS_DAT"), date},
-                       {QStringLiteral("ISN"), key}});
+            allocated += part;
         }
-        headerAllocated += part;
-        headerSum.exec(
-                {{QStringLiteral("SUMMA"), headerAllocated}, {QStringLiteral("ISN"), headerKey}});
+        allocatedSum.exec({{QStringLiteral("SUMMA"), allocated}, {QStringLiteral("ISN"), header}});
     } while (!list.isEmpty());
-    fb::Query advance(
-            tran, QStringLiteral("UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS WHERE ISN=:ISN"));
-    advance.exec({{QStringLiteral("PARPALIKUMS"), rest}, {QStringLiteral("ISN"), headerKey}});
-    unit.commit(commitRetaining);
+    fb::Query remainder(tran,
+                        QStringLiteral("UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS WHERE "
+                                       "ISN=:ISN"));
+    remainder.exec({{QStringLiteral("PARPALIKUMS"), rest}, {QStringLiteral("ISN"), header}});
+    unit.commit();
+    return true;
 }
 
-void StatementWriter::learnAccount(int client, const QString &konts)
+bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line)
 {
-    fb::Query read(m_session.CORVANTIS_DB_TRAN,
-                   QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
-                                  "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
-                                  "N_KLIENTS.ISN=:ISKLIENTS"));
-    read.setParam(QStringLiteral("ISKLIENTS"), client);
-    read.open();
-    if (read.eof() || read.field(0).asInt() < 1)
-        return;
-    const QString papildkonti = read.field(2).asString();
-    if (read.field(1).asString() == konts || papildkonti.contains(konts)
-        || !reference::IsStorableExtraAccount(konts))
-        return;
-    read.close();
-    fb::Query update(m_session.CORVANTIS_DB_TRAN,
-                     QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
-                                    "N_KLIENTS.ISN=:ISKLIENTS"));
-    update.exec({{QStringLiteral("PAPILDKONTI"), reference::AddExtraAccount(papildkonti, 1, konts)},
-                 {QStringLiteral("ISKLIENTS"), client}});
+    try {
+        if (WriteStatementPayment(session, line))
+            return true;
+        platform::dialogs().message(
+                QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
+    } catch (const std::exception &e) {
+        fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+        if (tran.active())
+            tran.rollbackRetaining();
+        platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
+                                    + platform::errorMessage(e));
+    }
+    return false;
 }
 
-void StatementWriter::save(const std::vector<StatementLine> &lines,
-                           const std::function<bool(const QString &question)> &confirmDuplicate)
+void SaveStatementList(TMainFormDati &session, const std::vector<ImportLine> &lines)
 {
-    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query duplicate(tran,
                         QStringLiteral("SELECT O_APMAKS_HD.ISN FROM O_APMAKS_HD WHERE "
                                        "O_APMAKS_HD.DATUMS=:DATUMS AND "
                                        "O_APMAKS_HD.ISKLIENTS=:ISKLIENTS AND "
-                                       "ABS(COALESCE(O_APMAKS_HD.SUMMA,0)+"
-                                       "COALESCE(O_APMAKS_HD.PARPALIKUMS,0) - :SUMMA) < 0.005"));
-    for (const StatementLine &line : lines) {
-        // The line, with the account it teaches, is one change: a failure takes back both.
-        fb::ChangeUnit unit(tran);
-        const int client = keyNumber(FirstListKey(line.isKlientLine));
-        const QDateTime date(line.datums, QTime(0, 0));
-        duplicate.setParams({{QStringLiteral("DATUMS"), date},
-                             {QStringLiteral("ISKLIENTS"), client},
-                             {QStringLiteral("SUMMA"), line.summa}});
+                                       "ABS(COALESCE(O_APMAKS_HD.SUMMA,0)+COALESCE(O_APMAKS_HD."
+                                       "PARPALIKUMS,0) - :SUMMA) < 0.005"));
+    fb::Query client(tran,
+                     QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
+                                    "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
+                                    "N_KLIENTS.ISN=:ISKLIENTS"));
+    fb::Query learn(tran,
+                    QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
+                                   "N_KLIENTS.ISN=:ISKLIENTS"));
+    for (const ImportLine &item : lines) {
+        const StatementLine &l = item.line;
+        tran.startIfNeeded();
+        const int key = firstKey(l.isKlientLine);
+        const QDateTime day(l.datums, QTime(0, 0));
+        duplicate.setParams({{QStringLiteral("DATUMS"), day},
+                             {QStringLiteral("ISKLIENTS"), key},
+                             {QStringLiteral("SUMMA"), l.summa}});
         duplicate.open();
-        const bool found = !duplicate.eof() && duplicate.field(0).asInt() > 0;
+        const bool seen = !duplicate.eof() && duplicate.field(0).asInt() > 0;
         duplicate.close();
-        if (!line.konts.isEmpty() && client != 0)
-            learnAccount(client, line.konts);
-        if (found
-            && !confirmDuplicate(QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : ")
-                                 + line.klients + QStringLiteral(" Datums: ")
-                                 + line.datums.toString(QStringLiteral("dd.MM.yyyy"))
-                                 + QStringLiteral(" Numurs: ") + line.numurs
-                                 + QStringLiteral("\nVai tiešām vēlaties dublēt ?"))) {
-            unit.commit(false);
+        if (!l.konts.isEmpty() && key > 0) {
+            client.setParam(QStringLiteral("ISKLIENTS"), key);
+            client.open();
+            if (!client.eof() && client.field(0).asInt() >= 1) {
+                const QString own = client.field(1).asString();
+                const QString extra = client.field(2).asString();
+                client.close();
+                if (own != l.konts && !reference::HoldsExtraAccount(extra, l.konts)
+                    && reference::IsStorableExtraAccount(l.konts))
+                    learn.exec({{QStringLiteral("PAPILDKONTI"),
+                                 reference::AddExtraAccount(extra, 1, l.konts)},
+                                {QStringLiteral("ISKLIENTS"), key}});
+            } else {
+                client.close();
+            }
+        }
+        if (seen
+            && !platform::dialogs().question(
+                    QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : ") + l.klients
+                    + QStringLiteral(" Datums: ") + l.datums.toString(QStringLiteral("dd.MM.yyyy"))
+                    + QStringLiteral(" Numurs: ") + l.numurs
+                    + QStringLiteral("\nVai tiešām vēlaties dublēt ?")))
             continue;
-        }
-        if (!dayOpenOrTold(m_session, line.datums)) {
-            unit.commit(false);
-            continue;
-        }
-        try {
-            writeLine(line, false);
-            unit.commit();
-        } catch (const std::exception &e) {
-            unit.rollback();
-            platform::dialogs().message(failed + QString::fromUtf8(e.what()));
-        }
+        SaveStatementLine(session,
+                          {l.numurs, l.isRekini, item.type, l.summa, l.datums, l.isKlientLine});
     }
     if (tran.active())
         tran.commitRetaining();

@@ -5,39 +5,48 @@
 #include <QDate>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class TMainFormDati;
 
 namespace payments::statements {
 
-// The first key of a "key|key|" list ("" when there is none).
-QString FirstListKey(const QString &list);
-
-// Writes statement lines as payments: per line one header per run of invoices of one client,
-// allocations of at most each invoice's open remainder, the rest as the last header's advance.
-class StatementWriter
+// One statement line as it is saved: the bank's number, the matched invoice keys ("12|34|"), the
+// payment type, the amount, the date and the candidate clients ("5|").
+struct StatementPayment
 {
-public:
-    explicit StatementWriter(TMainFormDati &session);
-
-    // One line as payments, as one change. False after its message was shown (a locked day, no
-    // client, no payment type, a failed statement): then nothing of it stays.
-    bool writePayment(const StatementLine &line);
-
-    // The save of the whole list, first line to last: the line's account learned for its client,
-    // the duplicate question (`confirmDuplicate` gets its text; false skips the line), the payment.
-    // A failure of the duplicate test, the account update or the locked-day test ends the save by
-    // throwing; lines written before stay committed.
-    void save(const std::vector<StatementLine> &lines,
-              const std::function<bool(const QString &question)> &confirmDuplicate);
-
-private:
-    void writeLine(const StatementLine &line, bool commitRetaining);
-    void learnAccount(int client, const QString &konts);
-
-    TMainFormDati &m_session;
+    QString number;
+    QString invoices;
+    int type = 0;
+    double amount = 0;
+    QDate date;
+    QString clients;
 };
+
+// Writes one line as payments, one change unit committed retaining: a header for each run of
+// consecutive invoices of one client, the invoices paid through PaymentRules (read WITH LOCK, so
+// two imports never overpay one invoice), the last header keeping the rest. False when the day
+// is locked (nothing written). A header without a client, or a line without a type, is refused
+// with an error. Any failure undoes the whole line and reaches the caller.
+bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line);
+
+// The import's save of one line: the locked-day message, or on a failure a rollback retaining
+// and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
+// True when the line was written.
+bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line);
+
+// A line of the import list with the payment type chosen for it.
+struct ImportLine
+{
+    StatementLine line;
+    int type = 0;
+};
+
+// "&Saglabāt apmaksas": each line in turn learns its account for its client (an extra account of
+// the placeholder bank), asks before writing a payment that looks already entered (same date,
+// client and amount), and is written by SaveStatementLine; at the end a commit retaining. A
+// failure of the duplicate test or of the account update ends the save there (lines written
+// before stay committed).
+void SaveStatementList(TMainFormDati &session, const std::vector<ImportLine> &lines);
 
 } // namespace payments::statements

@@ -20,6 +20,11 @@ void RecordingDialogs::answer(bool yes)
     m_script.push_back({false, yes, {}});
 }
 
+void RecordingDialogs::answerCancel()
+{
+    m_script.push_back({false, false, {}, true});
+}
+
 void RecordingDialogs::answerFile(const QString &path)
 {
     m_script.push_back({true, false, path});
@@ -73,9 +78,10 @@ void RecordingDialogs::showMessage(const QString &text,
     m_shown << d;
 }
 
-bool RecordingDialogs::askQuestion(const QString &text,
-                                   const QString &caption,
-                                   platform::DefaultButton defaultButton)
+std::optional<RecordingDialogs::Answer> RecordingDialogs::ask(const QString &text,
+                                                              const QString &caption,
+                                                              platform::DefaultButton defaultButton,
+                                                              bool withCancel)
 {
     ShownDialog d;
     d.kind = ShownKind::Question;
@@ -83,18 +89,39 @@ bool RecordingDialogs::askQuestion(const QString &text,
     d.caption = caption;
     d.icon = platform::DialogIcon::Question;
     d.defaultButton = defaultButton;
+    d.withCancel = withCancel;
     m_shown << d;
     if (m_script.empty()) {
         ADD_FAILURE() << "question without a scripted answer: " << text.toStdString();
-        return false;
+        return std::nullopt;
     }
     const Answer a = m_script.front();
     m_script.pop_front();
     if (a.isFile) {
         ADD_FAILURE() << "question answered by a scripted file name: " << text.toStdString();
-        return false;
+        return std::nullopt;
     }
-    return a.yes;
+    if (a.cancel && !withCancel) {
+        ADD_FAILURE() << "Yes/No question answered by a scripted Cancel: " << text.toStdString();
+        return std::nullopt;
+    }
+    return a;
+}
+
+bool RecordingDialogs::askQuestion(const QString &text,
+                                   const QString &caption,
+                                   platform::DefaultButton defaultButton)
+{
+    const std::optional<Answer> a = ask(text, caption, defaultButton, false);
+    return a && a->yes;
+}
+
+platform::Answer RecordingDialogs::askYesNoCancel(const QString &text, const QString &caption)
+{
+    const std::optional<Answer> a = ask(text, caption, platform::DefaultButton::Yes, true);
+    if (!a || a->cancel)
+        return platform::Answer::Cancel;
+    return a->yes ? platform::Answer::Yes : platform::Answer::No;
 }
 
 QString RecordingDialogs::chooseFile(const platform::FileDialogRequest &request, bool save)

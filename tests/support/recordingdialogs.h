@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <optional>
 
 namespace testsupport {
 
@@ -19,6 +20,7 @@ struct ShownDialog
     QString caption;
     platform::DialogIcon icon = platform::DialogIcon::None;
     platform::DefaultButton defaultButton = platform::DefaultButton::Yes;
+    bool withCancel = false; // a Yes/No/Cancel question
     platform::FileDialogRequest file;
 };
 
@@ -37,6 +39,7 @@ public:
     void answerYes() { answer(true); }
     void answerNo() { answer(false); }
     void answer(bool yes);
+    void answerCancel();                  // a Yes/No/Cancel question
     void answerFile(const QString &path); // empty: the user cancelled
 
     const QList<ShownDialog> &shown() const { return m_shown; }
@@ -53,6 +56,7 @@ protected:
                      const QString &caption,
                      platform::DefaultButton defaultButton) override;
     QString chooseFile(const platform::FileDialogRequest &request, bool save) override;
+    platform::Answer askYesNoCancel(const QString &text, const QString &caption) override;
 
 private:
     struct Answer
@@ -60,7 +64,13 @@ private:
         bool isFile = false;
         bool yes = false;
         QString path;
+        bool cancel = false;
     };
+    // Records the question and takes its scripted answer; nothing when none fits.
+    std::optional<Answer> ask(const QString &text,
+                              const QString &caption,
+                              platform::DefaultButton defaultButton,
+                              bool withCancel);
     QStringList textsOf(ShownKind kind) const;
 
     QList<ShownDialog> m_shown;

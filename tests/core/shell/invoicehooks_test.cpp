@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(InvoiceWindowBalance, NoClientIsToldAndAClientsBalanceIsPreviewed)
+TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialog)
 {
     testsupport::RecordingDialogs dialogs;
     SessionFixture f;
@@ -53,6 +53,12 @@ TEST(InvoiceWindowBalance, NoClientIsToldAndAClientsBalanceIsPreviewed)
     EXPECT_EQ(report.DateTo, QDate(QDate::currentDate().year(), 12, 31));
     EXPECT_EQ(report.OverdueToToday, 1);
     EXPECT_EQ(report.KlientuAtlase->text, QStringLiteral("SIA Ozols"));
+
+    // "Apmaksāt rēķinu" reaches the pay dialog, which finds nothing open on this invoice.
+    dialogs.clear();
+    ASSERT_TRUE(o_pavoutEdit->payInvoice);
+    o_pavoutEdit->Apmaksatrinu1Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Rēķins jau ir apmaksāts !!!")});
     delete o_pavoutEdit;
     core::windowRegistry().clear();
 }

@@ -1,195 +1,60 @@
+#include "core/shell/menuwindows.h"
+#include "core/shell/windowids.h"
+#include "core/shell/windowregistry.h"
+#include "payments/received/apmaksdati.h"
+#include "payments/received/apmaksedit.h"
 #include "payments/statements/importsnobankam.h"
-#include "payments/statements/pzatlaseapmaksai.h"
+#include "tests/payments/received/paymentsfixture.h"
 
-#include "core/session/rights.h"
-#include "tests/payments/statements/statementfixture.h"
-#include "tests/support/recordingdialogs.h"
-#include "tests/support/tempregistry.h"
-
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
-#include <QFile>
-#include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScopeGuard>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
-using namespace payments::statements;
-
-TEST(PickInvoiceItems, FixedColumnsTheirSumAndKeys)
+TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 {
-    const struct
-    {
-        QDate date;
-        const char *numurs;
-        double total;
-        int isn;
-        const char *text;
-    } cases[] = {{{2024, 3, 5}, "R-1", 100, 7, "05.03.2024        R-1   100.00        7"},
-                 {{2024, 3, 5},
-                  "R-12345678901",
-                  50.5,
-                  123456,
-                  "05.03.2024 R-12345678    50.50   123456"},
-                 // Wider than seven: the key moves one place right but is still read.
-                 {{2024, 3, 5}, "R-2", 10000, 8, "05.03.2024        R-2  10000.00        8"}};
-    QStringList items;
-    for (const auto &c : cases) {
-        EXPECT_EQ(PickInvoiceItemText(c.date, QString::fromUtf8(c.numurs), c.total, c.isn),
-                  QString::fromUtf8(c.text));
-        items << QString::fromUtf8(c.text);
-    }
-    EXPECT_EQ(PickItemsKeys(items), QStringLiteral("7|123456|8|"));
-    EXPECT_DOUBLE_EQ(PickItemsSum(items.mid(0, 2)), 150.5);
-    EXPECT_DOUBLE_EQ(PickItemsSum(items), 150.5 + 10000.0); // "10000.0" of "10000.00"
-    EXPECT_EQ(CandidateConditionText({5, 7}), QStringLiteral(" AND ( ISN=5 OR  ISN=7 ) "));
-}
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    core::windowRegistry().clear();
+    RegisterMainMenuWindows();
+    To_apmaksEdit payments(nullptr, f.session);
+    o_apmaksEdit = &payments;
+    QAction *item = payments.findChild<QAction *>("ApmaksuImports");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_NE(ImportsNoBankam, nullptr);
+    EXPECT_TRUE(ImportsNoBankam->isVisible());
 
-namespace {
+    auto *types = ImportsNoBankam->findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    payments::statements::StatementLine line;
+    line.datums = QDate(2024, 4, 10);
+    line.numurs = "NTRY-1";
+    line.klients = "OZOLS SIA";
+    line.summa = 50;
+    line.isKlientLine = QString::number(f.client) + "|";
+    line.isRekini = QString::number(a) + "|";
+    ImportsNoBankam->setLines({line});
+    auto *grid = ImportsNoBankam->findChild<QTableView *>("grdApmaksas");
+    auto *m = grid->model();
+    EXPECT_EQ(m->data(m->index(0, 4)).toString(), "Ozols SIA;");
+    EXPECT_EQ(m->data(m->index(0, 9)).toString(), "Banka");
+    EXPECT_EQ(m->data(m->index(0, 2)).toString(), "50.00");
 
-struct ImportFixture : StatementFixture
-{
-    testsupport::RecordingDialogs dialogs;
-    testsupport::TempRegistry registry;
-    QTemporaryDir dir;
+    ImportsNoBankam->btApmaksatClick();
+    EXPECT_FALSE(ImportsNoBankam->isVisible());
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_EQ(f.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD").toDouble(), 20);
+    EXPECT_EQ(payments.dati()->O_APMAKS_HD.recordCount(), 1);
+    EXPECT_EQ(ImportsNoBankam->lines().size(), 1u);
 
-    ImportFixture() { session.CurrentUserRights = QStringLiteral("10_TTTT"); }
-    QString statement(const QString &entries)
-    {
-        const QString path = dir.filePath(QStringLiteral("izraksts.xml"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document "
-                 "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\"><BkToCstmrStmt><Stmt>"
-                 + entries + "</Stmt></BkToCstmrStmt></Document>")
-                        .toUtf8());
-        return path;
-    }
-    static QString
-    entry(const QString &ref, const QString &amount, const QString &iban, const QString &purpose)
-    {
-        return QStringLiteral("<Ntry><NtryRef>%1</NtryRef><Amt Ccy=\"EUR\">%2</Amt>"
-                              "<CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt></BookgDt>"
-                              "<NtryDtls><TxDtls><RltdPties><Dbtr><Nm>Maksātājs</Nm></Dbtr>"
-                              "<DbtrAcct><Id><IBAN>%3</IBAN></Id></DbtrAcct></RltdPties>"
-                              "<RmtInf><Ustrd>%4</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>")
-                .arg(ref, amount, iban, purpose);
-    }
-};
-
-} // namespace
-
-TEST(ImportsNoBankam, ReadsMatchesAndSavesAStatementThenHides)
-{
-    ImportFixture f;
-    const int a = f.client({{"GNOS", "SIA Ozols"}, {"BANKAS_KONTS", "LV11OZOLS"}});
-    const int r1 = f.invoice(a, "RK-101", 60);
-    f.tran().commitRetaining();
-    TImportsNoBankam window;
-    window.cmbApmVeidi->setCurrentIndex(window.cmbApmVeidi->findData(1));
-    QSignalSpy saved(&window, &TImportsNoBankam::paymentsSaved);
-    window.show();
-
-    f.dialogs.answerFile(f.statement(ImportFixture::entry("A1", "60.00", "LV11OZOLS", "RK-101")));
-    window.readStatement(StatementKind::Camt);
-    ASSERT_EQ(window.list()->rowCount(), 1);
-    const StatementLine &line = window.list()->lines().front();
-    EXPECT_EQ(line.isKlientLine, QString::number(a) + u'|');
-    EXPECT_EQ(line.isRekini, QString::number(r1) + u'|');
-    EXPECT_EQ(line.isApmaksVeids, 1);
-    EXPECT_EQ(window.list()->index(0, StatementListModel::WPKlients).data().toString(),
-              QStringLiteral("SIA Ozols;"));
-
-    window.findChild<QPushButton *>(QStringLiteral("btApmaksat"))->click();
-    EXPECT_EQ(saved.count(), 1);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT APMAKS_SUM FROM O_PAVOUT_HD")).toDouble(), 60);
-    // The list keeps its lines: saving again meets the duplicate question.
-    f.dialogs.answerNo();
-    window.findChild<QPushButton *>(QStringLiteral("btApmaksat"))->click();
-    EXPECT_EQ(f.dialogs.questions().size(), 1);
-    EXPECT_EQ(f.count(QStringLiteral("O_APMAKS_HD")), 1);
-}
-
-TEST(ImportsNoBankam, ABadFileLeavesTheListEmptyAndSettingsComeBack)
-{
-    ImportFixture f;
-    {
-        TImportsNoBankam window;
-        window.rdApmAtlase->button(2)->setChecked(true);
-        window.rdKlientuPazit->button(1)->setChecked(true);
-        f.dialogs.answerFile(f.statement(QStringLiteral("<Ntry><Amt>")));
-        window.findChild<QPushButton *>(QStringLiteral("btISO"))->click();
-        EXPECT_EQ(window.list()->rowCount(), 0);
-        ASSERT_EQ(f.dialogs.messages().size(), 1);
-        EXPECT_TRUE(f.dialogs.messages()[0].startsWith(
-                QStringLiteral("Konta izraksta fails ir bojāts !!!\n")));
-    }
-    TImportsNoBankam again;
-    EXPECT_EQ(again.rdApmAtlase->checkedId(), 2);
-    EXPECT_EQ(again.rdKlientuPazit->checkedId(), 1);
-}
-
-TEST(ImportsNoBankam, WithoutTheEntryRightNothingIsSaved)
-{
-    ImportFixture f;
+    // Without the right to add payments the item stays off.
     f.session.CurrentUserRights = QStringLiteral("10_TTFT");
-    TImportsNoBankam window;
-    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("btApmaksat"))->isEnabled());
-}
-
-TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
-{
-    ImportFixture f;
-    const int zeta = f.client({{"GNOS", "Zeta"}});
-    const int alfa = f.client({{"GNOS", "Alfa"}});
-    f.client({{"GNOS", "Beta"}});
-    const int z1 = f.invoice(zeta, "Z1", 100);
-    const int a1 = f.invoice(alfa, "A1", 100, 0, QStringLiteral("2024-01-01"));
-    const int a2 = f.invoice(alfa, "A2", 50.5, 0, QStringLiteral("2024-02-01"));
-    f.invoice(alfa, "A3", 20, 20); // paid: not offered
-    f.exec(QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=0 WHERE ISN=:K"),
-           {{QStringLiteral("K"), a2}}); // a paid sum of 0 and none at all are both open
-
-    PickRequest request;
-    request.candidates = {zeta, alfa};
-    request.pamats = QStringLiteral("par pakalpojumiem");
-    request.summa = 150.5;
-    QTimer::singleShot(0, [&] {
-        TPZAtlaseApmaksai *d = PZAtlaseApmaksai;
-        auto closed = qScopeGuard([d] { d->close(); }); // even when a check below fails
-        EXPECT_EQ(d->cmbKlients->count(), 2);
-        EXPECT_EQ(d->cmbKlients->currentText(), QStringLiteral("Alfa"));
-        ASSERT_EQ(d->chkPavadzimes->count(), 2); // newest first
-        EXPECT_TRUE(d->chkPavadzimes->item(0)->text().endsWith(QString::number(a2)));
-        // "Visi": every client but the placeholder.
-        d->cbkVisiKlienti->click();
-        EXPECT_EQ(d->cmbKlients->count(), f.count(QStringLiteral("N_KLIENTS"), "ISN>1"));
-        d->cbkVisiKlienti->click();
-        d->chkPavadzimes->item(0)->setCheckState(Qt::Checked);
-        d->chkPavadzimes->item(1)->setCheckState(Qt::Checked);
-        EXPECT_EQ(d->shAtlasitaSumma->text(), QStringLiteral("150.50"));
-        d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
-    });
-    PickAnswer answer = PickInvoicesForLine(request, nullptr);
-    EXPECT_EQ(answer.client, alfa);
-    EXPECT_EQ(answer.chosenInvoices, QString::number(a2) + u'|' + QString::number(a1) + u'|');
-    EXPECT_EQ(PZAtlaseApmaksai->shPamatojums->toPlainText(), QStringLiteral("par pakalpojumiem"));
-
-    // Closed without OK: the client shown, no invoices.
-    request.candidates = {zeta};
-    QTimer::singleShot(0, [] { PZAtlaseApmaksai->close(); });
-    answer = PickInvoicesForLine(request, nullptr);
-    EXPECT_EQ(answer.client, zeta);
-    EXPECT_TRUE(answer.chosenInvoices.isEmpty());
-    Q_UNUSED(z1);
-    delete PZAtlaseApmaksai;
+    To_apmaksEdit reader(nullptr, f.session);
+    EXPECT_FALSE(reader.findChild<QAction *>("ApmaksuImports")->isEnabled());
+    delete ImportsNoBankam;
+    o_apmaksEdit = nullptr;
+    core::windowRegistry().clear();
 }

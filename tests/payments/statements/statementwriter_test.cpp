@@ -1,180 +1,159 @@
 #include "payments/statements/statementwriter.h"
-
-#include "tests/payments/statements/statementfixture.h"
-#include "tests/support/recordingdialogs.h"
+#include "tests/payments/received/paymentsfixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace payments::statements;
+using payments::statements::SaveStatementLine;
+using payments::statements::StatementPayment;
 
 namespace {
 
-struct WriterFixture : StatementFixture
+StatementPayment line(const PaymentsFixture &f, double amount, const QString &invoices)
 {
-    testsupport::RecordingDialogs dialogs;
-    int a = client({{"GNOS", "A"}, {"BANKAS_KONTS", "LV01A"}});
-    int b = client({{"GNOS", "B"}});
+    StatementPayment l;
+    l.number = QStringLiteral("NTRY-1");
+    l.invoices = invoices;
+    l.type = f.bank;
+    l.amount = amount;
+    l.date = QDate(2024, 4, 10);
+    l.clients = QString::number(f.client) + QLatin1Char('|');
+    return l;
+}
 
-    StatementLine line(double summa, const QString &rekini, int firstClient = 0)
-    {
-        StatementLine l;
-        l.datums = QDate(2024, 3, 5);
-        l.numurs = QStringLiteral("B1");
-        l.klients = QStringLiteral("Maksātājs");
-        l.summa = summa;
-        l.isRekini = rekini;
-        l.isKlientLine = firstClient ? QString::number(firstClient) + u'|' : QString();
-        l.isApmaksVeids = 1;
-        return l;
-    }
-    // Headers in key order: "client summa parpalikums", then allocations "invoice summa".
-    QStringList headers()
-    {
-        QStringList out;
-        fb::Query q(tran(),
-                    QStringLiteral("SELECT ISKLIENTS, SUMMA, PARPALIKUMS FROM O_APMAKS_HD ORDER "
-                                   "BY ISN"));
-        for (const fb::Query &r : q.rows())
-            out << QStringLiteral("%1 %2 %3")
-                            .arg(r.field(0).asInt())
-                            .arg(r.field(1).asDouble(), 0, 'f', 2)
-                            .arg(r.field(2).asDouble(), 0, 'f', 2);
-        return out;
-    }
-    QStringList allocations()
-    {
-        QStringList out;
-        fb::Query q(tran(),
-                    QStringLiteral("SELECT ISPAVOUTHD, SUMMA FROM O_APMAKS_DT ORDER BY ISN"));
-        for (const fb::Query &r : q.rows())
-            out << QStringLiteral("%1 %2")
-                            .arg(r.field(0).asInt())
-                            .arg(r.field(1).asDouble(), 0, 'f', 2);
-        return out;
-    }
-    double paid(int invoice)
-    {
-        return scalar(QStringLiteral("SELECT COALESCE(APMAKS_SUM,0) FROM O_PAVOUT_HD WHERE ISN=")
-                      + QString::number(invoice))
-                .toDouble();
-    }
-    static QString keys(std::initializer_list<int> list)
-    {
-        QString s;
-        for (int k : list)
-            s += QString::number(k) + u'|';
-        return s;
-    }
-};
+double headerTotal(PaymentsFixture &f)
+{
+    return f.scalar("SELECT SUM(COALESCE(SUMMA,0) + COALESCE(PARPALIKUMS,0)) FROM O_APMAKS_HD")
+            .toDouble();
+}
 
 } // namespace
 
-TEST(StatementWriter, RunsOfOneClientShareAHeaderAndTheLastCarriesTheRest)
+TEST(StatementWriter, HeaderPerClientRunAndTheRestOnTheLast)
 {
-    WriterFixture f;
-    const int a1 = f.invoice(f.a, "A1", 100), b1 = f.invoice(f.b, "B1", 50),
-              a2 = f.invoice(f.a, "A2", 30);
-    StatementWriter w(f.session);
-    ASSERT_TRUE(w.writePayment(f.line(200, WriterFixture::keys({a1, b1, a2}))));
-    EXPECT_EQ(f.headers(),
-              (QStringList{QString("%1 100.00 0.00").arg(f.a),
-                           QString("%1 50.00 0.00").arg(f.b),
-                           QString("%1 30.00 20.00").arg(f.a)}));
-    EXPECT_EQ(f.paid(a1) + f.paid(b1) + f.paid(a2), 180);
-    // The audit names each header it wrote.
-    EXPECT_EQ(f.audit().filter(QStringLiteral("O_APMAKS")).size(), 3);
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    const int b = f.addInvoice(f.other, "01.02.2024", "B", 40, 15.0);
+    const int c = f.addInvoice(f.other, "02.02.2024", "C", 20);
+    // The last key without its "|" still counts.
+    const QString keys = QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c);
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 100, keys)));
+    EXPECT_EQ(f.dialogs.messages(), QStringList());
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_DOUBLE_EQ(f.paid(b), 40);
+    EXPECT_DOUBLE_EQ(f.paid(c), 20);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
+    EXPECT_EQ(f.count("O_APMAKS_HD",
+                      QStringLiteral("ISKLIENTS=%1 AND SUMMA=45 AND "
+                                     "PARPALIKUMS=25")
+                              .arg(f.other)),
+              1);
+    EXPECT_DOUBLE_EQ(headerTotal(f), 100);
+    EXPECT_EQ(f.invoice(c).number.toString(), "NTRY-1");
+    EXPECT_EQ(f.brokenInvariants(), "");
+    EXPECT_EQ(f.audit().filter("|O_APMAKS|").size(), 2);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_DT").toInt(), 3);
 }
 
-TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndNeverMoreThanTheRest)
+TEST(StatementWriter, NoInvoiceGivesAnAdvanceOfTheFirstCandidate)
 {
-    WriterFixture f;
-    const int a1 = f.invoice(f.a, "A1", 100, 40), a2 = f.invoice(f.a, "A2", 80),
-              b1 = f.invoice(f.b, "B1", 10), closed = f.invoice(f.a, "A3", 10, 10);
-    StatementWriter w(f.session);
-    // 60 open on A1, 80 on A2 but only 10 left; an invoice listed twice pays what is still open;
-    // a closed one gets no allocation; B's header opens with SUMMA 0.
-    ASSERT_TRUE(w.writePayment(f.line(70, WriterFixture::keys({a1, a2, a1, closed, b1}))));
-    EXPECT_EQ(f.allocations(),
-              (QStringList{QString("%1 60.00").arg(a1), QString("%1 10.00").arg(a2)}));
-    EXPECT_EQ(f.headers(),
-              (QStringList{QString("%1 70.00 0.00").arg(f.a), QString("%1 0.00 0.00").arg(f.b)}));
-    EXPECT_EQ(f.paid(a1), 100);
-    EXPECT_EQ(f.paid(a2), 10);
-}
-
-TEST(StatementWriter, UnknownInvoicesAndUnfinishedListsGoToTheLinesClientAsAdvance)
-{
-    WriterFixture f;
-    const int a1 = f.invoice(f.a, "A1", 100);
-    StatementWriter w(f.session);
-    const struct
-    {
-        QString list;
-        QString header;
-    } cases[] = {{QString(), QString("%1 0.00 25.00").arg(f.b)},
-                 {QStringLiteral("999999|"), QString("%1 0.00 25.00").arg(f.b)},
-                 {QStringLiteral("abc|"), QString("%1 0.00 25.00").arg(f.b)},
-                 // Typed without the last "|": the tail is one more key, read once.
-                 {QString::number(a1), QString("%1 25.00 0.00").arg(f.a)}};
-    for (const auto &c : cases) {
-        f.exec(QStringLiteral("DELETE FROM O_APMAKS_DT"));
-        f.exec(QStringLiteral("DELETE FROM O_APMAKS_HD"));
-        ASSERT_TRUE(w.writePayment(f.line(25, c.list, f.b))) << c.list.toStdString();
-        EXPECT_EQ(f.headers(), QStringList{c.header}) << c.list.toStdString();
-    }
+    PaymentsFixture f;
+    const int paid = f.addInvoice(f.client, "01.02.2024", "P", 10, 10.0);
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 55, QString())));
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 5, QString::number(paid) + "|")));
+    EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("ISKLIENTS=%1 AND SUMMA=0").arg(f.client)), 2);
+    EXPECT_DOUBLE_EQ(headerTotal(f), 60);
+    EXPECT_EQ(f.count("O_APMAKS_DT"), 0);
 }
 
 TEST(StatementWriter, RefusedLinesLeaveNothingAndTheSaveGoesOn)
 {
-    WriterFixture f;
-    const int a1 = f.invoice(f.a, "A1", 100);
-    f.exec(QStringLiteral("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES ('2024-03-04', 'T')"));
-    StatementLine noClient = f.line(10, QString());
-    StatementLine noType = f.line(10, WriterFixture::keys({a1}));
-    noType.isApmaksVeids = 0;
-    StatementLine locked = f.line(10, WriterFixture::keys({a1}));
-    locked.datums = QDate(2024, 3, 4);
-    StatementLine good = f.line(10, WriterFixture::keys({a1}));
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    StatementPayment noClient = line(f, 10, QStringLiteral("x|"));
+    noClient.clients.clear();
+    noClient.date = QDate(2024, 4, 11);
+    StatementPayment noType = line(f, 10, QString::number(a) + "|");
+    noType.type = 0;
+    noType.date = QDate(2024, 4, 11);
+    f.lockDay("10.04.2024");
+    StatementPayment locked = line(f, 10, QString::number(a) + "|");
+    StatementPayment later = line(f, 10, QString::number(a) + "|");
+    later.date = QDate(2024, 4, 11);
+    // The second invoice's client fails after the first was paid: the whole line goes.
+    StatementPayment half = line(f, 10, QStringLiteral("%1|999999|").arg(a));
+    half.date = later.date;
+    half.clients.clear();
 
-    StatementWriter w(f.session);
-    w.save({noClient, noType, locked, good}, [](const QString &) { return true; });
+    EXPECT_FALSE(SaveStatementLine(f.session, noClient));
+    EXPECT_FALSE(SaveStatementLine(f.session, noType));
+    EXPECT_FALSE(SaveStatementLine(f.session, locked));
+    EXPECT_FALSE(SaveStatementLine(f.session, half));
     EXPECT_EQ(f.dialogs.messages(),
-              (QStringList{QStringLiteral("Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!"),
-                           QStringLiteral(
-                                   "Apmaksu izdarīt neizdevās !!! Nav izvēlēts apmaksas veids !!!"),
-                           QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!")}));
-    EXPECT_EQ(f.headers(), QStringList{QString("%1 10.00 0.00").arg(f.a)});
-    EXPECT_EQ(f.paid(a1), 10);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD")).toInt(), 1);
+              QStringList({"Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!",
+                           "Apmaksu izdarīt neizdevās !!! Nav izvēlēts apmaksas veids !!!",
+                           "Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!",
+                           "Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!"}));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(a), 0);
+    EXPECT_TRUE(SaveStatementLine(f.session, later));
+    EXPECT_DOUBLE_EQ(f.paid(a), 10);
 }
 
-TEST(StatementWriter, SavingAgainAsksAboutEachDuplicateAndLearnsAnAccountOnce)
+TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
 {
-    WriterFixture f;
-    const int a1 = f.invoice(f.a, "A1", 100);
-    StatementLine l = f.line(30, WriterFixture::keys({a1}), f.a);
-    l.konts = QStringLiteral("LV02NEW");
-    StatementLine known = f.line(5, QString(), f.a);
-    known.konts = QStringLiteral("LV01A"); // its own account: nothing learned
-    StatementWriter w(f.session);
-    QStringList asked;
-    const auto answerNo = [&](const QString &q) {
-        asked << q;
-        return false;
-    };
-    w.save({l, known}, answerNo);
-    EXPECT_TRUE(asked.isEmpty());
-    w.save({l, known}, answerNo);
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0],
-              QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : Maksātājs Datums: "
-                             "05.03.2024 Numurs: B1\nVai tiešām vēlaties dublēt ?"));
-    EXPECT_EQ(f.count(QStringLiteral("O_APMAKS_HD")), 2);
-    EXPECT_EQ(f.scalar(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=:K"),
-                       {{QStringLiteral("K"), f.a}})
-                      .toString(),
-              QStringLiteral("|1:LV02NEW|"));
-    // Yes writes the line again.
-    w.save({l}, [](const QString &) { return true; });
-    EXPECT_EQ(f.count(QStringLiteral("O_APMAKS_HD")), 3);
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    payments::statements::ImportLine item;
+    item.type = f.bank;
+    item.line.datums = QDate(2024, 4, 10);
+    item.line.numurs = QStringLiteral("NTRY-1");
+    item.line.konts = QStringLiteral("LV80BANK0000435195001");
+    item.line.klients = QStringLiteral("OZOLS SIA");
+    item.line.summa = 30;
+    item.line.isKlientLine = QString::number(f.client) + QLatin1Char('|');
+    item.line.isRekini = QString::number(a) + QLatin1Char('|');
+    payments::statements::SaveStatementList(f.session, {item});
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_EQ(
+            f.committed(
+                     QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
+                    .toString(),
+            "|1:LV80BANK0000435195001|");
+
+    // The same line again: asked; No skips it, Yes writes it as an advance (nothing open).
+    f.dialogs.answerNo();
+    f.dialogs.answerYes();
+    payments::statements::SaveStatementList(f.session, {item, item});
+    EXPECT_EQ(f.dialogs.questions(),
+              QStringList(2,
+                          "Šāda apmaksa jau ir ievadīta :\nKlients : OZOLS SIA Datums: "
+                          "10.04.2024 Numurs: NTRY-1\nVai tiešām vēlaties dublēt ?"));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
+    EXPECT_EQ(
+            f.scalar(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
+                    .toString(),
+            "|1:LV80BANK0000435195001|");
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndAnInvoiceListedTwiceOnce)
+{
+    PaymentsFixture f;
+    const int a1 = f.addInvoice(f.client, "01.02.2024", "A1", 100, 40.0);
+    const int a2 = f.addInvoice(f.client, "02.02.2024", "A2", 80);
+    const int closed = f.addInvoice(f.client, "03.02.2024", "A3", 10, 10.0);
+    const int b1 = f.addInvoice(f.other, "04.02.2024", "B1", 10);
+    // 60 open on A1, then only 10 of the rest for A2; A1 again and the closed one get nothing;
+    // B's run still opens a header of its own, with nothing on it.
+    const QString keys = QStringLiteral("%1|%2|%1|%3|%4|").arg(a1).arg(a2).arg(closed).arg(b1);
+    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 70, keys)));
+    EXPECT_DOUBLE_EQ(f.paid(a1), 100);
+    EXPECT_DOUBLE_EQ(f.paid(a2), 10);
+    EXPECT_DOUBLE_EQ(f.paid(b1), 0);
+    EXPECT_EQ(f.count("O_APMAKS_DT"), 2);
+    EXPECT_EQ(f.count("O_APMAKS_HD",
+                      QStringLiteral("ISKLIENTS=%1 AND SUMMA=0 AND PARPALIKUMS=0").arg(f.other)),
+              1);
+    EXPECT_DOUBLE_EQ(headerTotal(f), 70);
+    EXPECT_EQ(f.brokenInvariants(), "");
 }

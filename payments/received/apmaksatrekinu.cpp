@@ -1,0 +1,194 @@
+#include "payments/received/apmaksatrekinu.h"
+
+#include "core/procs/lockeddays.h"
+#include "core/procs/rounding.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/toolwindow.h"
+#include "payments/received/paymentrules.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/fb/database.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TApmaksatRekinu *ApmaksatRekinu = nullptr;
+
+namespace {
+
+struct InvoiceState
+{
+    bool found = false;
+    QString number;
+    double open = 0;
+    int type = 0;
+};
+
+InvoiceState readInvoice(TMainFormDati &session, int isn)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT NUMURS, KOPSUMMA, APMAKS_SUM, ISAPMAKSVEIDS FROM "
+                               "O_PAVOUT_HD WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    InvoiceState s;
+    if (q.eof())
+        return s;
+    s.found = true;
+    s.number = q.field(0).asString();
+    s.open = payments::ParadSum(q.field(1).value(), q.field(2).value());
+    s.type = q.field(3).asInt();
+    return s;
+}
+
+} // namespace
+
+TApmaksatRekinu::TApmaksatRekinu(TMainFormDati &session, QWidget *owner)
+    : QDialog(owner)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("ApmaksatRekinu"));
+    setWindowTitle(QStringLiteral("Rēķina apmaksa"));
+    auto *layout = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    m_date = new QDateEdit(this);
+    m_date->setObjectName(QStringLiteral("shApmaksDatums"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
+    m_date->setDate(QDate::currentDate());
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("shApmaksDok"));
+    m_number->setMaxLength(100);
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(QStringLiteral("shSumma"));
+    m_amount->setAlignment(Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("Apmaksas datums :"), this), 0, 0);
+    grid->addWidget(m_date, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Apmaksas dokuments :"), this), 1, 0);
+    grid->addWidget(m_number, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Summa :"), this), 2, 0);
+    grid->addWidget(m_amount, 2, 1);
+    layout->addLayout(grid);
+    auto *group = new QGroupBox(QStringLiteral("Apmaksas veids"), this);
+    auto *groupLayout = new QVBoxLayout(group);
+    m_type = new QComboBox(group);
+    m_type->setObjectName(QStringLiteral("ISAPMAKSVEIDS"));
+    m_type->setMaxVisibleItems(30);
+    m_type->setMinimumWidth(240);
+    groupLayout->addWidget(m_type);
+    layout->addWidget(group);
+    auto *buttons = new QHBoxLayout;
+    auto *pay = new QPushButton(QStringLiteral("A&pmaksāt"), this);
+    pay->setObjectName(QStringLiteral("btApmaksat"));
+    pay->setDefault(true);
+    auto *close = new QPushButton(QStringLiteral("&Aizvērt"), this);
+    close->setObjectName(QStringLiteral("btAizvert"));
+    buttons->addStretch();
+    buttons->addWidget(pay);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(pay, &QPushButton::clicked, this, [this] {
+        core::guarded([this] { btApmaksatClick(); });
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TApmaksatRekinu::reloadTypes(int preset)
+{
+    m_type->clear();
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS ORDER BY "
+                               "N_APMVEIDS.GNOS"));
+    for (const fb::Query &row : q.rows())
+        m_type->addItem(row.field(1).asString(), row.field(0).asInt());
+    // The invoice's own type, else the first by name.
+    const int index = m_type->findData(preset);
+    m_type->setCurrentIndex(index >= 0 ? index : (m_type->count() > 0 ? 0 : -1));
+}
+
+void TApmaksatRekinu::setInvoice(int invoiceIsn)
+{
+    m_invoice = invoiceIsn;
+    m_paid = false;
+    const InvoiceState s = readInvoice(m_session, invoiceIsn);
+    reloadTypes(s.type);
+    m_number->setText(s.number);
+    m_amount->setText(QString::number(RoundHalfAway(2, s.open), 'g', 15));
+}
+
+void TApmaksatRekinu::btApmaksatClick()
+{
+    if (m_type->currentIndex() < 0 || m_type->currentData().toInt() <= 0) {
+        platform::dialogs().message(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
+        m_type->setFocus();
+        return;
+    }
+    QString text = m_amount->text().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double amount = text.toDouble(&ok);
+    if (!ok)
+        throw platform::Error(QStringLiteral("'%1' nav derīgs skaitlis").arg(m_amount->text()));
+    if (amount == 0) {
+        platform::dialogs().message(QStringLiteral("Nav ievadīta apmaksas summa !!!"));
+        m_amount->setFocus();
+        return;
+    }
+    if (m_number->text().isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Nav ievadīts apmaksas Nr !!!"));
+        m_number->setFocus();
+        return;
+    }
+    if (!IsDayOpen(m_session, m_date->date())) {
+        platform::dialogs().message(
+                QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
+        return;
+    }
+    payments::PaymentInput p;
+    p.date = m_date->date();
+    p.number = m_number->text();
+    p.type = m_type->currentData().toInt();
+    p.amount = amount;
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    try {
+        payments::PaymentRules rules(m_session);
+        const auto result = rules.payInvoice(m_invoice, p);
+        if (result == payments::PaymentRules::PayResult::Paid)
+            m_paid = true;
+        else
+            platform::dialogs().message(QStringLiteral("Rēķins jau ir apmaksāts !!!"));
+    } catch (const std::exception &e) {
+        if (tran.active())
+            tran.rollbackRetaining();
+        platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
+                                    + platform::errorMessage(e));
+    }
+    accept();
+}
+
+bool PayInvoice(TMainFormDati &session, int invoiceIsn, QWidget *owner)
+{
+    const InvoiceState s = readInvoice(session, invoiceIsn);
+    if (!s.found || s.open < 0.01) {
+        platform::dialogs().message(QStringLiteral("Rēķins jau ir apmaksāts !!!"));
+        return false;
+    }
+    if (ApmaksatRekinu && &ApmaksatRekinu->session() != &session)
+        delete ApmaksatRekinu;
+    if (!ApmaksatRekinu) {
+        ApmaksatRekinu = new TApmaksatRekinu(session, owner);
+        QObject::connect(ApmaksatRekinu, &QObject::destroyed, [] { ApmaksatRekinu = nullptr; });
+    }
+    ApmaksatRekinu->setInvoice(invoiceIsn);
+    ApmaksatRekinu->exec();
+    return ApmaksatRekinu && ApmaksatRekinu->paid();
+}

@@ -1,0 +1,389 @@
+#include "payments/received/apmaksatrekinu.h"
+#include "payments/received/apmaksdati.h"
+#include "payments/received/apmaksedit.h"
+#include "payments/received/apmaksfiltrs.h"
+#include "platform/fb/datasetmodel.h"
+#include "platform/registry.h"
+#include "tests/payments/received/paymentsfixture.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowFixture : PaymentsFixture
+{
+    std::unique_ptr<To_apmaksEdit> open()
+    {
+        auto w = std::make_unique<To_apmaksEdit>(nullptr, session);
+        w->filtrs()->findChild<QCheckBox *>("chkVisiDatumi")->setChecked(true);
+        w->RefreshPaymentList(0, false);
+        return w;
+    }
+    template<typename T>
+    static T *child(QObject *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // Types a new payment into the window's controls.
+    void type(To_apmaksEdit &w, const QString &day, const QString &number, const QString &amount)
+    {
+        w.BtNewClick();
+        child<QDateEdit>(&w, "dtDatums")->setDate(at(day).date());
+        child<QLineEdit>(&w, "NUMURS")->setText(number);
+        auto *amountBox = child<QLineEdit>(&w, "SUMMA");
+        amountBox->setText(amount);
+        Q_EMIT amountBox->textEdited(amount);
+        auto *clients = child<QComboBox>(&w, "ISKLIENTS");
+        clients->setCurrentIndex(clients->findData(client));
+    }
+    static QStringList column(To_apmaksEdit &w, const char *gridName, int column)
+    {
+        auto *m = child<QTableView>(&w, gridName)->model();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->data(m->index(r, column)).toString();
+        return out;
+    }
+    static void selectOpenRows(To_apmaksEdit &w, const QList<int> &rows)
+    {
+        auto *grid = child<QTableView>(&w, "grdParadi");
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+} // namespace
+
+TEST(PaymentsWindow, TypedPaymentSavedAllocatedEditedDeleted)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 70);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", "100");
+    EXPECT_EQ(f.child<QComboBox>(w.get(), "ISAPMAKSVEIDS")->currentText(), "Banka");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.texts(), QStringList());
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::Browse);
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 1), QStringList({"B-1"}));
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 3), QStringList({"100.00"}));
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 4), QStringList({"30.00"}));
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_DT", 1), QStringList({"R-1"}));
+    EXPECT_EQ(w->paymentsOrder(), " O_APMAKS_HD.ISN ");
+    EXPECT_DOUBLE_EQ(f.paid(inv), 70);
+
+    // "Labot" shows the payment's own date: a new number does not move it.
+    f.child<QDateEdit>(w.get(), "dtDatums")->setDate(QDate(2024, 6, 1));
+    w->BtEditClick();
+    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 10));
+    EXPECT_FALSE(f.child<QLineEdit>(w.get(), "SUMMA")->isEnabled());
+    f.child<QLineEdit>(w.get(), "NUMURS")->setText("B-2");
+    w->BtSaveClick();
+    EXPECT_EQ(f.invoice(inv).number.toString(), "B-2");
+    EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 10));
+    EXPECT_TRUE(f.audit().last().startsWith("L|B-2|O_APMAKS_HD|"));
+    EXPECT_TRUE(f.audit().last().contains("NUMURS"));
+
+    f.dialogs.answerYes();
+    w->BtDeleteClick();
+    EXPECT_EQ(f.dialogs.questions(), QStringList({"Vai tiešām vēlaties dzēst ierakstu ?"}));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 0);
+    EXPECT_EQ(w->dati()->O_APMAKS_HD.recordCount(), 0);
+}
+
+TEST(PaymentsWindow, RefusedSaveKeepsTheEntryAndRemembersTheDate)
+{
+    WindowFixture f;
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "", "100");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages(), QStringList({"Nav ievadīts apmaksas dokumenta numurs !!!"}));
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    // The date passed its checks, so the next new payment starts with it.
+    w->cancelEntry();
+    w->BtNewClick();
+    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 10));
+}
+
+TEST(PaymentsWindow, AdvanceAsksNothingAndCancelSavesNothing)
+{
+    WindowFixture f;
+    f.addInvoice(f.client, "01.02.2024", "R-1", 10);
+    f.addInvoice(f.client, "02.02.2024", "R-2", 5.5);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", "1");
+    w->showOpenInvoices();
+    WindowFixture::selectOpenRows(*w, {0, 1});
+    EXPECT_EQ(f.child<QLabel>(w.get(), "shAtlasSumma")->text().trimmed(), "15.50");
+    EXPECT_EQ(f.child<QLineEdit>(w.get(), "SUMMA")->text(), "15.50");
+    EXPECT_EQ(f.child<QLabel>(w.get(), "PAVADZSUM")->text().trimmed(), "15.50");
+
+    f.dialogs.answerCancel();
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.questions(), QStringList({"Vai apmaksāt TIKAI atlasītās pavadzīmes ?"}));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_EQ(w->paymentsOrder(), " O_APMAKS_HD.ISN ");
+
+    f.dialogs.clear();
+    f.type(*w, "10.04.2024", "B-2", "40");
+    w->showOpenInvoices();
+    WindowFixture::selectOpenRows(*w, {0});
+    f.child<QLineEdit>(w.get(), "SUMMA")->setText("40");
+    Q_EMIT f.child<QLineEdit>(w.get(), "SUMMA")->textEdited("40");
+    f.child<QCheckBox>(w.get(), "chkAvanss")->setChecked(true);
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.questions(), QStringList());
+    EXPECT_EQ(f.scalar("SELECT SUMMA FROM O_APMAKS_HD").toDouble(), 0);
+    EXPECT_EQ(f.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD").toDouble(), 40);
+}
+
+TEST(PaymentsWindow, SelectedInvoicesPaidWhenAsked)
+{
+    WindowFixture f;
+    const int older = f.addInvoice(f.client, "01.02.2024", "R-1", 10);
+    const int newer = f.addInvoice(f.client, "02.02.2024", "R-2", 5.5);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", "1");
+    w->showOpenInvoices();
+    WindowFixture::selectOpenRows(*w, {1});
+    f.dialogs.answerYes();
+    w->BtSaveClick();
+    EXPECT_DOUBLE_EQ(f.paid(older), 0);
+    EXPECT_DOUBLE_EQ(f.paid(newer), 5.5);
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+TEST(PaymentsWindow, SelectionFilterAndOrders)
+{
+    WindowFixture f;
+    payments::PaymentRules rules(f.session);
+    auto add = [&](const char *day, const char *number, double amount) {
+        payments::PaymentInput p;
+        p.date = PaymentsFixture::at(day).date();
+        p.number = number;
+        p.client = f.client;
+        p.type = f.bank;
+        p.amount = amount;
+        rules.saveNewPayment(p, payments::PaymentRules::Way::Advance);
+    };
+    add("01.03.2024", "A'1", 0.01);
+    add("02.03.2024", "B", 0.02);
+    add("03.03.2024", "C", 0.005);
+    auto w = f.open();
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 1), QStringList({"C", "B", "A'1"}));
+
+    // The number is a value: a quote finds its own payment and nothing else.
+    w->filtrs()->findChild<QLineEdit *>("edNrPavadz")->setText("A'1");
+    w->RefreshPaymentList(0, false);
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 1), QStringList({"A'1"}));
+    w->filtrs()->findChild<QLineEdit *>("edNrPavadz")->setText("' OR 1=1 --");
+    w->RefreshPaymentList(0, false);
+    EXPECT_EQ(w->dati()->O_APMAKS_HD.recordCount(), 0);
+    EXPECT_EQ(f.dialogs.messages(), QStringList());
+    w->filtrs()->findChild<QLineEdit *>("edNrPavadz")->clear();
+
+    w->filtrs()->findChildren<QRadioButton *>().at(1)->setChecked(true);
+    w->RefreshPaymentList(0, false);
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 1), QStringList({"B", "A'1"}));
+    EXPECT_FALSE(payments::isRedRemainder(0.01));
+    EXPECT_TRUE(payments::isRedRemainder(0.02));
+    w->filtrs()->findChildren<QRadioButton *>().at(0)->setChecked(true);
+
+    for (const char *field :
+         {"KOPA", "KLIENTS", "NUMURS", "PARPALIKUMS", "SUMMA", "ISN", "DATUMS"}) {
+        w->sortBy(field);
+        EXPECT_EQ(w->dati()->O_APMAKS_HD.recordCount(), 3) << field;
+    }
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 1), QStringList({"C", "B", "A'1"}));
+    w->sortBy("NUMURS");
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 1), QStringList({"A'1", "B", "C"}));
+    EXPECT_EQ(f.dialogs.messages(), QStringList());
+}
+
+TEST(PaymentsWindow, SavedOrdersApplyFromTheSecondListingAndForeignOnesAreIgnored)
+{
+    WindowFixture f;
+    {
+        platform::Registry reg;
+        ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_apmaks", true));
+        reg.writeString("Kartiba", "O_APMAKS_HD.NUMURS");
+        reg.writeString("KartibaParadi", "NUMURS; DROP TABLE X");
+    }
+    {
+        auto w = f.open();
+        EXPECT_EQ(w->paymentsOrder(), "O_APMAKS_HD.NUMURS");
+        EXPECT_EQ(w->openInvoicesOrder(), "");
+        w->sortOpenInvoicesBy("DATUMS");
+    }
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_apmaks", false));
+    EXPECT_EQ(reg.readString("KartibaParadi").value_or(""), " O_PAVOUT_HD.DATUMS ");
+}
+
+TEST(PaymentsWindow, SaveOutsideThePeriodMovesIt)
+{
+    WindowFixture f;
+    auto w = f.open();
+    auto *all = w->filtrs()->findChild<QCheckBox *>("chkVisiDatumi");
+    all->setChecked(false);
+    w->filtrs()->findChild<QDateEdit *>("dtDatumsNo")->setDate(QDate(2024, 1, 1));
+    w->filtrs()->findChild<QDateEdit *>("dtDatumsLidz")->setDate(QDate(2024, 1, 31));
+    w->RefreshPaymentList(0, false);
+    f.type(*w, "10.04.2024", "B-1", "5");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Esošais filtrs tiek pārlikts uz apmaksas datumu !!!"}));
+    EXPECT_EQ(w->filtrs()->filter().from, QDate(2024, 4, 10));
+    EXPECT_EQ(w->filtrs()->filter().to, QDate(2024, 4, 10));
+    EXPECT_EQ(w->currentIsn(), f.scalar("SELECT ISN FROM O_APMAKS_HD").toInt());
+}
+
+TEST(PaymentsWindow, DistributionFromTheWindow)
+{
+    WindowFixture f;
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", "50");
+    w->BtSaveClick();
+    const int inv = f.addInvoice(f.client, "01.05.2024", "R-1", 20);
+    w->RefreshPaymentList(0, false);
+    w->BtParpalikumsClick();
+    EXPECT_DOUBLE_EQ(f.paid(inv), 20);
+    EXPECT_EQ(WindowFixture::column(*w, "grdO_APMAKS_HD", 4), QStringList({"30.00"}));
+
+    // Nothing left: refused.
+    f.addInvoice(f.client, "02.05.2024", "R-2", 30);
+    w->BtParpalikumsClick();
+    f.dialogs.clear();
+    w->BtParpalikumsClick();
+    EXPECT_EQ(f.dialogs.messages(), QStringList({"Nav ko sadalīt !!!"}));
+}
+
+TEST(PaymentsWindow, TwoSelectedPaymentsDeletedWithTwoAuditRecords)
+{
+    WindowFixture f;
+    auto w = f.open();
+    for (const char *number : {"B-1", "B-2"}) {
+        f.type(*w, "10.04.2024", number, "5");
+        w->BtSaveClick();
+    }
+    auto *grid = WindowFixture::child<QTableView>(w.get(), "grdO_APMAKS_HD");
+    grid->selectAll();
+    f.dialogs.answerYes();
+    w->BtDeleteClick();
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_EQ(f.auditNotes().filter(QRegularExpression("^D\\|")).size(), 2);
+
+    // Nothing in the list: nothing to delete.
+    f.dialogs.clear();
+    w->BtDeleteClick();
+    EXPECT_EQ(f.dialogs.messages(), QStringList({"Nav datu, ko dzēst !!!"}));
+}
+
+TEST(PayInvoiceDialog, PresetsAndPays)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-7", 100, 87.5);
+    TApmaksatRekinu dialog(f.session);
+    dialog.setInvoice(inv);
+    EXPECT_EQ(WindowFixture::child<QLineEdit>(&dialog, "shSumma")->text(), "12.5");
+    EXPECT_EQ(WindowFixture::child<QLineEdit>(&dialog, "shApmaksDok")->text(), "R-7");
+    EXPECT_EQ(WindowFixture::child<QComboBox>(&dialog, "ISAPMAKSVEIDS")->currentText(), "Banka");
+
+    WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText("0");
+    dialog.btApmaksatClick();
+    EXPECT_EQ(f.dialogs.messages(), QStringList({"Nav ievadīta apmaksas summa !!!"}));
+    WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText("20");
+    WindowFixture::child<QLineEdit>(&dialog, "shApmaksDok")->clear();
+    dialog.btApmaksatClick();
+    EXPECT_EQ(f.dialogs.messages().last(), "Nav ievadīts apmaksas Nr !!!");
+    WindowFixture::child<QLineEdit>(&dialog, "shApmaksDok")->setText("KASE-1");
+    auto *types = WindowFixture::child<QComboBox>(&dialog, "ISAPMAKSVEIDS");
+    types->setCurrentIndex(types->findData(f.cash));
+    dialog.btApmaksatClick();
+    EXPECT_TRUE(dialog.paid());
+    EXPECT_DOUBLE_EQ(f.paid(inv), 100);
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD").toDouble(), 7.5);
+    EXPECT_EQ(f.invoice(inv).type, f.cash);
+
+    // The invoice's own type is preset next time; a paid invoice is refused at once.
+    f.dialogs.clear();
+    EXPECT_FALSE(PayInvoice(f.session, inv, nullptr));
+    EXPECT_EQ(f.dialogs.messages(), QStringList({"Rēķins jau ir apmaksāts !!!"}));
+    const int other = f.addInvoice(f.client, "01.03.2024", "R-8", 100);
+    f.exec("UPDATE O_PAVOUT_HD SET ISAPMAKSVEIDS=:T WHERE ISN=:I", {{"T", f.cash}, {"I", other}});
+    dialog.setInvoice(other);
+    EXPECT_EQ(types->currentText(), "Kase");
+    EXPECT_EQ(WindowFixture::child<QLineEdit>(&dialog, "shSumma")->text(), "100");
+}
+
+TEST(PayInvoiceDialog, FailureRollsBackAndSaysSo)
+{
+    WindowFixture f;
+    // An invoice without a client cannot give its payment one.
+    const int inv = f.insert("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS, APMAKS_SUM) VALUES "
+                             "('2024-02-01', 'R-9', 0) RETURNING ISN");
+    f.exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                          "NODOKLIS) VALUES (%1, %2, 50, 1, 0)")
+                   .arg(inv)
+                   .arg(f.service));
+    f.tran().commitRetaining();
+    TApmaksatRekinu dialog(f.session);
+    dialog.setInvoice(inv);
+    dialog.btApmaksatClick();
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(f.dialogs.messages()[0].startsWith("Apmaksu izdarīt neizdevās !!! "));
+    EXPECT_FALSE(dialog.paid());
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 0);
+    EXPECT_EQ(f.auditNotes(), QStringList());
+}
+
+TEST(PaymentsWindow, FailedSaveRollsBackAndTheWindowGoesOn)
+{
+    WindowFixture f;
+    const int first = f.addInvoice(f.client, "01.02.2024", "R-1", 10);
+    const int second = f.addInvoice(f.client, "02.02.2024", "R-2", 10);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", "10");
+    w->BtSaveClick();
+    ASSERT_DOUBLE_EQ(f.paid(first), 10);
+
+    // A type removed by someone else meanwhile: the insert fails.
+    f.exec("DELETE FROM N_APMVEIDS WHERE ISN=:I", {{"I", f.cash}});
+    f.tran().commitRetaining();
+    f.type(*w, "10.04.2024", "B-2", "10");
+    auto *types = WindowFixture::child<QComboBox>(w.get(), "ISAPMAKSVEIDS");
+    types->setCurrentIndex(types->findData(f.cash));
+    w->show();
+    QTest::mouseClick(WindowFixture::child<QToolButton>(w.get(), "BtSave"), Qt::LeftButton);
+    const QStringList messages = f.dialogs.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith("Apmaksu saglabāt neizdevās !!! "));
+    EXPECT_FALSE(messages[1].startsWith("Apmaksu"));
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+    EXPECT_TRUE(f.tran().active());
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 1);
+
+    types->setCurrentIndex(types->findData(f.bank));
+    w->BtSaveClick();
+    EXPECT_DOUBLE_EQ(f.paid(second), 10);
+    EXPECT_EQ(f.brokenInvariants(), "");
+}

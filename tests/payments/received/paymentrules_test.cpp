@@ -1,0 +1,373 @@
+#include "payments/received/apmaksdati.h"
+#include "payments/received/paymentrules.h"
+#include "tests/payments/received/paymentsfixture.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using payments::OpenInvoice;
+using payments::PaymentInput;
+using payments::PaymentRules;
+using Way = payments::PaymentRules::Way;
+
+namespace {
+
+PaymentInput payment(const PaymentsFixture &f, double amount, const QString &number = "B-1")
+{
+    PaymentInput p;
+    p.date = QDate(2024, 4, 10);
+    p.number = number;
+    p.client = f.client;
+    p.type = f.bank;
+    p.amount = amount;
+    return p;
+}
+
+} // namespace
+
+TEST(PaymentAllocation, AutomaticPaysOldestFirstAndKeepsTheRest)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.03.2024", "A", 60);
+    const int b = f.addInvoice(f.client, "01.02.2024", "B", 100, 30.0);
+    PaymentRules rules(f.session);
+    const int h = rules.saveNewPayment(payment(f, 100), Way::Automatic);
+    EXPECT_DOUBLE_EQ(f.paid(b), 100);
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_DOUBLE_EQ(f.header(h).summa, 100);
+    EXPECT_DOUBLE_EQ(f.header(h).remainder, 0);
+    const auto bi = f.invoice(b);
+    EXPECT_EQ(bi.number.toString(), "B-1");
+    EXPECT_EQ(bi.date.toDateTime().date(), QDate(2024, 4, 10));
+    EXPECT_EQ(bi.type, f.bank);
+    // The allocation carries the invoice's own date and number.
+    EXPECT_EQ(f.scalar("SELECT NUMURS FROM O_APMAKS_DT WHERE ISPAVOUTHD=:I", {{"I", b}}).toString(),
+              "B");
+    EXPECT_EQ(f.scalar("SELECT DATUMS FROM O_APMAKS_DT WHERE ISPAVOUTHD=:I", {{"I", b}})
+                      .toDateTime()
+                      .date(),
+              QDate(2024, 2, 1));
+    // Committed: another workstation sees it.
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt(), 2);
+
+    // More than is open: the rest stays as the payment's remainder.
+    const int h2 = rules.saveNewPayment(payment(f, 200, "B-2"), Way::Automatic);
+    EXPECT_DOUBLE_EQ(f.header(h2).summa, 30);
+    EXPECT_DOUBLE_EQ(f.header(h2).remainder, 170);
+    EXPECT_EQ(f.invoice(a).number.toString(), "B-2");
+    EXPECT_EQ(f.brokenInvariants(), "");
+    EXPECT_EQ(f.audit().filter("O_APMAKS_HD").size(), 2);
+}
+
+TEST(PaymentAllocation, TinyOpenAmountsSkippedAutomaticallyPaidWhenSelected)
+{
+    PaymentsFixture f;
+    const int tiny = f.addInvoice(f.client, "01.01.2024", "T", 10, 9.992);
+    const int big = f.addInvoice(f.client, "01.02.2024", "G", 70);
+    PaymentRules rules(f.session);
+    const int h = rules.saveNewPayment(payment(f, 200), Way::Automatic);
+    EXPECT_DOUBLE_EQ(f.paid(tiny), 9.992);
+    EXPECT_DOUBLE_EQ(f.allocated(big, h), 70);
+    EXPECT_DOUBLE_EQ(f.header(h).remainder, 130);
+
+    const int h2 = rules.saveNewPayment(payment(f, 5, "S-1"), Way::Selected, {{tiny, f.client}});
+    EXPECT_NEAR(f.allocated(tiny, h2), 0.008, 1e-9);
+    EXPECT_NEAR(f.header(h2).summa, 0.008, 1e-9);
+    EXPECT_NEAR(f.header(h2).remainder, 4.992, 1e-9);
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+TEST(PaymentAllocation, SelectedWayStartsAHeaderPerClientAndStopsWhenSpent)
+{
+    PaymentsFixture f;
+    const int mine = f.addInvoice(f.client, "01.02.2024", "M", 40);
+    const int theirs = f.addInvoice(f.other, "01.01.2024", "O", 50);
+    const int last = f.addInvoice(f.client, "01.03.2024", "L", 30);
+    PaymentRules rules(f.session);
+    const int h = rules.saveNewPayment(
+            payment(f, 60), Way::Selected, {{mine, f.client}, {theirs, f.other}, {last, f.client}});
+    // 40 to the first client's invoice, 20 to the other's under a header of its own, then spent.
+    EXPECT_DOUBLE_EQ(f.paid(mine), 40);
+    EXPECT_DOUBLE_EQ(f.paid(theirs), 20);
+    EXPECT_DOUBLE_EQ(f.paid(last), 0);
+    EXPECT_EQ(f.header(h).client, f.other);
+    EXPECT_DOUBLE_EQ(f.header(h).summa, 20);
+    EXPECT_DOUBLE_EQ(f.header(h).remainder, 0);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+TEST(PaymentAllocation, AdvanceKeepsTheWholeAmountAndNegativeAmountsBookAsThePartSays)
+{
+    PaymentsFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "A", 100, 50.0);
+    PaymentRules rules(f.session);
+    const int h = rules.saveNewPayment(payment(f, 80), Way::Advance, {{inv, f.client}});
+    EXPECT_DOUBLE_EQ(f.header(h).summa, 0);
+    EXPECT_DOUBLE_EQ(f.header(h).remainder, 80);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 50);
+
+    // A negative amount lowers the first listed invoice's paid amount.
+    const int n = rules.saveNewPayment(payment(f, -10, "N-1"), Way::Automatic);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 40);
+    EXPECT_DOUBLE_EQ(f.header(n).summa, -10);
+    EXPECT_DOUBLE_EQ(f.header(n).remainder, 0);
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+TEST(PaymentChecks, SevenChecksInOrder)
+{
+    PaymentsFixture f;
+    f.lockDay("05.04.2024");
+    PaymentRules rules(f.session);
+    struct Case
+    {
+        void (*change)(PaymentInput &);
+        bool isNew;
+        const char *message; // empty: saved
+    };
+    const Case cases[] = {
+            {[](PaymentInput &p) { p.date = QDate(); }, true, "Nav ievadīts apmaksas datums !!!"},
+            {[](PaymentInput &p) { p.date = QDate(1899, 12, 30); },
+             true,
+             "Nav ievadīts apmaksas datums !!!"},
+            {[](PaymentInput &p) { p.date = QDate(1899, 12, 31); },
+             true,
+             "Datums nevar būt mazāks par 01.01.1900 !!!"},
+            {[](PaymentInput &p) { p.date = QDate(1900, 1, 1); }, true, ""},
+            {[](PaymentInput &p) { p.date = QDate(2024, 4, 5); },
+             true,
+             "Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"},
+            {[](PaymentInput &p) { p.number = "  "; },
+             true,
+             "Nav ievadīts apmaksas dokumenta numurs !!!"},
+            {[](PaymentInput &p) { p.client = 0; }, true, "Nav izvēlēts klients !!!"},
+            {[](PaymentInput &p) { p.type = 0; }, true, "Nav izvēlēts apmaksas veids !!!"},
+            // A new payment needs an amount of its own, whatever remainder was typed.
+            {[](PaymentInput &p) {
+                 p.amount = 0;
+                 p.remainder = 5;
+             },
+             true,
+             "Nav ievadīta apmaksas summa !!!"},
+            {[](PaymentInput &p) {
+                 p.amount = 0;
+                 p.remainder = 5;
+             },
+             false,
+             ""},
+            // The first failing check wins.
+            {[](PaymentInput &p) {
+                 p.number.clear();
+                 p.client = 0;
+                 p.amount = 0;
+             },
+             true,
+             "Nav ievadīts apmaksas dokumenta numurs !!!"},
+    };
+    for (const Case &c : cases) {
+        PaymentInput p = payment(f, 10);
+        c.change(p);
+        const auto refusal = rules.check(p, c.isNew);
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
+                << c.message;
+    }
+}
+
+TEST(PaymentEdit, NewNumberRepointsOnlyInvoicesStillNamingThePayment)
+{
+    PaymentsFixture f;
+    const int x = f.addInvoice(f.client, "01.02.2024", "X", 30);
+    const int y = f.addInvoice(f.client, "01.03.2024", "Y", 50);
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 60, "P-1"), Way::Automatic);
+    rules.saveNewPayment(payment(f, 20, "Q-1"), Way::Automatic);
+    ASSERT_EQ(f.invoice(y).number.toString(), "Q-1");
+
+    PaymentInput changed = payment(f, 60, "P-2");
+    changed.date = QDate(2024, 4, 11);
+    rules.saveEditedPayment(p, changed, {QDate(2024, 4, 10), "P-1", f.bank});
+    EXPECT_EQ(f.invoice(x).number.toString(), "P-2");
+    EXPECT_EQ(f.invoice(x).date.toDateTime().date(), QDate(2024, 4, 11));
+    EXPECT_EQ(f.invoice(y).number.toString(), "Q-1");
+    EXPECT_DOUBLE_EQ(f.header(p).summa, 60);
+    EXPECT_EQ(f.auditNotes().last(), "L|P-2|");
+    EXPECT_EQ(f.committed("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=" + QString::number(p))
+                      .toString(),
+              "P-2");
+}
+
+TEST(PaymentEdit, FailedEditLeavesNothingBehind)
+{
+    PaymentsFixture f;
+    const int x = f.addInvoice(f.client, "01.02.2024", "X", 30);
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 30, "P-1"), Way::Automatic);
+    PaymentInput bad = payment(f, 30, "P-2");
+    bad.type = 999; // no such payment type
+    EXPECT_ANY_THROW(rules.saveEditedPayment(p, bad, {QDate(2024, 4, 10), "P-1", f.bank}));
+    f.tran().commitRetaining();
+    EXPECT_EQ(f.invoice(x).number.toString(), "P-1");
+    EXPECT_FALSE(f.auditNotes().contains("L|P-2|"));
+}
+
+TEST(PaymentDelete, TakesAllocationsBackByTheRule)
+{
+    PaymentsFixture f;
+    const int whole = f.addInvoice(f.client, "01.02.2024", "W", 30);
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 30, "P-1"), Way::Automatic);
+    const int part = f.addInvoice(f.client, "01.03.2024", "H", 80, 20.0);
+    const int q = rules.saveNewPayment(payment(f, 30, "Q-1"), Way::Automatic);
+    ASSERT_DOUBLE_EQ(f.paid(part), 50);
+
+    rules.deletePayment(p);
+    EXPECT_DOUBLE_EQ(f.paid(whole), 0);
+    EXPECT_EQ(f.invoice(whole).number.toString(), "");
+    EXPECT_TRUE(f.invoice(whole).date.isNull());
+    EXPECT_EQ(f.invoice(whole).type, f.bank);
+    rules.deletePayment(q);
+    EXPECT_DOUBLE_EQ(f.paid(part), 20);
+    EXPECT_EQ(f.invoice(part).number.toString(), "Q-1");
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_EQ(f.count("O_APMAKS_DT"), 0);
+    const QStringList notes = f.auditNotes();
+    EXPECT_EQ(notes.filter(QRegularExpression("^D\\|")).size(), 2);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 0);
+}
+
+TEST(OpenInvoices, ListedByOpenAmountWithParadSum)
+{
+    PaymentsFixture f;
+    f.addInvoice(f.client, "01.01.2024", "EMPTY", 25, QVariant());
+    f.addInvoice(f.client, "02.01.2024", "ZERO", 0, QVariant());
+    f.addInvoice(f.client, "03.01.2024", "P004", 10, 9.996);
+    f.addInvoice(f.client, "04.01.2024", "P005", 10, 9.995);
+    f.addInvoice(f.client, "05.01.2024", "PAID", 10, 10.0);
+    f.addInvoice(f.other, "06.01.2024", "OTHER", 10);
+    To_apmaksDati dati(f.session);
+    dati.LoadOpenInvoices(f.client, QString());
+    QStringList numbers;
+    QList<double> open;
+    for (int row = 0; row < dati.qParads.recordCount(); ++row) {
+        numbers << dati.qParads.value(row, dati.qParads.fieldIndex("NUMURS")).toString();
+        open << dati.ParadSum(row);
+    }
+    EXPECT_EQ(numbers, QStringList({"EMPTY", "ZERO", "P005"}));
+    ASSERT_EQ(open.size(), 3);
+    EXPECT_DOUBLE_EQ(open[0], 25);
+    EXPECT_DOUBLE_EQ(open[1], 0);
+
+    // Only the window's own orders are used; any other text falls back to oldest first.
+    dati.LoadOpenInvoices(f.client, " O_PAVOUT_HD.NUMURS ");
+    EXPECT_EQ(dati.qParads.value(0, dati.qParads.fieldIndex("NUMURS")).toString(), "EMPTY");
+    EXPECT_FALSE(payments::isOpenInvoicesOrder("1; DROP TABLE O_APMAKS_HD"));
+    EXPECT_EQ(payments::openInvoicesSql("NUMURS DESC").right(40),
+              payments::openInvoicesSql(QString()).right(40));
+}
+
+TEST(PaymentDistribution, SpendsTheRemainderAndNotesItWithTheUsersSeparator)
+{
+    PaymentsFixture f;
+    const QLocale former;
+    QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia));
+    f.addInvoice(f.client, "01.01.2024", "OLD", 40);
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 100, "P-1"), Way::Automatic);
+    ASSERT_DOUBLE_EQ(f.header(p).remainder, 60);
+
+    // No open invoice: nothing changes, the audit record is still written.
+    EXPECT_DOUBLE_EQ(rules.distributeRemainder(p, std::nullopt), 60);
+    EXPECT_DOUBLE_EQ(f.header(p).summa, 40);
+    EXPECT_EQ(f.auditNotes().last(), "PARP|P-1|SakumaPārpal=60,00 BeiguPārpalik=60,00");
+
+    const int inv = f.addInvoice(f.client, "01.05.2024", "NEW", 25);
+    EXPECT_DOUBLE_EQ(rules.distributeRemainder(p, std::nullopt), 35);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 25);
+    EXPECT_DOUBLE_EQ(f.header(p).summa, 65);
+    EXPECT_DOUBLE_EQ(f.header(p).remainder, 35);
+    EXPECT_EQ(f.auditNotes().last(), "PARP|P-1|SakumaPārpal=60,00 BeiguPārpalik=35,00");
+
+    // The selected way pays only invoices of the payment's own client.
+    const int mine = f.addInvoice(f.client, "02.05.2024", "MINE", 10);
+    const int theirs = f.addInvoice(f.other, "02.05.2024", "THEIRS", 10);
+    EXPECT_DOUBLE_EQ(
+            rules.distributeRemainder(p, QList<OpenInvoice>{{theirs, f.other}, {mine, f.client}}),
+            25);
+    EXPECT_DOUBLE_EQ(f.paid(mine), 10);
+    EXPECT_DOUBLE_EQ(f.paid(theirs), 0);
+    EXPECT_EQ(f.brokenInvariants(), "");
+    QLocale::setDefault(former);
+}
+
+TEST(PaymentDistribution, LockedDayDoesNotStopIt)
+{
+    PaymentsFixture f;
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 50), Way::Advance);
+    f.lockDay("10.04.2024");
+    const int inv = f.addInvoice(f.client, "01.05.2024", "NEW", 20);
+    EXPECT_DOUBLE_EQ(rules.distributeRemainder(p, std::nullopt), 30);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 20);
+}
+
+TEST(PayInvoice, PartExcessAndRounding)
+{
+    struct Case
+    {
+        double amount;
+        double summa;
+        double remainder;
+        double paid;
+    };
+    const Case cases[] = {
+            {100, 100, 0, 100},
+            {150, 100, 50, 100},
+            {100.004, 100, 0, 100},
+            {40, 40, 0, 40},
+            {-10, -10, 0, -10},
+    };
+    for (const Case &c : cases) {
+        PaymentsFixture f;
+        const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 100);
+        PaymentRules rules(f.session);
+        PaymentInput p = payment(f, c.amount, QString(25, QChar('N')));
+        p.client = 0;
+        ASSERT_EQ(rules.payInvoice(inv, p), PaymentRules::PayResult::Paid);
+        const int h = f.scalar("SELECT MAX(ISN) FROM O_APMAKS_HD").toInt();
+        EXPECT_DOUBLE_EQ(f.header(h).summa, c.summa) << c.amount;
+        EXPECT_DOUBLE_EQ(f.header(h).remainder, c.remainder) << c.amount;
+        EXPECT_DOUBLE_EQ(f.paid(inv), c.paid) << c.amount;
+        EXPECT_EQ(f.header(h).client, f.client);
+        // The header keeps 20 characters, the invoice the whole number.
+        EXPECT_EQ(f.scalar("SELECT NUMURS FROM O_APMAKS_HD").toString().size(), 20);
+        EXPECT_EQ(f.invoice(inv).number.toString().size(), 25);
+        EXPECT_EQ(f.brokenInvariants(), "");
+    }
+}
+
+TEST(PayInvoice, AlreadyPaidInvoiceIsRefusedFromItsFreshRow)
+{
+    PaymentsFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 10, 9.993);
+    PaymentRules rules(f.session);
+    EXPECT_EQ(rules.payInvoice(inv, payment(f, 5)), PaymentRules::PayResult::AlreadyPaid);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+}
+
+TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
+{
+    payments::PaymentFilter filter;
+    filter.number = "A'1";
+    const auto q = payments::paymentListQuery(filter, "N_KLIENTS.GNOS; DELETE");
+    EXPECT_FALSE(q.sql.contains("A'1"));
+    EXPECT_FALSE(q.sql.contains("DELETE"));
+    EXPECT_TRUE(q.sql.endsWith(" ORDER BY O_APMAKS_HD.DATUMS DESCENDING"));
+    EXPECT_EQ(q.values.value("NRPAVADZ").toString(), "A'1");
+    for (const char *field : {"KOPA", "KLIENTS", "DATUMS", "ISN", "NUMURS", "PARPALIKUMS", "SUMMA"})
+        EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderForField(field))) << field;
+    EXPECT_EQ(payments::paymentOrderForField("KOPA"), "O_APMAKS_HD.SUMMA");
+    EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderByKey()));
+}

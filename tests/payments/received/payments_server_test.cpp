@@ -1,0 +1,146 @@
+// Two workstations paying one invoice through the Firebird server.
+#include "core/procs/defaultrows.h"
+#include "core/session/mainformdati.h"
+#include "payments/received/paymentrules.h"
+#include "payments/statements/statementwriter.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Workstation
+{
+    explicit Workstation(const QString &path)
+    {
+        session.CORVANTIS_DB.setPath(testsupport::testServer() + QLatin1Char(':') + path);
+        session.CORVANTIS_DB.connect();
+        session.CurrentUserName = QStringLiteral("ANNA");
+        session.CurrentUserRights = QStringLiteral("10_TTTT");
+        session.CORVANTIS_DB_TRAN.startIfNeeded();
+    }
+    QVariant scalar(const QString &sql)
+    {
+        session.CORVANTIS_DB_TRAN.startIfNeeded();
+        fb::Query q(session.CORVANTIS_DB_TRAN, sql);
+        return q.scalar();
+    }
+    int insert(const QString &sql)
+    {
+        fb::Query q(session.CORVANTIS_DB_TRAN, sql);
+        q.exec();
+        return q.field(0).asInt();
+    }
+    TMainFormDati session;
+};
+
+} // namespace
+
+TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
+{
+    if (testsupport::testServer().isEmpty())
+        GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set";
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
+    Workstation a(file.path());
+    Workstation b(file.path());
+    testsupport::RecordingDialogs dialogs;
+    MainFormDati = &a.session;
+    EnsureDefaultRows();
+    const int client = a.insert("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                                "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN");
+    const int type = a.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
+    const int group = a.insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('D') RETURNING ISN");
+    const int service = a.insert(QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES "
+                                                "(%1, 'K') RETURNING ISN")
+                                         .arg(group));
+    const int invoice = a.insert(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, "
+                                                "NUMURS, APMAKS_SUM) VALUES (%1, '2024-02-01', "
+                                                "'R-1', 0) RETURNING ISN")
+                                         .arg(client));
+    a.insert(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                            "NODOKLIS) VALUES (%1, %2, 100, 1, 0) RETURNING ISN")
+                     .arg(invoice)
+                     .arg(service));
+    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+
+    payments::PaymentInput p;
+    p.date = QDate(2024, 4, 10);
+    p.number = QStringLiteral("A-1");
+    p.client = client;
+    p.type = type;
+    p.amount = 60;
+
+    // A is in the middle of paying 60: its allocation is written, not yet committed.
+    payments::PaymentRules rulesA(a.session);
+    const int headerA = a.insert(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, "
+                                                "ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+                                                "PARPALIKUMS) VALUES (%1, %2, '2024-04-10', "
+                                                "'A-1', 60, 0) RETURNING ISN")
+                                         .arg(client)
+                                         .arg(type));
+    ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(invoice, headerA, 60, p.stamp()), 60);
+
+    MainFormDati = &b.session;
+    payments::PaymentRules rulesB(b.session);
+    p.number = QStringLiteral("B-1");
+    EXPECT_ANY_THROW(rulesB.saveNewPayment(p, payments::PaymentRules::Way::Automatic));
+    b.session.CORVANTIS_DB_TRAN.rollback();
+    EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 0);
+    EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM O_APMAKS_DT").toInt(), 0);
+
+    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    const int headerB = rulesB.saveNewPayment(p, payments::PaymentRules::Way::Automatic);
+    EXPECT_DOUBLE_EQ(b.scalar("SELECT APMAKS_SUM FROM O_PAVOUT_HD").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(
+            b.scalar(QStringLiteral("SELECT SUMMA FROM O_APMAKS_HD WHERE ISN=%1").arg(headerB))
+                    .toDouble(),
+            40);
+    EXPECT_DOUBLE_EQ(b.scalar(QStringLiteral("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=%1")
+                                      .arg(headerB))
+                             .toDouble(),
+                     20);
+    EXPECT_DOUBLE_EQ(b.scalar("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 100);
+
+    // A bank statement line for an invoice another workstation is paying.
+    MainFormDati = &a.session;
+    const int second = a.insert(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, "
+                                               "NUMURS, APMAKS_SUM) VALUES (%1, '2024-03-01', "
+                                               "'R-2', 0) RETURNING ISN")
+                                        .arg(client));
+    a.insert(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                            "NODOKLIS) VALUES (%1, %2, 50, 1, 0) RETURNING ISN")
+                     .arg(second)
+                     .arg(service));
+    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    const int headerA2 = a.insert(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, "
+                                                 "ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+                                                 "PARPALIKUMS) VALUES (%1, %2, '2024-04-10', "
+                                                 "'A-2', 30, 0) RETURNING ISN")
+                                          .arg(client)
+                                          .arg(type));
+    ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(second, headerA2, 30, p.stamp()), 30);
+    MainFormDati = &b.session;
+    payments::statements::StatementPayment line;
+    line.number = QStringLiteral("NTRY-9");
+    line.invoices = QString::number(second) + QLatin1Char('|');
+    line.type = type;
+    line.amount = 50;
+    line.date = QDate(2024, 4, 12);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD");
+    const int before = b.scalar(count).toInt();
+    EXPECT_FALSE(payments::statements::SaveStatementLine(b.session, line));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Apmaksu izdarīt neizdevās !!! "));
+    EXPECT_EQ(b.scalar(count).toInt(), before);
+    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    EXPECT_TRUE(payments::statements::SaveStatementLine(b.session, line));
+    EXPECT_DOUBLE_EQ(
+            b.scalar(QStringLiteral("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=%1").arg(second))
+                    .toDouble(),
+            50);
+    EXPECT_DOUBLE_EQ(
+            b.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS='NTRY-9'").toDouble(), 30);
+    MainFormDati = nullptr;
+}
