@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs each fuzz target for a fixed time (CORVANTIS_FUZZ_SECONDS, 60 by default) from
+# Builds and runs each fuzz target for a fixed time (CORVANTIS_FUZZ_SECONDS, 30 by default; the statement target twice that, one share per reader) from
 # the seed shapes; a crash stops the run with the input that caused it kept in build-fuzz/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
