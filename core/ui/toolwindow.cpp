@@ -17,6 +17,7 @@ QDateEdit *dateEdit(const char *name, QWidget *parent)
     auto *edit = named(new QDateEdit(parent), name);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
+    edit->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
     return edit;
 }
 

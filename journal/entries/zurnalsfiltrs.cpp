@@ -24,16 +24,6 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsFiltrs");
 
-QDateEdit *dateEdit(const QString &name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
-    return d;
-}
-
 int keyOf(const QComboBox *box)
 {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
@@ -67,8 +57,8 @@ To_zurnalsFiltrs::To_zurnalsFiltrs(TMainFormDati &session, QWidget *parent)
     setObjectName(QStringLiteral("o_zurnalsFiltrs"));
     setWindowTitle(QStringLiteral("Atlase"));
     auto *grid = new QGridLayout(this);
-    m_from = dateEdit(QStringLiteral("dtDatumsNo"), this);
-    m_to = dateEdit(QStringLiteral("dtDatumsLidz"), this);
+    m_from = core::dateEdit("dtDatumsNo", this);
+    m_to = core::dateEdit("dtDatumsLidz", this);
     auto *period = new QHBoxLayout;
     period->addWidget(m_from);
     period->addWidget(new QLabel(QStringLiteral("-"), this));

@@ -2,6 +2,7 @@
 
 #include "core/procs/dates.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/toolwindow.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
 
@@ -23,16 +24,6 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_pavoutFiltrs");
 
-QDateEdit *dateEdit(const QString &name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
-    return d;
-}
-
 } // namespace
 
 To_pavoutFiltrs::To_pavoutFiltrs(TMainFormDati &session, QWidget *parent)
@@ -42,10 +33,10 @@ To_pavoutFiltrs::To_pavoutFiltrs(TMainFormDati &session, QWidget *parent)
     setObjectName(QStringLiteral("o_pavoutFiltrs"));
     setWindowTitle(QStringLiteral("Rēķinu atlase"));
     auto *grid = new QGridLayout(this);
-    m_from = dateEdit(QStringLiteral("dtDatumsNo"), this);
-    m_to = dateEdit(QStringLiteral("dtDatumsLidz"), this);
-    m_serviceFrom = dateEdit(QStringLiteral("dtRekinaDatumsNo"), this);
-    m_serviceTo = dateEdit(QStringLiteral("dtRekinaDatumsLidz"), this);
+    m_from = core::dateEdit("dtDatumsNo", this);
+    m_to = core::dateEdit("dtDatumsLidz", this);
+    m_serviceFrom = core::dateEdit("dtRekinaDatumsNo", this);
+    m_serviceTo = core::dateEdit("dtRekinaDatumsLidz", this);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("edNrPavadz"));
     m_number->setMaxLength(40);

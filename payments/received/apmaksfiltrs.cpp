@@ -25,16 +25,6 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_apmaksFiltrs");
 
-QDateEdit *dateEdit(const QString &name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
-    return d;
-}
-
 int keyOf(const QComboBox *box)
 {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
@@ -63,8 +53,8 @@ To_apmaksFiltrs::To_apmaksFiltrs(TMainFormDati &session, QWidget *parent)
     setObjectName(QStringLiteral("o_apmaksFiltrs"));
     setWindowTitle(QStringLiteral("Apmaksu atlase"));
     auto *grid = new QGridLayout(this);
-    m_from = dateEdit(QStringLiteral("dtDatumsNo"), this);
-    m_to = dateEdit(QStringLiteral("dtDatumsLidz"), this);
+    m_from = core::dateEdit("dtDatumsNo", this);
+    m_to = core::dateEdit("dtDatumsLidz", this);
     m_allDates = new QCheckBox(QStringLiteral("Visi datumi"), this);
     m_allDates->setObjectName(QStringLiteral("chkVisiDatumi"));
     auto *period = new QHBoxLayout;
