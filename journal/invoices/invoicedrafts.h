@@ -1,0 +1,49 @@
+#pragma once
+
+#include "journal/entries/journalrules.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class TMainFormDati;
+
+namespace journal {
+
+// Invoice drafts: what the invoices made from the journal's entries would hold, filled into Word
+// templates from the entries themselves. Nothing is written to the database.
+
+// The first and last day of the journal's selection (its DATUMS_NO and DATUMS_LIDZ values).
+std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions);
+
+// The draft file's name for a client: "SIA Ozols_1.docx" for SIA "Ozols". Characters a file name
+// cannot hold become "_", blanks and dots at the ends go, at most 100 characters are kept and an
+// empty name reads "klients".
+QString draftFileName(const QString &clientName, int n);
+
+// One client's case: fills `withExpenses` when the case has expenses, else `withoutExpenses`,
+// from the entries that `conditions` admit. Returns the document's path; empty after a failure
+// that was shown. `outputPath` empty: the engine's own folder.
+QString BuildInvoiceDraft(TMainFormDati &session,
+                          const QString &withExpenses,
+                          const QString &withoutExpenses,
+                          int client,
+                          int caseKey,
+                          const SelectionConditions &conditions,
+                          const QString &outputPath = QString());
+
+// "Rēķina projekts": a draft of every case of `client` holding a service entry that
+// `conditions` admit, saved beside the templates. The templates are those of the journal
+// windows' key; missing ones are asked for. Returns the drafts made.
+QStringList MakeInvoiceDraftDocuments(TMainFormDati &session,
+                                      int client,
+                                      const SelectionConditions &conditions);
+
+// "Rēķina projekts - visiem klientiem": a draft of every case of every client of the selection,
+// from the two templates without discount.
+QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
+                                           const SelectionConditions &conditions);
+
+} // namespace journal
