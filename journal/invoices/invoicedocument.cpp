@@ -125,6 +125,35 @@ QString hoursMinutesSql(const QString &column, const QString &alias)
             .arg(column, alias);
 }
 
+QString contractColumns(bool english)
+{
+    return english ? QStringLiteral(" 'Law service according to ' LIGUMS_TXT, N_LIGUMS.GNOS_EN "
+                                    "LIGUMS_GNOS, ")
+                   : QStringLiteral(" 'Juridisko pakalpojumu sniegšana saskaņā ar' LIGUMS_TXT, "
+                                    "N_LIGUMS.GNOS LIGUMS_GNOS, ");
+}
+
+QString totalsColumns(const DocumentTotals &t)
+{
+    return sqlLiteral(HoursText(t.hours)) + QStringLiteral(" KOPA_STUNDAS, ")
+           + sqlLiteral(quotedAmount(t.services)) + QStringLiteral(" PAKALPOJUMISUMMA, ")
+           + sqlLiteral(quotedAmount(t.expenses)) + QStringLiteral(" IZDEVUMISUMMA, ")
+           + sqlLiteral(quotedAmount(t.net)) + QStringLiteral(" BEZPVNSUMMA, ")
+           + sqlLiteral(quotedAmount(t.vat)) + QStringLiteral(" PVNKOPSUMMA, ")
+           + sqlLiteral(quotedAmount(money(t.net + t.vat - t.advance)))
+           + QStringLiteral(" KOPSUMMA, ");
+}
+
+double clientAdvance(TMainFormDati &session, int client)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
+                               "WHERE O_APMAKS_HD.ISKLIENTS = :K"));
+    q.setParam(QStringLiteral("K"), client);
+    q.open();
+    return q.field(0).asDouble();
+}
+
 QString draftFailedText(const QString &reason)
 {
     return QStringLiteral("Neizdevās izveidot rēķina projektu !!! \n\n (") + reason
@@ -230,12 +259,7 @@ QString BuildInvoiceDocument(TMainFormDati &session,
         lineDiscountVat = q.field(1).asDouble();
         if (lineDiscountNet == 0) {
             lineDiscountVat = 0;
-            fb::Query a(tran,
-                        QStringLiteral("SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM "
-                                       "O_APMAKS_HD WHERE O_APMAKS_HD.ISKLIENTS = :K"));
-            a.setParam(QStringLiteral("K"), client);
-            a.open();
-            advance = a.field(0).asDouble();
+            advance = clientAdvance(session, client);
         }
     }
 
@@ -282,20 +306,10 @@ QString BuildInvoiceDocument(TMainFormDati &session,
                                   "O_PAVOUT_HD.NUMURS NUMURS, ")
                    + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
                    + QStringLiteral(" PERIODS_VARDI, ");
-    if (language.toUpper() == QLatin1String("EN"))
-        main += QStringLiteral(" 'Law service according to ' LIGUMS_TXT, N_LIGUMS.GNOS_EN "
-                               "LIGUMS_GNOS, ");
-    else
-        main += QStringLiteral(" 'Juridisko pakalpojumu sniegšana saskaņā ar' LIGUMS_TXT, "
-                               "N_LIGUMS.GNOS LIGUMS_GNOS, ");
-    main += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ") + sqlLiteral(HoursText(hours))
-            + QStringLiteral(" KOPA_STUNDAS, ") + sqlLiteral(quotedAmount(services))
-            + QStringLiteral(" PAKALPOJUMISUMMA, ") + sqlLiteral(quotedAmount(expenses))
-            + QStringLiteral(" IZDEVUMISUMMA, ") + sqlLiteral(quotedAmount(total))
-            + QStringLiteral(" BEZPVNSUMMA, ") + sqlLiteral(quotedAmount(totalVat))
-            + QStringLiteral(" PVNKOPSUMMA, ")
-            + sqlLiteral(quotedAmount(money(total + totalVat - advance)))
-            + QStringLiteral(" KOPSUMMA, O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
+    main += contractColumns(language.toUpper() == QLatin1String("EN"));
+    main += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
+            + totalsColumns({hours, services, expenses, total, totalVat, advance})
+            + QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
                              "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
             + hoursMinutesSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
                               QStringLiteral("IlgumsRekinaH"))

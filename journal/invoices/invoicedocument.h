@@ -55,6 +55,22 @@ QString bareAmount(double amount);
 QString sqlLiteral(const QString &text);
 // The SQL of a duration column in hours and minutes ("1h 30 min").
 QString hoursMinutesSql(const QString &column, const QString &alias);
+// The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian.
+QString contractColumns(bool english);
+// The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
+// the advance), each followed by ", ".
+struct DocumentTotals
+{
+    double hours = 0;
+    double services = 0;
+    double expenses = 0;
+    double net = 0;
+    double vat = 0;
+    double advance = 0;
+};
+QString totalsColumns(const DocumentTotals &totals);
+// The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
+double clientAdvance(TMainFormDati &session, int client);
 // The message of a document that could not be made.
 QString draftFailedText(const QString &reason);
 

@@ -86,16 +86,6 @@ bool hasRow(TMainFormDati &session, const QString &sql, const SelectionCondition
     return !d.q.eof() && d.q.field(0).asInt() > 0;
 }
 
-double clientAdvance(TMainFormDati &session, int client)
-{
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
-                               "WHERE O_APMAKS_HD.ISKLIENTS = :K"));
-    q.setParam(QStringLiteral("K"), client);
-    q.open();
-    return q.field(0).asDouble();
-}
-
 struct CaseRow
 {
     int client = 0;
@@ -244,18 +234,10 @@ QString BuildInvoiceDraft(TMainFormDati &session,
                    + QStringLiteral(" DATUMS, N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
                    + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
                    + QStringLiteral(" PERIODS_VARDI, ");
-    main += englishContract ? QStringLiteral("'Law service according to ' LIGUMS_TXT, "
-                                             "N_LIGUMS.GNOS_EN LIGUMS_GNOS, ")
-                            : QStringLiteral("'Juridisko pakalpojumu sniegšana saskaņā ar' "
-                                             "LIGUMS_TXT, N_LIGUMS.GNOS LIGUMS_GNOS, ");
-    main += QStringLiteral("N_LIETA.GNOS LIETA_GNOS, ") + sqlLiteral(HoursText(hours))
-            + QStringLiteral(" KOPA_STUNDAS, ") + sqlLiteral(quotedAmount(services))
-            + QStringLiteral(" PAKALPOJUMISUMMA, ") + sqlLiteral(quotedAmount(expenses))
-            + QStringLiteral(" IZDEVUMISUMMA, ") + sqlLiteral(quotedAmount(total))
-            + QStringLiteral(" BEZPVNSUMMA, ") + sqlLiteral(quotedAmount(totalVat))
-            + QStringLiteral(" PVNKOPSUMMA, ")
-            + sqlLiteral(quotedAmount(money(total + totalVat - advance)))
-            + QStringLiteral(" KOPSUMMA, O_ZURNALS.DATUMS ZURNALS_DATUMS, "
+    main += contractColumns(englishContract);
+    main += QStringLiteral("N_LIETA.GNOS LIETA_GNOS, ")
+            + totalsColumns({hours, services, expenses, total, totalVat, advance})
+            + QStringLiteral("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
                              "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
             + hoursMinutesSql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
                               QStringLiteral("IlgumsRekinaH"))
