@@ -16,7 +16,6 @@ namespace journal {
 namespace {
 
 const QString JournalKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
-const QString ServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
 const QString ExpenseKind = QStringLiteral("N_PRECE.TIPS=1");
 
 QList<TemplateSetting> draftTemplateSettings()
@@ -38,30 +37,6 @@ QList<TemplateSetting> draftTemplateSettings()
 double money(double value)
 {
     return RoundHalfAway(2, value);
-}
-
-// The draft tables and joins, the two flag conditions and the kind of service.
-QString draftFrom(const QString &kind)
-{
-    return QStringLiteral(" FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
-                          "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
-                          "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
-                          "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
-                          "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
-                          "WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                          "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
-                          "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
-                          "O_ZURNALS.REKINS_IZRAKSTITS='F')")
-           + (kind.isEmpty() ? QString() : QStringLiteral(" AND ") + kind);
-}
-
-QString clientAndCase(int client, int caseKey)
-{
-    // The client always: no client must never mean every client.
-    QString sql = QStringLiteral(" AND O_ZURNALS.ISKLIENTS=") + QString::number(client);
-    if (caseKey > 0)
-        sql += QStringLiteral(" AND O_ZURNALS.ISLIETA=") + QString::number(caseKey);
-    return sql;
 }
 
 // A select on the session's transaction with the selection's values bound.
@@ -86,13 +61,6 @@ bool hasRow(TMainFormDati &session, const QString &sql, const SelectionCondition
     return !d.q.eof() && d.q.field(0).asInt() > 0;
 }
 
-struct CaseRow
-{
-    int client = 0;
-    int caseKey = 0;
-    QString name;
-};
-
 bool removeOldDraft(const QString &path)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -106,6 +74,122 @@ bool removeOldDraft(const QString &path)
 }
 
 } // namespace
+
+const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
+
+QString draftFrom(const QString &kind, int client, int caseKey)
+{
+    // The client always: no client must never mean every client.
+    QString sql = QStringLiteral(
+            " FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+            "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
+            "WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+            "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
+    if (!kind.isEmpty())
+        sql += QStringLiteral(" AND ") + kind;
+    if (client >= 0)
+        sql += QStringLiteral(" AND O_ZURNALS.ISKLIENTS=") + QString::number(client);
+    if (caseKey > 0)
+        sql += QStringLiteral(" AND O_ZURNALS.ISLIETA=") + QString::number(caseKey);
+    return sql;
+}
+
+bool DraftServiceTotals::englishWords() const
+{
+    return !(language.isEmpty() || language == QLatin1String("LV"));
+}
+
+bool DraftServiceTotals::englishContract() const
+{
+    return language.toUpper() == QLatin1String("EN");
+}
+
+DraftServiceTotals draftServiceTotals(TMainFormDati &session,
+                                      int client,
+                                      int caseKey,
+                                      const SelectionConditions &conditions)
+{
+    DraftServiceTotals t;
+    DraftQuery d(
+            session,
+            QStringLiteral("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                           "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
+                           "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
+                           "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
+                           "N_KLIENTS.VALODA")
+                    + draftFrom(DraftServiceKind, client, caseKey),
+            conditions,
+            QStringLiteral(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
+    d.q.open();
+    if (!d.q.eof()) {
+        t.hours = d.q.field(0).asDouble();
+        t.gross = d.q.field(1).asDouble();
+        t.net = d.q.field(2).asDouble();
+        t.vat = d.q.field(3).asDouble();
+        t.discount = d.q.field(4).asDouble();
+        t.fixedFee = d.q.field(5).asDouble();
+        t.vatExempt = d.q.field(6).asString().trimmed();
+        t.language = d.q.field(7).asString().trimmed();
+    }
+    return t;
+}
+
+double draftDiscountPercent(TMainFormDati &session,
+                            int client,
+                            int caseKey,
+                            const SelectionConditions &conditions)
+{
+    DraftQuery d(session,
+                 QStringLiteral("SELECT O_ZURNALS.ATLAIDE")
+                         + draftFrom(DraftServiceKind, client, caseKey)
+                         + QStringLiteral(" AND O_ZURNALS.ATLAIDE != 0"),
+                 conditions,
+                 QStringLiteral(" ORDER BY O_ZURNALS.ISN"));
+    d.q.open();
+    return d.q.eof() ? 0 : d.q.field(0).asDouble();
+}
+
+QList<DraftCase>
+draftCases(TMainFormDati &session, int client, const SelectionConditions &conditions)
+{
+    QList<DraftCase> cases;
+    DraftQuery d(session,
+                 QStringLiteral("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                                "N_KLIENTS.GNOS KLIENTS")
+                         + draftFrom(DraftServiceKind, client, 0),
+                 conditions,
+                 QStringLiteral(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                                "N_KLIENTS.GNOS"));
+    for (const fb::Query &row : d.q.rows())
+        cases.append({row.field(1).asInt(), row.field(0).asInt(), row.field(2).asString()});
+    return cases;
+}
+
+void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &net, double &vat)
+{
+    if (t.fixedFee != 0) {
+        services = money(t.fixedFee);
+        net = services;
+        vat = t.vatExempt == QLatin1String("T") ? 0 : money(t.fixedFee * FixedFeeVatRate);
+    } else {
+        services = money(t.gross);
+        net = money(t.net);
+        vat = money(t.vat);
+    }
+}
+
+QString discountColumns(double percent, double discount)
+{
+    return QStringLiteral(" 'Atlaide/Discount ") + QString::number(-percent, 'f', 0)
+           + QStringLiteral("%' ATLAIDE_TXT, ") + bareAmount(-money(discount));
+}
 
 std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
 {
@@ -149,66 +233,16 @@ QString BuildInvoiceDraft(TMainFormDati &session,
 {
     platform::BusyCursor busy;
     const auto [first, last] = selectionPeriod(conditions);
-    const QString keys = clientAndCase(client, caseKey);
+    const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
+    const QString words = periodInWords(first, last, t.englishWords());
 
-    double hours = 0, gross = 0, net = 0, vat = 0, discount = 0, fixedFee = 0;
-    QString vatExempt, language;
-    {
-        DraftQuery d(
-                session,
-                QStringLiteral("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
-                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                               "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
-                               "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
-                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
-                               "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
-                               "N_KLIENTS.VALODA")
-                        + draftFrom(ServiceKind) + keys,
-                conditions,
-                QStringLiteral(
-                        " GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
-        d.q.open();
-        if (!d.q.eof()) {
-            hours = d.q.field(0).asDouble();
-            gross = d.q.field(1).asDouble();
-            net = d.q.field(2).asDouble();
-            vat = d.q.field(3).asDouble();
-            discount = d.q.field(4).asDouble();
-            fixedFee = d.q.field(5).asDouble();
-            vatExempt = d.q.field(6).asString().trimmed();
-            language = d.q.field(7).asString().trimmed();
-        }
-    }
-    const bool englishWords = !(language.isEmpty() || language == QLatin1String("LV"));
-    const bool englishContract = language.toUpper() == QLatin1String("EN");
-    const QString words = periodInWords(first, last, englishWords);
-
-    const double advance = discount == 0 ? clientAdvance(session, client) : 0;
+    const double advance = t.discount == 0 ? clientAdvance(session, client) : 0;
 
     double services, total, totalVat;
-    if (fixedFee != 0) {
-        services = money(fixedFee);
-        total = services;
-        totalVat = vatExempt == QLatin1String("T") ? 0 : money(fixedFee * FixedFeeVatRate);
-    } else {
-        services = money(gross);
-        total = money(net);
-        totalVat = money(vat);
-    }
+    draftServiceAmounts(t, services, total, totalVat);
 
-    double percent = 0;
-    if (discount != 0) {
-        DraftQuery d(session,
-                     QStringLiteral("SELECT O_ZURNALS.ATLAIDE") + draftFrom(ServiceKind) + keys
-                             + QStringLiteral(" AND O_ZURNALS.ATLAIDE != 0"),
-                     conditions,
-                     QStringLiteral(" ORDER BY O_ZURNALS.ISN"));
-        d.q.open();
-        if (!d.q.eof())
-            percent = d.q.field(0).asDouble();
-    }
+    const double percent
+            = t.discount != 0 ? draftDiscountPercent(session, client, caseKey, conditions) : 0;
 
     double quantity = 0, expenses = 0;
     {
@@ -218,7 +252,7 @@ QString BuildInvoiceDraft(TMainFormDati &session,
                                     "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
                                     "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
                                     "O_ZURNALS.NODOKLIS/100*(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA")
-                             + draftFrom(ExpenseKind) + keys,
+                             + draftFrom(ExpenseKind, client, caseKey),
                      conditions);
         d.q.open();
         quantity = money(d.q.field(0).asDouble());
@@ -234,28 +268,26 @@ QString BuildInvoiceDraft(TMainFormDati &session,
                    + QStringLiteral(" DATUMS, N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
                    + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
                    + QStringLiteral(" PERIODS_VARDI, ");
-    main += contractColumns(englishContract);
+    main += contractColumns(t.englishContract());
     main += QStringLiteral("N_LIETA.GNOS LIETA_GNOS, ")
-            + totalsColumns({hours, services, expenses, total, totalVat, advance})
+            + totalsColumns({t.hours, services, expenses, total, totalVat, advance})
             + QStringLiteral("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
                              "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
             + hoursMinutesSql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
                               QStringLiteral("IlgumsRekinaH"))
             + QStringLiteral(", ");
-    main += fixedFee != 0 ? QStringLiteral(" 0.00 SUMMA, ")
-                          : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                           "(1+O_ZURNALS.ATLAIDE/100) SUMMA, ");
-    if (discount != 0)
-        main += QStringLiteral(" 'Atlaide/Discount ") + QString::number(-percent, 'f', 0)
-                + QStringLiteral("%' ATLAIDE_TXT, ") + bareAmount(-money(discount))
-                + QStringLiteral(" ATLAIDESUMMA");
+    main += t.fixedFee != 0 ? QStringLiteral(" 0.00 SUMMA, ")
+                            : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                                             "(1+O_ZURNALS.ATLAIDE/100) SUMMA, ");
+    if (t.discount != 0)
+        main += discountColumns(percent, t.discount) + QStringLiteral(" ATLAIDESUMMA");
     else if (advance != 0)
         main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ") + bareAmount(advance)
                 + QStringLiteral(" ATLAIDESUMMA");
     else
         main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
-    main += draftFrom(ServiceKind) + keys + conditions.sql + order;
+    main += draftFrom(DraftServiceKind, client, caseKey) + conditions.sql + order;
 
     const QString second
             = QStringLiteral("SELECT ") + sqlLiteral(period) + QStringLiteral(" PERIODS2, ")
@@ -264,7 +296,7 @@ QString BuildInvoiceDraft(TMainFormDati &session,
                                "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
                                "O_ZURNALS.ILGUMS_REKINA, O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
                                "(1+O_ZURNALS.ATLAIDE/100) SUMMA2")
-              + draftFrom(ExpenseKind) + keys + conditions.sql + order;
+              + draftFrom(ExpenseKind, client, caseKey) + conditions.sql + order;
 
     const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
     try {
@@ -292,24 +324,13 @@ MakeInvoiceDraftDocuments(TMainFormDati &session, int client, const SelectionCon
         templates.paths[i] = paths.at(i);
 
     platform::BusyCursor busy;
-    QList<CaseRow> cases;
-    {
-        DraftQuery d(session,
-                     QStringLiteral("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
-                                    "N_KLIENTS.GNOS KLIENTS")
-                             + draftFrom(ServiceKind) + clientAndCase(client, 0),
-                     conditions,
-                     QStringLiteral(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
-                                    "N_KLIENTS.GNOS"));
-        for (const fb::Query &row : d.q.rows())
-            cases.append({row.field(1).asInt(), row.field(0).asInt(), row.field(2).asString()});
-    }
+    const QList<DraftCase> cases = draftCases(session, client, conditions);
 
     // Drafts lie beside the template with expenses; a name that would lead elsewhere is refused.
     const QDir folder = QFileInfo(templates.path(InvoiceTemplates::WithExpenses)).absoluteDir();
     QStringList made;
     int n = 0;
-    for (const CaseRow &row : std::as_const(cases)) {
+    for (const DraftCase &row : cases) {
         ++n;
         const QString path = folder.filePath(draftFileName(row.name, n));
         if (QFileInfo(path).absoluteDir() != folder) {
@@ -321,16 +342,16 @@ MakeInvoiceDraftDocuments(TMainFormDati &session, int client, const SelectionCon
         if (!removeOldDraft(legacy) || !removeOldDraft(path))
             break;
 
-        const QString keys = clientAndCase(row.client, row.caseKey);
+        const QString keys = draftFrom(QString(), row.client, row.caseKey);
         const bool discount = hasRow(session,
-                                     QStringLiteral("SELECT O_ZURNALS.ISN") + draftFrom(QString())
-                                             + QStringLiteral(" AND O_ZURNALS.ATLAIDE!=0") + keys,
+                                     QStringLiteral("SELECT O_ZURNALS.ISN") + keys
+                                             + QStringLiteral(" AND O_ZURNALS.ATLAIDE!=0"),
                                      conditions)
                               || clientAdvance(session, row.client) > 0;
-        const bool expenses
-                = hasRow(session,
-                         QStringLiteral("SELECT O_ZURNALS.ISN") + draftFrom(ExpenseKind) + keys,
-                         conditions);
+        const bool expenses = hasRow(session,
+                                     QStringLiteral("SELECT O_ZURNALS.ISN")
+                                             + draftFrom(ExpenseKind, row.client, row.caseKey),
+                                     conditions);
         const QString chosen = templates.path(InvoiceTemplates::choose(expenses, discount));
         const QString draft = BuildInvoiceDraft(
                 session, chosen, chosen, row.client, row.caseKey, conditions, path);
@@ -362,7 +383,7 @@ QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
     {
         DraftQuery d(session,
                      QStringLiteral("SELECT O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA")
-                             + draftFrom(ServiceKind),
+                             + draftFrom(DraftServiceKind, -1, 0),
                      conditions,
                      QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"));
         for (const fb::Query &row : d.q.rows())

@@ -34,6 +34,48 @@ QString BuildInvoiceDraft(TMainFormDati &session,
                           const SelectionConditions &conditions,
                           const QString &outputPath = QString());
 
+// What the drafts read of one case's service entries (the first group when its entries lie
+// under contracts of different fixed fees).
+struct DraftServiceTotals
+{
+    double hours = 0, gross = 0, net = 0, vat = 0, discount = 0, fixedFee = 0;
+    QString vatExempt, language;
+    // Latvian period words only for "LV" or no language; the contract texts English for "EN".
+    bool englishWords() const;
+    bool englishContract() const;
+};
+DraftServiceTotals draftServiceTotals(TMainFormDati &session,
+                                      int client,
+                                      int caseKey,
+                                      const SelectionConditions &conditions);
+// The services amount, net total and VAT: the fixed fee (with 21 % VAT unless the client is
+// exempt) or the entries' sums, rounded.
+void draftServiceAmounts(const DraftServiceTotals &totals,
+                         double &services,
+                         double &net,
+                         double &vat);
+// " 'Atlaide/Discount 10%' ATLAIDE_TXT, 50.00": the label and the discount as a positive amount.
+QString discountColumns(double percent, double discount);
+// The ATLAIDE of the case's first service entry with a discount, by key; 0 when none.
+double draftDiscountPercent(TMainFormDati &session,
+                            int client,
+                            int caseKey,
+                            const SelectionConditions &conditions);
+// The draft tables and joins with the two flag conditions, the kind of service ("" for any)
+// and the client (every client when negative) and, when not 0, the case.
+QString draftFrom(const QString &kind, int client, int caseKey);
+extern const QString DraftServiceKind;
+
+// The cases of `client` holding a service entry that `conditions` admit, with the client's name.
+struct DraftCase
+{
+    int client = 0;
+    int caseKey = 0;
+    QString name;
+};
+QList<DraftCase>
+draftCases(TMainFormDati &session, int client, const SelectionConditions &conditions);
+
 // "Rēķina projekts": a draft of every case of `client` holding a service entry that
 // `conditions` admit, saved beside the templates. The templates are those of the journal
 // windows' key; missing ones are asked for. Returns the drafts made.
