@@ -4,34 +4,46 @@
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsdati.h"
+#include "journal/invoices/invoicedraftreport.h"
 #include "journal/invoices/invoicedrafts.h"
 
 #include <QAction>
 
 namespace journal {
 
-std::function<void(JournalController &)> MakeInvoiceDraftReport;
+namespace {
+
+int currentClient(const JournalController &journal)
+{
+    return journal.currentIsn() > 0
+                   ? journal.dati()->O_ZURNALS.field(QStringLiteral("ISKLIENTS")).asInt()
+                   : 0;
+}
+
+} // namespace
 
 void MakeInvoiceDraftDocuments(JournalController &journal)
 {
     if (journal.hidesPrices())
         return;
-    const int entry = journal.currentIsn();
-    const int client
-            = entry > 0 ? journal.dati()->O_ZURNALS.field(QStringLiteral("ISKLIENTS")).asInt() : 0;
     core::guarded([&] {
-        MakeInvoiceDraftDocuments(journal.session(), client, journal.selectionConditions());
+        MakeInvoiceDraftDocuments(
+                journal.session(), currentClient(journal), journal.selectionConditions());
     });
 }
 
 void MakeClassicInvoiceDraft(JournalController &journal)
 {
-    if (journal.session().InvoiceDocFormat == 0 && MakeInvoiceDraftReport) {
-        if (!journal.hidesPrices())
-            core::guarded([&] { MakeInvoiceDraftReport(journal); });
+    if (journal.session().InvoiceDocFormat != 0) {
+        MakeInvoiceDraftDocuments(journal);
         return;
     }
-    MakeInvoiceDraftDocuments(journal);
+    if (journal.hidesPrices())
+        return;
+    core::guarded([&] {
+        MakeInvoiceDraftReport(
+                journal.session(), currentClient(journal), journal.selectionConditions());
+    });
 }
 
 void MakeInvoiceDraftsForAllClients(JournalController &journal)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 class JournalController;
 class QAction;
 
@@ -15,9 +13,6 @@ void MakeInvoiceDraftDocuments(JournalController &journal);
 void MakeClassicInvoiceDraft(JournalController &journal);
 // "Rēķina projekts - visiem klientiem".
 void MakeInvoiceDraftsForAllClients(JournalController &journal);
-
-// The report layout drafts; until they are supplied the Word drafts stand in.
-extern std::function<void(JournalController &)> MakeInvoiceDraftReport;
 
 // Enables the draft commands (any may be null) unless the user's prices are hidden.
 void enableDrafts(const JournalController &journal, QAction *draft, QAction *allClients);

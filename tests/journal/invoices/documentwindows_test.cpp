@@ -83,20 +83,16 @@ TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
     ASSERT_EQ(f.shownPaths, QStringList{draft}) << f.dialogs.messages().join(" / ").toStdString();
     EXPECT_EQ(DocumentFixture::fieldsOf(draft).value("BEZPVNSUMMA"), "160.00");
 
-    // The report layout when the office keeps invoices as reports; the new-look window stays
-    // with Word.
-    int reports = 0;
-    journal::MakeInvoiceDraftReport = [&](JournalController &) {
-        ++reports;
-    };
+    // The report layout when the office keeps invoices as reports (its file asked for); the
+    // new-look window stays with Word.
     f.session.InvoiceDocFormat = 0;
+    f.dialogs.answerFile(QString());
     classic.draftButton()->click();
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav atrodams fails "});
+    f.dialogs.clear();
     To_zurnalsNewEdit newLook(nullptr, f.session);
     newLook.controller()->RefreshJournal(0, false);
     newLook.actRekinaProjekts->trigger();
-    journal::MakeInvoiceDraftReport = nullptr;
-    EXPECT_EQ(reports, 1);
     EXPECT_EQ(f.shownPaths.size(), 2);
     EXPECT_TRUE(f.dialogs.messages().isEmpty());
 }
