@@ -98,15 +98,16 @@ QString periodText(const QDate &from, const QDate &to)
 
 QString quotedAmount(double amount)
 {
-    QString text = QString::number(amount, 'f', 2);
+    QString text = bareAmount(amount);
     text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
     return text;
 }
 
 QString bareAmount(double amount)
 {
-    // "-0.00" would read oddly on a document.
-    return QString::number(amount == 0 ? 0.0 : amount, 'f', 2);
+    // A value that rounds to nothing reads "0.00", never "-0.00".
+    const QString text = QString::number(amount, 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
 QString sqlLiteral(const QString &text)

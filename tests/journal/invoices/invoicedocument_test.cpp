@@ -260,6 +260,13 @@ TEST(InvoiceDocument, PeriodInWords)
         EXPECT_EQ(journal::periodInWords(c.from, c.to, c.english), c.text);
 }
 
+TEST(InvoiceDocument, AmountTexts)
+{
+    EXPECT_EQ(journal::bareAmount(-0.004), "0.00");
+    EXPECT_EQ(journal::bareAmount(1234.5), "1234.50");
+    EXPECT_EQ(journal::sqlLiteral("O'Brien"), "'O''Brien'");
+}
+
 TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
 {
     InvoiceDocumentFixture f;
