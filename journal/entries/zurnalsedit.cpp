@@ -3,6 +3,7 @@
 #include "core/procs/sqlnames.h"
 #include "journal/documents/doclinksbox.h"
 #include "journal/entries/journalcontroller.h"
+#include "journal/entries/zurnalsdrafts.h"
 #include "journal/entries/zurnalsfiltrs.h"
 #include "journal/entries/zurnalsinvoicing.h"
 
@@ -44,8 +45,12 @@ void To_zurnalsEdit::build()
     auto *menu = new QMenuBar(this);
     QMenu *reports = menu->addMenu(QStringLiteral("Atskaites"));
     m_allClients = reports->addAction(QStringLiteral("Rēķina projekts - visiem klientiem"));
+    m_allClients->setObjectName(QStringLiteral("Rinaprojektsvisiemklientiem1"));
     m_allClients->setVisible(false);
-    m_allClients->setEnabled(false);
+    connect(m_allClients,
+            &QAction::triggered,
+            this,
+            &To_zurnalsEdit::Rinaprojektsvisiemklientiem1Click);
     QMenu *params = menu->addMenu(QStringLiteral("Parametri"));
     params->addAction(c.actOpenAtStart);
     layout->setMenuBar(menu);
@@ -90,7 +95,9 @@ void To_zurnalsEdit::build()
     filter->setPopupMode(QToolButton::MenuButtonPopup);
     m_draft = button(QStringLiteral("btRekinaProjekts"), QStyle::SP_FileDialogInfoView);
     m_draft->setText(QStringLiteral("Rēķina projekts"));
-    m_draft->setEnabled(false);
+    m_draft->setEnabled(!c.hidesPrices());
+    journal::enableDrafts(c, nullptr, m_allClients);
+    connect(m_draft, &QToolButton::clicked, this, &To_zurnalsEdit::btRekinaProjektsClick);
     QToolButton *close = button(QStringLiteral("btClose"), QStyle::SP_DialogCloseButton);
     close->setText(QStringLiteral("A&izvērt"));
     bar->addStretch();
@@ -218,4 +225,14 @@ To_zurnalsFiltrs *To_zurnalsEdit::filtrs() const
 const journal::SelectionConditions &To_zurnalsEdit::selectionConditions() const
 {
     return m_controller->selectionConditions();
+}
+
+void To_zurnalsEdit::btRekinaProjektsClick()
+{
+    journal::MakeClassicInvoiceDraft(*m_controller);
+}
+
+void To_zurnalsEdit::Rinaprojektsvisiemklientiem1Click()
+{
+    journal::MakeInvoiceDraftsForAllClients(*m_controller);
 }

@@ -54,7 +54,7 @@ public:
     int currentIsn() const;
 
     // The window's pop-up menu and its invoicing items ("Veidot rēķinu - ..."), the invoice
-    // draft button and the hidden all-clients draft item: disabled until invoicing is wired.
+    // draft button and the hidden all-clients draft item.
     QMenu *popupMenu() const { return m_popup; }
     QAction *invoiceOneClientAction() const { return m_invoiceOne; }
     QAction *invoiceOneClientPickedAction() const { return m_invoiceOnePicked; }
@@ -68,6 +68,9 @@ public:
     void Veidotrinuimklientam1Click();
     void Veidotrinuvienamklientamarierakstuatlasi1Click();
     void Veidotrinuvisiematlastajiem1Click();
+    // "Rēķina projekts" and "Rēķina projekts - visiem klientiem".
+    void btRekinaProjektsClick();
+    void Rinaprojektsvisiemklientiem1Click();
 
 protected:
     void activated() override;

@@ -2,6 +2,7 @@
 
 #include "core/procs/sqlnames.h"
 #include "journal/entries/journalcontroller.h"
+#include "journal/entries/zurnalsdrafts.h"
 #include "journal/entries/zurnalsinvoicing.h"
 
 #include <QAction>
@@ -120,7 +121,6 @@ QWidget *To_zurnalsNewEdit::buildSideMenu()
     actFiltrs->setObjectName(QStringLiteral("actFiltrs"));
     actRekinaProjekts = new QAction(this);
     actRekinaProjekts->setObjectName(QStringLiteral("actRekinaProjekts"));
-    actRekinaProjekts->setEnabled(false);
     actClose = new QAction(this);
     actClose->setObjectName(QStringLiteral("actClose"));
     const struct
@@ -189,8 +189,12 @@ void To_zurnalsNewEdit::build()
     QMenu *reports = menu->addMenu(QStringLiteral("Atskaites"));
     allClientsDraftAction
             = reports->addAction(QStringLiteral("Rēķina projekts - visiem klientiem"));
+    allClientsDraftAction->setObjectName(QStringLiteral("Rinaprojektsvisiemklientiem1"));
     allClientsDraftAction->setVisible(false);
-    allClientsDraftAction->setEnabled(false);
+    connect(allClientsDraftAction,
+            &QAction::triggered,
+            this,
+            &To_zurnalsNewEdit::Rinaprojektsvisiemklientiem1Click);
     QMenu *params = menu->addMenu(QStringLiteral("Parametri"));
     params->addAction(c.actOpenAtStart);
     outer->setMenuBar(menu);
@@ -199,6 +203,11 @@ void To_zurnalsNewEdit::build()
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
     body->addWidget(buildSideMenu());
+    journal::enableDrafts(c, actRekinaProjekts, allClientsDraftAction);
+    connect(actRekinaProjekts,
+            &QAction::triggered,
+            this,
+            &To_zurnalsNewEdit::actRekinaProjektsExecute);
     auto *main = new QWidget(this);
     main->setObjectName(QStringLiteral("Panel1"));
     auto *panel = new QVBoxLayout(main);
@@ -234,4 +243,14 @@ bool To_zurnalsNewEdit::eventFilter(QObject *watched, QEvent *event)
 void To_zurnalsNewEdit::activated()
 {
     m_controller->windowActivated();
+}
+
+void To_zurnalsNewEdit::actRekinaProjektsExecute()
+{
+    journal::MakeInvoiceDraftDocuments(*m_controller);
+}
+
+void To_zurnalsNewEdit::Rinaprojektsvisiemklientiem1Click()
+{
+    journal::MakeInvoiceDraftsForAllClients(*m_controller);
 }

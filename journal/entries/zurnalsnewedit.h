@@ -31,7 +31,7 @@ public:
     void toggleSideMenu() { setSideMenuOpen(!m_open); }
     QWidget *sideMenu() const;
 
-    // Actions not wired yet (invoicing and drafts come with the invoices): disabled.
+    // The side menu's commands, the hidden all-clients draft item and the invoicing items.
     QAction *actFiltrs = nullptr;
     QAction *actRekinaProjekts = nullptr;
     QAction *actClose = nullptr;
@@ -40,6 +40,10 @@ public:
     QAction *invoiceAllSelectedAction = nullptr;
     QMenu *popupMenu() const { return m_popup; }
     QMenu *quickPeriodsMenu() const { return m_quick; }
+
+    // "Rēķina projekts" (always Word drafts) and "Rēķina projekts - visiem klientiem".
+    void actRekinaProjektsExecute();
+    void Rinaprojektsvisiemklientiem1Click();
 
 protected:
     void activated() override;

@@ -9,6 +9,7 @@
 #include "core/ui/fieldbinder.h"
 #include "core/ui/listwindow.h"
 #include "journal/entries/journalrules.h"
+#include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/pavoutdati.h"
 #include "journal/invoices/pavoutfiltrs.h"
 #include "journal/ui/journalgrid.h"
@@ -166,6 +167,12 @@ To_pavoutEdit::To_pavoutEdit(QWidget *owner, TMainFormDati &session)
     m_pages->setCurrentIndex(0);
     m_grid->setFocus();
     setKeepBelowMainStrip(true);
+    printInvoice = [](To_pavoutEdit &window) {
+        journal::PrintInvoiceDocument(window.m_session,
+                                      window.currentInvoice(),
+                                      window.m_filtrs->servicePeriodStart(),
+                                      window.m_filtrs->servicePeriodEnd());
+    };
 }
 
 To_pavoutEdit::~To_pavoutEdit()

@@ -42,6 +42,7 @@ public:
 
     // Commands other parts of the program supply: printing the current invoice ("Rēķins"),
     // paying it ("Apmaksāt rēķinu") and the client balance ("Klienta bilance"). Unset: nothing.
+    // printInvoice starts as the Word invoice document.
     std::function<void(To_pavoutEdit &)> printInvoice, payInvoice, clientBalance;
 
     void RefreshInvoiceList(int isn, bool move);

@@ -60,8 +60,8 @@ TEST(NewLookJournal, FrameSideMenuAndActions)
     EXPECT_EQ(w.sideMenu()->maximumWidth(), 25);
     click(image);
     EXPECT_EQ(w.sideMenu()->maximumWidth(), 120);
-    // Invoicing and drafts are not wired here.
-    EXPECT_FALSE(w.actRekinaProjekts->isEnabled());
+    // Drafts for a user whose prices are shown; no invoicing without its right.
+    EXPECT_TRUE(w.actRekinaProjekts->isEnabled());
     EXPECT_FALSE(w.invoiceOneClientAction->isEnabled());
     EXPECT_FALSE(w.invoiceAllSelectedAction->isEnabled());
     EXPECT_EQ(w.popupMenu()->actions().size(), 2);

@@ -1,0 +1,367 @@
+#include "journal/invoices/invoicedocument.h"
+
+#include "core/procs/dates.h"
+#include "core/procs/rounding.h"
+#include "core/session/mainformdati.h"
+#include "documents/templates/wordtemplates.h"
+#include "platform/busycursor.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace journal {
+
+namespace {
+
+const QString InvoiceKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_pavout");
+
+QList<TemplateSetting> invoiceTemplateSettings()
+{
+    return {{QStringLiteral("RekinaProjektaFailsArIzdevumiem"),
+             QStringLiteral("Izvēlaties rēķina šablonu ar izdevumiem"),
+             QStringLiteral("CorvantisRekins.doc")},
+            {QStringLiteral("RekinaProjektaFailsArIzdevumiemArAtlaidi"),
+             QStringLiteral("Izvēlaties rēķina šablonu ar izdevumiem ar atlaidi"),
+             QStringLiteral("CorvantisRekinsArAtlaidi.doc")},
+            {QStringLiteral("RekinaProjektaFailsBezIzdevumiem"),
+             QStringLiteral("Izvēlaties rēķina šablonu bez izdevumiem"),
+             QStringLiteral("CorvantisRekinsBezIzdevumiem.doc")},
+            {QStringLiteral("RekinaProjektaFailsBezIzdevumiemArAtlaidi"),
+             QStringLiteral("Izvēlaties rēķina šablonu bez izdevumiem ar atlaidi"),
+             QStringLiteral("CorvantisRekinsBezIzdevumiemArAtlaidi.doc")}};
+}
+
+double money(double value)
+{
+    return RoundHalfAway(2, value);
+}
+
+} // namespace
+
+QStringList readTemplatePaths(const QString &key, const QList<TemplateSetting> &settings)
+{
+    QStringList paths;
+    platform::Registry registry;
+    const bool open = registry.openKey(key, false);
+    for (const TemplateSetting &s : settings)
+        paths << (open ? registry.readString(s.value).value_or(QString()) : QString());
+    return paths;
+}
+
+void writeTemplatePaths(const QString &key,
+                        const QList<TemplateSetting> &settings,
+                        const QStringList &paths)
+{
+    platform::Registry registry;
+    if (!registry.openKey(key, true))
+        return;
+    for (qsizetype i = 0; i < settings.size() && i < paths.size(); ++i)
+        registry.writeString(settings.at(i).value, paths.at(i));
+}
+
+bool askMissingTemplates(const QList<TemplateSetting> &settings, QStringList &paths)
+{
+    bool all = true;
+    for (qsizetype i = 0; i < settings.size(); ++i) {
+        if (!paths.at(i).isEmpty() && QFileInfo(paths.at(i)).isFile())
+            continue;
+        platform::FileDialogRequest request;
+        request.caption = settings.at(i).title;
+        request.initialPath = QDir::current().filePath(settings.at(i).presetName);
+        request.filter = QStringLiteral("DOC faili|*.DOC");
+        request.defaultExtension = QStringLiteral("DOC");
+        paths[i] = platform::dialogs().openFile(request);
+        all = all && !paths.at(i).isEmpty() && QFileInfo(paths.at(i)).isFile();
+    }
+    return all;
+}
+
+QString periodInWords(const QDate &from, const QDate &to, bool english)
+{
+    const QString year = from.toString(QStringLiteral("yyyy"));
+    QString text = year + (english ? QStringLiteral(". year ") : QStringLiteral(". gada "))
+                   + MonthName(from.month(), english);
+    const QString last = MonthName(to.month(), english);
+    if (!text.contains(last))
+        text += QLatin1Char('-') + last;
+    return text;
+}
+
+QString periodText(const QDate &from, const QDate &to)
+{
+    return from.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('-')
+           + to.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString quotedAmount(double amount)
+{
+    QString text = bareAmount(amount);
+    text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+    return text;
+}
+
+QString bareAmount(double amount)
+{
+    // A value that rounds to nothing reads "0.00", never "-0.00".
+    const QString text = QString::number(amount, 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+QString sqlLiteral(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString hoursMinutesSql(const QString &column, const QString &alias)
+{
+    // Whole numbers cast, so that a double never becomes a long text in a short column.
+    return QStringLiteral("CAST(CAST(FLOOR(%1) AS INTEGER) AS VARCHAR(11))||'h '|| "
+                          "CAST(CAST(ROUND((%1-FLOOR(%1))*60,0) AS INTEGER) AS VARCHAR(11)) || "
+                          "' min' %2")
+            .arg(column, alias);
+}
+
+QString contractColumns(bool english)
+{
+    return english ? QStringLiteral(" 'Law service according to ' LIGUMS_TXT, N_LIGUMS.GNOS_EN "
+                                    "LIGUMS_GNOS, ")
+                   : QStringLiteral(" 'Juridisko pakalpojumu sniegšana saskaņā ar' LIGUMS_TXT, "
+                                    "N_LIGUMS.GNOS LIGUMS_GNOS, ");
+}
+
+QString totalsColumns(const DocumentTotals &t)
+{
+    return sqlLiteral(HoursText(t.hours)) + QStringLiteral(" KOPA_STUNDAS, ")
+           + sqlLiteral(quotedAmount(t.services)) + QStringLiteral(" PAKALPOJUMISUMMA, ")
+           + sqlLiteral(quotedAmount(t.expenses)) + QStringLiteral(" IZDEVUMISUMMA, ")
+           + sqlLiteral(quotedAmount(t.net)) + QStringLiteral(" BEZPVNSUMMA, ")
+           + sqlLiteral(quotedAmount(t.vat)) + QStringLiteral(" PVNKOPSUMMA, ")
+           + sqlLiteral(quotedAmount(money(t.net + t.vat - t.advance)))
+           + QStringLiteral(" KOPSUMMA, ");
+}
+
+double clientAdvance(TMainFormDati &session, int client)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
+                               "WHERE O_APMAKS_HD.ISKLIENTS = :K"));
+    q.setParam(QStringLiteral("K"), client);
+    q.open();
+    return q.field(0).asDouble();
+}
+
+QString draftFailedText(const QString &reason)
+{
+    return QStringLiteral("Neizdevās izveidot rēķina projektu !!! \n\n (") + reason
+           + QLatin1Char(')');
+}
+
+QString PrintInvoiceDocument(TMainFormDati &session,
+                             int invoice,
+                             const QDate &periodFrom,
+                             const QDate &periodTo)
+{
+    if (invoice <= 0)
+        return QString();
+    const QList<TemplateSetting> settings = invoiceTemplateSettings();
+    QStringList paths = readTemplatePaths(InvoiceKey, settings);
+    if (!askMissingTemplates(settings, paths)) {
+        platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
+        return QString();
+    }
+    InvoiceTemplates templates;
+    for (int i = 0; i < 4; ++i)
+        templates.paths[i] = paths.at(i);
+    const QString made = BuildInvoiceDocument(session, templates, invoice, periodFrom, periodTo);
+    writeTemplatePaths(InvoiceKey, settings, paths);
+    return made;
+}
+
+QString BuildInvoiceDocument(TMainFormDati &session,
+                             const InvoiceTemplates &templates,
+                             int invoice,
+                             const QDate &periodFrom,
+                             const QDate &periodTo,
+                             const QString &outputPath)
+{
+    platform::BusyCursor busy;
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    const QString k = QString::number(invoice);
+    const QString discountService = QString::number(session.DiscountServiceIsn);
+
+    // The header: client, fixed fee and language, also for an invoice without service lines.
+    int client = 0;
+    double fixedFee = 0;
+    QString vatExempt, language;
+    {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
+                                   "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA FROM O_PAVOUT_HD "
+                                   "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
+                                   "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                                   "WHERE O_PAVOUT_HD.ISN=:K"));
+        q.setParam(QStringLiteral("K"), invoice);
+        q.open();
+        if (q.eof())
+            return QString();
+        client = q.field(0).asInt();
+        fixedFee = q.field(1).asDouble();
+        vatExempt = q.field(2).asString().trimmed();
+        language = q.field(3).asString().trimmed();
+    }
+
+    const QString lineSums = QStringLiteral(
+            "SELECT SUM(O_PAVOUT_DT.DAUDZUMS) DAUDZUMS, "
+            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS) SUMMABEZATLAIDES, "
+            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)) SUMMA, "
+            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.NODOKLIS/100*"
+            "(1+O_PAVOUT_DT.ATLAIDE/100)) PVNSUMMA, "
+            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.ATLAIDE/100) ATLAIDESUMMA "
+            "FROM O_PAVOUT_DT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+            "WHERE O_PAVOUT_DT.ISPAVOUTHD = :K AND ");
+    double hours = 0, gross = 0, net = 0, vat = 0, discount = 0;
+    {
+        fb::Query q(tran,
+                    lineSums
+                            + QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
+                                             "O_PAVOUT_DT.ISPRECE != :ATLAIDE"));
+        q.setParam(QStringLiteral("K"), invoice);
+        q.setParam(QStringLiteral("ATLAIDE"), session.DiscountServiceIsn);
+        q.open();
+        hours = q.field(0).asDouble();
+        gross = q.field(1).asDouble();
+        net = q.field(2).asDouble();
+        vat = q.field(3).asDouble();
+        discount = q.field(4).asDouble();
+    }
+
+    const bool english = !(language.isEmpty() || language == QLatin1String("LV"));
+    const QString words = periodInWords(periodFrom, periodTo, english);
+
+    double lineDiscountNet = 0, lineDiscountVat = 0, advance = 0;
+    if (discount == 0) {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT SUM(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                                   "(1+O_PAVOUT_DT.ATLAIDE/100)) SUMMA, "
+                                   "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                                   "O_PAVOUT_DT.NODOKLIS/100*(1+O_PAVOUT_DT.ATLAIDE/100)) PVNSUMMA "
+                                   "FROM O_PAVOUT_DT WHERE O_PAVOUT_DT.ISPAVOUTHD = :K AND "
+                                   "O_PAVOUT_DT.ISPRECE = :ATLAIDE"));
+        q.setParam(QStringLiteral("K"), invoice);
+        q.setParam(QStringLiteral("ATLAIDE"), session.DiscountServiceIsn);
+        q.open();
+        lineDiscountNet = q.field(0).asDouble();
+        lineDiscountVat = q.field(1).asDouble();
+        if (lineDiscountNet == 0) {
+            lineDiscountVat = 0;
+            advance = clientAdvance(session, client);
+        }
+    }
+
+    double services, total, totalVat;
+    if (fixedFee == 0) {
+        services = money(gross);
+        total = money(net + lineDiscountNet);
+        totalVat = money(vat + lineDiscountVat);
+    } else {
+        services = money(fixedFee);
+        total = services;
+        totalVat = vatExempt == QLatin1String("T") ? 0 : money(fixedFee * FixedFeeVatRate);
+    }
+
+    double percent = 0;
+    if (discount != 0) {
+        fb::Query q(tran,
+                    QStringLiteral("SELECT O_PAVOUT_DT.ATLAIDE FROM O_PAVOUT_DT JOIN N_PRECE ON "
+                                   "O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
+                                   "O_PAVOUT_DT.ISPAVOUTHD = :K AND O_PAVOUT_DT.ATLAIDE != 0 AND "
+                                   "(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
+                                   "O_PAVOUT_DT.ISPRECE != :ATLAIDE ORDER BY O_PAVOUT_DT.ISN"));
+        q.setParam(QStringLiteral("K"), invoice);
+        q.setParam(QStringLiteral("ATLAIDE"), session.DiscountServiceIsn);
+        q.open();
+        if (!q.eof())
+            percent = q.field(0).asDouble();
+    }
+
+    double expenseCount = 0, expenses = 0;
+    {
+        fb::Query q(tran, lineSums + QStringLiteral("N_PRECE.TIPS=1"));
+        q.setParam(QStringLiteral("K"), invoice);
+        q.open();
+        expenseCount = q.field(0).asDouble();
+        expenses = money(q.field(2).asDouble());
+        total += expenses;
+        totalVat += money(q.field(3).asDouble());
+    }
+
+    const QString period = periodText(periodFrom, periodTo);
+    QString main = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+                                  "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
+                                  "O_PAVOUT_HD.NUMURS NUMURS, ")
+                   + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
+                   + QStringLiteral(" PERIODS_VARDI, ");
+    main += contractColumns(language.toUpper() == QLatin1String("EN"));
+    main += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
+            + totalsColumns({hours, services, expenses, total, totalVat, advance})
+            + QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
+                             "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
+            + hoursMinutesSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
+                              QStringLiteral("IlgumsRekinaH"))
+            + QStringLiteral(", ");
+    main += fixedFee == 0 ? QStringLiteral(" O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                                           "(1+O_PAVOUT_DT.ATLAIDE/100) SUMMA, ")
+                          : QStringLiteral(" 0.00 SUMMA, ");
+    const bool shownDiscount = discount != 0 || advance != 0 || lineDiscountNet != 0;
+    if (!shownDiscount)
+        main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
+    else if (discount == 0 && lineDiscountNet == 0)
+        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ") + bareAmount(advance)
+                + QStringLiteral(" ATLAIDESUMMA");
+    else if (percent == 0)
+        main += QStringLiteral(" 'Atlaide/Discount' ATLAIDE_TXT, ")
+                + bareAmount(-money(lineDiscountNet)) + QStringLiteral(" ATLAIDESUMMA");
+    else
+        main += QStringLiteral(" 'Atlaide/Discount ") + QString::number(-percent, 'f', 0)
+                + QStringLiteral("%' ATLAIDE_TXT, ") + bareAmount(-money(discount))
+                + QStringLiteral(" ATLAIDESUMMA");
+    const QString joins = QStringLiteral(
+            " FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, N_LIETA, N_PRECE WHERE "
+            "O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
+            "AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN AND O_PAVOUT_HD.ISLIETA = N_LIETA.ISN AND "
+            "O_PAVOUT_DT.ISPRECE = N_PRECE.ISN AND ");
+    const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
+    main += joins + QStringLiteral("O_PAVOUT_DT.ISPRECE!=") + discountService
+            + QStringLiteral(" AND (N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND O_PAVOUT_HD.ISN=")
+            + k + order;
+
+    const QString second
+            = QStringLiteral("SELECT ") + sqlLiteral(period) + QStringLiteral(" PERIODS2, ")
+              + sqlLiteral(quotedAmount(expenses))
+              + QStringLiteral(
+                      " IZDEVUMISUMMA2, O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
+                      "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
+                      "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                      "(1+O_PAVOUT_DT.ATLAIDE/100) SUMMA2")
+              + joins + QStringLiteral("N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN=") + k + order;
+
+    const QString templatePath
+            = templates.path(InvoiceTemplates::choose(expenseCount != 0, shownDiscount));
+    try {
+        return documents::MakeDOC_List({templatePath},
+                                       {{main, {}}, {second, {}}},
+                                       session.CORVANTIS_DB.path(),
+                                       outputPath);
+    } catch (const platform::Error &e) {
+        platform::dialogs().message(draftFailedText(e.message()));
+        return QString();
+    }
+}
+
+} // namespace journal

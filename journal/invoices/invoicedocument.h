@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TMainFormDati;
+
+namespace journal {
+
+// The four Word templates of invoices and drafts, in the order they are asked for: with
+// expenses, with expenses and a discount, without expenses, without expenses and a discount.
+struct InvoiceTemplates
+{
+    enum Kind { WithExpenses, WithExpensesDiscount, WithoutExpenses, WithoutExpensesDiscount };
+    QString paths[4];
+
+    const QString &path(Kind kind) const { return paths[kind]; }
+    static Kind choose(bool expenses, bool discount)
+    {
+        if (expenses)
+            return discount ? WithExpensesDiscount : WithExpenses;
+        return discount ? WithoutExpensesDiscount : WithoutExpenses;
+    }
+};
+
+// How a set of templates is kept and asked for: its registry key and, per template, the file
+// dialog's title and the preset file name in the current directory.
+struct TemplateSetting
+{
+    QString value;
+    QString title;
+    QString presetName;
+};
+
+// The registry values under `key` (opened, never created, for reading); missing ones stay empty.
+QStringList readTemplatePaths(const QString &key, const QList<TemplateSetting> &settings);
+void writeTemplatePaths(const QString &key,
+                        const QList<TemplateSetting> &settings,
+                        const QStringList &paths);
+// Each path whose file does not exist is asked for with the journal's DOC file dialog; a
+// cancelled dialog empties it. True when every file then exists.
+bool askMissingTemplates(const QList<TemplateSetting> &settings, QStringList &paths);
+
+// The service period in words: "2024. gada janvāris-marts", in English "2024. year
+// January-March"; only one month name when both ends lie in the same month.
+QString periodInWords(const QDate &from, const QDate &to, bool english);
+// The period as text: "01.01.2024-31.03.2024".
+QString periodText(const QDate &from, const QDate &to);
+// An amount as the templates show it between quotes: two decimals, the system's separator.
+QString quotedAmount(double amount);
+// An amount standing bare in SQL: two decimals and a point.
+QString bareAmount(double amount);
+// A text as an SQL literal, quotes doubled.
+QString sqlLiteral(const QString &text);
+// The SQL of a duration column in hours and minutes ("1h 30 min").
+QString hoursMinutesSql(const QString &column, const QString &alias);
+// The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian.
+QString contractColumns(bool english);
+// The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
+// the advance), each followed by ", ".
+struct DocumentTotals
+{
+    double hours = 0;
+    double services = 0;
+    double expenses = 0;
+    double net = 0;
+    double vat = 0;
+    double advance = 0;
+};
+QString totalsColumns(const DocumentTotals &totals);
+// The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
+double clientAdvance(TMainFormDati &session, int client);
+// The message of a document that could not be made.
+QString draftFailedText(const QString &reason);
+
+// The fixed fee's VAT rate.
+constexpr double FixedFeeVatRate = 0.21;
+
+// "Rēķins" of the invoice window: the invoice document of invoice `invoice`, its period words
+// from the service period. The templates are those of the invoice window's key; missing ones
+// are asked for and nothing is made without all four. Returns the document's path, empty when
+// none was made.
+QString PrintInvoiceDocument(TMainFormDati &session,
+                             int invoice,
+                             const QDate &periodFrom,
+                             const QDate &periodTo);
+
+// Fills the template chosen for invoice `invoice` from the four (which must exist) and returns
+// the document's path; empty after a failure that was shown. `outputPath` empty: the engine's
+// own folder.
+QString BuildInvoiceDocument(TMainFormDati &session,
+                             const InvoiceTemplates &templates,
+                             int invoice,
+                             const QDate &periodFrom,
+                             const QDate &periodTo,
+                             const QString &outputPath = QString());
+
+} // namespace journal

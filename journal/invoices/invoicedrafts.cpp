@@ -1,0 +1,403 @@
+#include "journal/invoices/invoicedrafts.h"
+
+#include "core/procs/rounding.h"
+#include "core/session/mainformdati.h"
+#include "documents/templates/wordtemplates.h"
+#include "journal/invoices/invoicedocument.h"
+#include "platform/busycursor.h"
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace journal {
+
+namespace {
+
+const QString JournalKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
+const QString ExpenseKind = QStringLiteral("N_PRECE.TIPS=1");
+
+QList<TemplateSetting> draftTemplateSettings()
+{
+    return {{QStringLiteral("RekinaProjektaFailsArIzdevumiem"),
+             QStringLiteral("Izvēlaties rēķina projekta šablonu ar izdevumiem bez atlaides"),
+             QStringLiteral("CorvantisRekinaProjekts.doc")},
+            {QStringLiteral("RekinaProjektaFailsArIzdevumiemArAtlaidi"),
+             QStringLiteral("Izvēlaties rēķina projekta šablonu ar izdevumiem ar atlaidi"),
+             QStringLiteral("CorvantisRekinaProjektsArAtlaidi.doc")},
+            {QStringLiteral("RekinaProjektaFailsBezIzdevumiem"),
+             QStringLiteral("Izvēlaties rēķina projekta šablonu bez izdevumiem bez atlaides"),
+             QStringLiteral("CorvantisRekinaProjektsBezIzdevumiem.doc")},
+            {QStringLiteral("RekinaProjektaFailsBezIzdevumiemArAtlaidi"),
+             QStringLiteral("Izvēlaties rēķina projekta šablonu bez izdevumiem ar atlaidi"),
+             QStringLiteral("CorvantisRekinaProjektsBezIzdevumiemArAtlaidi.doc")}};
+}
+
+double money(double value)
+{
+    return RoundHalfAway(2, value);
+}
+
+// A select on the session's transaction with the selection's values bound.
+struct DraftQuery
+{
+    DraftQuery(TMainFormDati &session,
+               const QString &sql,
+               const SelectionConditions &conditions,
+               const QString &tail = QString())
+        : q(session.CORVANTIS_DB_TRAN, sql + conditions.sql + tail)
+    {
+        session.CORVANTIS_DB_TRAN.startIfNeeded();
+        q.setParams(conditions.values);
+    }
+    fb::Query q;
+};
+
+bool hasRow(TMainFormDati &session, const QString &sql, const SelectionConditions &conditions)
+{
+    DraftQuery d(session, sql, conditions);
+    d.q.open();
+    return !d.q.eof() && d.q.field(0).asInt() > 0;
+}
+
+bool removeOldDraft(const QString &path)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    if (QFile::remove(path))
+        return true;
+    platform::dialogs().message(QStringLiteral("Neizdevās izdzēst failu ") + path
+                                + QStringLiteral("\nVarbūt vēl ir atvērts ?\nRēķina projektu "
+                                                 "izveidot neizdosies"));
+    return false;
+}
+
+} // namespace
+
+const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
+
+QString draftFrom(const QString &kind, int client, int caseKey)
+{
+    // The client always: no client must never mean every client.
+    QString sql = QStringLiteral(
+            " FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+            "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
+            "WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+            "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
+    if (!kind.isEmpty())
+        sql += QStringLiteral(" AND ") + kind;
+    if (client >= 0)
+        sql += QStringLiteral(" AND O_ZURNALS.ISKLIENTS=") + QString::number(client);
+    if (caseKey > 0)
+        sql += QStringLiteral(" AND O_ZURNALS.ISLIETA=") + QString::number(caseKey);
+    return sql;
+}
+
+bool DraftServiceTotals::englishWords() const
+{
+    return !(language.isEmpty() || language == QLatin1String("LV"));
+}
+
+bool DraftServiceTotals::englishContract() const
+{
+    return language.toUpper() == QLatin1String("EN");
+}
+
+DraftServiceTotals draftServiceTotals(TMainFormDati &session,
+                                      int client,
+                                      int caseKey,
+                                      const SelectionConditions &conditions)
+{
+    DraftServiceTotals t;
+    DraftQuery d(
+            session,
+            QStringLiteral("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                           "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
+                           "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
+                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
+                           "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
+                           "N_KLIENTS.VALODA")
+                    + draftFrom(DraftServiceKind, client, caseKey),
+            conditions,
+            QStringLiteral(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
+    d.q.open();
+    if (!d.q.eof()) {
+        t.hours = d.q.field(0).asDouble();
+        t.gross = d.q.field(1).asDouble();
+        t.net = d.q.field(2).asDouble();
+        t.vat = d.q.field(3).asDouble();
+        t.discount = d.q.field(4).asDouble();
+        t.fixedFee = d.q.field(5).asDouble();
+        t.vatExempt = d.q.field(6).asString().trimmed();
+        t.language = d.q.field(7).asString().trimmed();
+    }
+    return t;
+}
+
+double draftDiscountPercent(TMainFormDati &session,
+                            int client,
+                            int caseKey,
+                            const SelectionConditions &conditions)
+{
+    DraftQuery d(session,
+                 QStringLiteral("SELECT O_ZURNALS.ATLAIDE")
+                         + draftFrom(DraftServiceKind, client, caseKey)
+                         + QStringLiteral(" AND O_ZURNALS.ATLAIDE != 0"),
+                 conditions,
+                 QStringLiteral(" ORDER BY O_ZURNALS.ISN"));
+    d.q.open();
+    return d.q.eof() ? 0 : d.q.field(0).asDouble();
+}
+
+QList<DraftCase>
+draftCases(TMainFormDati &session, int client, const SelectionConditions &conditions)
+{
+    QList<DraftCase> cases;
+    DraftQuery d(session,
+                 QStringLiteral("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                                "N_KLIENTS.GNOS KLIENTS")
+                         + draftFrom(DraftServiceKind, client, 0),
+                 conditions,
+                 QStringLiteral(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                                "N_KLIENTS.GNOS"));
+    for (const fb::Query &row : d.q.rows())
+        cases.append({row.field(1).asInt(), row.field(0).asInt(), row.field(2).asString()});
+    return cases;
+}
+
+void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &net, double &vat)
+{
+    if (t.fixedFee != 0) {
+        services = money(t.fixedFee);
+        net = services;
+        vat = t.vatExempt == QLatin1String("T") ? 0 : money(t.fixedFee * FixedFeeVatRate);
+    } else {
+        services = money(t.gross);
+        net = money(t.net);
+        vat = money(t.vat);
+    }
+}
+
+QString discountColumns(double percent, double discount)
+{
+    return QStringLiteral(" 'Atlaide/Discount ") + QString::number(-percent, 'f', 0)
+           + QStringLiteral("%' ATLAIDE_TXT, ") + bareAmount(-money(discount));
+}
+
+std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
+{
+    return {conditions.values.value(QStringLiteral("DATUMS_NO")).toDate(),
+            conditions.values.value(QStringLiteral("DATUMS_LIDZ")).toDate()};
+}
+
+QString draftFileName(const QString &clientName, int n)
+{
+    QString name;
+    for (const QChar c : clientName) {
+        if (c == QLatin1Char('"'))
+            continue;
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?<>|").contains(c))
+            name += QLatin1Char('_');
+        else
+            name += c;
+    }
+    const auto trimmable = [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('.');
+    };
+    while (!name.isEmpty() && trimmable(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && trimmable(name.back()))
+        name.chop(1);
+    name.truncate(100);
+    while (!name.isEmpty() && trimmable(name.back()))
+        name.chop(1);
+    if (name.isEmpty())
+        name = QStringLiteral("klients");
+    return name + QStringLiteral("_%1.docx").arg(n);
+}
+
+QString BuildInvoiceDraft(TMainFormDati &session,
+                          const QString &withExpenses,
+                          const QString &withoutExpenses,
+                          int client,
+                          int caseKey,
+                          const SelectionConditions &conditions,
+                          const QString &outputPath)
+{
+    platform::BusyCursor busy;
+    const auto [first, last] = selectionPeriod(conditions);
+    const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
+    const QString words = periodInWords(first, last, t.englishWords());
+
+    const double advance = t.discount == 0 ? clientAdvance(session, client) : 0;
+
+    double services, total, totalVat;
+    draftServiceAmounts(t, services, total, totalVat);
+
+    const double percent
+            = t.discount != 0 ? draftDiscountPercent(session, client, caseKey, conditions) : 0;
+
+    double quantity = 0, expenses = 0;
+    {
+        DraftQuery d(session,
+                     QStringLiteral("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
+                                    "SUM(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                                    "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
+                                    "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                                    "O_ZURNALS.NODOKLIS/100*(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA")
+                             + draftFrom(ExpenseKind, client, caseKey),
+                     conditions);
+        d.q.open();
+        quantity = money(d.q.field(0).asDouble());
+        expenses = money(d.q.field(1).asDouble());
+        total += expenses;
+        totalVat += money(d.q.field(2).asDouble());
+    }
+
+    const QString period = periodText(first, last);
+    QString main = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+                                  "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
+                   + sqlLiteral(first.toString(QStringLiteral("dd.MM.yyyy")))
+                   + QStringLiteral(" DATUMS, N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+                   + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
+                   + QStringLiteral(" PERIODS_VARDI, ");
+    main += contractColumns(t.englishContract());
+    main += QStringLiteral("N_LIETA.GNOS LIETA_GNOS, ")
+            + totalsColumns({t.hours, services, expenses, total, totalVat, advance})
+            + QStringLiteral("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
+                             "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
+            + hoursMinutesSql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
+                              QStringLiteral("IlgumsRekinaH"))
+            + QStringLiteral(", ");
+    main += t.fixedFee != 0 ? QStringLiteral(" 0.00 SUMMA, ")
+                            : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                                             "(1+O_ZURNALS.ATLAIDE/100) SUMMA, ");
+    if (t.discount != 0)
+        main += discountColumns(percent, t.discount) + QStringLiteral(" ATLAIDESUMMA");
+    else if (advance != 0)
+        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ") + bareAmount(advance)
+                + QStringLiteral(" ATLAIDESUMMA");
+    else
+        main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
+    const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
+    main += draftFrom(DraftServiceKind, client, caseKey) + conditions.sql + order;
+
+    const QString second
+            = QStringLiteral("SELECT ") + sqlLiteral(period) + QStringLiteral(" PERIODS2, ")
+              + sqlLiteral(quotedAmount(expenses))
+              + QStringLiteral(" IZDEVUMISUMMA2, O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
+                               "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
+                               "O_ZURNALS.ILGUMS_REKINA, O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                               "(1+O_ZURNALS.ATLAIDE/100) SUMMA2")
+              + draftFrom(ExpenseKind, client, caseKey) + conditions.sql + order;
+
+    const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
+    try {
+        return documents::MakeDOC_List({templatePath},
+                                       {{main, conditions.values}, {second, conditions.values}},
+                                       session.CORVANTIS_DB.path(),
+                                       outputPath);
+    } catch (const platform::Error &e) {
+        platform::dialogs().message(draftFailedText(e.message()));
+        return QString();
+    }
+}
+
+QStringList
+MakeInvoiceDraftDocuments(TMainFormDati &session, int client, const SelectionConditions &conditions)
+{
+    const QList<TemplateSetting> settings = draftTemplateSettings();
+    QStringList paths = readTemplatePaths(JournalKey, settings);
+    if (!askMissingTemplates(settings, paths)) {
+        platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
+        return {};
+    }
+    InvoiceTemplates templates;
+    for (int i = 0; i < 4; ++i)
+        templates.paths[i] = paths.at(i);
+
+    platform::BusyCursor busy;
+    const QList<DraftCase> cases = draftCases(session, client, conditions);
+
+    // Drafts lie beside the template with expenses; a name that would lead elsewhere is refused.
+    const QDir folder = QFileInfo(templates.path(InvoiceTemplates::WithExpenses)).absoluteDir();
+    QStringList made;
+    int n = 0;
+    for (const DraftCase &row : cases) {
+        ++n;
+        const QString path = folder.filePath(draftFileName(row.name, n));
+        if (QFileInfo(path).absoluteDir() != folder) {
+            platform::dialogs().message(draftFailedText(path));
+            continue;
+        }
+        QString legacy = path;
+        legacy.chop(1); // the ".doc" a draft had before
+        if (!removeOldDraft(legacy) || !removeOldDraft(path))
+            break;
+
+        const QString keys = draftFrom(QString(), row.client, row.caseKey);
+        const bool discount = hasRow(session,
+                                     QStringLiteral("SELECT O_ZURNALS.ISN") + keys
+                                             + QStringLiteral(" AND O_ZURNALS.ATLAIDE!=0"),
+                                     conditions)
+                              || clientAdvance(session, row.client) > 0;
+        const bool expenses = hasRow(session,
+                                     QStringLiteral("SELECT O_ZURNALS.ISN")
+                                             + draftFrom(ExpenseKind, row.client, row.caseKey),
+                                     conditions);
+        const QString chosen = templates.path(InvoiceTemplates::choose(expenses, discount));
+        const QString draft = BuildInvoiceDraft(
+                session, chosen, chosen, row.client, row.caseKey, conditions, path);
+        if (!draft.isEmpty())
+            made << draft;
+    }
+    writeTemplatePaths(JournalKey, settings, paths);
+    if (cases.isEmpty())
+        platform::dialogs().message(
+                QStringLiteral("Nebija ierakstu, kam veidot rēķina projektu !!!\nIespējams, ka ir "
+                               "tikai izdevumi bez pakalpojumiem."));
+    return made;
+}
+
+QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
+                                           const SelectionConditions &conditions)
+{
+    const QList<TemplateSetting> all = draftTemplateSettings();
+    QList<TemplateSetting> settings{all.at(InvoiceTemplates::WithExpenses),
+                                    all.at(InvoiceTemplates::WithoutExpenses)};
+    settings[0].title = QStringLiteral("Izvēlaties rēķina projekta šablonu ar izdevumiem");
+    QStringList paths = readTemplatePaths(JournalKey, settings);
+    if (!askMissingTemplates(settings, paths)) {
+        platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
+        return {};
+    }
+    platform::BusyCursor busy;
+    QList<std::pair<int, int>> rows;
+    {
+        DraftQuery d(session,
+                     QStringLiteral("SELECT O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA")
+                             + draftFrom(DraftServiceKind, -1, 0),
+                     conditions,
+                     QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"));
+        for (const fb::Query &row : d.q.rows())
+            rows.append({row.field(0).asInt(), row.field(1).asInt()});
+    }
+    QStringList made;
+    for (const auto &[client, caseKey] : std::as_const(rows)) {
+        const QString draft
+                = BuildInvoiceDraft(session, paths.at(0), paths.at(1), client, caseKey, conditions);
+        if (!draft.isEmpty())
+            made << draft;
+    }
+    writeTemplatePaths(JournalKey, settings, paths);
+    return made;
+}
+
+} // namespace journal

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "journal/entries/journalrules.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class TMainFormDati;
+
+namespace journal {
+
+// Invoice drafts: what the invoices made from the journal's entries would hold, filled into Word
+// templates from the entries themselves. Nothing is written to the database.
+
+// The first and last day of the journal's selection (its DATUMS_NO and DATUMS_LIDZ values).
+std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions);
+
+// The draft file's name for a client: "SIA Ozols_1.docx" for SIA "Ozols". Characters a file name
+// cannot hold become "_", blanks and dots at the ends go, at most 100 characters are kept and an
+// empty name reads "klients".
+QString draftFileName(const QString &clientName, int n);
+
+// One client's case: fills `withExpenses` when the case has expenses, else `withoutExpenses`,
+// from the entries that `conditions` admit. Returns the document's path; empty after a failure
+// that was shown. `outputPath` empty: the engine's own folder.
+QString BuildInvoiceDraft(TMainFormDati &session,
+                          const QString &withExpenses,
+                          const QString &withoutExpenses,
+                          int client,
+                          int caseKey,
+                          const SelectionConditions &conditions,
+                          const QString &outputPath = QString());
+
+// What the drafts read of one case's service entries (the first group when its entries lie
+// under contracts of different fixed fees).
+struct DraftServiceTotals
+{
+    double hours = 0, gross = 0, net = 0, vat = 0, discount = 0, fixedFee = 0;
+    QString vatExempt, language;
+    // Latvian period words only for "LV" or no language; the contract texts English for "EN".
+    bool englishWords() const;
+    bool englishContract() const;
+};
+DraftServiceTotals draftServiceTotals(TMainFormDati &session,
+                                      int client,
+                                      int caseKey,
+                                      const SelectionConditions &conditions);
+// The services amount, net total and VAT: the fixed fee (with 21 % VAT unless the client is
+// exempt) or the entries' sums, rounded.
+void draftServiceAmounts(const DraftServiceTotals &totals,
+                         double &services,
+                         double &net,
+                         double &vat);
+// " 'Atlaide/Discount 10%' ATLAIDE_TXT, 50.00": the label and the discount as a positive amount.
+QString discountColumns(double percent, double discount);
+// The ATLAIDE of the case's first service entry with a discount, by key; 0 when none.
+double draftDiscountPercent(TMainFormDati &session,
+                            int client,
+                            int caseKey,
+                            const SelectionConditions &conditions);
+// The draft tables and joins with the two flag conditions, the kind of service ("" for any)
+// and the client (every client when negative) and, when not 0, the case.
+QString draftFrom(const QString &kind, int client, int caseKey);
+extern const QString DraftServiceKind;
+
+// The cases of `client` holding a service entry that `conditions` admit, with the client's name.
+struct DraftCase
+{
+    int client = 0;
+    int caseKey = 0;
+    QString name;
+};
+QList<DraftCase>
+draftCases(TMainFormDati &session, int client, const SelectionConditions &conditions);
+
+// "Rēķina projekts": a draft of every case of `client` holding a service entry that
+// `conditions` admit, saved beside the templates. The templates are those of the journal
+// windows' key; missing ones are asked for. Returns the drafts made.
+QStringList MakeInvoiceDraftDocuments(TMainFormDati &session,
+                                      int client,
+                                      const SelectionConditions &conditions);
+
+// "Rēķina projekts - visiem klientiem": a draft of every case of every client of the selection,
+// from the two templates without discount.
+QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
+                                           const SelectionConditions &conditions);
+
+} // namespace journal

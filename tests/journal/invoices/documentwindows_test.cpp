@@ -1,0 +1,119 @@
+#include "journal/entries/journalcontroller.h"
+#include "journal/entries/zurnalsdrafts.h"
+#include "journal/entries/zurnalsedit.h"
+#include "journal/entries/zurnalsnewedit.h"
+#include "journal/invoices/pavoutedit.h"
+#include "platform/registry.h"
+#include "tests/journal/invoices/documentfixture.h"
+
+#include <QAction>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowFixture : DocumentFixture
+{
+    WindowFixture()
+    {
+        session.CurrentUserRights = QStringLiteral("08_TTTT,09_TTTT");
+        client = data.addClient("SIA \"Ozols\"");
+        caseKey = data.addCase(client, "Strīds");
+        contract = data.addContract(client, "L-1");
+        tran().commitRetaining();
+    }
+    // The same template under every value of `key`.
+    QString storeTemplate(const QString &key)
+    {
+        const QString file = writeTemplate("Projekts", {"KLIENTS", "BEZPVNSUMMA"}, {}, {});
+        platform::Registry reg;
+        reg.openKey(key, true);
+        for (const char *v : {"RekinaProjektaFailsArIzdevumiem",
+                              "RekinaProjektaFailsArIzdevumiemArAtlaidi",
+                              "RekinaProjektaFailsBezIzdevumiem",
+                              "RekinaProjektaFailsBezIzdevumiemArAtlaidi"})
+            reg.writeString(QString::fromLatin1(v), file);
+        return file;
+    }
+    void addEntry(double hours)
+    {
+        data.addEntry({.client = client, .caseKey = caseKey, .contract = contract, .hours = hours});
+    }
+
+    int client = 0, caseKey = 0, contract = 0;
+};
+
+TEST(DocumentWindows, DraftCommandsFollowThePriceRestriction)
+{
+    for (const bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted);
+        WindowFixture f;
+        if (restricted)
+            f.session.CurrentUserRights += ",17_TTTT";
+        To_zurnalsEdit classic(nullptr, f.session);
+        To_zurnalsNewEdit newLook(nullptr, f.session);
+        EXPECT_EQ(classic.draftButton()->isEnabled(), !restricted);
+        EXPECT_FALSE(classic.allClientsDraftAction()->isVisible());
+        EXPECT_EQ(newLook.actRekinaProjekts->isEnabled(), !restricted);
+        EXPECT_FALSE(newLook.allClientsDraftAction->isVisible());
+        if (restricted) {
+            // Hidden items cannot show their state; triggered, they still do nothing.
+            classic.allClientsDraftAction()->trigger();
+            newLook.allClientsDraftAction->trigger();
+            classic.Rinaprojektsvisiemklientiem1Click();
+            EXPECT_TRUE(f.dialogs.shown().isEmpty());
+        }
+    }
+}
+
+TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
+{
+    WindowFixture f;
+    const QString folder = QFileInfo(f.storeTemplate("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit"))
+                                   .absolutePath();
+    f.addEntry(2);
+    f.session.InvoiceDocFormat = 1;
+    To_zurnalsEdit classic(nullptr, f.session);
+    classic.RefreshJournal(0, false);
+    ASSERT_GT(classic.currentIsn(), 0);
+
+    classic.draftButton()->click();
+    const QString draft = QDir(folder).filePath("SIA Ozols_1.docx");
+    ASSERT_EQ(f.shownPaths, QStringList{draft}) << f.dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(DocumentFixture::fieldsOf(draft).value("BEZPVNSUMMA"), "160.00");
+
+    // The report layout when the office keeps invoices as reports (its file asked for); the
+    // new-look window stays with Word.
+    f.session.InvoiceDocFormat = 0;
+    f.dialogs.answerFile(QString());
+    classic.draftButton()->click();
+    EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav atrodams fails "});
+    f.dialogs.clear();
+    To_zurnalsNewEdit newLook(nullptr, f.session);
+    newLook.controller()->RefreshJournal(0, false);
+    newLook.actRekinaProjekts->trigger();
+    EXPECT_EQ(f.shownPaths.size(), 2);
+    EXPECT_TRUE(f.dialogs.messages().isEmpty());
+}
+
+TEST(DocumentWindows, InvoiceButtonMakesTheDocumentOfTheCurrentInvoice)
+{
+    WindowFixture f;
+    f.storeTemplate("Software\\OSTRELM\\Corvantis\\o_pavout");
+    const int invoice = f.data.insert(
+            "INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, NUMURS, APMAKS_SUM, "
+            "ATLAIDE) VALUES (:K, :G, :L, '2024-05-03', 'RK1', 0, 0) RETURNING ISN",
+            {{"K", f.client}, {"G", f.contract}, {"L", f.caseKey}});
+    f.data.exec("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
+                "VALUES (:H, :P, 100, 2, 21, 0)",
+                {{"H", invoice}, {"P", f.data.service}});
+    f.tran().commitRetaining();
+    To_pavoutEdit w(nullptr, f.session);
+    ASSERT_EQ(w.currentInvoice(), invoice);
+    w.BtPrintClick();
+    ASSERT_EQ(f.shownPaths.size(), 1) << f.dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(DocumentFixture::fieldsOf(f.shownPaths[0]).value("BEZPVNSUMMA"), "200.00");
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "journal/invoices/invoicedocument.h"
+#include "platform/registry.h"
+#include "tests/journal/invoices/documentfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using journal::InvoiceTemplates;
+
+const QStringList MainFields{"KLIENTS",
+                             "NUMURS",
+                             "PERIODS",
+                             "PERIODS_VARDI",
+                             "LIGUMS_TXT",
+                             "LIGUMS_GNOS",
+                             "LIETA_GNOS",
+                             "KOPA_STUNDAS",
+                             "PAKALPOJUMISUMMA",
+                             "IZDEVUMISUMMA",
+                             "BEZPVNSUMMA",
+                             "PVNKOPSUMMA",
+                             "KOPSUMMA",
+                             "ATLAIDE_TXT",
+                             "ATLAIDESUMMA"};
+
+struct InvoiceDocumentFixture : DocumentFixture
+{
+    InvoiceDocumentFixture()
+    {
+        session.DiscountServiceIsn = data.addService("Atlaide", 0, 0, 21);
+        const char *names[] = {
+                "ArIzdevumiem", "ArIzdevumiemArAtlaidi", "BezIzdevumiem", "BezIzdevumiemArAtlaidi"};
+        for (int i = 0; i < 4; ++i)
+            templates.paths[i] = writeTemplate(QString::fromLatin1(names[i]),
+                                               MainFields,
+                                               {"TXT_REKINA", "IlgumsRekinaH", "SUMMA"},
+                                               {"TXT_REKINA2", "SUMMA2"});
+        client = data.addClient("SIA \"Ozols\"");
+        caseKey = data.addCase(client, "Strīds");
+        contract = data.addContract(client, "L-1");
+        exec("UPDATE N_LIGUMS SET GNOS = 'Līgums', GNOS_EN = 'Contract' WHERE ISN = :K",
+             {{"K", contract}});
+        tran().commitRetaining();
+    }
+
+    int addInvoice()
+    {
+        return data.insert("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, NUMURS) "
+                           "VALUES (:K, :G, :L, '2024-04-30', 'RK57') RETURNING ISN",
+                           {{"K", client}, {"G", contract}, {"L", caseKey}});
+    }
+    void addLine(int invoice,
+                 int service,
+                 double price,
+                 double quantity,
+                 double discount = 0,
+                 const QString &text = "Darbs")
+    {
+        data.exec(
+                "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, "
+                "KOMENTARS, PAKALP_DAT) VALUES (:H, :P, :C, :D, :A, 21, :T, '2024-04-10')",
+                {{"H", invoice},
+                 {"P", service},
+                 {"C", price},
+                 {"D", quantity},
+                 {"A", discount},
+                 {"T", text}});
+    }
+    void addAdvance(double amount)
+    {
+        data.exec("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+                  "PARPALIKUMS) VALUES (:K, 1, '2024-03-01', 'A1', :S, :S)",
+                  {{"K", client}, {"S", amount}});
+    }
+    QMap<QString, QString> make(int invoice, QDate from = {2024, 4, 1}, QDate to = {2024, 4, 30})
+    {
+        tran().commitRetaining();
+        made = journal::BuildInvoiceDocument(session, templates, invoice, from, to);
+        EXPECT_FALSE(made.isEmpty()) << dialogs.messages().join(" / ").toStdString();
+        return made.isEmpty() ? QMap<QString, QString>() : fieldsOf(made);
+    }
+
+    InvoiceTemplates templates;
+    int client = 0, caseKey = 0, contract = 0;
+    QString made;
+};
+
+TEST(InvoiceDocument, AmountsDiscountsAndTheTemplateFollowTheInvoice)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<int(InvoiceDocumentFixture &)> setup;
+        QMap<QString, QString> expected;
+    };
+    const Case cases[] = {
+            {"percent on the lines",
+             [](InvoiceDocumentFixture &f) {
+                 const int inv = f.addInvoice();
+                 f.addLine(inv, f.data.service, 100, 2, -10);
+                 f.addLine(inv, f.data.service, 100, 3, -10);
+                 f.addAdvance(100); // not shown beside a discount
+                 return inv;
+             },
+             {{"PAKALPOJUMISUMMA", "500.00"},
+              {"BEZPVNSUMMA", "450.00"},
+              {"PVNKOPSUMMA", "94.50"},
+              {"ATLAIDE_TXT", "Atlaide/Discount 10%"},
+              {"ATLAIDESUMMA", "50"},
+              {"KOPSUMMA", "544.50"},
+              {"KOPA_STUNDAS", "5h 00 min"},
+              {"Šablons", "BezIzdevumiemArAtlaidi"}}},
+            {"a line of the discount service",
+             [](InvoiceDocumentFixture &f) {
+                 const int inv = f.addInvoice();
+                 f.addLine(inv, f.data.service, 100, 1);
+                 f.addLine(inv, f.session.DiscountServiceIsn, -50, 1);
+                 return inv;
+             },
+             {{"PAKALPOJUMISUMMA", "100.00"},
+              {"BEZPVNSUMMA", "50.00"},
+              {"PVNKOPSUMMA", "10.50"},
+              {"ATLAIDE_TXT", "Atlaide/Discount"},
+              {"ATLAIDESUMMA", "50"},
+              {"KOPSUMMA", "60.50"},
+              {"Šablons", "BezIzdevumiemArAtlaidi"}}},
+            {"an advance",
+             [](InvoiceDocumentFixture &f) {
+                 const int inv = f.addInvoice();
+                 f.addLine(inv, f.data.service, 100, 1);
+                 f.addAdvance(60);
+                 f.addAdvance(40);
+                 return inv;
+             },
+             {{"BEZPVNSUMMA", "100.00"},
+              {"PVNKOPSUMMA", "21.00"},
+              {"ATLAIDE_TXT", "Avanss/Retainer"},
+              {"ATLAIDESUMMA", "100"},
+              {"KOPSUMMA", "21.00"},
+              {"Šablons", "BezIzdevumiemArAtlaidi"}}},
+            {"a fixed fee",
+             [](InvoiceDocumentFixture &f) {
+                 f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = 1000 WHERE ISN = :K", {{"K", f.contract}});
+                 const int inv = f.addInvoice();
+                 f.addLine(inv, f.data.service, 80, 1.5);
+                 return inv;
+             },
+             {{"PAKALPOJUMISUMMA", "1000.00"},
+              {"BEZPVNSUMMA", "1000.00"},
+              {"PVNKOPSUMMA", "210.00"},
+              {"KOPSUMMA", "1210.00"},
+              {"ATLAIDE_TXT", ""},
+              {"ATLAIDESUMMA", "0"},
+              {"KOPA_STUNDAS", "1h 30 min"},
+              {"Šablons", "BezIzdevumiem"}}},
+            {"a fixed fee without VAT",
+             [](InvoiceDocumentFixture &f) {
+                 f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = 1000 WHERE ISN = :K", {{"K", f.contract}});
+                 f.exec("UPDATE N_KLIENTS SET NAVPVNNOD = 'T' WHERE ISN = :K", {{"K", f.client}});
+                 const int inv = f.addInvoice();
+                 f.addLine(inv, f.data.service, 80, 1);
+                 return inv;
+             },
+             {{"BEZPVNSUMMA", "1000.00"}, {"PVNKOPSUMMA", "0.00"}, {"KOPSUMMA", "1000.00"}}},
+            {"expenses",
+             [](InvoiceDocumentFixture &f) {
+                 const int inv = f.addInvoice();
+                 f.addLine(inv, f.data.service, 100, 1);
+                 f.addLine(inv, f.data.expense, 15.5, 1, 0, "Nodeva");
+                 return inv;
+             },
+             {{"PAKALPOJUMISUMMA", "100.00"},
+              {"IZDEVUMISUMMA", "15.50"},
+              {"BEZPVNSUMMA", "115.50"},
+              {"PVNKOPSUMMA", "24.26"},
+              {"KOPSUMMA", "139.76"},
+              {"Šablons", "ArIzdevumiem"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceDocumentFixture f;
+        const QMap<QString, QString> fields = f.make(c.setup(f));
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
+            EXPECT_EQ(fields.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    }
+}
+
+TEST(InvoiceDocument, LinesExpensesAndClientTextsReachTheDocument)
+{
+    InvoiceDocumentFixture f;
+    const int inv = f.addInvoice();
+    f.addLine(inv, f.data.service, 80, 1.25, 0, "Konsultācija");
+    f.addLine(inv, f.data.expense, 15.5, 2, 0, "Nodeva");
+    f.addLine(inv, f.session.DiscountServiceIsn, 0, 1, 0, "Nav rindā");
+    const QMap<QString, QString> fields = f.make(inv, {2024, 1, 1}, {2024, 3, 31});
+    EXPECT_EQ(fields.value("KLIENTS"), "SIA \"Ozols\"");
+    EXPECT_EQ(fields.value("NUMURS"), "RK57");
+    EXPECT_EQ(fields.value("PERIODS"), "01.01.2024-31.03.2024");
+    EXPECT_EQ(fields.value("PERIODS_VARDI"), "2024. gada janvāris-marts");
+    EXPECT_EQ(fields.value("LIGUMS_TXT"), "Juridisko pakalpojumu sniegšana saskaņā ar");
+    EXPECT_EQ(fields.value("LIETA_GNOS"), "Strīds");
+    const QStringList paragraphs = DocumentFixture::paragraphs(f.made);
+    EXPECT_TRUE(paragraphs.contains("Konsultācija")) << paragraphs.join(" | ").toStdString();
+    EXPECT_TRUE(paragraphs.contains("1h 15 min"));
+    EXPECT_TRUE(paragraphs.contains("100"));
+    EXPECT_TRUE(paragraphs.contains("Nodeva"));
+    EXPECT_TRUE(paragraphs.contains("31"));
+    EXPECT_FALSE(paragraphs.contains("Nav rindā"));
+    EXPECT_EQ(f.shownPaths, QStringList{f.made});
+}
+
+TEST(InvoiceDocument, LanguageChoosesPeriodWordsAndContractTexts)
+{
+    struct Case
+    {
+        QVariant language;
+        const char *period;
+        const char *lead;
+        const char *contract;
+    };
+    const char *lv = "Juridisko pakalpojumu sniegšana saskaņā ar";
+    const char *en = "Law service according to";
+    const Case cases[] = {
+            {"LV", "2023. gada decembris-janvāris", lv, "Līgums"},
+            {QVariant(), "2023. gada decembris-janvāris", lv, "Līgums"},
+            {"EN", "2023. year December-January", en, "Contract"},
+            {"en", "2023. year December-January", en, "Contract"},
+            {"RU", "2023. year December-January", lv, "Līgums"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language.toString().toStdString());
+        InvoiceDocumentFixture f;
+        f.exec("UPDATE N_KLIENTS SET VALODA = :V WHERE ISN = :K",
+               {{"V", c.language}, {"K", f.client}});
+        const int inv = f.addInvoice();
+        f.addLine(inv, f.data.service, 10, 1);
+        const QMap<QString, QString> fields = f.make(inv, {2023, 12, 15}, {2024, 1, 15});
+        EXPECT_EQ(fields.value("PERIODS_VARDI"), c.period);
+        EXPECT_EQ(fields.value("LIGUMS_TXT"), c.lead);
+        EXPECT_EQ(fields.value("LIGUMS_GNOS"), c.contract);
+    }
+}
+
+TEST(InvoiceDocument, PeriodInWords)
+{
+    const struct
+    {
+        QDate from, to;
+        bool english;
+        const char *text;
+    } cases[] = {
+            {{2024, 1, 1}, {2024, 3, 31}, false, "2024. gada janvāris-marts"},
+            {{2024, 1, 1}, {2024, 3, 31}, true, "2024. year January-March"},
+            {{2024, 3, 1}, {2024, 3, 31}, false, "2024. gada marts"},
+            {{2023, 12, 15}, {2024, 1, 15}, false, "2023. gada decembris-janvāris"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(journal::periodInWords(c.from, c.to, c.english), c.text);
+}
+
+TEST(InvoiceDocument, AmountTexts)
+{
+    EXPECT_EQ(journal::bareAmount(-0.004), "0.00");
+    EXPECT_EQ(journal::bareAmount(1234.5), "1234.50");
+    EXPECT_EQ(journal::sqlLiteral("O'Brien"), "'O''Brien'");
+}
+
+TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
+{
+    InvoiceDocumentFixture f;
+    const int inv = f.addInvoice();
+    f.addLine(inv, f.data.service, 100, 1);
+    f.tran().commitRetaining();
+    // No current invoice: nothing at all.
+    EXPECT_TRUE(journal::PrintInvoiceDocument(f.session, 0, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+
+    // A cancelled dialog: nothing made, nothing stored.
+    for (int i = 0; i < 4; ++i)
+        f.dialogs.answerFile(i == 2 ? QString() : f.templates.paths[i]);
+    EXPECT_TRUE(
+            journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
+    ASSERT_EQ(f.dialogs.shown().size(), 5);
+    EXPECT_EQ(f.dialogs.shown()[0].text, "Izvēlaties rēķina šablonu ar izdevumiem");
+    EXPECT_EQ(f.dialogs.shown()[0].file.filter, "DOC faili|*.DOC");
+    EXPECT_EQ(f.dialogs.shown()[3].file.initialPath,
+              QDir::current().filePath("CorvantisRekinsBezIzdevumiemArAtlaidi.doc"));
+    EXPECT_EQ(f.dialogs.messages(), QStringList{"DOC fails nav atrodams !!!"});
+    platform::Registry reg;
+    EXPECT_FALSE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_pavout", false));
+
+    // All chosen: the document, and the paths kept for next time.
+    f.dialogs.clear();
+    for (int i = 0; i < 4; ++i)
+        f.dialogs.answerFile(f.templates.paths[i]);
+    const QString made = journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(DocumentFixture::fieldsOf(made).value("Šablons"), "BezIzdevumiem");
+    ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_pavout", false));
+    EXPECT_EQ(reg.readString("RekinaProjektaFailsBezIzdevumiem").value_or(""),
+              f.templates.paths[2]);
+    f.dialogs.clear();
+    EXPECT_FALSE(
+            journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+}
+
+} // namespace

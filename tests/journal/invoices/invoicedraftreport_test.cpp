@@ -1,0 +1,136 @@
+#include "journal/invoices/invoicedraftreport.h"
+#include "platform/registry.h"
+#include "platform/report/layoutfile.h"
+#include "platform/report/preview.h"
+#include "reports/dizaineris.h"
+#include "tests/journal/invoices/documentfixture.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Key = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
+
+struct ReportDraftFixture : DocumentFixture
+{
+    ReportDraftFixture()
+    {
+        client = data.addClient("SIA Ozols");
+        caseKey = data.addCase(client, "Strīds");
+        contract = data.addContract(client, "L-1");
+        tran().commitRetaining();
+    }
+    ~ReportDraftFixture()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<report::ReportPreview *>(w))
+                delete w;
+        DizainerisF.reset();
+    }
+    int addEntry(double hours, double discount = 0, const QString &initials = "PO", int service = 0)
+    {
+        const int e = data.addEntry({.client = client,
+                                     .caseKey = caseKey,
+                                     .contract = contract,
+                                     .service = service,
+                                     .hours = hours,
+                                     .price = 100,
+                                     .discount = discount});
+        const int agent = data.insert("INSERT INTO N_AGENTS (UZVARDS, VARDS, INOS) VALUES ('A', "
+                                      "'B', :I) RETURNING ISN",
+                                      {{"I", initials}});
+        exec("UPDATE O_ZURNALS SET ISAGENTS = :A WHERE ISN = :E", {{"A", agent}, {"E", e}});
+        tran().commitRetaining();
+        return e;
+    }
+    journal::SelectionConditions selection()
+    {
+        journal::JournalFilter filter;
+        filter.from = {2024, 4, 1};
+        filter.to = {2024, 4, 30};
+        return journal::journalConditions(filter, core::VisibleAgents{});
+    }
+    QString layout()
+    {
+        report::Report r;
+        r.addBand(report::BandKind::Detail, "Detalas1", 8)
+                .addLabel("Klients", "KLIENTS", QRectF(0, 0, 100, 1));
+        const QString file = dir.filePath("RekinaProjekts.QR2");
+        report::saveLayout(r, file);
+        return file;
+    }
+
+    int client = 0, caseKey = 0, contract = 0;
+};
+
+TEST(InvoiceDraftReport, OneRowPerEmployeeWithDiscountAndAdvanceSideBySide)
+{
+    ReportDraftFixture f;
+    f.addEntry(2, -10, "AA");
+    f.addEntry(1, -10, "BB");
+    f.addEntry(2, -10, "CC");
+    f.addEntry(1, 0, "AA", f.data.expense); // expenses are not read
+    f.exec("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+           "PARPALIKUMS) VALUES (:K, 1, '2024-03-01', 'A1', 100, 100)",
+           {{"K", f.client}});
+    f.tran().commitRetaining();
+    CreateDesignerHost();
+    const journal::SelectionConditions c = f.selection();
+    LoadDesignerData(journal::invoiceDraftReportSql(f.session, f.client, f.caseKey, c), c.values);
+    const report::DataTable &t = DizainerisF->host->DizainierisDataSet;
+    ASSERT_EQ(t.rowCount(), 3) << f.dialogs.messages().join(" / ").toStdString();
+    QStringList initials;
+    for (int r = 0; r < 3; ++r) {
+        initials << t.value(r, "INOS").toString();
+        EXPECT_EQ(t.value(r, "PAKALPOJUMISUMMA").toString(), "500.00");
+        EXPECT_EQ(t.value(r, "IZDEVUMISUMMA").toString(), "");
+        EXPECT_EQ(t.value(r, "BEZPVNSUMMA").toString(), "450.00");
+        EXPECT_EQ(t.value(r, "PVNKOPSUMMA").toString(), "94.50");
+        EXPECT_EQ(t.value(r, "KOPSUMMA").toString(), "444.50");
+        EXPECT_EQ(t.value(r, "ATLAIDE_TXT").toString(), "Atlaide/Discount 10%");
+        EXPECT_DOUBLE_EQ(t.value(r, "ATLAIDESUMMA").toDouble(), 50);
+        EXPECT_EQ(t.value(r, "AVANSS_TXT").toString(), "Avanss/Retainer");
+        EXPECT_DOUBLE_EQ(t.value(r, "AVANSSSUMMA").toDouble(), 100);
+        EXPECT_EQ(t.value(r, "KOPA_STUNDAS").toString(), "5h 00 min");
+    }
+    initials.sort();
+    EXPECT_EQ(initials, QStringList({"AA", "BB", "CC"}));
+}
+
+TEST(InvoiceDraftReport, LayoutAskedKeptAndPreviewedPerCase)
+{
+    ReportDraftFixture f;
+    f.addEntry(1);
+    f.data.addEntry({.client = f.client,
+                     .caseKey = f.data.addCase(f.client, "Otrā"),
+                     .contract = f.contract});
+    f.tran().commitRetaining();
+    const QString layout = f.layout();
+
+    // A chosen file that is not there.
+    f.dialogs.answerFile(f.dir.filePath("Nav.QR2"));
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 0);
+    EXPECT_EQ(f.dialogs.shown()[0].text, "Izvēlaties rēķina projekta faila šablonu");
+    EXPECT_EQ(f.dialogs.shown()[0].file.filter, "QR2 faili|*.QR2");
+    EXPECT_EQ(f.dialogs.messages(), QStringList{"QR2 Fails nav atrodams !!!"});
+
+    // Chosen: kept, and a preview per case.
+    f.dialogs.clear();
+    f.dialogs.answerFile(layout);
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 2);
+    EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey(Key, false));
+    EXPECT_EQ(reg.readString("RekinaProjektaFailsQR2").value_or(""), layout);
+
+    // The kept file gone: no dialog, its path named.
+    QFile::remove(layout);
+    f.dialogs.clear();
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 0);
+    EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav atrodams fails " + layout});
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), 0);
+}
+
+} // namespace

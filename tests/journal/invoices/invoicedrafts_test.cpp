@@ -1,0 +1,283 @@
+#include "journal/invoices/invoicedrafts.h"
+#include "platform/registry.h"
+#include "tests/journal/invoices/documentfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Key = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
+const QStringList Values{"RekinaProjektaFailsArIzdevumiem",
+                         "RekinaProjektaFailsArIzdevumiemArAtlaidi",
+                         "RekinaProjektaFailsBezIzdevumiem",
+                         "RekinaProjektaFailsBezIzdevumiemArAtlaidi"};
+
+struct DraftFixture : DocumentFixture
+{
+    DraftFixture()
+    {
+        const char *names[] = {
+                "ArIzdevumiem", "ArIzdevumiemArAtlaidi", "BezIzdevumiem", "BezIzdevumiemArAtlaidi"};
+        for (int i = 0; i < 4; ++i)
+            templates << writeTemplate(QString::fromLatin1(names[i]),
+                                       {"KLIENTS",
+                                        "DATUMS",
+                                        "NUMURS",
+                                        "PERIODS",
+                                        "PERIODS_VARDI",
+                                        "LIGUMS_TXT",
+                                        "KOPA_STUNDAS",
+                                        "PAKALPOJUMISUMMA",
+                                        "IZDEVUMISUMMA",
+                                        "BEZPVNSUMMA",
+                                        "PVNKOPSUMMA",
+                                        "KOPSUMMA",
+                                        "ATLAIDE_TXT",
+                                        "ATLAIDESUMMA"},
+                                       {"TXT_REKINA", "INOS", "IlgumsRekinaH", "SUMMA"},
+                                       {"TXT_REKINA2", "ILGUMS_REKINA", "SUMMA2"});
+        client = data.addClient("SIA \"Ozols\"");
+        contract = data.addContract(client, "L-1");
+        exec("UPDATE N_AGENTS SET INOS = 'PO' WHERE ISN = :A", {{"A", data.agent}});
+        tran().commitRetaining();
+    }
+
+    void storeTemplates()
+    {
+        platform::Registry reg;
+        reg.openKey(Key, true);
+        for (int i = 0; i < 4; ++i)
+            reg.writeString(Values[i], templates[i]);
+    }
+    int addCase(const QString &name) { return data.addCase(client, name); }
+    int addEntry(int caseKey,
+                 double hours,
+                 double price = 80,
+                 double discount = 0,
+                 const QString &text = "Darbs",
+                 int service = 0)
+    {
+        return data.addEntry({.client = client,
+                              .caseKey = caseKey,
+                              .contract = contract,
+                              .service = service,
+                              .hours = hours,
+                              .price = price,
+                              .discount = discount,
+                              .text = text});
+    }
+    journal::SelectionConditions selection(const QString &description = QString())
+    {
+        journal::JournalFilter filter;
+        filter.from = {2024, 4, 1};
+        filter.to = {2024, 4, 30};
+        filter.description = description;
+        return journal::journalConditions(filter, core::VisibleAgents{});
+    }
+    QStringList draft(const QString &description = QString())
+    {
+        tran().commitRetaining();
+        return journal::MakeInvoiceDraftDocuments(session, client, selection(description));
+    }
+    QString inDir(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    QStringList templates;
+    int client = 0, contract = 0;
+};
+
+TEST(InvoiceDrafts, FileNamesKeepToTheTemplatesFolder)
+{
+    const struct
+    {
+        const char *client;
+        const char *file;
+    } cases[] = {
+            {"SIA \"Ozols\"", "SIA Ozols_1.docx"},
+            {"../../etc/x", "_.._etc_x_1.docx"},
+            {"A/B\\C:D*E?F<G>H|I\tJ", "A_B_C_D_E_F_G_H_I_J_1.docx"},
+            {" . \"\" . ", "klients_1.docx"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(journal::draftFileName(c.client, 1), c.file) << c.client;
+    EXPECT_EQ(journal::draftFileName(QString(300, 'x'), 12), QString(100, 'x') + "_12.docx");
+}
+
+TEST(InvoiceDrafts, OneDraftPerCaseBesideTheTemplatesWithItsTotals)
+{
+    DraftFixture f;
+    f.storeTemplates();
+    const int plain = f.addCase("Pirmā");
+    const int other = f.addCase("Otrā");
+    f.exec("UPDATE N_LIETA SET NUMURS = 'L-7' WHERE ISN = :L", {{"L", other}});
+    f.addEntry(plain, 1.5, 80, 0, "Konsultācija");
+    f.addEntry(plain, 1);
+    f.addEntry(plain, 0, 80, 0, "Bez laika");
+    f.addEntry(other, 5, 100, -10);
+    f.addEntry(other, 1, 15.5, 0, "Nodeva", f.data.expense);
+    f.data.addEntry({.client = f.client,
+                     .caseKey = plain,
+                     .contract = f.contract,
+                     .day = {2024, 5, 2},
+                     .hours = 7}); // outside the period
+    // An earlier run's draft under the old extension goes.
+    QFile old(f.inDir("SIA Ozols_1.doc"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    const int invoices = f.count("O_PAVOUT_HD");
+
+    const QStringList made = f.draft();
+    ASSERT_EQ(made, QStringList({f.inDir("SIA Ozols_1.docx"), f.inDir("SIA Ozols_2.docx")}))
+            << f.dialogs.messages().join(" / ").toStdString();
+    EXPECT_FALSE(QFile::exists(f.inDir("SIA Ozols_1.doc")));
+    EXPECT_EQ(f.shownPaths, made);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+
+    const QMap<QString, QString> first = DocumentFixture::fieldsOf(made[0]);
+    EXPECT_EQ(first.value("Šablons"), "BezIzdevumiem");
+    EXPECT_EQ(first.value("KLIENTS"), "SIA \"Ozols\"");
+    EXPECT_EQ(first.value("DATUMS"), "01.04.2024");
+    EXPECT_EQ(first.value("PERIODS"), "01.04.2024-30.04.2024");
+    EXPECT_EQ(first.value("PERIODS_VARDI"), "2024. gada aprīlis");
+    EXPECT_EQ(first.value("KOPA_STUNDAS"), "2h 30 min");
+    EXPECT_EQ(first.value("PAKALPOJUMISUMMA"), "200.00");
+    EXPECT_EQ(first.value("BEZPVNSUMMA"), "200.00");
+    EXPECT_EQ(first.value("PVNKOPSUMMA"), "42.00");
+    EXPECT_EQ(first.value("KOPSUMMA"), "242.00");
+    EXPECT_EQ(first.value("ATLAIDE_TXT"), "");
+    const QStringList lines = DocumentFixture::paragraphs(made[0]);
+    EXPECT_TRUE(lines.contains("Konsultācija")) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.contains("PO"));
+    EXPECT_TRUE(lines.contains("1h 30 min"));
+    EXPECT_TRUE(lines.contains("0h 0 min")); // shown, though invoicing passes it over
+
+    const QMap<QString, QString> second = DocumentFixture::fieldsOf(made[1]);
+    EXPECT_EQ(second.value("Šablons"), "ArIzdevumiemArAtlaidi");
+    EXPECT_EQ(second.value("NUMURS"), "L-7 Otrā");
+    EXPECT_EQ(second.value("PAKALPOJUMISUMMA"), "500.00");
+    EXPECT_EQ(second.value("IZDEVUMISUMMA"), "15.50");
+    EXPECT_EQ(second.value("BEZPVNSUMMA"), "465.50");
+    EXPECT_EQ(second.value("PVNKOPSUMMA"), "97.76");
+    EXPECT_EQ(second.value("KOPSUMMA"), "563.26");
+    EXPECT_EQ(second.value("ATLAIDE_TXT"), "Atlaide/Discount 10%");
+    EXPECT_EQ(second.value("ATLAIDESUMMA"), "50");
+    EXPECT_TRUE(DocumentFixture::paragraphs(made[1]).contains("Nodeva"));
+
+    // Nothing written to the database.
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), invoices);
+    EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS = 'T'"), 0);
+}
+
+TEST(InvoiceDrafts, FixedFeeAndAdvance)
+{
+    DraftFixture f;
+    f.storeTemplates();
+    f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = 1000 WHERE ISN = :K", {{"K", f.contract}});
+    f.exec("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+           "PARPALIKUMS) VALUES (:K, 1, '2024-03-01', 'A1', 300, 300)",
+           {{"K", f.client}});
+    f.addEntry(f.addCase("Lieta"), 2);
+    const QStringList made = f.draft();
+    ASSERT_EQ(made.size(), 1);
+    const QMap<QString, QString> fields = DocumentFixture::fieldsOf(made[0]);
+    EXPECT_EQ(fields.value("Šablons"), "BezIzdevumiemArAtlaidi");
+    EXPECT_EQ(fields.value("PAKALPOJUMISUMMA"), "1000.00");
+    EXPECT_EQ(fields.value("BEZPVNSUMMA"), "1000.00");
+    EXPECT_EQ(fields.value("PVNKOPSUMMA"), "210.00");
+    EXPECT_EQ(fields.value("ATLAIDE_TXT"), "Avanss/Retainer");
+    EXPECT_EQ(fields.value("ATLAIDESUMMA"), "300");
+    EXPECT_EQ(fields.value("KOPSUMMA"), "910.00");
+}
+
+TEST(InvoiceDrafts, DescriptionFilterWithAQuoteIsBound)
+{
+    DraftFixture f;
+    f.storeTemplates();
+    const int caseKey = f.addCase("Lieta");
+    f.addEntry(caseKey, 1, 80, 0, "Tikšanās ar O'Brien");
+    f.addEntry(caseKey, 2, 80, 0, "Cits darbs");
+    const QStringList made = f.draft("o'brien");
+    ASSERT_EQ(made.size(), 1) << f.dialogs.messages().join(" / ").toStdString();
+    const QStringList lines = DocumentFixture::paragraphs(made[0]);
+    EXPECT_TRUE(lines.contains("Tikšanās ar O'Brien"));
+    EXPECT_FALSE(lines.contains("Cits darbs"));
+    EXPECT_EQ(DocumentFixture::fieldsOf(made[0]).value("BEZPVNSUMMA"), "80.00");
+}
+
+TEST(InvoiceDrafts, NothingToDraftLockedFilesAndMissingTemplates)
+{
+    {
+        SCOPED_TRACE("only expenses");
+        DraftFixture f;
+        f.storeTemplates();
+        f.addEntry(f.addCase("Lieta"), 1, 15.5, 0, "Nodeva", f.data.expense);
+        EXPECT_TRUE(f.draft().isEmpty());
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{"Nebija ierakstu, kam veidot rēķina projektu !!!\nIespējams, ka "
+                              "ir tikai izdevumi bez pakalpojumiem."});
+    }
+    {
+        SCOPED_TRACE("a draft that cannot be deleted");
+        DraftFixture f;
+        f.storeTemplates();
+        f.addEntry(f.addCase("A"), 1);
+        f.addEntry(f.addCase("B"), 1);
+        const QString locked = f.inDir("SIA Ozols_1.docx");
+        ASSERT_TRUE(QDir().mkpath(locked + "/inside"));
+        EXPECT_TRUE(f.draft().isEmpty());
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{"Neizdevās izdzēst failu " + locked
+                              + "\nVarbūt vēl ir atvērts ?\nRēķina projektu izveidot "
+                                "neizdosies"});
+        EXPECT_FALSE(QFile::exists(f.inDir("SIA Ozols_2.docx")));
+    }
+    {
+        SCOPED_TRACE("a template missing");
+        DraftFixture f;
+        f.addEntry(f.addCase("A"), 1);
+        f.dialogs.answerFile(f.templates[0]);
+        f.dialogs.answerFile(QString());
+        f.dialogs.answerFile(f.templates[2]);
+        f.dialogs.answerFile(f.templates[3]);
+        EXPECT_TRUE(f.draft().isEmpty());
+        EXPECT_EQ(f.dialogs.shown()[1].text,
+                  "Izvēlaties rēķina projekta šablonu ar izdevumiem ar atlaidi");
+        EXPECT_EQ(f.dialogs.messages(), QStringList{"DOC fails nav atrodams !!!"});
+        EXPECT_TRUE(f.shownPaths.isEmpty());
+    }
+}
+
+TEST(InvoiceDrafts, EveryClientOfTheSelectionFromTheTwoTemplates)
+{
+    DraftFixture f;
+    {
+        platform::Registry reg;
+        reg.openKey(Key, true);
+        reg.writeString(Values[0], f.templates[0]);
+        reg.writeString(Values[2], f.templates[2]);
+    }
+    f.addEntry(f.addCase("A"), 1);
+    const int other = f.data.addClient("Liepa");
+    const int otherCase = f.data.addCase(other, "B");
+    f.data.addEntry({.client = other, .caseKey = otherCase, .contract = f.contract, .hours = 2});
+    f.data.addEntry({.client = other,
+                     .caseKey = otherCase,
+                     .contract = f.contract,
+                     .service = f.data.expense,
+                     .price = 10});
+    f.tran().commitRetaining();
+    const QStringList made = journal::MakeInvoiceDraftsForAllClients(f.session, f.selection());
+    ASSERT_EQ(made.size(), 2) << f.dialogs.messages().join(" / ").toStdString();
+    QStringList chosen;
+    for (const QString &m : made)
+        chosen << DocumentFixture::fieldsOf(m).value("Šablons") + " "
+                          + DocumentFixture::fieldsOf(m).value("KLIENTS");
+    chosen.sort();
+    EXPECT_EQ(chosen, QStringList({"ArIzdevumiem Liepa", "BezIzdevumiem SIA \"Ozols\""}));
+    EXPECT_TRUE(QFile::exists(f.templates[0]));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+}
+
+} // namespace
