@@ -6,6 +6,7 @@
 #include "tests/journal/invoices/documentfixture.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,13 @@ struct ReportDraftFixture : DocumentFixture
     }
     ~ReportDraftFixture()
     {
+        // Closing one preview may release its host and the host's other previews with it.
+        QList<QPointer<QWidget>> previews;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<report::ReportPreview *>(w))
-                delete w;
+                previews << w;
+        for (const QPointer<QWidget> &w : previews)
+            delete w.data();
         DizainerisF.reset();
     }
     int addEntry(double hours, double discount = 0, const QString &initials = "PO", int service = 0)
@@ -120,6 +125,18 @@ TEST(InvoiceDraftReport, LayoutAskedKeptAndPreviewedPerCase)
     f.dialogs.clear();
     f.dialogs.answerFile(layout);
     EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 2);
+    // One preview a case; closing one leaves the other open.
+    const auto openPreviews = [] {
+        QList<QWidget *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<report::ReportPreview *>(w) && w->isVisible())
+                out << w;
+        return out;
+    };
+    ASSERT_EQ(openPreviews().size(), 2);
+    openPreviews().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openPreviews().size(), 1);
     EXPECT_TRUE(f.dialogs.messages().isEmpty());
     platform::Registry reg;
     ASSERT_TRUE(reg.openKey(Key, false));
