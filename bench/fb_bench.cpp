@@ -1,13 +1,12 @@
 // Opening a 100,000-row journal-like list: the dataset and its grid model against the raw fetch
 // through the Firebird API (nothing decoded: the limit any client can reach) and against isql-fb.
+#include "bench/benchdb.h"
 #include "bench/rawfetch.h"
 #include "platform/fb/api.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -22,38 +21,30 @@ constexpr int Rows = 100000;
 const char Select[] = "SELECT ISN, DATUMS, ISKLIENTS, ISPRECE, DAUDZUMS, CENA, SUMMA, NODOKLIS,"
                       " ATLAIDE, APRAKSTS FROM BJOURNAL";
 
-QString databasePath()
+void fillJournal(TMainFormDati &s)
 {
-    static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        Database db(ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
-        db.create();
-        Transaction t(db);
-        t.executeImmediate(QStringLiteral(
-                "CREATE TABLE BJOURNAL (ISN INTEGER NOT NULL PRIMARY KEY, DATUMS TIMESTAMP,"
-                " ISKLIENTS INTEGER, ISPRECE INTEGER, DAUDZUMS NUMERIC(15,2), CENA NUMERIC(15,2),"
-                " SUMMA NUMERIC(15,2), NODOKLIS DOUBLE PRECISION, ATLAIDE DOUBLE PRECISION,"
-                " APRAKSTS VARCHAR(250))"));
-        t.commit();
-        Query fill(t,
-                   QStringLiteral(
-                           "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN"
+    bench::execBlock(
+            s.CORVANTIS_DB,
+            QStringLiteral(
+                    "CREATE TABLE BJOURNAL (ISN INTEGER NOT NULL PRIMARY KEY, DATUMS TIMESTAMP,"
+                    " ISKLIENTS INTEGER, ISPRECE INTEGER, DAUDZUMS NUMERIC(15,2), CENA"
+                    " NUMERIC(15,2), SUMMA NUMERIC(15,2), NODOKLIS DOUBLE PRECISION, ATLAIDE"
+                    " DOUBLE PRECISION, APRAKSTS VARCHAR(250))"));
+    bench::execBlock(
+            s.CORVANTIS_DB,
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN"
                            " INSERT INTO BJOURNAL VALUES (:I, DATEADD(MOD(:I, 3000) DAY TO"
                            " TIMESTAMP '2018-01-01'), MOD(:I, 997), MOD(:I, 211),"
                            " MOD(:I, 17) + 0.25, 45.5 + MOD(:I, 50), (MOD(:I, 17) + 0.25) *"
                            " (45.5 + MOD(:I, 50)), 21, -5, RPAD('Konsultācija lietā Nr. ' || :I"
                            " || ' ar klientu Bērziņš un līgumu ', 100 + MOD(:I * 37, 151),"
                            " ' ēšžčņ')); I = I + 1; END END")
-                           .arg(Rows));
-        fill.setParamCheck(false);
-        fill.setSql(fill.sql());
-        fill.exec();
-        t.commit();
-        db.disconnect();
-        return p;
-    }();
+                    .arg(Rows));
+}
+
+QString databasePath()
+{
+    static const QString path = bench::database("journal", 1, fillJournal, bench::Schema::Empty);
     return path;
 }
 
@@ -70,18 +61,13 @@ double rawBytes = 0;
 void BM_RawFetch(benchmark::State &state)
 {
     using namespace Firebird;
-    Database db(ConnectionParams::withSettings(databasePath(), QStringLiteral("WIN1257_LV")));
-    db.connect();
-    Transaction t(db, TransactionParams::readOnlyCommitted());
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
+    bench::ReadOnly c(databasePath());
+    rawSeconds = bench::meanSeconds(state, [&] {
         double bytes = 0;
         unsigned textOffset = 0;
         const int rows = bench::rawFetch(
-                db,
-                t,
+                c.db,
+                c.t,
                 Select,
                 [&](IMessageMetadata &meta, detail::Status &st, const unsigned char *row) {
                     if (textOffset == 0)
@@ -92,9 +78,7 @@ void BM_RawFetch(benchmark::State &state)
                 });
         benchmark::DoNotOptimize(rows);
         rawBytes = bytes;
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    rawSeconds = total / double(state.iterations());
+    });
     state.counters["rows"] = Rows;
     state.counters["raw_MB"] = rawBytes / 1e6;
 }
@@ -102,28 +86,19 @@ BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DataSetAndModel(benchmark::State &state)
 {
-    Database db(ConnectionParams::withSettings(databasePath(), QStringLiteral("WIN1257_LV")));
-    db.connect();
-    Transaction t(db, TransactionParams::readOnlyCommitted());
-    DataSet ds(t);
+    bench::ReadOnly c(databasePath());
+    DataSet ds(c.t);
     ds.setSelectSql(QString::fromLatin1(Select));
     DataSetModel model(&ds);
     qsizetype cached = 0;
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
+    const double seconds = bench::meanSeconds(state, [&] {
         ds.open();
         // A grid shows its first screen of rows.
-        for (int r = 0; r < 40; ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        bench::readFirstScreen(model);
         benchmark::DoNotOptimize(model.rowCount());
-        total += timer.nsecsElapsed() / 1e9;
         cached = ds.cachedBytes();
-    }
-    state.counters["time_per_raw"]
-            = rawSeconds > 0 ? total / double(state.iterations()) / rawSeconds : 0;
+    });
+    state.counters["time_per_raw"] = rawSeconds > 0 ? seconds / rawSeconds : 0;
     state.counters["cached_MB"] = double(cached) / 1e6;
     state.counters["cached_per_raw"] = rawBytes > 0 ? double(cached) / rawBytes : 0;
     state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024;
@@ -132,10 +107,8 @@ BENCHMARK(BM_DataSetAndModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DataSetDecodeAll(benchmark::State &state)
 {
-    Database db(ConnectionParams::withSettings(databasePath(), QStringLiteral("WIN1257_LV")));
-    db.connect();
-    Transaction t(db, TransactionParams::readOnlyCommitted());
-    DataSet ds(t);
+    bench::ReadOnly c(databasePath());
+    DataSet ds(c.t);
     ds.setSelectSql(QString::fromLatin1(Select));
     for (auto _ : state) {
         ds.open();
@@ -154,10 +127,7 @@ void BM_IsqlFb(benchmark::State &state)
         return;
     }
     const QString path = databasePath();
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
+    const double seconds = bench::meanSeconds(state, [&] {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(isql,
@@ -171,10 +141,8 @@ void BM_IsqlFb(benchmark::State &state)
         p.write(QByteArray(Select) + ";\n");
         p.closeWriteChannel();
         p.waitForFinished(-1);
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    state.counters["time_per_raw"]
-            = rawSeconds > 0 ? total / double(state.iterations()) / rawSeconds : 0;
+    });
+    state.counters["time_per_raw"] = rawSeconds > 0 ? seconds / rawSeconds : 0;
 }
 BENCHMARK(BM_IsqlFb)->Unit(benchmark::kMillisecond)->Iterations(1);
 

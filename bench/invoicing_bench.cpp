@@ -3,20 +3,16 @@
 // atlasītajiem" against the same inserts and updates (headers, lines, marks, audit, counter) run
 // as one plain SQL script on an identical copy of the database, in the same run. Both commit each
 // client's invoices with its counter, as a run must.
+#include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
-#include "database/schema.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicing.h"
 #include "platform/fb/api.h"
 #include "platform/fb/database.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 using namespace fb;
 
@@ -27,68 +23,47 @@ constexpr int Entries = 10000;
 
 QString templateDatabase()
 {
-    static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-invoicing-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        database::createMainDatabase(p);
-        Database db(ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
-        db.connect();
-        Transaction t(db);
-        Query fill(t,
-                   QStringLiteral(
-                           "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN"
-                           " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
-                           " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
-                           " UPDATE OR INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
-                           " UPDATE OR INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, "
-                           "'Ozols', 'Jānis');"
-                           " UPDATE OR INSERT INTO N_ISI (ISN, REKINA_PREFIX, PAVNR_COUNTER) "
-                           "VALUES (10, "
-                           "'RK', 57);"
-                           " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
-                           "PARDCENA1, TIPS) VALUES (1, 1, 'Pakalpojums', 21, 80, 0);"
-                           " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
-                           "PARDCENA1, TIPS) VALUES (2, 1, 'Izdevumi', 21, 15.5, 1);"
-                           " WHILE (I <= %1) DO BEGIN"
-                           " INSERT INTO N_KLIENTS (ISN, GNOS, VALODA, ISAGENTS, ISBANKA, "
-                           "ISKLGRUPA, KONSIGN_DIENAS) VALUES (:I, 'Klients ' || :I, 'LV', 1, 1, "
-                           "1, MOD(:I, 20));"
-                           " INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, "
-                           "FIX_SUMMA) VALUES (:I, :I, '2024-01-01', 'L', 'L-' || :I, IIF(MOD(:I, "
-                           "5) = 0, 1000, NULL));"
-                           " C = 0; WHILE (C <= MOD(:I, 3)) DO BEGIN"
-                           " INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (:I * 3 + "
-                           ":C, :I, 1, 'Lieta ' || :C); C = C + 1; END"
-                           " I = I + 1; END"
-                           " I = 1; WHILE (I <= %2) DO BEGIN"
-                           " C = 1 + MOD(:I, %1);"
-                           " INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
-                           "ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, "
-                           "ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) VALUES (:I, :C, :C * 3 + "
-                           "MOD(:I / %1, MOD(:C, 3) + 1), :C, 1, IIF(MOD(:I, 7) = 0, 2, 1), "
-                           "DATEADD(MOD(:I, 100) DAY TO DATE '2024-01-01'), 'Konsultācija ' || :I, "
-                           "1.5, 1.5, 80, 21, 0, 'F', 'F');"
-                           " I = I + 1; END END")
-                           .arg(Clients)
-                           .arg(Entries));
-        fill.setParamCheck(false);
-        fill.setSql(fill.sql());
-        fill.exec();
-        t.commit();
-        db.disconnect();
-        return p;
-    }();
+    static const QString path = bench::database("invoicing", 1, [](TMainFormDati &s) {
+        bench::execBlock(
+                s.CORVANTIS_DB,
+                QStringLiteral(
+                        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN"
+                        " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
+                        " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
+                        " UPDATE OR INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
+                        " UPDATE OR INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, "
+                        "'Ozols', 'Jānis');"
+                        " UPDATE OR INSERT INTO N_ISI (ISN, REKINA_PREFIX, PAVNR_COUNTER) "
+                        "VALUES (10, "
+                        "'RK', 57);"
+                        " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
+                        "PARDCENA1, TIPS) VALUES (1, 1, 'Pakalpojums', 21, 80, 0);"
+                        " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
+                        "PARDCENA1, TIPS) VALUES (2, 1, 'Izdevumi', 21, 15.5, 1);"
+                        " WHILE (I <= %1) DO BEGIN"
+                        " INSERT INTO N_KLIENTS (ISN, GNOS, VALODA, ISAGENTS, ISBANKA, "
+                        "ISKLGRUPA, KONSIGN_DIENAS) VALUES (:I, 'Klients ' || :I, 'LV', 1, 1, "
+                        "1, MOD(:I, 20));"
+                        " INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, "
+                        "FIX_SUMMA) VALUES (:I, :I, '2024-01-01', 'L', 'L-' || :I, IIF(MOD(:I, "
+                        "5) = 0, 1000, NULL));"
+                        " C = 0; WHILE (C <= MOD(:I, 3)) DO BEGIN"
+                        " INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (:I * 3 + "
+                        ":C, :I, 1, 'Lieta ' || :C); C = C + 1; END"
+                        " I = I + 1; END"
+                        " I = 1; WHILE (I <= %2) DO BEGIN"
+                        " C = 1 + MOD(:I, %1);"
+                        " INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
+                        "ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, "
+                        "ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) VALUES (:I, :C, :C * 3 + "
+                        "MOD(:I / %1, MOD(:C, 3) + 1), :C, 1, IIF(MOD(:I, 7) = 0, 2, 1), "
+                        "DATEADD(MOD(:I, 100) DAY TO DATE '2024-01-01'), 'Konsultācija ' || :I, "
+                        "1.5, 1.5, 80, 21, 0, 'F', 'F');"
+                        " I = I + 1; END END")
+                        .arg(Clients)
+                        .arg(Entries));
+    });
     return path;
-}
-
-QString freshCopy(const QString &name)
-{
-    const QString p = QDir::temp().filePath(name);
-    QFile::remove(p);
-    QFile::copy(templateDatabase(), p);
-    QFile(p).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return p;
 }
 
 journal::SelectionConditions allEntries()
@@ -193,7 +168,7 @@ void BM_InvoicingPlainScript(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         Database db(ConnectionParams::withSettings(
-                freshCopy(QStringLiteral("corvantis-bench-inv-script.fdb")),
+                bench::freshCopy(templateDatabase(), "corvantis-bench-inv-script.fdb"),
                 QStringLiteral("WIN1257_LV")));
         db.connect();
         Transaction t(db);
@@ -227,7 +202,8 @@ void BM_InvoicingAllSelected(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         TMainFormDati session;
-        session.CORVANTIS_DB.setPath(freshCopy(QStringLiteral("corvantis-bench-inv-logic.fdb")));
+        session.CORVANTIS_DB.setPath(
+                bench::freshCopy(templateDatabase(), "corvantis-bench-inv-logic.fdb"));
         session.CORVANTIS_DB.connect();
         session.CurrentUserName = QStringLiteral("BENCH");
         state.ResumeTiming();
@@ -247,17 +223,17 @@ void BM_InvoicingAllSelected(benchmark::State &state)
         session.CORVANTIS_DB.disconnect();
         state.ResumeTiming();
     }
-    const double seconds = total / double(state.iterations());
-    const double ratio = scriptSeconds > 0 ? seconds / scriptSeconds : 0;
     state.counters["invoices"] = invoices;
-    state.counters["time_per_script"] = ratio;
-    std::printf("invoicing %d entries into %d invoices: plain script %.0f ms, \"visiem "
-                "atlasītajiem\" %.0f ms, ratio %.2f (limit 2.00)\n",
-                Entries,
-                invoices,
-                scriptSeconds * 1000,
-                seconds * 1000,
-                ratio);
+    bench::printRatio(
+            state,
+            "time_per_script",
+            {QStringLiteral("invoicing %1 entries into %2 invoices").arg(Entries).arg(invoices),
+             QStringLiteral("plain script"),
+             scriptSeconds,
+             QStringLiteral("\"visiem atlasītajiem\""),
+             total / double(state.iterations()),
+             2.0,
+             0});
 }
 BENCHMARK(BM_InvoicingAllSelected)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -1,28 +1,15 @@
 // The journal list over 100,000 entries (2,000 clients, 3,000 cases, 200 services, 50 employees,
 // a tenth invoiced): RefreshJournal over all dates and a title-click sort by "Klients" against
 // the raw fetch of the same select through the Firebird API.
-#include "bench/rawfetch.h"
+#include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
-#include "database/schema.h"
 #include "journal/entries/journalrules.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/entries/zurnalsedit.h"
-#include "platform/fb/api.h"
-#include "platform/fb/database.h"
-#include "platform/fb/datasetmodel.h"
-#include "platform/registry.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-
-using namespace fb;
 
 namespace {
 
@@ -30,21 +17,10 @@ constexpr int Entries = 100000;
 
 QString journalDatabase()
 {
-    static const QString path = [] {
-        const QString p
-                = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-list-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        // Not the name of fb_bench's database, which holds another table; filled under a
-        // passing name, so a run stopped half-way leaves no database the next run would take.
-        const QString part = p + QStringLiteral(".part");
-        QFile::remove(part);
-        database::createMainDatabase(part);
-        Database db(ConnectionParams::withSettings(part, QStringLiteral("WIN1257_LV")));
-        db.connect();
-        Transaction t(db);
-        Query fill(
-                t,
+    // Not the name of fb_bench's database, which holds another table.
+    static const QString path = bench::database("journal-list", 1, [](TMainFormDati &s) {
+        bench::execBlock(
+                s.CORVANTIS_DB,
                 QStringLiteral(
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                         " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
@@ -96,15 +72,7 @@ QString journalDatabase()
                         " 'Konsultācija par līgumu Nr. ' || :I, 1.5, 1.5, 80, 21, 0,"
                         " IIF(MOD(:I, 10) = 0, 'T', 'F')); I = I + 1; END END")
                         .arg(Entries));
-        fill.setParamCheck(false);
-        fill.setSql(fill.sql());
-        fill.exec();
-        t.commit();
-        db.disconnect();
-        if (!QFile::rename(part, p))
-            return part;
-        return p;
-    }();
+    });
     return path;
 }
 
@@ -123,19 +91,9 @@ double rawSortedSeconds = 0;
 
 void rawJournal(benchmark::State &state, const QString &orderText, double &seconds)
 {
-    Database db(ConnectionParams::withSettings(journalDatabase(), QStringLiteral("WIN1257_LV")));
-    db.connect();
-    Transaction t(db, TransactionParams::readOnlyCommitted());
-    const QByteArray sql = benchSql(orderText).toUtf8();
-    QElapsedTimer timer;
-    double total = 0;
+    bench::ReadOnly c(journalDatabase());
     int rows = 0;
-    for (auto _ : state) {
-        timer.start();
-        rows = bench::rawFetch(db, t, sql.constData(), [](auto &, auto &, auto *) {});
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    seconds = total / double(state.iterations());
+    seconds = bench::rawFetchSeconds(state, c, benchSql(orderText).toUtf8(), &rows);
     state.counters["rows"] = rows;
 }
 
@@ -155,49 +113,18 @@ BENCHMARK(BM_JournalRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations
 template<typename Step>
 void runJournal(benchmark::State &state, const char *what, const double &raw, Step step)
 {
-    static int argc = 1;
-    static char name[] = "corvantis-bench";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
     // A fresh registry: no order saved by an earlier run.
-    const QString registry
-            = QDir::temp().filePath(QStringLiteral("corvantis-bench-journal-registry.ini"));
-    QFile::remove(registry);
-    platform::Registry::setTestFile(registry);
-    TMainFormDati session;
-    session.CORVANTIS_DB.setPath(journalDatabase());
-    session.CORVANTIS_DB.connect();
-    TMainFormDati *former = MainFormDati;
-    MainFormDati = &session;
-    {
-        To_zurnalsEdit window(nullptr, session);
-        auto *model = window.grid()->model();
-        QElapsedTimer timer;
-        double total = 0;
-        for (auto _ : state) {
-            timer.start();
-            step(window);
-            for (int r = 0; r < 40; ++r)
-                for (int c = 0; c < model->columnCount(); ++c)
-                    benchmark::DoNotOptimize(model->data(model->index(r, c)));
-            total += timer.nsecsElapsed() / 1e9;
-        }
-        const double seconds = total / double(state.iterations());
-        const double ratio = raw > 0 ? seconds / raw : 0;
-        state.counters["rows"] = model->rowCount();
-        state.counters["time_per_raw"] = ratio;
-        std::printf("journal of %d, %s: raw fetch %.1f ms, %.1f ms, ratio %.2f (limit 1.50)\n",
-                    model->rowCount(),
-                    what,
-                    raw * 1000,
-                    seconds * 1000,
-                    ratio);
-    }
-    MainFormDati = former;
-    platform::Registry::setTestFile(QString());
+    bench::WindowSession s(journalDatabase(),
+                           "corvantis-bench-journal-registry.ini",
+                           bench::WindowSession::Registry::Fresh);
+    To_zurnalsEdit window(nullptr, s.session);
+    bench::listAgainstRaw(state,
+                          *window.grid()->model(),
+                          QStringLiteral("journal of"),
+                          QString::fromUtf8(what),
+                          QString(),
+                          raw,
+                          [&] { step(window); });
 }
 
 void BM_RefreshJournal(benchmark::State &state)

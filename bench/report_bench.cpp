@@ -2,8 +2,8 @@
 // text lines with the same font through QPdfWriter. Goal: the report within twice the lines.
 // The issued invoices report in full (query, workbook, preparation, PDF) over 20,000 invoices
 // of 500 clients against its query's rows as plain lines: the same goal.
+#include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
-#include "database/schema.h"
 #include "platform/fb/database.h"
 #include "platform/report/export.h"
 #include "platform/report/report.h"
@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -27,13 +26,7 @@ namespace {
 
 bool ensureGuiApp()
 {
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "corvantis-bench";
-        static char *argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
-    }
+    bench::ensureApplication();
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
@@ -211,22 +204,10 @@ constexpr int Invoices = 20000;
 
 QString invoicesDatabase()
 {
-    static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-invoices-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        database::createMainDatabase(p);
-        fb::Database db(fb::ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
-        db.connect();
-        {
-            // The totals come from invoice lines; here the headers carry them directly.
-            fb::Transaction ddl(db);
-            ddl.executeImmediate(QStringLiteral("ALTER TRIGGER O_PAVOUT_HD_TOTALS INACTIVE"));
-            ddl.commit();
-        }
-        fb::Transaction t(db);
-        fb::Query fill(
-                t,
+    static const QString path = bench::database("invoices", 1, [](TMainFormDati &s) {
+        bench::writeTotalsDirectly(s.CORVANTIS_DB);
+        bench::execBlock(
+                s.CORVANTIS_DB,
                 QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                                " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS)"
                                " VALUES (:I, 'SIA Klients Nr. ' || :I || ' Rīgā'); I = I + 1; END"
@@ -237,13 +218,7 @@ QString invoicesDatabase()
                                " MOD(:I, 997), MOD(:I, 997) * 0.21); I = I + 1; END END")
                         .arg(InvoiceClients)
                         .arg(Invoices));
-        fill.setParamCheck(false);
-        fill.setSql(fill.sql());
-        fill.exec();
-        t.commit();
-        db.disconnect();
-        return p;
-    }();
+    });
     return path;
 }
 

@@ -1,9 +1,9 @@
 // The journal import over a 3,000-row sheet against the same look-ups and inserts run plainly
 // with the values already in memory: what the sheet, the frame and the change unit add. One
 // workbook, made by LibreOffice Calc once.
+#include "bench/benchdb.h"
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
-#include "database/schema.h"
 #include "payments/sheetimport/sheetimport.h"
 #include "platform/fb/database.h"
 #include "tests/support/xlsmaker.h"
@@ -14,8 +14,6 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -34,7 +32,8 @@ QString rowText(int i)
 QString sheetPath()
 {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.xls"));
+        const QString p
+                = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.xls"));
         if (QFile::exists(p))
             return p;
         testsupport::SheetSetup sheet{QStringLiteral("Zurnals"), {QList<QVariant>(20, "T")}};
@@ -64,14 +63,7 @@ QString sheetPath()
 // Placeholder rows, the employee, the client with its contract and case.
 QString templateDatabase()
 {
-    static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        database::createMainDatabase(p);
-        TMainFormDati session;
-        session.CORVANTIS_DB.setPath(p);
-        session.CORVANTIS_DB.connect();
+    static const QString path = bench::database("xlsjournal", 1, [](TMainFormDati &session) {
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.startIfNeeded();
         EnsureDefaultRows(session);
@@ -86,19 +78,13 @@ QString templateDatabase()
             q.exec();
         }
         t.commit();
-        session.CORVANTIS_DB.disconnect();
-        return p;
-    }();
+    });
     return path;
 }
 
 QString freshDatabase()
 {
-    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-xlsjournal-run.fdb"));
-    QFile::remove(p);
-    QFile::copy(templateDatabase(), p);
-    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
-    return p;
+    return bench::freshCopy(templateDatabase(), "corvantis-bench-xlsjournal-run.fdb");
 }
 
 double plainSeconds = 0;
@@ -119,17 +105,9 @@ void BM_JournalStatementsPlain(benchmark::State &state)
         dates << rowDate(i).toString(QStringLiteral("dd.MM.yyyy"));
         texts << rowText(i);
     }
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TMainFormDati session;
-        session.CORVANTIS_DB.setPath(freshDatabase());
-        session.CORVANTIS_DB.connect();
+    plainSeconds = bench::meanSecondsOnCopies(state, freshDatabase, [&](TMainFormDati &session) {
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.startIfNeeded();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
         fb::Query group(t, QStringLiteral("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
         fb::Query addGroup(
                 t, QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
@@ -196,9 +174,7 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                          {QStringLiteral("TXT_REKINA"), texts.at(i)}});
         }
         t.commitRetaining();
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    plainSeconds = total / double(state.iterations());
+    });
 }
 BENCHMARK(BM_JournalStatementsPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -208,30 +184,21 @@ void BM_JournalSheetImport(benchmark::State &state)
         state.SkipWithError("LibreOffice Calc is not installed");
         return;
     }
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TMainFormDati session;
-        session.CORVANTIS_DB.setPath(freshDatabase());
-        session.CORVANTIS_DB.connect();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        payments::SheetListImport import(session);
-        import.run(payments::SheetList::Journal, sheetPath());
-        total += timer.nsecsElapsed() / 1e9;
-        if (import.rowReached() != Rows)
-            state.SkipWithError("the import stopped early");
-    }
-    const double seconds = total / double(state.iterations());
-    const double ratio = plainSeconds > 0 ? seconds / plainSeconds : 0;
-    state.counters["time_per_plain"] = ratio;
-    std::printf("journal import of %d rows: plain statements %.1f ms, import %.1f ms, ratio %.2f "
-                "(limit 2.00)\n",
-                Rows,
-                plainSeconds * 1000,
-                seconds * 1000,
-                ratio);
+    const double seconds
+            = bench::meanSecondsOnCopies(state, freshDatabase, [&](TMainFormDati &session) {
+                  payments::SheetListImport import(session);
+                  import.run(payments::SheetList::Journal, sheetPath());
+                  if (import.rowReached() != Rows)
+                      state.SkipWithError("the import stopped early");
+              });
+    bench::printRatio(state,
+                      "time_per_plain",
+                      {QStringLiteral("journal import of %1 rows").arg(Rows),
+                       QStringLiteral("plain statements"),
+                       plainSeconds,
+                       QStringLiteral("import"),
+                       seconds,
+                       2.0});
 }
 BENCHMARK(BM_JournalSheetImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,9 +2,8 @@
 // every cell read as text against a plain FreeXL cell loop, and the import against the same
 // INSERT/UPDATE statements run plainly with the same values. One workbook, made by LibreOffice
 // Calc once.
+#include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
-#include "database/schema.h"
-#include "platform/fb/database.h"
 #include "platform/sheets/sheetreader.h"
 #include "reference/clients/import/clientimport.h"
 #include "tests/support/xlsmaker.h"
@@ -16,7 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <freexl.h>
 
-#include <cstdio>
+#include <cstdint>
 
 namespace {
 
@@ -49,39 +48,22 @@ QString sheetPath()
 // A database with the placeholder rows and the first half of the sheet's clients.
 QString templateDatabase()
 {
-    static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-import-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        database::createMainDatabase(p);
-        fb::Database db(fb::ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
-        db.connect();
-        fb::Transaction t(db);
-        fb::Query fill(
-                t,
+    static const QString path = bench::database("import", 1, [](TMainFormDati &s) {
+        bench::execBlock(
+                s.CORVANTIS_DB,
                 QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                                " INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
                                " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (GNOS, REGNR,"
                                " ISKLGRUPA) VALUES ('Vecs ' || :I, 'K' || :I, 1); I = I + 1;"
                                " END END")
                         .arg(Rows / 2));
-        fill.setParamCheck(false);
-        fill.setSql(fill.sql());
-        fill.exec();
-        t.commit();
-        db.disconnect();
-        return p;
-    }();
+    });
     return path;
 }
 
 QString freshDatabase()
 {
-    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-import-run.fdb"));
-    QFile::remove(p);
-    QFile::copy(templateDatabase(), p);
-    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
-    return p;
+    return bench::freshCopy(templateDatabase(), "corvantis-bench-import-run.fdb");
 }
 
 double rawCellSeconds = 0;
@@ -99,20 +81,15 @@ void BM_SheetCellsRaw(benchmark::State &state)
     unsigned int rows = 0;
     unsigned short columns = 0;
     freexl_worksheet_dimensions(h, &rows, &columns);
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
+    rawCellSeconds = bench::meanSeconds(state, [&] {
         for (unsigned int r = 0; r < rows; ++r)
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue v;
                 freexl_get_cell_value(h, r, c, &v);
                 benchmark::DoNotOptimize(v);
             }
-        total += timer.nsecsElapsed() / 1e9;
-    }
+    });
     freexl_close(h);
-    rawCellSeconds = total / double(state.iterations());
 }
 BENCHMARK(BM_SheetCellsRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -124,24 +101,20 @@ void BM_SheetCellsAsText(benchmark::State &state)
     }
     sheets::Workbook book(sheetPath());
     book.selectSheet(0);
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
+    const double seconds = bench::meanSeconds(state, [&] {
         for (std::uint32_t r = 0; r < book.rows(); ++r)
             for (std::uint32_t c = 0; c < book.columns(); ++c)
                 benchmark::DoNotOptimize(book.cellText(r, c));
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    const double seconds = total / double(state.iterations());
-    const double ratio = rawCellSeconds > 0 ? seconds / rawCellSeconds : 0;
-    state.counters["time_per_raw"] = ratio;
-    std::printf("sheet of %u rows: FreeXL cell loop %.2f ms, cells as text %.2f ms, ratio %.2f "
-                "(limit 1.50)\n",
-                book.rows(),
-                rawCellSeconds * 1000,
-                seconds * 1000,
-                ratio);
+    });
+    bench::printRatio(state,
+                      "time_per_raw",
+                      {QStringLiteral("sheet of %1 rows").arg(book.rows()),
+                       QStringLiteral("FreeXL cell loop"),
+                       rawCellSeconds,
+                       QStringLiteral("cells as text"),
+                       seconds,
+                       1.5,
+                       2});
 }
 BENCHMARK(BM_SheetCellsAsText)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -152,38 +125,31 @@ void BM_ImportStatementsPlain(benchmark::State &state)
         regNrs << rowRegNr(i);
         names << QStringLiteral("Klients %1 SIA").arg(i);
     }
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TMainFormDati session;
-        session.CORVANTIS_DB.setPath(freshDatabase());
-        session.CORVANTIS_DB.connect();
-        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
-        t.startIfNeeded();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        fb::Query update(t,
-                         QStringLiteral("UPDATE N_KLIENTS SET REGNR=:P0,GNOS=:P1,VALODA=:P2 "
-                                        "WHERE REGNR=:RegNr"));
-        fb::Query insert(t,
-                         QStringLiteral("INSERT INTO N_KLIENTS (REGNR,GNOS,VALODA,ISKLGRUPA) "
-                                        "values (:P0,:P1,:P2,:P3) "));
-        for (int i = 0; i < Rows; ++i) {
-            fb::Query &q = i < Rows / 2 ? update : insert;
-            q.setParam(QStringLiteral("P0"), regNrs.at(i));
-            q.setParam(QStringLiteral("P1"), names.at(i));
-            q.setParam(QStringLiteral("P2"), QStringLiteral("LV"));
-            if (i < Rows / 2)
-                q.setParam(QStringLiteral("RegNr"), regNrs.at(i));
-            else
-                q.setParam(QStringLiteral("P3"), QStringLiteral("1"));
-            q.exec();
-        }
-        t.commitRetaining();
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    plainImportSeconds = total / double(state.iterations());
+    plainImportSeconds
+            = bench::meanSecondsOnCopies(state, freshDatabase, [&](TMainFormDati &session) {
+                  fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+                  t.startIfNeeded();
+                  fb::Query update(
+                          t,
+                          QStringLiteral("UPDATE N_KLIENTS SET REGNR=:P0,GNOS=:P1,VALODA=:P2 "
+                                         "WHERE REGNR=:RegNr"));
+                  fb::Query insert(
+                          t,
+                          QStringLiteral("INSERT INTO N_KLIENTS (REGNR,GNOS,VALODA,ISKLGRUPA) "
+                                         "values (:P0,:P1,:P2,:P3) "));
+                  for (int i = 0; i < Rows; ++i) {
+                      fb::Query &q = i < Rows / 2 ? update : insert;
+                      q.setParam(QStringLiteral("P0"), regNrs.at(i));
+                      q.setParam(QStringLiteral("P1"), names.at(i));
+                      q.setParam(QStringLiteral("P2"), QStringLiteral("LV"));
+                      if (i < Rows / 2)
+                          q.setParam(QStringLiteral("RegNr"), regNrs.at(i));
+                      else
+                          q.setParam(QStringLiteral("P3"), QStringLiteral("1"));
+                      q.exec();
+                  }
+                  t.commitRetaining();
+              });
 }
 BENCHMARK(BM_ImportStatementsPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -193,28 +159,19 @@ void BM_ClientSheetImport(benchmark::State &state)
         state.SkipWithError("LibreOffice Calc is not installed");
         return;
     }
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TMainFormDati session;
-        session.CORVANTIS_DB.setPath(freshDatabase());
-        session.CORVANTIS_DB.connect();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        reference::ClientSheetImport import(session);
-        import.run(sheetPath());
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    const double seconds = total / double(state.iterations());
-    const double ratio = plainImportSeconds > 0 ? seconds / plainImportSeconds : 0;
-    state.counters["time_per_plain"] = ratio;
-    std::printf("import of %d rows: plain statements %.1f ms, import %.1f ms, ratio %.2f "
-                "(limit 2.00)\n",
-                Rows,
-                plainImportSeconds * 1000,
-                seconds * 1000,
-                ratio);
+    const double seconds
+            = bench::meanSecondsOnCopies(state, freshDatabase, [](TMainFormDati &session) {
+                  reference::ClientSheetImport import(session);
+                  import.run(sheetPath());
+              });
+    bench::printRatio(state,
+                      "time_per_plain",
+                      {QStringLiteral("import of %1 rows").arg(Rows),
+                       QStringLiteral("plain statements"),
+                       plainImportSeconds,
+                       QStringLiteral("import"),
+                       seconds,
+                       2.0});
 }
 BENCHMARK(BM_ClientSheetImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 

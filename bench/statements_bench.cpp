@@ -1,19 +1,16 @@
 // A bank statement of 10,000 entries read and matched over 2,000 clients and 20,000 invoices,
 // against one bare pass of a QXmlStreamReader over the same bytes.
+#include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
-#include "database/schema.h"
 #include "payments/statements/statementmatcher.h"
 #include "payments/statements/statementreaders.h"
-#include "platform/fb/database.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
 
 using namespace payments::statements;
 
@@ -25,24 +22,10 @@ constexpr int Entries = 10000;
 
 QString statementsDatabase()
 {
-    static const QString path = [] {
-        const QString p
-                = QDir::temp().filePath(QStringLiteral("corvantis-bench-statements-v1.fdb"));
-        if (QFile::exists(p))
-            return p;
-        database::createMainDatabase(p);
-        fb::Database db(fb::ConnectionParams::withSettings(p, QStringLiteral("WIN1257_LV")));
-        db.connect();
-        {
-            // The totals come from the invoices' lines; here they are written directly.
-            fb::Transaction t(db);
-            fb::Query off(t, QStringLiteral("ALTER TRIGGER O_PAVOUT_HD_TOTALS INACTIVE"));
-            off.exec();
-            t.commit();
-        }
-        fb::Transaction t(db);
-        fb::Query fill(
-                t,
+    static const QString path = bench::database("statements", 1, [](TMainFormDati &s) {
+        bench::writeTotalsDirectly(s.CORVANTIS_DB);
+        bench::execBlock(
+                s.CORVANTIS_DB,
                 QStringLiteral(
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                         " INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, 'Bērziņš', "
@@ -59,13 +42,7 @@ QString statementsDatabase()
                         " 10 + MOD(:I, 500), 0); I = I + 1; END END")
                         .arg(Clients)
                         .arg(Invoices));
-        fill.setParamCheck(false);
-        fill.setSql(fill.sql());
-        fill.exec();
-        t.commit();
-        db.disconnect();
-        return p;
-    }();
+    });
     return path;
 }
 
@@ -100,10 +77,7 @@ double bareSeconds = 0;
 void BM_StatementBareXmlPass(benchmark::State &state)
 {
     const QByteArray xml = statement();
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
+    bareSeconds = bench::meanSeconds(state, [&] {
         QXmlStreamReader reader(xml);
         qint64 tokens = 0;
         while (!reader.atEnd()) {
@@ -111,9 +85,7 @@ void BM_StatementBareXmlPass(benchmark::State &state)
             ++tokens;
         }
         benchmark::DoNotOptimize(tokens);
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    bareSeconds = total / double(state.iterations());
+    });
     state.counters["bytes"] = double(xml.size());
 }
 BENCHMARK(BM_StatementBareXmlPass)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -142,19 +114,18 @@ void BM_StatementReadAndMatch(benchmark::State &state)
         }));
         session.CORVANTIS_DB_TRAN.commit();
     }
-    const double seconds = total / double(state.iterations());
-    const double ratio = bareSeconds > 0 ? seconds / bareSeconds : 0;
     state.counters["lines_matched"] = matched;
     state.counters["dialogs"] = asked;
-    state.counters["time_per_bare_pass"] = ratio;
-    std::printf("statement of %d entries: bare XML pass %.1f ms, read and match %.1f ms, ratio "
-                "%.2f (limit 3.00), %d lines matched, %d dialogs\n",
-                Entries,
-                bareSeconds * 1000,
-                seconds * 1000,
-                ratio,
-                matched,
-                asked);
+    bench::printRatio(state,
+                      "time_per_bare_pass",
+                      {QStringLiteral("statement of %1 entries").arg(Entries),
+                       QStringLiteral("bare XML pass"),
+                       bareSeconds,
+                       QStringLiteral("read and match"),
+                       total / double(state.iterations()),
+                       3.0,
+                       1,
+                       QStringLiteral(", %1 lines matched, %2 dialogs").arg(matched).arg(asked)});
 }
 BENCHMARK(BM_StatementReadAndMatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,0 +1,153 @@
+#include "bench/benchdb.h"
+
+#include "bench/rawfetch.h"
+#include "database/schema.h"
+#include "platform/registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+fb::ConnectionParams paramsFor(const QString &path)
+{
+    return fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV"));
+}
+
+fb::Database &connected(fb::Database &db)
+{
+    db.connect();
+    return db;
+}
+
+} // namespace
+
+QString database(const char *name,
+                 int version,
+                 const std::function<void(TMainFormDati &)> &fill,
+                 Schema schema)
+{
+    const QString p = QDir::temp().filePath(
+            QStringLiteral("corvantis-bench-%1-v%2.fdb").arg(QLatin1String(name)).arg(version));
+    if (QFile::exists(p))
+        return p;
+    const QString part = p + QStringLiteral(".part");
+    QFile::remove(part);
+    {
+        TMainFormDati session;
+        session.CORVANTIS_DB.setParams(paramsFor(part));
+        if (schema == Schema::Main) {
+            database::createMainDatabase(part);
+            session.CORVANTIS_DB.connect();
+        } else {
+            session.CORVANTIS_DB.create();
+        }
+        fill(session);
+        session.CORVANTIS_DB.disconnect();
+    }
+    if (!QFile::rename(part, p))
+        return part;
+    return p;
+}
+
+void execBlock(fb::Database &db, const QString &sql)
+{
+    fb::Transaction t(db);
+    fb::Query q(t, sql);
+    q.setParamCheck(false);
+    q.setSql(q.sql());
+    q.exec();
+    t.commit();
+}
+
+QString freshCopy(const QString &made, const char *name)
+{
+    const QString p = QDir::temp().filePath(QString::fromLatin1(name));
+    QFile::remove(p);
+    QFile::copy(made, p);
+    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return p;
+}
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "corvantis-bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+WindowSession::WindowSession(const QString &path, const char *registryName, Registry registry)
+{
+    ensureApplication();
+    const QString file = QDir::temp().filePath(QString::fromLatin1(registryName));
+    if (registry == Registry::Fresh)
+        QFile::remove(file);
+    platform::Registry::setTestFile(file);
+    session.CORVANTIS_DB.setPath(path);
+    session.CORVANTIS_DB.connect();
+    m_former = MainFormDati;
+    MainFormDati = &session;
+}
+
+WindowSession::~WindowSession()
+{
+    MainFormDati = m_former;
+    platform::Registry::setTestFile(QString());
+}
+
+ReadOnly::ReadOnly(const QString &path)
+    : db(paramsFor(path))
+    , t(connected(db), fb::TransactionParams::readOnlyCommitted())
+{}
+
+double rawFetchSeconds(benchmark::State &state, ReadOnly &c, const QByteArray &sql, int *rows)
+{
+    int fetched = 0;
+    const double seconds = meanSeconds(state, [&] {
+        fetched = rawFetch(c.db, c.t, sql.constData(), [](auto &, auto &, auto *) {});
+        benchmark::DoNotOptimize(fetched);
+    });
+    if (rows)
+        *rows = fetched;
+    return seconds;
+}
+
+void readFirstScreen(const QAbstractItemModel &model)
+{
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            benchmark::DoNotOptimize(model.data(model.index(r, c)));
+}
+
+void writeTotalsDirectly(fb::Database &db)
+{
+    execBlock(db, QStringLiteral("ALTER TRIGGER O_PAVOUT_HD_TOTALS INACTIVE"));
+}
+
+double printRatio(benchmark::State &state, const char *counter, const Ratio &r)
+{
+    const double ratio = r.baselineSeconds > 0 ? r.seconds / r.baselineSeconds : 0;
+    state.counters[counter] = ratio;
+    const QString measured = r.measured.isEmpty() ? QString() : r.measured + QLatin1Char(' ');
+    const QString line = QStringLiteral("%1: %2 %3 ms, %4%5 ms, ratio %6 (limit %7)%8\n")
+                                 .arg(r.subject, r.baseline)
+                                 .arg(r.baselineSeconds * 1000, 0, 'f', r.decimals)
+                                 .arg(measured)
+                                 .arg(r.seconds * 1000, 0, 'f', r.decimals)
+                                 .arg(ratio, 0, 'f', 2)
+                                 .arg(r.limit, 0, 'f', 2)
+                                 .arg(r.tail);
+    std::fputs(line.toUtf8().constData(), stdout);
+    return ratio;
+}
+
+} // namespace bench
