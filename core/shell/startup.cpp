@@ -1,5 +1,7 @@
 #include "core/shell/startup.h"
 
+#include "platform/timezone.h"
+
 #include "core/procs/defaultrows.h"
 #include "core/procs/lockeddays.h"
 #include "core/session/logon.h"
@@ -152,6 +154,7 @@ int RunStartup()
 
 int RunCorvantis(int argc, char **argv)
 {
+    platform::pinLocalTimeZone();
     QApplication app(argc, argv);
     // QApplication took the machine's locale for the C library too; C libraries (the workbook
     // writer) must print "1234.5" on a Latvian machine. Users see numbers through QLocale.

@@ -1,3 +1,4 @@
+#include "platform/timezone.h"
 #include "tests/support/tempregistry.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::pinLocalTimeZone();
     QApplication app(argc, argv);
     // As the program does: C libraries print numbers with ".", whatever the machine's locale.
     std::setlocale(LC_NUMERIC, "C");

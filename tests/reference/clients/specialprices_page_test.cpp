@@ -5,6 +5,7 @@
 #include "reference/services/n_prece.h"
 #include "reference/services/specialpriceinputs.h"
 #include "tests/reference/clients/clientsfixture.h"
+#include "tests/support/defaultlocale.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -96,6 +97,7 @@ TEST_F(ClientPricesPage, HiddenForANewClientAndForRestrictedPrices)
 
 TEST_F(ClientPricesPage, ServicePickedAddedTwiceListedInOrderAndDeletedWithoutQuestion)
 {
+    const testsupport::DefaultLocale english(QLocale::c());
     const int c = addClient(QStringLiteral("Alfa"));
     const int a = addService(QStringLiteral("Konsultācija"), QStringLiteral("A1"));
     const int b = addService(QStringLiteral("Tiesvedība"), QStringLiteral("B1"));

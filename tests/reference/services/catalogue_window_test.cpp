@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "reference/services/n_prece.h"
 #include "tests/reference/services/servicesfixture.h"
+#include "tests/support/defaultlocale.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -130,6 +131,7 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
 
 TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
 {
+    const testsupport::DefaultLocale english(QLocale::c());
     const int g = addGroup(QStringLiteral("G"));
     const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 12);
     Tn_prece &w = open();
@@ -142,13 +144,14 @@ TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
     ASSERT_TRUE(w.SaveService());
     EXPECT_FALSE(audit().join(QLatin1Char(',')).contains(QStringLiteral("PARDCENA1")));
 
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::Latvian));
-    w.Lappuses->setCurrentWidget(w.tabDati);
-    EXPECT_EQ(price->text(), QStringLiteral("12,00"));
-    price->setText(QStringLiteral("7,5"));
-    const bool saved = w.SaveService();
-    QLocale::setDefault(before);
+    bool saved = false;
+    {
+        const testsupport::DefaultLocale latvian(QLocale(QLocale::Latvian));
+        w.Lappuses->setCurrentWidget(w.tabDati);
+        EXPECT_EQ(price->text(), QStringLiteral("12,00"));
+        price->setText(QStringLiteral("7,5"));
+        saved = w.SaveService();
+    }
     ASSERT_TRUE(saved);
     EXPECT_DOUBLE_EQ(
             scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s)).toDouble(),

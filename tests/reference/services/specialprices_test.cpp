@@ -6,6 +6,7 @@
 #include "reference/services/specialpriceinputs.h"
 #include "reference/services/specialprices.h"
 #include "tests/reference/services/servicesfixture.h"
+#include "tests/support/defaultlocale.h"
 
 #include <QDateEdit>
 #include <QItemSelectionModel>
@@ -146,6 +147,7 @@ struct CataloguePricesPage : SpecialPrices
 
 TEST_F(CataloguePricesPage, AddRefusesInOrderStoresAsTypedAndAsksForTheClientAgain)
 {
+    const testsupport::DefaultLocale english(QLocale::c());
     session.CurrentUserRights = QStringLiteral("00_TTTT;02_TTTT");
     const int g = addGroup(QStringLiteral("G"));
     const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"));
