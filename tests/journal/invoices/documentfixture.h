@@ -8,7 +8,9 @@
 #include "tests/support/tempregistry.h"
 
 #include <QDomDocument>
+#include <QLocale>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -78,7 +80,18 @@ struct DocumentFixture : SessionFixture
         }
         return out;
     }
-    // "FIELD=value" paragraphs as a map; the template's name under "Šablons".
+    // Documents write amounts with the system's decimal separator; the tests compare them in
+    // one form, "12.50", whatever the machine's locale.
+    static QString pointAmount(QString value)
+    {
+        static const QRegularExpression amount(QStringLiteral("^-?\\d+,\\d\\d$"));
+        if (QLocale::system().decimalPoint() == QStringLiteral(",")
+            && amount.match(value).hasMatch())
+            value.replace(QLatin1Char(','), QLatin1Char('.'));
+        return value;
+    }
+    // "FIELD=value" paragraphs as a map (amounts as pointAmount gives them); the template's name
+    // under "Šablons".
     static QMap<QString, QString> fieldsOf(const QString &docx)
     {
         QMap<QString, QString> out;
@@ -87,7 +100,7 @@ struct DocumentFixture : SessionFixture
                 out.insert(QStringLiteral("Šablons"), p.mid(8));
             const qsizetype eq = p.indexOf(QLatin1Char('='));
             if (eq > 0)
-                out.insert(p.left(eq), p.mid(eq + 1));
+                out.insert(p.left(eq), pointAmount(p.mid(eq + 1)));
         }
         return out;
     }

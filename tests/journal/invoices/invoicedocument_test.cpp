@@ -2,6 +2,8 @@
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,6 +266,9 @@ TEST(InvoiceDocument, AmountTexts)
 {
     EXPECT_EQ(journal::bareAmount(-0.004), "0.00");
     EXPECT_EQ(journal::bareAmount(1234.5), "1234.50");
+    // Quoted amounts are read by people: the system's decimal separator.
+    EXPECT_EQ(journal::quotedAmount(1234.5),
+              QStringLiteral("1234") + QLocale::system().decimalPoint() + QStringLiteral("50"));
     EXPECT_EQ(journal::sqlLiteral("O'Brien"), "'O''Brien'");
 }
 

@@ -89,11 +89,12 @@ TEST(InvoiceDraftReport, OneRowPerEmployeeWithDiscountAndAdvanceSideBySide)
     QStringList initials;
     for (int r = 0; r < 3; ++r) {
         initials << t.value(r, "INOS").toString();
-        EXPECT_EQ(t.value(r, "PAKALPOJUMISUMMA").toString(), "500.00");
+        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "PAKALPOJUMISUMMA").toString()),
+                  "500.00");
         EXPECT_EQ(t.value(r, "IZDEVUMISUMMA").toString(), "");
-        EXPECT_EQ(t.value(r, "BEZPVNSUMMA").toString(), "450.00");
-        EXPECT_EQ(t.value(r, "PVNKOPSUMMA").toString(), "94.50");
-        EXPECT_EQ(t.value(r, "KOPSUMMA").toString(), "444.50");
+        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "BEZPVNSUMMA").toString()), "450.00");
+        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "PVNKOPSUMMA").toString()), "94.50");
+        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "KOPSUMMA").toString()), "444.50");
         EXPECT_EQ(t.value(r, "ATLAIDE_TXT").toString(), "Atlaide/Discount 10%");
         EXPECT_DOUBLE_EQ(t.value(r, "ATLAIDESUMMA").toDouble(), 50);
         EXPECT_EQ(t.value(r, "AVANSS_TXT").toString(), "Avanss/Retainer");

@@ -12,9 +12,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFocusEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,7 +119,7 @@ TEST(InvoiceWindow, NewInvoiceTakesTheCounterAndACancelKeepsItMoving)
     EXPECT_EQ(w->nextInvoiceNumber(), 8);
     QFocusEvent enter(QEvent::FocusIn); // entering the grid cancels
     QApplication::sendEvent(w->invoiceGrid(), &enter);
-    w->BtEditClick();             // nothing to edit: the list is empty
+    w->BtEditClick(); // nothing to edit: the list is empty
     EXPECT_FALSE(w->editingHeader());
     w->BtNewClick();
     EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "000008");
