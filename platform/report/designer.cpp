@@ -243,7 +243,7 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
             save();
         newReport(QString(), true);
     });
-    action("actAtvert", QStringLiteral("Atvērt"), [this] { open(); });
+    action("actAtvert", QStringLiteral("Atvērt"), [this] { openAsking(); });
     action("actSaglabat", QStringLiteral("Saglabāt"), [this] { save(); });
     action("actSaglabatKa", QStringLiteral("Saglabāt kā"), [this] { saveAs(); });
     action("actPriekss", QStringLiteral("Priekšskatīt"), [this] { preview(); });
@@ -681,7 +681,7 @@ bool ReportDesigner::saveAs()
     return !path.isEmpty() && saveFile(path);
 }
 
-void ReportDesigner::open()
+void ReportDesigner::openAsking()
 {
     if (isModified() && platform::dialogs().question(QStringLiteral("Saglabāt izmaiņas?")))
         save();

@@ -76,7 +76,7 @@ public:
     bool saveFile(const QString &path);
     bool save();   // to its file, asking for one when it has none
     bool saveAs(); // always asking
-    void open();   // asking for a file
+    void openAsking(); // a layout, asking for its file
 
     Report &report() const { return *m_report; }
     const DataTable &data() const { return m_data; }
