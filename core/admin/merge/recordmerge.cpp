@@ -10,7 +10,7 @@
 
 namespace {
 
-struct MergeSpec
+struct MergePlan
 {
     QString action;
     QString table;
@@ -24,9 +24,9 @@ struct MergeSpec
     QString equal;
 };
 
-const MergeSpec &specOf(core::MergeKind kind)
+const MergePlan &planOf(core::MergeKind kind)
 {
-    static const MergeSpec goods{
+    static const MergePlan goods{
             QStringLiteral("PRC.APV."),
             QStringLiteral("N_PRECE"),
             QStringLiteral("ISPRECENO"),
@@ -38,7 +38,7 @@ const MergeSpec &specOf(core::MergeKind kind)
             QStringLiteral("Nav izvēlēta prece no kuras mainīt !!!"),
             QStringLiteral("Nav izvēlēta prece uz kuru mainīt !!!"),
             QStringLiteral("Absas preces nedrīkst būt vienādas !!!")};
-    static const MergeSpec clients{
+    static const MergePlan clients{
             QStringLiteral("KLIENT.APV"),
             QStringLiteral("N_KLIENTS"),
             QStringLiteral("ISKLIENTNO"),
@@ -58,7 +58,7 @@ const MergeSpec &specOf(core::MergeKind kind)
             QStringLiteral("Nav izvēlēts klients no kura mainīt !!!"),
             QStringLiteral("Nav izvēlēts klients uz kuru mainīt !!!"),
             QStringLiteral("Abi klienti nedrīkst būt vienādi !!!")};
-    static const MergeSpec banks{
+    static const MergePlan banks{
             QStringLiteral("BANKU APV"),
             QStringLiteral("N_BANKA"),
             QStringLiteral("ISBANKANO"),
@@ -94,25 +94,25 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
 {
     if (const auto refusal = core::checkMerge(session, kind, source, target, deleteSource))
         throw platform::Error(refusal->message);
-    const MergeSpec &spec = specOf(kind);
+    const MergePlan &plan = planOf(kind);
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
     LogOperation(session,
-                 spec.action,
+                 plan.action,
                  QString(),
-                 spec.table,
+                 plan.table,
                  nullptr,
                  core::mergeNote(kind, source, target, deleteSource),
                  0,
                  QDateTime(QDate::currentDate(), QTime(0, 0)));
-    const QVariantMap keys{{spec.sourceParam, source}, {spec.targetParam, target}};
-    for (const QString &sql : spec.moves) {
+    const QVariantMap keys{{plan.sourceParam, source}, {plan.targetParam, target}};
+    for (const QString &sql : plan.moves) {
         fb::Query move(tran, sql);
         move.exec(keys);
     }
     if (deleteSource) {
-        fb::Query del(tran, spec.deleteSql);
+        fb::Query del(tran, plan.deleteSql);
         del.exec({{QStringLiteral("ISN"), source}});
     }
     unit.commit();
@@ -125,13 +125,13 @@ namespace core {
 std::optional<MergeRefusal>
 checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool deleteSource)
 {
-    const MergeSpec &spec = specOf(kind);
+    const MergePlan &plan = planOf(kind);
     if (source == 0)
-        return MergeRefusal{spec.noSource, MergeFocus::Source};
+        return MergeRefusal{plan.noSource, MergeFocus::Source};
     if (target == 0)
-        return MergeRefusal{spec.noTarget, MergeFocus::Target};
+        return MergeRefusal{plan.noTarget, MergeFocus::Target};
     if (source == target)
-        return MergeRefusal{spec.equal, MergeFocus::Source};
+        return MergeRefusal{plan.equal, MergeFocus::Source};
     if (deleteSource
         && (source == PlaceholderKey
             || (kind == MergeKind::Goods && source == discountService(session))))
@@ -142,9 +142,9 @@ checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool 
 
 QString mergeNote(MergeKind kind, int source, int target, bool deleteSource)
 {
-    const MergeSpec &spec = specOf(kind);
-    return spec.sourceParam + QLatin1Char('=') + QString::number(source) + QLatin1Char(' ')
-           + spec.targetParam + QLatin1Char('=') + QString::number(target)
+    const MergePlan &plan = planOf(kind);
+    return plan.sourceParam + QLatin1Char('=') + QString::number(source) + QLatin1Char(' ')
+           + plan.targetParam + QLatin1Char('=') + QString::number(target)
            + QStringLiteral(" DZĒST=")
            + (deleteSource ? QStringLiteral("-1") : QStringLiteral("0"));
 }
