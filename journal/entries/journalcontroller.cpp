@@ -342,10 +342,7 @@ void JournalController::syncCurrent()
     const int row = m_dati->O_ZURNALS.recNo();
     if (row >= 0 && row < m_model->rowCount()) {
         const QSignalBlocker block(m_grid->selectionModel());
-        m_grid->selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                                                  QItemSelectionModel::ClearAndSelect
-                                                          | QItemSelectionModel::Rows);
-        m_grid->scrollTo(m_model->index(row, 0));
+        journal::selectGridRow(m_grid, row);
         m_grid->viewport()->update();
     }
 }

@@ -715,9 +715,7 @@ void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
         m_dati->O_PAVOUT_HD.first();
     const int row = m_dati->O_PAVOUT_HD.recNo();
     if (row >= 0)
-        m_grid->selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                                                  QItemSelectionModel::ClearAndSelect
-                                                          | QItemSelectionModel::Rows);
+        journal::selectGridRow(m_grid, row);
     headerScrolled();
     UpdateInvoiceButtons();
 }
@@ -1051,9 +1049,7 @@ void To_pavoutEdit::RefreshInvoiceLines()
     m_dati->openLines(m_linesInvoice, m_lineOrder);
     if (!m_dati->O_PAVOUT_DT.isEmpty()) {
         m_dati->O_PAVOUT_DT.first();
-        m_lineGrid->selectionModel()->setCurrentIndex(m_lineModel->index(0, 0),
-                                                      QItemSelectionModel::ClearAndSelect
-                                                              | QItemSelectionModel::Rows);
+        journal::selectGridRow(m_lineGrid, 0);
     }
     lineScrolled();
 }
@@ -1233,9 +1229,7 @@ void To_pavoutEdit::BtSavePRClick()
     }
     RefreshInvoiceLines();
     if (m_dati->O_PAVOUT_DT.locate(QStringLiteral("ISN"), isn)) {
-        m_lineGrid->selectionModel()->setCurrentIndex(
-                m_lineModel->index(m_dati->O_PAVOUT_DT.recNo(), 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        journal::selectGridRow(m_lineGrid, m_dati->O_PAVOUT_DT.recNo());
         loadLineControls();
     }
     UpdateInvoiceLineButtons();

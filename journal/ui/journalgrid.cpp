@@ -1,6 +1,7 @@
 #include "journal/ui/journalgrid.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 namespace journal {
@@ -41,6 +42,14 @@ void installJournalGrid(QTableView *grid,
     QObject::connect(header, &QHeaderView::sectionClicked, grid, [titleClicked](int column) {
         titleClicked(column);
     });
+}
+
+void selectGridRow(QTableView *grid, int row)
+{
+    const QModelIndex at = grid->model()->index(row, 0);
+    grid->selectionModel()->setCurrentIndex(
+            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(at);
 }
 
 void showSortArrow(QTableView *grid, int column, bool descending)

@@ -39,5 +39,7 @@ void installJournalGrid(QTableView *grid,
                         QColor markColor = QColor(0, 128, 0));
 // The arrow at the sorted column's title; a column below 0 shows none.
 void showSortArrow(QTableView *grid, int column, bool descending);
+// Makes `row` the grid's current and only selected row and scrolls to it.
+void selectGridRow(QTableView *grid, int row);
 
 } // namespace journal

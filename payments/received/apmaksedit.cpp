@@ -586,10 +586,7 @@ void To_apmaksEdit::syncCurrent()
     const int row = m_dati->O_APMAKS_HD.recNo();
     if (row >= 0 && row < m_model->rowCount()) {
         const QSignalBlocker block(m_grid->selectionModel());
-        m_grid->selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                                                  QItemSelectionModel::ClearAndSelect
-                                                          | QItemSelectionModel::Rows);
-        m_grid->scrollTo(m_model->index(row, 0));
+        journal::selectGridRow(m_grid, row);
     }
 }
 
