@@ -12,9 +12,10 @@
 
 namespace core {
 
-QDateEdit *dateEdit(const char *name, QWidget *parent)
+QDateEdit *dateEdit(const QString &name, QWidget *parent)
 {
-    auto *edit = named(new QDateEdit(parent), name);
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(name);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));

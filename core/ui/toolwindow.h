@@ -34,7 +34,7 @@ T *named(T *widget, const char *name)
 }
 
 // A date field as the program shows dates: "dd.MM.yyyy" with a calendar.
-QDateEdit *dateEdit(const char *name, QWidget *parent = nullptr);
+QDateEdit *dateEdit(const QString &name, QWidget *parent = nullptr);
 
 // Shows `window` application-modal and returns once it hides (or is destroyed), as the system's
 // modal show does. A window already shown non-modally is hidden first; its former modality comes

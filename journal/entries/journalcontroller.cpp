@@ -435,10 +435,7 @@ void JournalController::buildPanel()
         return b;
     };
     label(QStringLiteral("lbDatums"), QStringLiteral("Datums"), 0, 0);
-    m_date = new QDateEdit(m_panel);
-    m_date->setObjectName(QStringLiteral("dtDatums"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date = core::dateEdit(QStringLiteral("dtDatums"), m_panel);
     g->addWidget(m_date, 0, 1, Qt::AlignLeft);
     QToolButton *pickServiceButton
             = picker(QStringLiteral("btPrIzvele"), QStringLiteral("Pakalp."), 1);

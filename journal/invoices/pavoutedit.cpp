@@ -8,6 +8,7 @@
 #include "core/shell/windowids.h"
 #include "core/ui/fieldbinder.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/toolwindow.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/pavoutdati.h"
@@ -62,10 +63,7 @@ const QStringList kLineColumns{QStringLiteral("PRECE"),
 
 QDateEdit *datePicker(const QString &name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    auto *d = core::dateEdit(name, parent);
     d->setMinimumDate(kEmptyDate);
     d->setSpecialValueText(QStringLiteral(" "));
     d->setDate(kEmptyDate);

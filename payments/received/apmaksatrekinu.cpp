@@ -59,11 +59,7 @@ TApmaksatRekinu::TApmaksatRekinu(TMainFormDati &session, QWidget *owner)
     setWindowTitle(QStringLiteral("Rēķina apmaksa"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QStringLiteral("shApmaksDatums"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
+    m_date = core::dateEdit(QStringLiteral("shApmaksDatums"), this);
     m_date->setDate(QDate::currentDate());
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("shApmaksDok"));

@@ -8,6 +8,7 @@
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/toolwindow.h"
 #include "journal/ui/journalgrid.h"
 #include "payments/received/apmaksdati.h"
 #include "payments/received/apmaksfiltrs.h"
@@ -240,10 +241,7 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     layout->addLayout(bar);
 
     auto *panel = new QGridLayout;
-    m_date = new QDateEdit(page);
-    m_date->setObjectName(QStringLiteral("dtDatums"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date = core::dateEdit(QStringLiteral("dtDatums"), page);
     m_date->setDateRange(QDate(1800, 1, 1), QDate(3000, 12, 31));
     m_date->setDate(QDate::currentDate());
     panel->addWidget(new QLabel(QStringLiteral("Apmaksas dat."), page), 0, 0);

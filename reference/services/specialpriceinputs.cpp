@@ -1,6 +1,7 @@
 #include "reference/services/specialpriceinputs.h"
 
 #include "core/procs/textutil.h"
+#include "core/ui/toolwindow.h"
 #include "platform/dialogs.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
@@ -19,18 +20,7 @@
 
 namespace reference {
 
-namespace {
-
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return d;
-}
-
-} // namespace
+namespace {} // namespace
 
 SpecialPriceInputs::SpecialPriceInputs(QWidget *parent,
                                        const QString &periodLabel,
@@ -55,8 +45,8 @@ SpecialPriceInputs::SpecialPriceInputs(QWidget *parent,
     value = new QLineEdit(this);
     value->setObjectName(valueName);
     value->setMaximumWidth(120);
-    from = dateEdit(this, fromName);
-    to = dateEdit(this, toName);
+    from = core::dateEdit(fromName, this);
+    to = core::dateEdit(toName, this);
 
     auto *period = new QHBoxLayout;
     period->addWidget(from);

@@ -2,6 +2,7 @@
 
 #include "core/procs/dates.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/toolwindow.h"
 #include "reports/fixed/atlaseatsk.h"
 #include "reports/fixed/prizrrekini.h"
 #include "reports/fixed/prklbilance.h"
@@ -61,10 +62,7 @@ TAtskaites::TAtskaites(TMainFormDati &session, QWidget *owner)
             = core::named(new QGroupBox(QStringLiteral("Laika periods"), this), "LaikaPeriods");
     auto *periodLayout = new QHBoxLayout(period);
     auto dateEdit = [period](const char *name) {
-        auto *e = core::named(new QDateEdit(period), name);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setCalendarPopup(true);
-        return e;
+        return core::dateEdit(QString::fromLatin1(name), period);
     };
     DatumsNo = dateEdit("DatumsNo");
     DatumsLidz = dateEdit("DatumsLidz");
