@@ -1,6 +1,7 @@
 #include "database/schema.h"
 
 #include "database/schemafiles.h"
+#include "database/upgrade.h"
 #include "platform/fb/database.h"
 
 #include <QFileInfo>
@@ -64,7 +65,7 @@ void createAt(const QString &path, bool dictionary)
         applyFiles(db, Part::Dictionary);
         applyFiles(db, Part::DictionaryContent);
     } else {
-        applyFiles(db, Part::Main);
+        applyMainSchema(db);
     }
     db.disconnect();
 }
@@ -128,6 +129,7 @@ QStringList splitStatements(const QString &script)
 void applyMainSchema(fb::Database &db)
 {
     applyFiles(db, Part::Main);
+    stampSchemaVersion(db);
 }
 
 void applyDictionarySchema(fb::Database &db)

@@ -13,7 +13,8 @@ namespace database {
 // terminator for trigger bodies, and comments and string literals are left alone.
 QStringList splitStatements(const QString &script);
 
-// Applies the main schema (every file but the dictionary's) to a connected, empty database.
+// Applies the main schema (every file but the dictionary's) to a connected, empty database and
+// stamps it with the current schema version.
 void applyMainSchema(fb::Database &db);
 void applyDictionarySchema(fb::Database &db);
 // Writes the delivered dictionary rows into a connected dictionary database whose tables are

@@ -3,6 +3,7 @@
 #include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "core/session/passwords.h"
+#include "database/upgrade.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
 #include "platform/paths.h"
@@ -156,6 +157,15 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
             message += QStringLiteral("\nDatu bāzi pašlaik izmanto cita programma. Aizveriet to"
                                       " un mēģiniet vēlreiz.");
         return LogonRejection{LogonField::Database, message, true};
+    }
+
+    // A database made by an earlier program is brought up to date before anything reads it; one
+    // that a newer program has changed, or that could not be brought up to date, is left closed.
+    try {
+        database::upgradeMainDatabase(db);
+    } catch (const platform::Error &error) {
+        db.disconnect();
+        return LogonRejection{LogonField::Database, error.message(), true};
     }
 
     if (const auto rejection = checkUser(userName, password))

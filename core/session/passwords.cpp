@@ -2,8 +2,11 @@
 
 #include "core/session/md5.h"
 #include "platform/codec.h"
+#include "platform/error.h"
 
 #include <QRandomGenerator>
+
+#include <sodium.h>
 
 namespace {
 
@@ -21,6 +24,23 @@ QString newSalt()
     for (int i = 0; i < 10; ++i)
         seed += QString::number(random->generate());
     return MD5DigestToStr(MD5String(seed)).left(2);
+}
+
+void requireSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw platform::Error(QStringLiteral("Nevar sagatavot paroļu bibliotēku (libsodium) !!!"));
+}
+
+const QLatin1String argon2idPrefix("$argon2id$");
+
+bool oldFormAccepted(const QString &stored, const QString &typed)
+{
+    const qsizetype colon = stored.indexOf(QLatin1Char(':'));
+    if (colon < 0 || stored.size() - colon != 3)
+        return false;
+    return HashPassword(typed, stored.mid(colon + 1)) == stored;
 }
 
 } // namespace
@@ -51,14 +71,35 @@ QByteArray UnscrambleUserName(const QByteArray &stored)
 
 namespace core {
 
+QString StoredPassword(const QString &password)
+{
+    requireSodium();
+    const QByteArray bytes = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out,
+                          bytes.constData(),
+                          quint64(bytes.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw platform::Error(QStringLiteral("Paroli neizdevās saglabāt: pietrūka atmiņas !!!"));
+    return QString::fromLatin1(out);
+}
+
 bool passwordAccepted(const QString &stored, const QString &typed)
 {
     if (stored.isEmpty())
         return true;
-    const qsizetype colon = stored.indexOf(QLatin1Char(':'));
-    if (colon < 0 || stored.size() - colon != 3)
-        return false;
-    return HashPassword(typed, stored.mid(colon + 1)) == stored;
+    if (stored.startsWith(argon2idPrefix)) {
+        requireSodium();
+        const QByteArray hash = stored.toLatin1();
+        const QByteArray bytes = typed.toUtf8();
+        return hash.size() < qsizetype(crypto_pwhash_STRBYTES) && !hash.contains('\0')
+               && crypto_pwhash_str_verify(
+                          hash.constData(), bytes.constData(), quint64(bytes.size()))
+                          == 0;
+    }
+    return oldFormAccepted(stored, typed);
 }
 
 std::optional<QString> userNameRefusal(const QString &name)

@@ -5,8 +5,10 @@
 
 #include <optional>
 
-// N_USERS.PASWORD: 32 lower-case hex digits, ":" and the salt. The text is taken as
-// the Windows-1257 code page holds it. An empty salt makes a new one.
+// The old form of N_USERS.PASWORD: 32 lower-case hex digits, ":" and the salt. The text is
+// taken as the Windows-1257 code page holds it. An empty salt makes a new one. Its digest
+// covers only the first half of salt and password, so it is kept only to check the hashes
+// offices already have; every password set now is stored by StoredPassword.
 QString HashPassword(const QString &password, const QString &salt);
 
 // N_USERS.GNOS holds the user name scrambled byte by byte (Windows-1257 bytes in,
@@ -16,8 +18,14 @@ QByteArray UnscrambleUserName(const QByteArray &stored);
 
 namespace core {
 
-// The log-on's check of a typed password against N_USERS.PASWORD. An empty stored
-// value means the user has no password; a value that is not a hash is refused.
+// The form every password set now takes in N_USERS.PASWORD: an Argon2id string (salted, slow),
+// made with libsodium's interactive limits from the password's UTF-8 bytes. Throws
+// platform::Error when the library cannot make it (out of memory).
+QString StoredPassword(const QString &password);
+
+// The log-on's check of a typed password against N_USERS.PASWORD. An empty stored value means
+// the user has no password; an Argon2id string is checked by the library, an old-form hash by
+// its own rule; any other value is refused.
 bool passwordAccepted(const QString &stored, const QString &typed);
 
 // Names and passwords are kept as Windows-1257 bytes, where every character the code page

@@ -1,5 +1,7 @@
-// corvantis-db: creates the main database or the free-report dictionary database.
+// corvantis-db: creates the main database or the free-report dictionary database, and brings a
+// main database made by an earlier program up to date.
 #include "database/schema.h"
+#include "database/upgrade.h"
 #include "platform/fb/error.h"
 
 #include <QCoreApplication>
@@ -12,9 +14,30 @@ int usage()
 {
     std::fputs("Lietošana: corvantis-db create CEĻŠ\n"
                "           corvantis-db create-dictionary CEĻŠ\n"
-               "           corvantis-db fill-dictionary CEĻŠ\n",
+               "           corvantis-db fill-dictionary CEĻŠ\n"
+               "           corvantis-db upgrade CEĻŠ\n",
                stderr);
     return 2;
+}
+
+int upgrade(const QString &path)
+{
+    const database::UpgradeResult result = database::upgradeMainDatabase(path);
+    const QByteArray shownPath = path.toLocal8Bit();
+    if (result.from == 0) {
+        std::fprintf(stderr,
+                     "Tā nav programmas datu bāze (nav tabulas N_USERS): %s\n",
+                     shownPath.constData());
+        return 1;
+    }
+    if (result.from == result.to)
+        std::printf("Datu bāze jau ir versijā %d: %s\n", result.to, shownPath.constData());
+    else
+        std::printf("Datu bāze atjaunināta no versijas %d uz %d: %s\n",
+                    result.from,
+                    result.to,
+                    shownPath.constData());
+    return 0;
 }
 
 } // namespace
@@ -35,9 +58,11 @@ int main(int argc, char *argv[])
             std::printf(filled ? "Vārdnīca aizpildīta: %s\n" : "Vārdnīcā jau ir dati: %s\n",
                         args[1].toLocal8Bit().constData());
             return 0;
+        } else if (args[0] == QLatin1String("upgrade")) {
+            return upgrade(args[1]);
         } else
             return usage();
-    } catch (const fb::DbError &e) {
+    } catch (const platform::Error &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;
     }

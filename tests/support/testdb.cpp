@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 #include "database/schemafiles.h"
+#include "database/upgrade.h"
 #include "platform/error.h"
 #include "platform/fb/connectionsettings.h"
 
@@ -31,6 +32,7 @@ QString templateFolder()
             hash.addData(QByteArrayView(f.name));
             hash.addData(QByteArrayView(f.text));
         }
+        hash.addData(QByteArray::number(database::currentSchemaVersion()));
         const QString dir = QDir::temp().filePath(
                 QStringLiteral("corvantis-test-templates-%1-%2")
                         .arg(QString::number(getuid()),
@@ -77,6 +79,32 @@ void createMainSchemaDatabase(const QString &path)
 void createDictionarySchemaDatabase(const QString &path)
 {
     database::createDictionaryDatabase(path);
+}
+
+void createFirstSchemaDatabase(const QString &path)
+{
+    QFile file(QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/schema_first.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("cannot read ") + file.fileName());
+    fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
+    db.create();
+    {
+        fb::Transaction t(db);
+        for (const QString &statement :
+             database::splitStatements(QString::fromUtf8(file.readAll()))) {
+            t.executeImmediate(statement);
+            t.commit();
+        }
+    }
+    db.disconnect();
+}
+
+void markSchemaVersion(fb::Transaction &t, int version)
+{
+    t.executeImmediate(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1"
+                                      " FROM RDB$DATABASE")
+                               .arg(version));
+    t.commit();
 }
 
 TestConnection::TestConnection(const QString &kind,

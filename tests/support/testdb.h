@@ -34,6 +34,11 @@ void createEmptyDatabase(const QString &path);
 // The main schema, or the free-report dictionary's, applied to a new database.
 void createMainSchemaDatabase(const QString &path);
 void createDictionarySchemaDatabase(const QString &path);
+// A database as the first program made it (tests/data/schema_first.sql): no version stamp,
+// the narrower columns.
+void createFirstSchemaDatabase(const QString &path);
+// Marks a database as of that schema version, as a newer program would, and commits.
+void markSchemaVersion(fb::Transaction &t, int version);
 
 // A connected main database plus its shared transaction, on a fresh copy.
 struct TestConnection

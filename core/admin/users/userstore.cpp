@@ -151,6 +151,7 @@ UserOutcome UserStore::addUser(int group, const UserInput &input)
     if (const auto holder = nameHolder(name, 0))
         return nameTaken(name, *holder);
 
+    const QString storedPassword = StoredPassword(input.password);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
     fb::Query insert(tran,
@@ -160,7 +161,7 @@ UserOutcome UserStore::addUser(int group, const UserInput &input)
                                     " :ISAGENTSLIST, NULL) RETURNING ISN"));
     insert.exec({{QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
                  {QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name))},
-                 {QStringLiteral("PASWORD"), HashPassword(input.password, QString())},
+                 {QStringLiteral("PASWORD"), storedPassword},
                  {QStringLiteral("ISUSERGROUP"), group},
                  {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)}});
     const int isn = insert.field("ISN").asInt();
@@ -196,7 +197,7 @@ UserOutcome UserStore::saveUser(int isn, const UserInput &input)
                            {QStringLiteral("REPORT_OUT"), textOrNull(input.reportOut)},
                            {QStringLiteral("ISN"), isn}};
         if (!input.password.isEmpty())
-            values.insert(QStringLiteral("PASWORD"), HashPassword(input.password, QString()));
+            values.insert(QStringLiteral("PASWORD"), StoredPassword(input.password));
         update.exec(values);
         unit.commit();
     } catch (const std::exception &e) {

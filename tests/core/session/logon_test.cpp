@@ -1,6 +1,7 @@
 #include "core/session/logon.h"
 
 #include "core/session/mainformdati.h"
+#include "database/upgrade.h"
 #include "platform/paths.h"
 #include "tests/support/logonfixture.h"
 
@@ -183,6 +184,7 @@ TEST_F(Logon, PasswordsAndUserNames)
     addUser(QStringLiteral("ĢIRTS"), HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
     // A hash made from characters the code page lacks (each became the same byte).
     addUser(QStringLiteral("HANS"), HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
+    addUser(QStringLiteral("INGA"), core::StoredPassword(QStringLiteral("slepens")));
 
     struct Case
     {
@@ -205,6 +207,18 @@ TEST_F(Logon, PasswordsAndUserNames)
             {QStringLiteral("EVA"), QStringLiteral("slepens"), wrongPassword, LogonField::Password},
             {QStringLiteral("FILIPS"), QString(), wrongPassword, LogonField::Password},
             {QStringLiteral("ĢIRTS"), QStringLiteral("ābols"), {}, {}},
+            {QStringLiteral("INGA"), QStringLiteral("slepens"), {}, {}},
+            // The old form lets these in: of "k7slepens" it digests "k7sl" and half of "e".
+            {QStringLiteral("INGA"),
+             QStringLiteral("slepenz"),
+             wrongPassword,
+             LogonField::Password},
+            {QStringLiteral("INGA"),
+             QStringLiteral("sleXXXX"),
+             wrongPassword,
+             LogonField::Password},
+            {QStringLiteral("INGA"), QString(), wrongPassword, LogonField::Password},
+            {QStringLiteral("ANNA"), QStringLiteral("sleXXXX"), {}, {}},
             {QStringLiteral("ZIGIS"), QString(), unknownUser, LogonField::UserName},
             {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
             {QStringLiteral("anna"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
@@ -262,7 +276,7 @@ TEST_F(Logon, PasswordsAndUserNames)
         EXPECT_EQ(session.CurrentUserIsn, 0);
     }
     EXPECT_EQ(placeholderRuns, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 8);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 9);
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
@@ -384,6 +398,57 @@ TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
               QStringLiteral("Datu bāzi pašlaik izmanto cita programma. Aizveriet to un"
                              " mēģiniet vēlreiz."));
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
+}
+
+TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
+{
+    testsupport::TestDatabaseFile first(QStringLiteral("first"),
+                                        testsupport::createFirstSchemaDatabase);
+    listDatabase(QStringLiteral("Agrākā"), first.path()); // listed first
+    {
+        fb::Database db(
+                fb::ConnectionParams::withSettings(first.path(), QStringLiteral("WIN1257_LV")));
+        db.connect();
+        fb::Transaction t(db);
+        fb::Query group(t, QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'G')"));
+        group.exec();
+        fb::Query user(t,
+                       QStringLiteral("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP) VALUES"
+                                      " (:GNOS, :PASWORD, 1)"));
+        user.exec({{QStringLiteral("GNOS"), ScrambleUserName("ANNA")},
+                   {QStringLiteral("PASWORD"),
+                    HashPassword(QStringLiteral("slepens"), QStringLiteral("k7"))}});
+        t.commit();
+    }
+    const int newer = database::currentSchemaVersion() + 1;
+    testsupport::markSchemaVersion(adminTran, newer);
+
+    TMainFormDati session;
+    LogonService logon(session);
+    countPlaceholderRuns(logon, session);
+    logon.load();
+    const auto refused = logon.logOn(1, QStringLiteral("KELDU"), QString());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message,
+              QStringLiteral("Datu bāzi ir mainījusi jaunāka programmas versija (datu bāzes"
+                             " versija %1, šī programma pazīst versijas līdz %2). Lietojiet"
+                             " jaunāko programmas versiju !!!")
+                      .arg(newer)
+                      .arg(newer - 1));
+    EXPECT_EQ(refused->field, LogonField::Database);
+    EXPECT_TRUE(refused->messageBox);
+    EXPECT_FALSE(session.CORVANTIS_DB.connected());
+    EXPECT_EQ(placeholderRuns, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 0);
+    EXPECT_EQ(logonRows(), 0);
+
+    // The earlier database: brought up to date, then its user logs on with the old-form hash.
+    ASSERT_FALSE(logon.logOn(0, QStringLiteral("ANNA"), QStringLiteral("slepens")));
+    fb::Query version(session.CORVANTIS_DB_TRAN,
+                      QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
+    EXPECT_EQ(version.scalar().toInt(), database::currentSchemaVersion());
+    EXPECT_EQ(session.CurrentUserName, QStringLiteral("ANNA"));
+    EXPECT_GT(session.LogonIsn, 0);
 }
 
 TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)

@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -74,10 +75,60 @@ TEST(Passwords, Check)
             {QStringLiteral("0123456789abcdef0123456789abcdef:C4D"), QStringLiteral("x"), false},
             {QStringLiteral("parole1"), QStringLiteral("parole1"), false},
             {QStringLiteral(":"), QString(), false},
+            // Neither form: an Argon2id string cut short, another algorithm's string.
+            {QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$"), QString(), false},
+            {QStringLiteral("$argon2id$"), QStringLiteral("$argon2id$"), false},
+            {QStringLiteral("$argon2i$v=19$m=32768,t=4,p=1$c2FsdHNhbHQ$aGFzaA"), QString(), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(core::passwordAccepted(c.stored, c.typed), c.accepted)
                 << c.stored.toStdString() << " / " << c.typed.toStdString();
+}
+
+TEST(Passwords, StrongFormChecksTheWholePassword)
+{
+    struct Case
+    {
+        QString set;
+        QString typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+            {QStringLiteral("x:AB"), QStringLiteral("x:AB"), true},
+            // Let in by the old form, which digests only the first half of salt and password.
+            {QStringLiteral("x:AB"), QStringLiteral("x:ZZ"), false},
+            {QStringLiteral("x:AB"), QStringLiteral("xyzw"), false},
+            {QStringLiteral("slepens1"), QStringLiteral("slepens1"), true},
+            {QStringLiteral("slepens1"), QStringLiteral("slepXns1"), false},
+            {QStringLiteral("slepens1"), QStringLiteral("slepens2"), false},
+            {QStringLiteral("slepens1"), QStringLiteral("Slepens1"), false},
+            {QStringLiteral("slepens1"), QStringLiteral("slepens"), false},
+            {QStringLiteral("slepens1"), QStringLiteral("slepens1 "), false},
+            {QStringLiteral("slepens1"), QString(), false},
+            {QStringLiteral("ābols"), QStringLiteral("ābols"), true},
+            {QStringLiteral("ābols"), QStringLiteral("abols"), false},
+            {QString(), QString(), true},
+            {QString(), QStringLiteral(" "), false},
+    };
+    QMap<QString, QString> stored;
+    for (const Case &c : cases) {
+        if (!stored.contains(c.set)) {
+            const QString hash = core::StoredPassword(c.set);
+            EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")))
+                    << hash.toStdString();
+            EXPECT_LT(hash.size(), 128) << hash.toStdString();
+            stored.insert(c.set, hash);
+        }
+        EXPECT_EQ(core::passwordAccepted(stored.value(c.set), c.typed), c.accepted)
+                << c.set.toStdString() << " / " << c.typed.toStdString();
+    }
+    // Salted: the same password is stored differently each time, and a changed hash is refused.
+    const QString again = core::StoredPassword(QStringLiteral("slepens1"));
+    EXPECT_NE(again, stored.value(QStringLiteral("slepens1")));
+    EXPECT_TRUE(core::passwordAccepted(again, QStringLiteral("slepens1")));
+    QString altered = again;
+    altered[altered.size() - 2] = altered.at(altered.size() - 2) == u'A' ? u'B' : u'A';
+    EXPECT_FALSE(core::passwordAccepted(altered, QStringLiteral("slepens1")));
 }
 
 // The scrambled form is stored: these bytes must never change.

@@ -1,6 +1,7 @@
 #include "core/admin/users/agentuatlaseuser.h"
 #include "core/admin/users/lietotajutiesibas.h"
 #include "core/admin/users/userstore.h"
+#include "core/session/passwords.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
@@ -193,6 +194,26 @@ TEST(UsersWindow, AddRefuseAndMissingUser)
     w.pasteRightsFromMemory();
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("Sākumā jāieliek kāda lietotāja tiesības atmiņā !!!")});
+}
+
+TEST(UsersWindow, SaveStoresThePasswordInTheStrongForm)
+{
+    UsersFixture f;
+    testsupport::RecordingDialogs dialogs;
+    TLietotajuTiesibas w(f.session, nullptr);
+    auto *password = child<QLineEdit>(&w, "EdParole");
+    auto *confirm = child<QLineEdit>(&w, "EdParoleAptiprin");
+    auto *save = child<QPushButton>(&w, "btSaveUser");
+    ASSERT_TRUE(password && confirm && save);
+    ASSERT_EQ(w.currentUser()->isn, f.isn["ANNA"]);
+    password->setText(QStringLiteral("Slepens1"));
+    confirm->setText(QStringLiteral("Slepens1"));
+    save->click();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    const QString stored = f.column(QStringLiteral("PASWORD"), f.isn["ANNA"]).toString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
+    EXPECT_TRUE(core::passwordAccepted(stored, QStringLiteral("Slepens1")));
+    EXPECT_FALSE(core::passwordAccepted(stored, QStringLiteral("Slepens2")));
 }
 
 TEST(UsersWindow, RightsMoveBetweenTheListsAndAreStored)

@@ -75,7 +75,9 @@ TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
     ASSERT_GT(added.isn, 0);
     EXPECT_EQ(stored(QStringLiteral("GNOS"), added.isn).toByteArray(),
               ScrambleUserName(platform::toWin1257(QStringLiteral("JĀNIS"))));
-    EXPECT_EQ(stored(QStringLiteral("PASWORD"), added.isn).toString().size(), 35);
+    EXPECT_TRUE(stored(QStringLiteral("PASWORD"), added.isn)
+                        .toString()
+                        .startsWith(QStringLiteral("$argon2id$")));
     EXPECT_TRUE(stored(QStringLiteral("IESPEJAS"), added.isn).isNull());
 
     QString rights = core::storeRight(
@@ -87,10 +89,10 @@ TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
     EXPECT_TRUE(core::rightGranted(QStringLiteral("JĀNIS"), loggedRights, QStringLiteral("10"), 0));
     EXPECT_FALSE(
             core::rightGranted(QStringLiteral("JĀNIS"), loggedRights, QStringLiteral("10"), 1));
-    // The stored digest covers only the first half of salt and password (the hashes already
-    // stored rest on it), so the wrong password differs early.
-    EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("slepens1")),
-              QStringLiteral("Nav ievadīta pareiza parole !!!"));
+    // The whole password counts, its last character too.
+    for (const QString &wrong : {QStringLiteral("slepens1"), QStringLiteral("Slepens2")})
+        EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), wrong),
+                  QStringLiteral("Nav ievadīta pareiza parole !!!"));
 
     // Renamed, with the password boxes empty: the old name fails, the password stays.
     UserInput rename = typed(QStringLiteral("ANNA"), {});
@@ -107,14 +109,27 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
     const int isn = store.addUser(1, typed(QStringLiteral("EVA"), {})).isn;
     ASSERT_GT(isn, 0);
     // "Pievienot" with both boxes empty stores the empty password's hash.
-    EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString().size(), 35);
+    EXPECT_TRUE(stored(QStringLiteral("PASWORD"), isn)
+                        .toString()
+                        .startsWith(QStringLiteral("$argon2id$")));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), {}), QString());
+    EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("x")),
+              QStringLiteral("Nav ievadīta pareiza parole !!!"));
+
+    // A hash of the old form logs on until the password is next set, which replaces it.
+    exec(QStringLiteral("UPDATE N_USERS SET PASWORD='%1' WHERE ISN=%2")
+                 .arg(HashPassword(QStringLiteral("vecā"), QStringLiteral("A1")))
+                 .arg(isn));
+    EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")), QString());
 
     // A text in the form of a stored password is hashed like any other.
     EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), QStringLiteral("abc:XY"))).isn, isn);
     const QString hashed = stored(QStringLiteral("PASWORD"), isn).toString();
     EXPECT_NE(hashed, QStringLiteral("abc:XY"));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("abc:XY")), QString());
+    EXPECT_TRUE(hashed.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")),
+              QStringLiteral("Nav ievadīta pareiza parole !!!"));
 
     EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), {})).isn, isn);
     EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
