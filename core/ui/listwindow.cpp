@@ -304,25 +304,46 @@ int runEditor(QWidget *editor, int editIsn)
     return editor->property("EditIsn").toInt();
 }
 
+namespace {
+
+// The picker `name`, ready for a modal call; nullptr when it cannot serve one.
+QWidget *pickerFor(const QString &name, QWidget *caller)
+{
+    QWidget *w = windowRegistry().ensure(name, caller);
+    if (w && w->isVisible()) {
+        auto *list = qobject_cast<ListWindow *>(w);
+        if (list && !list->acceptPickerCall())
+            return nullptr;
+    }
+    return w;
+}
+
+} // namespace
+
 int pickIsn(const QString &name,
             QWidget *caller,
             int preset,
             const QVariantMap &properties,
             const char *keyProperty)
 {
-    QWidget *w = windowRegistry().ensure(name, caller);
+    QWidget *w = pickerFor(name, caller);
     if (!w)
         return preset;
-    if (w->isVisible()) {
-        auto *list = qobject_cast<ListWindow *>(w);
-        if (list && !list->acceptPickerCall())
-            return preset;
-    }
     for (auto p = properties.constBegin(); p != properties.constEnd(); ++p)
         w->setProperty(p.key().toLatin1().constData(), p.value());
     w->setProperty(keyProperty, preset);
     showModal(w);
     return w->property(keyProperty).toInt();
+}
+
+int pickLocated(const QString &name, QWidget *caller, int current)
+{
+    QWidget *w = pickerFor(name, caller);
+    if (!w)
+        return current;
+    w->setProperty("LocateIsn", current);
+    showModal(w);
+    return w->property("SelectedIsn").toInt();
 }
 
 } // namespace core

@@ -158,4 +158,9 @@ int pickIsn(const QString &name,
             const QVariantMap &properties = {},
             const char *keyProperty = "SelectedIsn");
 
+// The call of a picker that is given where to go (LocateIsn = `current`) and keeps its own
+// SelectedIsn: a call without a current key that the user closes by the close box answers the
+// last pick, not 0. `current` when the window cannot serve, as pickIsn.
+int pickLocated(const QString &name, QWidget *caller, int current);
+
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/procs/lookups.h"
+#include "core/procs/money.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/shell/gridlayout.h"
@@ -16,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "platform/registry.h"
+#include "reference/services/n_prece.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,6 +56,21 @@ double readNumber(const QString &text)
 double readNumber(const QLineEdit *edit)
 {
     return readNumber(edit->text());
+}
+
+QString vatText(double v)
+{
+    return QString::number(v);
+}
+
+// A box that shows fewer decimals than the entry holds: the entry's own value while the box
+// shows the text made from it, else the number typed. A price of 2.675 shown as "2.67" stays
+// 2.675 unless the user types another.
+double keptOrTyped(const QLineEdit *edit, const fb::FieldValue &value, QString (*shown)(double))
+{
+    if (!value.isNull() && edit->text() == shown(value.asDouble()))
+        return value.asDouble();
+    return readNumber(edit);
 }
 
 void fillItems(QComboBox *box, const QVector<To_zurnalsDati::Item> &items, int key)
@@ -589,7 +606,7 @@ void JournalController::fillPanel()
     m_durationCaption->setText(has ? m_dati->calculated(QStringLiteral("shIlgumsTXT"), row)
                                    : QStringLiteral("Ilgums"));
     m_price->setText(f("CENA").isNull() ? QString() : money(f("CENA").asDouble()));
-    m_vat->setText(f("NODOKLIS").isNull() ? QString() : QString::number(f("NODOKLIS").asDouble()));
+    m_vat->setText(f("NODOKLIS").isNull() ? QString() : vatText(f("NODOKLIS").asDouble()));
     m_discount->setText(f("ATLAIDE").isNull() ? QString() : money(f("ATLAIDE").asDouble()));
     m_sum->setText(f("SUMMA").isNull() ? QString() : money(f("SUMMA").asDouble()));
     m_exclude->setChecked(f("NEIEKLAUT_REKINA").asString() == QLatin1String("T"));
@@ -635,10 +652,16 @@ void JournalController::ShowEntrySum()
 {
     if (m_filling)
         return;
-    const double sum = journal::entrySum(readNumber(m_price),
+    const fb::DataSet &d = m_dati->O_ZURNALS;
+    const bool has = d.isOpen() && d.recNo() >= 0 && !d.isEmpty();
+    auto value = [&](const QLineEdit *edit, const char *field, QString (*shown)(double)) {
+        return has ? keptOrTyped(edit, d.field(QString::fromLatin1(field)), shown)
+                   : readNumber(edit);
+    };
+    const double sum = journal::entrySum(value(m_price, "CENA", money),
                                          readNumber(m_invoicedDuration),
-                                         readNumber(m_vat),
-                                         readNumber(m_discount));
+                                         value(m_vat, "NODOKLIS", vatText),
+                                         value(m_discount, "ATLAIDE", money));
     m_sum->setText(money(sum));
 }
 
@@ -698,13 +721,17 @@ void JournalController::ApplyServicePrice()
         return;
     fb::DataSet &d = m_dati->O_ZURNALS;
     d.setValue(QStringLiteral("ISPRECE"), keyOf(m_service));
-    const journal::ServicePrice p
-            = journal::loadServicePrice(m_session,
-                                        keyOf(m_service),
-                                        d.field(QStringLiteral("ISKLIENTS")).asInt(),
-                                        readNumber(m_discount));
+    const journal::ServicePrice p = journal::loadServicePrice(
+            m_session,
+            keyOf(m_service),
+            d.field(QStringLiteral("ISKLIENTS")).asInt(),
+            keptOrTyped(m_discount, d.field(QStringLiteral("ATLAIDE")), money));
+    // The entry holds the price as priced; the boxes show it with their decimals.
+    d.setValue(QStringLiteral("NODOKLIS"), p.price.vat);
+    d.setValue(QStringLiteral("CENA"), p.price.price);
+    d.setValue(QStringLiteral("ATLAIDE"), p.price.discount);
     m_filling = true;
-    m_vat->setText(QString::number(p.price.vat));
+    m_vat->setText(vatText(p.price.vat));
     m_price->setText(money(p.price.price));
     m_discount->setText(money(p.price.discount));
     m_counted = p.counted;
@@ -802,9 +829,12 @@ void JournalController::setFieldsFromPanel()
     d.setValue(QStringLiteral("ISAGENTS"), keyOf(m_agent));
     d.setValue(QStringLiteral("ISLIGUMS"), keyOf(m_contract));
     d.setValue(QStringLiteral("ISLIETA"), keyOf(m_case));
-    d.setValue(QStringLiteral("CENA"), readNumber(m_price));
-    d.setValue(QStringLiteral("NODOKLIS"), readNumber(m_vat));
-    d.setValue(QStringLiteral("ATLAIDE"), readNumber(m_discount));
+    d.setValue(QStringLiteral("CENA"),
+               keptOrTyped(m_price, d.field(QStringLiteral("CENA")), money));
+    d.setValue(QStringLiteral("NODOKLIS"),
+               keptOrTyped(m_vat, d.field(QStringLiteral("NODOKLIS")), vatText));
+    d.setValue(QStringLiteral("ATLAIDE"),
+               keptOrTyped(m_discount, d.field(QStringLiteral("ATLAIDE")), money));
     d.setValue(QStringLiteral("NEIEKLAUT_REKINA"),
                m_exclude->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
     d.setValue(QStringLiteral("TXT_REKINA"), m_text->toPlainText());
@@ -839,6 +869,11 @@ bool JournalController::saveEntry()
         return false;
     }
     fb::DataSet &d = m_dati->O_ZURNALS;
+    if (!core::IsMoneyAmount(keptOrTyped(m_price, d.field(QStringLiteral("CENA")), money))) {
+        platform::dialogs().message(core::MoneyRangeMessage());
+        m_price->setFocus();
+        return false;
+    }
     d.setValue(QStringLiteral("ISKLIENTS"), client);
     setFieldsFromPanel();
     const QString name = journal::plainClientName(m_client->currentText());
@@ -870,10 +905,7 @@ bool JournalController::saveEntry()
 
 void JournalController::pickService()
 {
-    const int isn = core::pickIsn(core::windows::n_prece,
-                                  m_window,
-                                  keyOf(m_service),
-                                  {{QStringLiteral("LocateIsn"), keyOf(m_service)}});
+    const int isn = PickService(m_window, keyOf(m_service));
     if (isn == 0 || !editing())
         return;
     if (m_service->findData(isn) < 0) {

@@ -1,6 +1,7 @@
 #include "journal/invoices/pavoutedit.h"
 
 #include "core/procs/lookups.h"
+#include "core/procs/money.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -17,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "platform/registry.h"
+#include "reference/services/n_prece.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -100,6 +102,19 @@ QVariant typedAmount(const QString &text, const QVariant &old)
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok ? QVariant(v) : old;
+}
+
+// An empty amount or one the office can mean.
+bool isAmount(const fb::FieldValue &value)
+{
+    return value.isNull() || core::IsMoneyAmount(value.asDouble());
+}
+
+// The field's own value while its box shows the text made from it, else the amount typed: a
+// price of 2.675 shown as "2.67" stays 2.675 unless the user types another.
+QVariant keptOrTyped(const QString &text, const fb::FieldValue &value)
+{
+    return text == amountText(value) ? value.value() : typedAmount(text, value.value());
 }
 
 void fillCombo(QComboBox *box, const QVector<To_pavoutDati::Item> &items)
@@ -895,13 +910,18 @@ void To_pavoutEdit::BtSaveClick()
     fb::DataSet &d = m_dati->O_PAVOUT_HD;
     m_headerBinder->store();
     d.setValue(QStringLiteral("ATLAIDE"),
-               typedAmount(m_discount->text(), d.field(QStringLiteral("ATLAIDE")).value()));
+               keptOrTyped(m_discount->text(), d.field(QStringLiteral("ATLAIDE"))));
     if (m_headerControls.contains(m_paid)) {
         if (m_paid->text() != amountText(d.field(QStringLiteral("APMAKS_SUM"))))
             d.setValue(QStringLiteral("APMAKS_SUM"),
                        typedAmount(m_paid->text(), d.field(QStringLiteral("APMAKS_SUM")).value()));
         if (pickerDate(m_paidDate) != d.field(QStringLiteral("APMAKS_DAT")).asDate())
             d.setValue(QStringLiteral("APMAKS_DAT"), pickerValue(m_paidDate));
+    }
+    if (!isAmount(d.field(QStringLiteral("APMAKS_SUM")))) {
+        platform::dialogs().message(core::MoneyRangeMessage());
+        m_paid->setFocus();
+        return;
     }
     if (ValidateInvoiceHeader() < 0)
         return;
@@ -1130,8 +1150,7 @@ void To_pavoutEdit::pickService()
     fb::DataSet &d = m_dati->O_PAVOUT_DT;
     m_lineBinder->store();
     const int current = d.field(QStringLiteral("ISPRECE")).asInt();
-    const int isn = core::pickIsn(
-            core::windows::n_prece, this, current, {{QStringLiteral("LocateIsn"), current}});
+    const int isn = PickService(this, current);
     if (isn == 0 || !editingLine())
         return;
     d.setValue(QStringLiteral("ISPRECE"), isn);
@@ -1151,7 +1170,7 @@ void To_pavoutEdit::ApplyInvoiceLinePrice(int service)
     const int client = LookupNumber(
             m_session, QStringLiteral("O_PAVOUT_HD"), m_linesInvoice, QStringLiteral("ISKLIENTS"));
     d.setValue(QStringLiteral("ATLAIDE"),
-               typedAmount(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE")).value()));
+               keptOrTyped(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE"))));
     const bool counted = journal::applyInvoiceLinePrice(m_session, d, service, client);
     d.setValue(QStringLiteral("DAUDZUMS_GABALI"),
                counted ? QStringLiteral("T") : QStringLiteral("F"));
@@ -1185,9 +1204,9 @@ void To_pavoutEdit::BtSavePRClick()
     m_lineBinder->store();
     d.setValue(QStringLiteral("PAKALP_DAT"), pickerValue(m_serviceDate));
     d.setValue(QStringLiteral("CENA"),
-               typedAmount(m_price->text(), d.field(QStringLiteral("CENA")).value()));
+               keptOrTyped(m_price->text(), d.field(QStringLiteral("CENA"))));
     d.setValue(QStringLiteral("ATLAIDE"),
-               typedAmount(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE")).value()));
+               keptOrTyped(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE"))));
     if (d.field(QStringLiteral("ISPRECE")).asInt() == 0) {
         platform::dialogs().message(QStringLiteral("Nav izvēlēts pakalpojums !!!"));
         m_service->setFocus();
@@ -1196,6 +1215,11 @@ void To_pavoutEdit::BtSavePRClick()
     if (d.field(QStringLiteral("DAUDZUMS")).asDouble() == 0.0) {
         platform::dialogs().message(QStringLiteral("Nav ievadīts ilgums/daudzums !!!"));
         m_duration->setFocus();
+        return;
+    }
+    if (!isAmount(d.field(QStringLiteral("CENA")))) {
+        platform::dialogs().message(core::MoneyRangeMessage());
+        m_price->setFocus();
         return;
     }
     fb::Query head(m_session.CORVANTIS_DB_TRAN,

@@ -1,6 +1,7 @@
 #include "payments/received/apmaksatrekinu.h"
 
 #include "core/procs/lockeddays.h"
+#include "core/procs/money.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/toolwindow.h"
@@ -130,6 +131,12 @@ void TApmaksatRekinu::btApmaksatClick()
     }
     QString text = m_amount->text().trimmed();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
+    // "inf" would leave an advance of inf, "nan" an invoice marked paid.
+    if (core::IsOutOfRangeNumber(text)) {
+        platform::dialogs().message(core::MoneyRangeMessage());
+        m_amount->setFocus();
+        return;
+    }
     bool ok = false;
     const double amount = text.toDouble(&ok);
     if (!ok)

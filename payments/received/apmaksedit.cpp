@@ -246,8 +246,9 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     m_date->setDate(QDate::currentDate());
     panel->addWidget(new QLabel(QStringLiteral("Apmaksas dat."), page), 0, 0);
     panel->addWidget(m_date, 0, 1);
+    // At most 13 whole digits: an amount below 10^13, never one that reads as inf.
     auto *amountValidator = new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^-?\\d*([.,]\\d*)?$")), page);
+            QRegularExpression(QStringLiteral("^-?\\d{0,13}([.,]\\d*)?$")), page);
     auto edit = [&](const char *name, const QString &label, int row, int col) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));

@@ -2,8 +2,10 @@
 
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
+#include "core/procs/money.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
+#include "platform/error.h"
 #include "platform/fb/database.h"
 
 #include <QDateTime>
@@ -148,6 +150,12 @@ QString auditAmount(double value)
     QString text = QString::number(value, 'f', 2);
     text.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return text;
+}
+
+void RequireMoneyAmount(double amount)
+{
+    if (!core::IsMoneyAmount(amount))
+        throw platform::Error(core::MoneyRangeMessage());
 }
 
 PaymentRules::PaymentRules(TMainFormDati &session)
@@ -327,6 +335,9 @@ std::optional<PaymentRefusal> PaymentRules::check(const PaymentInput &p, bool is
     // A new payment's remainder is always derived from its amount, so only the amount counts.
     if ((isNew ? p.amount : p.amount + p.remainder) == 0)
         return PaymentRefusal{str("Nav ievadīta apmaksas summa !!!"), PaymentField::Amount};
+    if (!core::IsMoneyAmount(p.amount) || !core::IsMoneyAmount(p.remainder)
+        || !core::IsMoneyAmount(p.amount + p.remainder))
+        return PaymentRefusal{core::MoneyRangeMessage(), PaymentField::Amount};
     return std::nullopt;
 }
 
@@ -369,6 +380,7 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
                                  const QList<OpenInvoice> &selected,
                                  const QString &openOrder)
 {
+    RequireMoneyAmount(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
@@ -539,6 +551,7 @@ double PaymentRules::distributeRemainder(int isn,
 
 PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput &payment)
 {
+    RequireMoneyAmount(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);

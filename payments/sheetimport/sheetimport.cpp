@@ -1,5 +1,7 @@
 #include "payments/sheetimport/sheetimport.h"
 
+#include "core/procs/conversion.h"
+#include "core/procs/money.h"
 #include "core/procs/sheetrows.h"
 #include "core/session/mainformdati.h"
 #include "payments/sheetimport/cellrules.h"
@@ -59,6 +61,17 @@ struct Row
         return IsNo(text(column)) ? QStringLiteral("F") : QStringLiteral("T");
     }
 };
+
+// The database would read a price of 30 digits or "1e308" as it stands; no office means one.
+void checkPrice(const Row &row, int column)
+{
+    const QString text = row.text(column);
+    if (core::IsOutOfRangeNumber(text))
+        throw core::ConversionError(QStringLiteral("Rinda %1: cena \"%2\" nav pieļaujama.\n")
+                                            .arg(row.record)
+                                            .arg(text.trimmed().left(40))
+                                    + core::MoneyRangeMessage());
+}
 
 // A statement prepared once for the whole run.
 class Statement : public fb::Query
@@ -401,6 +414,7 @@ public:
         double invoiceHours = ParseDurationCell(row.text(11));
         if (invoiceHours == 0 && CellNumber(row.cell(17)) > 0)
             invoiceHours = 1;
+        checkPrice(row, 16);
         m_insert.exec({{QStringLiteral("CENA"), row.textOrNull(16)},
                        {QStringLiteral("DATUMS"), date},
                        {QStringLiteral("ILGUMS"), hours},

@@ -1,6 +1,7 @@
 #include "payments/statements/statementreaders.h"
 
 #include "core/procs/dates.h"
+#include "core/procs/money.h"
 #include "platform/xmllimits.h"
 
 #include <QRegularExpression>
@@ -25,9 +26,22 @@ QString reference(const QString &text)
     return (text.size() > 10 ? text.right(10) : text).left(NumursWidth);
 }
 
+// An amount beyond what the office can mean; walk() refuses the file naming its line.
+struct AmountOutOfRange
+{
+    QString text;
+};
+
+void checkAmount(const QString &text)
+{
+    if (core::IsOutOfRangeNumber(text))
+        throw AmountOutOfRange{text.trimmed().left(40)};
+}
+
 // A point is the decimal separator whatever the machine's settings; no number reads as 0.
 double amount(const QString &text)
 {
+    checkAmount(text);
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
@@ -161,8 +175,13 @@ bool isFidaVistaNamespace(QStringView uri)
 template<typename OnStep>
 void walk(Walker &xml, OnStep onStep)
 {
-    for (auto step = xml.next(); step != Walker::Step::Done; step = xml.next())
-        onStep(step);
+    for (auto step = xml.next(); step != Walker::Step::Done; step = xml.next()) {
+        try {
+            onStep(step);
+        } catch (const AmountOutOfRange &bad) {
+            xml.fail(QStringLiteral("summa \"%1\" nav pieļaujama").arg(bad.text));
+        }
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line)
         return false;
     if (line.type <= 0)
         throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
+    RequireMoneyAmount(line.amount);
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);

@@ -970,7 +970,9 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         case QMetaType::Float: {
             const double d = v.toDouble();
             const bool exact = type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
-            if (exact && !std::isfinite(d))
+            // No column may hold NaN or an infinity, a DOUBLE PRECISION one no more than a
+            // NUMERIC: every sum and comparison over it would go wrong.
+            if (!std::isfinite(d))
                 refuse(QStringLiteral("is not a number"));
             if (exact && scale < 0) {
                 // Exact decimal: round half away from zero at the column's scale.

@@ -1160,13 +1160,5 @@ void Tn_prece::deleteClientPrices()
 
 int PickService(QWidget *caller, int current)
 {
-    auto *w = qobject_cast<Tn_prece *>(
-            core::windowRegistry().ensure(core::windows::n_prece, caller));
-    if (!w)
-        return current;
-    if (w->isVisible() && !w->acceptPickerCall())
-        return current;
-    w->LocateIsn = current;
-    core::showModal(w);
-    return w->selectedIsn();
+    return core::pickLocated(core::windows::n_prece, caller, current);
 }

@@ -1,6 +1,7 @@
 #include "reference/services/servicecatalogue.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/money.h"
 #include "core/procs/treedrop.h"
 #include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
@@ -303,6 +304,13 @@ std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordE
                             + q.field(1).asString() + QLatin1Char('\''),
                     QStringLiteral("DEF_PRECE")};
     }
+    // A price the binder could not read reaches here as its text, which the database would
+    // still take as a number.
+    const QVariant price = d.field(QStringLiteral("PARDCENA1")).value();
+    if (!price.isNull()
+        && (price.typeId() == QMetaType::QString ? core::IsOutOfRangeNumber(price.toString())
+                                                 : !core::IsMoneyAmount(price.toDouble())))
+        return ServiceRefusal{core::MoneyRangeMessage(), QStringLiteral("PARDCENA1")};
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "reference/services/specialprices.h"
 
+#include "core/procs/money.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
@@ -29,6 +30,8 @@ SpecialValue ReadSpecialValue(const QString &text)
         return {0, QStringLiteral("Nav korekta cena/atlaide !!!")};
     if (*v == 0)
         return {0, QStringLiteral("Nav ievadīta cena/atlaide !!!")};
+    if (!core::IsMoneyAmount(*v))
+        return {0, core::MoneyRangeMessage()};
     return {*v, QString()};
 }
 

@@ -328,7 +328,8 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
 {
     TestConnection c;
     c.tran.executeImmediate(QStringLiteral(
-            "CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2), S NUMERIC(4,2), I INTEGER)"));
+            "CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2), S NUMERIC(4,2), I INTEGER, "
+            "D DOUBLE PRECISION)"));
     c.tran.commit();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -351,6 +352,10 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
             {"I", 2147483647.0, "2147483647"},
             {"I", 1e20, nullptr},
             {"I", nan, nullptr},
+            // Money columns are DOUBLE PRECISION: no NaN or infinity there either.
+            {"D", nan, nullptr},
+            {"D", inf, nullptr},
+            {"D", -inf, nullptr},
     };
     int isn = 0;
     for (const auto &cs : cases) {

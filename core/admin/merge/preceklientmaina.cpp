@@ -165,7 +165,7 @@ namespace {
 // The services picker goes to the current key and answers 0 when left by "Aizvērt".
 int pickService(QWidget *caller, int current)
 {
-    return core::pickIsn(core::windows::n_prece, caller, current, {{"LocateIsn", current}});
+    return core::pickLocated(core::windows::n_prece, caller, current);
 }
 
 int pickClient(QWidget *caller, int current)

@@ -90,6 +90,16 @@ struct JournalFixture : SessionFixture
         services->setCurrentIndex(services->findData(service));
     }
 
+    // A new entry in `w`, by the current agent, of the client and the service, priced.
+    void startPricedEntry(To_zurnalsEdit &w)
+    {
+        session.CurrentAgentIsn = agent;
+        w.RefreshJournal(0, false);
+        w.newEntry();
+        chooseClientAndService(w);
+        w.ApplyServicePrice();
+    }
+
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
     int agent = 0, client = 0, group = 0, service = 0, lieta = 0, ligums = 0;

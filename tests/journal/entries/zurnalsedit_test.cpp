@@ -193,6 +193,62 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
     EXPECT_TRUE(f.audit().last().startsWith("L|O'BRIEN SIA|O_ZURNALS"));
 }
 
+TEST(JournalEntry, PriceWithMoreDecimalsThanShownIsStoredAsItIs)
+{
+    JournalFixture f;
+    f.exec(QStringLiteral("UPDATE N_PRECE SET PARDCENA1=2.675, NODOKLIS=0 WHERE ISN=%1")
+                   .arg(f.service));
+    To_zurnalsEdit w(nullptr, f.session);
+    f.startPricedEntry(w);
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    duration->setEditText("10:00");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
+    EXPECT_EQ(w.findChild<QLineEdit *>("shSumma")->text(), "26.75");
+    ASSERT_TRUE(w.saveEntry());
+    const int isn = w.currentIsn();
+    const QString invoiced
+            = QStringLiteral("SELECT CENA*ILGUMS_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn);
+    EXPECT_DOUBLE_EQ(f.committed(invoiced).toDouble(), 26.75);
+
+    // An edit that leaves the price box alone keeps it; a typed price is stored as typed.
+    const struct
+    {
+        const char *typed; // null: the box is left as shown
+        double total;
+    } edits[] = {{nullptr, 26.75}, {"2.125", 21.25}, {nullptr, 21.25}};
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.typed ? e.typed : "as shown");
+        w.editEntry();
+        if (e.typed)
+            w.findChild<QLineEdit *>("CENA")->setText(QString::fromLatin1(e.typed));
+        ASSERT_TRUE(w.saveEntry());
+        EXPECT_DOUBLE_EQ(f.committed(invoiced).toDouble(), e.total);
+    }
+}
+
+TEST(JournalEntry, PriceThatIsNoAmountIsRefused)
+{
+    JournalFixture f;
+    To_zurnalsEdit w(nullptr, f.session);
+    f.startPricedEntry(w);
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
+    auto *price = w.findChild<QLineEdit *>("CENA");
+    for (const QString &typed : {QStringLiteral("1e308"),
+                                 QString(30, QLatin1Char('9')),
+                                 QStringLiteral("-10000000000000")}) {
+        f.dialogs.clear();
+        price->setText(typed);
+        EXPECT_FALSE(w.saveEntry()) << typed.toStdString();
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{"Nekorekta summa: tai jābūt no -9 999 999 999 999,99 līdz "
+                              "9 999 999 999 999,99 !!!"});
+    }
+    EXPECT_EQ(f.count("O_ZURNALS"), 0);
+    price->setText("9999999999999.99");
+    EXPECT_TRUE(w.saveEntry());
+}
+
 TEST(JournalEntry, ChecksInOrder)
 {
     JournalFixture f;

@@ -197,6 +197,29 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
     EXPECT_EQ(m->data(m->index(0, 2)).toString(), "145.20");
 }
 
+TEST(InvoiceWindow, LinePriceWithMoreDecimalsThanShownIsStoredAsItIs)
+{
+    InvoiceWindowFixture f;
+    f.data.exec("UPDATE N_PRECE SET PARDCENA1=2.675 WHERE ISN=:S", {{"S", f.data.service}});
+    f.tran().commitRetaining();
+    auto w = f.window();
+    w->BtNewClick();
+    auto *clientBox = f.child<QComboBox>(*w, "cmbISKLIENTS");
+    clientBox->setCurrentIndex(clientBox->findData(f.client));
+    Q_EMIT clientBox->activated(clientBox->currentIndex());
+    w->dateEdit()->setDate(QDate(2024, 5, 3));
+    w->BtSaveClick();
+    ASSERT_TRUE(w->editingLine());
+    auto *service = f.child<QComboBox>(*w, "ISPRECE");
+    service->setCurrentIndex(service->findData(f.data.service));
+    Q_EMIT service->activated(service->currentIndex());
+    w->durationEdit()->setText("10:00");
+    w->serviceDateEdit()->setDate(QDate(2024, 5, 2));
+    w->BtSavePRClick();
+    ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(f.count("O_PAVOUT_DT", "DAUDZUMS=10 AND ABS(CENA*DAUDZUMS-26.75)<0.000001"), 1);
+}
+
 TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
 {
     InvoiceWindowFixture f;

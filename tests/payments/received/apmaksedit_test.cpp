@@ -387,3 +387,80 @@ TEST(PaymentsWindow, FailedSaveRollsBackAndTheWindowGoesOn)
     EXPECT_DOUBLE_EQ(f.paid(second), 10);
     EXPECT_EQ(f.brokenInvariants(), "");
 }
+
+namespace {
+
+const char *const kRangeMessage
+        = "Nekorekta summa: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!";
+
+} // namespace
+
+TEST(PayInvoiceDialog, AmountsThatAreNoAmountsWriteNothing)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-7", 100);
+    TApmaksatRekinu dialog(f.session);
+    const QString thirty(30, QLatin1Char('9'));
+    const QString fourHundred(400, QLatin1Char('9'));
+    for (const QString &text : {QStringLiteral("inf"),
+                                QStringLiteral("-inf"),
+                                QStringLiteral("nan"),
+                                QStringLiteral("1e308"),
+                                QStringLiteral("1e400"),
+                                QStringLiteral("10000000000000"),
+                                thirty,
+                                fourHundred}) {
+        f.dialogs.clear();
+        dialog.setInvoice(inv);
+        WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText(text);
+        dialog.btApmaksatClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(kRangeMessage)})
+                << text.left(40).toStdString();
+        EXPECT_FALSE(dialog.paid());
+    }
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 0);
+    // The largest amount there can be still pays.
+    WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText("9999999999999.99");
+    dialog.btApmaksatClick();
+    EXPECT_TRUE(dialog.paid());
+    EXPECT_DOUBLE_EQ(f.paid(inv), 100);
+}
+
+TEST(PaymentsWindow, AmountsThatAreNoAmountsAreNeitherTypedNorSaved)
+{
+    WindowFixture f;
+    auto w = f.open();
+    w->BtNewClick();
+    auto *amount = WindowFixture::child<QLineEdit>(w.get(), "SUMMA");
+    auto *remainder = WindowFixture::child<QLineEdit>(w.get(), "PARPALIKUMS");
+    const struct
+    {
+        QString text;
+        bool accepted;
+    } typed[] = {
+            {QString(400, QLatin1Char('9')), false},
+            {QString(30, QLatin1Char('1')), false},
+            {QStringLiteral("10000000000000"), false},
+            {QStringLiteral("inf"), false},
+            {QStringLiteral("nan"), false},
+            {QStringLiteral("1e308"), false},
+            {QStringLiteral("9999999999999,99"), true},
+            {QStringLiteral("-12.5"), true},
+    };
+    for (QLineEdit *box : {amount, remainder}) {
+        for (const auto &c : typed) {
+            box->clear();
+            // Typed or pasted alike: the validator takes the whole text or none of it.
+            box->insert(c.text);
+            EXPECT_EQ(box->text(), c.accepted ? c.text : QString()) << c.text.left(40).toStdString();
+        }
+    }
+
+    // A text set past the validator is refused at the save.
+    f.type(*w, "10.04.2024", "B-1", QString(30, QLatin1Char('1')));
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(kRangeMessage)});
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using payments::OpenInvoice;
 using payments::PaymentInput;
 using payments::PaymentRules;
@@ -173,6 +175,48 @@ TEST(PaymentChecks, SevenChecksInOrder)
         const auto refusal = rules.check(p, c.isNew);
         EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
                 << c.message;
+    }
+}
+
+TEST(PaymentChecks, AmountsNoOfficeCanMeanAreRefused)
+{
+    PaymentsFixture f;
+    PaymentRules rules(f.session);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString refused = QStringLiteral(
+            "Nekorekta summa: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!");
+    const struct
+    {
+        double amount;
+        double remainder;
+        bool isNew;
+        bool saved;
+    } cases[] = {
+            {inf, 0, true, false},
+            {-inf, 0, true, false},
+            {nan, 0, true, false},
+            {1e308, 0, true, false},
+            {123456789012345678901234567890.0, 0, true, false},
+            {1e13, 0, true, false},
+            {-1e13, 0, true, false},
+            {9999999999999.99, 0, true, true},
+            {-9999999999999.99, 0, true, true},
+            // A saved payment's remainder counts too.
+            {0, inf, false, false},
+            {10, nan, false, false},
+            {9e12, 9e12, false, false},
+            {10, 5, false, true},
+    };
+    for (const auto &c : cases) {
+        PaymentInput p = payment(f, c.amount);
+        p.remainder = c.remainder;
+        const auto refusal = rules.check(p, c.isNew);
+        EXPECT_EQ(refusal ? refusal->message : QString(), c.saved ? QString() : refused)
+                << c.amount << " " << c.remainder;
+        if (refusal) {
+            EXPECT_EQ(refusal->focus, payments::PaymentField::Amount);
+        }
     }
 }
 

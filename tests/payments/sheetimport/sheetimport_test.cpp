@@ -1,6 +1,7 @@
 #include "payments/sheetimport/sheetimport.h"
 
 #include "core/procs/defaultrows.h"
+#include "platform/error.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/xlsmaker.h"
@@ -482,6 +483,39 @@ TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
         // The transaction goes on: a later save commits nothing of the failed run.
         f.tran().commitRetaining();
         EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
+    }
+}
+
+TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    const struct
+    {
+        QVariant price;
+        const char *shown;
+    } cases[] = {
+            {QStringLiteral("123456789012345678901234567890"), "123456789012345678901234567890"},
+            {1e20, "100000000000000000000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        ImportFixture f;
+        Cells bad = journal.good(3);
+        bad[15] = c.price;
+        if (!f.make(QStringLiteral("price.xls"),
+                    {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad}))
+            GTEST_SKIP() << NoCalc;
+        try {
+            f.import(SheetList::Journal, QStringLiteral("price.xls"));
+            ADD_FAILURE() << "imported";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Rinda 3: cena \"%1\" nav pieļaujama.\nNekorekta summa: tai "
+                                     "jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")
+                              .arg(QString::fromLatin1(c.shown)));
+        }
+        EXPECT_EQ(f.reached, 3);
+        EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
     }
 }
 

@@ -241,6 +241,54 @@ TEST(StatementReaders, BadFilesAreRefusedWhole)
     }
 }
 
+TEST(StatementReaders, AmountsThatAreNoAmountsRefuseTheFileAtTheirLine)
+{
+    const QByteArray camt = dataFile(QStringLiteral("camt053-own-shapes.xml"));
+    const QByteArray fidaVista = dataFile(QStringLiteral("fidavista-own-shapes.xml"));
+    const QByteArray values[] = {"123456789012345678901234567890",
+                                 QByteArray(400, '9'),
+                                 "1e308",
+                                 "inf",
+                                 "-inf",
+                                 "nan",
+                                 "10000000000000.00"};
+    for (const QByteArray &value : values) {
+        SCOPED_TRACE(value.left(40).toStdString());
+        const struct
+        {
+            bool camt;
+            QByteArray bytes;
+            const char *line;
+        } files[] = {
+                {true, QByteArray(camt).replace(">121.00<", ">" + value + "<"), "rinda 3,"},
+                {false, QByteArray(fidaVista).replace(">1.20<", ">" + value + "<"), "rinda 6,"},
+        };
+        for (const auto &f : files) {
+            try {
+                if (f.camt)
+                    readCamt(f.bytes, Direction::Incoming, QStringLiteral("f.xml"));
+                else
+                    readFidaVista(f.bytes, Direction::Incoming, QStringLiteral("f.xml"));
+                ADD_FAILURE() << "accepted";
+            } catch (const StatementError &e) {
+                EXPECT_TRUE(e.message().startsWith(
+                        QStringLiteral("Konta izraksta fails ir bojāts !!!\nf.xml\n")
+                        + QString::fromLatin1(f.line)))
+                        << e.message().toStdString();
+                EXPECT_TRUE(e.message().endsWith(QStringLiteral("summa \"%1\" nav pieļaujama")
+                                                         .arg(QString::fromLatin1(value.left(40)))))
+                        << e.message().toStdString();
+            }
+        }
+    }
+    // The largest amount there can be is read as it stands.
+    const auto lines = readCamt(QByteArray(camt).replace(">121.00<", ">9999999999999.99<"),
+                                Direction::Incoming,
+                                QStringLiteral("f.xml"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_DOUBLE_EQ(lines.front().summa, 9999999999999.99);
+}
+
 TEST(StatementReaders, FileIsRememberedBeforeItIsOpened)
 {
     testsupport::TempRegistry registry;

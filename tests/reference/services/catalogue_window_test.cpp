@@ -159,6 +159,40 @@ TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
     w.hide();
 }
 
+TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
+{
+    const testsupport::DefaultLocale english(QLocale::c());
+    const int g = addGroup(QStringLiteral("G"));
+    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 2.675);
+    Tn_prece &w = open();
+    w.show();
+    ASSERT_TRUE(w.locateIsn(s));
+    w.Lappuses->setCurrentWidget(w.tabDati);
+    auto *price = w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"));
+    const QString stored = QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s);
+    w.tabDati->findChild<QLineEdit *>(QStringLiteral("GNOS"))->setText(QStringLiteral("Padoms"));
+    ASSERT_TRUE(w.SaveService());
+    EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 2.675);
+
+    for (const QString &typed : {QStringLiteral("1e308"),
+                                 QStringLiteral("inf"),
+                                 QString(30, QLatin1Char('9')),
+                                 QString(400, QLatin1Char('9'))}) {
+        w.Lappuses->setCurrentWidget(w.tabDati);
+        dialogs.clear();
+        price->setText(typed);
+        EXPECT_FALSE(w.SaveService()) << typed.left(40).toStdString();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("Nekorekta summa: tai jābūt no -9 999 999 999 999,99 "
+                                             "līdz 9 999 999 999 999,99 !!!")});
+        EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 2.675);
+    }
+    price->setText(QStringLiteral("3.125"));
+    ASSERT_TRUE(w.SaveService());
+    EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 3.125);
+    w.hide();
+}
+
 TEST_F(CatalogueWindow, TitlesSortAndSettingsComeBack)
 {
     const int g = addGroup(QStringLiteral("G"));

@@ -65,6 +65,8 @@ TEST(SpecialPriceValue, NumbersInEitherSeparatorZeroAndGarbageRefused)
 {
     const QString none = QStringLiteral("Nav ievadīta cena/atlaide !!!");
     const QString bad = QStringLiteral("Nav korekta cena/atlaide !!!");
+    const QString range = QStringLiteral(
+            "Nekorekta summa: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!");
     const QLocale before;
     struct Case
     {
@@ -88,6 +90,11 @@ TEST(SpecialPriceValue, NumbersInEitherSeparatorZeroAndGarbageRefused)
             {QLocale::Latvian, QStringLiteral("12.5"), 12.5, {}},
             {QLocale::Latvian, QStringLiteral("1.2,5"), 0, bad},
             {QLocale::Latvian, QStringLiteral("0,0"), 0, none},
+            {QLocale::English, QStringLiteral("inf"), 0, bad},
+            {QLocale::English, QStringLiteral("1e308"), 0, range},
+            {QLocale::English, QString(30, QLatin1Char('9')), 0, range},
+            {QLocale::English, QString(400, QLatin1Char('9')), 0, bad},
+            {QLocale::Latvian, QStringLiteral("9999999999999,99"), 9999999999999.99, {}},
     };
     for (const Case &c : cases) {
         QLocale::setDefault(QLocale(c.language));

@@ -254,3 +254,21 @@ TEST_F(MergeWindow, PickersFillTheBoxesAndOnlyTheServicesCloseButtonClearsTheCho
     EXPECT_EQ(w.findChildren<Tn_klientsSaraksts *>().size(), 1);
     EXPECT_EQ(w.findChildren<TKlasifikators *>().size(), 1);
 }
+
+TEST_F(MergeWindow, AServicesPickerClosedByItsCloseBoxAnswersItsLastPick)
+{
+    TPreceKlientMaina &w = open();
+    pickWith<Tn_prece>(w.btPreceNo, n_prece, [](Tn_prece &p) {
+        p.ShowService(21);
+        Q_EMIT p.grid()->doubleClicked(p.grid()->currentIndex());
+    });
+    EXPECT_EQ(w.PreceNo, 21);
+    // No service chosen in the second box: the picker stays on its last pick, and the close box
+    // leaves that pick, where the caller's 0 would have been an overwritten choice.
+    pickWith<Tn_prece>(w.btPreceUz, n_prece, [](Tn_prece &p) {
+        EXPECT_EQ(p.currentIsn(), 21);
+        p.close();
+    });
+    EXPECT_EQ(w.PreceUz, 21);
+    EXPECT_EQ(w.edPreceUz->text(), QStringLiteral("Konsultācija 21"));
+}
