@@ -74,9 +74,9 @@ public:
             case QXmlStreamReader::DTD:
                 fail(QStringLiteral("dokuments ar DTD netiek pieņemts"));
             case QXmlStreamReader::StartElement:
-                m_name = m_xml.name().toString();
+                m_name = known(m_xml.name());
                 m_stack.append(m_name);
-                m_text.clear();
+                m_text.resize(0);
                 return Step::Start;
             case QXmlStreamReader::Characters:
                 m_text += m_xml.text();
@@ -131,12 +131,26 @@ public:
     bool root() { return next() == Step::Start; }
 
 private:
+    // A statement uses a few dozen element names over and over: each is made once, not per
+    // element.
+    QString known(QStringView name)
+    {
+        for (const QString &seen : std::as_const(m_names))
+            if (seen == name)
+                return seen;
+        QString made = name.toString();
+        if (m_names.size() < 256)
+            m_names.append(made);
+        return made;
+    }
+
     QXmlStreamReader m_xml;
     QString m_path;
     platform::xml::LimitGuard m_guard;
     QStringList m_stack;
     QString m_text;
     QString m_name;
+    QStringList m_names;
 };
 
 const QRegularExpression &camtNamespace()
