@@ -303,7 +303,7 @@ void BM_IssuedInvoicesToPlainRatio(benchmark::State &state)
     state.counters["ratio"] = plainMs > 0 ? reportMs / plainMs : 0;
     std::fprintf(stderr,
                  "issued invoices report / plain lines: %.2f\n",
-                plainMs > 0 ? reportMs / plainMs : 0);
+                 plainMs > 0 ? reportMs / plainMs : 0);
 }
 BENCHMARK(BM_IssuedInvoicesToPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -113,6 +113,8 @@ StatementMatcher::StatementMatcher(TMainFormDati &session)
         m_papildEnds.push_back(m_papildText.size());
     }
     if (m_papildJoined) {
+        m_papildGrams.reserve(
+                std::size_t(std::max<qsizetype>(0, m_papildText.size() - GramLength + 1)));
         for (qsizetype at = 0; at + GramLength <= m_papildText.size(); ++at)
             m_papildGrams.emplace_back(gram(m_papildText, at), at);
         std::sort(m_papildGrams.begin(), m_papildGrams.end());
@@ -151,9 +153,8 @@ QList<int> StatementMatcher::byAccount(const QString &konts) const
     if (m_papildJoined && !folded.contains(papildEnd) && folded.size() >= GramLength) {
         // No account holds the separator, so no hit spans two clients.
         const quint64 key = gram(folded, 0);
-        auto it = std::lower_bound(m_papildGrams.begin(),
-                                   m_papildGrams.end(),
-                                   std::pair<quint64, qsizetype>(key, 0));
+        auto it = std::lower_bound(
+                m_papildGrams.begin(), m_papildGrams.end(), std::pair<quint64, qsizetype>(key, 0));
         const QStringView text(m_papildText);
         qsizetype from = 0;
         for (; it != m_papildGrams.end() && it->first == key; ++it) {

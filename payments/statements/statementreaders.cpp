@@ -210,7 +210,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     double entryAmount = 0;
     std::vector<Transaction> transactions; // one per TxDtls
     int detailDepth = 0;                   // of the TxDtls being read, 0 outside one
-    bool nameTaken = false; // the first Nm of the party element being read counts
+    bool nameTaken = false;                // the first Nm of the party element being read counts
 
     // Party elements outside any TxDtls belong to one transaction of their own.
     auto current = [&]() -> Transaction & {
