@@ -146,7 +146,7 @@ double printRatio(benchmark::State &state, const char *counter, const Ratio &r)
                                  .arg(ratio, 0, 'f', 2)
                                  .arg(r.limit, 0, 'f', 2)
                                  .arg(r.tail);
-    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputs(line.toUtf8().constData(), stderr);
     return ratio;
 }
 

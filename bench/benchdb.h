@@ -134,12 +134,13 @@ struct Ratio
 // trigger off first.
 void writeTotalsDirectly(fb::Database &db);
 
-// Sets state's counter to seconds over the baseline's (0 without a baseline), prints the line
+// Sets state's counter to seconds over the baseline's (0 without a baseline), prints the line on
+// standard error (standard output is the benchmark's own, JSON with --benchmark_format=json)
 // and returns the ratio.
 double printRatio(benchmark::State &state, const char *counter, const Ratio &r);
 
 // A list window's step, its grid's first screen read, timed against the raw fetch of the same
-// rows; prints "<list> <rows>[, <what>]: raw fetch B ms, [<measured> ]M ms, ratio R (limit 1.50)".
+// rows; prints "<list> <rows>[, <what>]: raw fetch B ms, [<measured> ]M ms, ratio R (limit L)".
 template<typename Step>
 void listAgainstRaw(benchmark::State &state,
                     const QAbstractItemModel &model,
@@ -147,6 +148,7 @@ void listAgainstRaw(benchmark::State &state,
                     const QString &what,
                     const QString &measured,
                     double rawSeconds,
+                    double limit,
                     Step &&step)
 {
     const double seconds = meanSeconds(state, [&] {
@@ -160,7 +162,7 @@ void listAgainstRaw(benchmark::State &state,
         subject += QStringLiteral(", ") + what;
     printRatio(state,
                "time_per_raw",
-               {subject, QStringLiteral("raw fetch"), rawSeconds, measured, seconds, 1.5});
+               {subject, QStringLiteral("raw fetch"), rawSeconds, measured, seconds, limit});
 }
 
 } // namespace bench

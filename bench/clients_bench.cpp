@@ -67,6 +67,7 @@ void BM_RefreshClientList(benchmark::State &state)
                           QString(),
                           QStringLiteral("RefreshClientList"),
                           rawSeconds,
+                          1.5,
                           [&] { list.RefreshClientList(); });
 }
 BENCHMARK(BM_RefreshClientList)->Unit(benchmark::kMillisecond)->Iterations(5);

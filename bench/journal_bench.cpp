@@ -111,7 +111,8 @@ void BM_JournalRawFetchByClient(benchmark::State &state)
 BENCHMARK(BM_JournalRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template<typename Step>
-void runJournal(benchmark::State &state, const char *what, const double &raw, Step step)
+void runJournal(
+        benchmark::State &state, const char *what, const double &raw, double limit, Step step)
 {
     // A fresh registry: no order saved by an earlier run.
     bench::WindowSession s(journalDatabase(),
@@ -124,12 +125,13 @@ void runJournal(benchmark::State &state, const char *what, const double &raw, St
                           QString::fromUtf8(what),
                           QString(),
                           raw,
+                          limit,
                           [&] { step(window); });
 }
 
 void BM_RefreshJournal(benchmark::State &state)
 {
-    runJournal(state, "RefreshJournal", rawSeconds, [](To_zurnalsEdit &w) {
+    runJournal(state, "RefreshJournal", rawSeconds, 1.5, [](To_zurnalsEdit &w) {
         w.RefreshJournal(0, false);
     });
 }
@@ -137,7 +139,7 @@ BENCHMARK(BM_RefreshJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_JournalSortByClient(benchmark::State &state)
 {
-    runJournal(state, "sort by Klients", rawSortedSeconds, [](To_zurnalsEdit &w) {
+    runJournal(state, "sort by Klients", rawSortedSeconds, 1.3, [](To_zurnalsEdit &w) {
         w.sortBy(QStringLiteral("KLIENTS"));
     });
 }

@@ -1,5 +1,5 @@
 // The payments list over 100,000 payments of 2,000 clients: RefreshPaymentList over all dates
-// and a title-click sort by "Klients" against the raw fetch of the same select through the
+// and a title-click sort by "Klients", each against the raw fetch of the same select through the
 // Firebird API; and the automatic allocation of one payment over 2,000 open invoices.
 #include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
@@ -53,26 +53,39 @@ QString paymentsDatabase()
     return path;
 }
 
-QString listSql()
+QString listSql(const QString &order)
 {
     payments::PaymentFilter all;
     all.allDates = true;
-    return payments::paymentListQuery(all, QString()).sql;
+    return payments::paymentListQuery(all, order).sql;
 }
 
 double rawSeconds = 0;
+double rawByClientSeconds = 0;
 
-void BM_PaymentsRawFetch(benchmark::State &state)
+void rawPayments(benchmark::State &state, const QString &order, double &seconds)
 {
     bench::ReadOnly c(paymentsDatabase());
     int rows = 0;
-    rawSeconds = bench::rawFetchSeconds(state, c, listSql().toUtf8(), &rows);
+    seconds = bench::rawFetchSeconds(state, c, listSql(order).toUtf8(), &rows);
     state.counters["rows"] = rows;
+}
+
+void BM_PaymentsRawFetch(benchmark::State &state)
+{
+    rawPayments(state, QString(), rawSeconds);
 }
 BENCHMARK(BM_PaymentsRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_PaymentsRawFetchByClient(benchmark::State &state)
+{
+    rawPayments(
+            state, payments::paymentOrderForField(QStringLiteral("KLIENTS")), rawByClientSeconds);
+}
+BENCHMARK(BM_PaymentsRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 template<typename Step>
-void runPayments(benchmark::State &state, const char *what, Step step)
+void runPayments(benchmark::State &state, const char *what, const double &raw, Step step)
 {
     bench::WindowSession s(paymentsDatabase(),
                            "corvantis-bench-payments-registry.ini",
@@ -86,20 +99,22 @@ void runPayments(benchmark::State &state, const char *what, Step step)
             QStringLiteral("payments list of"),
             QString::fromUtf8(what),
             QString(),
-            rawSeconds,
+            raw,
+            1.3,
             [&] { step(window); });
 }
 
 void BM_RefreshPaymentList(benchmark::State &state)
 {
-    runPayments(
-            state, "RefreshPaymentList", [](To_apmaksEdit &w) { w.RefreshPaymentList(0, false); });
+    runPayments(state, "RefreshPaymentList", rawSeconds, [](To_apmaksEdit &w) {
+        w.RefreshPaymentList(0, false);
+    });
 }
 BENCHMARK(BM_RefreshPaymentList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PaymentsSortByClient(benchmark::State &state)
 {
-    runPayments(state, "sort by Klients", [](To_apmaksEdit &w) {
+    runPayments(state, "sort by Klients", rawByClientSeconds, [](To_apmaksEdit &w) {
         w.sortBy(QStringLiteral("KLIENTS"));
     });
 }

@@ -301,8 +301,9 @@ void BM_IssuedInvoicesToPlainRatio(benchmark::State &state)
     state.counters["report_ms"] = reportMs / n;
     state.counters["lines_ms"] = plainMs / n;
     state.counters["ratio"] = plainMs > 0 ? reportMs / plainMs : 0;
-    std::printf("issued invoices report / plain lines: %.2f\n",
-                plainMs > 0 ? reportMs / plainMs : 0);
+    std::fprintf(stderr,
+                 "issued invoices report / plain lines: %.2f\n",
+                 plainMs > 0 ? reportMs / plainMs : 0);
 }
 BENCHMARK(BM_IssuedInvoicesToPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

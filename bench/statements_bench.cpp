@@ -123,7 +123,7 @@ void BM_StatementReadAndMatch(benchmark::State &state)
                        bareSeconds,
                        QStringLiteral("read and match"),
                        total / double(state.iterations()),
-                       3.0,
+                       2.5,
                        1,
                        QStringLiteral(", %1 lines matched, %2 dialogs").arg(matched).arg(asked)});
 }

@@ -50,6 +50,17 @@ QString trimmedControls(const QString &text)
 // A noncharacter: no account in the database or in a statement has it.
 constexpr QChar papildEnd(0xFFFF);
 
+// The characters a position is indexed by: an account shorter than that is searched plainly.
+constexpr qsizetype GramLength = 4;
+
+quint64 gram(QStringView text, qsizetype at)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < GramLength; ++i)
+        key = key << 16 | text[at + i].unicode();
+    return key;
+}
+
 QString keyList(const QList<int> &keys)
 {
     QString out;
@@ -101,6 +112,13 @@ StatementMatcher::StatementMatcher(TMainFormDati &session)
         m_papildText += papildEnd;
         m_papildEnds.push_back(m_papildText.size());
     }
+    if (m_papildJoined) {
+        m_papildGrams.reserve(
+                std::size_t(std::max<qsizetype>(0, m_papildText.size() - GramLength + 1)));
+        for (qsizetype at = 0; at + GramLength <= m_papildText.size(); ++at)
+            m_papildGrams.emplace_back(gram(m_papildText, at), at);
+        std::sort(m_papildGrams.begin(), m_papildGrams.end());
+    }
 
     fb::Query invoices(session.CORVANTIS_DB_TRAN,
                        QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, DATUMS, KOPSUMMA, APMAKS_SUM "
@@ -132,7 +150,23 @@ QList<int> StatementMatcher::byAccount(const QString &konts) const
     // BANKAS_KONTS=:KONTS OR PAPILDKONTI CONTAINING :KONTS
     QList<int> extra;
     const QString folded = konts.toCaseFolded();
-    if (m_papildJoined && !folded.contains(papildEnd)) {
+    if (m_papildJoined && !folded.contains(papildEnd) && folded.size() >= GramLength) {
+        // No account holds the separator, so no hit spans two clients.
+        const quint64 key = gram(folded, 0);
+        auto it = std::lower_bound(
+                m_papildGrams.begin(), m_papildGrams.end(), std::pair<quint64, qsizetype>(key, 0));
+        const QStringView text(m_papildText);
+        qsizetype from = 0;
+        for (; it != m_papildGrams.end() && it->first == key; ++it) {
+            const qsizetype hit = it->second;
+            if (hit < from || hit + folded.size() > text.size()
+                || text.mid(hit, folded.size()) != folded)
+                continue;
+            const auto end = std::upper_bound(m_papildEnds.begin(), m_papildEnds.end(), hit);
+            extra.append(m_clients[m_withPapild[std::size_t(end - m_papildEnds.begin())]].isn);
+            from = *end; // one hit per client
+        }
+    } else if (m_papildJoined && !folded.contains(papildEnd)) {
         const QStringMatcher matcher(folded);
         for (qsizetype from = 0;;) {
             const qsizetype hit = matcher.indexIn(m_papildText, from);

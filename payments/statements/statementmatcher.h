@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TMainFormDati;
@@ -95,6 +96,9 @@ private:
     QString m_papildText;
     std::vector<qsizetype> m_papildEnds; // end of each m_withPapild entry in m_papildText
     bool m_papildJoined = true;
+    // Every position of m_papildText by the four characters starting there, sorted: an account
+    // is looked for only where its first four characters stand, not in the whole text.
+    std::vector<std::pair<quint64, qsizetype>> m_papildGrams;
     std::vector<Invoice> m_invoices;               // by key
     QHash<QString, QList<int>> m_invoicesByNumber; // positions, by key
     QHash<int, QList<int>> m_invoicesByClient;

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <optional>
 
 namespace payments::statements {
 
@@ -87,9 +88,9 @@ public:
             case QXmlStreamReader::DTD:
                 fail(QStringLiteral("dokuments ar DTD netiek pieņemts"));
             case QXmlStreamReader::StartElement:
-                m_name = m_xml.name().toString();
+                m_name = known(m_xml.name());
                 m_stack.append(m_name);
-                m_text.clear();
+                m_text.resize(0);
                 return Step::Start;
             case QXmlStreamReader::Characters:
                 m_text += m_xml.text();
@@ -144,12 +145,26 @@ public:
     bool root() { return next() == Step::Start; }
 
 private:
+    // A statement uses a few dozen element names over and over: each is made once, not per
+    // element.
+    QString known(QStringView name)
+    {
+        for (const QString &seen : std::as_const(m_names))
+            if (seen == name)
+                return seen;
+        QString made = name.toString();
+        if (m_names.size() < 256)
+            m_names.append(made);
+        return made;
+    }
+
     QXmlStreamReader m_xml;
     QString m_path;
     platform::xml::LimitGuard m_guard;
     QStringList m_stack;
     QString m_text;
     QString m_name;
+    QStringList m_names;
 };
 
 const QRegularExpression &camtNamespace()
@@ -170,6 +185,16 @@ bool isFidaVistaNamespace(QStringView uri)
     return known.contains(uri.toString())
            || uri.startsWith(QStringLiteral("http://www.bankasoc.lv/fidavista"));
 }
+
+// One transaction of a camt entry (a TxDtls) as it is read.
+struct Transaction
+{
+    StatementLine line; // party, account and purpose
+    bool hasParties = false;
+    std::optional<double> ownAmount; // TxDtls/Amt
+    std::optional<double> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
+    double amount() const { return ownAmount ? *ownAmount : txAmount.value_or(0); }
+};
 
 // Reads the rest of the document so that a file broken after its last entry is refused too.
 template<typename OnStep>
@@ -201,10 +226,17 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     int entryDepth = 0;
     bool debit = false;
     bool accepted = false;
-    bool hasParties = false;
     double entryAmount = 0;
-    StatementLine line;
-    bool nameTaken = false; // the first Nm of the party element being read counts
+    std::vector<Transaction> transactions; // one per TxDtls
+    int detailDepth = 0;                   // of the TxDtls being read, 0 outside one
+    bool nameTaken = false;                // the first Nm of the party element being read counts
+
+    // Party elements outside any TxDtls belong to one transaction of their own.
+    auto current = [&]() -> Transaction & {
+        if (transactions.empty())
+            transactions.emplace_back();
+        return transactions.back();
+    };
 
     walk(xml, [&](Walker::Step step) {
         const QString name = xml.name();
@@ -213,11 +245,14 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 entryDepth = xml.depth();
                 debit = false;
                 accepted = false;
-                hasParties = false;
                 entryAmount = 0;
-                line = StatementLine();
+                transactions.clear();
+                detailDepth = 0;
+            } else if (entryDepth && name == QStringLiteral("TxDtls") && !detailDepth) {
+                transactions.emplace_back();
+                detailDepth = xml.depth();
             } else if (entryDepth && name == QStringLiteral("RltdPties")) {
-                hasParties = true;
+                current().hasParties = true;
             } else if (entryDepth
                        && (name == QStringLiteral("Dbtr") || name == QStringLiteral("Cdtr"))) {
                 nameTaken = false;
@@ -231,11 +266,19 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
         const QString &text = xml.text();
         if (name == QStringLiteral("Ntry") && depth + 1 == entryDepth) {
             entryDepth = 0;
-            if (accepted && hasParties) {
+            if (!accepted)
+                return;
+            // A batch books each transaction with its own amount; a single one keeps the
+            // entry's, which is what the account moved by.
+            const bool batch = transactions.size() > 1;
+            for (const Transaction &t : transactions) {
+                if (!t.hasParties)
+                    continue;
+                StatementLine line = t.line;
                 line.datums = date;
                 line.numurs = ref;
-                line.summa = entryAmount;
-                lines.push_back(line);
+                line.summa = batch ? t.amount() : entryAmount;
+                lines.push_back(std::move(line));
             }
         } else if (depth == entryDepth) { // the entry's own elements
             if (name == QStringLiteral("NtryRef"))
@@ -249,7 +292,16 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
         } else if (parent == QStringLiteral("BookgDt") && depth == entryDepth + 1) {
             if (name == QStringLiteral("Dt") || name == QStringLiteral("DtTm"))
                 date = xml.date(text);
-        } else if (hasParties) {
+        } else if (detailDepth && depth + 1 == detailDepth && name == QStringLiteral("TxDtls")) {
+            detailDepth = 0;
+        } else if (detailDepth && name == QStringLiteral("Amt") && depth == detailDepth) {
+            current().ownAmount = amount(text);
+        } else if (detailDepth && name == QStringLiteral("Amt") && depth == detailDepth + 2
+                   && parent == QStringLiteral("TxAmt")
+                   && xml.stack().at(detailDepth) == QStringLiteral("AmtDtls")) {
+            current().txAmount = amount(text);
+        } else if (!transactions.empty() && transactions.back().hasParties) {
+            StatementLine &line = transactions.back().line;
             const QString party = debit ? QStringLiteral("Cdtr") : QStringLiteral("Dbtr");
             if (name == QStringLiteral("IBAN") && xml.inside(party + QStringLiteral("Acct")))
                 line.konts = text.left(KontsWidth);

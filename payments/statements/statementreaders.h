@@ -19,7 +19,9 @@ public:
 };
 
 // ISO 20022 bank-to-customer statement or notification (camt.053, camt.054, any version):
-// one line per entry of the chosen direction that names a counterparty.
+// one line per transaction of an entry of the chosen direction that names a counterparty. A
+// transaction of a batch has its own amount (TxDtls/Amt, else AmtDtls/TxAmt/Amt); an entry of one
+// transaction has the entry's amount.
 std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, const QString &path);
 
 // The Latvian banks' FidaVista statement: one line per transaction of the chosen direction.

@@ -1,6 +1,9 @@
 #include "payments/statements/statementmatcher.h"
+#include "payments/statements/statementreaders.h"
 
 #include "tests/payments/statements/statementfixture.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +202,36 @@ TEST(StatementMatcher, InvoicesAndTheDialog)
     // Closed without a client or invoices.
     EXPECT_EQ(db.match({F::line("LV05SHARED", {}, {}, "E1", 7.00)}),
               QStringList{QStringLiteral("| / ")});
+}
+
+// A credit batch of two payers: each is read as its own payment and matched to its own client;
+// an entry of one transaction keeps the entry's amount, not its detail's other currency.
+TEST(StatementMatcher, CreditBatchOfTwoPayers)
+{
+    MatcherFixture db;
+    const int alfa = db.client({{"GNOS", "SIA Alfa"}, {"BANKAS_KONTS", "LV01ALFA"}});
+    const int rk57 = db.invoice(alfa, "RK57", 121.00);
+    const int beta = db.client({{"GNOS", "Beta"}, {"BANKAS_KONTS", "LV02BETA"}});
+    const int rk58 = db.invoice(beta, "RK58", 50.50);
+    const int b1 = db.invoice(beta, "B1", 99.00, 0, "2024-02-01");
+
+    QFile file(QStringLiteral(CORVANTIS_SOURCE_DIR
+                              "/tests/data/bank-statements/camt053-credit-batch.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<StatementLine> lines = readCamt(file.readAll(), Direction::Incoming, QString());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].summa, 121.00);
+    EXPECT_EQ(lines[1].summa, 50.50) << "the transaction amount, not the instructed one";
+    EXPECT_EQ(lines[2].summa, 99.00);
+    EXPECT_EQ(lines[0].klients, QStringLiteral("SIA Alfa"));
+    EXPECT_EQ(lines[1].klients, QStringLiteral("Beta"));
+    EXPECT_EQ(lines[1].numurs, QStringLiteral("BATCH-0001"));
+    EXPECT_EQ(lines[2].datums, QDate(2024, 3, 6));
+
+    using F = MatcherFixture;
+    EXPECT_EQ(db.match(lines),
+              (QStringList{F::keys({alfa}) + " / " + F::keys({rk57}),
+                           F::keys({beta}) + " / " + F::keys({rk58}),
+                           F::keys({beta}) + " / " + F::keys({b1})}));
+    EXPECT_TRUE(db.asked.empty());
 }

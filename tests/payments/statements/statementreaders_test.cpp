@@ -75,14 +75,20 @@ TEST(StatementReaders, FilesByChoice)
                                          QStringLiteral("SIA \"Bērziņš & Ko\""),
                                          QStringLiteral("Rēķins RK57, RK58"),
                                          121.00);
-    // A batch entry: the entry's own amount, the last detail's party and purpose; the date and
-    // reference of the entry before it.
-    const StatementLine ownDebit = line(mar5,
-                                        QStringLiteral("1234567890"),
-                                        QStringLiteral("LV22SECOND"),
-                                        QStringLiteral("Otrais"),
-                                        QStringLiteral("Otrais maksājums"),
-                                        300.50);
+    // A batch entry: a line per transaction with its own amount, party and purpose; the date
+    // and reference of the entry before it.
+    const StatementLine ownDebit1 = line(mar5,
+                                         QStringLiteral("1234567890"),
+                                         QStringLiteral("LV11FIRST"),
+                                         QStringLiteral("Pirmais"),
+                                         QStringLiteral("Pirmais maksājums"),
+                                         100.00);
+    const StatementLine ownDebit2 = line(mar5,
+                                         QStringLiteral("1234567890"),
+                                         QStringLiteral("LV22SECOND"),
+                                         QStringLiteral("Otrais"),
+                                         QStringLiteral("Otrais maksājums"),
+                                         200.50);
     const StatementLine genkgo8 = line(QDate(2014, 12, 31),
                                        QString(),
                                        QStringLiteral("NL56AGDH9619008421"),
@@ -110,8 +116,8 @@ TEST(StatementReaders, FilesByChoice)
     };
     const Case cases[] = {
             {"camt053-own-shapes.xml", Direction::Incoming, {ownCredit}},
-            {"camt053-own-shapes.xml", Direction::Outgoing, {ownDebit}},
-            {"camt053-own-shapes.xml", Direction::Both, {ownCredit, ownDebit}},
+            {"camt053-own-shapes.xml", Direction::Outgoing, {ownDebit1, ownDebit2}},
+            {"camt053-own-shapes.xml", Direction::Both, {ownCredit, ownDebit1, ownDebit2}},
             {"camt053-own-shapes.xml", Direction::BothAndFees, {}},
             {"camt.053.001.08_genkgo-camt053.v8.xml", Direction::Incoming, {genkgo8}},
             {"camt.053.001.08_genkgo-camt053.v8.xml", Direction::Outgoing, {}},
@@ -139,13 +145,22 @@ TEST(StatementReaders, CopiedCamtFilesReadTheSameOnOneLine)
         const auto pretty = readCamt(bytes, Direction::Both, QString());
         EXPECT_EQ(readCamt(oneLine(bytes), Direction::Both, QString()), pretty) << file;
     }
-    // The debit batch of the notification: one line, the entry's amount, the last detail's
-    // creditor.
+    // The debit batch of the notification: a line per detail, each with its own amount,
+    // creditor and account, whatever the entry's total says.
     const auto notes
             = read(QStringLiteral("camt.054.001.08_genkgo-camt054.v8.xml"), Direction::Outgoing);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].summa, 200000);
-    EXPECT_FALSE(notes[0].klients.isEmpty());
+    ASSERT_EQ(notes.size(), 3u);
+    const double amounts[] = {3.1, 3.2, 3.2};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(notes[i].summa, amounts[i]) << i;
+        EXPECT_EQ(notes[i].klients, QStringLiteral("Example Creditor 3 - V%1").arg(i + 1)) << i;
+        EXPECT_EQ(notes[i].datums, QDate(2007, 10, 18)) << i;
+    }
+    EXPECT_EQ(notes[0].konts, QStringLiteral("CH4112345003131313131"));
+    EXPECT_EQ(notes[1].konts, QStringLiteral("CH7212345003232323232"));
+    EXPECT_EQ(notes[0].pamats, QStringLiteral("Unstructured Remittance Information V1"));
+    EXPECT_EQ(notes[1].pamats, QString()) << "no purpose of its own";
+    EXPECT_EQ(notes[2].pamats, QStringLiteral("Unstructured Remittance Information V3 block 2"));
 }
 
 TEST(StatementReaders, WidthsAndFidaVistaRegistrationNumber)
