@@ -26,10 +26,11 @@ echo "== templates_fuzz, $seconds s"
 QT_QPA_PLATFORM=offscreen "$build/templates_fuzz" "$corpus/templates_fuzz" \
   -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=10 \
   -artifact_prefix="$build/crashes/templates_fuzz/" -print_final_stats=1
-# The worksheet reader starts from the small workbooks Calc wrote; FreeXL runs in a child
-# process for each input, so this target runs far fewer inputs a second than the others.
+# The worksheet reader starts from the small workbooks Calc wrote and the hostile ones the tests
+# read; FreeXL runs in a child process for each input, so this target runs far fewer inputs a
+# second than the others.
 mkdir -p "$build/crashes/sheets_fuzzer" "$corpus/sheets_fuzzer"
-cp "$root/fuzz/corpus/sheets"/*.xls "$corpus/sheets_fuzzer/"
+cp "$root/fuzz/corpus/sheets"/*.xls "$root/tests/data/sheets"/*.xls "$corpus/sheets_fuzzer/"
 echo "== sheets_fuzzer, $seconds s"
 QT_QPA_PLATFORM=offscreen "$build/sheets_fuzzer" "$corpus/sheets_fuzzer" \
   -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=150 \

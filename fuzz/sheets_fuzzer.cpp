@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         sheets::SheetLimits limits;
         limits.maxCells = 200'000;
+        // Low enough that inputs which repeat one long text reach it quickly.
+        limits.maxReadBytes = 8 * 1024 * 1024;
         sheets::Workbook book(file.fileName(), limits);
         for (int s = 0; s < book.sheetCount(); ++s) {
             book.selectSheet(s);

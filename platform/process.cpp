@@ -2,7 +2,10 @@
 
 #include "platform/paths.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -45,7 +48,25 @@ ProcessResult runProcess(const ProcessRequest &request)
         process.write(request.input);
     process.closeWriteChannel();
 
-    if (!process.waitForFinished(request.timeoutMs)) {
+    int waitMs = request.timeoutMs;
+    if (request.maxOutputBytes >= 0) {
+        // Read as it comes, so that a child writing without end is stopped at the bound.
+        const QDeadlineTimer deadline = request.timeoutMs < 0
+                                                ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                : QDeadlineTimer(qint64(request.timeoutMs));
+        while (process.state() != QProcess::NotRunning && !deadline.hasExpired()
+               && process.bytesAvailable() <= request.maxOutputBytes)
+            process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        if (process.bytesAvailable() > request.maxOutputBytes) {
+            result.outputTooLarge = true;
+            result.errorText = QStringLiteral("output too large");
+            process.kill();
+            process.waitForFinished(-1);
+            return result;
+        }
+        waitMs = deadline.isForever() ? -1 : int(std::max<qint64>(deadline.remainingTime(), 0));
+    }
+    if (!process.waitForFinished(waitMs)) {
         result.timedOut = process.state() != QProcess::NotRunning;
         if (result.timedOut) {
             result.errorText = QStringLiteral("timed out");

@@ -19,6 +19,7 @@ struct ProcessRequest
     QString workingDirectory;           // empty: the current one
     QByteArray input;                   // written to its standard input, which is then closed
     int timeoutMs = -1;                 // -1: wait until it ends
+    qint64 maxOutputBytes = -1;         // standard output beyond it stops the child; -1: no bound
     bool privateFiles = false;          // files it creates are readable by its user only
 };
 
@@ -27,12 +28,16 @@ struct ProcessResult
     bool started = false;
     bool timedOut = false; // killed when the time ran out
     bool crashed = false;
+    bool outputTooLarge = false; // stopped for writing more than maxOutputBytes
     int exitCode = -1;
     QByteArray output;      // standard output
     QByteArray errorOutput; // standard error
     QString errorText;      // why it did not start or did not end normally
 
-    bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+    bool succeeded() const
+    {
+        return started && !timedOut && !crashed && !outputTooLarge && exitCode == 0;
+    }
 };
 
 // This process's environment without what no child may see (the database password): a child

@@ -8,6 +8,7 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -73,6 +74,16 @@ namespace {
     throw SheetError(what + QStringLiteral(": ") + freexlReason(code));
 }
 
+// Room beyond the bound for the last cell the reader writes before it checks.
+constexpr qint64 ReadSlack = 1024 * 1024;
+
+[[noreturn]] void tooLarge(const QString &path, const SheetLimits &limits)
+{
+    throw SheetError(QStringLiteral("%1: fails ir pārāk liels (šūnās ir vairāk nekā %2 MB teksta)")
+                             .arg(path)
+                             .arg(limits.maxReadBytes / (1024 * 1024)));
+}
+
 // A double as plain decimal text: the shortest digits that read back the same, never an
 // exponent, no ".0" on whole numbers.
 QString plainDecimal(double value)
@@ -118,6 +129,14 @@ QString Cell::asText() const
         return text;
     }
     return QString();
+}
+
+QString cellName(std::uint32_t row, std::uint32_t column)
+{
+    QString letters;
+    for (std::uint64_t n = std::uint64_t(column) + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + int((n - 1) % 26)));
+    return letters + QString::number(std::uint64_t(row) + 1);
 }
 
 QString sheetReaderProgram()
@@ -199,12 +218,18 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
 
     platform::ProcessRequest request;
     request.program = sheetReaderProgram();
-    request.arguments = {info.absoluteFilePath(), QString::number(limits.maxCells)};
+    request.arguments = {info.absoluteFilePath(), QString::number(limits.maxCells),
+                         QString::number(limits.maxReadBytes)};
     request.timeoutMs = 120'000;
+    // The reader stops itself at the bound; this one holds should it not.
+    request.maxOutputBytes = qint64(std::min<std::uint64_t>(limits.maxReadBytes, 1ull << 40))
+                             + ReadSlack;
     const platform::ProcessResult result = platform::runProcess(request);
     if (!result.started)
         throw SheetError(QStringLiteral("%1: the worksheet reader %2 did not start (%3)")
                                  .arg(path, request.program, result.errorText));
+    if (result.outputTooLarge)
+        tooLarge(path, limits);
     if (!result.succeeded())
         throw SheetError(path + QStringLiteral(": severely damaged file (the worksheet reader ")
                          + (result.timedOut ? QStringLiteral("ran out of time)")
@@ -223,6 +248,23 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
                                      .arg(path)
                                      .arg(sheet)
                                      .arg(limits.maxCells));
+        if (code == TooLarge)
+            tooLarge(path, limits);
+        if (code == CellTooLong) {
+            const auto row = in.get<std::uint32_t>();
+            const auto column = in.get<std::uint32_t>();
+            const auto characters = in.get<std::uint32_t>();
+            throw SheetError(QStringLiteral("%1: %2. lapas šūnā %3 ir pārāk garš teksts "
+                                            "(%4 rakstzīmes); tik garu tekstu nevar nolasīt")
+                                     .arg(path)
+                                     .arg(sheet)
+                                     .arg(cellName(row, column))
+                                     .arg(characters));
+        }
+        if (code == Unwalkable)
+            throw SheetError(path
+                             + QStringLiteral(": severely damaged file (its records cannot be "
+                                              "walked for the results of formulas)"));
         fail(sheet == SheetNames ? path + QStringLiteral(" (sheet names)") : path, code);
     }
     const auto count = in.get<std::uint32_t>();
@@ -259,6 +301,8 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
             case DateTime:
             case Time:
                 in.skipText();
+                break;
+            case Formula:
                 break;
             default:
                 throw SheetError(path
@@ -318,6 +362,12 @@ void Workbook::selectSheet(int index)
             texts[i] = dayFirst(t.left(10)) + t.mid(10);
             break;
         }
+        case stream::Formula:
+            throw SheetError(
+                    QStringLiteral("Lapas \"%1\" šūnā %2 ir formula, kuras vērtību nevar nolasīt; "
+                                   "saglabājiet lapu ar vērtībām formulu vietā")
+                            .arg(m_names.at(index), cellName(std::uint32_t(i / columns),
+                                                             std::uint32_t(i % columns))));
         default:
             break;
         }

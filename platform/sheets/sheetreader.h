@@ -41,11 +41,15 @@ struct SheetLimits
     std::int64_t maxFileBytes = 64 * 1024 * 1024;
     // Cells of one sheet (rows times columns as the sheet declares them).
     std::uint64_t maxCells = 5'000'000;
+    // What the reader hands over for the whole workbook, its texts above all: far more than any
+    // real list, far less than a small file of cells repeating one long shared text makes.
+    std::uint64_t maxReadBytes = 64 * 1024 * 1024;
 };
 
 // One .xls workbook (BIFF 2 to 8) opened for reading; sheets in workbook order. FreeXL reads
 // it in a child process (corvantis-sheetread) that hands every cell over; a file that makes
-// FreeXL fail or crash gives a SheetError.
+// FreeXL fail or crash gives a SheetError. Formula cells read as the results saved with them; a
+// sheet holding one whose result cannot be read is refused when selected.
 class Workbook
 {
 public:
@@ -100,5 +104,8 @@ QString sheetReaderProgram();
 
 // FreeXL's reason for one of its error codes.
 QString freexlReason(int code);
+
+// A cell's name as the worksheet shows it ("B7"); row and column from 0.
+QString cellName(std::uint32_t row, std::uint32_t column);
 
 } // namespace sheets

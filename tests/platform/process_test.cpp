@@ -100,3 +100,26 @@ TEST(Process, InputMissingProgramAndTimeout)
     EXPECT_TRUE(stopped.timedOut);
     EXPECT_FALSE(stopped.succeeded());
 }
+
+TEST(Process, OutputBeyondItsBoundStopsTheChild)
+{
+    struct Case
+    {
+        const char *script;
+        bool tooLarge;
+    };
+    // `yes` writes without end: unbounded, the program would hold all of it.
+    const Case cases[] = {{"yes", true}, {"head -c 1000 /dev/zero", false}};
+    for (const Case &c : cases) {
+        ProcessRequest request;
+        request.program = QStringLiteral("sh");
+        request.arguments = {QStringLiteral("-c"), QString::fromLatin1(c.script)};
+        request.maxOutputBytes = 64 * 1024;
+        request.timeoutMs = 60'000;
+        const platform::ProcessResult result = runProcess(request);
+        EXPECT_EQ(result.outputTooLarge, c.tooLarge) << c.script;
+        EXPECT_EQ(result.succeeded(), !c.tooLarge) << c.script;
+        EXPECT_FALSE(result.timedOut) << c.script;
+        EXPECT_LE(result.output.size(), 1000) << c.script;
+    }
+}

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 using sheets::CellType;
 using sheets::SheetError;
 using sheets::Workbook;
@@ -153,5 +157,127 @@ TEST(SheetCells, TextOfNumbersHasNoExponentNorTrailingZero)
         c.type = CellType::Double;
         c.number = value;
         EXPECT_EQ(c.asText(), QString::fromLatin1(text)) << value;
+    }
+}
+
+namespace {
+
+// Runs `body` with this process's address space (and so the reader child's) bounded to `bytes`.
+template<typename Body>
+void withAddressSpace(rlim_t bytes, Body body)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit bounded = saved;
+    bounded.rlim_cur = std::min(bytes, saved.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &bounded), 0);
+    body();
+    setrlimit(RLIMIT_AS, &saved);
+}
+
+QVariant formula(const char *calc, const QVariant &result)
+{
+    return QVariant::fromValue(testsupport::SheetFormula{QString::fromUtf8(calc), result});
+}
+
+} // namespace
+
+TEST(SheetBounds, CellsRepeatingOneLongSharedTextAreRefusedAsTooLarge)
+{
+    // 316 KB, 20,000 cells of one 16,000-character shared text: 320 MB of text if read in full.
+    const QString path = QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/sheets/inflating.xls");
+    withAddressSpace(rlim_t(2) << 30, [&] {
+        try {
+            Workbook book(path);
+            ADD_FAILURE() << "read in full";
+        } catch (const SheetError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("fails ir pārāk liels"))) << e.what();
+        }
+    });
+    // A bound below what a sheet hands over refuses it the same way.
+    sheets::SheetLimits small;
+    small.maxReadBytes = 100'000;
+    EXPECT_THROW(Workbook(path, small), SheetError);
+}
+
+TEST(SheetFormulas, CellsReadTheResultSavedWithTheFormula)
+{
+    if (!testsupport::calcAvailable())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formulas.xls"));
+    testsupport::SheetSetup values{
+            QStringLiteral("Vērtības"),
+            {{QStringLiteral("Teksts"), 21},
+             {formula("of:=\"Kl\"&\"ients \"&[.B1]", QStringLiteral("Klients 21")),
+              formula("of:=[.B1]*2", 42)},
+             {formula("of:=[.B1]/8", 2.625), formula("of:=DATE(2024;3;5)+1", QDate(2024, 3, 6))},
+             {formula("of:=[.A1]&\"ā\"", QStringLiteral("Tekstsā")),
+              formula("of:=[.B3]+0.5", QDateTime(QDate(2024, 3, 6), QTime(12, 0)))}}};
+    testsupport::SheetSetup broken{QStringLiteral("Kļūda"),
+                                   {{QStringLiteral("Summa"), formula("of:=1/0", QVariant())}}};
+    ASSERT_TRUE(testsupport::makeXls(path, {values, broken}));
+
+    Workbook book(path);
+    book.selectSheet(0);
+    struct Case
+    {
+        std::uint32_t row, column;
+        CellType type;
+        const char *text;
+    };
+    const Case cases[] = {
+            {1, 0, CellType::Text, "Klients 21"},
+            {1, 1, CellType::Double, "42"},
+            {2, 0, CellType::Double, "2.625"},
+            {2, 1, CellType::Date, "06.03.2024"},
+            {3, 0, CellType::Text, "Tekstsā"},
+            {3, 1, CellType::DateTime, "06.03.2024 12:00:00"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(book.cell(c.row, c.column).type, c.type) << c.text;
+        EXPECT_EQ(book.cellText(c.row, c.column), QString::fromUtf8(c.text));
+    }
+    // An error has no value to read: the sheet is refused, naming the cell.
+    try {
+        book.selectSheet(1);
+        ADD_FAILURE() << "the error formula read";
+    } catch (const SheetError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("šūnā B1 ir formula"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ar vērtībām"))) << e.what();
+    }
+}
+
+TEST(SheetBounds, TextsTooLongForTheReaderAreRefusedNamingTheCell)
+{
+    if (!testsupport::calcAvailable())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    QTemporaryDir dir;
+    struct Case
+    {
+        QString text;
+        bool reads;
+    };
+    // One record and a CONTINUE hold about 16,400 single-byte or 8,200 two-byte characters.
+    const Case cases[] = {{QString(16000, u'x'), true},
+                          {QString(20000, u'x'), false},
+                          {QString(8000, u'ā'), true},
+                          {QString(10000, u'ā'), false}};
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("long%1.xls").arg(c.text.size()));
+        ASSERT_TRUE(testsupport::makeXls(
+                path, {{QStringLiteral("Garš"),
+                        {{QStringLiteral("Nosaukums")}, {QString(), QString(), c.text}}}}));
+        try {
+            Workbook book(path);
+            book.selectSheet(0);
+            EXPECT_TRUE(c.reads) << c.text.size();
+            EXPECT_EQ(book.cellText(1, 2), c.text);
+        } catch (const SheetError &e) {
+            EXPECT_FALSE(c.reads) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("šūnā C2 ir pārāk garš teksts (%1 ")
+                                                     .arg(c.text.size())))
+                    << e.what();
+        }
     }
 }

@@ -24,6 +24,13 @@ namespace {
 
 QString cellXml(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<SheetFormula>()) {
+        const SheetFormula f = v.value<SheetFormula>();
+        QString cell = cellXml(f.result);
+        cell.insert(int(qstrlen("<table:table-cell")),
+                    QStringLiteral(" table:formula=\"%1\"").arg(f.formula.toHtmlEscaped()));
+        return cell;
+    }
     const auto text = [](const QString &shown) {
         return QStringLiteral("<text:p>%1</text:p></table:table-cell>").arg(shown.toHtmlEscaped());
     };
@@ -89,6 +96,7 @@ bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets)
                       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
                       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
                       "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+                      "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" "
                       "office:version=\"1.2\" "
                       "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
                       "<office:automatic-styles>"

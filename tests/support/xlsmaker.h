@@ -9,8 +9,16 @@
 
 namespace testsupport {
 
+// A formula cell: Calc's formula ("of:=[.B2]*2") and the result saved with it (any cell value
+// below; an invalid one saves none and leaves the result to Calc).
+struct SheetFormula
+{
+    QString formula;
+    QVariant result;
+};
+
 // One worksheet: rows of typed cells (QString text, qint64/int integer, double, QDate,
-// QDateTime, QTime; an invalid QVariant leaves the cell empty).
+// QDateTime, QTime, SheetFormula; an invalid QVariant leaves the cell empty).
 struct SheetSetup
 {
     QString name;
@@ -23,3 +31,5 @@ bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets);
 bool calcAvailable();
 
 } // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::SheetFormula)

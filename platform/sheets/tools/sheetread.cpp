@@ -1,8 +1,10 @@
-// corvantis-sheetread FILE MAXCELLS: reads an .xls with FreeXL and writes every sheet's cells to
-// standard output in the compact form that sheets::Workbook decodes. FreeXL runs here, in a
+// corvantis-sheetread FILE MAXCELLS MAXBYTES: reads an .xls with FreeXL and writes every sheet's
+// cells to standard output in the compact form that sheets::Workbook decodes, at most MAXBYTES of
+// it; formula cells get the results stored with them, which FreeXL leaves out. FreeXL runs here, in a
 // process of its own, because damaged workbooks can make it read and write outside its buffers;
 // whatever happens to this process, the program only sees bytes it checks or a failed child.
 #include "platform/sheets/sheetstream.h"
+#include "platform/sheets/tools/biffscan.h"
 
 #include <freexl.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -40,22 +43,60 @@ int finish()
                    : 3;
 }
 
-int failure(std::int32_t code, std::uint32_t sheet)
+void startFailure(std::int32_t code, std::uint32_t sheet)
 {
     out.assign(sheets::stream::Magic, sizeof sheets::stream::Magic);
     put(std::uint8_t(sheets::stream::Failed));
     put(code);
     put(sheet);
+}
+
+int failure(std::int32_t code, std::uint32_t sheet)
+{
+    startFailure(code, sheet);
     return finish();
+}
+
+void putFormula(const sheets::scan::FormulaCell &cell)
+{
+    put(cell.kind);
+    switch (cell.kind) {
+    case sheets::stream::Integer:
+        put(cell.integer);
+        break;
+    case sheets::stream::Double:
+        put(cell.number);
+        break;
+    case sheets::stream::Text:
+    case sheets::stream::Date:
+    case sheets::stream::DateTime:
+    case sheets::stream::Time:
+        put(std::uint32_t(cell.text.size()));
+        put(cell.text.data(), cell.text.size());
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 4)
         return 2;
     const std::uint64_t maxCells = std::strtoull(argv[2], nullptr, 10);
+    const std::uint64_t maxBytes = std::strtoull(argv[3], nullptr, 10);
+
+    // FreeXL would give up on the whole workbook (or read past a record) for a long text.
+    const sheets::scan::WorkbookScan scan = sheets::scan::scanWorkbook(argv[1]);
+    if (scan.longText.found) {
+        startFailure(sheets::stream::CellTooLong, scan.longText.sheet);
+        put(scan.longText.row);
+        put(scan.longText.column);
+        put(scan.longText.characters);
+        return finish();
+    }
 
     // The sizes first, without the cells: FreeXL allocates every declared cell of a sheet.
     const void *probe = nullptr;
@@ -90,6 +131,9 @@ int main(int argc, char **argv)
     rc = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
     if (rc != FREEXL_OK)
         return failure(rc, 0);
+    // Without the walk, formula cells would read as empty.
+    if (scan.compound && !scan.read)
+        return failure(sheets::stream::Unwalkable, 0);
     out.assign(sheets::stream::Magic, sizeof sheets::stream::Magic);
     put(std::uint8_t(sheets::stream::Read));
     put(std::uint32_t(count));
@@ -114,12 +158,25 @@ int main(int argc, char **argv)
             continue;
         put(std::uint32_t(rows));
         put(std::uint32_t(columns));
+        std::unordered_map<std::uint64_t, const sheets::scan::FormulaCell *> formulas;
+        if (i < scan.formulas.size())
+            for (const sheets::scan::FormulaCell &f : scan.formulas[i])
+                formulas.emplace((std::uint64_t(f.row) << 32) | f.column, &f);
         for (unsigned int r = 0; r < rows && rc == FREEXL_OK; ++r)
             for (unsigned short c = 0; c < columns; ++c) {
+                if (out.size() > maxBytes)
+                    return failure(sheets::stream::TooLarge, i + 1);
                 FreeXL_CellValue value;
                 rc = freexl_get_cell_value(handle, r, c, &value);
                 if (rc != FREEXL_OK)
                     break;
+                if (value.type == FREEXL_CELL_NULL && !formulas.empty()) {
+                    const auto f = formulas.find((std::uint64_t(r) << 32) | c);
+                    if (f != formulas.end()) {
+                        putFormula(*f->second);
+                        continue;
+                    }
+                }
                 switch (value.type) {
                 case FREEXL_CELL_INT:
                     put(std::uint8_t(sheets::stream::Integer));
@@ -158,5 +215,7 @@ int main(int argc, char **argv)
         }
     }
     freexl_close(handle);
+    if (out.size() > maxBytes)
+        return failure(sheets::stream::TooLarge, count);
     return finish();
 }

@@ -219,6 +219,43 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
     }
 }
 
+TEST(SheetListImport, FormulaKeyCellsImportTheirResultsAndAnErrorStopsBeforeWriting)
+{
+    for (const ListCase &c : listCases()) {
+        SCOPED_TRACE(c.table);
+        ImportFixture f;
+        const Cells titles(c.width, QStringLiteral("Virsraksts"));
+        Cells computed = c.good(1);
+        QVariant &key = computed[c.endColumn - 1];
+        key = QVariant::fromValue(testsupport::SheetFormula{
+                QStringLiteral("of:=\"%1\"").arg(key.toString()), key.toString()});
+        Cells broken = c.good(2);
+        broken[c.endColumn - 1]
+                = QVariant::fromValue(testsupport::SheetFormula{QStringLiteral("of:=1/0"), {}});
+        if (!f.make(QStringLiteral("formulas.xls"), {titles, computed}))
+            GTEST_SKIP() << NoCalc;
+        ASSERT_TRUE(f.make(QStringLiteral("error.xls"), {titles, computed, broken}));
+        const QString table = QString::fromLatin1(c.table);
+        const int before = f.count(table);
+
+        f.import(c.list, QStringLiteral("formulas.xls"));
+        EXPECT_EQ(f.count(table), before + 1);
+
+        f.statuses.clear();
+        try {
+            f.import(c.list, QStringLiteral("error.xls"));
+            ADD_FAILURE() << "the error formula was read";
+        } catch (const std::exception &e) {
+            const QString cell = QString(QChar(u'A' + c.endColumn - 1)) + QStringLiteral("3");
+            EXPECT_TRUE(platform::errorMessage(e).contains(QStringLiteral("šūnā ") + cell
+                                                           + QStringLiteral(" ir formula")))
+                    << e.what();
+        }
+        EXPECT_TRUE(f.statuses.isEmpty());
+        EXPECT_EQ(f.count(table), before + 1);
+    }
+}
+
 TEST(SheetListImport, FirstSheetInWorkbookOrderIsRead)
 {
     ImportFixture f;

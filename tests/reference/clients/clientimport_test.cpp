@@ -152,3 +152,35 @@ TEST(ClientImport, UnreadableFileWritesNothing)
     EXPECT_THROW(f.import(QStringLiteral("bad.xls")), sheets::SheetError);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
 }
+
+TEST(ClientImport, FormulasInTheFirstColumnImportTheirResultsAndAnErrorWritesNothing)
+{
+    ImportFixture f;
+    const auto formula = [](const char *calc, const QVariant &result) {
+        return QVariant::fromValue(testsupport::SheetFormula{QString::fromUtf8(calc), result});
+    };
+    const SheetSetup computed{QStringLiteral("Klienti"),
+                              {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
+                               {formula("of:=\"F\"&\"1\"", QStringLiteral("F1")),
+                                formula("of:=\"Formula \"&[.A2]", QStringLiteral("Formula F1"))},
+                               {formula("of:=700+1", 701), QStringLiteral("Skaitlis")}}};
+    SheetSetup broken = computed;
+    broken.rows.append({formula("of:=1/0", QVariant()), QStringLiteral("Kļūda")});
+    if (!f.make(QStringLiteral("f.xls"), {computed}))
+        GTEST_SKIP() << NoCalc;
+    ASSERT_TRUE(f.make(QStringLiteral("e.xls"), {broken}));
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    f.import(QStringLiteral("f.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before + 2);
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("REGNR='701'")), 1);
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS='Formula F1'")), 1);
+
+    f.exec(QStringLiteral("DELETE FROM N_KLIENTS WHERE REGNR IN ('F1', '701')"));
+    try {
+        f.import(QStringLiteral("e.xls"));
+        ADD_FAILURE() << "the error formula was read";
+    } catch (const sheets::SheetError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("šūnā A4 ir formula"))) << e.what();
+    }
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
+}
