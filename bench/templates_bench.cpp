@@ -1,5 +1,7 @@
 // A template with a 1,000-row grouped repeat table (###, FFL(, SUM<, five cells) filled from
 // fetched rows and saved, beside a plain open and save of the filled result. Goal: within 3x.
+// And a plain repeat table of short rows filled at 1,000 and at 16,000 rows: the time per row
+// must not grow with the table (per_row_16k_over_1k at most 1.5).
 #include "documents/templates/wordtemplates.h"
 #include "tests/support/docxwriter.h"
 
@@ -96,6 +98,59 @@ void BM_TemplateFill(benchmark::State &state)
     state.counters["ratio"] = plainNs > 0 ? double(fillNs) / double(plainNs) : 0;
 }
 
+QString writeShortRowTemplate(const QString &path)
+{
+    DocxWriter w;
+    w.setBody(table({row({cellOf("Nr"), cellOf("Pakalpojums")}),
+                     row({cellOf("[###"), cellOf("<NOSAUKUMS>]")}),
+                     row({cellOf("Kopā"), cellOf("")})},
+                    2));
+    w.write(path);
+    return path;
+}
+
+// Nanoseconds per row of filling and saving the short-row template, the best of `runs`: the first
+// run of a size also pays for the memory it takes from the system the first time.
+double fillNsPerRow(const QString &tpl, const QString &filled, int rows, int runs)
+{
+    QList<QStringList> data;
+    for (int i = 0; i < rows; ++i)
+        data.append({QStringLiteral("Konsultācija %1").arg(i)});
+    double best = 0;
+    for (int run = 0; run < runs; ++run) {
+        documents::FetchedRows main({QStringLiteral("NOSAUKUMS")}, data);
+        documents::TemplateEngine engine;
+        engine.OpenWordDocument(tpl);
+        QElapsedTimer t;
+        t.start();
+        engine.setQueries(&main, nullptr);
+        engine.ProcessWordDocument(engine.document());
+        engine.document().save(filled);
+        const double perRow = double(t.nsecsElapsed()) / rows;
+        if (run == 0 || perRow < best)
+            best = perRow;
+    }
+    return best;
+}
+
+void BM_TemplateFillScaling(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString tpl = writeShortRowTemplate(dir.filePath(QStringLiteral("rows.docx")));
+    const QString filled = dir.filePath(QStringLiteral("filled.docx"));
+    double small = 0;
+    double large = 0;
+    for (auto _ : state) {
+        small += fillNsPerRow(tpl, filled, 1000, 5);
+        large += fillNsPerRow(tpl, filled, 16000, 2);
+    }
+    const double n = double(state.iterations());
+    state.counters["per_row_1k_us"] = small / n / 1e3;
+    state.counters["per_row_16k_us"] = large / n / 1e3;
+    state.counters["per_row_16k_over_1k"] = small > 0 ? large / small : 0;
+}
+
 } // namespace
 
 BENCHMARK(BM_TemplateFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TemplateFillScaling)->Unit(benchmark::kMillisecond)->Iterations(2);

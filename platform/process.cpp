@@ -13,10 +13,20 @@
 
 namespace platform {
 
+namespace {
+
+// The database's user and password under our names and under the Firebird client's own, which
+// reads them from the environment of whatever process it runs in.
+const char *const DatabaseSecrets[]
+        = {"CORVANTIS_DB_USER", "CORVANTIS_DB_PASSWORD", "ISC_USER", "ISC_PASSWORD"};
+
+} // namespace
+
 QProcessEnvironment childEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("CORVANTIS_DB_PASSWORD"));
+    for (const char *name : DatabaseSecrets)
+        environment.remove(QString::fromLatin1(name));
     return environment;
 }
 

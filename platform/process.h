@@ -40,8 +40,9 @@ struct ProcessResult
     }
 };
 
-// This process's environment without what no child may see (the database password): a child
-// gets a secret only where its request names it.
+// This process's environment without what no child may see (the database user and password,
+// ours and Firebird's ISC_USER and ISC_PASSWORD): a child gets a secret only where its request
+// names it.
 QProcessEnvironment childEnvironment();
 
 // Runs the program and waits for it to end.

@@ -110,6 +110,49 @@ private:
     QStringList m_values;
 };
 
+// One step of text expansion over a text, from left to right. A marker's result goes in as a
+// token, in which no marker of the step can start, so the next marker is sought after it: each
+// marker is read and replaced once, however many the text holds. The text is the step's result
+// when the step ends, also when it ends with an error.
+class Splice
+{
+public:
+    explicit Splice(QString &text)
+        : m_text(text)
+        , m_source(text)
+    {}
+    ~Splice()
+    {
+        m_out += QStringView(m_source).mid(m_from);
+        m_text = std::move(m_out);
+    }
+    Splice(const Splice &) = delete;
+    Splice &operator=(const Splice &) = delete;
+
+    const QString &source() const { return m_source; }
+    // Where the text not yet worked begins.
+    qsizetype from() const { return m_from; }
+    void put(qsizetype start, qsizetype length, const QString &token)
+    {
+        m_out += QStringView(m_source).mid(m_from, start - m_from);
+        m_out += token;
+        m_from = start + length;
+    }
+
+private:
+    QString &m_text;
+    const QString m_source;
+    QString m_out;
+    qsizetype m_from = 0;
+};
+
+// A text as a message quotes it: a long one only by its beginning.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype Shown = 60;
+    return u'"' + (text.size() > Shown ? text.left(Shown) + QChar(0x2026) : text) + u'"';
+}
+
 // Numbers are read and written with "." whatever the locale.
 double readNumber(const QString &text)
 {
@@ -121,7 +164,7 @@ double readNumber(const QString &text)
     bool ok = false;
     const double v = c.toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
-        throw platform::Error(QStringLiteral("\"%1\" nav skaitlis").arg(t));
+        throw platform::Error(quoted(t) + QStringLiteral(" nav skaitlis"));
     return v;
 }
 
@@ -130,7 +173,7 @@ qint64 readWholeNumber(const QString &text)
     bool ok = false;
     const qint64 v = text.toLongLong(&ok);
     if (!ok || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace())
-        throw platform::Error(QStringLiteral("\"%1\" nav vesels skaitlis").arg(text));
+        throw platform::Error(quoted(text) + QStringLiteral(" nav vesels skaitlis"));
     return v;
 }
 
@@ -180,7 +223,7 @@ QString fixedDecimals(double x, qint64 n)
 
 QString fieldMissing(const QString &name)
 {
-    return QStringLiteral("Lauks \"%1\" nav atrasts").arg(name);
+    return QStringLiteral("Lauks ") + quoted(name) + QStringLiteral(" nav atrasts");
 }
 
 QString sumOf(const FetchedRows *rows, const QString &name)
@@ -296,6 +339,43 @@ const QStringList AmountNames{QStringLiteral("SumLat("),
                               QStringLiteral("SumRus("),
                               QStringLiteral("SumSwe(")};
 
+// Range replacement reads the range again after each marker, so its work grows with the markers
+// times the range's length, and nested markers are worked one inside the other: a range holding
+// more markers than any template needs, or nesting them deeper, is left as it stands.
+constexpr qsizetype MaxRangeMarkers = 1000;
+constexpr qsizetype MaxNesting = 32;
+
+void checkMarkerLoad(const QString &text)
+{
+    static const QStringList functions = ArithmeticNames + AmountNames + QStringList{Fst, DatLat};
+    qsizetype markers = 0;
+    qsizetype depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<')) {
+            ++markers;
+        } else if (c == QLatin1Char(')')) {
+            depth = std::max<qsizetype>(depth - 1, 0);
+        } else if (c == QLatin1Char('(')) {
+            const QStringView upTo = QStringView(text).left(i + 1);
+            for (const QString &name : functions) {
+                if (upTo.endsWith(name)) {
+                    ++markers;
+                    ++depth;
+                    break;
+                }
+            }
+        }
+        if (markers > MaxRangeMarkers)
+            throw platform::Error(
+                    QStringLiteral("vienā vietā vairāk nekā %1 marķieru").arg(MaxRangeMarkers));
+        if (depth > MaxNesting)
+            throw platform::Error(
+                    QStringLiteral("marķieri ielikti cits citā dziļāk par %1 līmeņiem")
+                            .arg(MaxNesting));
+    }
+}
+
 void report(MarkerContext &context, const QString &text)
 {
     if (context.messages)
@@ -317,6 +397,7 @@ public:
 
     void run(QString s)
     {
+        checkMarkerLoad(s);
         removeGroupMarkers(s);
         s = text();
         replaceFields(s);
@@ -384,7 +465,7 @@ private:
         // Each step goes on while its marker is in the text, so a marker that replace-all
         // cannot find would never end.
         if (replaceAll(marker, m_values.add(value)) == 0)
-            throw platform::Error(QStringLiteral("\"%1\" nav atrodams").arg(marker));
+            throw platform::Error(quoted(marker) + QStringLiteral(" nav atrodams"));
     }
 
     void removeGroupMarkers(QString copy)
@@ -571,48 +652,70 @@ QString ExpandTemplateText(MarkerContext &context, const QString &text)
 {
     Values values(text);
     QString s = text;
-    auto put = [&](qsizetype start, qsizetype length, const QString &value) {
-        s = s.left(start) + values.add(value) + s.mid(start + length);
-    };
     try {
         const FetchedRows *rows = context.main;
-        for (qsizetype p; (p = s.indexOf(QLatin1Char('<'))) >= 0;) {
-            const qsizetype close = s.indexOf(QLatin1Char('>'), p + 1);
-            if (close < 0) {
-                report(context, FieldErrorText + QStringLiteral("\"<\" bez \">\""));
-                put(p, 1, QStringLiteral("<"));
-                continue;
+        const bool hasFst = text.contains(Fst);
+        {
+            Splice step(s);
+            const QString &t = step.source();
+            QString unclosed; // the one token for every "<" without ">"
+            for (qsizetype p = t.indexOf(QLatin1Char('<')); p >= 0;
+                 p = t.indexOf(QLatin1Char('<'), step.from())) {
+                // No ">" after this "<" means none after the later ones either.
+                const qsizetype close
+                        = unclosed.isEmpty() ? t.indexOf(QLatin1Char('>'), p + 1) : -1;
+                if (close < 0) {
+                    if (unclosed.isEmpty()) {
+                        report(context, FieldErrorText + QStringLiteral("\"<\" bez \">\""));
+                        unclosed = values.add(QStringLiteral("<"));
+                    }
+                    step.put(p, 1, unclosed);
+                    continue;
+                }
+                const QString name = t.mid(p + 1, close - p - 1);
+                // Text already worked is a token, which never reads "SUM".
+                const bool isSum = p - 3 >= step.from()
+                                   && QStringView(t).mid(p - 3, 3) == QLatin1StringView("SUM");
+                const qsizetype start = isSum ? p - 3 : p;
+                QString value;
+                if (isSum) {
+                    value = sumOf(rows, name);
+                } else if (rows && rows->hasField(name)) {
+                    value = rows->text(rows->fieldIndex(name));
+                    if (hasFst)
+                        value = CommasToSemicolons(value);
+                } else {
+                    report(context, FieldErrorText + fieldMissing(name));
+                }
+                step.put(start, close + 1 - start, values.add(value));
             }
-            const QString name = s.mid(p + 1, close - p - 1);
-            const bool isSum = p >= 3 && QStringView(s).mid(p - 3, 3) == QLatin1StringView("SUM");
-            const qsizetype start = isSum ? p - 3 : p;
-            QString value;
-            if (isSum) {
-                value = sumOf(rows, name);
-            } else if (rows && rows->hasField(name)) {
-                value = rows->text(rows->fieldIndex(name));
-                if (s.contains(Fst))
-                    value = CommasToSemicolons(value);
-            } else {
-                report(context, FieldErrorText + fieldMissing(name));
-            }
-            put(start, close + 1 - start, value);
         }
-        for (qsizetype p; (p = s.indexOf(Fst)) >= 0;) {
-            qsizetype end = 0;
-            const QString result = firstCharacters(values, s, p, &end);
-            put(p, end - p, result);
+        {
+            Splice step(s);
+            const QString &t = step.source();
+            for (qsizetype p = t.indexOf(Fst); p >= 0; p = t.indexOf(Fst, step.from())) {
+                qsizetype end = 0;
+                const QString result = firstCharacters(values, t, p, &end);
+                step.put(p, end - p, values.add(result));
+            }
         }
         for (const char *name : {"FLA(", "FLS(", "FFL("}) {
             const QString n = QString::fromLatin1(name);
-            for (qsizetype p; (p = s.indexOf(n)) >= 0;) {
-                const FunctionMarker m = functionMarkerAt(s, p, n);
+            Splice step(s);
+            const QString &t = step.source();
+            for (qsizetype p = t.indexOf(n); p >= 0; p = t.indexOf(n, step.from())) {
+                const FunctionMarker m = functionMarkerAt(t, p, n);
                 const auto [a, b] = arguments(values, m.content);
-                put(m.start, m.length, arithmetic(n, a, b, true));
+                step.put(m.start, m.length, values.add(arithmetic(n, a, b, true)));
             }
         }
-        for (qsizetype p; (p = s.indexOf(RecordNumber)) >= 0;)
-            put(p, RecordNumber.size(), recordNumber(rows));
+        {
+            Splice step(s);
+            const QString &t = step.source();
+            for (qsizetype p = t.indexOf(RecordNumber); p >= 0;
+                 p = t.indexOf(RecordNumber, step.from()))
+                step.put(p, RecordNumber.size(), values.add(recordNumber(rows)));
+        }
     } catch (const platform::Error &e) {
         report(context, TextErrorText + e.message());
     }

@@ -402,24 +402,30 @@ int TemplateEngine::expandRepeatRow(word::Table &table, int r)
         cell.replaceAll(QStringLiteral("]"), QString());
     }
 
+    // Copies go above the header template when grouped, else above the repeat template; the
+    // templates are held as rows, not counted, however long the table grows.
+    const word::TableRow repeat = table.row(r);
+    const word::TableRow header = r > 1 ? table.row(r - 1) : word::TableRow();
     for (rows->first(); !rows->eof(); rows->next()) {
         const int field = grouped ? rows->fieldIndex(groupField) : -1;
         if (grouped && field < 0)
             grouped = false;
         if (grouped && rows->text(field) != m_lastGroupValue) {
             m_lastGroupValue = rows->text(field);
-            for (const word::Range &cell : table.copyRowAbove(r - 1, r - 1))
+            for (const word::Range &cell : table.copyRowAbove(header, header))
                 fillCell(cell);
             ++r; // the header template at r - 1, the repeat template at r
         }
-        const int target = grouped ? r - 1 : r;
-        for (const word::Range &cell : table.copyRowAbove(r, target))
+        for (const word::Range &cell : table.copyRowAbove(repeat, grouped ? header : repeat))
             fillCell(cell);
         ++r;
     }
-    table.deleteRow(r--);
-    if (grouped)
-        table.deleteRow(r--);
+    table.deleteRow(repeat);
+    --r;
+    if (grouped) {
+        table.deleteRow(header);
+        --r;
+    }
     return r;
 }
 

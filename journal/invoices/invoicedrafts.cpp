@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 namespace journal {
 
@@ -59,6 +60,24 @@ bool hasRow(TMainFormDati &session, const QString &sql, const SelectionCondition
     DraftQuery d(session, sql, conditions);
     d.q.open();
     return !d.q.eof() && d.q.field(0).asInt() > 0;
+}
+
+// The longest file name the file system takes, in bytes of its encoding.
+constexpr qsizetype NameMaxBytes = 255;
+
+// Where to cut text so that it keeps at most `units` UTF-16 units and `bytes` bytes in the file
+// system's encoding, never inside a character (a surrogate pair, a letter and its accents).
+qsizetype characterCut(const QString &text, qsizetype units, qsizetype bytes)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (qsizetype at = characters.toNextBoundary(); at > 0 && at <= units;
+         at = characters.toNextBoundary()) {
+        if (QFile::encodeName(text.left(at)).size() > bytes)
+            break;
+        cut = at;
+    }
+    return cut;
 }
 
 bool removeOldDraft(const QString &path)
@@ -215,12 +234,13 @@ QString draftFileName(const QString &clientName, int n)
         name.remove(0, 1);
     while (!name.isEmpty() && trimmable(name.back()))
         name.chop(1);
-    name.truncate(100);
+    const QString suffix = QStringLiteral("_%1.docx").arg(n);
+    name.truncate(characterCut(name, 100, NameMaxBytes - QFile::encodeName(suffix).size()));
     while (!name.isEmpty() && trimmable(name.back()))
         name.chop(1);
     if (name.isEmpty())
         name = QStringLiteral("klients");
-    return name + QStringLiteral("_%1.docx").arg(n);
+    return name + suffix;
 }
 
 QString BuildInvoiceDraft(TMainFormDati &session,

@@ -268,23 +268,49 @@ QList<Range> Table::cells(int row) const
     return cellRanges(rowElement(row));
 }
 
+TableRow Table::row(int row) const
+{
+    TableRow r;
+    r.m_row = rowElement(row);
+    return r;
+}
+
 QList<Range> Table::copyRowAbove(int sourceRow, int targetRow)
 {
-    // One pass over the rows for both: a table grows row by row through this.
+    // One pass over the rows for both.
     const QList<QDomElement> rows = detail::tableRows(m_table);
     if (sourceRow < 1 || sourceRow > rows.size() || targetRow < 1 || targetRow > rows.size())
         throw DocumentError(
                 QStringLiteral("The table has no row %1").arg(std::max(sourceRow, targetRow)));
-    QDomElement target = rows.at(targetRow - 1);
-    QDomElement copy = rows.at(sourceRow - 1).cloneNode(true).toElement();
+    TableRow source;
+    source.m_row = rows.at(sourceRow - 1);
+    TableRow target;
+    target.m_row = rows.at(targetRow - 1);
+    return copyRowAbove(source, target);
+}
+
+QList<Range> Table::copyRowAbove(const TableRow &source, const TableRow &target)
+{
+    if (source.isNull() || target.isNull() || target.m_row.parentNode().isNull())
+        throw DocumentError(QStringLiteral("The row is not in the table"));
+    QDomElement copy = source.m_row.cloneNode(true).toElement();
     detail::makeCopyUnique(*m_pkg, copy, false);
-    target.parentNode().insertBefore(copy, target);
+    target.m_row.parentNode().insertBefore(copy, target.m_row);
     return cellRanges(copy);
 }
 
 void Table::deleteRow(int row)
 {
-    QDomElement tr = rowElement(row);
+    TableRow r;
+    r.m_row = rowElement(row);
+    deleteRow(r);
+}
+
+void Table::deleteRow(const TableRow &row)
+{
+    QDomElement tr = row.m_row;
+    if (tr.parentNode().isNull())
+        throw DocumentError(QStringLiteral("The row is not in the table"));
     tr.parentNode().removeChild(tr);
     if (detail::tableRows(m_table).isEmpty() && !m_table.parentNode().isNull())
         m_table.parentNode().removeChild(m_table);

@@ -51,12 +51,25 @@ private:
     detail::Extent m_extent;
 };
 
+// A row of a table held as itself: it stays the same row however many rows go in above it, so
+// a table that grows row by row is not counted again for each one.
+class TableRow
+{
+public:
+    bool isNull() const { return m_row.isNull(); }
+
+private:
+    friend class Table;
+    QDomElement m_row;
+};
+
 // A table; rows and cells are counted from 1 as in Word.
 class Table
 {
 public:
     Table() = default;
     int rowCount() const;
+    TableRow row(int row) const;
     // The number of cells in the row (Word's column count of a selected row).
     int cellCount(int row) const;
     // The column-th cell of the row, whatever grid columns the cells span.
@@ -66,8 +79,10 @@ public:
     // A deep copy of sourceRow, formatting included, inserted above targetRow; returns the
     // copy's cells.
     QList<Range> copyRowAbove(int sourceRow, int targetRow);
+    QList<Range> copyRowAbove(const TableRow &source, const TableRow &target);
     // Deleting the last row deletes the table.
     void deleteRow(int row);
+    void deleteRow(const TableRow &row);
 
 private:
     friend class Document;

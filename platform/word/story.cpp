@@ -132,11 +132,19 @@ QString textOf(const QDomElement &t)
 
 void setTextOf(QDomElement t, const QString &text)
 {
-    while (!t.firstChild().isNull())
-        t.removeChild(t.firstChild());
-    if (!text.isEmpty())
-        t.appendChild(t.ownerDocument().createTextNode(text));
-    t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    // The text node is changed in place where there is one: a filled table makes this call for
+    // every value of every row, and new nodes for each would only churn the heap.
+    QDomNode only = t.firstChild();
+    if (only.isText() && only.nextSibling().isNull() && !text.isEmpty()) {
+        only.toText().setData(text);
+    } else {
+        while (!t.firstChild().isNull())
+            t.removeChild(t.firstChild());
+        if (!text.isEmpty())
+            t.appendChild(t.ownerDocument().createTextNode(text));
+    }
+    if (t.attribute(QStringLiteral("xml:space")) != QLatin1StringView("preserve"))
+        t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
 }
 
 QDomElement makeElement(QDomDocument doc, QLatin1StringView name)
@@ -436,8 +444,13 @@ void insertAt(Package &pkg, Extent &extent, QDomElement t, int offset, const QSt
     const QList<Piece> pieces = tokenize(replacement);
     if (pieces.isEmpty())
         return;
-    QDomDocument doc = t.ownerDocument();
     const QString whole = textOf(t);
+    if (pieces.size() == 1 && pieces.first().kind == Token::Text) {
+        // Plain text stays in the same w:t.
+        setTextOf(t, whole.left(offset) + pieces.first().text + whole.mid(offset));
+        return;
+    }
+    QDomDocument doc = t.ownerDocument();
     setTextOf(t, whole.left(offset));
     QDomElement rest = makeT(doc, whole.mid(offset));
     t.parentNode().insertAfter(rest, t);

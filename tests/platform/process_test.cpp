@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "tests/support/scopedenvironment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -53,26 +54,23 @@ TEST(Process, EnvironmentExitCodeAndFolder)
 
 TEST(Process, ChildrenDoNotInheritTheDatabasePassword)
 {
-    const QByteArray saved = qgetenv("CORVANTIS_DB_PASSWORD");
-    qputenv("CORVANTIS_DB_PASSWORD", "inherited-secret");
-    qputenv("CORVANTIS_PROCESS_TEST", "kept");
-    ProcessRequest request;
-    request.program = QStringLiteral("sh");
-    request.arguments = {QStringLiteral("-c"),
-                         QStringLiteral("printf '%s|%s' \"${CORVANTIS_DB_PASSWORD-unset}\" "
-                                        "\"$CORVANTIS_PROCESS_TEST\"")};
-    const platform::ProcessResult plain = runProcess(request);
-    request.environment = {{QStringLiteral("ISC_PASSWORD"), QStringLiteral("given")}};
-    const platform::ProcessResult withOwn = runProcess(request);
-    const bool listed
-            = platform::childEnvironment().contains(QStringLiteral("CORVANTIS_DB_PASSWORD"));
-    qputenv("CORVANTIS_DB_PASSWORD", saved);
-    if (saved.isNull())
-        qunsetenv("CORVANTIS_DB_PASSWORD");
-    qunsetenv("CORVANTIS_PROCESS_TEST");
-    EXPECT_EQ(plain.output, QByteArray("unset|kept"));
-    EXPECT_EQ(withOwn.output, QByteArray("unset|kept"));
-    EXPECT_FALSE(listed);
+    // Ours and the Firebird client's own: a child linking the client would log in with them.
+    for (const char *name :
+         {"CORVANTIS_DB_PASSWORD", "CORVANTIS_DB_USER", "ISC_PASSWORD", "ISC_USER"}) {
+        testsupport::ScopedEnvironment environment;
+        environment.set(name, "inherited-secret");
+        environment.set("CORVANTIS_PROCESS_TEST", "kept");
+        ProcessRequest request;
+        request.program = QStringLiteral("sh");
+        request.arguments = {QStringLiteral("-c"),
+                             QStringLiteral("printf '%s|%s' \"${%1-unset}\" "
+                                            "\"$CORVANTIS_PROCESS_TEST\"")
+                                     .arg(QLatin1StringView(name))};
+        EXPECT_EQ(runProcess(request).output, QByteArray("unset|kept")) << name;
+        request.environment = {{QStringLiteral("PATH_SET"), QStringLiteral("given")}};
+        EXPECT_EQ(runProcess(request).output, QByteArray("unset|kept")) << name;
+        EXPECT_FALSE(platform::childEnvironment().contains(QLatin1StringView(name))) << name;
+    }
 }
 
 TEST(Process, InputMissingProgramAndTimeout)

@@ -1,5 +1,6 @@
 #include "platform/word/office.h"
 #include "tests/platform/word_fixture.h"
+#include "tests/support/scopedenvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -121,7 +122,8 @@ TEST(WordHostile, ExternalLinksAndTheDatabasePasswordNeverReachLibreOffice)
     script.write("#!/bin/sh\n"
                  "for last; do :; done\n"
                  "cp \"$last\" \"$SEEN_DIR/seen.docx\"\n"
-                 "printf '%s' \"${CORVANTIS_DB_PASSWORD-unset}\" > \"$SEEN_DIR/password.txt\"\n"
+                 "printf '%s|%s|%s' \"${CORVANTIS_DB_PASSWORD-unset}\" \"${ISC_PASSWORD-unset}\" "
+                 "\"${ISC_USER-unset}\" > \"$SEEN_DIR/password.txt\"\n"
                  "exit 3\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -145,24 +147,20 @@ TEST(WordHostile, ExternalLinksAndTheDatabasePasswordNeverReachLibreOffice)
     const QByteArray original
             = unzipAll(docx).value(QStringLiteral("word/_rels/document.xml.rels"));
 
-    const QByteArray savedPath = qgetenv("PATH");
-    const QByteArray savedPassword = qgetenv("CORVANTIS_DB_PASSWORD");
-    qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
-    qputenv("SEEN_DIR", QFile::encodeName(f.dir.path()));
-    qputenv("CORVANTIS_DB_PASSWORD", "secret");
-    const QString message
-            = refusal([&] { word::convertToPdf(docx, f.path(QStringLiteral("out.pdf"))); });
-    qputenv("PATH", savedPath);
-    qunsetenv("SEEN_DIR");
-    if (savedPassword.isNull())
-        qunsetenv("CORVANTIS_DB_PASSWORD");
-    else
-        qputenv("CORVANTIS_DB_PASSWORD", savedPassword);
+    QString message;
+    {
+        testsupport::ScopedEnvironment environment;
+        for (const char *secret : {"CORVANTIS_DB_PASSWORD", "ISC_PASSWORD", "ISC_USER"})
+            environment.set(secret, "secret");
+        environment.set("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+        environment.set("SEEN_DIR", QFile::encodeName(f.dir.path()));
+        message = refusal([&] { word::convertToPdf(docx, f.path(QStringLiteral("out.pdf"))); });
+    }
 
     EXPECT_TRUE(message.contains(QStringLiteral("exit code 3"))) << message.toStdString();
     QFile password(f.path(QStringLiteral("password.txt")));
     ASSERT_TRUE(password.open(QIODevice::ReadOnly));
-    EXPECT_EQ(password.readAll(), QByteArray("unset"));
+    EXPECT_EQ(password.readAll(), QByteArray("unset|unset|unset"));
     const QMap<QString, QByteArray> seen = unzipAll(f.path(QStringLiteral("seen.docx")));
     const QByteArray rels = seen.value(QStringLiteral("word/_rels/document.xml.rels"));
     EXPECT_FALSE(rels.contains("127.0.0.1")) << rels.toStdString();

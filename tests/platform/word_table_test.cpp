@@ -129,6 +129,16 @@ TEST(WordTable, ACopiedRowGivesItsCells)
     EXPECT_EQ(texts(t.cells(1)), QStringList({"c\r\x07", "x\r\x07"}));
     EXPECT_EQ(texts(t.cells(3)), QStringList({"c\r\x07", "d\r\x07"}));
     EXPECT_THROW(t.copyRowAbove(4, 1), word::DocumentError);
+
+    // A held row stays itself while copies go in above it, and goes once.
+    const word::TableRow held = t.row(3);
+    t.copyRowAbove(held, t.row(1));
+    t.copyRowAbove(held, held);
+    EXPECT_EQ(texts(t.cells(5)), QStringList({"c\r\x07", "d\r\x07"}));
+    t.deleteRow(held);
+    EXPECT_EQ(t.rowCount(), 4);
+    EXPECT_THROW(t.deleteRow(held), word::DocumentError);
+    EXPECT_THROW(t.copyRowAbove(t.row(1), held), word::DocumentError);
 }
 
 TEST(WordText, ARangeThroughLaterParagraphs)

@@ -184,6 +184,44 @@ TEST_F(Markers, TextExpansionFailures)
                            QStringLiteral("Kļūda!! \"2.5\" nav vesels skaitlis")}));
 }
 
+TEST_F(Markers, HostileTextsEndAtOnce)
+{
+    const auto nestedAdd = [](int depth) {
+        return QStringLiteral("FLA(").repeated(depth) + QStringLiteral("1,1")
+               + QString(depth, QLatin1Char(')'));
+    };
+    // Within the limits the work is done; beyond them the range stays as it was.
+    EXPECT_EQ(range(nestedAdd(32)), QStringLiteral("2"));
+    EXPECT_EQ(range(QStringLiteral("<SUMMA>").repeated(1000)),
+              QStringLiteral("1.5").repeated(1000));
+    const QString refused[] = {nestedAdd(33),
+                               nestedAdd(200'000),
+                               QStringLiteral("FLA(").repeated(200'000),
+                               QStringLiteral("<SUMMA>").repeated(1001),
+                               QStringLiteral("FLA(1,2) ").repeated(200'000)};
+    for (const QString &text : refused)
+        EXPECT_EQ(range(text), text) << text.left(40).toStdString();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList({QStringLiteral(
+                                   "Kļūda!!!!! marķieri ielikti cits citā dziļāk par 32 līmeņiem"),
+                           QStringLiteral("Kļūda!!!!! vienā vietā vairāk nekā 1000 marķieru")}));
+
+    // Text expansion works each marker once, from left to right.
+    EXPECT_EQ(ExpandTemplateText(context, QStringLiteral("<SUMMA>#").repeated(200'000)),
+              QStringLiteral("1.5#").repeated(200'000));
+    EXPECT_EQ(ExpandTemplateText(context, QStringLiteral("FST(ab,1)###").repeated(200'000)),
+              QStringLiteral("a1").repeated(200'000));
+    EXPECT_EQ(ExpandTemplateText(context, QStringLiteral("<").repeated(200'000)),
+              QStringLiteral("<").repeated(200'000));
+    const QString nested = nestedAdd(200'000);
+    EXPECT_EQ(ExpandTemplateText(context, nested), nested);
+    EXPECT_EQ(
+            dialogs.messages().mid(2),
+            QStringList({QStringLiteral("Kļūda! \"<\" bez \">\""),
+                         QStringLiteral("Kļūda!! \"FLA(FLA(FLA(FLA(FLA(FLA(FLA(FLA(FLA(FLA(FLA(FLA("
+                                        "FLA(FLA(FLA(…\" nav skaitlis")}));
+}
+
 TEST_F(Markers, NumbersUseAPointWhateverTheLocale)
 {
     const QLocale former;

@@ -534,6 +534,21 @@ TEST_F(TemplateDatabase, PrintsWithoutShowingAnything)
 namespace {
 
 // The paragraph walk on a document in memory, without a database.
+// The body's lines of the template filled from the rows and saved.
+QStringList filledLines(const QTemporaryDir &dir, const DocxWriter &w, FetchedRows &rows)
+{
+    const QString file = dir.filePath(QStringLiteral("t.docx"));
+    w.write(file);
+    TemplateEngine engine;
+    if (!engine.OpenWordDocument(file))
+        return {};
+    engine.setQueries(&rows, nullptr);
+    engine.ProcessWordDocument(engine.document());
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    engine.document().save(out);
+    return bodyLines(unzipAll(out).value(QStringLiteral("word/document.xml")));
+}
+
 TEST(TemplateWalk, ParagraphsCellsAndPictures)
 {
     RecordingDialogs dialogs;
@@ -547,18 +562,9 @@ TEST(TemplateWalk, ParagraphsCellsAndPictures)
                                  + textPara(QStringLiteral("beigas")))})},
                       1)
               + textPara(QStringLiteral("Beigas ]")));
-    const QString file = dir.filePath(QStringLiteral("t.docx"));
-    w.write(file);
-
     FetchedRows rows({QStringLiteral("A"), QStringLiteral("B")},
                      {{QStringLiteral("viens\n[<B>] otrs"), QStringLiteral("b]")}});
-    TemplateEngine engine;
-    ASSERT_TRUE(engine.OpenWordDocument(file));
-    engine.setQueries(&rows, nullptr);
-    engine.ProcessWordDocument(engine.document());
-    const QString out = dir.filePath(QStringLiteral("out.docx"));
-    engine.document().save(out);
-    EXPECT_EQ(bodyLines(unzipAll(out).value(QStringLiteral("word/document.xml"))),
+    EXPECT_EQ(filledLines(dir, w, rows),
               QStringList({QStringLiteral("Attēls <A>"),
                            QStringLiteral("Vērtība: viens"),
                            QStringLiteral("[<B>] otrs b]"),
@@ -567,6 +573,27 @@ TEST(TemplateWalk, ParagraphsCellsAndPictures)
                            QStringLiteral("b]/beigas"),
                            QStringLiteral("Beigas ]")}));
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST(TemplateWalk, MarkersNestedBeyondTheLimitEndAtOnceWithOneMessage)
+{
+    RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString nested = QStringLiteral("FLA(").repeated(200'000) + QStringLiteral("1,1")
+                           + QString(200'000, QLatin1Char(')'));
+    DocxWriter w;
+    w.setBody(textPara(nested) + textPara(QStringLiteral("Vērtība: <A>"))
+              + table({row({cellOf("[###"), cellOf(QStringLiteral("<A> ") + nested + "]")})}, 2));
+    FetchedRows rows({QStringLiteral("A")}, {{QStringLiteral("viens")}, {QStringLiteral("divi")}});
+    // The ranges beyond the limit keep their markers; the rest is filled.
+    EXPECT_EQ(filledLines(dir, w, rows),
+              QStringList({nested,
+                           QStringLiteral("Vērtība: viens"),
+                           QStringLiteral("1 | <A> ") + nested,
+                           QStringLiteral("2 | <A> ") + nested}));
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral(
+                      "Kļūda!!!!! marķieri ielikti cits citā dziļāk par 32 līmeņiem")});
 }
 
 } // namespace

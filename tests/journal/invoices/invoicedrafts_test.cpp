@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,38 @@ TEST(InvoiceDrafts, FileNamesKeepToTheTemplatesFolder)
     for (const auto &c : cases)
         EXPECT_EQ(journal::draftFileName(c.client, 1), c.file) << c.client;
     EXPECT_EQ(journal::draftFileName(QString(300, 'x'), 12), QString(100, 'x') + "_12.docx");
+}
+
+TEST(InvoiceDrafts, LongNamesAreCutAtACharacterToFitTheFileSystem)
+{
+    const QString cjk(QChar(0x5F8B));                            // three bytes in UTF-8
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair, four bytes
+    const QString accented = QStringLiteral("e\u0301");
+    const struct
+    {
+        QString client;
+        int n;
+        QString file;
+    } cases[] = {
+            // 82 characters fill 246 of the 248 bytes left beside "_1.docx".
+            {cjk.repeated(300), 1, cjk.repeated(82) + "_1.docx"},
+            {cjk.repeated(300), 1000, cjk.repeated(81) + "_1000.docx"},
+            // The emoji would take units 100 and 101, or bytes 247 to 250.
+            {QString(99, 'x') + emoji + "yz", 1, QString(99, 'x') + "_1.docx"},
+            {cjk.repeated(82) + emoji, 12, cjk.repeated(82) + "_12.docx"},
+            {cjk.repeated(81) + emoji + cjk, 1, cjk.repeated(81) + emoji + "_1.docx"},
+            {QString(99, 'x') + accented, 1, QString(99, 'x') + "_1.docx"},
+            {QString(98, 'x') + accented, 1, QString(98, 'x') + accented + "_1.docx"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : cases) {
+        const QString name = journal::draftFileName(c.client, c.n);
+        EXPECT_EQ(name, c.file) << c.client.toStdString();
+        EXPECT_LE(QFile::encodeName(name).size(), 255) << c.client.toStdString();
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    }
 }
 
 TEST(InvoiceDrafts, OneDraftPerCaseBesideTheTemplatesWithItsTotals)

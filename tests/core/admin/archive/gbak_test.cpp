@@ -2,7 +2,11 @@
 #include "core/admin/archive/gbak.h"
 #include "platform/fb/connectionsettings.h"
 #include "platform/registry.h"
+#include "tests/support/scopedenvironment.h"
 #include "tests/support/tempregistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +98,27 @@ TEST(Gbak, OnlyAnExistingGbakRuns)
     const auto refused = core::RunGbak({QStringLiteral("/bin/sh"), {"-c", "true"}}, {});
     EXPECT_FALSE(refused.started);
     EXPECT_FALSE(refused.succeeded());
+}
+
+TEST(Gbak, RunGetsTheSettingsLoginAndNoOtherSecret)
+{
+    // A stand-in gbak that shows what its run was given.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile tool(dir.filePath(QStringLiteral("gbak")));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\nprintf '%s|%s|%s|%s' \"${ISC_USER-unset}\" \"${ISC_PASSWORD-unset}\" "
+               "\"${CORVANTIS_DB_USER-unset}\" \"${CORVANTIS_DB_PASSWORD-unset}\"\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    testsupport::ScopedEnvironment environment;
+    environment.set("CORVANTIS_DB_USER", "BIROJS");
+    environment.set("CORVANTIS_DB_PASSWORD", "office-secret");
+    environment.set("ISC_USER", "INHERITED");
+    environment.set("ISC_PASSWORD", "inherited-secret");
+    const auto result = core::RunGbak({tool.fileName(), core::GbakBackupOptions()},
+                                      {QStringLiteral("/data/TOLMERA.GDB")});
+    ASSERT_TRUE(result.succeeded()) << result.errorText.toStdString();
+    EXPECT_EQ(result.output, QByteArray("BIROJS|office-secret|unset|unset"));
 }
