@@ -37,7 +37,7 @@ QRect frameOnScreen(const QRect &workArea,
                     const QPoint &centre,
                     const QMargins &frame)
 {
-    const QSize outer = (clientSize.grownBy(frame)).boundedTo(workArea.size());
+    const QSize outer = clientSize.grownBy(frame).boundedTo(workArea.size());
     QRect r(QPoint(0, 0), outer);
     r.moveCenter(centre);
     r.moveLeft(std::clamp(r.left(), workArea.left(), workArea.right() - outer.width() + 1));
