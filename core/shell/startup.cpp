@@ -18,8 +18,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <clocale>
 
@@ -58,6 +60,34 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QEventLoop &m_loop;
+};
+
+// Qt's own texts (Yes/No, the file dialogs) in Latvian, as the rest of the program; from Qt's
+// translations, or from a folder beside the program where Qt has none (an installed copy).
+class LatvianQtTexts
+{
+public:
+    LatvianQtTexts()
+    {
+        const QString name = QStringLiteral("qtbase_lv");
+        m_loaded = m_translator.load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                   || m_translator.load(name,
+                                        QCoreApplication::applicationDirPath()
+                                                + QStringLiteral("/translations"));
+        if (m_loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    ~LatvianQtTexts()
+    {
+        if (m_loaded)
+            QCoreApplication::removeTranslator(&m_translator);
+    }
+    LatvianQtTexts(const LatvianQtTexts &) = delete;
+    LatvianQtTexts &operator=(const LatvianQtTexts &) = delete;
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
 };
 
 } // namespace
@@ -102,6 +132,7 @@ bool CheckRegionalFormats()
 
 int RunStartup()
 {
+    const LatvianQtTexts qtTexts;
     if (!CheckRegionalFormats())
         return 0;
 

@@ -24,9 +24,9 @@ StartupProcedures &startupProcedures();
 // wrong and answers false when the program must end; a key that does not open is not tested.
 bool CheckRegionalFormats();
 
-// The start-up through to the end of the session, inside an existing QApplication: format check,
-// session, splash with log-on, main window and designer host, message loop, end of the log-on
-// record. Returns 0.
+// The start-up through to the end of the session, inside an existing QApplication: Qt's own
+// texts in Latvian, format check, session, splash with log-on, main window and designer host,
+// message loop, end of the log-on record. Returns 0.
 int RunStartup();
 
 } // namespace core

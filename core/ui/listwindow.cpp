@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace core {
 
 ListWindow::ListWindow(QWidget *owner,
@@ -128,8 +130,10 @@ void ListWindow::setColumns(const QStringList &fields,
                             const QList<int> &widths)
 {
     m_model->setColumns(fields, titles);
+    // A width the system gives in its own pixels may be narrower than the title in this font.
+    const QHeaderView *header = m_grid->horizontalHeader();
     for (int i = 0; i < widths.size(); ++i)
-        m_grid->setColumnWidth(i, widths[i]);
+        m_grid->setColumnWidth(i, std::max(widths[i], header->sectionSizeHint(i)));
 }
 
 void ListWindow::addQuickSearch(const QString &label,

@@ -421,11 +421,11 @@ void TImportsNoBankam::read(StatementKind kind)
     ClearStatementList();
     const auto choice = static_cast<Direction>(qMax(0, m_choice->checkedId()));
     std::vector<StatementLine> lines = readStatementFile(kind, choice, [](const QString &proposed) {
-        const QString chosen
-                = platform::dialogs().openFile({QString(),
-                                                proposed,
-                                                QStringLiteral("XML faili|*.xml|Visi faili|*.*"),
-                                                QStringLiteral("xml")});
+        const QString chosen = platform::dialogs().openFile(
+                {QStringLiteral("Kur atrodas ISO formāta xml fails ?"),
+                 proposed,
+                 QStringLiteral("XML faili|*.XML"),
+                 QStringLiteral("XML")});
         // A cancelled dialog still holds the proposed name.
         return chosen.isEmpty() ? proposed : chosen;
     });

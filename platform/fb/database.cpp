@@ -46,6 +46,17 @@ IUtil *util()
     return u;
 }
 
+// Another transaction (another workstation) holds the row this one tried to change; a metadata
+// change meeting a table in use is no such thing.
+bool isLockConflict(const std::vector<long> &codes)
+{
+    const auto has = [&codes](long code) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
+    return has(isc_update_conflict) || has(isc_deadlock)
+           || (has(isc_lock_conflict) && !has(isc_no_meta_update));
+}
+
 void rethrow(const FbException &e)
 {
     char buffer[4096];
@@ -62,7 +73,17 @@ void rethrow(const FbException &e)
     }
     const int sqlCode = int(isc_sqlcode(vector));
     // Firebird's texts are in the server's message file: plain ASCII or the connection's charset.
-    throw DbError(QString::fromLocal8Bit(buffer).trimmed(), gds, sqlCode, std::move(codes));
+    const QString text = QString::fromLocal8Bit(buffer).trimmed();
+    if (isLockConflict(codes)) {
+        // Said here once, so that every window that shows its own text + this one explains it.
+        throw DbError(QStringLiteral("Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet "
+                                     "vēlreiz.\n")
+                              + text,
+                      gds,
+                      sqlCode,
+                      std::move(codes));
+    }
+    throw DbError(text, gds, sqlCode, std::move(codes));
 }
 
 TextKind connectionTextKind(const QString &lcCtype)

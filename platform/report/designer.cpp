@@ -4,6 +4,7 @@
 #include "platform/report/canvas.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/preview.h"
+#include "platform/windowplacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -239,9 +240,8 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
         return a;
     };
     action("actJauns", QStringLiteral("Jauns"), [this] {
-        if (isModified() && platform::dialogs().question(QStringLiteral("Saglabāt izmaiņas?")))
-            save();
-        newReport(QString(), true);
+        if (settleChanges())
+            newReport(QString(), true);
     });
     action("actAtvert", QStringLiteral("Atvērt"), [this] { openAsking(); });
     action("actSaglabat", QStringLiteral("Saglabāt"), [this] { save(); });
@@ -324,6 +324,7 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     layout->addWidget(tools);
     layout->addWidget(split, 1);
     updateTitle();
+    platform::placeOnScreen(this, parent);
 }
 
 ReportDesigner::~ReportDesigner() = default;
@@ -623,12 +624,16 @@ void ReportDesigner::newReport(const QString &fileName, bool wizard)
         if (w.exec() == QDialog::Accepted)
             report = wizardReport(m_data, w.choice());
     }
+    // What the wizard made exists nowhere else until it is saved.
+    const bool made = report != nullptr;
     if (!report) {
         report = std::make_unique<Report>();
         report->printIfEmpty = true;
         report->addBand(BandKind::Detail, QStringLiteral("Detalas1"), 6);
     }
     setReport(std::move(report), fileName);
+    m_modified = made;
+    updateTitle();
 }
 
 void ReportDesigner::setReport(std::unique_ptr<Report> report, const QString &fileName)
@@ -681,10 +686,25 @@ bool ReportDesigner::saveAs()
     return !path.isEmpty() && saveFile(path);
 }
 
+bool ReportDesigner::settleChanges()
+{
+    if (!isModified())
+        return true;
+    switch (platform::dialogs().questionYesNoCancel(QStringLiteral("Saglabāt izmaiņas?"))) {
+    case platform::Answer::Yes:
+        return save();
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void ReportDesigner::openAsking()
 {
-    if (isModified() && platform::dialogs().question(QStringLiteral("Saglabāt izmaiņas?")))
-        save();
+    if (!settleChanges())
+        return;
     const QString path = platform::dialogs().openFile(
             {QStringLiteral("Atvērt atskaiti"), m_fileName, reportFilter, defaultExtension});
     if (!path.isEmpty())
@@ -814,8 +834,7 @@ void ReportDesigner::selectBand(Band *band)
 void ReportDesigner::reject()
 {
     // Escape and the window's close button both come here.
-    if (isModified() && platform::dialogs().question(QStringLiteral("Saglabāt izmaiņas?"))
-        && !save())
+    if (!settleChanges())
         return;
     m_modified = false;
     QDialog::reject();

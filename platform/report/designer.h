@@ -74,9 +74,11 @@ public:
     // False after the reason was shown.
     bool openFile(const QString &path);
     bool saveFile(const QString &path);
-    bool save();   // to its file, asking for one when it has none
-    bool saveAs(); // always asking
+    bool save();       // to its file, asking for one when it has none
+    bool saveAs();     // always asking
     void openAsking(); // a layout, asking for its file
+    // Unsaved changes: saved, dropped or kept by the user's answer; false to stay on them.
+    bool settleChanges();
 
     Report &report() const { return *m_report; }
     const DataTable &data() const { return m_data; }

@@ -571,8 +571,7 @@ void Tn_prece::refreshList()
 void Tn_prece::RefreshServiceList()
 {
     ServiceFilter = reference::BuildServiceFilter(m_filter->fields());
-    if (QTreeWidgetItem *item = TreeView1->currentItem())
-        setWindowTitle(QStringLiteral("Grupa : ") + item->text(0));
+    showGroupCaption();
     QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
     if (!ServiceFilter.isEmpty())
         sql += QStringLiteral(" AND ") + ServiceFilter.sql();
@@ -584,6 +583,12 @@ void Tn_prece::RefreshServiceList()
     for (auto p = ServiceFilter.params.cbegin(); p != ServiceFilter.params.cend(); ++p)
         m_list.setParam(p.key(), p.value());
     m_list.open();
+}
+
+void Tn_prece::showGroupCaption()
+{
+    if (QTreeWidgetItem *item = TreeView1->currentItem())
+        setWindowTitle(QStringLiteral("Grupa : ") + item->text(0));
 }
 
 void Tn_prece::ShowService(int isn)
@@ -753,7 +758,9 @@ void Tn_prece::UpdateCatalogueButtons()
     m_groupButtons[1]->setEnabled(hasTree && r.add);
     m_groupButtons[2]->setEnabled(hasTree && r.edit);
     m_groupButtons[3]->setEnabled(hasTree && r.remove);
-    Lappuses->setTabEnabled(1, TreeView1->currentItem() != nullptr);
+    const bool isNew = m_editor.data().state() == fb::DataSet::State::Insert;
+    // A new service started with no group chosen keeps its page: the save asks for the group.
+    Lappuses->setTabEnabled(1, TreeView1->currentItem() != nullptr || isNew);
     Lappuses->setTabEnabled(2, TreeView1->currentItem() != nullptr);
     m_addClientPrice->setEnabled(r.add);
     m_deleteClientPrice->setEnabled(r.remove);
@@ -764,7 +771,6 @@ void Tn_prece::UpdateCatalogueButtons()
     m_deleteAction->setEnabled(r.remove);
     m_newAction->setEnabled(r.add);
     m_copyAction->setEnabled(r.add);
-    const bool isNew = m_editor.data().state() == fb::DataSet::State::Insert;
     btSaglabat->setEnabled(Lappuses->currentWidget() == tabDati && (r.edit || (r.add && isNew)));
 }
 
@@ -913,6 +919,7 @@ void Tn_prece::RefreshGroupNodeText()
         return;
     m_renaming = false;
     item->setText(0, reference::GroupName(session(), selectedGroup()));
+    showGroupCaption();
 }
 
 void Tn_prece::newTopGroup()
@@ -979,7 +986,7 @@ void Tn_prece::renameGroup(QTreeWidgetItem *item)
     }
     reference::RenameGroup(session(), record->isn, item->text(0));
     if (item == TreeView1->currentItem())
-        setWindowTitle(QStringLiteral("Grupa : ") + item->text(0));
+        showGroupCaption();
 }
 
 void Tn_prece::dropGroupOn(QTreeWidgetItem *target)

@@ -158,6 +158,8 @@ protected:
 
 private:
     void fillTree();
+    // "Grupa : " and the selected group's name, when one is selected.
+    void showGroupCaption();
     void loadGroupList();
     void showListPage();
     void showEditorPage();

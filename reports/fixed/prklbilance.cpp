@@ -104,21 +104,23 @@ TPrKlBilance::TPrKlBilance(TMainFormDati &session, QObject *owner)
     SqlAtsk.addCalculatedField(QStringLiteral("KavetasDienas"), FieldType::Integer);
     SqlAtsk.setCalcFields([this](DataTable &t, int row) { qSarakstsCalcFields(t, row); });
 
-    // x, width of the columns, in the order of the detail's values.
+    // x, width of the columns, in the order of the detail's values. A text column after one
+    // aligned right keeps a gap, so that the two titles do not read as one line.
     const QList<FrameColumn> cols{{QStringLiteral("Rēķina datums"), 0, 18},
                                   {QStringLiteral("Rēķina numurs"), 19, 20},
                                   {QStringLiteral("Plānotais apmaks. datums"), 40, 18},
-                                  {QStringLiteral("Rēķina kopējā summa"), 59, 20, Qt::AlignRight},
+                                  {QStringLiteral("Rēķina kopējā summa"), 59, 19, Qt::AlignRight},
                                   {QStringLiteral("Datums"), 80, 18},
                                   {QStringLiteral("Banka"), 99, 18, Qt::AlignRight},
                                   {QStringLiteral("Kase"), 118, 18, Qt::AlignRight},
                                   {QStringLiteral("Cits apmaksas veids"), 137, 18, Qt::AlignRight},
                                   {QStringLiteral("Rēķina atlikums"), 156, 19, Qt::AlignRight},
                                   {QStringLiteral("Kopējais atlikums"), 176, 19, Qt::AlignRight},
-                                  {QStringLiteral("Apmaksas dokumenta Nr"), 196, 20},
+                                  {QStringLiteral("Apmaksas dokumenta Nr"), 198, 18},
                                   {QStringLiteral("Kavētās dienas"), 217, 14, Qt::AlignRight},
-                                  {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 232, 45}};
-    buildFrame({SelectionCaption::Clients}, cols, 16);
+                                  {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 234, 43}};
+    // Three lines under the "APMAKSĀTS" heading.
+    buildFrame({SelectionCaption::Clients}, cols, 19);
     for (int i = 5; i <= 8; ++i)
         columnHeader().item(QStringLiteral("chKolonna%1").arg(i))->rect.setTop(5.5);
     Item &paid = columnHeader().addLabel(

@@ -9,12 +9,35 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Date-time values as the exports write them: a date without a time of day shows no
+// "00:00:00" (the report's connection reads every date column as a date and time).
+class BrowseTexts : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole) {
+            const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+            if (value.typeId() == QMetaType::QDateTime)
+                return freereport::valueText(value);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
 
 TSQLBrow::TSQLBrow()
     : QDialog(nullptr,
@@ -42,6 +65,7 @@ TSQLBrow::TSQLBrow()
     grdCaurskate->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdCaurskate->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grdCaurskate->verticalHeader()->setDefaultSectionSize(20);
+    m_texts = new BrowseTexts(this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(spSave);
@@ -75,6 +99,7 @@ void TSQLBrow::FormActivate()
     try {
         platform::BusyCursor busy;
         grdCaurskate->setModel(nullptr);
+        m_texts->setSourceModel(nullptr);
         delete m_model;
         m_model = nullptr;
         m_query = std::make_unique<fb::DataSet>(*BrowseTransaction);
@@ -90,7 +115,8 @@ void TSQLBrow::FormActivate()
                                ? (*BrowseColumns)[size_t(i)].text
                                : m_query->columns()[size_t(i)].name);
         m_model->setColumns({}, titles);
-        grdCaurskate->setModel(m_model);
+        m_texts->setSourceModel(m_model);
+        grdCaurskate->setModel(m_texts);
         grdCaurskate->resizeColumnsToContents();
         for (int i = 0; i < m_model->columnCount(); ++i) {
             int width = grdCaurskate->columnWidth(i);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QAbstractProxyModel;
 class QTableView;
 class QToolButton;
 namespace fb {
@@ -48,6 +49,7 @@ private:
     QToolButton *cpClose = nullptr;
     std::unique_ptr<fb::DataSet> m_query;
     fb::DataSetModel *m_model = nullptr;
+    QAbstractProxyModel *m_texts = nullptr;
 };
 
 // The one browse window, shared by the builder windows that hold it.

@@ -194,6 +194,50 @@ TEST(FbQuery, ErrorsCarryFirebirdsText)
     EXPECT_THROW(missing.open(), DbError);
 }
 
+TEST(FbQuery, ARowHeldByAnotherWorkstationIsExplainedOnceBeforeFirebirdsText)
+{
+    TestConnection c;
+    c.tran.executeImmediate(QStringLiteral("CREATE TABLE U (A INTEGER NOT NULL PRIMARY KEY, B "
+                                           "INTEGER)"));
+    c.tran.commit();
+    Query(c.tran, QStringLiteral("INSERT INTO U VALUES (1, 0)")).exec();
+    c.tran.commit();
+
+    Database other(c.db.params());
+    other.connect();
+    Transaction holding(other);
+    holding.startIfNeeded();
+    Query(holding, QStringLiteral("UPDATE U SET B=1 WHERE A=1")).exec();
+
+    const QString reason
+            = QStringLiteral("Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet vēlreiz.\n");
+    for (const char *change : {"UPDATE U SET B=2 WHERE A=1", "DELETE FROM U WHERE A=1"}) {
+        try {
+            Query(c.tran, QString::fromLatin1(change)).exec();
+            FAIL() << "a held row changed: " << change;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(reason)) << e.message().toStdString();
+            EXPECT_EQ(e.message().count(reason), 1) << e.message().toStdString();
+            // Firebird's own text stays whole after it.
+            EXPECT_TRUE(e.message().contains(QStringLiteral("update conflicts with concurrent "
+                                                            "update"))
+                        || e.message().contains(QStringLiteral("lock conflict")))
+                    << e.message().toStdString();
+        }
+        c.tran.rollback();
+    }
+
+    // Any other failure keeps Firebird's text alone.
+    holding.rollback();
+    Query ins(c.tran, QStringLiteral("INSERT INTO U VALUES (1, 0)"));
+    try {
+        ins.exec();
+        FAIL() << "duplicate accepted";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.message().contains(reason)) << e.message().toStdString();
+    }
+}
+
 namespace {
 
 // Three rows A, B, C in table R.

@@ -2,16 +2,20 @@
 #include "platform/report/designer.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/preview.h"
+#include "platform/windowplacement.h"
 
 #include "tests/support/recordingdialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -293,4 +297,90 @@ TEST_F(DesignerTest, ABadFileIsRefusedAndUnsavedChangesAreAsked)
     designer.reject();
     EXPECT_EQ(dialogs.questions(), QStringList{QStringLiteral("Saglabāt izmaiņas?")});
     EXPECT_FALSE(designer.isVisible());
+}
+
+TEST(DesignerWindow, ANewLayoutIsAskedForOnCloseAndCanBeKeptSavedOrDropped)
+{
+    Sample s;
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    enum class Reply { Stay, Drop, Save };
+    struct Case
+    {
+        Reply reply;
+        bool stillOpen;
+        bool saved;
+    };
+    const Case cases[]
+            = {{Reply::Stay, true, false}, {Reply::Drop, false, false}, {Reply::Save, false, true}};
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("Jauna%1.QR2").arg(int(c.reply)));
+        ReportDesigner designer(s.data, {});
+        QTimer::singleShot(0, [] {
+            auto *wizard = qobject_cast<NewReportWizard *>(QApplication::activeModalWidget());
+            ASSERT_NE(wizard, nullptr);
+            wizard->fieldList()->item(0)->setCheckState(Qt::Checked);
+            wizard->accept();
+        });
+        designer.newReport(QString(), true);
+        ASSERT_TRUE(designer.isModified());
+        designer.show();
+        dialogs.clear();
+        switch (c.reply) {
+        case Reply::Stay:
+            dialogs.answerCancel();
+            break;
+        case Reply::Drop:
+            dialogs.answerNo();
+            break;
+        case Reply::Save:
+            dialogs.answerYes();
+            dialogs.answerFile(path);
+            break;
+        }
+        // The window's close button.
+        designer.close();
+        EXPECT_EQ(dialogs.questions(), QStringList{QStringLiteral("Saglabāt izmaiņas?")});
+        EXPECT_TRUE(dialogs.shown().first().withCancel);
+        EXPECT_EQ(designer.isVisible(), c.stillOpen) << int(c.reply);
+        EXPECT_EQ(QFile::exists(path), c.saved) << int(c.reply);
+        EXPECT_EQ(dialogs.pendingAnswers(), 0);
+        if (designer.isVisible()) {
+            dialogs.answerNo();
+            designer.close();
+        }
+    }
+}
+
+TEST(DesignerWindow, FrameIsPlacedInsideTheWorkArea)
+{
+    const QRect work(0, 30, 1366, 738);
+    const QMargins frame(8, 31, 8, 8);
+    struct Case
+    {
+        QSize client;
+        QPoint centre;
+        QRect expected;
+    };
+    const Case cases[] = {
+            // Centred over a strip at the top: the title bar stays on the screen.
+            {{1100, 600}, {683, 80}, {126, 30, 1116, 639}},
+            // Taller and wider than the screen: the work area, no more.
+            {{1400, 750}, {683, 400}, work},
+            // Near the lower right corner: moved in.
+            {{400, 300}, {1300, 740}, {950, 429, 416, 339}},
+            // Room enough: centred.
+            {{400, 300}, {683, 400}, {476, 231, 416, 339}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::frameOnScreen(work, c.client, c.centre, frame), c.expected)
+                << c.client.width() << "x" << c.client.height();
+
+    // The designer, bigger than this screen, opens with its frame on it.
+    Sample s;
+    ReportDesigner designer(s.data, {});
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(QRect(designer.pos(), designer.size())))
+            << designer.x() << "," << designer.y();
+    EXPECT_GE(designer.y(), available.top());
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -153,6 +154,24 @@ TEST_F(StartupRun, AtliktEndsTheProgramWithoutALogonRecord)
     EXPECT_EQ(MainFormDati, nullptr);
     EXPECT_EQ(StartForm, nullptr);
     EXPECT_EQ(PasswordDlg, nullptr);
+}
+
+TEST_F(StartupRun, QtsOwnButtonsAreLatvianWhileTheProgramRuns)
+{
+    const auto yesNo = [] {
+        QMessageBox box(
+                QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                           box.button(QMessageBox::No)->text().remove(QLatin1Char('&'))};
+    };
+    QStringList during;
+    runStartup({{dialogUp, [&] {
+                     during = yesNo();
+                     PasswordDlg->BtAtlikt->click();
+                 }}});
+    EXPECT_EQ(during, (QStringList{QStringLiteral("Jā"), QStringLiteral("Nē")}));
+    // Whatever runs in this process afterwards gets Qt's own texts back.
+    EXPECT_EQ(yesNo(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
 }
 
 TEST_F(StartupRun, WrongPasswordThenAtlikt)

@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +59,22 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
     delete ImportsNoBankam;
     o_apmaksEdit = nullptr;
     core::windowRegistry().clear();
+}
+
+TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)
+{
+    PaymentsFixture f;
+    QTemporaryDir dir;
+    TImportsNoBankam window(nullptr, f.session);
+    for (const char *reader : {"btISO", "btFidaVista"}) {
+        f.dialogs.clear();
+        // A file that is not there: asked for, then refused.
+        f.dialogs.answerFile(dir.filePath(QStringLiteral("nav.xml")));
+        window.findChild<QPushButton *>(reader)->click();
+        ASSERT_FALSE(f.dialogs.shown().isEmpty()) << reader;
+        const platform::FileDialogRequest asked = f.dialogs.shown().first().file;
+        EXPECT_EQ(asked.caption, QStringLiteral("Kur atrodas ISO formāta xml fails ?")) << reader;
+        EXPECT_EQ(asked.filter, QStringLiteral("XML faili|*.XML")) << reader;
+        EXPECT_EQ(asked.defaultExtension, QStringLiteral("XML")) << reader;
+    }
 }

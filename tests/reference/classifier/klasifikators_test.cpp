@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,6 +138,19 @@ TEST_F(KlasifikatorsTest, TheMenuItemsOpenTheOneWindowCaptionedPerTable)
     EXPECT_EQ(Klasifikators->frameGeometry().topLeft(), QPoint(0, main.frameGeometry().height()));
     EXPECT_EQ(Klasifikators->maximumWidth(), main.frameGeometry().width());
     delete Klasifikators;
+}
+
+TEST_F(KlasifikatorsTest, EveryColumnTitleFitsItsColumn)
+{
+    for (const char *table : {"N_AGENTS", "N_BANKA"}) {
+        TKlasifikators *w = open(QString::fromLatin1(table));
+        const QHeaderView *header = w->grid()->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i)
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+                    << table << " "
+                    << w->grid()->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+        w->hide();
+    }
 }
 
 TEST_F(KlasifikatorsTest, RightsAtEachActivationQuickSearchAndDeletePositions)

@@ -5,6 +5,7 @@
 #include "reference/clients/klientssaraksts.h"
 #include "tests/reference/clients/clientsfixture.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -58,6 +59,18 @@ TEST(ClientList, LetterTabsAreCaseSensitiveAndThePlaceholderIsListedButRefused)
               (QStringList{QStringLiteral("Šis ir sistēmas parametrs, labot nedrīkst !!!"),
                            QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!")}));
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISN=1")), 1);
+}
+
+TEST(ClientList, EveryColumnTitleFitsItsColumn)
+{
+    ClientsFixture f;
+    Tn_klientsSaraksts w(nullptr);
+    w.show();
+    const QHeaderView *header = w.grid()->horizontalHeader();
+    ASSERT_EQ(header->count(), 7);
+    for (int i = 0; i < header->count(); ++i)
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+                << w.grid()->model()->headerData(i, Qt::Horizontal).toString().toStdString();
 }
 
 TEST(ClientList, SearchLooksAtCodeThenNameStartThenAnyPartOfTheName)

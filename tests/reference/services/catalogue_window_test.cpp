@@ -7,6 +7,7 @@
 #include "tests/reference/services/servicesfixture.h"
 #include "tests/support/defaultlocale.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -126,6 +127,49 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
     w.copyService();
     EXPECT_FALSE(w.SaveService());
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Kods nedrīkst atkārtoties !!!"));
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, NewServiceInAnEmptyCatalogueOpensTheEditorAndAsksForTheGroup)
+{
+    Tn_prece &w = open();
+    w.show();
+    ASSERT_EQ(w.selectedGroup(), 0);
+    // F6's menu item, as the button does.
+    const auto actions = w.findChildren<QAction *>();
+    const auto f6 = std::find_if(actions.begin(), actions.end(), [](QAction *a) {
+        return a->shortcut() == QKeySequence(Qt::Key_F6);
+    });
+    ASSERT_NE(f6, actions.end());
+    (*f6)->trigger();
+    ASSERT_EQ(w.Lappuses->currentWidget(), w.tabDati);
+    EXPECT_TRUE(w.Lappuses->isTabEnabled(1));
+    w.tabDati->findChild<QLineEdit *>(QStringLiteral("GNOS"))->setText(QStringLiteral("Kopija"));
+    EXPECT_FALSE(w.SaveService());
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Obligāti jāizvēlās preces grupa !!!")});
+    EXPECT_EQ(w.Lappuses->currentWidget(), w.tabDati);
+
+    // Chosen in the editor: the placeholder group takes it.
+    auto *group = w.tabDati->findChild<QComboBox *>(QStringLiteral("ISPRGRUPA"));
+    group->setCurrentIndex(group->findData(1));
+    ASSERT_TRUE(w.SaveService());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ISPRGRUPA FROM N_PRECE WHERE GNOS='Kopija'")).toInt(),
+              1);
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, CaptionFollowsTheGroupNamedInItsDialog)
+{
+    Tn_prece &w = open();
+    w.show();
+    QTimer::singleShot(0, [&] {
+        w.groupDialog()->GNOS->setText(QStringLiteral("Konsultācijas"));
+        w.groupDialog()->btSaglabat->click();
+    });
+    w.newTopGroup();
+    EXPECT_EQ(w.TreeView1->currentItem()->text(0), QStringLiteral("Konsultācijas"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Grupa : Konsultācijas"));
     w.hide();
 }
 
@@ -295,5 +339,32 @@ TEST_F(CatalogueWindow, SearchStepsThroughHitsAndFilterNarrowsTreeAndList)
     w.applyFilter();
     EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
     EXPECT_EQ(column(w, QStringLiteral("GNOS")).size(), 2);
+    w.hide();
+}
+
+TEST_F(CatalogueWindow, DeletingAServiceAnotherWorkstationChangesSaysWhy)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int s = addService(g, QStringLiteral("Alfa"));
+    Tn_prece &w = open();
+    w.show();
+    fb::Database other(session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction holding(other);
+    holding.startIfNeeded();
+    fb::Query(holding, QStringLiteral("UPDATE N_PRECE SET KODS='X' WHERE ISN=:I"))
+            .exec({{QStringLiteral("I"), s}});
+
+    dialogs.answerYes();
+    w.deleteService();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const QString shown = dialogs.messages().first();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(
+            "Dzšaana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!\n\n"
+            "Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet vēlreiz.\n")))
+            << shown.toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("cita darbstacija")), 1);
+    holding.rollback();
+    EXPECT_EQ(count(QStringLiteral("N_PRECE"), QStringLiteral("ISN=%1").arg(s)), 1);
     w.hide();
 }

@@ -8,6 +8,8 @@
 #include "tests/support/xlsxread.h"
 
 #include <QFile>
+#include <QImage>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,62 @@ TEST(ClientBalance, OpeningBalancePaymentsAndOverdueDays)
     EXPECT_EQ(trimmed(doc.itemTexts("QRExpr7")), QStringList({"130.00"}));
     EXPECT_EQ(doc.itemTexts("qrKlPZSummaPerioda"), QStringList({"50.00", "10.00"}));
     EXPECT_EQ(doc.itemTexts("QRDBText3").value(0), "SIA Piemērs PVN kods :LV400 Reģ.Nr :400");
+}
+
+TEST(ClientBalance, ColumnTitlesFitTheirColumnsAndTheHeaderAndStayApart)
+{
+    FixedReportFixture f;
+    TPrKlBilance r(f.session);
+    const report::Band &header = *r.QuickRep1.band(report::BandKind::ColumnHeader);
+    // Each printed line of each title, in mm, wrapped as printed at 600 dots to the inch.
+    QImage page(1, 1, QImage::Format_RGB32);
+    const double dotsPerMm = 600 / 25.4;
+    page.setDotsPerMeterX(qRound(dotsPerMm * 1000));
+    page.setDotsPerMeterY(qRound(dotsPerMm * 1000));
+    struct Line
+    {
+        QString title;
+        QRectF rect;
+    };
+    QList<Line> lines;
+    for (const auto &item : header.items()) {
+        if (item->kind != report::ItemKind::Label)
+            continue;
+        const std::string title = item->text.toStdString();
+        QTextLayout layout(item->text, item->font, &page);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        double y = 0;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(item->rect.width() * dotsPerMm);
+            const double width = l.naturalTextWidth() / dotsPerMm;
+            EXPECT_LE(width, item->rect.width()) << title;
+            const double left = item->alignment & Qt::AlignRight ? item->rect.right() - width
+                                : item->alignment & Qt::AlignHCenter
+                                        ? item->rect.center().x() - width / 2
+                                        : item->rect.left();
+            lines.append({item->text,
+                          QRectF(left, item->rect.top() + y, width, l.height() / dotsPerMm)});
+            y += l.height() / dotsPerMm;
+        }
+        layout.endLayout();
+        EXPECT_LE(y, item->rect.height()) << title;
+        EXPECT_LE(item->rect.bottom(), header.height) << title;
+    }
+    ASSERT_GE(lines.size(), 14);
+    // Lines of two titles side by side keep two millimetres between them, so none reads on
+    // into its neighbour.
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        for (qsizetype j = i + 1; j < lines.size(); ++j) {
+            const QRectF &a = lines[i].rect;
+            const QRectF &b = lines[j].rect;
+            if (lines[i].title == lines[j].title || a.bottom() <= b.top() || b.bottom() <= a.top())
+                continue;
+            EXPECT_GE(std::max(b.left() - a.right(), a.left() - b.right()), 2.0)
+                    << lines[i].title.toStdString() << " / " << lines[j].title.toStdString();
+        }
 }
 
 TEST(ClientBalance, OpenInvoiceCountsOverdueToTodayOrPeriodEnd)

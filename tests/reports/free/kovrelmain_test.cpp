@@ -272,11 +272,14 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
         printed = d;
     };
     int browsedRows = 0, firstWidth = 0;
+    QStringList dates;
     QTimer::singleShot(0, [&] {
         for (QWidget *tw : QApplication::topLevelWidgets())
             if (auto *b = qobject_cast<TSQLBrow *>(tw); b && b->isVisible()) {
                 b->FormActivate();
                 browsedRows = b->grid()->model() ? b->grid()->model()->rowCount() : -1;
+                for (int r = 0; r < browsedRows; ++r)
+                    dates << b->grid()->model()->index(r, 0).data().toString();
                 firstWidth = b->grid()->columnWidth(0);
                 b->spSaveClick();
             }
@@ -284,6 +287,8 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
     w->MakeAtskaite();
     EXPECT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join("\n").toStdString();
     EXPECT_EQ(browsedRows, 3);
+    // A date shows no midnight time; a time of day stays, as the exports write them.
+    EXPECT_EQ(dates, (QStringList{"01.03.2024", "02.03.2024 14:30:00", "03.03.2024"}));
     EXPECT_EQ(firstWidth, 600);
     EXPECT_EQ(c.columns[0].field.PixelWidth, 600) << "kept by the save button";
     ASSERT_GT(printed.pageCount(), 0);
