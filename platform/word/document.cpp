@@ -1,5 +1,6 @@
 #include "platform/word/document.h"
 
+#include "platform/dialogs.h"
 #include "platform/word/office.h"
 #include "platform/word/package.h"
 
@@ -578,8 +579,13 @@ void Document::show() const
     package();
     if (m_state->savedPath.isEmpty())
         throw DocumentError(QStringLiteral("The document has not been saved"));
+    // The document is made and saved; a desktop without a handler for it is no failure.
     if (!platform::openDocument(m_state->savedPath))
-        throw DocumentError(QStringLiteral("Cannot open %1").arg(m_state->savedPath));
+        platform::dialogs().message(
+                QStringLiteral("Dokuments saglabāts failā:\n%1\n\nŠajā datorā .docx failiem "
+                               "nav norādīta programma; atveriet to ar teksta redaktoru, kas "
+                               "lasa Word dokumentus.")
+                        .arg(QDir::toNativeSeparators(m_state->savedPath)));
 }
 
 void Document::printOut(const QString &printer) const

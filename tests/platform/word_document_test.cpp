@@ -1,4 +1,5 @@
 #include "tests/platform/word_fixture.h"
+#include "tests/support/recordingdialogs.h"
 
 #include <QFile>
 
@@ -124,10 +125,17 @@ TEST(WordDocument, SavesOnlyToNewFilesAndShowsTheOutput)
     });
     doc.save(f.path(QStringLiteral("out.docx")));
     doc.show();
-    word::Document::setOpener([](const QString &) { return false; });
-    EXPECT_THROW(doc.show(), word::DocumentError);
-    word::Document::setOpener(nullptr);
     EXPECT_EQ(shown, QStringList{f.path(QStringLiteral("out.docx"))});
+
+    // No handler on the desktop: the document is there, and the user learns where, in Latvian.
+    testsupport::RecordingDialogs dialogs;
+    word::Document::setOpener([](const QString &) { return false; });
+    EXPECT_NO_THROW(doc.show());
+    word::Document::setOpener(nullptr);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Dokuments saglabāts failā:\n" + f.path(QStringLiteral("out.docx"))
+                          + "\n\nŠajā datorā .docx failiem nav norādīta programma; atveriet "
+                            "to ar teksta redaktoru, kas lasa Word dokumentus."});
 
     doc.close();
     EXPECT_FALSE(doc.isOpen());
