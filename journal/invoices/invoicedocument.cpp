@@ -354,8 +354,8 @@ QString BuildInvoiceDocument(TMainFormDati &session,
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
     // The header's row even without service lines: an invoice of expenses only still shows its
     // client, number, totals and advance.
-    main += QStringLiteral(" FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = "
-                           "N_KLIENTS.ISN "
+    main += QStringLiteral(" FROM O_PAVOUT_HD "
+                           "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
                            "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
                            "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN "
                            "LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND "
