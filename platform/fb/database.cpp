@@ -901,17 +901,17 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         }
         p.null = false;
         auto refuse = [&](const QString &why) {
-            throw DbError(QStringLiteral("Parameter :%1 %2").arg(name, why));
+            throw DbError(QStringLiteral("Parametra :%1 vērtība %2").arg(name, why));
         };
         auto setText = [&](const QByteArray &bytes) {
             // Longer text would be cut (its length travels in 16 bits) or truncated by the server.
             if (bytes.size() > MaxTextBytes)
-                refuse(QStringLiteral("is %1 bytes long, more than %2 bytes a text can hold")
+                refuse(QStringLiteral("ir %1 baitu gara, vairāk nekā tekstā ietilpst (%2)")
                                .arg(bytes.size())
                                .arg(MaxTextBytes));
             const qsizetype column = m_inMeta->getLength(&st, i);
             if ((type == SQL_VARYING || type == SQL_TEXT) && bytes.size() > column)
-                refuse(QStringLiteral("is %1 bytes long, more than its column's %2")
+                refuse(QStringLiteral("ir %1 baitu gara, vairāk nekā laukā ietilpst (%2)")
                                .arg(bytes.size())
                                .arg(column));
             p.bytes = bytes;
@@ -971,7 +971,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
             const double d = v.toDouble();
             const bool exact = type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
             if (exact && !std::isfinite(d))
-                refuse(QStringLiteral("is not a number"));
+                refuse(QStringLiteral("nav skaitlis"));
             if (exact && scale < 0) {
                 // Exact decimal: round half away from zero at the column's scale.
                 const double r = d * std::pow(10.0, -scale);
@@ -980,7 +980,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
                                      : type == SQL_LONG ? 2147483647.5
                                                         : 9223372036854775807.0; // 2^63
                 if (std::fabs(r) >= limit)
-                    refuse(QStringLiteral("%1 does not fit its column").arg(d, 0, 'g', 17));
+                    refuse(QStringLiteral("%1 neietilpst laukā").arg(d, 0, 'g', 17));
                 const qint64 raw = std::llround(r + std::copysign(RoundingNudge, r));
                 setFixed(SQL_INT64, scale, &raw, sizeof raw);
             } else {

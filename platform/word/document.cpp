@@ -30,7 +30,7 @@ bool isLegacyDoc(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("Cannot open %1").arg(path));
+        throw DocumentError(QStringLiteral("Nevar atvērt failu %1").arg(path));
     const QByteArray head = f.read(8);
     return head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) || head.startsWith("{\\rtf");
 }
@@ -190,21 +190,21 @@ QString Range::text() const
 void Range::setText(const QString &text)
 {
     if (!m_pkg || m_pkg->closed)
-        throw DocumentError(QStringLiteral("The document is closed"));
+        throw DocumentError(QStringLiteral("Dokuments ir aizvērts"));
     detail::setText(*m_pkg, m_extent, text);
 }
 
 int Range::replaceAll(const QString &findText, const QString &replacement)
 {
     if (!m_pkg || m_pkg->closed)
-        throw DocumentError(QStringLiteral("The document is closed"));
+        throw DocumentError(QStringLiteral("Dokuments ir aizvērts"));
     return detail::replaceAll(*m_pkg, m_extent, findText, replacement);
 }
 
 Range Range::through(const Range &last) const
 {
     const auto refuse = [] {
-        return DocumentError(QStringLiteral("The paragraphs do not follow one another"));
+        return DocumentError(QStringLiteral("Rindkopas neseko viena otrai"));
     };
     if (!m_pkg || m_pkg != last.m_pkg || m_extent.isContainer() || last.m_extent.isContainer())
         throw refuse();
@@ -227,7 +227,7 @@ QDomElement Table::rowElement(int row) const
 {
     const QList<QDomElement> rows = detail::tableRows(m_table);
     if (row < 1 || row > rows.size())
-        throw DocumentError(QStringLiteral("The table has no row %1").arg(row));
+        throw DocumentError(QStringLiteral("Tabulā nav %1. rindas").arg(row));
     return rows.at(row - 1);
 }
 
@@ -245,7 +245,7 @@ Range Table::cell(int row, int column) const
 {
     const QList<QDomElement> cells = detail::rowCells(rowElement(row));
     if (column < 1 || column > cells.size())
-        throw DocumentError(QStringLiteral("Row %1 has no cell %2").arg(row).arg(column));
+        throw DocumentError(QStringLiteral("Tabulas %1. rindā nav %2. šūnas").arg(row).arg(column));
     Range r;
     r.m_pkg = m_pkg;
     r.m_extent.container = cells.at(column - 1);
@@ -275,7 +275,7 @@ QList<Range> Table::copyRowAbove(int sourceRow, int targetRow)
     const QList<QDomElement> rows = detail::tableRows(m_table);
     if (sourceRow < 1 || sourceRow > rows.size() || targetRow < 1 || targetRow > rows.size())
         throw DocumentError(
-                QStringLiteral("The table has no row %1").arg(std::max(sourceRow, targetRow)));
+                QStringLiteral("Tabulā nav %1. rindas").arg(std::max(sourceRow, targetRow)));
     QDomElement target = rows.at(targetRow - 1);
     QDomElement copy = rows.at(sourceRow - 1).cloneNode(true).toElement();
     detail::makeCopyUnique(*m_pkg, copy, false);
@@ -301,14 +301,13 @@ void Document::setOpener(DocumentOpener o)
 Document Document::open(const QString &templatePath)
 {
     if (!QFileInfo(templatePath).isFile())
-        throw DocumentError(QStringLiteral("File not found: %1").arg(templatePath));
+        throw DocumentError(QStringLiteral("Fails nav atrasts: %1").arg(templatePath));
     QString path = templatePath;
     if (isLegacyDoc(templatePath)) {
         if (!officeAvailable())
-            throw DocumentError(
-                    QStringLiteral("%1 is a Word 97-2003 document; LibreOffice is needed to "
-                                   "convert it")
-                            .arg(templatePath));
+            throw DocumentError(QStringLiteral("%1 ir Word 97-2003 dokuments; tā pārveidošanai "
+                                               "vajadzīgs LibreOffice")
+                                        .arg(templatePath));
         path = docxFromDoc(templatePath);
     }
     auto state = std::make_shared<State>();
@@ -320,7 +319,7 @@ Document Document::open(const QString &templatePath)
     if (root.tagName() != QLatin1StringView("w:document")
         || root.attribute(QStringLiteral("xmlns:w")) != MainNs
         || root.firstChildElement(QStringLiteral("w:body")).isNull())
-        throw DocumentError(QStringLiteral("%1: unsupported document structure").arg(templatePath));
+        throw DocumentError(QStringLiteral("%1: neatbalstīta dokumenta uzbūve").arg(templatePath));
     detail::raiseIdFloor(pkg, root);
     for (const detail::Relationship &rel : pkg.relationships(pkg.mainPart)) {
         if (!rel.external
@@ -349,7 +348,7 @@ QString Document::templatePath() const
 Package &Document::package() const
 {
     if (!isOpen())
-        throw DocumentError(QStringLiteral("No document is open"));
+        throw DocumentError(QStringLiteral("Neviens dokuments nav atvērts"));
     return *m_state->pkg;
 }
 
@@ -563,8 +562,8 @@ void Document::save(const QString &outputPath)
     Package &pkg = package();
     const QString key = sameFileKey(outputPath);
     if (key == sameFileKey(m_state->templatePath) || key == sameFileKey(m_state->openedPath))
-        throw DocumentError(
-                QStringLiteral("The template %1 is never overwritten").arg(m_state->templatePath));
+        throw DocumentError(QStringLiteral("Šablonu %1 nepārraksta; dokumentu saglabā citā failā")
+                                    .arg(m_state->templatePath));
     writePackage(pkg, outputPath);
     m_state->savedPath = outputPath;
 }
@@ -578,7 +577,7 @@ void Document::show() const
 {
     package();
     if (m_state->savedPath.isEmpty())
-        throw DocumentError(QStringLiteral("The document has not been saved"));
+        throw DocumentError(QStringLiteral("Dokuments vēl nav saglabāts"));
     // The document is made and saved; a desktop without a handler for it is no failure.
     if (!platform::openDocument(m_state->savedPath))
         platform::dialogs().message(
@@ -593,7 +592,7 @@ void Document::printOut(const QString &printer) const
     Package &pkg = package();
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     const QString path = dir.filePath(QStringLiteral("print.docx"));
     writePackage(pkg, path);
     printWithOffice(path, printer);
@@ -604,7 +603,7 @@ void Document::exportPdf(const QString &pdfPath) const
     Package &pkg = package();
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     const QString path = dir.filePath(QStringLiteral("export.docx"));
     writePackage(pkg, path);
     convertToPdf(path, pdfPath);
