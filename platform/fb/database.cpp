@@ -293,7 +293,7 @@ void Database::connect()
 void Database::create(const QString &defaultCharset, const QString &collation, int pageSize)
 {
     if (m_attachment)
-        throw DbError(QStringLiteral("Database is already connected"));
+        throw DbError(QStringLiteral("Savienojums ar datu bāzi jau ir atvērts"));
     const QByteArray base = buildDpb();
     const QByteArray dpb = guarded([&] {
         Status st;
@@ -405,7 +405,7 @@ void Transaction::start()
     if (m_transaction)
         return;
     if (!database().connected())
-        throw DbError(QStringLiteral("Database not connected"));
+        throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
     guarded([&] {
         Status st;
         const Disposed<IXpbBuilder> tpb(
@@ -1120,7 +1120,7 @@ FieldValue Query::field(const QString &name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(name));
     return field(i);
 }
 
