@@ -32,4 +32,10 @@ inline QString errorMessage(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
+// Our own line, then the system's own text (a library's, LibreOffice's) on a line of its own.
+inline QString withSystemText(const QString &ours, const QString &systemText)
+{
+    return systemText.isEmpty() ? ours : ours + QLatin1Char('\n') + systemText;
+}
+
 } // namespace platform

@@ -17,7 +17,8 @@ namespace {
 
 [[noreturn]] void fail(const QString &archivePath, const QString &reason)
 {
-    throw Error(QStringLiteral("%1: %2").arg(archivePath, reason));
+    throw Error(
+            withSystemText(QStringLiteral("Nevar izveidot arhīvu %1").arg(archivePath), reason));
 }
 
 } // namespace
@@ -28,7 +29,7 @@ void ZipSingleFile(const QString &archivePath, const QString &filePath, const QS
     const QString source = localPath(filePath);
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.isFile())
-        fail(archivePath, QStringLiteral("no file %1").arg(filePath));
+        fail(archivePath, QStringLiteral("Nav faila %1").arg(filePath));
 
     // Reserves a private name beside the archive; libzip writes there and keeps its mode.
     QTemporaryFile temporary(target + QStringLiteral(".XXXXXX"));
@@ -67,7 +68,7 @@ void ZipSingleFile(const QString &archivePath, const QString &filePath, const QS
         fail(archivePath, reason);
     }
     if (std::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0)
-        fail(archivePath, QStringLiteral("cannot replace the archive"));
+        fail(archivePath, QStringLiteral("Nevar aizstāt iepriekšējo arhīvu"));
     temporary.setAutoRemove(false);
 }
 

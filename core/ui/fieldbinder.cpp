@@ -108,7 +108,7 @@ void FieldBinder::load()
     for (Binding &b : m_bindings) {
         const fb::Column *column = columnOf(m_data, b.column);
         if (!column)
-            throw fb::DbError(QStringLiteral("Field '%1' not found").arg(b.column));
+            throw fb::DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(b.column));
         const fb::FieldValue field = m_data.field(b.column);
         const QString text = field.isNull()    ? QString()
                              : b.decimals >= 0 ? FormatDecimal(field.asDouble(), b.decimals)

@@ -1,5 +1,6 @@
 #include "documents/templates/wordtemplates.h"
 
+#include "documents/templates/folders.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/fb/connectionsettings.h"
@@ -181,13 +182,13 @@ FetchedRows fetchAll(fb::Query &query)
 
 QString filledDocumentsFolder()
 {
-    const QString folder
-            = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                      .filePath(QStringLiteral("documents"));
-    if (!QDir().mkpath(folder))
-        throw platform::Error(QStringLiteral("Nevar izveidot mapi %1").arg(folder));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
+    // Beside the program's other data (~/.local/share/Corvantis/); documents made before lay
+    // under the organisation's folder and move here once.
+    return privateFolder(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                    + QStringLiteral("/Corvantis/documents"),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                    .filePath(QStringLiteral("documents")));
 }
 
 QString newFilledDocumentPath(const QString &templatePath)

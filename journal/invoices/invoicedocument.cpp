@@ -3,6 +3,7 @@
 #include "core/procs/dates.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
+#include "documents/templates/folders.h"
 #include "documents/templates/wordtemplates.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
@@ -62,21 +63,32 @@ void writeTemplatePaths(const QString &key,
         registry.writeString(settings.at(i).value, paths.at(i));
 }
 
-bool askMissingTemplates(const QList<TemplateSetting> &settings, QStringList &paths)
+QStringList askMissingTemplates(const QList<TemplateSetting> &settings, QStringList &paths)
 {
+    QStringList used;
     bool all = true;
     for (qsizetype i = 0; i < settings.size(); ++i) {
-        if (!paths.at(i).isEmpty() && QFileInfo(paths.at(i)).isFile())
-            continue;
-        platform::FileDialogRequest request;
-        request.caption = settings.at(i).title;
-        request.initialPath = QDir::current().filePath(settings.at(i).presetName);
-        request.filter = QStringLiteral("DOC faili|*.DOC");
-        request.defaultExtension = QStringLiteral("DOC");
-        paths[i] = platform::dialogs().openFile(request);
+        const TemplateSetting &s = settings.at(i);
+        if (paths.at(i).isEmpty()) {
+            const QString proposed = documents::proposedTemplate(
+                    QFileInfo(s.presetName).completeBaseName() + QStringLiteral(".docx"));
+            if (!proposed.isEmpty()) {
+                used << proposed;
+                continue;
+            }
+        }
+        if (paths.at(i).isEmpty() || !QFileInfo(paths.at(i)).isFile()) {
+            platform::FileDialogRequest request;
+            request.caption = s.title;
+            request.initialPath = QDir::current().filePath(s.presetName);
+            request.filter = QStringLiteral("Word dokumenti|*.docx;*.doc");
+            request.defaultExtension = QStringLiteral("docx");
+            paths[i] = platform::dialogs().openFile(request);
+        }
         all = all && !paths.at(i).isEmpty() && QFileInfo(paths.at(i)).isFile();
+        used << paths.at(i);
     }
-    return all;
+    return all ? used : QStringList();
 }
 
 QString periodInWords(const QDate &from, const QDate &to, bool english)
@@ -142,7 +154,9 @@ QString totalsColumns(const DocumentTotals &t)
            + sqlLiteral(quotedAmount(t.net)) + QStringLiteral(" BEZPVNSUMMA, ")
            + sqlLiteral(quotedAmount(t.vat)) + QStringLiteral(" PVNKOPSUMMA, ")
            + sqlLiteral(quotedAmount(money(t.net + t.vat - t.advance)))
-           + QStringLiteral(" KOPSUMMA, ");
+           + QStringLiteral(" KOPSUMMA, ")
+           + sqlLiteral(bareAmount(money(t.net + t.vat - t.advance)))
+           + QStringLiteral(" KOPSUMMA_NUM, ");
 }
 
 double clientAdvance(TMainFormDati &session, int client)
@@ -170,13 +184,14 @@ QString PrintInvoiceDocument(TMainFormDati &session,
         return QString();
     const QList<TemplateSetting> settings = invoiceTemplateSettings();
     QStringList paths = readTemplatePaths(InvoiceKey, settings);
-    if (!askMissingTemplates(settings, paths)) {
+    const QStringList used = askMissingTemplates(settings, paths);
+    if (used.isEmpty()) {
         platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
         return QString();
     }
     InvoiceTemplates templates;
     for (int i = 0; i < 4; ++i)
-        templates.paths[i] = paths.at(i);
+        templates.paths[i] = used.at(i);
     const QString made = BuildInvoiceDocument(session, templates, invoice, periodFrom, periodTo);
     writeTemplatePaths(InvoiceKey, settings, paths);
     return made;
@@ -337,8 +352,19 @@ QString BuildInvoiceDocument(TMainFormDati &session,
             "AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN AND O_PAVOUT_HD.ISLIETA = N_LIETA.ISN AND "
             "O_PAVOUT_DT.ISPRECE = N_PRECE.ISN AND ");
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
-    main += joins + QStringLiteral("O_PAVOUT_DT.ISPRECE!=") + discountService
-            + QStringLiteral(" AND (N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND O_PAVOUT_HD.ISN=")
+    // The header's row even without service lines: an invoice of expenses only still shows its
+    // client, number, totals and advance.
+    main += QStringLiteral(" FROM O_PAVOUT_HD "
+                           "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
+                           "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                           "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN "
+                           "LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND "
+                           "O_PAVOUT_DT.ISPRECE!=")
+            + discountService
+            + QStringLiteral(" AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
+                             "N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) "
+                             "LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+                             "WHERE O_PAVOUT_HD.ISN=")
             + k + order;
 
     const QString second

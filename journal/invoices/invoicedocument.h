@@ -38,9 +38,12 @@ QStringList readTemplatePaths(const QString &key, const QList<TemplateSetting> &
 void writeTemplatePaths(const QString &key,
                         const QList<TemplateSetting> &settings,
                         const QStringList &paths);
-// Each path whose file does not exist is asked for with the journal's DOC file dialog; a
-// cancelled dialog empties it. True when every file then exists.
-bool askMissingTemplates(const QList<TemplateSetting> &settings, QStringList &paths);
+// The files to use for the settings' `paths`. A setting that names no template takes the one
+// the program proposes (the office's own copy or the shipped one, of the preset's name as .docx)
+// and stays empty; a named file that does not exist is asked for with the journal's DOC file
+// dialog, whose answer replaces the setting (a cancelled dialog empties it). Empty when a file
+// is still missing.
+QStringList askMissingTemplates(const QList<TemplateSetting> &settings, QStringList &paths);
 
 // The service period in words: "2024. gada janvāris-marts", in English "2024. year
 // January-March"; only one month name when both ends lie in the same month.
@@ -58,7 +61,8 @@ QString hoursMinutesSql(const QString &column, const QString &alias);
 // The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian.
 QString contractColumns(bool english);
 // The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
-// the advance), each followed by ", ".
+// the advance), then KOPSUMMA_NUM, the amount to pay with a point whatever the locale, for the
+// amount-in-words markers; each followed by ", ".
 struct DocumentTotals
 {
     double hours = 0;

@@ -335,19 +335,25 @@ MakeInvoiceDraftDocuments(TMainFormDati &session, int client, const SelectionCon
 {
     const QList<TemplateSetting> settings = draftTemplateSettings();
     QStringList paths = readTemplatePaths(JournalKey, settings);
-    if (!askMissingTemplates(settings, paths)) {
+    const QStringList used = askMissingTemplates(settings, paths);
+    if (used.isEmpty()) {
         platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
         return {};
     }
     InvoiceTemplates templates;
     for (int i = 0; i < 4; ++i)
-        templates.paths[i] = paths.at(i);
+        templates.paths[i] = used.at(i);
 
     platform::BusyCursor busy;
     const QList<DraftCase> cases = draftCases(session, client, conditions);
 
-    // Drafts lie beside the template with expenses; a name that would lead elsewhere is refused.
-    const QDir folder = QFileInfo(templates.path(InvoiceTemplates::WithExpenses)).absoluteDir();
+    // Drafts lie beside the office's template with expenses; beside a proposed one (the shipped
+    // folder may be read-only) they go to the documents folder. A name that would lead elsewhere
+    // is refused.
+    const QDir folder
+            = paths.at(InvoiceTemplates::WithExpenses).isEmpty()
+                      ? QDir(documents::filledDocumentsFolder())
+                      : QFileInfo(templates.path(InvoiceTemplates::WithExpenses)).absoluteDir();
     QStringList made;
     int n = 0;
     for (const DraftCase &row : cases) {
@@ -394,7 +400,8 @@ QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
                                     all.at(InvoiceTemplates::WithoutExpenses)};
     settings[0].title = QStringLiteral("Izvēlaties rēķina projekta šablonu ar izdevumiem");
     QStringList paths = readTemplatePaths(JournalKey, settings);
-    if (!askMissingTemplates(settings, paths)) {
+    const QStringList used = askMissingTemplates(settings, paths);
+    if (used.isEmpty()) {
         platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
         return {};
     }
@@ -412,7 +419,7 @@ QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
     QStringList made;
     for (const auto &[client, caseKey] : std::as_const(rows)) {
         const QString draft
-                = BuildInvoiceDraft(session, paths.at(0), paths.at(1), client, caseKey, conditions);
+                = BuildInvoiceDraft(session, used.at(0), used.at(1), client, caseKey, conditions);
         if (!draft.isEmpty())
             made << draft;
     }

@@ -314,7 +314,7 @@ void Database::connect()
 void Database::create(const QString &defaultCharset, const QString &collation, int pageSize)
 {
     if (m_attachment)
-        throw DbError(QStringLiteral("Database is already connected"));
+        throw DbError(QStringLiteral("Savienojums ar datu bāzi jau ir atvērts"));
     const QByteArray base = buildDpb();
     const QByteArray dpb = guarded([&] {
         Status st;
@@ -426,7 +426,7 @@ void Transaction::start()
     if (m_transaction)
         return;
     if (!database().connected())
-        throw DbError(QStringLiteral("Database not connected"));
+        throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
     guarded([&] {
         Status st;
         const Disposed<IXpbBuilder> tpb(
@@ -922,17 +922,17 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         }
         p.null = false;
         auto refuse = [&](const QString &why) {
-            throw DbError(QStringLiteral("Parameter :%1 %2").arg(name, why));
+            throw DbError(QStringLiteral("Parametra :%1 vērtība %2").arg(name, why));
         };
         auto setText = [&](const QByteArray &bytes) {
             // Longer text would be cut (its length travels in 16 bits) or truncated by the server.
             if (bytes.size() > MaxTextBytes)
-                refuse(QStringLiteral("is %1 bytes long, more than %2 bytes a text can hold")
+                refuse(QStringLiteral("ir %1 baitu gara, vairāk nekā tekstā ietilpst (%2)")
                                .arg(bytes.size())
                                .arg(MaxTextBytes));
             const qsizetype column = m_inMeta->getLength(&st, i);
             if ((type == SQL_VARYING || type == SQL_TEXT) && bytes.size() > column)
-                refuse(QStringLiteral("is %1 bytes long, more than its column's %2")
+                refuse(QStringLiteral("ir %1 baitu gara, vairāk nekā laukā ietilpst (%2)")
                                .arg(bytes.size())
                                .arg(column));
             p.bytes = bytes;
@@ -994,7 +994,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
             // No column may hold NaN or an infinity, a DOUBLE PRECISION one no more than a
             // NUMERIC: every sum and comparison over it would go wrong.
             if (!std::isfinite(d))
-                refuse(QStringLiteral("is not a number"));
+                refuse(QStringLiteral("nav skaitlis"));
             if (exact && scale < 0) {
                 // Exact decimal: round half away from zero at the column's scale.
                 const double r = d * std::pow(10.0, -scale);
@@ -1003,7 +1003,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
                                      : type == SQL_LONG ? 2147483647.5
                                                         : 9223372036854775807.0; // 2^63
                 if (std::fabs(r) >= limit)
-                    refuse(QStringLiteral("%1 does not fit its column").arg(d, 0, 'g', 17));
+                    refuse(QStringLiteral("%1 neietilpst laukā").arg(d, 0, 'g', 17));
                 const qint64 raw = std::llround(r + std::copysign(RoundingNudge, r));
                 setFixed(SQL_INT64, scale, &raw, sizeof raw);
             } else {
@@ -1143,7 +1143,7 @@ FieldValue Query::field(const QString &name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(name));
     return field(i);
 }
 

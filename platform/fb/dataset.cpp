@@ -188,7 +188,7 @@ FieldValue DataSet::field(const QString &name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(name));
     return field(i);
 }
 
@@ -253,7 +253,7 @@ void DataSet::edit()
 {
     requireBrowse("edit");
     if (m_current < 0)
-        throw DbError(QStringLiteral("No current record to edit"));
+        throw DbError(QStringLiteral("Nav izvēlēts ieraksts, ko labot"));
     m_buffer = rowValues(m_current);
     m_state = State::Edit;
 }
@@ -264,7 +264,7 @@ void DataSet::setValue(const QString &name, const QVariant &value)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(name));
     m_buffer[i] = value;
     Q_EMIT rowChanged(m_current);
 }
@@ -390,7 +390,7 @@ void DataSet::remove()
 {
     requireBrowse("delete");
     if (m_current < 0)
-        throw DbError(QStringLiteral("No current record to delete"));
+        throw DbError(QStringLiteral("Nav izvēlēts ieraksts, ko dzēst"));
     if (m_deleteSql.isEmpty())
         throw DbError(QStringLiteral("No delete statement"));
     m_buffer = rowValues(m_current);

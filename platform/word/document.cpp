@@ -1,5 +1,6 @@
 #include "platform/word/document.h"
 
+#include "platform/dialogs.h"
 #include "platform/word/office.h"
 #include "platform/word/package.h"
 
@@ -29,7 +30,7 @@ bool isLegacyDoc(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("Cannot open %1").arg(path));
+        throw DocumentError(QStringLiteral("Nevar atvērt failu %1").arg(path));
     const QByteArray head = f.read(8);
     return head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) || head.startsWith("{\\rtf");
 }
@@ -189,21 +190,21 @@ QString Range::text() const
 void Range::setText(const QString &text)
 {
     if (!m_pkg || m_pkg->closed)
-        throw DocumentError(QStringLiteral("The document is closed"));
+        throw DocumentError(QStringLiteral("Dokuments ir aizvērts"));
     detail::setText(*m_pkg, m_extent, text);
 }
 
 int Range::replaceAll(const QString &findText, const QString &replacement)
 {
     if (!m_pkg || m_pkg->closed)
-        throw DocumentError(QStringLiteral("The document is closed"));
+        throw DocumentError(QStringLiteral("Dokuments ir aizvērts"));
     return detail::replaceAll(*m_pkg, m_extent, findText, replacement);
 }
 
 Range Range::through(const Range &last) const
 {
     const auto refuse = [] {
-        return DocumentError(QStringLiteral("The paragraphs do not follow one another"));
+        return DocumentError(QStringLiteral("Rindkopas neseko viena otrai"));
     };
     if (!m_pkg || m_pkg != last.m_pkg || m_extent.isContainer() || last.m_extent.isContainer())
         throw refuse();
@@ -226,7 +227,7 @@ QDomElement Table::rowElement(int row) const
 {
     const QList<QDomElement> rows = detail::tableRows(m_table);
     if (row < 1 || row > rows.size())
-        throw DocumentError(QStringLiteral("The table has no row %1").arg(row));
+        throw DocumentError(QStringLiteral("Tabulā nav %1. rindas").arg(row));
     return rows.at(row - 1);
 }
 
@@ -244,7 +245,7 @@ Range Table::cell(int row, int column) const
 {
     const QList<QDomElement> cells = detail::rowCells(rowElement(row));
     if (column < 1 || column > cells.size())
-        throw DocumentError(QStringLiteral("Row %1 has no cell %2").arg(row).arg(column));
+        throw DocumentError(QStringLiteral("Tabulas %1. rindā nav %2. šūnas").arg(row).arg(column));
     Range r;
     r.m_pkg = m_pkg;
     r.m_extent.container = cells.at(column - 1);
@@ -281,7 +282,7 @@ QList<Range> Table::copyRowAbove(int sourceRow, int targetRow)
     const QList<QDomElement> rows = detail::tableRows(m_table);
     if (sourceRow < 1 || sourceRow > rows.size() || targetRow < 1 || targetRow > rows.size())
         throw DocumentError(
-                QStringLiteral("The table has no row %1").arg(std::max(sourceRow, targetRow)));
+                QStringLiteral("Tabulā nav %1. rindas").arg(std::max(sourceRow, targetRow)));
     TableRow source;
     source.m_row = rows.at(sourceRow - 1);
     TableRow target;
@@ -292,7 +293,7 @@ QList<Range> Table::copyRowAbove(int sourceRow, int targetRow)
 QList<Range> Table::copyRowAbove(const TableRow &source, const TableRow &target)
 {
     if (source.isNull() || target.isNull() || target.m_row.parentNode().isNull())
-        throw DocumentError(QStringLiteral("The row is not in the table"));
+        throw DocumentError(QStringLiteral("Rinda nav tabulā"));
     QDomElement copy = source.m_row.cloneNode(true).toElement();
     detail::makeCopyUnique(*m_pkg, copy, false);
     target.m_row.parentNode().insertBefore(copy, target.m_row);
@@ -310,7 +311,7 @@ void Table::deleteRow(const TableRow &row)
 {
     QDomElement tr = row.m_row;
     if (tr.parentNode().isNull())
-        throw DocumentError(QStringLiteral("The row is not in the table"));
+        throw DocumentError(QStringLiteral("Rinda nav tabulā"));
     tr.parentNode().removeChild(tr);
     if (detail::tableRows(m_table).isEmpty() && !m_table.parentNode().isNull())
         m_table.parentNode().removeChild(m_table);
@@ -326,14 +327,13 @@ void Document::setOpener(DocumentOpener o)
 Document Document::open(const QString &templatePath)
 {
     if (!QFileInfo(templatePath).isFile())
-        throw DocumentError(QStringLiteral("File not found: %1").arg(templatePath));
+        throw DocumentError(QStringLiteral("Fails nav atrasts: %1").arg(templatePath));
     QString path = templatePath;
     if (isLegacyDoc(templatePath)) {
         if (!officeAvailable())
-            throw DocumentError(
-                    QStringLiteral("%1 is a Word 97-2003 document; LibreOffice is needed to "
-                                   "convert it")
-                            .arg(templatePath));
+            throw DocumentError(QStringLiteral("%1 ir Word 97-2003 dokuments; tā pārveidošanai "
+                                               "vajadzīgs LibreOffice")
+                                        .arg(templatePath));
         path = docxFromDoc(templatePath);
     }
     auto state = std::make_shared<State>();
@@ -345,7 +345,7 @@ Document Document::open(const QString &templatePath)
     if (root.tagName() != QLatin1StringView("w:document")
         || root.attribute(QStringLiteral("xmlns:w")) != MainNs
         || root.firstChildElement(QStringLiteral("w:body")).isNull())
-        throw DocumentError(QStringLiteral("%1: unsupported document structure").arg(templatePath));
+        throw DocumentError(QStringLiteral("%1: neatbalstīta dokumenta uzbūve").arg(templatePath));
     detail::raiseIdFloor(pkg, root);
     for (const detail::Relationship &rel : pkg.relationships(pkg.mainPart)) {
         if (!rel.external
@@ -374,7 +374,7 @@ QString Document::templatePath() const
 Package &Document::package() const
 {
     if (!isOpen())
-        throw DocumentError(QStringLiteral("No document is open"));
+        throw DocumentError(QStringLiteral("Neviens dokuments nav atvērts"));
     return *m_state->pkg;
 }
 
@@ -588,8 +588,8 @@ void Document::save(const QString &outputPath)
     Package &pkg = package();
     const QString key = sameFileKey(outputPath);
     if (key == sameFileKey(m_state->templatePath) || key == sameFileKey(m_state->openedPath))
-        throw DocumentError(
-                QStringLiteral("The template %1 is never overwritten").arg(m_state->templatePath));
+        throw DocumentError(QStringLiteral("Šablonu %1 nepārraksta; dokumentu saglabā citā failā")
+                                    .arg(m_state->templatePath));
     writePackage(pkg, outputPath);
     m_state->savedPath = outputPath;
 }
@@ -603,9 +603,14 @@ void Document::show() const
 {
     package();
     if (m_state->savedPath.isEmpty())
-        throw DocumentError(QStringLiteral("The document has not been saved"));
+        throw DocumentError(QStringLiteral("Dokuments vēl nav saglabāts"));
+    // The document is made and saved; a desktop without a handler for it is no failure.
     if (!platform::openDocument(m_state->savedPath))
-        throw DocumentError(QStringLiteral("Cannot open %1").arg(m_state->savedPath));
+        platform::dialogs().message(
+                QStringLiteral("Dokuments saglabāts failā:\n%1\n\nŠajā datorā .docx failiem "
+                               "nav norādīta programma; atveriet to ar teksta redaktoru, kas "
+                               "lasa Word dokumentus.")
+                        .arg(QDir::toNativeSeparators(m_state->savedPath)));
 }
 
 void Document::printOut(const QString &printer) const
@@ -613,7 +618,7 @@ void Document::printOut(const QString &printer) const
     Package &pkg = package();
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     const QString path = dir.filePath(QStringLiteral("print.docx"));
     writePackage(pkg, path);
     printWithOffice(path, printer);
@@ -624,7 +629,7 @@ void Document::exportPdf(const QString &pdfPath) const
     Package &pkg = package();
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     const QString path = dir.filePath(QStringLiteral("export.docx"));
     writePackage(pkg, path);
     convertToPdf(path, pdfPath);

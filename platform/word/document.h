@@ -137,7 +137,8 @@ public:
     // Writes the document to a new file; refuses the template's own path.
     void save(const QString &outputPath);
     QString savedPath() const;
-    // Opens the last saved file for the user.
+    // Opens the last saved file for the user; when the desktop has no handler for it, tells the
+    // user where it was saved.
     void show() const;
     // Prints through LibreOffice on the named printer, or the default one when empty.
     void printOut(const QString &printer = QString()) const;

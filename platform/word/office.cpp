@@ -98,13 +98,14 @@ std::optional<QByteArray> withoutExternalLinks(const QByteArray &rels, const QSt
             writer.writeCharacters(reader.text().toString());
             break;
         case QXmlStreamReader::DTD:
-            throw DocumentError(QStringLiteral("%1: DTD not allowed").arg(name));
+            throw DocumentError(QStringLiteral("%1: DTD nav atļauts").arg(name));
         default:
             break;
         }
     }
     if (reader.hasError())
-        throw DocumentError(QStringLiteral("%1: XML error: %2").arg(name, reader.errorString()));
+        throw DocumentError(platform::withSystemText(QStringLiteral("%1: XML kļūda").arg(name),
+                                                     reader.errorString()));
     writer.writeEndDocument();
     if (!dropped)
         return std::nullopt;
@@ -126,7 +127,7 @@ void dropExternalLinks(const QString &path)
     int error = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
     if (!archive)
-        throw DocumentError(QStringLiteral("Cannot read %1").arg(path));
+        throw DocumentError(QStringLiteral("Nevar nolasīt %1").arg(path));
     const auto fail = [&](const QString &message) {
         zip_discard(archive);
         throw DocumentError(message);
@@ -137,7 +138,7 @@ void dropExternalLinks(const QString &path)
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
-            fail(QStringLiteral("Cannot read %1").arg(path));
+            fail(QStringLiteral("Nevar nolasīt %1").arg(path));
         const QString name = QString::fromUtf8(st.name);
         if (!name.endsWith(QStringLiteral(".rels"), Qt::CaseInsensitive))
             continue;
@@ -152,7 +153,7 @@ void dropExternalLinks(const QString &path)
         if (file)
             zip_fclose(file);
         if (got < 0 || zip_uint64_t(got) != st.size)
-            fail(QStringLiteral("%1: cannot read %2").arg(path, name));
+            fail(QStringLiteral("%1: nevar nolasīt %2").arg(path, name));
         std::optional<QByteArray> cleaned;
         try {
             cleaned = withoutExternalLinks(data, name);
@@ -167,11 +168,11 @@ void dropExternalLinks(const QString &path)
         if (!src || zip_file_replace(archive, zip_uint64_t(i), src, 0) < 0) {
             if (src)
                 zip_source_free(src);
-            fail(QStringLiteral("Cannot write %1").arg(path));
+            fail(QStringLiteral("Nevar ierakstīt %1").arg(path));
         }
     }
     if (zip_close(archive) != 0)
-        fail(QStringLiteral("Cannot write %1").arg(path));
+        fail(QStringLiteral("Nevar ierakstīt %1").arg(path));
 }
 
 // Runs LibreOffice in its own process group, so that a run past the time limit is ended with
@@ -180,14 +181,14 @@ void runOffice(const QStringList &args, const QString &workDir)
 {
     const QString program = officeProgram();
     if (program.isEmpty())
-        throw DocumentError(QStringLiteral("LibreOffice (soffice) is not installed"));
+        throw DocumentError(QStringLiteral("Nav uzstādīts LibreOffice (soffice)"));
     QTemporaryDir profile;
     if (!profile.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     QDir().mkpath(profile.filePath(QStringLiteral("user")));
     QFile settings(profile.filePath(QStringLiteral("user/registrymodifications.xcu")));
     if (!settings.open(QIODevice::WriteOnly) || settings.write(ProfileSettings) < 0)
-        throw DocumentError(QStringLiteral("Cannot prepare the LibreOffice profile"));
+        throw DocumentError(QStringLiteral("Nevar sagatavot LibreOffice profilu"));
     settings.close();
 
     QStringList full{QStringLiteral("-env:UserInstallation=")
@@ -209,8 +210,8 @@ void runOffice(const QStringList &args, const QString &workDir)
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(30000))
-        throw DocumentError(
-                QStringLiteral("Cannot start LibreOffice: %1").arg(process.errorString()));
+        throw DocumentError(platform::withSystemText(QStringLiteral("Nevar palaist LibreOffice"),
+                                                     process.errorString()));
     const qint64 pid = process.processId();
     if (!process.waitForFinished(g_timeoutMs)) {
         if (pid > 0)
@@ -218,12 +219,13 @@ void runOffice(const QStringList &args, const QString &workDir)
         process.kill();
         process.waitForFinished(5000);
         throw DocumentError(
-                QStringLiteral("LibreOffice did not finish within %1 s").arg(g_timeoutMs / 1000));
+                QStringLiteral("LibreOffice nepabeidza darbu %1 s laikā").arg(g_timeoutMs / 1000));
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw DocumentError(QStringLiteral("LibreOffice failed (exit code %1): %2")
-                                    .arg(process.exitCode())
-                                    .arg(tail(process.readAll())));
+        throw DocumentError(platform::withSystemText(
+                QStringLiteral("LibreOffice beidza darbu ar kļūdu (kods %1)")
+                        .arg(process.exitCode()),
+                tail(process.readAll())));
 }
 
 // Replaces target by source only once source is complete.
@@ -232,11 +234,11 @@ void moveInto(const QString &source, const QString &target)
     const QString staging = target + QStringLiteral(".part");
     QFile::remove(staging);
     if (!QFile::copy(source, staging))
-        throw DocumentError(QStringLiteral("Cannot write %1").arg(target));
+        throw DocumentError(QStringLiteral("Nevar ierakstīt %1").arg(target));
     QFile::remove(target);
     if (!QFile::rename(staging, target)) {
         QFile::remove(staging);
-        throw DocumentError(QStringLiteral("Cannot write %1").arg(target));
+        throw DocumentError(QStringLiteral("Nevar ierakstīt %1").arg(target));
     }
 }
 
@@ -271,15 +273,15 @@ void convertWithOffice(const QString &input, const QString &output, const QStrin
 {
     const QFileInfo in(input);
     if (!in.isFile())
-        throw DocumentError(QStringLiteral("File not found: %1").arg(input));
+        throw DocumentError(QStringLiteral("Fails nav atrasts: %1").arg(input));
     QTemporaryDir work;
     if (!work.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     // A fixed name in a private folder: the user's file name never reaches the command line.
     const QString suffix = in.suffix().toLower();
     const QString copy = work.filePath(QStringLiteral("document.") + suffix);
     if (!QFile::copy(input, copy))
-        throw DocumentError(QStringLiteral("Cannot read %1").arg(input));
+        throw DocumentError(QStringLiteral("Nevar nolasīt %1").arg(input));
     dropExternalLinks(copy);
     const QString outDir = work.filePath(QStringLiteral("out"));
     QDir().mkpath(outDir);
@@ -288,7 +290,7 @@ void convertWithOffice(const QString &input, const QString &output, const QStrin
     const QString ext = filter.section(QLatin1Char(':'), 0, 0);
     const QString produced = QDir(outDir).filePath(QStringLiteral("document.") + ext);
     if (!QFileInfo(produced).isFile())
-        throw DocumentError(QStringLiteral("LibreOffice could not convert %1").arg(input));
+        throw DocumentError(QStringLiteral("LibreOffice nevarēja pārveidot %1").arg(input));
     moveInto(produced, output);
 }
 
@@ -296,13 +298,13 @@ QString docxFromDoc(const QString &docPath, const QString &cacheFolder)
 {
     const QFileInfo info(docPath);
     if (!info.isFile())
-        throw DocumentError(QStringLiteral("File not found: %1").arg(docPath));
+        throw DocumentError(QStringLiteral("Fails nav atrasts: %1").arg(docPath));
     const QString folder = cacheFolder.isEmpty()
                                    ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                                              + QStringLiteral("/converted-templates")
                                    : cacheFolder;
     if (!QDir().mkpath(folder))
-        throw DocumentError(QStringLiteral("Cannot create %1").arg(folder));
+        throw DocumentError(QStringLiteral("Nevar izveidot %1").arg(folder));
     const QByteArray key
             = (info.absoluteFilePath() + QLatin1Char('\n') + QString::number(info.size())
                + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch()))
@@ -325,11 +327,11 @@ void printWithOffice(const QString &documentPath, const QString &printer)
 {
     QTemporaryDir work;
     if (!work.isValid())
-        throw DocumentError(QStringLiteral("Cannot create a temporary folder"));
+        throw DocumentError(QStringLiteral("Nevar izveidot pagaidu mapi"));
     const QString copy = work.filePath(QStringLiteral("document.")
                                        + QFileInfo(documentPath).suffix().toLower());
     if (!QFile::copy(documentPath, copy))
-        throw DocumentError(QStringLiteral("Cannot read %1").arg(documentPath));
+        throw DocumentError(QStringLiteral("Nevar nolasīt %1").arg(documentPath));
     dropExternalLinks(copy);
     if (printer.isEmpty())
         runOffice({QStringLiteral("-p"), copy}, work.path());

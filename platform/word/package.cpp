@@ -50,7 +50,8 @@ parseXml(const QByteArray &bytes, const QString &partName, platform::xml::LimitG
         throw DocumentError(QStringLiteral("%1: %2").arg(partName, *reason));
     // Malformed: said before a tree is built that would be thrown away.
     if (!xmlError.isEmpty())
-        throw DocumentError(QStringLiteral("%1: XML error: %2").arg(partName, xmlError));
+        throw DocumentError(
+                platform::withSystemText(QStringLiteral("%1: XML kļūda").arg(partName), xmlError));
     QDomDocument doc;
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
@@ -86,16 +87,16 @@ parseXml(const QByteArray &bytes, const QString &partName, platform::xml::LimitG
                             reader.processingInstructionData().toString()));
             break;
         case QXmlStreamReader::DTD:
-            throw DocumentError(QStringLiteral("%1: DTD not allowed").arg(partName));
+            throw DocumentError(QStringLiteral("%1: DTD nav atļauts").arg(partName));
         default:
             break;
         }
     }
     if (reader.hasError())
-        throw DocumentError(
-                QStringLiteral("%1: XML error: %2").arg(partName, reader.errorString()));
+        throw DocumentError(platform::withSystemText(QStringLiteral("%1: XML kļūda").arg(partName),
+                                                     reader.errorString()));
     if (doc.documentElement().isNull())
-        throw DocumentError(QStringLiteral("%1: no root element").arg(partName));
+        throw DocumentError(QStringLiteral("%1: nav saknes elementa").arg(partName));
     return doc;
 }
 
@@ -142,7 +143,8 @@ std::shared_ptr<Package> Package::read(const QString &path)
         zip_error_init_with_code(&ze, error);
         const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        throw DocumentError(QStringLiteral("Cannot open %1: %2").arg(path, msg));
+        throw DocumentError(
+                platform::withSystemText(QStringLiteral("Nevar atvērt %1").arg(path), msg));
     }
     auto pkg = std::make_shared<Package>();
     pkg->sourcePath = path;
@@ -152,13 +154,14 @@ std::shared_ptr<Package> Package::read(const QString &path)
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
             if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
-                throw DocumentError(zipMessage(archive));
+                throw DocumentError(platform::withSystemText(
+                        QStringLiteral("Nevar nolasīt %1").arg(path), zipMessage(archive)));
             const QString name = QString::fromUtf8(st.name);
             if (name.endsWith(QLatin1Char('/')))
                 continue;
             total += st.size;
             if (total > MaxTotalSize)
-                throw DocumentError(QStringLiteral("%1: the document is too large").arg(path));
+                throw DocumentError(QStringLiteral("%1: dokuments ir pārāk liels").arg(path));
             if (isXmlPart(name) && st.size > zip_uint64_t(platform::xml::MaxPartBytes))
                 throw DocumentError(
                         QStringLiteral("%1: %2: %3")
@@ -166,16 +169,16 @@ std::shared_ptr<Package> Package::read(const QString &path)
                                      name,
                                      platform::xml::tooLargeReason(platform::xml::MaxPartBytes)));
             if (pkg->m_entries.contains(name))
-                throw DocumentError(
-                        QStringLiteral("%1: the entry %2 appears twice").arg(path, name));
+                throw DocumentError(QStringLiteral("%1: daļa %2 atkārtojas").arg(path, name));
             QByteArray data(qsizetype(st.size), Qt::Uninitialized);
             zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
             if (!file)
-                throw DocumentError(zipMessage(archive));
+                throw DocumentError(platform::withSystemText(
+                        QStringLiteral("Nevar nolasīt %1").arg(path), zipMessage(archive)));
             const zip_int64_t got = zip_fread(file, data.data(), st.size);
             zip_fclose(file);
             if (got < 0 || zip_uint64_t(got) != st.size)
-                throw DocumentError(QStringLiteral("%1: cannot read %2").arg(path, name));
+                throw DocumentError(QStringLiteral("%1: nevar nolasīt %2").arg(path, name));
             pkg->m_order.append(name);
             pkg->m_entries.insert(name, data);
         }
@@ -186,13 +189,13 @@ std::shared_ptr<Package> Package::read(const QString &path)
     zip_discard(archive);
 
     if (!pkg->contains(QStringLiteral("[Content_Types].xml")))
-        throw DocumentError(QStringLiteral("%1 is not a Word document").arg(path));
+        throw DocumentError(QStringLiteral("%1 nav Word dokuments").arg(path));
     for (const Relationship &rel : pkg->relationships(QString())) {
         if (!rel.external && rel.type.endsWith(QStringLiteral("/officeDocument")))
             pkg->mainPart = resolveTarget(QString(), rel.target);
     }
     if (pkg->mainPart.isEmpty() || !pkg->contains(pkg->mainPart))
-        throw DocumentError(QStringLiteral("%1 is not a Word document").arg(path));
+        throw DocumentError(QStringLiteral("%1 nav Word dokuments").arg(path));
     return pkg;
 }
 
@@ -206,7 +209,7 @@ void Package::write(const QString &path)
     zip_t *archive
             = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
-        throw DocumentError(QStringLiteral("Cannot create %1").arg(path));
+        throw DocumentError(QStringLiteral("Nevar izveidot %1").arg(path));
     QStringList order = m_order;
     order.removeAll(QStringLiteral("[Content_Types].xml"));
     order.prepend(QStringLiteral("[Content_Types].xml"));
@@ -223,13 +226,15 @@ void Package::write(const QString &path)
                 zip_source_free(src);
             const QString msg = zipMessage(archive);
             zip_discard(archive);
-            throw DocumentError(QStringLiteral("Cannot write %1: %2").arg(path, msg));
+            throw DocumentError(
+                    platform::withSystemText(QStringLiteral("Nevar ierakstīt %1").arg(path), msg));
         }
     }
     if (zip_close(archive) != 0) {
         const QString msg = zipMessage(archive);
         zip_discard(archive);
-        throw DocumentError(QStringLiteral("Cannot write %1: %2").arg(path, msg));
+        throw DocumentError(
+                platform::withSystemText(QStringLiteral("Nevar ierakstīt %1").arg(path), msg));
     }
 }
 
@@ -268,7 +273,7 @@ QDomDocument &Package::xml(const QString &name)
     if (!m_entries.contains(name)) {
         // Relationship parts may be missing; they start empty.
         if (!name.endsWith(QStringLiteral(".rels")))
-            throw DocumentError(QStringLiteral("The document has no part %1").arg(name));
+            throw DocumentError(QStringLiteral("Dokumentā nav daļas %1").arg(name));
         QDomDocument doc = parseXml(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" "
                                                       "standalone=\"yes\"?><Relationships xmlns=\"")
                                             + RelsNs.toUtf8() + QByteArrayLiteral("\"/>"),

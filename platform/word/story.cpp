@@ -362,7 +362,7 @@ QDomElement splitParagraphBefore(Package &pkg, QDomNode node)
         child = clone;
         parent = grand;
     }
-    throw DocumentError(QStringLiteral("Text outside a paragraph"));
+    throw DocumentError(QStringLiteral("Teksts ārpus rindkopas"));
 }
 
 void mergeWithNext(const QDomElement &p)

@@ -390,8 +390,8 @@ void Tn_klientsSaraksts::templateCommand()
     platform::FileDialogRequest request;
     request.caption = QStringLiteral("Izvēlaties šablonu");
     request.initialPath = QDir(QDir::currentPath()).filePath(QStringLiteral("Ligums.doc"));
-    request.filter = QStringLiteral("DOC faili|*.DOC;");
-    request.defaultExtension = QStringLiteral("DOC");
+    request.filter = QStringLiteral("Word dokumenti|*.docx;*.doc");
+    request.defaultExtension = QStringLiteral("docx");
     const QString path = platform::dialogs().openFile(request);
     if (path.isEmpty())
         return;

@@ -1,4 +1,6 @@
+#include "platform/zip.h"
 #include "tests/platform/word_fixture.h"
+#include "tests/support/recordingdialogs.h"
 
 #include <QFile>
 
@@ -124,10 +126,17 @@ TEST(WordDocument, SavesOnlyToNewFilesAndShowsTheOutput)
     });
     doc.save(f.path(QStringLiteral("out.docx")));
     doc.show();
-    word::Document::setOpener([](const QString &) { return false; });
-    EXPECT_THROW(doc.show(), word::DocumentError);
-    word::Document::setOpener(nullptr);
     EXPECT_EQ(shown, QStringList{f.path(QStringLiteral("out.docx"))});
+
+    // No handler on the desktop: the document is there, and the user learns where, in Latvian.
+    testsupport::RecordingDialogs dialogs;
+    word::Document::setOpener([](const QString &) { return false; });
+    EXPECT_NO_THROW(doc.show());
+    word::Document::setOpener(nullptr);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Dokuments saglabāts failā:\n" + f.path(QStringLiteral("out.docx"))
+                          + "\n\nŠajā datorā .docx failiem nav norādīta programma; atveriet "
+                            "to ar teksta redaktoru, kas lasa Word dokumentus."});
 
     doc.close();
     EXPECT_FALSE(doc.isOpen());
@@ -138,13 +147,35 @@ TEST(WordDocument, SavesOnlyToNewFilesAndShowsTheOutput)
 
 TEST(WordDocument, RefusesWhatIsNotAWordDocument)
 {
+    // The user reads the refusal: a Latvian line naming the file, the library's own text after it.
     WordFixture f;
     QFile junk(f.path(QStringLiteral("junk.docx")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a zip");
     junk.close();
-    EXPECT_THROW(word::Document::open(junk.fileName()), word::DocumentError);
-    EXPECT_THROW(word::Document::open(f.path(QStringLiteral("missing.docx"))), word::DocumentError);
+    const QString plainZip = f.path(QStringLiteral("plain.docx"));
+    platform::ZipSingleFile(plainZip, junk.fileName(), QStringLiteral("a.txt"));
+    const QString missing = f.path(QStringLiteral("missing.docx"));
+    const struct
+    {
+        QString path;
+        QString firstLine;
+        bool libraryText;
+    } cases[] = {
+            {junk.fileName(), "Nevar atvērt " + junk.fileName(), true},
+            {missing, "Fails nav atrasts: " + missing, false},
+            {plainZip, plainZip + " nav Word dokuments", false},
+    };
+    for (const auto &c : cases) {
+        QString message;
+        try {
+            word::Document::open(c.path);
+        } catch (const word::DocumentError &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message.section(u'\n', 0, 0), c.firstLine) << message.toStdString();
+        EXPECT_EQ(message.count(u'\n'), c.libraryText ? 1 : 0) << message.toStdString();
+    }
 }
 
 TEST(WordDocument, OutputOfAMacroTemplateIsAPlainDocumentWithoutMacros)

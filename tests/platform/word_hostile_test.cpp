@@ -157,7 +157,7 @@ TEST(WordHostile, ExternalLinksAndTheDatabasePasswordNeverReachLibreOffice)
         message = refusal([&] { word::convertToPdf(docx, f.path(QStringLiteral("out.pdf"))); });
     }
 
-    EXPECT_TRUE(message.contains(QStringLiteral("exit code 3"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("(kods 3)"))) << message.toStdString();
     QFile password(f.path(QStringLiteral("password.txt")));
     ASSERT_TRUE(password.open(QIODevice::ReadOnly));
     EXPECT_EQ(password.readAll(), QByteArray("unset|unset|unset"));
@@ -213,5 +213,5 @@ TEST(WordHostile, IdsAtTheTopOfTheRangeAndRepeatedEntries)
     file.close();
     EXPECT_TRUE(refusal([&] {
                     word::Document::open(path);
-                }).contains(QStringLiteral("word/media/image10.png appears twice")));
+                }).contains(QStringLiteral("daļa word/media/image10.png atkārtojas")));
 }

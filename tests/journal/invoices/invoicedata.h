@@ -77,6 +77,36 @@ struct InvoiceData
                       {{"K", client}, {"N", number}, {"F", fixedFee}});
     }
 
+    int addInvoice(int client, int contract, int caseKey)
+    {
+        return insert("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, NUMURS) "
+                      "VALUES (:K, :G, :L, '2024-04-30', 'RK57') RETURNING ISN",
+                      {{"K", client}, {"G", contract}, {"L", caseKey}});
+    }
+    void addInvoiceLine(int invoice,
+                        int service,
+                        double price,
+                        double quantity,
+                        double discount,
+                        const QString &text)
+    {
+        exec("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, "
+             "KOMENTARS, PAKALP_DAT) VALUES (:H, :P, :C, :D, :A, 21, :T, '2024-04-10')",
+             {{"H", invoice},
+              {"P", service},
+              {"C", price},
+              {"D", quantity},
+              {"A", discount},
+              {"T", text}});
+    }
+    // A payment of `amount` left over entirely as the client's advance.
+    void addAdvance(int client, double amount)
+    {
+        exec("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+             "PARPALIKUMS) VALUES (:K, 1, '2024-03-01', 'A1', :S, :S)",
+             {{"K", client}, {"S", amount}});
+    }
+
     struct Entry
     {
         int client = 0, caseKey = 0, contract = 0, service = 0;

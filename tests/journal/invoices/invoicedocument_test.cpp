@@ -46,12 +46,7 @@ struct InvoiceDocumentFixture : DocumentFixture
         tran().commitRetaining();
     }
 
-    int addInvoice()
-    {
-        return data.insert("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, NUMURS) "
-                           "VALUES (:K, :G, :L, '2024-04-30', 'RK57') RETURNING ISN",
-                           {{"K", client}, {"G", contract}, {"L", caseKey}});
-    }
+    int addInvoice() { return data.addInvoice(client, contract, caseKey); }
     void addLine(int invoice,
                  int service,
                  double price,
@@ -59,22 +54,9 @@ struct InvoiceDocumentFixture : DocumentFixture
                  double discount = 0,
                  const QString &text = "Darbs")
     {
-        data.exec(
-                "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, "
-                "KOMENTARS, PAKALP_DAT) VALUES (:H, :P, :C, :D, :A, 21, :T, '2024-04-10')",
-                {{"H", invoice},
-                 {"P", service},
-                 {"C", price},
-                 {"D", quantity},
-                 {"A", discount},
-                 {"T", text}});
+        data.addInvoiceLine(invoice, service, price, quantity, discount, text);
     }
-    void addAdvance(double amount)
-    {
-        data.exec("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
-                  "PARPALIKUMS) VALUES (:K, 1, '2024-03-01', 'A1', :S, :S)",
-                  {{"K", client}, {"S", amount}});
-    }
+    void addAdvance(double amount) { data.addAdvance(client, amount); }
     QMap<QString, QString> make(int invoice, QDate from = {2024, 4, 1}, QDate to = {2024, 4, 30})
     {
         tran().commitRetaining();
@@ -213,6 +195,43 @@ TEST(InvoiceDocument, LinesExpensesAndClientTextsReachTheDocument)
     EXPECT_EQ(f.shownPaths, QStringList{f.made});
 }
 
+TEST(InvoiceDocument, InvoicesOfOnlyExpensesOrOnlyServicesFillTheirHeader)
+{
+    struct Case
+    {
+        const char *name;
+        bool services, expenses;
+        const char *net, *vat, *total, *chosen;
+    };
+    const Case cases[] = {
+            {"expenses only", false, true, "31.00", "6.51", "-12.49", "ArIzdevumiemArAtlaidi"},
+            {"services only", true, false, "100.00", "21.00", "71.00", "BezIzdevumiemArAtlaidi"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceDocumentFixture f;
+        const int inv = f.addInvoice();
+        if (c.services)
+            f.addLine(inv, f.data.service, 100, 1);
+        if (c.expenses)
+            f.addLine(inv, f.data.expense, 15.5, 2, 0, "Nodeva");
+        f.addAdvance(50);
+        const QMap<QString, QString> fields = f.make(inv);
+        EXPECT_EQ(fields.value("Šablons"), c.chosen);
+        EXPECT_EQ(fields.value("KLIENTS"), "SIA \"Ozols\"");
+        EXPECT_EQ(fields.value("NUMURS"), "RK57");
+        EXPECT_EQ(fields.value("PERIODS"), "01.04.2024-30.04.2024");
+        EXPECT_EQ(fields.value("LIGUMS_GNOS"), "Līgums");
+        EXPECT_EQ(fields.value("LIETA_GNOS"), "Strīds");
+        EXPECT_EQ(fields.value("BEZPVNSUMMA"), c.net);
+        EXPECT_EQ(fields.value("PVNKOPSUMMA"), c.vat);
+        EXPECT_EQ(fields.value("ATLAIDE_TXT"), "Avanss/Retainer");
+        EXPECT_EQ(fields.value("ATLAIDESUMMA"), "50");
+        EXPECT_EQ(fields.value("KOPSUMMA"), c.total);
+        EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    }
+}
+
 TEST(InvoiceDocument, LanguageChoosesPeriodWordsAndContractTexts)
 {
     struct Case
@@ -282,19 +301,27 @@ TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
     EXPECT_TRUE(journal::PrintInvoiceDocument(f.session, 0, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
 
-    // A cancelled dialog: nothing made, nothing stored.
+    // Settings naming files that are gone; a cancelled dialog: nothing made, nothing stored.
+    const QStringList values{"RekinaProjektaFailsArIzdevumiem",
+                             "RekinaProjektaFailsArIzdevumiemArAtlaidi",
+                             "RekinaProjektaFailsBezIzdevumiem",
+                             "RekinaProjektaFailsBezIzdevumiemArAtlaidi"};
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_pavout", true));
+    for (const QString &v : values)
+        reg.writeString(v, f.dir.filePath("nav.docx"));
     for (int i = 0; i < 4; ++i)
         f.dialogs.answerFile(i == 2 ? QString() : f.templates.paths[i]);
     EXPECT_TRUE(
             journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
     ASSERT_EQ(f.dialogs.shown().size(), 5);
     EXPECT_EQ(f.dialogs.shown()[0].text, "Izvēlaties rēķina šablonu ar izdevumiem");
-    EXPECT_EQ(f.dialogs.shown()[0].file.filter, "DOC faili|*.DOC");
+    EXPECT_EQ(f.dialogs.shown()[0].file.filter, "Word dokumenti|*.docx;*.doc");
     EXPECT_EQ(f.dialogs.shown()[3].file.initialPath,
               QDir::current().filePath("CorvantisRekinsBezIzdevumiemArAtlaidi.doc"));
     EXPECT_EQ(f.dialogs.messages(), QStringList{"DOC fails nav atrodams !!!"});
-    platform::Registry reg;
-    EXPECT_FALSE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_pavout", false));
+    for (const QString &v : values)
+        EXPECT_EQ(reg.readString(v).value_or(""), f.dir.filePath("nav.docx"));
 
     // All chosen: the document, and the paths kept for next time.
     f.dialogs.clear();
@@ -303,7 +330,6 @@ TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
     const QString made = journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
     ASSERT_FALSE(made.isEmpty());
     EXPECT_EQ(DocumentFixture::fieldsOf(made).value("Šablons"), "BezIzdevumiem");
-    ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_pavout", false));
     EXPECT_EQ(reg.readString("RekinaProjektaFailsBezIzdevumiem").value_or(""),
               f.templates.paths[2]);
     f.dialogs.clear();

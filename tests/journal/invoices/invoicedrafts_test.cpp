@@ -270,6 +270,11 @@ TEST(InvoiceDrafts, NothingToDraftLockedFilesAndMissingTemplates)
         SCOPED_TRACE("a template missing");
         DraftFixture f;
         f.addEntry(f.addCase("A"), 1);
+        const QStringList real = f.templates;
+        for (QString &t : f.templates)
+            t = f.dir.filePath("nav.docx"); // named in the settings, gone from the disk
+        f.storeTemplates();
+        f.templates = real;
         f.dialogs.answerFile(f.templates[0]);
         f.dialogs.answerFile(QString());
         f.dialogs.answerFile(f.templates[2]);

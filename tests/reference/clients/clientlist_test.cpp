@@ -333,7 +333,7 @@ TEST(ClientList, TemplateCommandOnlyChecksItsFile)
     w.templateCommand();
     ASSERT_EQ(f.dialogs.shown().size(), 3);
     EXPECT_EQ(f.dialogs.shown()[0].text, QStringLiteral("Izvēlaties šablonu"));
-    EXPECT_EQ(f.dialogs.shown()[0].file.filter, QStringLiteral("DOC faili|*.DOC;"));
+    EXPECT_EQ(f.dialogs.shown()[0].file.filter, QStringLiteral("Word dokumenti|*.docx;*.doc"));
     EXPECT_TRUE(f.dialogs.shown()[0].file.initialPath.endsWith(QStringLiteral("Ligums.doc")));
     EXPECT_EQ(f.dialogs.messages(), QStringList{QStringLiteral("DOC Fails nav atrodams !!!")});
 }
