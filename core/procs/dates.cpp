@@ -11,7 +11,7 @@ namespace {
 QDate checked(const QDate &date)
 {
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        throw core::ConversionError(QStringLiteral("invalid date"));
+        throw core::ConversionError(QStringLiteral("nederīgs datums"));
     return date;
 }
 
@@ -81,7 +81,7 @@ QDate AddMonths(int months, const QDate &date)
         --year;
     }
     if (year < 1 || year > 9999)
-        throw core::ConversionError(QStringLiteral("invalid date"));
+        throw core::ConversionError(QStringLiteral("nederīgs datums"));
     const QDate result(int(year), int(month) + 1, date.day());
     if (!result.isValid())
         return makeDate(int(year), int(month) + 1, 1);
@@ -146,6 +146,6 @@ QDate IsoTextToDate(const QString &text)
     const int day = digitsValue(text, 8, 2);
     const QDate date(year, month, day);
     if (year < 1 || month < 1 || day < 1 || !date.isValid())
-        throw core::ConversionError(QStringLiteral("'%1' is not a valid date").arg(text.left(10)));
+        throw core::ConversionError(QStringLiteral("'%1' nav derīgs datums").arg(text.left(10)));
     return date;
 }

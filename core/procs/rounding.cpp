@@ -41,7 +41,7 @@ QString DecimalHoursToClock(const QString &text)
         numeric = numeric && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!numeric)
         throw core::ConversionError(
-                QStringLiteral("'%1' is not a valid number").arg(text.mid(dot)));
+                QStringLiteral("'%1' nav derīgs skaitlis").arg(text.mid(dot)));
     const std::string decimal = "0." + fraction.toStdString();
     double value = 0;
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
@@ -57,7 +57,7 @@ QString DecimalHoursToClock(const QString &text)
         for (QChar c : digits)
             allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (!allDigits)
-            throw core::ConversionError(QStringLiteral("'%1' is not a valid number").arg(hours));
+            throw core::ConversionError(QStringLiteral("'%1' nav derīgs skaitlis").arg(hours));
         hours = (negative ? QStringLiteral("-") : QString())
                 + QString::fromStdString(platform::incrementedDigits(
                         digits.isEmpty() ? std::string("0") : digits.toStdString()));

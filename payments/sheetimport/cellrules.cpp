@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void notANumber(const QString &text)
 {
-    throw core::ConversionError(QStringLiteral("'%1' is not a valid number").arg(text));
+    throw core::ConversionError(QStringLiteral("'%1' nav derīgs skaitlis").arg(text));
 }
 
 // A decimal with "." or the Latvian ",".
@@ -95,7 +95,7 @@ QVariant ContractDate(const sheets::Cell &cell)
                 return date;
         }
     }
-    throw core::ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+    throw core::ConversionError(QStringLiteral("'%1' nav derīgs datums").arg(text));
 }
 
 double CellNumber(const sheets::Cell &cell)

@@ -138,7 +138,7 @@ TEST(ImportsNoXLSWindow, AFailedImportShowsTheErrorAndKeepsTheRowReached)
     dialogs.answerFile(path);
     QTest::mouseClick(button(&w, "btN_LIGUMS"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("is not a valid date")))
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("nav derīgs datums")))
             << dialogs.messages().first().toStdString();
     EXPECT_EQ(dialogs.shown().last().icon, platform::DialogIcon::Error);
     EXPECT_EQ(w.statusText(), QStringLiteral("Līgums : 3"));
