@@ -87,9 +87,10 @@ BENCHMARK(BM_PaymentsRawFetchByClient)->Unit(benchmark::kMillisecond)->Iteration
 template<typename Step>
 void runPayments(benchmark::State &state, const char *what, const double &raw, Step step)
 {
+    // A fresh registry: an order saved by an earlier run would sort the plain refresh too.
     bench::WindowSession s(paymentsDatabase(),
                            "corvantis-bench-payments-registry.ini",
-                           bench::WindowSession::Registry::Keep);
+                           bench::WindowSession::Registry::Fresh);
     s.session.CurrentUserRights = QStringLiteral("10_TTTT");
     To_apmaksEdit window(nullptr, s.session);
     window.filtrs()->findChild<QCheckBox *>(QStringLiteral("chkVisiDatumi"))->setChecked(true);
