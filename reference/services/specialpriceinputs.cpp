@@ -20,8 +20,6 @@
 
 namespace reference {
 
-namespace {} // namespace
-
 SpecialPriceInputs::SpecialPriceInputs(QWidget *parent,
                                        const QString &periodLabel,
                                        const QString &valueName,
