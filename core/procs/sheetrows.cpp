@@ -6,7 +6,7 @@ SheetRows::SheetRows(const QString &path)
     : m_book(path)
 {
     if (m_book.sheetCount() == 0)
-        throw sheets::SheetError(path + QStringLiteral(": no worksheet"));
+        throw sheets::SheetError(path + QStringLiteral(": nav nevienas darblapas"));
     m_book.selectSheet(0);
 }
 

@@ -19,51 +19,51 @@ QString freexlReason(int code)
 {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("file not found");
+        return QStringLiteral("fails nav atrasts");
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("insufficient memory");
+        return QStringLiteral("pietrūka atmiņas");
     case FREEXL_INVALID_CFBF_HEADER:
-        return QStringLiteral("not an Excel 97-2003 workbook (invalid CFBF header)");
+        return QStringLiteral("nav Excel 97-2003 darbgrāmata (nederīga CFBF galvene)");
     case FREEXL_CFBF_READ_ERROR:
-        return QStringLiteral("read error (file truncated?)");
+        return QStringLiteral("lasīšanas kļūda (fails nepilnīgs?)");
     case FREEXL_CFBF_SEEK_ERROR:
-        return QStringLiteral("seek error (file truncated?)");
+        return QStringLiteral("pārvietošanās kļūda failā (fails nepilnīgs?)");
     case FREEXL_CFBF_INVALID_SIGNATURE:
-        return QStringLiteral("invalid CFBF signature");
+        return QStringLiteral("nederīgs CFBF paraksts");
     case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-        return QStringLiteral("invalid sector size");
+        return QStringLiteral("nederīgs sektora izmērs");
     case FREEXL_CFBF_EMPTY_FAT_CHAIN:
-        return QStringLiteral("empty FAT chain");
+        return QStringLiteral("tukša FAT ķēde");
     case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
-        return QStringLiteral("illegal FAT entry");
+        return QStringLiteral("nederīgs FAT ieraksts");
     case FREEXL_BIFF_INVALID_BOF:
-        return QStringLiteral("invalid BIFF BOF record");
+        return QStringLiteral("nederīgs BIFF BOF ieraksts");
     case FREEXL_BIFF_INVALID_SST:
-        return QStringLiteral("invalid shared string table");
+        return QStringLiteral("nederīga kopīgo tekstu tabula");
     case FREEXL_BIFF_ILLEGAL_SST_INDEX:
-        return QStringLiteral("illegal shared string index");
+        return QStringLiteral("nederīgs kopīgā teksta numurs");
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("no workbook stream");
+        return QStringLiteral("nav darbgrāmatas datu plūsmas");
     case FREEXL_BIFF_ILLEGAL_SHEET_INDEX:
-        return QStringLiteral("no such worksheet");
+        return QStringLiteral("tādas darblapas nav");
     case FREEXL_BIFF_UNSELECTED_SHEET:
-        return QStringLiteral("no worksheet selected");
+        return QStringLiteral("nav izvēlēta darblapa");
     case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("invalid character");
+        return QStringLiteral("nederīga rakstzīme");
     case FREEXL_UNSUPPORTED_CHARSET:
-        return QStringLiteral("unsupported character set");
+        return QStringLiteral("neatbalstīta rakstzīmju kopa");
     case FREEXL_ILLEGAL_CELL_ROW_COL:
-        return QStringLiteral("cell outside the worksheet");
+        return QStringLiteral("šūna ārpus darblapas");
     case FREEXL_ILLEGAL_RK_VALUE:
-        return QStringLiteral("illegal RK value");
+        return QStringLiteral("nederīga RK vērtība");
     case FREEXL_INVALID_MINI_STREAM:
-        return QStringLiteral("invalid mini stream");
+        return QStringLiteral("nederīga mazā datu plūsma");
     case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
-        return QStringLiteral("illegal mini FAT entry");
+        return QStringLiteral("nederīgs mazās FAT ieraksts");
     case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("severely damaged file");
+        return QStringLiteral("fails ir stipri bojāts");
     default:
-        return QStringLiteral("FreeXL error %1").arg(code);
+        return QStringLiteral("FreeXL kļūda %1").arg(code);
     }
 }
 
@@ -176,7 +176,7 @@ public:
     const char *take(qsizetype size)
     {
         if (size < 0 || size > m_data.size() - m_at)
-            throw SheetError(m_path + QStringLiteral(": the worksheet reader's output is damaged"));
+            throw SheetError(m_path + QStringLiteral(": darblapu lasītāja dati ir bojāti"));
         const char *p = m_data.constData() + m_at;
         m_at += size;
         return p;
@@ -214,7 +214,7 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
         throw SheetError(QStringLiteral("%1: %2").arg(path, freexlReason(FREEXL_FILE_NOT_FOUND)));
     if (info.size() > limits.maxFileBytes)
         throw SheetError(
-                QStringLiteral("%1: file larger than %2 bytes").arg(path).arg(limits.maxFileBytes));
+                QStringLiteral("%1: fails ir lielāks par %2 baitiem").arg(path).arg(limits.maxFileBytes));
 
     platform::ProcessRequest request;
     request.program = sheetReaderProgram();
@@ -226,25 +226,25 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
                              + ReadSlack;
     const platform::ProcessResult result = platform::runProcess(request);
     if (!result.started)
-        throw SheetError(QStringLiteral("%1: the worksheet reader %2 did not start (%3)")
+        throw SheetError(QStringLiteral("%1: darblapu lasītājs %2 nesāka darbu (%3)")
                                  .arg(path, request.program, result.errorText));
     if (result.outputTooLarge)
         tooLarge(path, limits);
     if (!result.succeeded())
-        throw SheetError(path + QStringLiteral(": severely damaged file (the worksheet reader ")
-                         + (result.timedOut ? QStringLiteral("ran out of time)")
-                                            : QStringLiteral("stopped)")));
+        throw SheetError(path + QStringLiteral(": fails ir stipri bojāts (darblapu lasītājs ")
+                         + (result.timedOut ? QStringLiteral("nepaguva laikā)")
+                                            : QStringLiteral("apstājās)")));
     m_data = result.output;
 
     using namespace sheets::stream;
     StreamCursor in(m_data, 0, path);
     if (std::memcmp(in.take(sizeof Magic), Magic, sizeof Magic) != 0)
-        throw SheetError(path + QStringLiteral(": the worksheet reader's output is damaged"));
+        throw SheetError(path + QStringLiteral(": darblapu lasītāja dati ir bojāti"));
     if (in.get<std::uint8_t>() == Failed) {
         const auto code = in.get<std::int32_t>();
         const auto sheet = in.get<std::uint32_t>();
         if (code == TooManyCells)
-            throw SheetError(QStringLiteral("%1: sheet %2 has more than %3 cells")
+            throw SheetError(QStringLiteral("%1: %2. lapā ir vairāk nekā %3 šūnu")
                                      .arg(path)
                                      .arg(sheet)
                                      .arg(limits.maxCells));
@@ -263,9 +263,9 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
         }
         if (code == Unwalkable)
             throw SheetError(path
-                             + QStringLiteral(": severely damaged file (its records cannot be "
-                                              "walked for the results of formulas)"));
-        fail(sheet == SheetNames ? path + QStringLiteral(" (sheet names)") : path, code);
+                             + QStringLiteral(": fails ir stipri bojāts (tā ierakstus nevar "
+                                              "izstaigāt formulu rezultātiem)"));
+        fail(sheet == SheetNames ? path + QStringLiteral(" (lapu nosaukumi)") : path, code);
     }
     const auto count = in.get<std::uint32_t>();
     for (std::uint32_t i = 0; i < count; ++i)
@@ -282,7 +282,7 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
         const auto columns = in.get<std::uint32_t>();
         const std::uint64_t cells = std::uint64_t(rows) * columns;
         if (cells > limits.maxCells)
-            throw SheetError(QStringLiteral("%1: sheet %2 has more than %3 cells")
+            throw SheetError(QStringLiteral("%1: %2. lapā ir vairāk nekā %3 šūnu")
                                      .arg(path)
                                      .arg(i + 1)
                                      .arg(limits.maxCells));
@@ -306,12 +306,12 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
                 break;
             default:
                 throw SheetError(path
-                                 + QStringLiteral(": the worksheet reader's output is damaged"));
+                                 + QStringLiteral(": darblapu lasītāja dati ir bojāti"));
             }
         }
     }
     if (in.at() != m_data.size())
-        throw SheetError(path + QStringLiteral(": the worksheet reader's output is damaged"));
+        throw SheetError(path + QStringLiteral(": darblapu lasītāja dati ir bojāti"));
 }
 
 Workbook::~Workbook() = default;
@@ -322,7 +322,7 @@ void Workbook::selectSheet(int index)
         fail(QStringLiteral("Sheet %1").arg(index + 1), FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
     const SheetAt &sheet = m_sheets.at(index);
     if (sheet.code == stream::TooManyCells)
-        throw SheetError(QStringLiteral("%1: too many cells").arg(m_names.at(index)));
+        throw SheetError(QStringLiteral("%1: pārāk daudz šūnu").arg(m_names.at(index)));
     if (sheet.code != FREEXL_OK)
         fail(m_names.at(index), sheet.code);
     StreamCursor in(m_data, sheet.offset, m_names.at(index));

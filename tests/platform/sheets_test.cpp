@@ -122,9 +122,9 @@ TEST(Sheets, BadFilesGiveFreeXLsReason)
         QString path;
         const char *reason;
     };
-    const Case cases[] = {{dir.filePath(QStringLiteral("missing.xls")), "file not found"},
+    const Case cases[] = {{dir.filePath(QStringLiteral("missing.xls")), "fails nav atrasts"},
                           {text, "CFBF"},
-                          {dir.path(), "file not found"}};
+                          {dir.path(), "fails nav atrasts"}};
     for (const Case &c : cases) {
         try {
             Workbook book(c.path);
