@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <exception>
+#include <type_traits>
+#include <utility>
 
 class QDateEdit;
 class QWindow;
@@ -23,6 +25,25 @@ bool guarded(F &&f)
         showStandardError(e);
         return false;
     }
+}
+
+// The one way to connect a slot that may throw: `f` runs in `context`'s thread and lifetime, and
+// an error it throws goes to the standard error box instead of through Qt's event loop. `f` takes
+// the signal's arguments or none.
+template<typename Sender, typename Signal, typename F>
+QMetaObject::Connection connectGuarded(const Sender *sender,
+                                       Signal signal,
+                                       const QObject *context,
+                                       F f)
+{
+    return QObject::connect(sender, signal, context, [f = std::move(f)](auto &&...args) mutable {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<F &, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        });
+    });
 }
 
 // The widget with its component name as object name, for tests and people to find it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
 #include "journal/entries/journalrules.h"
 #include "platform/fb/dataset.h"
 
@@ -18,11 +19,7 @@ class To_zurnalsDati : public QObject
 {
     Q_OBJECT
 public:
-    struct Item
-    {
-        int isn = 0;
-        QString text;
-    };
+    using Item = core::LookupItem;
 
     explicit To_zurnalsDati(TMainFormDati &session, QObject *parent = nullptr);
 

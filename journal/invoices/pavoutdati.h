@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
 #include "platform/fb/dataset.h"
 
 #include <QDate>
@@ -20,11 +21,7 @@ class To_pavoutDati : public QObject
 {
     Q_OBJECT
 public:
-    struct Item
-    {
-        int isn = 0;
-        QString text;
-    };
+    using Item = core::LookupItem;
 
     explicit To_pavoutDati(TMainFormDati &session, QObject *parent = nullptr);
 

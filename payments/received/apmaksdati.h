@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
 #include "platform/fb/dataset.h"
 
 #include <QObject>
@@ -17,11 +18,7 @@ class To_apmaksDati : public QObject
 {
     Q_OBJECT
 public:
-    struct Item
-    {
-        int isn = 0;
-        QString text;
-    };
+    using Item = core::LookupItem;
 
     explicit To_apmaksDati(TMainFormDati &session, QObject *parent = nullptr);
 

@@ -178,3 +178,19 @@ TEST(QuickSearch, PrefixInListOrderCaseSensitiveEnterAndBackspace)
     QTest::keyClick(&field, Qt::Key_Left);
     EXPECT_EQ(searched.size(), 4);
 }
+
+TEST(ToolWindow, GuardedConnectionShowsTheErrorAndPassesTheArguments)
+{
+    testsupport::RecordingDialogs dialogs;
+    QLineEdit edit;
+    QStringList seen;
+    core::connectGuarded(&edit, &QLineEdit::textChanged, &edit, [&](const QString &text) {
+        seen << text;
+        throw platform::Error(QStringLiteral("Kļūda ar ") + text);
+    });
+    // A slot that takes none of the signal's arguments.
+    core::connectGuarded(&edit, &QLineEdit::textChanged, &edit, [&] { seen << QStringLiteral("-"); });
+    edit.setText(QStringLiteral("a"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("-")}));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Kļūda ar a")});
+}
