@@ -72,20 +72,21 @@ QByteArray statement()
     return xml + "</Stmt></BkToCstmrStmt></Document>\n";
 }
 
-double bareSeconds = 0;
+void bareXmlPass(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    qint64 tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    benchmark::DoNotOptimize(tokens);
+}
 
 void BM_StatementBareXmlPass(benchmark::State &state)
 {
     const QByteArray xml = statement();
-    bareSeconds = bench::meanSeconds(state, [&] {
-        QXmlStreamReader reader(xml);
-        qint64 tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            ++tokens;
-        }
-        benchmark::DoNotOptimize(tokens);
-    });
+    bench::meanSeconds(state, [&] { bareXmlPass(xml); });
     state.counters["bytes"] = double(xml.size());
 }
 BENCHMARK(BM_StatementBareXmlPass)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -97,9 +98,13 @@ void BM_StatementReadAndMatch(benchmark::State &state)
     session.CORVANTIS_DB.setPath(statementsDatabase());
     session.CORVANTIS_DB.connect();
     QElapsedTimer timer;
-    double total = 0;
+    double total = 0, bare = 0;
     int asked = 0, matched = 0;
     for (auto _ : state) {
+        // The baseline is timed beside each run, so both see the same state of the machine.
+        timer.start();
+        bareXmlPass(xml);
+        bare += timer.nsecsElapsed() / 1e9;
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         timer.start();
         std::vector<StatementLine> lines = readCamt(xml, Direction::Incoming, QString());
@@ -120,7 +125,7 @@ void BM_StatementReadAndMatch(benchmark::State &state)
                       "time_per_bare_pass",
                       {QStringLiteral("statement of %1 entries").arg(Entries),
                        QStringLiteral("bare XML pass"),
-                       bareSeconds,
+                       bare / double(state.iterations()),
                        QStringLiteral("read and match"),
                        total / double(state.iterations()),
                        2.5,

@@ -120,9 +120,11 @@ StatementMatcher::StatementMatcher(TMainFormDati &session)
         std::sort(m_papildGrams.begin(), m_papildGrams.end());
     }
 
+    // Only the invoice's day is shown and sorted by; a DATE decodes without the local-time
+    // conversion a TIMESTAMP costs on each of thousands of rows.
     fb::Query invoices(session.CORVANTIS_DB_TRAN,
-                       QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, DATUMS, KOPSUMMA, APMAKS_SUM "
-                                      "FROM O_PAVOUT_HD ORDER BY ISN"));
+                       QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, CAST(DATUMS AS DATE), KOPSUMMA,"
+                                      " APMAKS_SUM FROM O_PAVOUT_HD ORDER BY ISN"));
     for (const fb::Query &row : invoices.rows()) {
         Invoice inv;
         inv.isn = row.field(0).asInt();
