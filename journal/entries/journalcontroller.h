@@ -27,7 +27,9 @@ class DataSetModel;
 // What a journal window does apart from its frame: the list with its selection and sort, the
 // entry panel with pricing, durations, the client box and the checks, and the commands new,
 // edit, delete and save. A window builds its frame around panel() and grid() and puts the
-// command actions where it likes; both journal windows run on one of these.
+// command actions where it likes; both journal windows run on one of these. It binds the
+// EntryPanel to the entry under edit; what it reads of the database comes from the entry store
+// (entrylogic.h) and the data module.
 class JournalController : public QObject
 {
     Q_OBJECT
