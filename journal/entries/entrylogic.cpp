@@ -72,6 +72,37 @@ int clientByName(TMainFormDati &session, const QString &name)
     return q.eof() ? 0 : q.field(0).asInt();
 }
 
+QStringList clientItems(TMainFormDati &session)
+{
+    QStringList items;
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
+                               "N_KLIENTS ORDER BY N_KLIENTS.GNOS"));
+    for (const fb::Query &row : q.rows())
+        items << row.field(1).asString() + QStringLiteral(" (") + row.field(2).asString()
+                         + QLatin1Char(')');
+    return items;
+}
+
+int defaultService(TMainFormDati &session)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN FROM N_PRECE WHERE DEF_PRECE='T'"));
+    q.open();
+    return q.eof() ? 0 : q.field(0).asInt();
+}
+
+std::optional<QDate> entryDay(TMainFormDati &session, int isn)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT DATUMS, ISN FROM O_ZURNALS WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    if (q.eof() || q.field(QStringLiteral("ISN")).asInt() <= 0)
+        return std::nullopt;
+    return q.field(QStringLiteral("DATUMS")).asDate();
+}
+
 static bool belongsTo(TMainFormDati &session, const char *table, int key, int client)
 {
     if (key == 1)

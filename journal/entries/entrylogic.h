@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class TMainFormDati;
 
@@ -52,6 +55,13 @@ ValidateJournalEntry(TMainFormDati &session, const EntryInput &entry, int &clien
 int clientByName(TMainFormDati &session, const QString &name);
 // The client box's text up to the first " (".
 QString plainClientName(const QString &text);
+// The client box's list: every client as "name (language)", by name.
+QStringList clientItems(TMainFormDati &session);
+
+// The service a new entry starts with (DEF_PRECE "T"), 0 when none is marked.
+int defaultService(TMainFormDati &session);
+// The day of entry `isn`; none when there is no such entry.
+std::optional<QDate> entryDay(TMainFormDati &session, int isn);
 
 // Writes the appended or edited entry of `data` and its audit record ("J" new, "L" edited,
 // number the client's name) as one change unit, then commits retaining. Returns the entry's key.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/entries/entrypanel.h"
 #include "journal/entries/journalrules.h"
 
 #include <QObject>
@@ -9,13 +10,7 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QTableView;
 class QWidget;
 class TMainFormDati;
@@ -32,7 +27,9 @@ class DataSetModel;
 // What a journal window does apart from its frame: the list with its selection and sort, the
 // entry panel with pricing, durations, the client box and the checks, and the commands new,
 // edit, delete and save. A window builds its frame around panel() and grid() and puts the
-// command actions where it likes; both journal windows run on one of these.
+// command actions where it likes; both journal windows run on one of these. It binds the
+// EntryPanel to the entry under edit; what it reads of the database comes from the entry store
+// (entrylogic.h) and the data module.
 class JournalController : public QObject
 {
     Q_OBJECT
@@ -47,7 +44,7 @@ public:
     // The selection dialog in use: the newest journal window's, which serves every journal
     // window, else this one's own.
     To_zurnalsFiltrs *filtrs() const;
-    QWidget *panel() const { return m_panel; }
+    EntryPanel *panel() const { return m_panel; }
     QTableView *grid() const { return m_grid; }
 
     // The commands, enabled by state and rights; a window shows them as buttons or menu items.
@@ -110,12 +107,13 @@ public:
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void buildPanel();
+    void connectPanel();
     void buildGrid();
+    void setColumnWidths();
     void syncCurrent();
     void fillPanel();
     void fillContractsAndCases();
     void durationLeft();
-    void setInvoicedDuration(const QString &text);
     void invoicedDurationChanged();
     void clientChosen(int client);
     void setFieldsFromPanel();
@@ -142,15 +140,5 @@ private:
     std::function<void()> m_beforeNew;
     std::function<void(const QString &)> m_showLinks;
     std::function<QString()> m_readLinks;
-    QWidget *m_panel = nullptr;
-    QDateEdit *m_date = nullptr;
-    QComboBox *m_service = nullptr, *m_agent = nullptr, *m_client = nullptr, *m_contract = nullptr,
-              *m_case = nullptr, *m_duration = nullptr;
-    QLineEdit *m_invoicedDuration = nullptr, *m_price = nullptr, *m_vat = nullptr,
-              *m_discount = nullptr, *m_sum = nullptr;
-    QLabel *m_durationCaption = nullptr;
-    QList<QWidget *> m_priceControls;
-    QCheckBox *m_exclude = nullptr, *m_invoiced = nullptr;
-    QPlainTextEdit *m_text = nullptr;
-    QStringList m_clientItems;
+    EntryPanel *m_panel = nullptr;
 };
