@@ -10,6 +10,7 @@
 #include "platform/fb/error.h"
 #include "platform/registry.h"
 #include "reference/clients/clientrules.h"
+#include "reference/clients/datecolumn.h"
 #include "reference/clients/import/clientimport.h"
 #include "reference/clients/klientedit.h"
 
@@ -376,13 +377,9 @@ void Tn_klientsSaraksts::quickSearch(const QString &text)
         m_list.moveTo(row);
         return;
     }
-    session().CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(session().CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS CONTAINING :LAUKS"));
-    q.setParam(QStringLiteral("LAUKS"), text);
-    q.open();
-    if (!q.eof() && q.field(0).asInt() > 0)
-        locateIsn(q.field(0).asInt());
+    const int key = reference::firstClientContaining(session(), text);
+    if (key > 0)
+        locateIsn(key);
 }
 
 void Tn_klientsSaraksts::templateCommand()
