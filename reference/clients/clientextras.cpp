@@ -72,12 +72,10 @@ TPapildkonti::TPapildkonti(QWidget *owner, TMainFormDati &session, fb::DataSet &
     g->addWidget(btDzestAdresi, 4, 2);
     g->addWidget(btClose, 4, 3);
     resize(445, 294);
-    core::connectGuarded(btPievienotAdresi, &QPushButton::clicked, this, [this] {
-        btPievienotAdresiClick();
-    });
-    core::connectGuarded(btDzestAdresi, &QPushButton::clicked, this, [this] {
-        btDzestAdresiClick();
-    });
+    core::connectGuarded(
+            btPievienotAdresi, &QPushButton::clicked, this, [this] { btPievienotAdresiClick(); });
+    core::connectGuarded(
+            btDzestAdresi, &QPushButton::clicked, this, [this] { btDzestAdresiClick(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

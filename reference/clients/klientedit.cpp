@@ -13,8 +13,8 @@
 #include "reference/clients/clientstore.h"
 #include "reference/clients/datecolumn.h"
 #include "reference/clients/lietaedit.h"
-#include "reference/clients/ligumsedit.h"
 #include "reference/clients/lietotajuatlase.h"
+#include "reference/clients/ligumsedit.h"
 #include "reference/services/n_prece.h"
 #include "reference/services/specialpriceinputs.h"
 
@@ -342,15 +342,16 @@ QWidget *Tn_klientEdit::relatedPage()
                 {&Tn_klientEdit::newContract,
                  &Tn_klientEdit::editContract,
                  &Tn_klientEdit::deleteContract});
-    relatedSide(layout,
-                2,
-                QStringLiteral("Lietas :"),
-                m_caseGrid,
-                {QStringLiteral("NewLieta"), QStringLiteral("EditLieta"), QStringLiteral("DzestLieta")},
-                {QStringLiteral("Jauna lieta"),
-                 QStringLiteral("Lietas rekvizīti"),
-                 QStringLiteral("Dzēst lietu")},
-                {&Tn_klientEdit::newCase, &Tn_klientEdit::editCase, &Tn_klientEdit::deleteCase});
+    relatedSide(
+            layout,
+            2,
+            QStringLiteral("Lietas :"),
+            m_caseGrid,
+            {QStringLiteral("NewLieta"), QStringLiteral("EditLieta"), QStringLiteral("DzestLieta")},
+            {QStringLiteral("Jauna lieta"),
+             QStringLiteral("Lietas rekvizīti"),
+             QStringLiteral("Dzēst lietu")},
+            {&Tn_klientEdit::newCase, &Tn_klientEdit::editCase, &Tn_klientEdit::deleteCase});
     contractColumns();
     caseColumns();
     return page;
@@ -471,9 +472,8 @@ QWidget *Tn_klientEdit::pricesPage()
 
     core::connectGuarded(m_service, &QPushButton::clicked, this, [this] { chooseService(); });
     core::connectGuarded(m_addPrice, &QPushButton::clicked, this, [this] { addSpecialPrice(); });
-    core::connectGuarded(m_deletePrice, &QPushButton::clicked, this, [this] {
-        deleteSpecialPrices();
-    });
+    core::connectGuarded(
+            m_deletePrice, &QPushButton::clicked, this, [this] { deleteSpecialPrices(); });
     return m_specialPage;
 }
 
@@ -496,12 +496,10 @@ QHBoxLayout *Tn_klientEdit::buttonRow()
     buttons->addWidget(close);
     addButtons(m_save, close);
 
-    core::connectGuarded(accounts, &QPushButton::clicked, this, [this] {
-        extraAccountsDialog()->exec();
-    });
-    core::connectGuarded(users, &QPushButton::clicked, this, [this] {
-        allowedUsersDialog()->exec();
-    });
+    core::connectGuarded(
+            accounts, &QPushButton::clicked, this, [this] { extraAccountsDialog()->exec(); });
+    core::connectGuarded(
+            users, &QPushButton::clicked, this, [this] { allowedUsersDialog()->exec(); });
     return buttons;
 }
 

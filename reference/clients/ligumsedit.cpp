@@ -95,8 +95,8 @@ bool Tn_ligumsEdit::beforeSave()
 {
     fb::DataSet &d = editor().data();
     d.setValue(QStringLiteral("DATUMS"), QDateTime(m_date->date(), QTime(0, 0)));
-    const int isn = d.state() == fb::DataSet::State::Insert ? 0
-                                                             : d.field(QStringLiteral("ISN")).asInt();
+    const int isn
+            = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
     if (reference::contractNumberTaken(
                 editor().session(), d.field(QStringLiteral("NUMURS")).asString(), isn)) {
         platform::dialogs().message(QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!"));

@@ -64,9 +64,8 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
         b->setFixedHeight(38);
         b->setMinimumWidth(59);
         toolBar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, command] {
-            core::guarded([this, command] { (this->*command)(); });
-        });
+        core::connectGuarded(
+                b, &QToolButton::clicked, this, [this, command] { (this->*command)(); });
         return b;
     };
     btNewN_KLIENT = button("btNewN_KLIENT",
@@ -103,14 +102,15 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     QAction *toTop = popup->addAction(QStringLiteral("Pārvietot doto nodaļu uz pirmo līmeni"));
     toTop->setObjectName(QStringLiteral("Prvietotdotogrupuuzpirmolmeni1"));
-    connect(toTop, &QAction::triggered, this, [this] { core::guarded([this] { moveToTop(); }); });
+    core::connectGuarded(toTop, &QAction::triggered, this, [this] { moveToTop(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &p) {
         if (TreeView1->itemAt(p))
             popup->exec(TreeView1->viewport()->mapToGlobal(p));
     });
-    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
-        core::guarded([this, item] { renamed(item); });
-    });
+    core::connectGuarded(TreeView1,
+                         &QTreeWidget::itemChanged,
+                         this,
+                         [this](QTreeWidgetItem *item, int) { renamed(item); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
 
     auto *layout = new QVBoxLayout(this);
