@@ -1,96 +1,37 @@
 #include "reference/clients/clientextras.h"
 
-#include "core/procs/lookups.h"
 #include "core/session/mainformdati.h"
-#include "core/session/passwords.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/toolwindow.h"
-#include "platform/codec.h"
 #include "platform/dialogs.h"
 #include "platform/fb/dataset.h"
-#include "reference/clients/clientrules.h"
+#include "reference/clients/clientstore.h"
 #include "reference/clients/papildkonti.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-TLietotajuAtlasePieKlienta *LietotajuAtlasePieKlienta = nullptr;
 TPapildkonti *Papildkonti = nullptr;
 
 namespace {
 
-const QString UsersColumn = QStringLiteral("ATLAUTIELIETOTAJI");
 const QString AccountsColumn = QStringLiteral("PAPILDKONTI");
 
-void writeColumn(fb::DataSet &row, const QString &column, const QString &value)
+// The bank's name from the list just loaded; empty for no bank or one deleted meanwhile.
+QString bankName(const core::LookupItems &banks, int key)
 {
-    if (row.state() == fb::DataSet::State::Browse)
-        row.edit();
-    row.setValue(column, value);
+    for (const core::LookupItem &bank : banks)
+        if (key != 0 && bank.isn == key)
+            return bank.text;
+    return QString();
 }
 
 } // namespace
-
-TLietotajuAtlasePieKlienta::TLietotajuAtlasePieKlienta(QWidget *owner,
-                                                       TMainFormDati &session,
-                                                       fb::DataSet &row)
-    : QDialog(owner)
-    , m_session(session)
-    , m_row(row)
-{
-    setObjectName(QStringLiteral("LietotajuAtlasePieKlienta"));
-    setWindowTitle(QStringLiteral("Iespējamo lietotāju atlase"));
-    auto *v = new QVBoxLayout(this);
-    chkAtlasAgenti = new QListWidget(this);
-    chkAtlasAgenti->setObjectName(QStringLiteral("chkAtlasAgenti"));
-    v->addWidget(chkAtlasAgenti, 1);
-    btClose = new QPushButton(QStringLiteral("Aizvērt"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    auto *h = new QHBoxLayout;
-    h->addStretch();
-    h->addWidget(btClose);
-    v->addLayout(h);
-    setFixedSize(285, 366);
-    connect(btClose, &QPushButton::clicked, this, [this] { btCloseClick(); });
-}
-
-void TLietotajuAtlasePieKlienta::showEvent(QShowEvent *e)
-{
-    core::guarded([this] { FormShow(); });
-    QDialog::showEvent(e);
-}
-
-void TLietotajuAtlasePieKlienta::FormShow()
-{
-    const QStringList allowed
-            = m_row.field(UsersColumn).asString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    chkAtlasAgenti->clear();
-    m_session.CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT GNOS FROM N_USERS ORDER BY GNOS "));
-    for (const fb::Query &user : q.rows()) {
-        const QString name = platform::fromWin1257(UnscrambleUserName(user.field(0).asBytes()));
-        auto *item = new QListWidgetItem(name, chkAtlasAgenti);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(allowed.contains(name) ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-void TLietotajuAtlasePieKlienta::btCloseClick()
-{
-    QString value;
-    for (int i = 0; i < chkAtlasAgenti->count(); ++i)
-        if (chkAtlasAgenti->item(i)->checkState() == Qt::Checked)
-            value += chkAtlasAgenti->item(i)->text() + QLatin1Char(',');
-    writeColumn(m_row, UsersColumn, value);
-    accept();
-}
 
 TPapildkonti::TPapildkonti(QWidget *owner, TMainFormDati &session, fb::DataSet &row)
     : QDialog(owner)
@@ -131,12 +72,10 @@ TPapildkonti::TPapildkonti(QWidget *owner, TMainFormDati &session, fb::DataSet &
     g->addWidget(btDzestAdresi, 4, 2);
     g->addWidget(btClose, 4, 3);
     resize(445, 294);
-    connect(btPievienotAdresi, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { btPievienotAdresiClick(); });
-    });
-    connect(btDzestAdresi, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { btDzestAdresiClick(); });
-    });
+    core::connectGuarded(
+            btPievienotAdresi, &QPushButton::clicked, this, [this] { btPievienotAdresiClick(); });
+    core::connectGuarded(
+            btDzestAdresi, &QPushButton::clicked, this, [this] { btDzestAdresiClick(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -153,29 +92,26 @@ QString TPapildkonti::text() const
 
 void TPapildkonti::setText(const QString &value)
 {
-    writeColumn(m_row, AccountsColumn, value);
+    if (m_row.state() == fb::DataSet::State::Browse)
+        m_row.edit();
+    m_row.setValue(AccountsColumn, value);
 }
 
 void TPapildkonti::FormActivate()
 {
     FillAccountList();
-    reference::SelectKey(cmbN_BANKA, 1);
+    core::selectKey(cmbN_BANKA, 1);
 }
 
 void TPapildkonti::FillAccountList()
 {
-    reference::FillKeyCombo(
-            cmbN_BANKA, m_session, QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
+    const core::LookupItems banks = reference::loadBanks(m_session);
+    core::fillLookup(cmbN_BANKA, banks);
     shKontiList->clear();
     edKonts->clear();
-    for (const reference::ExtraAccount &entry : reference::ExtraAccountEntries(text())) {
-        const QString bank = entry.bankKey != 0 ? LookupText(m_session,
-                                                             QStringLiteral("N_BANKA"),
-                                                             entry.bankKey,
-                                                             QStringLiteral("GNOS"))
-                                                : QString();
-        shKontiList->addItem(reference::ExtraAccountLine(bank, entry.account));
-    }
+    for (const reference::ExtraAccount &entry : reference::ExtraAccountEntries(text()))
+        shKontiList->addItem(
+                reference::ExtraAccountLine(bankName(banks, entry.bankKey), entry.account));
 }
 
 void TPapildkonti::btPievienotAdresiClick()
@@ -200,7 +136,7 @@ void TPapildkonti::btPievienotAdresiClick()
     const int bank = cmbN_BANKA->currentData().toInt();
     setText(reference::AddExtraAccount(text(), bank, account));
     FillAccountList();
-    reference::SelectKey(cmbN_BANKA, bank);
+    core::selectKey(cmbN_BANKA, bank);
 }
 
 void TPapildkonti::btDzestAdresiClick()

@@ -12,27 +12,6 @@ namespace fb {
 class DataSet;
 }
 
-// The users allowed for a client: ATLAUTIELIETOTAJI of the editor's row, "name," per entry.
-// Only "Aizvērt" writes the row; the close box leaves it.
-class TLietotajuAtlasePieKlienta : public QDialog
-{
-    Q_OBJECT
-public:
-    TLietotajuAtlasePieKlienta(QWidget *owner, TMainFormDati &session, fb::DataSet &row);
-    QListWidget *chkAtlasAgenti = nullptr;
-    QPushButton *btClose = nullptr;
-
-    void FormShow();
-    void btCloseClick();
-
-protected:
-    void showEvent(QShowEvent *e) override;
-
-private:
-    TMainFormDati &m_session;
-    fb::DataSet &m_row;
-};
-
 // A client's extra bank accounts: PAPILDKONTI of the editor's row. Changes reach the database
 // when the client is saved.
 class TPapildkonti : public QDialog
@@ -63,5 +42,4 @@ private:
     fb::DataSet &m_row;
 };
 
-extern TLietotajuAtlasePieKlienta *LietotajuAtlasePieKlienta;
 extern TPapildkonti *Papildkonti;

@@ -3,12 +3,6 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
-#include <QComboBox>
-#include <QStringList>
-#include <QWidget>
-
-#include <algorithm>
-
 namespace reference {
 
 QString RelatedDataRefusal()
@@ -61,30 +55,6 @@ bool ClientExists(TMainFormDati &session, int isn)
                 QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN"));
     q.setParam(QStringLiteral("ISN"), isn);
     return q.scalar().toInt() > 0;
-}
-
-void FillKeyCombo(QComboBox *combo, TMainFormDati &session, const QString &sql)
-{
-    session.CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(session.CORVANTIS_DB_TRAN, sql);
-    combo->clear();
-    for (const fb::Query &row : q.rows()) {
-        QStringList parts;
-        for (int i = 1; i < row.fieldCount(); ++i)
-            parts << row.field(i).asString();
-        combo->addItem(parts.join(QLatin1Char(' ')), row.field(0).asInt());
-    }
-}
-
-int DateColumnWidth(const QWidget *grid, int width)
-{
-    return std::max(width,
-                    grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
-}
-
-void SelectKey(QComboBox *combo, int key)
-{
-    combo->setCurrentIndex(combo->findData(key));
 }
 
 } // namespace reference

@@ -4,8 +4,6 @@
 
 #include <optional>
 
-class QComboBox;
-class QWidget;
 class TMainFormDati;
 
 namespace reference {
@@ -21,13 +19,5 @@ QString CutClientCode(const QString &code);
 // The name of the first other client with the registration number; none for an empty number.
 std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString &regNr, int isn);
 bool ClientExists(TMainFormDati &session, int isn);
-
-// Fills a combo from "SELECT ISN, <text columns> ...": the key as item data, the texts joined
-// by a blank.
-void FillKeyCombo(QComboBox *combo, TMainFormDati &session, const QString &sql);
-// A date column's width: the given one, or wider when the widget's font needs it.
-int DateColumnWidth(const QWidget *grid, int width);
-// Selects the combo's item with the key (none when absent).
-void SelectKey(QComboBox *combo, int key);
 
 } // namespace reference

@@ -101,6 +101,16 @@ QVector<int> ClientsContaining(TMainFormDati &session, const QString &text)
     return keys;
 }
 
+int firstClientContaining(TMainFormDati &session, const QString &text)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran, QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS CONTAINING :LAUKS"));
+    q.setParam(QStringLiteral("LAUKS"), text);
+    q.open();
+    return q.eof() ? 0 : q.field(0).asInt();
+}
+
 int ClientMatches::advance()
 {
     if (m_keys.isEmpty())

@@ -6,10 +6,15 @@
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/lookuplist.h"
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "reference/clients/clientrules.h"
-#include "reference/clients/lietaligumsedit.h"
+#include "reference/clients/clientstore.h"
+#include "reference/clients/datecolumn.h"
+#include "reference/clients/lietaedit.h"
+#include "reference/clients/lietotajuatlase.h"
+#include "reference/clients/ligumsedit.h"
 #include "reference/services/n_prece.h"
 #include "reference/services/specialpriceinputs.h"
 
@@ -118,6 +123,78 @@ void moveToKey(QTableView *grid, const fb::DataSet &data, int key)
 
 } // namespace
 
+// The "Rekvizīti" page's grid: labelled controls row by row, each bound to its column.
+struct Tn_klientEdit::DetailsGrid
+{
+    QWidget *page;
+    core::FieldBinder &binder;
+    QGridLayout *grid;
+    int row = 0;
+
+    DetailsGrid(QWidget *p, core::FieldBinder &b)
+        : page(p)
+        , binder(b)
+        , grid(new QGridLayout(p))
+    {
+        grid->setVerticalSpacing(3);
+    }
+
+    void next() { ++row; }
+
+    void put(const QString &label, QWidget *control, int col, int span = 1)
+    {
+        grid->addWidget(new QLabel(label, page), row, col);
+        grid->addWidget(control, row, col + 1, 1, span);
+    }
+
+    QLineEdit *edit(const QString &label, const QString &column, int col, int span = 1)
+    {
+        auto *e = new QLineEdit(page);
+        e->setObjectName(column);
+        binder.bind(e, column);
+        put(label, e, col, span);
+        return e;
+    }
+
+    void check(const QString &text, const QString &column, int col)
+    {
+        auto *box = new QCheckBox(text, page);
+        box->setObjectName(column);
+        binder.bind(box, column);
+        grid->addWidget(box, row, col);
+    }
+
+    QWidget *withButton(QWidget *control, QWidget *button)
+    {
+        auto *box = new QWidget(page);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(control, 1);
+        h->addWidget(button);
+        return box;
+    }
+
+    // The clear button puts the placeholder row (key 1) back.
+    QWidget *clearable(QComboBox *combo)
+    {
+        auto *x = new QToolButton(page);
+        x->setObjectName(QStringLiteral("Clear") + combo->objectName());
+        x->setText(QStringLiteral("x"));
+        QObject::connect(x, &QToolButton::clicked, combo, [combo] { core::selectKey(combo, 1); });
+        return withButton(combo, x);
+    }
+
+    QComboBox *keyCombo(const QString &label, const QString &column)
+    {
+        auto *combo = new QComboBox(page);
+        combo->setObjectName(column);
+        binder.bind(combo, column);
+        grid->addWidget(new QLabel(label, page), row, 0);
+        grid->addWidget(clearable(combo), row, 1);
+        return combo;
+    }
+};
+
 Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_klientEdit"),
@@ -131,210 +208,219 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     auto *outer = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
     outer->addWidget(m_pages, 1);
+    m_pages->addTab(detailsPage(), QStringLiteral("Rekvizīti"));
+    QWidget *related = relatedPage();
+    m_pages->addTab(related, QStringLiteral("Līgumi, lietas"));
+    m_pages->addTab(pricesPage(), QStringLiteral("Speciālās cenas"));
+    outer->addLayout(buttonRow());
 
-    // Page "Rekvizīti".
-    auto *details = new QWidget;
-    auto *g = new QGridLayout(details);
-    g->setVerticalSpacing(3);
-    int row = 0;
-    const auto edit = [&](const QString &label, const QString &column, int col, int span = 1) {
-        auto *e = new QLineEdit(details);
-        e->setObjectName(column);
-        binder().bind(e, column);
-        g->addWidget(new QLabel(label, details), row, col);
-        g->addWidget(e, row, col + 1, 1, span);
-        return e;
-    };
-    const auto withButton = [&](QWidget *control, QWidget *button) {
-        auto *box = new QWidget(details);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(control, 1);
-        h->addWidget(button);
-        return box;
-    };
+    core::connectGuarded(m_pages, &QTabWidget::currentChanged, this, [this, related](int index) {
+        if (m_pages->widget(index) == related)
+            RefreshCasesAndContracts();
+        if (m_pages->widget(index) == m_specialPage) {
+            m_priceInputs->resetPeriod();
+            RefreshClientSpecialPrices();
+        }
+    });
+    setFixedSize(758, 572);
+}
 
-    // The clear button puts the placeholder row (key 1) back.
-    const auto clearable = [&](QComboBox *combo) {
-        auto *x = new QToolButton(details);
-        x->setObjectName(QStringLiteral("Clear") + combo->objectName());
-        x->setText(QStringLiteral("x"));
-        connect(x, &QToolButton::clicked, combo, [combo] { reference::SelectKey(combo, 1); });
-        return withButton(combo, x);
-    };
+QWidget *Tn_klientEdit::detailsPage()
+{
+    auto *page = new QWidget;
+    DetailsGrid d(page, binder());
+    identityRows(d);
+    keyRows(d);
+    contactRows(d);
 
-    QLineEdit *name = edit(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"), 0, 3);
-    name->setMinimumWidth(560);
-    ++row;
-    m_code = new QLineEdit(details);
-    m_code->setObjectName(QStringLiteral("IDKODS"));
-    binder().bind(m_code, QStringLiteral("IDKODS"));
-    auto *nextCode = new QPushButton(QStringLiteral("Nākošo kodu"), details);
-    nextCode->setObjectName(QStringLiteral("btNextCode"));
-    g->addWidget(new QLabel(QStringLiteral("Kods"), details), row, 0);
-    g->addWidget(withButton(m_code, nextCode), row, 1);
-    edit(QStringLiteral("Reģ.nr."), QStringLiteral("REGNR"), 2);
-    ++row;
-    edit(QStringLiteral("PVN kods"), QStringLiteral("PVNKODS"), 0);
-    auto *noVat = new QCheckBox(QStringLiteral("Nav PVN nodokļa"), details);
-    noVat->setObjectName(QStringLiteral("NAVPVNNOD"));
-    binder().bind(noVat, QStringLiteral("NAVPVNNOD"));
-    g->addWidget(noVat, row, 3);
-    ++row;
-    m_banks = keyCombo(QStringLiteral("ISBANKA"), details);
-    m_banks->installEventFilter(this);
-    g->addWidget(new QLabel(QStringLiteral("Banka"), details), row, 0);
-    g->addWidget(clearable(m_banks), row, 1);
-    edit(QStringLiteral("Bankas konts"), QStringLiteral("BANKAS_KONTS"), 2);
-    ++row;
-    m_groups = keyCombo(QStringLiteral("ISKLGRUPA"), details);
-    g->addWidget(new QLabel(QStringLiteral("Klientu grupa"), details), row, 0);
-    g->addWidget(clearable(m_groups), row, 1);
-    auto *inactive = new QCheckBox(QStringLiteral("Klients - neaktīvs"), details);
-    inactive->setObjectName(QStringLiteral("NEAKTIVS"));
-    binder().bind(inactive, QStringLiteral("NEAKTIVS"));
-    g->addWidget(inactive, row, 3);
-    ++row;
-    m_agents = keyCombo(QStringLiteral("ISAGENTS"), details);
-    g->addWidget(new QLabel(QStringLiteral("Atbildīgais"), details), row, 0);
-    g->addWidget(clearable(m_agents), row, 1);
-    ++row;
-    edit(QStringLiteral("Telefons"), QStringLiteral("TELEFONS"), 0);
-    edit(QStringLiteral("Mob.telefons"), QStringLiteral("MOB_TEL"), 2);
-    ++row;
-    edit(QStringLiteral("Kontaktpersona"), QStringLiteral("KONTAKTERSONA"), 0, 3)
-            ->setToolTip(QStringLiteral("Vairākas kontaktpersonas atdaliet ar \";\""));
-    ++row;
-    edit(QStringLiteral("Valsts"), QStringLiteral("VALSTS"), 0);
-    auto *language = new QComboBox(details);
-    language->setObjectName(QStringLiteral("VALODA"));
-    language->setEditable(true);
-    language->addItems({QStringLiteral("LV"), QStringLiteral("EN"), QStringLiteral("RU")});
-    binder().bind(language->lineEdit(), QStringLiteral("VALODA"));
-    g->addWidget(new QLabel(QStringLiteral("Saziņas valoda"), details), row, 2);
-    g->addWidget(language, row, 3);
-    ++row;
-    edit(QStringLiteral("Pasta indekss"), QStringLiteral("ZIP_NR"), 0);
-    m_cities = new QComboBox(details);
-    m_cities->setObjectName(QStringLiteral("PILSETA"));
-    m_cities->setEditable(true);
-    binder().bind(m_cities->lineEdit(), QStringLiteral("PILSETA"));
-    g->addWidget(new QLabel(QStringLiteral("Pilsēta"), details), row, 2);
-    g->addWidget(m_cities, row, 3);
-    ++row;
-    edit(QStringLiteral("Adrese"), QStringLiteral("ADRESE"), 0, 3);
-    ++row;
-    edit(QStringLiteral("Juridiskā adrese"), QStringLiteral("JURIDADRESE"), 0, 3);
-    ++row;
-    edit(QStringLiteral("E-mail :"), QStringLiteral("E_MAIL"), 0, 3)
-            ->setToolTip(QStringLiteral(
-                    "Adrese jaunumu izsūtīšanai; vairākas adreses atdaliet ar \";\""));
-    ++row;
-    edit(QStringLiteral("WWW :"), QStringLiteral("WWW"), 0);
-    edit(QStringLiteral("Apmaksas dienas"), QStringLiteral("KONSIGN_DIENAS"), 2);
-    ++row;
-    auto *commentBox = new QGroupBox(QStringLiteral("Komentārs"), details);
+    auto *commentBox = new QGroupBox(QStringLiteral("Komentārs"), page);
     auto *comment = new QPlainTextEdit(commentBox);
     comment->setObjectName(QStringLiteral("KOMENTARS"));
     comment->setMinimumHeight(3 * comment->fontMetrics().lineSpacing() + 8);
     binder().bind(comment, QStringLiteral("KOMENTARS"));
     (new QVBoxLayout(commentBox))->addWidget(comment);
-    g->addWidget(commentBox, row, 0, 1, 4);
-    g->setRowStretch(row, 1);
-    ++row;
-    QLineEdit *isn = edit(QStringLiteral("Klienta iekšējais Nr"), QStringLiteral("ISN"), 0);
-    isn->setReadOnly(true);
-    m_pages->addTab(details, QStringLiteral("Rekvizīti"));
+    d.grid->addWidget(commentBox, d.row, 0, 1, 4);
+    d.grid->setRowStretch(d.row, 1);
+    d.next();
+    d.edit(QStringLiteral("Klienta iekšējais Nr"), QStringLiteral("ISN"), 0)->setReadOnly(true);
+    return page;
+}
 
-    // Page "Līgumi, lietas".
-    auto *related = new QWidget;
-    auto *r = new QGridLayout(related);
-    const auto side = [&](int at,
-                          const QString &label,
-                          QTableView *grid,
-                          const QStringList &names,
-                          const QStringList &hints,
-                          const std::array<void (Tn_klientEdit::*)(), 3> &slots) {
-        r->addWidget(new QLabel(label, related), at, 0);
-        r->addWidget(grid, at + 1, 0);
-        auto *column = new QVBoxLayout;
-        const QStyle::StandardPixmap icons[3]
-                = {QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon};
-        QList<QPushButton *> *lists[3] = {&m_newButtons, &m_editButtons, &m_deleteButtons};
-        for (int i = 0; i < 3; ++i) {
-            QPushButton *b = flatButton(related, names[i], hints[i], icons[i]);
-            column->addWidget(b);
-            lists[i]->append(b);
-            const auto slot = slots[size_t(i)];
-            connect(b, &QPushButton::clicked, this, [this, slot] {
-                core::guarded([this, slot] { (this->*slot)(); });
-            });
-        }
-        column->addStretch();
-        r->addLayout(column, at + 1, 1);
-    };
+// Name, code, registration and VAT.
+void Tn_klientEdit::identityRows(DetailsGrid &d)
+{
+    d.edit(QStringLiteral("Nosaukums"), QStringLiteral("GNOS"), 0, 3)->setMinimumWidth(560);
+    d.next();
+    m_code = new QLineEdit(d.page);
+    m_code->setObjectName(QStringLiteral("IDKODS"));
+    binder().bind(m_code, QStringLiteral("IDKODS"));
+    auto *nextCode = new QPushButton(QStringLiteral("Nākošo kodu"), d.page);
+    nextCode->setObjectName(QStringLiteral("btNextCode"));
+    d.grid->addWidget(new QLabel(QStringLiteral("Kods"), d.page), d.row, 0);
+    d.grid->addWidget(d.withButton(m_code, nextCode), d.row, 1);
+    d.edit(QStringLiteral("Reģ.nr."), QStringLiteral("REGNR"), 2);
+    d.next();
+    d.edit(QStringLiteral("PVN kods"), QStringLiteral("PVNKODS"), 0);
+    d.check(QStringLiteral("Nav PVN nodokļa"), QStringLiteral("NAVPVNNOD"), 3);
+    d.next();
+
+    core::connectGuarded(nextCode, &QPushButton::clicked, this, [this] { proposeNextCode(); });
+    connect(m_code, &QLineEdit::editingFinished, this, [this] {
+        const QString cut = reference::CutClientCode(m_code->text());
+        if (cut != m_code->text())
+            m_code->setText(cut);
+    });
+}
+
+// Bank, client group and responsible employee, each with its clear button.
+void Tn_klientEdit::keyRows(DetailsGrid &d)
+{
+    m_banks = d.keyCombo(QStringLiteral("Banka"), QStringLiteral("ISBANKA"));
+    m_banks->installEventFilter(this);
+    d.edit(QStringLiteral("Bankas konts"), QStringLiteral("BANKAS_KONTS"), 2);
+    d.next();
+    m_groups = d.keyCombo(QStringLiteral("Klientu grupa"), QStringLiteral("ISKLGRUPA"));
+    d.check(QStringLiteral("Klients - neaktīvs"), QStringLiteral("NEAKTIVS"), 3);
+    d.next();
+    m_agents = d.keyCombo(QStringLiteral("Atbildīgais"), QStringLiteral("ISAGENTS"));
+    d.next();
+}
+
+// Phones, contact person, language, addresses and the rest.
+void Tn_klientEdit::contactRows(DetailsGrid &d)
+{
+    d.edit(QStringLiteral("Telefons"), QStringLiteral("TELEFONS"), 0);
+    d.edit(QStringLiteral("Mob.telefons"), QStringLiteral("MOB_TEL"), 2);
+    d.next();
+    d.edit(QStringLiteral("Kontaktpersona"), QStringLiteral("KONTAKTERSONA"), 0, 3)
+            ->setToolTip(QStringLiteral("Vairākas kontaktpersonas atdaliet ar \";\""));
+    d.next();
+    d.edit(QStringLiteral("Valsts"), QStringLiteral("VALSTS"), 0);
+    auto *language = new QComboBox(d.page);
+    language->setObjectName(QStringLiteral("VALODA"));
+    language->setEditable(true);
+    language->addItems({QStringLiteral("LV"), QStringLiteral("EN"), QStringLiteral("RU")});
+    binder().bind(language->lineEdit(), QStringLiteral("VALODA"));
+    d.put(QStringLiteral("Saziņas valoda"), language, 2);
+    d.next();
+    d.edit(QStringLiteral("Pasta indekss"), QStringLiteral("ZIP_NR"), 0);
+    m_cities = new QComboBox(d.page);
+    m_cities->setObjectName(QStringLiteral("PILSETA"));
+    m_cities->setEditable(true);
+    binder().bind(m_cities->lineEdit(), QStringLiteral("PILSETA"));
+    d.put(QStringLiteral("Pilsēta"), m_cities, 2);
+    d.next();
+    d.edit(QStringLiteral("Adrese"), QStringLiteral("ADRESE"), 0, 3);
+    d.next();
+    d.edit(QStringLiteral("Juridiskā adrese"), QStringLiteral("JURIDADRESE"), 0, 3);
+    d.next();
+    d.edit(QStringLiteral("E-mail :"), QStringLiteral("E_MAIL"), 0, 3)
+            ->setToolTip(QStringLiteral(
+                    "Adrese jaunumu izsūtīšanai; vairākas adreses atdaliet ar \";\""));
+    d.next();
+    d.edit(QStringLiteral("WWW :"), QStringLiteral("WWW"), 0);
+    d.edit(QStringLiteral("Apmaksas dienas"), QStringLiteral("KONSIGN_DIENAS"), 2);
+    d.next();
+}
+
+QWidget *Tn_klientEdit::relatedPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QGridLayout(page);
     m_contractGrid = grid(m_contracts, QStringLiteral("grdLigumi"));
     m_caseGrid = grid(m_cases, QStringLiteral("grdLietas"));
-    side(0,
-         QStringLiteral("Līgumi :"),
-         m_contractGrid,
-         {QStringLiteral("NewLigums"), QStringLiteral("EditLigums"), QStringLiteral("DzestLigums")},
-         {QStringLiteral("Jauns līgums"),
-          QStringLiteral("Līguma rekvizīti"),
-          QStringLiteral("Dzēst līgumu")},
-         {&Tn_klientEdit::newContract,
-          &Tn_klientEdit::editContract,
-          &Tn_klientEdit::deleteContract});
-    side(2,
-         QStringLiteral("Lietas :"),
-         m_caseGrid,
-         {QStringLiteral("NewLieta"), QStringLiteral("EditLieta"), QStringLiteral("DzestLieta")},
-         {QStringLiteral("Jauna lieta"),
-          QStringLiteral("Lietas rekvizīti"),
-          QStringLiteral("Dzēst lietu")},
-         {&Tn_klientEdit::newCase, &Tn_klientEdit::editCase, &Tn_klientEdit::deleteCase});
-    m_contracts.setSelectSql(QStringLiteral(
-            "SELECT N_LIGUMS.ISN, N_LIGUMS.DATUMS, N_LIGUMS.NUMURS, N_LIGUMS.GNOS FROM N_LIGUMS "
-            "WHERE N_LIGUMS.ISKLIENTS = :ISKLIENTS"));
-    m_cases.setSelectSql(QStringLiteral(
-            "SELECT N_LIETA.ISN, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.UZVARDS, N_AGENTS.VARDS "
-            "FROM N_LIETA, N_AGENTS WHERE N_LIETA.ISAGENTS = N_AGENTS.ISN AND N_LIETA.ISKLIENTS "
-            "= :ISKLIENTS"));
-    auto *contractModel = static_cast<fb::DataSetModel *>(m_contractGrid->model());
-    contractModel->setCalculated(QStringLiteral("DATUMS"), [this](int row) {
+    relatedSide(layout,
+                0,
+                QStringLiteral("Līgumi :"),
+                m_contractGrid,
+                {QStringLiteral("NewLigums"),
+                 QStringLiteral("EditLigums"),
+                 QStringLiteral("DzestLigums")},
+                {QStringLiteral("Jauns līgums"),
+                 QStringLiteral("Līguma rekvizīti"),
+                 QStringLiteral("Dzēst līgumu")},
+                {&Tn_klientEdit::newContract,
+                 &Tn_klientEdit::editContract,
+                 &Tn_klientEdit::deleteContract});
+    relatedSide(
+            layout,
+            2,
+            QStringLiteral("Lietas :"),
+            m_caseGrid,
+            {QStringLiteral("NewLieta"), QStringLiteral("EditLieta"), QStringLiteral("DzestLieta")},
+            {QStringLiteral("Jauna lieta"),
+             QStringLiteral("Lietas rekvizīti"),
+             QStringLiteral("Dzēst lietu")},
+            {&Tn_klientEdit::newCase, &Tn_klientEdit::editCase, &Tn_klientEdit::deleteCase});
+    contractColumns();
+    caseColumns();
+    return page;
+}
+
+// A label over a grid with its new, edit and delete buttons beside it.
+void Tn_klientEdit::relatedSide(QGridLayout *layout,
+                                int at,
+                                const QString &label,
+                                QTableView *grid,
+                                const QStringList &names,
+                                const QStringList &hints,
+                                const std::array<void (Tn_klientEdit::*)(), 3> &slots)
+{
+    QWidget *page = layout->parentWidget();
+    layout->addWidget(new QLabel(label, page), at, 0);
+    layout->addWidget(grid, at + 1, 0);
+    auto *column = new QVBoxLayout;
+    const QStyle::StandardPixmap icons[3]
+            = {QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon};
+    QList<QPushButton *> *lists[3] = {&m_newButtons, &m_editButtons, &m_deleteButtons};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton *b = flatButton(page, names[i], hints[i], icons[i]);
+        column->addWidget(b);
+        lists[i]->append(b);
+        const auto slot = slots[size_t(i)];
+        core::connectGuarded(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
+    }
+    column->addStretch();
+    layout->addLayout(column, at + 1, 1);
+}
+
+void Tn_klientEdit::contractColumns()
+{
+    m_contracts.setSelectSql(reference::clientContractsSql());
+    auto *model = static_cast<fb::DataSetModel *>(m_contractGrid->model());
+    model->setCalculated(QStringLiteral("DATUMS"), [this](int row) {
         return m_contracts.value(row, m_contracts.fieldIndex(QStringLiteral("DATUMS")))
                 .toDate()
                 .toString(QStringLiteral("dd.MM.yyyy"));
     });
-    contractModel->setColumns(
-            {QStringLiteral("DATUMS"), QStringLiteral("NUMURS"), QStringLiteral("GNOS")},
-            {QStringLiteral("Datums"),
-             QStringLiteral("Numurs"),
-             QStringLiteral("Līguma apraksts")});
-    auto *caseModel = static_cast<fb::DataSetModel *>(m_caseGrid->model());
-    caseModel->setCalculated(QStringLiteral("FIO"), [this](int row) {
+    model->setColumns({QStringLiteral("DATUMS"), QStringLiteral("NUMURS"), QStringLiteral("GNOS")},
+                      {QStringLiteral("Datums"),
+                       QStringLiteral("Numurs"),
+                       QStringLiteral("Līguma apraksts")});
+    m_contractGrid->setColumnWidth(0, reference::DateColumnWidth(m_contractGrid, 69));
+    m_contractGrid->setColumnWidth(1, 110);
+    m_contractGrid->setColumnWidth(2, 429);
+}
+
+void Tn_klientEdit::caseColumns()
+{
+    m_cases.setSelectSql(reference::clientCasesSql());
+    auto *model = static_cast<fb::DataSetModel *>(m_caseGrid->model());
+    model->setCalculated(QStringLiteral("FIO"), [this](int row) {
         return m_cases.text(row, m_cases.fieldIndex(QStringLiteral("UZVARDS"))) + QLatin1Char(' ')
                + m_cases.text(row, m_cases.fieldIndex(QStringLiteral("VARDS")));
     });
-    caseModel->setColumns({QStringLiteral("GNOS"), QStringLiteral("NUMURS"), QStringLiteral("FIO")},
-                          {QStringLiteral("Lietas nosaukums"),
-                           QStringLiteral("Numurs"),
-                           QStringLiteral("Atbildīgais")});
-    const int contractWidths[] = {69, 110, 429}, caseWidths[] = {287, 107, 272};
-    for (int i = 0; i < 3; ++i) {
-        m_contractGrid->setColumnWidth(
-                i,
-                i == 0 ? reference::DateColumnWidth(m_contractGrid, contractWidths[i])
-                       : contractWidths[i]);
-        m_caseGrid->setColumnWidth(i, caseWidths[i]);
-    }
-    m_pages->addTab(related, QStringLiteral("Līgumi, lietas"));
-    connect(m_pages, &QTabWidget::currentChanged, this, [this, related](int index) {
-        if (m_pages->widget(index) == related)
-            core::guarded([this] { RefreshCasesAndContracts(); });
-    });
+    model->setColumns({QStringLiteral("GNOS"), QStringLiteral("NUMURS"), QStringLiteral("FIO")},
+                      {QStringLiteral("Lietas nosaukums"),
+                       QStringLiteral("Numurs"),
+                       QStringLiteral("Atbildīgais")});
+    m_caseGrid->setColumnWidth(0, 287);
+    m_caseGrid->setColumnWidth(1, 107);
+    m_caseGrid->setColumnWidth(2, 272);
+}
 
-    // Page "Speciālās cenas".
+QWidget *Tn_klientEdit::pricesPage()
+{
     m_specialPage = new QWidget;
     m_specialPage->setObjectName(QStringLiteral("tabSpecCenas"));
     m_specialPrices.setSelectSql(reference::ClientSpecialPricesSql());
@@ -370,38 +456,30 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     m_addPrice->setObjectName(QStringLiteral("btPievienotCenu"));
     m_deletePrice = new QPushButton(QStringLiteral("Dzēst spec. cenu/atlaidi"), m_specialPage);
     m_deletePrice->setObjectName(QStringLiteral("btDzestCenu"));
-    {
-        auto *page = new QVBoxLayout(m_specialPage);
-        auto *serviceLine = new QHBoxLayout;
-        serviceLine->addWidget(m_service);
-        serviceLine->addWidget(m_serviceName, 1);
-        page->addLayout(serviceLine);
-        page->addWidget(m_priceInputs);
-        auto *buttonLine = new QHBoxLayout;
-        buttonLine->addWidget(m_addPrice);
-        buttonLine->addStretch();
-        buttonLine->addWidget(m_deletePrice);
-        page->addLayout(buttonLine);
-        page->addWidget(m_specialGrid, 1);
-    }
-    m_pages->addTab(m_specialPage, QStringLiteral("Speciālās cenas"));
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_pages->widget(index) == m_specialPage)
-            core::guarded([this] {
-                m_priceInputs->resetPeriod();
-                RefreshClientSpecialPrices();
-            });
-    });
-    connect(m_service, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { chooseService(); });
-    });
-    connect(m_addPrice, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { addSpecialPrice(); });
-    });
-    connect(m_deletePrice, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { deleteSpecialPrices(); });
-    });
 
+    auto *page = new QVBoxLayout(m_specialPage);
+    auto *serviceLine = new QHBoxLayout;
+    serviceLine->addWidget(m_service);
+    serviceLine->addWidget(m_serviceName, 1);
+    page->addLayout(serviceLine);
+    page->addWidget(m_priceInputs);
+    auto *buttonLine = new QHBoxLayout;
+    buttonLine->addWidget(m_addPrice);
+    buttonLine->addStretch();
+    buttonLine->addWidget(m_deletePrice);
+    page->addLayout(buttonLine);
+    page->addWidget(m_specialGrid, 1);
+
+    core::connectGuarded(m_service, &QPushButton::clicked, this, [this] { chooseService(); });
+    core::connectGuarded(m_addPrice, &QPushButton::clicked, this, [this] { addSpecialPrice(); });
+    core::connectGuarded(
+            m_deletePrice, &QPushButton::clicked, this, [this] { deleteSpecialPrices(); });
+    return m_specialPage;
+}
+
+// "Bankas papildus konti", "Iesp. lietotāji", then "Saglabāt" and "Aizvērt" on the right.
+QHBoxLayout *Tn_klientEdit::buttonRow()
+{
     m_save = new QPushButton(QStringLiteral("&Saglabāt"), this);
     m_save->setObjectName(QStringLiteral("btSave"));
     auto *close = new QPushButton(QStringLiteral("&Aizvērt"), this);
@@ -416,24 +494,13 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     buttons->addStretch();
     buttons->addWidget(m_save);
     buttons->addWidget(close);
-    outer->addLayout(buttons);
     addButtons(m_save, close);
 
-    connect(accounts, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { extraAccountsDialog()->exec(); });
-    });
-    connect(users, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { allowedUsersDialog()->exec(); });
-    });
-    connect(nextCode, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { proposeNextCode(); });
-    });
-    connect(m_code, &QLineEdit::editingFinished, this, [this] {
-        const QString cut = reference::CutClientCode(m_code->text());
-        if (cut != m_code->text())
-            m_code->setText(cut);
-    });
-    setFixedSize(758, 572);
+    core::connectGuarded(
+            accounts, &QPushButton::clicked, this, [this] { extraAccountsDialog()->exec(); });
+    core::connectGuarded(
+            users, &QPushButton::clicked, this, [this] { allowedUsersDialog()->exec(); });
+    return buttons;
 }
 
 TPapildkonti *Tn_klientEdit::extraAccountsDialog()
@@ -456,14 +523,6 @@ Tn_klientEdit::~Tn_klientEdit()
     // The dialogs go with the editor that owns them.
     LietotajuAtlasePieKlienta = nullptr;
     Papildkonti = nullptr;
-}
-
-QComboBox *Tn_klientEdit::keyCombo(const QString &column, QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(column);
-    binder().bind(combo, column);
-    return combo;
 }
 
 QTableView *Tn_klientEdit::grid(fb::DataSet &data, const QString &name)
@@ -513,20 +572,10 @@ void Tn_klientEdit::reload()
         return;
     }
     fillBanks();
-    reference::FillKeyCombo(
-            m_groups, session, QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
-    reference::FillKeyCombo(
-            m_agents,
-            session,
-            QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
-    {
-        fb::Query q(session.CORVANTIS_DB_TRAN,
-                    QStringLiteral("SELECT DISTINCT PILSETA FROM N_KLIENTS ORDER BY PILSETA"));
-        m_cities->clear();
-        for (const fb::Query &row : q.rows())
-            if (!row.field(0).isNull())
-                m_cities->addItem(row.field(0).asString());
-    }
+    core::fillLookup(m_groups, reference::loadClientGroups(session));
+    core::fillLookup(m_agents, reference::loadAgents(session));
+    m_cities->clear();
+    m_cities->addItems(reference::loadClientCities(session));
     EditorWindow::reload();
 }
 
@@ -583,11 +632,14 @@ bool Tn_klientEdit::beforeSave()
 
 void Tn_klientEdit::fillBanks()
 {
-    const QVariant key = m_banks->currentData();
-    reference::FillKeyCombo(m_banks,
-                            editor().session(),
-                            QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
-    m_banks->setCurrentIndex(m_banks->findData(key));
+    // The bank chosen stays chosen; no choice stays none.
+    const bool chosen = m_banks->currentIndex() >= 0;
+    const int key = core::selectedKey(m_banks);
+    core::fillLookup(m_banks, reference::loadBanks(editor().session()));
+    if (chosen)
+        core::selectKey(m_banks, key);
+    else
+        m_banks->setCurrentIndex(-1);
 }
 
 bool Tn_klientEdit::eventFilter(QObject *watched, QEvent *e)

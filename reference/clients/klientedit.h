@@ -4,7 +4,11 @@
 #include "core/ui/rightflags.h"
 #include "platform/fb/dataset.h"
 
+#include <array>
+
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -73,11 +77,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    struct DetailsGrid;
+    // The window's tree: three pages over the button row.
+    QWidget *detailsPage();
+    void identityRows(DetailsGrid &d);
+    void keyRows(DetailsGrid &d);
+    void contactRows(DetailsGrid &d);
+    QWidget *relatedPage();
+    void relatedSide(QGridLayout *layout,
+                     int at,
+                     const QString &label,
+                     QTableView *grid,
+                     const QStringList &names,
+                     const QStringList &hints,
+                     const std::array<void (Tn_klientEdit::*)(), 3> &slots);
+    void contractColumns();
+    void caseColumns();
+    QWidget *pricesPage();
+    QHBoxLayout *buttonRow();
+
     void fillBanks();
     void
     runRelatedEditor(core::EditorWindow *editor, QTableView *grid, fb::DataSet &data, int editIsn);
     void deleteRelated(QTableView *grid, fb::DataSet &data, const QString &table);
-    QComboBox *keyCombo(const QString &column, QWidget *parent);
     QTableView *grid(fb::DataSet &data, const QString &name);
 
     core::RightFlags m_rights;

@@ -10,6 +10,7 @@
 #include "platform/fb/error.h"
 #include "platform/registry.h"
 #include "reference/clients/clientrules.h"
+#include "reference/clients/datecolumn.h"
 #include "reference/clients/import/clientimport.h"
 #include "reference/clients/klientedit.h"
 
@@ -91,28 +92,22 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
                                      "Turpināt meklēt klientu",
                                      QStyle::SP_ArrowForward);
     addToolButton(Role::Close, "Atlikt", "Aizvērt", "Aizvērt logu", QStyle::SP_DialogCloseButton);
-    connect(edit, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { editClicked(); });
-    });
+    core::connectGuarded(edit, &QToolButton::clicked, this, [this] { editClicked(); });
     const auto runSearch = [this] {
-        core::guarded([this] {
-            setContinueEnabled(false);
-            m_find->exec();
-            searchFor(m_find->shMeklet->text());
-        });
+        setContinueEnabled(false);
+        m_find->exec();
+        searchFor(m_find->shMeklet->text());
     };
-    connect(search, &QToolButton::clicked, this, runSearch);
-    connect(m_searchAction, &QAction::triggered, this, runSearch);
+    core::connectGuarded(search, &QToolButton::clicked, this, runSearch);
+    core::connectGuarded(m_searchAction, &QAction::triggered, this, runSearch);
     const auto runContinue = [this] {
-        core::guarded([this] { continueSearch(); });
+        continueSearch();
     };
-    connect(m_continueButton, &QToolButton::clicked, this, runContinue);
-    connect(m_continueAction, &QAction::triggered, this, runContinue);
-    connect(templates, &QAction::triggered, this, [this] {
-        core::guarded([this] { templateCommand(); });
-    });
-    connect(m_importAction, &QAction::triggered, this, [this] {
-        core::guarded([this] { KlientuimportsnoXLSfaila1Click(); });
+    core::connectGuarded(m_continueButton, &QToolButton::clicked, this, runContinue);
+    core::connectGuarded(m_continueAction, &QAction::triggered, this, runContinue);
+    core::connectGuarded(templates, &QAction::triggered, this, [this] { templateCommand(); });
+    core::connectGuarded(m_importAction, &QAction::triggered, this, [this] {
+        KlientuimportsnoXLSfaila1Click();
     });
 
     m_tabs = new QTabBar(this);
@@ -154,9 +149,10 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
                 reference::DateColumnWidth(grid(), 72),
                 reference::DateColumnWidth(grid(), 72)});
     grid()->horizontalHeader()->setSectionsClickable(true);
-    connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        core::guarded([this, column] { sortByColumn(column); });
-    });
+    core::connectGuarded(grid()->horizontalHeader(),
+                         &QHeaderView::sectionClicked,
+                         this,
+                         [this](int column) { sortByColumn(column); });
     addQuickSearch(QStringLiteral("Ātrā meklēšana"),
                    QStringLiteral("shKlienti"),
                    [this](const QString &text) { core::guarded([&] { quickSearch(text); }); });
@@ -174,9 +170,9 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
         tab = 0;
     m_tabs->setCurrentIndex(tab);
     ClientLetterFilter = reference::ClientLetterCondition(tab);
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+    core::connectGuarded(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         ClientLetterFilter = reference::ClientLetterCondition(index);
-        core::guarded([this] { RefreshClientList(); });
+        RefreshClientList();
     });
     setContinueEnabled(false);
     setFixedSize(1032, 510);
@@ -376,13 +372,9 @@ void Tn_klientsSaraksts::quickSearch(const QString &text)
         m_list.moveTo(row);
         return;
     }
-    session().CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(session().CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS CONTAINING :LAUKS"));
-    q.setParam(QStringLiteral("LAUKS"), text);
-    q.open();
-    if (!q.eof() && q.field(0).asInt() > 0)
-        locateIsn(q.field(0).asInt());
+    const int key = reference::firstClientContaining(session(), text);
+    if (key > 0)
+        locateIsn(key);
 }
 
 void Tn_klientsSaraksts::templateCommand()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ui/findprompt.h"
 #include "core/ui/listwindow.h"
 #include "platform/fb/dataset.h"
 #include "reference/clients/clientsearch.h"
+#include "reference/clients/klientsfind.h"
 
 #include <QDialog>
 
@@ -12,15 +12,6 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class Tn_klientEdit;
-
-class Tn_klientsFind : public core::FindPrompt
-{
-    Q_OBJECT
-public:
-    explicit Tn_klientsFind(QWidget *owner)
-        : FindPrompt(owner, QStringLiteral("n_klientsFind"))
-    {}
-};
 
 // The client list and the program's client picker. Shown on its own from the menu, a pick only
 // stores the key; shown modally (core::pickIsn), a pick closes it and SelectedIsn is the answer,

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
 #include "reference/departments/departments.h"
+#include "reference/departments/n_nodalaedit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,31 +23,12 @@
 #include <QVBoxLayout>
 
 Tn_nodalaSaraksts *n_nodalaSaraksts = nullptr;
-Tn_nodalaEdit *n_nodalaEdit = nullptr;
 
 namespace {
 
 void message(const QString &text)
 {
     platform::dialogs().message(text);
-}
-
-core::RecordEditorSetup departmentEditorSetup()
-{
-    core::RecordEditorSetup s;
-    s.table = QStringLiteral("N_NODALA");
-    s.columns = {QStringLiteral("ISN"),
-                 QStringLiteral("GNOS"),
-                 QStringLiteral("ISPARENT"),
-                 QStringLiteral("ISUSER_NEW"),
-                 QStringLiteral("ISUSER_EDIT"),
-                 QStringLiteral("IEVDAT_NEW"),
-                 QStringLiteral("IEVDAT_EDIT")};
-    s.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts nodaļas nosaukums !!!")}};
-    s.auditName = [](const fb::DataSet &d) {
-        return d.field(QStringLiteral("GNOS")).asString();
-    };
-    return s;
 }
 
 // 99/100 of the designed client size, as the window is scaled when created.
@@ -56,35 +38,6 @@ QSize scaled(int width, int height)
 }
 
 } // namespace
-
-Tn_nodalaEdit::Tn_nodalaEdit(QWidget *owner)
-    : EditorWindow(owner,
-                   QStringLiteral("n_nodalaEdit"),
-                   QStringLiteral("Nodaļas dati"),
-                   *MainFormDati,
-                   departmentEditorSetup())
-{
-    GNOS = new QLineEdit(this);
-    GNOS->setObjectName(QStringLiteral("GNOS"));
-    binder().bind(GNOS, QStringLiteral("GNOS"));
-    auto *save = new QPushButton(QStringLiteral("&Saglabāt"), this);
-    save->setObjectName(QStringLiteral("BtSave"));
-    auto *close = new QPushButton(QStringLiteral("Ai&zvērt"), this);
-    close->setObjectName(QStringLiteral("Atlikt"));
-    addButtons(save, close);
-
-    auto *line = new QHBoxLayout;
-    line->addWidget(new QLabel(QStringLiteral("Nosaukums"), this));
-    line->addWidget(GNOS, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(line);
-    layout->addLayout(buttons);
-    setFixedSize(scaled(472, 63).expandedTo(layout->sizeHint()));
-}
 
 Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
     : ToolWindow(owner, QStringLiteral("n_nodalaSaraksts"), QStringLiteral("Nodaļu saraksts"))
@@ -111,9 +64,8 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
         b->setFixedHeight(38);
         b->setMinimumWidth(59);
         toolBar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, command] {
-            core::guarded([this, command] { (this->*command)(); });
-        });
+        core::connectGuarded(
+                b, &QToolButton::clicked, this, [this, command] { (this->*command)(); });
         return b;
     };
     btNewN_KLIENT = button("btNewN_KLIENT",
@@ -150,14 +102,15 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     QAction *toTop = popup->addAction(QStringLiteral("Pārvietot doto nodaļu uz pirmo līmeni"));
     toTop->setObjectName(QStringLiteral("Prvietotdotogrupuuzpirmolmeni1"));
-    connect(toTop, &QAction::triggered, this, [this] { core::guarded([this] { moveToTop(); }); });
+    core::connectGuarded(toTop, &QAction::triggered, this, [this] { moveToTop(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &p) {
         if (TreeView1->itemAt(p))
             popup->exec(TreeView1->viewport()->mapToGlobal(p));
     });
-    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
-        core::guarded([this, item] { renamed(item); });
-    });
+    core::connectGuarded(TreeView1,
+                         &QTreeWidget::itemChanged,
+                         this,
+                         [this](QTreeWidgetItem *item, int) { renamed(item); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
 
     auto *layout = new QVBoxLayout(this);

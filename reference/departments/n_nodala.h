@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ui/editorwindow.h"
 #include "core/ui/rightflags.h"
 #include "core/ui/toolwindow.h"
 
@@ -9,15 +8,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TMainFormDati;
-
-// The name of one department (EditIsn), saved with an "L" audit record.
-class Tn_nodalaEdit : public core::EditorWindow
-{
-    Q_OBJECT
-public:
-    explicit Tn_nodalaEdit(QWidget *owner);
-    QLineEdit *GNOS = nullptr;
-};
+class Tn_nodalaEdit;
 
 // The department tree: departments added at the top or under the selected one, renamed, moved
 // by dragging or to the top by the context menu, deleted; a double-click or Enter chooses one.
@@ -74,4 +65,3 @@ private:
 };
 
 extern Tn_nodalaSaraksts *n_nodalaSaraksts;
-extern Tn_nodalaEdit *n_nodalaEdit;

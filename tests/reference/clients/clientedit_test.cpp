@@ -1,7 +1,8 @@
 #include "reference/clients/clientrules.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
-#include "reference/clients/lietaligumsedit.h"
+#include "reference/clients/lietaedit.h"
+#include "reference/clients/ligumsedit.h"
 #include "tests/reference/clients/clientsfixture.h"
 
 #include <QComboBox>

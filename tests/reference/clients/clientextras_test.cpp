@@ -2,6 +2,7 @@
 #include "platform/codec.h"
 #include "reference/clients/clientextras.h"
 #include "reference/clients/klientedit.h"
+#include "reference/clients/lietotajuatlase.h"
 #include "reference/clients/papildkonti.h"
 #include "tests/reference/clients/clientsfixture.h"
 

@@ -2,7 +2,7 @@
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "reference/clients/klientedit.h"
-#include "reference/clients/lietaligumsedit.h"
+#include "reference/clients/ligumsedit.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdb.h"
 

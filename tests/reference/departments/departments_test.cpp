@@ -5,6 +5,7 @@
 #include "core/shell/windowregistry.h"
 #include "reference/departments/departments.h"
 #include "reference/departments/n_nodala.h"
+#include "reference/departments/n_nodalaedit.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"

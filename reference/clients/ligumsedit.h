@@ -2,25 +2,8 @@
 
 #include "core/ui/editorwindow.h"
 
-class QComboBox;
 class QDateEdit;
 class QLineEdit;
-
-// The case of a client: new cases start with the client's responsible employee.
-class Tn_lietaEdit : public core::EditorWindow
-{
-    Q_OBJECT
-    Q_PROPERTY(int ClientIsn MEMBER ClientIsn)
-public:
-    explicit Tn_lietaEdit(QWidget *owner);
-    int ClientIsn = 0;
-
-protected:
-    void reload() override;
-
-private:
-    QComboBox *m_agents = nullptr;
-};
 
 // The contract of a client: the number is unique over all contracts; new ones get the day's next
 // number; the date is kept without its time.

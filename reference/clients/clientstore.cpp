@@ -1,0 +1,78 @@
+#include "reference/clients/clientstore.h"
+
+#include "core/session/mainformdati.h"
+#include "core/session/passwords.h"
+#include "platform/codec.h"
+#include "platform/fb/database.h"
+
+namespace reference {
+
+core::LookupItems loadBanks(TMainFormDati &session)
+{
+    return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
+                                 QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
+}
+
+core::LookupItems loadClientGroups(TMainFormDati &session)
+{
+    return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
+                                 QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
+}
+
+core::LookupItems loadAgents(TMainFormDati &session)
+{
+    return core::loadLookupItems(
+            session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
+}
+
+QStringList loadClientCities(TMainFormDati &session)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT DISTINCT PILSETA FROM N_KLIENTS ORDER BY PILSETA"));
+    QStringList cities;
+    for (const fb::Query &row : q.rows())
+        if (!row.field(0).isNull())
+            cities << row.field(0).asString();
+    return cities;
+}
+
+QStringList loadUserNames(TMainFormDati &session)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT GNOS FROM N_USERS ORDER BY GNOS "));
+    QStringList names;
+    for (const fb::Query &user : q.rows())
+        names << platform::fromWin1257(UnscrambleUserName(user.field(0).asBytes()));
+    return names;
+}
+
+bool contractNumberTaken(TMainFormDati &session, const QString &number, int isn)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS AND ISN!=:ISN"));
+    q.setParam(QStringLiteral("NUMURS"), number);
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    return !q.eof();
+}
+
+QString clientContractsSql()
+{
+    return QStringLiteral(
+            "SELECT N_LIGUMS.ISN, N_LIGUMS.DATUMS, N_LIGUMS.NUMURS, N_LIGUMS.GNOS FROM N_LIGUMS "
+            "WHERE N_LIGUMS.ISKLIENTS = :ISKLIENTS");
+}
+
+QString clientCasesSql()
+{
+    return QStringLiteral(
+            "SELECT N_LIETA.ISN, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.UZVARDS, N_AGENTS.VARDS "
+            "FROM N_LIETA, N_AGENTS WHERE N_LIETA.ISAGENTS = N_AGENTS.ISN AND N_LIETA.ISKLIENTS "
+            "= :ISKLIENTS");
+}
+
+} // namespace reference

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+class TMainFormDati;
+
+namespace fb {
+class DataSet;
+}
+
+// The users allowed for a client: ATLAUTIELIETOTAJI of the editor's row, "name," per entry.
+// Only "Aizvērt" writes the row; the close box leaves it.
+class TLietotajuAtlasePieKlienta : public QDialog
+{
+    Q_OBJECT
+public:
+    TLietotajuAtlasePieKlienta(QWidget *owner, TMainFormDati &session, fb::DataSet &row);
+    QListWidget *chkAtlasAgenti = nullptr;
+    QPushButton *btClose = nullptr;
+
+    void FormShow();
+    void btCloseClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    TMainFormDati &m_session;
+    fb::DataSet &m_row;
+};
+
+extern TLietotajuAtlasePieKlienta *LietotajuAtlasePieKlienta;

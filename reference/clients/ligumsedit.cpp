@@ -1,0 +1,107 @@
+#include "reference/clients/ligumsedit.h"
+
+#include "core/procs/lookups.h"
+#include "core/session/mainformdati.h"
+#include "core/ui/toolwindow.h"
+#include "platform/dialogs.h"
+#include "reference/clients/clientstore.h"
+#include "reference/clients/editorframe.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLineEdit>
+
+namespace {
+
+QString gnosOf(const fb::DataSet &d)
+{
+    return d.field(QStringLiteral("GNOS")).asString();
+}
+
+core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
+{
+    core::RecordEditorSetup setup;
+    setup.table = QStringLiteral("N_LIGUMS");
+    setup.columns = {QStringLiteral("ISN"),
+                     QStringLiteral("ISKLIENTS"),
+                     QStringLiteral("DATUMS"),
+                     QStringLiteral("GNOS"),
+                     QStringLiteral("GNOS_EN"),
+                     QStringLiteral("NUMURS"),
+                     QStringLiteral("NEAKTIVS"),
+                     QStringLiteral("FIX_SUMMA"),
+                     QStringLiteral("FIX_STUNDAS"),
+                     QStringLiteral("ISUSER_NEW"),
+                     QStringLiteral("ISUSER_EDIT"),
+                     QStringLiteral("IEVDAT_NEW"),
+                     QStringLiteral("IEVDAT_EDIT")};
+    setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts līguma apraksts !!!")},
+                      {QStringLiteral("NUMURS"), QStringLiteral("Nav ievadīts līguma numurs !!!")}};
+    setup.auditName = gnosOf;
+    setup.stamp = [self](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
+        if (p != core::RecordEditorSetup::Preparation::New)
+            return;
+        d.setValue(QStringLiteral("ISKLIENTS"), self->ClientIsn);
+        d.setValue(QStringLiteral("NUMURS"), NextContractNumber(self->editor().session()));
+    };
+    return setup;
+}
+
+} // namespace
+
+Tn_ligumsEdit::Tn_ligumsEdit(QWidget *owner)
+    : EditorWindow(owner,
+                   QStringLiteral("n_ligumsEdit"),
+                   QStringLiteral("Dati par līgumu"),
+                   *MainFormDati,
+                   contractSetup(this))
+{
+    const reference::EditorFrame frame = reference::editorFrame(this);
+    QFormLayout *form = frame.form;
+    m_date = core::dateEdit("DATUMS", this);
+    form->addRow(QStringLiteral("Datums"), m_date);
+    QLineEdit *gnos = reference::namedEdit(this, QStringLiteral("GNOS"));
+    gnos->setMinimumWidth(380);
+    form->addRow(QStringLiteral("Apraksts"), gnos);
+    QLineEdit *gnosEn = reference::namedEdit(this, QStringLiteral("GNOS_EN"));
+    form->addRow(QStringLiteral("Apraksts (EN)"), gnosEn);
+    m_number = reference::namedEdit(this, QStringLiteral("NUMURS"));
+    form->addRow(QStringLiteral("Numurs"), m_number);
+    QLineEdit *sum = reference::namedEdit(this, QStringLiteral("FIX_SUMMA"));
+    form->addRow(QStringLiteral("Fiksētā summa :"), sum);
+    QLineEdit *hours = reference::namedEdit(this, QStringLiteral("FIX_STUNDAS"));
+    form->addRow(QStringLiteral("Fiksētāis laiks (h) :"), hours);
+    auto *inactive = new QCheckBox(QStringLiteral("Neaktīvs"), this);
+    inactive->setObjectName(QStringLiteral("NEAKTIVS"));
+    form->addRow(QString(), inactive);
+    binder().bind(gnos, QStringLiteral("GNOS"));
+    binder().bind(gnosEn, QStringLiteral("GNOS_EN"));
+    binder().bind(m_number, QStringLiteral("NUMURS"));
+    binder().bind(sum, QStringLiteral("FIX_SUMMA"));
+    binder().bind(hours, QStringLiteral("FIX_STUNDAS"));
+    binder().bind(inactive, QStringLiteral("NEAKTIVS"));
+    addButtons(frame.save, frame.close);
+}
+
+void Tn_ligumsEdit::afterLoad()
+{
+    const QVariant date = editor().data().field(QStringLiteral("DATUMS")).value();
+    m_date->setDate(date.isNull() ? QDate::currentDate() : date.toDateTime().date());
+    core::paintRequired(m_number, editor().session().RequiredFieldColor);
+}
+
+bool Tn_ligumsEdit::beforeSave()
+{
+    fb::DataSet &d = editor().data();
+    d.setValue(QStringLiteral("DATUMS"), QDateTime(m_date->date(), QTime(0, 0)));
+    const int isn
+            = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
+    if (reference::contractNumberTaken(
+                editor().session(), d.field(QStringLiteral("NUMURS")).asString(), isn)) {
+        platform::dialogs().message(QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!"));
+        m_number->setFocus();
+        return false;
+    }
+    return true;
+}
