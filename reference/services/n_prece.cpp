@@ -242,31 +242,50 @@ QWidget *Tn_prece::editorPage()
 {
     tabDati = new QWidget(this);
     tabDati->setObjectName(QStringLiteral("tabDati"));
-    auto *gnos = lineEdit(tabDati, QStringLiteral("GNOS"));
-    m_group = new QComboBox(tabDati);
+    auto *layout = new QVBoxLayout(tabDati);
+    layout->addLayout(serviceFields(tabDati));
+    layout->addLayout(saveRow(tabDati));
+    layout->addStretch();
+    return tabDati;
+}
+
+// The fields of a service, each bound to its column.
+QLayout *Tn_prece::serviceFields(QWidget *page)
+{
+    auto *gnos = lineEdit(page, QStringLiteral("GNOS"));
+    m_group = new QComboBox(page);
     m_group->setObjectName(QStringLiteral("ISPRGRUPA"));
     m_group->setMaxVisibleItems(20);
-    auto *price = lineEdit(tabDati, QStringLiteral("PARDCENA1"));
-    auto *vat = new QComboBox(tabDati);
+    auto *price = lineEdit(page, QStringLiteral("PARDCENA1"));
+    auto *vat = new QComboBox(page);
     vat->setObjectName(QStringLiteral("NODOKLIS"));
     vat->addItem(QStringLiteral("0"), 0);
     vat->addItem(QStringLiteral("21"), 21);
-    auto *code = lineEdit(tabDati, QStringLiteral("KODS"));
-    auto *count = new QCheckBox(QStringLiteral("Daudzums = skaits"), tabDati);
+    auto *code = lineEdit(page, QStringLiteral("KODS"));
+    auto *count = new QCheckBox(QStringLiteral("Daudzums = skaits"), page);
     count->setObjectName(QStringLiteral("DAUDZUMS_GABALI"));
-    auto *kind = new QButtonGroup(tabDati);
-    auto *service = new QRadioButton(QStringLiteral("Pakalpojums"), tabDati);
-    auto *expense = new QRadioButton(QStringLiteral("Izdevums"), tabDati);
-    kind->addButton(service, 0);
-    kind->addButton(expense, 1);
+    auto *kind = new QButtonGroup(page);
     auto *kindLine = new QHBoxLayout;
-    kindLine->addWidget(service);
-    kindLine->addWidget(expense);
+    for (const QString &text : {QStringLiteral("Pakalpojums"), QStringLiteral("Izdevums")}) {
+        auto *b = new QRadioButton(text, page);
+        kind->addButton(b, kind->buttons().size());
+        kindLine->addWidget(b);
+    }
     kindLine->addStretch();
-    auto *isDefault = new QCheckBox(QStringLiteral("Pakalpojums pēc noklusēšanas"), tabDati);
+    auto *isDefault = new QCheckBox(QStringLiteral("Pakalpojums pēc noklusēšanas"), page);
     isDefault->setObjectName(QStringLiteral("DEF_PRECE"));
-    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), tabDati);
-    btSaglabat->setObjectName(QStringLiteral("btSaglabat"));
+    for (QLineEdit *e : {code, price})
+        connect(e, &QLineEdit::returnPressed, gnos, qOverload<>(&QWidget::setFocus));
+
+    m_binder.bind(gnos, QStringLiteral("GNOS"));
+    m_binder.bind(m_group, QStringLiteral("ISPRGRUPA"));
+    m_binder.bind(price, QStringLiteral("PARDCENA1"), 2);
+    m_binder.bind(vat, QStringLiteral("NODOKLIS"));
+    m_binder.bind(code, QStringLiteral("KODS"));
+    m_binder.bind(count, QStringLiteral("DAUDZUMS_GABALI"));
+    m_binder.bind(kind, QStringLiteral("TIPS"));
+    m_binder.bind(isDefault, QStringLiteral("DEF_PRECE"));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Nosaukums"), gnos);
     form->addRow(QStringLiteral("Pakalpojumu grupa"), m_group);
@@ -276,23 +295,13 @@ QWidget *Tn_prece::editorPage()
     form->addRow(QString(), count);
     form->addRow(QStringLiteral("Tips"), kindLine);
     form->addRow(QString(), isDefault);
-    auto *saveLine = new QHBoxLayout;
-    saveLine->addStretch();
-    saveLine->addWidget(btSaglabat);
-    auto *editorLayout = new QVBoxLayout(tabDati);
-    editorLayout->addLayout(form);
-    editorLayout->addLayout(saveLine);
-    editorLayout->addStretch();
-    m_binder.bind(gnos, QStringLiteral("GNOS"));
-    m_binder.bind(m_group, QStringLiteral("ISPRGRUPA"));
-    m_binder.bind(price, QStringLiteral("PARDCENA1"), 2);
-    m_binder.bind(vat, QStringLiteral("NODOKLIS"));
-    m_binder.bind(code, QStringLiteral("KODS"));
-    m_binder.bind(count, QStringLiteral("DAUDZUMS_GABALI"));
-    m_binder.bind(kind, QStringLiteral("TIPS"));
-    m_binder.bind(isDefault, QStringLiteral("DEF_PRECE"));
-    for (QLineEdit *e : {code, price})
-        connect(e, &QLineEdit::returnPressed, gnos, qOverload<>(&QWidget::setFocus));
+    return form;
+}
+
+QLayout *Tn_prece::saveRow(QWidget *page)
+{
+    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), page);
+    btSaglabat->setObjectName(QStringLiteral("btSaglabat"));
     core::connectGuarded(btSaglabat, &QPushButton::clicked, this, [this] {
         btSaglabat->setFocus();
         if (SaveService()) {
@@ -300,7 +309,10 @@ QWidget *Tn_prece::editorPage()
             locateIsn(SavedServiceIsn);
         }
     });
-    return tabDati;
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(btSaglabat);
+    return row;
 }
 
 // The page "Pakalpojumi": the grid, taken out of the base layout.

@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
@@ -115,6 +116,8 @@ private:
     void buildList();
     QWidget *groupPanel();
     QWidget *editorPage();
+    QLayout *serviceFields(QWidget *page);
+    QLayout *saveRow(QWidget *page);
     QWidget *listPage();
     QWidget *specialPricesPage();
     void buildPages();
