@@ -3,7 +3,8 @@
 #include "bench/benchdb.h"
 #include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
-#include "reference/services/servicecatalogue.h"
+#include "core/ui/treenodes.h"
+#include "reference/services/servicestore.h"
 
 #include <QElapsedTimer>
 #include <QTreeWidget>
@@ -91,7 +92,11 @@ void fillAgainstRaw(benchmark::State &state, double rawSeconds, bool countLevels
 void BM_FillTreeFromTable(benchmark::State &state)
 {
     fillAgainstRaw(state, rawSeconds, true, [](TMainFormDati &session, QTreeWidget &tree) {
-        FillTreeFromTable(session, QStringLiteral("N_PRGRUPA"), &tree, 0, 0);
+        core::addTreeNodes(
+                &tree,
+                0,
+                FillTreeFromTable(
+                        session, QStringLiteral("N_PRGRUPA"), 0, 0, core::nodeKeys(&tree)));
     });
 }
 BENCHMARK(BM_FillTreeFromTable)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -110,7 +115,7 @@ BENCHMARK(BM_ServiceTreeRawFetch)->Unit(benchmark::kMillisecond)->Iterations(10)
 void BM_FillServiceGroupTree(benchmark::State &state)
 {
     fillAgainstRaw(state, unionRawSeconds, false, [](TMainFormDati &session, QTreeWidget &tree) {
-        reference::FillServiceGroupTree(session, &tree, {});
+        core::addTreeNodes(&tree, 0, reference::ServiceGroupTree(session, {}));
     });
 }
 BENCHMARK(BM_FillServiceGroupTree)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -7,47 +7,8 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <vector>
-
-namespace core {
-
-namespace {
-constexpr int IsnRole = Qt::UserRole;
-constexpr int ParentRole = Qt::UserRole + 1;
-} // namespace
-
-void setNodeRecord(QTreeWidgetItem *item, const TreeNodeRecord &record)
-{
-    item->setData(0, IsnRole, record.isn);
-    item->setData(0, ParentRole, record.isParent);
-}
-
-std::optional<TreeNodeRecord> nodeRecord(const QTreeWidgetItem *item)
-{
-    if (!item)
-        return std::nullopt;
-    const QVariant isn = item->data(0, IsnRole);
-    if (!isn.isValid())
-        return std::nullopt;
-    return TreeNodeRecord{isn.toInt(), item->data(0, ParentRole).toInt()};
-}
-
-QTreeWidgetItem *nodeAt(const QTreeWidget *tree, int index)
-{
-    if (!tree || index < 0)
-        return nullptr;
-    int i = 0;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it, ++i) {
-        if (i == index)
-            return *it;
-    }
-    return nullptr;
-}
-
-} // namespace core
 
 namespace {
 
@@ -86,8 +47,11 @@ std::vector<TreeRow> readTreeRows(fb::Transaction &tran, const QString &table, i
 
 } // namespace
 
-void FillTreeFromTable(
-        TMainFormDati &session, const QString &table, QTreeWidget *tree, int parent, int client)
+core::TreeNodes FillTreeFromTable(TMainFormDati &session,
+                                  const QString &table,
+                                  int parent,
+                                  int client,
+                                  const QSet<int> &present)
 {
     const std::vector<TreeRow> rows = readTreeRows(session.CORVANTIS_DB_TRAN, table, client);
 
@@ -104,24 +68,16 @@ void FillTreeFromTable(
             firstLevel.append(&row);
     }
 
-    // A row already in the tree is left out, with its sub-tree.
-    QSet<int> placed;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (const auto record = core::nodeRecord(*it))
-            placed.insert(record->isn);
-    }
-
-    // The new nodes are built off the widget and handed to it at the end, one call per parent.
-    QTreeWidgetItem *firstParent
-            = parent == 0 ? nullptr : core::nodeAt(tree, NodeIndexByIsn(tree, parent));
-    QList<QTreeWidgetItem *> firstItems;
+    // A row already placed is left out, with its sub-tree.
+    QSet<int> placed = present;
+    core::TreeNodes nodes;
+    nodes.reserve(rows.size());
     struct Level
     {
         const QList<const TreeRow *> *rows;
         qsizetype next;
-        QTreeWidgetItem *item; // nullptr on the first level
     };
-    std::vector<Level> stack{{&firstLevel, 0, nullptr}};
+    std::vector<Level> stack{{&firstLevel, 0}};
     const QList<const TreeRow *> none;
     while (!stack.empty()) {
         Level &level = stack.back();
@@ -133,39 +89,11 @@ void FillTreeFromTable(
         if (placed.contains(row.isn))
             continue;
         placed.insert(row.isn);
-        auto *item = new QTreeWidgetItem(QStringList{row.name});
-        core::setNodeRecord(item, {row.isn, row.isParent});
-        if (level.item)
-            level.item->addChild(item);
-        else
-            firstItems.append(item);
+        nodes.push_back({row.name, {row.isn, row.isParent}, int(stack.size()) - 1});
         const auto below = children.constFind(row.isn);
-        stack.push_back({below == children.constEnd() ? &none : &below.value(), 0, item});
+        stack.push_back({below == children.constEnd() ? &none : &below.value(), 0});
     }
-    if (firstParent)
-        firstParent->addChildren(firstItems);
-    else
-        tree->addTopLevelItems(firstItems);
-}
-
-void FillTreeFromTable(const QString &table, QTreeWidget *tree, int parent, int client)
-{
-    FillTreeFromTable(core::sessionOf(), table, tree, parent, client);
-}
-
-int NodeIndexByIsn(const QTreeWidget *tree, int key)
-{
-    if (!tree)
-        return 0;
-    int index = 0;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it, ++index) {
-        const auto record = core::nodeRecord(*it);
-        if (!record)
-            return 0;
-        if (record->isn == key)
-            return index;
-    }
-    return 0;
+    return nodes;
 }
 
 QString GroupAncestors(int key)

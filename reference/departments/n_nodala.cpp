@@ -1,10 +1,10 @@
 #include "reference/departments/n_nodala.h"
 
-#include "core/procs/treedrop.h"
-#include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/singleinstance.h"
+#include "core/ui/treedrag.h"
+#include "core/ui/treenodes.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
 #include "reference/departments/departments.h"
@@ -152,7 +152,8 @@ void Tn_nodalaSaraksts::activated()
 {
     if (TreeView1->topLevelItemCount() == 0) {
         const QSignalBlocker quiet(TreeView1);
-        FillTreeFromTable(m_session, QStringLiteral("N_NODALA"), TreeView1, 0, 0);
+        core::addTreeNodes(
+                TreeView1, 0, FillTreeFromTable(m_session, QStringLiteral("N_NODALA"), 0, 0));
         for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
             (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
     }

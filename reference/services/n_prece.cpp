@@ -1,15 +1,16 @@
 #include "reference/services/n_prece.h"
 
 #include "core/procs/lookups.h"
-#include "core/procs/treedrop.h"
-#include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/quicksearch.h"
 #include "core/ui/singleinstance.h"
+#include "core/ui/treedrag.h"
+#include "core/ui/treenodes.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,9 +42,6 @@
 #include <QVBoxLayout>
 
 Tn_prece *n_prece = nullptr;
-Tn_prgrupa *n_prgrupa = nullptr;
-Tn_preceFind *n_preceFind = nullptr;
-Tn_preceFiltrs *n_preceFiltrs = nullptr;
 
 namespace {
 
@@ -56,24 +53,6 @@ void message(const QString &text)
     platform::dialogs().message(text);
 }
 
-core::RecordEditorSetup groupSetup()
-{
-    return {QStringLiteral("N_PRGRUPA"),
-            {QStringLiteral("ISN"),
-             QStringLiteral("ISPARENT"),
-             QStringLiteral("GNOS"),
-             QStringLiteral("GRUPKODS"),
-             QStringLiteral("ISUSER_NEW"),
-             QStringLiteral("ISUSER_EDIT"),
-             QStringLiteral("IEVDAT_NEW"),
-             QStringLiteral("IEVDAT_EDIT")},
-            {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts grupas nosaukums !!!")}},
-            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
-            core::RecordEditorSetup::Copy::SaveAtOnce,
-            {},
-            {}};
-}
-
 QLineEdit *lineEdit(QWidget *parent, const QString &name)
 {
     auto *e = new QLineEdit(parent);
@@ -82,117 +61,6 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name)
 }
 
 } // namespace
-
-// ---- the group dialog
-
-Tn_prgrupa::Tn_prgrupa(QWidget *owner)
-    : QDialog(owner)
-    , m_editor(*MainFormDati, groupSetup())
-    , m_binder(m_editor.data())
-{
-    setObjectName(QStringLiteral("n_prgrupa"));
-    setWindowTitle(QStringLiteral("Pakalpojumu grupa"));
-    GNOS = lineEdit(this, QStringLiteral("GNOS"));
-    GRUPKODS = lineEdit(this, QStringLiteral("GRUPKODS"));
-    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), this);
-    auto *close = new QPushButton(QStringLiteral("Ai&zvērt"), this);
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Nosaukums"), GNOS);
-    form->addRow(QStringLiteral("Grupas kods"), GRUPKODS);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btSaglabat);
-    buttons->addWidget(close);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    setMinimumWidth(380);
-    m_binder.bind(GNOS, QStringLiteral("GNOS"));
-    m_binder.bind(GRUPKODS, QStringLiteral("GRUPKODS"));
-    connect(btSaglabat, &QPushButton::clicked, this, [this] { core::guarded([this] { save(); }); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void Tn_prgrupa::showEvent(QShowEvent *e)
-{
-    core::guarded([this] {
-        bool found = false;
-        reference::GroupName(m_editor.session(), EditIsn, &found);
-        m_editor.prepare(found ? EditIsn : 0);
-        m_binder.load();
-    });
-    GNOS->setFocus();
-    btSaglabat->setEnabled(MaySave);
-    core::paintRequired(GNOS, m_editor.session().RequiredFieldColor);
-    QDialog::showEvent(e);
-}
-
-bool Tn_prgrupa::save()
-{
-    m_binder.store();
-    if (const auto missing = m_editor.firstMissing()) {
-        message(missing->message);
-        GNOS->setFocus();
-        return false;
-    }
-    fb::DataSet &d = m_editor.data();
-    const QDateTime now = QDateTime::currentDateTime();
-    const int user = m_editor.session().CurrentUserIsn;
-    if (d.state() == fb::DataSet::State::Insert) {
-        d.setValue(QStringLiteral("ISUSER_NEW"), user);
-        d.setValue(QStringLiteral("IEVDAT_NEW"), now);
-    }
-    d.setValue(QStringLiteral("ISUSER_EDIT"), user);
-    d.setValue(QStringLiteral("IEVDAT_EDIT"), now);
-    EditIsn = m_editor.save();
-    NodeCaption = d.field(QStringLiteral("GNOS")).asString();
-    accept();
-    return true;
-}
-
-// ---- search and filter dialogs
-
-Tn_preceFiltrs::Tn_preceFiltrs(QWidget *owner)
-    : QDialog(owner)
-{
-    setObjectName(QStringLiteral("n_preceFiltrs"));
-    setWindowTitle(QStringLiteral("Atlase"));
-    sh2Artikuls = lineEdit(this, QStringLiteral("sh2Artikuls"));
-    sh1Artikuls = lineEdit(this, QStringLiteral("sh1Artikuls"));
-    shArtikulsSatur = lineEdit(this, QStringLiteral("shArtikulsSatur"));
-    shNosaukums = lineEdit(this, QStringLiteral("shNosaukums"));
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Kods sākas ar :"), sh2Artikuls);
-    form->addRow(QStringLiteral("Kods beidzas ar :"), sh1Artikuls);
-    form->addRow(QStringLiteral("Kods satur :"), shArtikulsSatur);
-    form->addRow(QStringLiteral("Nosaukums satur :"), shNosaukums);
-    auto *apply = new QPushButton(QStringLiteral("Atlasīt"), this);
-    apply->setObjectName(QStringLiteral("btAtlasit"));
-    apply->setDefault(true);
-    auto *clear = new QPushButton(QStringLiteral("Atcelt filtrus"), this);
-    clear->setObjectName(QStringLiteral("btAtcelt"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(apply);
-    buttons->addWidget(clear);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
-    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-    connect(clear, &QPushButton::clicked, this, [this] {
-        for (QLineEdit *e : {sh2Artikuls, sh1Artikuls, shArtikulsSatur, shNosaukums})
-            e->clear();
-        accept();
-    });
-}
-
-reference::ServiceFilterFields Tn_preceFiltrs::fields() const
-{
-    return {sh2Artikuls->text(), sh1Artikuls->text(), shArtikulsSatur->text(), shNosaukums->text()};
-}
-
-// ---- the catalogue
 
 Tn_prece::Tn_prece(QWidget *owner)
     : ListWindow(owner,
@@ -206,28 +74,49 @@ Tn_prece::Tn_prece(QWidget *owner)
 {
     setMovesToPreset(false);
     resize(760, 640);
+    buildKeyMenu();
+    buildToolBar();
+    buildList();
+    QWidget *groups = groupPanel();
+    buildPages();
+    buildSplitter(groups);
 
+    m_groupDialog = core::EnsureInstance(n_prgrupa, this);
+    m_find = core::EnsureInstance(n_preceFind, this);
+    m_filter = core::EnsureInstance(n_preceFiltrs, this);
+    ServiceSortOrder = QStringLiteral("GNOS");
+    readSettings();
+    setColumns(GridFields, {QStringLiteral("Kods"), QStringLiteral("Nosaukums")}, {120, 420});
+    keepGridLayout();
+    setKeepBelowMainStrip(true);
+}
+
+void Tn_prece::promptSearch()
+{
+    m_find->exec();
+    searchFor(m_find->shMeklet->text());
+}
+
+// The menu "Taustiņi": the keys of the commands.
+void Tn_prece::buildKeyMenu()
+{
     auto *menu = new QMenuBar(this);
     QMenu *keys = menu->addMenu(QStringLiteral("Taustiņi"));
     const auto addKey = [this, keys](const QString &text, QKeySequence key, auto f) {
         QAction *a = keys->addAction(text);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [f] { core::guarded(f); });
+        core::connectGuarded(a, &QAction::triggered, this, f);
         return a;
     };
-    QAction *copyAction = addKey(QStringLiteral("Kopēt pakalpojumu/preci no esošās"),
-                                 Qt::Key_F5,
-                                 [this] { copyService(); });
-    QAction *newAction = addKey(
+    m_copyAction = addKey(QStringLiteral("Kopēt pakalpojumu/preci no esošās"), Qt::Key_F5, [this] {
+        copyService();
+    });
+    m_newAction = addKey(
             QStringLiteral("Jauns pakalpojums/prece"), Qt::Key_F6, [this] { newService(); });
-    QAction *deleteAction = addKey(
+    m_deleteAction = addKey(
             QStringLiteral("Dzēst pakalpojumu/preci"), Qt::Key_F8, [this] { deleteService(); });
-    const auto runSearch = [this] {
-        m_find->exec();
-        searchFor(m_find->shMeklet->text());
-    };
-    addKey(QStringLiteral("Meklēt pakalpojumu/preci"), Qt::Key_F7, runSearch);
+    addKey(QStringLiteral("Meklēt pakalpojumu/preci"), Qt::Key_F7, [this] { promptSearch(); });
     m_continueAction = addKey(QStringLiteral("Turpināt meklēt"),
                               QKeySequence(Qt::SHIFT | Qt::Key_F7),
                               [this] { continueSearch(); });
@@ -242,10 +131,10 @@ Tn_prece::Tn_prece(QWidget *owner)
         moveRecord(false);
     });
     layout()->setMenuBar(menu);
-    m_newAction = newAction;
-    m_copyAction = copyAction;
-    m_deleteAction = deleteAction;
+}
 
+void Tn_prece::buildToolBar()
+{
     addToolButton(Role::New, "NewPrece", "Jauna", "Jauna prece", QStyle::SP_FileIcon);
     addToolButton(Role::Copy,
                   "KopJaunPrece",
@@ -264,41 +153,46 @@ Tn_prece::Tn_prece(QWidget *owner)
             Role::Other, "spTurpinMekl", "Turpināt", "Turpināt meklēt", QStyle::SP_ArrowForward);
     QToolButton *close = addToolButton(
             Role::Other, "Atlikt", "Aizvērt", "Aizvērt logu", QStyle::SP_DialogCloseButton);
-    connect(filter, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { applyFilter(); });
-    });
-    connect(m_searchButton, &QToolButton::clicked, this, [runSearch] { core::guarded(runSearch); });
-    connect(m_continueButton, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { continueSearch(); });
-    });
+    core::connectGuarded(filter, &QToolButton::clicked, this, [this] { applyFilter(); });
+    core::connectGuarded(m_searchButton, &QToolButton::clicked, this, [this] { promptSearch(); });
+    core::connectGuarded(
+            m_continueButton, &QToolButton::clicked, this, [this] { continueSearch(); });
     connect(close, &QToolButton::clicked, this, [this] { closeByButton(); });
     setContinueEnabled(false);
+}
 
+// The services of the selected group.
+void Tn_prece::buildList()
+{
     setList(&m_list, QStringLiteral("grdN_PRECE"));
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     addQuickSearch(QStringLiteral("Ātrā meklēšana"),
                    QStringLiteral("shAtrArtikuls"),
                    [this](const QString &text) { quickSearch(text); });
     searchField()->setToolTip(QStringLiteral("Artikuls/Nosaukums"));
-    connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        core::guarded([this, section] { sortByColumn(GridFields.value(section)); });
-    });
+    core::connectGuarded(grid()->horizontalHeader(),
+                         &QHeaderView::sectionClicked,
+                         this,
+                         [this](int section) { sortByColumn(GridFields.value(section)); });
+}
 
-    // The tree panel with its group buttons.
-    auto *groupPanel = new QWidget(this);
-    groupPanel->setObjectName(QStringLiteral("GroupTree"));
-    TreeView1 = core::newDragTree(groupPanel, this);
-    auto *groupButtons = new QVBoxLayout;
+// The group tree with its buttons and its menu.
+QWidget *Tn_prece::groupPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("GroupTree"));
+    TreeView1 = core::newDragTree(panel, this);
+    auto *buttons = new QVBoxLayout;
     const auto groupButton
-            = [this, groupPanel, groupButtons](const QString &name, const QString &text, auto f) {
-                  auto *b = new QToolButton(groupPanel);
+            = [this, panel, buttons](const QString &name, const QString &text, auto f) {
+                  auto *b = new QToolButton(panel);
                   b->setObjectName(name);
                   b->setText(text);
                   b->setToolTip(text);
                   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
                   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-                  groupButtons->addWidget(b);
-                  connect(b, &QToolButton::clicked, this, [f] { core::guarded(f); });
+                  buttons->addWidget(b);
+                  core::connectGuarded(b, &QToolButton::clicked, this, f);
                   m_groupButtons << b;
               };
     groupButton(QStringLiteral("NewGrupa"), QStringLiteral("Jauna preču grupa"), [this] {
@@ -313,65 +207,85 @@ Tn_prece::Tn_prece(QWidget *owner)
     groupButton(QStringLiteral("DzestGrupu"), QStringLiteral("Dzēst preču grupu"), [this] {
         deleteGroup();
     });
-    groupButtons->addStretch();
-    auto *groupLine = new QHBoxLayout(groupPanel);
-    groupLine->setContentsMargins(4, 0, 4, 0);
-    groupLine->addWidget(TreeView1, 1);
-    groupLine->addLayout(groupButtons);
+    buttons->addStretch();
+    auto *line = new QHBoxLayout(panel);
+    line->setContentsMargins(4, 0, 4, 0);
+    line->addWidget(TreeView1, 1);
+    line->addLayout(buttons);
 
     auto *popup = new QMenu(TreeView1);
     QAction *toTop = popup->addAction(QStringLiteral("Pārvietot doto grupu uz pirmo līmeni"));
-    connect(toTop, &QAction::triggered, this, [this] {
-        core::guarded([this] { moveGroupToTop(); });
-    });
+    core::connectGuarded(toTop, &QAction::triggered, this, [this] { moveGroupToTop(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &p) {
         if (TreeView1->itemAt(p))
             popup->exec(TreeView1->viewport()->mapToGlobal(p));
     });
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] {
+    core::connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, [this] {
         if (m_renaming)
             return;
-        core::guarded([this] {
-            RefreshServiceList();
-            showListPage();
-        });
+        RefreshServiceList();
+        showListPage();
     });
-    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
-        if (m_renaming)
-            core::guarded([this, item] { renameGroup(item); });
-    });
+    core::connectGuarded(
+            TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
+                if (m_renaming)
+                    renameGroup(item);
+            });
     connect(TreeView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         m_renaming = false;
     });
+    return panel;
+}
 
-    // The editor page.
+// The page "Dati": the editor of one service.
+QWidget *Tn_prece::editorPage()
+{
     tabDati = new QWidget(this);
     tabDati->setObjectName(QStringLiteral("tabDati"));
-    auto *gnos = lineEdit(tabDati, QStringLiteral("GNOS"));
-    m_group = new QComboBox(tabDati);
+    auto *layout = new QVBoxLayout(tabDati);
+    layout->addLayout(serviceFields(tabDati));
+    layout->addLayout(saveRow(tabDati));
+    layout->addStretch();
+    return tabDati;
+}
+
+// The fields of a service, each bound to its column.
+QLayout *Tn_prece::serviceFields(QWidget *page)
+{
+    auto *gnos = lineEdit(page, QStringLiteral("GNOS"));
+    m_group = new QComboBox(page);
     m_group->setObjectName(QStringLiteral("ISPRGRUPA"));
     m_group->setMaxVisibleItems(20);
-    auto *price = lineEdit(tabDati, QStringLiteral("PARDCENA1"));
-    auto *vat = new QComboBox(tabDati);
+    auto *price = lineEdit(page, QStringLiteral("PARDCENA1"));
+    auto *vat = new QComboBox(page);
     vat->setObjectName(QStringLiteral("NODOKLIS"));
     vat->addItem(QStringLiteral("0"), 0);
     vat->addItem(QStringLiteral("21"), 21);
-    auto *code = lineEdit(tabDati, QStringLiteral("KODS"));
-    auto *count = new QCheckBox(QStringLiteral("Daudzums = skaits"), tabDati);
+    auto *code = lineEdit(page, QStringLiteral("KODS"));
+    auto *count = new QCheckBox(QStringLiteral("Daudzums = skaits"), page);
     count->setObjectName(QStringLiteral("DAUDZUMS_GABALI"));
-    auto *kind = new QButtonGroup(tabDati);
-    auto *service = new QRadioButton(QStringLiteral("Pakalpojums"), tabDati);
-    auto *expense = new QRadioButton(QStringLiteral("Izdevums"), tabDati);
-    kind->addButton(service, 0);
-    kind->addButton(expense, 1);
+    auto *kind = new QButtonGroup(page);
     auto *kindLine = new QHBoxLayout;
-    kindLine->addWidget(service);
-    kindLine->addWidget(expense);
+    for (const QString &text : {QStringLiteral("Pakalpojums"), QStringLiteral("Izdevums")}) {
+        auto *b = new QRadioButton(text, page);
+        kind->addButton(b, kind->buttons().size());
+        kindLine->addWidget(b);
+    }
     kindLine->addStretch();
-    auto *isDefault = new QCheckBox(QStringLiteral("Pakalpojums pēc noklusēšanas"), tabDati);
+    auto *isDefault = new QCheckBox(QStringLiteral("Pakalpojums pēc noklusēšanas"), page);
     isDefault->setObjectName(QStringLiteral("DEF_PRECE"));
-    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), tabDati);
-    btSaglabat->setObjectName(QStringLiteral("btSaglabat"));
+    for (QLineEdit *e : {code, price})
+        connect(e, &QLineEdit::returnPressed, gnos, qOverload<>(&QWidget::setFocus));
+
+    m_binder.bind(gnos, QStringLiteral("GNOS"));
+    m_binder.bind(m_group, QStringLiteral("ISPRGRUPA"));
+    m_binder.bind(price, QStringLiteral("PARDCENA1"), 2);
+    m_binder.bind(vat, QStringLiteral("NODOKLIS"));
+    m_binder.bind(code, QStringLiteral("KODS"));
+    m_binder.bind(count, QStringLiteral("DAUDZUMS_GABALI"));
+    m_binder.bind(kind, QStringLiteral("TIPS"));
+    m_binder.bind(isDefault, QStringLiteral("DEF_PRECE"));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Nosaukums"), gnos);
     form->addRow(QStringLiteral("Pakalpojumu grupa"), m_group);
@@ -381,46 +295,41 @@ Tn_prece::Tn_prece(QWidget *owner)
     form->addRow(QString(), count);
     form->addRow(QStringLiteral("Tips"), kindLine);
     form->addRow(QString(), isDefault);
-    auto *saveLine = new QHBoxLayout;
-    saveLine->addStretch();
-    saveLine->addWidget(btSaglabat);
-    auto *editorLayout = new QVBoxLayout(tabDati);
-    editorLayout->addLayout(form);
-    editorLayout->addLayout(saveLine);
-    editorLayout->addStretch();
-    m_binder.bind(gnos, QStringLiteral("GNOS"));
-    m_binder.bind(m_group, QStringLiteral("ISPRGRUPA"));
-    m_binder.bind(price, QStringLiteral("PARDCENA1"), 2);
-    m_binder.bind(vat, QStringLiteral("NODOKLIS"));
-    m_binder.bind(code, QStringLiteral("KODS"));
-    m_binder.bind(count, QStringLiteral("DAUDZUMS_GABALI"));
-    m_binder.bind(kind, QStringLiteral("TIPS"));
-    m_binder.bind(isDefault, QStringLiteral("DEF_PRECE"));
-    for (QLineEdit *e : {code, price})
-        connect(e, &QLineEdit::returnPressed, gnos, qOverload<>(&QWidget::setFocus));
-    connect(btSaglabat, &QPushButton::clicked, this, [this] {
-        btSaglabat->setFocus();
-        core::guarded([this] {
-            if (SaveService()) {
-                grid()->setFocus();
-                locateIsn(SavedServiceIsn);
-            }
-        });
-    });
+    return form;
+}
 
-    // The list page takes the grid out of the base layout.
+QLayout *Tn_prece::saveRow(QWidget *page)
+{
+    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), page);
+    btSaglabat->setObjectName(QStringLiteral("btSaglabat"));
+    core::connectGuarded(btSaglabat, &QPushButton::clicked, this, [this] {
+        btSaglabat->setFocus();
+        if (SaveService()) {
+            grid()->setFocus();
+            locateIsn(SavedServiceIsn);
+        }
+    });
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(btSaglabat);
+    return row;
+}
+
+// The page "Pakalpojumi": the grid, taken out of the base layout.
+QWidget *Tn_prece::listPage()
+{
     tabSaraksts = new QWidget(this);
     tabSaraksts->setObjectName(QStringLiteral("tabSaraksts"));
     auto *listLayout = new QVBoxLayout(tabSaraksts);
     listLayout->setContentsMargins(0, 0, 0, 0);
     layout()->removeWidget(grid());
     listLayout->addWidget(grid());
-    Lappuses = new QTabWidget(this);
-    Lappuses->setObjectName(QStringLiteral("Lappuses"));
-    Lappuses->addTab(tabSaraksts, QStringLiteral("&Pakalpojumi"));
-    Lappuses->addTab(tabDati, QStringLiteral("&Dati"));
+    return tabSaraksts;
+}
 
-    // The special prices page.
+// The page "Speciālās cenas": the current service's prices for single clients.
+QWidget *Tn_prece::specialPricesPage()
+{
     tabSpecCenas = new QWidget(this);
     tabSpecCenas->setObjectName(QStringLiteral("tabSpecCenas"));
     shPrecesNosPieSpecCenas = new QLabel(tabSpecCenas);
@@ -454,67 +363,67 @@ Tn_prece::Tn_prece(QWidget *owner)
     m_addClientPrice->setObjectName(QStringLiteral("btPievienotKlientaCenu"));
     m_deleteClientPrice = new QPushButton(QStringLiteral("Dzēst klienta cenu"), tabSpecCenas);
     m_deleteClientPrice->setObjectName(QStringLiteral("btDzestKlientaCenu"));
-    {
-        auto *page = new QGridLayout(tabSpecCenas);
-        page->addWidget(shPrecesNosPieSpecCenas, 0, 0, 1, 2);
-        page->addWidget(m_specialGrid, 1, 0);
-        auto *side = new QVBoxLayout;
-        side->addWidget(chooseClient);
-        side->addWidget(shKlientNos);
-        side->addWidget(m_priceInputs);
-        side->addWidget(m_addClientPrice);
-        side->addStretch();
-        page->addLayout(side, 1, 1);
-        auto *below = new QHBoxLayout;
-        below->addWidget(m_deleteClientPrice);
-        below->addStretch();
-        page->addLayout(below, 2, 0);
-        page->setColumnStretch(0, 1);
-    }
-    Lappuses->addTab(tabSpecCenas, QStringLiteral("Speciālās cenas"));
-    connect(chooseClient, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { chooseSpecialPriceClient(); });
-    });
-    connect(m_addClientPrice, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { addClientPrice(); });
-    });
-    connect(m_deleteClientPrice, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { deleteClientPrices(); });
-    });
 
-    connect(Lappuses, &QTabWidget::currentChanged, this, [this](int index) {
+    auto *page = new QGridLayout(tabSpecCenas);
+    page->addWidget(shPrecesNosPieSpecCenas, 0, 0, 1, 2);
+    page->addWidget(m_specialGrid, 1, 0);
+    auto *side = new QVBoxLayout;
+    side->addWidget(chooseClient);
+    side->addWidget(shKlientNos);
+    side->addWidget(m_priceInputs);
+    side->addWidget(m_addClientPrice);
+    side->addStretch();
+    page->addLayout(side, 1, 1);
+    auto *below = new QHBoxLayout;
+    below->addWidget(m_deleteClientPrice);
+    below->addStretch();
+    page->addLayout(below, 2, 0);
+    page->setColumnStretch(0, 1);
+
+    core::connectGuarded(
+            chooseClient, &QPushButton::clicked, this, [this] { chooseSpecialPriceClient(); });
+    core::connectGuarded(
+            m_addClientPrice, &QPushButton::clicked, this, [this] { addClientPrice(); });
+    core::connectGuarded(
+            m_deleteClientPrice, &QPushButton::clicked, this, [this] { deleteClientPrices(); });
+    return tabSpecCenas;
+}
+
+// The pages below the tree; a switch of page loads what the page shows.
+void Tn_prece::buildPages()
+{
+    QWidget *editor = editorPage();
+    QWidget *list = listPage();
+    Lappuses = new QTabWidget(this);
+    Lappuses->setObjectName(QStringLiteral("Lappuses"));
+    Lappuses->addTab(list, QStringLiteral("&Pakalpojumi"));
+    Lappuses->addTab(editor, QStringLiteral("&Dati"));
+    Lappuses->addTab(specialPricesPage(), QStringLiteral("Speciālās cenas"));
+    core::connectGuarded(Lappuses, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_switchingPage)
             return;
-        core::guarded([this, index] {
-            if (Lappuses->widget(index) == tabSpecCenas) {
-                showSpecialPricesPage();
-            } else if (index == 1) {
-                SavedServiceIsn = currentIsn();
-                loadGroupList();
-                EditCurrentService();
-            } else {
-                m_editor.cancel();
-                btSaglabat->setEnabled(false);
-            }
-        });
+        if (Lappuses->widget(index) == tabSpecCenas) {
+            showSpecialPricesPage();
+        } else if (index == 1) {
+            SavedServiceIsn = currentIsn();
+            loadGroupList();
+            EditCurrentService();
+        } else {
+            m_editor.cancel();
+            btSaglabat->setEnabled(false);
+        }
     });
+}
 
+void Tn_prece::buildSplitter(QWidget *groups)
+{
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("Splitter"));
-    m_splitter->addWidget(groupPanel);
+    m_splitter->addWidget(groups);
     m_splitter->addWidget(Lappuses);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setSizes({271, 330});
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_splitter, 1);
-
-    m_groupDialog = core::EnsureInstance(n_prgrupa, this);
-    m_find = core::EnsureInstance(n_preceFind, this);
-    m_filter = core::EnsureInstance(n_preceFiltrs, this);
-    ServiceSortOrder = QStringLiteral("GNOS");
-    readSettings();
-    setColumns(GridFields, {QStringLiteral("Kods"), QStringLiteral("Nosaukums")}, {120, 420});
-    keepGridLayout();
-    setKeepBelowMainStrip(true);
 }
 
 Tn_prece::~Tn_prece()
@@ -572,17 +481,7 @@ void Tn_prece::RefreshServiceList()
 {
     ServiceFilter = reference::BuildServiceFilter(m_filter->fields());
     showGroupCaption();
-    QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
-    if (!ServiceFilter.isEmpty())
-        sql += QStringLiteral(" AND ") + ServiceFilter.sql();
-    sql += QStringLiteral(" ORDER BY ") + ServiceSortOrder;
-    m_list.close();
-    session().CORVANTIS_DB_TRAN.startIfNeeded();
-    m_list.setSelectSql(sql);
-    m_list.setParam(QStringLiteral("ISPRGRUPA"), selectedGroup());
-    for (auto p = ServiceFilter.params.cbegin(); p != ServiceFilter.params.cend(); ++p)
-        m_list.setParam(p.key(), p.value());
-    m_list.open();
+    reference::OpenServiceList(m_list, selectedGroup(), ServiceFilter, ServiceSortOrder);
 }
 
 void Tn_prece::showGroupCaption()
@@ -593,17 +492,12 @@ void Tn_prece::showGroupCaption()
 
 void Tn_prece::ShowService(int isn)
 {
-    fb::Query q(session().CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    if (q.eof())
+    const std::optional<int> group = reference::ServiceGroupOf(session(), isn);
+    if (!group)
         return;
-    const int group = q.field(1).asInt();
-    q.close();
     for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
         const auto record = core::nodeRecord(*it);
-        if (record && record->isn == group) {
+        if (record && record->isn == *group) {
             if (TreeView1->currentItem() != *it)
                 TreeView1->setCurrentItem(*it);
             locateIsn(isn);
@@ -614,13 +508,9 @@ void Tn_prece::ShowService(int isn)
 
 void Tn_prece::loadGroupList()
 {
-    const int keep = m_group->currentData().toInt();
-    m_group->clear();
-    fb::Query q(session().CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT GNOS, ISN FROM N_PRGRUPA ORDER BY GNOS"));
-    for (const fb::Query &row : q.rows())
-        m_group->addItem(row.field(0).asString(), row.field(1).asInt());
-    m_group->setCurrentIndex(m_group->findData(keep));
+    const int keep = core::selectedKey(m_group);
+    core::fillLookup(m_group, reference::ServiceGroupItems(session()));
+    core::selectKey(m_group, keep);
 }
 
 void Tn_prece::EditCurrentService()
@@ -781,7 +671,9 @@ void Tn_prece::fillTree()
     m_renaming = true; // no list per node while the tree is filled
     TreeView1->clear();
     try {
-        reference::FillServiceGroupTree(session(), TreeView1, ServiceFilter);
+        core::addTreeNodes(TreeView1, 0, reference::ServiceGroupTree(session(), ServiceFilter));
+        if (TreeView1->topLevelItemCount() > 0)
+            TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
     } catch (...) {
         m_renaming = false;
         m_searchButton->setEnabled(true);

@@ -1,77 +1,30 @@
 #pragma once
 
 #include "core/ui/fieldbinder.h"
-#include "core/ui/findprompt.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/recordeditor.h"
 #include "platform/fb/dataset.h"
-#include "reference/services/servicecatalogue.h"
-
-#include <QDialog>
+#include "reference/services/n_precefiltrs.h"
+#include "reference/services/n_precefind.h"
+#include "reference/services/n_prgrupa.h"
+#include "reference/services/servicestore.h"
 
 class QAction;
-class QButtonGroup;
-class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QTableView;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QLabel;
-class QTableView;
 
 namespace reference {
 class SpecialPriceInputs;
 }
-
-// The group dialog: name and group code of one N_PRGRUPA row.
-class Tn_prgrupa : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit Tn_prgrupa(QWidget *owner);
-
-    int EditIsn = 0;
-    bool MaySave = false;
-    QString NodeCaption; // the saved name
-
-    QLineEdit *GNOS = nullptr;
-    QLineEdit *GRUPKODS = nullptr;
-    QPushButton *btSaglabat = nullptr;
-
-    // "&Saglabāt": true when saved (the dialog then closes).
-    bool save();
-
-protected:
-    void showEvent(QShowEvent *e) override;
-
-private:
-    core::RecordEditor m_editor;
-    core::FieldBinder m_binder;
-};
-
-class Tn_preceFind : public core::FindPrompt
-{
-    Q_OBJECT
-public:
-    explicit Tn_preceFind(QWidget *owner)
-        : FindPrompt(owner, QStringLiteral("n_preceFind"))
-    {}
-};
-
-class Tn_preceFiltrs : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit Tn_preceFiltrs(QWidget *owner);
-    QLineEdit *sh2Artikuls = nullptr;
-    QLineEdit *sh1Artikuls = nullptr;
-    QLineEdit *shArtikulsSatur = nullptr;
-    QLineEdit *shNosaukums = nullptr;
-    reference::ServiceFilterFields fields() const;
-};
 
 // The services catalogue: the group tree above, the selected group's services below with their
 // editor page, and the program's service picker (LocateIsn in, SelectedIsn out).
@@ -157,6 +110,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The window's parts, in the order they are built.
+    void buildKeyMenu();
+    void buildToolBar();
+    void buildList();
+    QWidget *groupPanel();
+    QWidget *editorPage();
+    QLayout *serviceFields(QWidget *page);
+    QLayout *saveRow(QWidget *page);
+    QWidget *listPage();
+    QWidget *specialPricesPage();
+    void buildPages();
+    void buildSplitter(QWidget *groupPanel);
+    void promptSearch();
+
     void fillTree();
     // "Grupa : " and the selected group's name, when one is selected.
     void showGroupCaption();
@@ -197,9 +164,6 @@ private:
 };
 
 extern Tn_prece *n_prece;
-extern Tn_prgrupa *n_prgrupa;
-extern Tn_preceFind *n_preceFind;
-extern Tn_preceFiltrs *n_preceFiltrs;
 
 // The picker call of the journal, invoice, merge and client windows: the chosen service, 0 when
 // closed by "Aizvērt logu", `current` by the close box; refused (with `current`) while the

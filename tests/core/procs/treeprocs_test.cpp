@@ -1,4 +1,5 @@
 #include "core/procs/treeprocs.h"
+#include "core/ui/treenodes.h"
 #include "tests/support/sessionfixture.h"
 
 #include <QTreeWidget>
@@ -36,13 +37,21 @@ void addGroup(SessionFixture &f, int isn, const QVariant &parent)
            {{"ISN", isn}, {"P", parent}});
 }
 
+// What the windows do: the nodes not yet in the tree, put under `parent`.
+void fill(SessionFixture &f, QTreeWidget &tree, const QString &table, int parent, int client)
+{
+    core::addTreeNodes(&tree,
+                       parent,
+                       FillTreeFromTable(f.session, table, parent, client, core::nodeKeys(&tree)));
+}
+
 } // namespace
 
 TEST(TreeProcedures, FillTreeFromTable)
 {
     SessionFixture f;
     QTreeWidget tree;
-    FillTreeFromTable(QStringLiteral("N_NODALA"), &tree, 0, 0);
+    fill(f, tree, QStringLiteral("N_NODALA"), 0, 0);
     EXPECT_EQ(tree.topLevelItemCount(), 0);
 
     addDepartment(f, 10, 0, QStringLiteral("Birojs"));
@@ -52,7 +61,7 @@ TEST(TreeProcedures, FillTreeFromTable)
     addDepartment(f, 14, 10, QStringLiteral("Grāmatvedība"));
     addDepartment(f, 15, 11, QStringLiteral("Tiesvedība"));
     addDepartment(f, 16, 13, QStringLiteral("Kanceleja"));
-    FillTreeFromTable(QStringLiteral("n_nodala"), &tree, 0, 0);
+    fill(f, tree, QStringLiteral("n_nodala"), 0, 0);
     EXPECT_EQ(dump(tree),
               QStringList({QStringLiteral("Arhīvs:12/0"),
                            QStringLiteral("Birojs:10/0"),
@@ -63,7 +72,7 @@ TEST(TreeProcedures, FillTreeFromTable)
                            QStringLiteral("  Kanceleja:16/13")}));
 
     // Filling again adds nothing: every row is already there.
-    FillTreeFromTable(QStringLiteral("N_NODALA"), &tree, 0, 0);
+    fill(f, tree, QStringLiteral("N_NODALA"), 0, 0);
     EXPECT_EQ(dump(tree).size(), 7);
 }
 
@@ -80,7 +89,7 @@ TEST(TreeProcedures, SubTreeGoesUnderItsNode)
     core::setNodeRecord(other, {3, 0});
     auto *office = new QTreeWidgetItem(&tree, {QStringLiteral("Birojs")});
     core::setNodeRecord(office, {10, 0});
-    FillTreeFromTable(f.session, QStringLiteral("N_NODALA"), &tree, 10, 0);
+    fill(f, tree, QStringLiteral("N_NODALA"), 10, 0);
     EXPECT_EQ(dump(tree),
               QStringList({QStringLiteral("Cits:3/0"),
                            QStringLiteral("Birojs:10/0"),
@@ -96,7 +105,7 @@ TEST(TreeProcedures, OwnParentAsFirstNodeIsShownOnce)
     addDepartment(f, 21, 20, QStringLiteral("B"));
     addDepartment(f, 22, 21, QStringLiteral("C"));
     QTreeWidget tree;
-    FillTreeFromTable(QStringLiteral("N_NODALA"), &tree, 0, 0);
+    fill(f, tree, QStringLiteral("N_NODALA"), 0, 0);
     EXPECT_EQ(dump(tree),
               QStringList({QStringLiteral("A:20/20"),
                            QStringLiteral("  B:21/20"),
@@ -121,7 +130,7 @@ TEST(TreeProcedures, ClientKeyRestrictsEveryLevel)
                 {"GNOS", QString::fromLatin1(r.name)},
                 {"K", r.client}});
     QTreeWidget tree;
-    FillTreeFromTable(QStringLiteral("T_KOKS"), &tree, 0, 7);
+    fill(f, tree, QStringLiteral("T_KOKS"), 0, 7);
     EXPECT_EQ(dump(tree), QStringList({QStringLiteral("A:1/0"), QStringLiteral("  A1:2/1")}));
 }
 
@@ -131,10 +140,9 @@ TEST(TreeProcedures, FillTreeFromTableErrorsReachTheCaller)
     addDepartment(f, 10, 0, QStringLiteral("Birojs"));
     QTreeWidget tree;
     // N_NODALA has no ISKLIENT column.
-    EXPECT_THROW(FillTreeFromTable(QStringLiteral("N_NODALA"), &tree, 0, 5), fb::DbError);
+    EXPECT_THROW(fill(f, tree, QStringLiteral("N_NODALA"), 0, 5), fb::DbError);
     for (const char *table : {"N_NODALAS", "N_NODALA WHERE 1=1 --", ""})
-        EXPECT_THROW(FillTreeFromTable(QString::fromLatin1(table), &tree, 0, 0), fb::DbError)
-                << table;
+        EXPECT_THROW(fill(f, tree, QString::fromLatin1(table), 0, 0), fb::DbError) << table;
     EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 

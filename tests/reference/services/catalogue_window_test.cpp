@@ -1,7 +1,7 @@
-#include "core/procs/treeprocs.h"
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/singleinstance.h"
+#include "core/ui/treenodes.h"
 #include "platform/registry.h"
 #include "reference/services/n_prece.h"
 #include "tests/reference/services/servicesfixture.h"
@@ -104,8 +104,10 @@ TEST_F(CatalogueWindow, PickerReturnsRowOnEnterOrDoubleClickZeroOnCloseButtonAnd
 TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheList)
 {
     const int g = addGroup(QStringLiteral("Konsultācijas"));
+    addGroup(QStringLiteral("Tiesvedība"));
     Tn_prece &w = open();
     w.show();
+    // The first group of the tree is selected.
     ASSERT_EQ(w.selectedGroup(), g);
     w.newService();
     EXPECT_EQ(w.Lappuses->currentWidget(), w.tabDati);

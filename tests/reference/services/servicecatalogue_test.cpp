@@ -1,9 +1,6 @@
-#include "core/procs/treeprocs.h"
 #include "core/ui/recordeditor.h"
-#include "reference/services/servicecatalogue.h"
+#include "reference/services/servicestore.h"
 #include "tests/reference/services/servicesfixture.h"
-
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -11,17 +8,12 @@ using namespace reference;
 
 namespace {
 
-// The tree as "name/child,child" lines, depth shown by leading dots.
-QStringList shape(const QTreeWidget &tree)
+// The tree as one line per node in flat order, depth shown by leading dots.
+QStringList shape(const core::TreeNodes &nodes)
 {
     QStringList out;
-    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int depth) {
-        out << QString(depth, QLatin1Char('.')) + item->text(0);
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
-    };
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        walk(tree.topLevelItem(i), 0);
+    for (const core::TreeNode &node : nodes)
+        out << QString(node.level, QLatin1Char('.')) + node.text;
     return out;
 }
 
@@ -122,17 +114,14 @@ TEST_F(ServiceCatalogueTest, TreeShowsNineLevelsNullParentsFirstAndNoPlaceholder
         parent = addGroup(QStringLiteral("L%1").arg(level), parent);
     addGroup(QStringLiteral("A nulle"), QVariant());
     addGroup(QStringLiteral("B nulle"), QVariant());
-    QTreeWidget tree;
-    FillServiceGroupTree(session, &tree, {});
-    const QStringList s = shape(tree);
+    const core::TreeNodes nodes = ServiceGroupTree(session, {});
+    const QStringList s = shape(nodes);
     EXPECT_EQ(s.mid(0, 3), (QStringList{"A nulle", "B nulle", "L1"}));
     EXPECT_TRUE(s.contains(QStringLiteral("........L9")));
     EXPECT_FALSE(s.join(',').contains(QStringLiteral("L10")));
     EXPECT_FALSE(s.contains(QStringLiteral("Nav noteikts")));
-    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
     // A group below level nine still counts as a sub-group.
-    const int nine
-            = core::nodeRecord(tree.findItems(QStringLiteral("L9"), Qt::MatchRecursive)[0])->isn;
+    const int nine = nodes[size_t(s.indexOf(QStringLiteral("........L9")))].record.isn;
     EXPECT_TRUE(GroupHasSubGroups(session, nine));
 }
 
@@ -144,20 +133,18 @@ TEST_F(ServiceCatalogueTest, FilteredTreePlacesChildrenReadBeforeTheirParent)
     const int other = addGroup(QStringLiteral("Cits"));
     addService(child, QStringLiteral("Līgums par %"), QStringLiteral("AB12"));
     addService(other, QStringLiteral("Cita lieta"), QStringLiteral("XY"));
-    QTreeWidget tree;
-    FillServiceGroupTree(
-            session,
-            &tree,
-            BuildServiceFilter({QStringLiteral("AB"), {}, {}, QStringLiteral("LĪGUMS")}));
-    EXPECT_EQ(shape(tree), (QStringList{"Vecāks", ".Bērns"}));
+    EXPECT_EQ(
+            shape(ServiceGroupTree(
+                    session,
+                    BuildServiceFilter({QStringLiteral("AB"), {}, {}, QStringLiteral("LĪGUMS")}))),
+            (QStringList{"Vecāks", ".Bērns"}));
 
     // A quote is only text; "%" and "_" typed keep their meaning.
-    tree.clear();
-    FillServiceGroupTree(session, &tree, BuildServiceFilter({{}, {}, {}, QStringLiteral("'")}));
-    EXPECT_EQ(tree.topLevelItemCount(), 0);
-    tree.clear();
-    FillServiceGroupTree(session, &tree, BuildServiceFilter({{}, QStringLiteral("_2"), {}, {}}));
-    EXPECT_EQ(shape(tree), (QStringList{"Vecāks", ".Bērns"}));
+    EXPECT_TRUE(ServiceGroupTree(session, BuildServiceFilter({{}, {}, {}, QStringLiteral("'")}))
+                        .empty());
+    EXPECT_EQ(shape(ServiceGroupTree(session,
+                                     BuildServiceFilter({{}, QStringLiteral("_2"), {}, {}}))),
+              (QStringList{"Vecāks", ".Bērns"}));
 }
 
 TEST_F(ServiceCatalogueTest, SearchFindsCodeNameAndContainsInKeyOrder)

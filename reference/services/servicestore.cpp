@@ -1,9 +1,8 @@
-#include "reference/services/servicecatalogue.h"
+#include "reference/services/servicestore.h"
 
 #include "core/procs/audit.h"
 #include "core/procs/money.h"
 #include "core/procs/treedrop.h"
-#include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/recordeditor.h"
 #include "platform/fb/database.h"
@@ -13,7 +12,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QTreeWidget>
 
 #include <vector>
 
@@ -126,7 +124,7 @@ QString GroupTreeSql()
     return levels.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 4, 2, 1 ASCENDING");
 }
 
-void FillServiceGroupTree(TMainFormDati &session, QTreeWidget *tree, const ServiceFilter &filter)
+core::TreeNodes ServiceGroupTree(TMainFormDati &session, const ServiceFilter &filter)
 {
     fb::Transaction &tran = tranOf(session);
     struct Row
@@ -178,36 +176,95 @@ void FillServiceGroupTree(TMainFormDati &session, QTreeWidget *tree, const Servi
         }
     }
 
-    // Built apart from the widget; a child read before its parent waits until the parent is placed.
-    QHash<int, QTreeWidgetItem *> placed;
-    QHash<int, QList<int>> waiting; // parent key -> row indexes
-    QList<QTreeWidgetItem *> top;
-    std::vector<int> pending;
-    const auto place = [&](int index, auto &&self) -> void {
-        const Row &row = rows[size_t(index)];
+    // A child read before its parent waits until the parent is placed; a row whose parent is
+    // never placed is left out.
+    QHash<int, size_t> placed;         // key -> row
+    QHash<int, QList<size_t>> waiting; // parent key -> rows
+    QHash<size_t, QList<size_t>> childrenOf;
+    QList<size_t> top;
+    const auto isTop = [](const Row &row) {
+        return row.parent == 0 || row.parent == row.isn;
+    };
+    const auto place = [&](size_t index, auto &&self) -> void {
+        const Row &row = rows[index];
         if (placed.contains(row.isn))
             return;
-        auto *item = new QTreeWidgetItem(QStringList{row.name});
-        core::setNodeRecord(item, {row.isn, row.parent});
-        if (row.parent == 0 || row.parent == row.isn)
-            top << item;
+        if (isTop(row))
+            top << index;
         else
-            placed.value(row.parent)->addChild(item);
-        placed.insert(row.isn, item);
-        const QList<int> children = waiting.take(row.isn);
-        for (int child : children)
+            childrenOf[placed.value(row.parent)] << index;
+        placed.insert(row.isn, index);
+        const QList<size_t> children = waiting.take(row.isn);
+        for (size_t child : children)
             self(child, self);
     };
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const Row &row = rows[size_t(i)];
-        if (row.parent == 0 || row.parent == row.isn || placed.contains(row.parent))
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        if (isTop(row) || placed.contains(row.parent))
             place(i, place);
         else
             waiting[row.parent] << i;
     }
-    tree->addTopLevelItems(top);
-    if (tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
+
+    // The placed rows in the tree's flat order.
+    core::TreeNodes nodes;
+    nodes.reserve(size_t(placed.size()));
+    struct Level
+    {
+        const QList<size_t> *rows;
+        qsizetype next;
+    };
+    std::vector<Level> stack{{&top, 0}};
+    const QList<size_t> none;
+    while (!stack.empty()) {
+        Level &level = stack.back();
+        if (level.next == level.rows->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t index = level.rows->at(level.next++);
+        const Row &row = rows[index];
+        nodes.push_back({row.name, {row.isn, row.parent}, int(stack.size()) - 1});
+        const auto below = childrenOf.constFind(index);
+        stack.push_back({below == childrenOf.constEnd() ? &none : &below.value(), 0});
+    }
+    return nodes;
+}
+
+void OpenServiceList(fb::DataSet &list,
+                     int group,
+                     const ServiceFilter &filter,
+                     const QString &order)
+{
+    QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" AND ") + filter.sql();
+    // Only the orders ServiceSortOrder() lets through reach here.
+    sql += QStringLiteral(" ORDER BY ") + order;
+    list.close();
+    list.transaction().startIfNeeded();
+    list.setSelectSql(sql);
+    list.setParam(QStringLiteral("ISPRGRUPA"), group);
+    for (auto p = filter.params.cbegin(); p != filter.params.cend(); ++p)
+        list.setParam(p.key(), p.value());
+    list.open();
+}
+
+std::optional<int> ServiceGroupOf(TMainFormDati &session, int service)
+{
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                QStringLiteral("SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), service);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.field(1).asInt();
+}
+
+core::LookupItems ServiceGroupItems(TMainFormDati &session)
+{
+    return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
+                                 QStringLiteral("SELECT ISN, GNOS FROM N_PRGRUPA ORDER BY GNOS"));
 }
 
 QList<int> FindService(TMainFormDati &session, const QString &text)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
+#include "core/procs/treeprocs.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,9 +10,11 @@
 
 #include <optional>
 
-class QTreeWidget;
-class QTreeWidgetItem;
 class TMainFormDati;
+
+namespace fb {
+class DataSet;
+} // namespace fb
 
 namespace core {
 class RecordEditor;
@@ -48,10 +53,20 @@ QString SortOrderForColumn(const QString &column);
 // The groups level by level down to nine levels, ordered by level, parent and name.
 QString GroupTreeSql();
 
-// Fills the empty tree with the service groups (only those holding services that match a
-// non-empty filter, with their ancestors) and selects the first node. A row whose parent has
-// not been placed yet waits for it.
-void FillServiceGroupTree(TMainFormDati &session, QTreeWidget *tree, const ServiceFilter &filter);
+// The service groups as tree nodes (only those holding services that match a non-empty filter,
+// with their ancestors). A row whose parent has not been placed yet waits for it.
+core::TreeNodes ServiceGroupTree(TMainFormDati &session, const ServiceFilter &filter);
+
+// Opens the list on the services of a group that match the filter, in the given sort order (one
+// ServiceSortOrder() or SortOrderForColumn() gave).
+void OpenServiceList(fb::DataSet &list,
+                     int group,
+                     const ServiceFilter &filter,
+                     const QString &order);
+// The group of a service; nothing when there is no such service.
+std::optional<int> ServiceGroupOf(TMainFormDati &session, int service);
+// Every service group by name, for the editor's group box.
+core::LookupItems ServiceGroupItems(TMainFormDati &session);
 
 // The keys found by the search, in key order: code without letter case (the first 16
 // characters), exact name, name beginning with or containing the text without letter case.

@@ -1,0 +1,115 @@
+#include "reference/services/n_prgrupa.h"
+
+#include "core/session/mainformdati.h"
+#include "core/ui/editorwindow.h"
+#include "core/ui/toolwindow.h"
+#include "platform/dialogs.h"
+#include "reference/services/servicestore.h"
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tn_prgrupa *n_prgrupa = nullptr;
+
+namespace {
+
+core::RecordEditorSetup groupSetup()
+{
+    return {QStringLiteral("N_PRGRUPA"),
+            {QStringLiteral("ISN"),
+             QStringLiteral("ISPARENT"),
+             QStringLiteral("GNOS"),
+             QStringLiteral("GRUPKODS"),
+             QStringLiteral("ISUSER_NEW"),
+             QStringLiteral("ISUSER_EDIT"),
+             QStringLiteral("IEVDAT_NEW"),
+             QStringLiteral("IEVDAT_EDIT")},
+            {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts grupas nosaukums !!!")}},
+            [](const fb::DataSet &d) { return d.field(QStringLiteral("GNOS")).asString(); },
+            core::RecordEditorSetup::Copy::SaveAtOnce,
+            {},
+            {}};
+}
+
+} // namespace
+
+Tn_prgrupa::Tn_prgrupa(QWidget *owner)
+    : QDialog(owner)
+    , m_editor(*MainFormDati, groupSetup())
+    , m_binder(m_editor.data())
+{
+    setObjectName(QStringLiteral("n_prgrupa"));
+    setWindowTitle(QStringLiteral("Pakalpojumu grupa"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields());
+    layout->addLayout(buttonRow());
+    setMinimumWidth(380);
+}
+
+QLayout *Tn_prgrupa::fields()
+{
+    GNOS = new QLineEdit(this);
+    GNOS->setObjectName(QStringLiteral("GNOS"));
+    GRUPKODS = new QLineEdit(this);
+    GRUPKODS->setObjectName(QStringLiteral("GRUPKODS"));
+    m_binder.bind(GNOS, QStringLiteral("GNOS"));
+    m_binder.bind(GRUPKODS, QStringLiteral("GRUPKODS"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Nosaukums"), GNOS);
+    form->addRow(QStringLiteral("Grupas kods"), GRUPKODS);
+    return form;
+}
+
+QLayout *Tn_prgrupa::buttonRow()
+{
+    btSaglabat = new QPushButton(QStringLiteral("&Saglabāt"), this);
+    auto *close = new QPushButton(QStringLiteral("Ai&zvērt"), this);
+    core::connectGuarded(btSaglabat, &QPushButton::clicked, this, [this] { save(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btSaglabat);
+    buttons->addWidget(close);
+    return buttons;
+}
+
+void Tn_prgrupa::showEvent(QShowEvent *e)
+{
+    core::guarded([this] {
+        bool found = false;
+        reference::GroupName(m_editor.session(), EditIsn, &found);
+        m_editor.prepare(found ? EditIsn : 0);
+        m_binder.load();
+    });
+    GNOS->setFocus();
+    btSaglabat->setEnabled(MaySave);
+    core::paintRequired(GNOS, m_editor.session().RequiredFieldColor);
+    QDialog::showEvent(e);
+}
+
+bool Tn_prgrupa::save()
+{
+    m_binder.store();
+    if (const auto missing = m_editor.firstMissing()) {
+        platform::dialogs().message(missing->message);
+        GNOS->setFocus();
+        return false;
+    }
+    fb::DataSet &d = m_editor.data();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int user = m_editor.session().CurrentUserIsn;
+    if (d.state() == fb::DataSet::State::Insert) {
+        d.setValue(QStringLiteral("ISUSER_NEW"), user);
+        d.setValue(QStringLiteral("IEVDAT_NEW"), now);
+    }
+    d.setValue(QStringLiteral("ISUSER_EDIT"), user);
+    d.setValue(QStringLiteral("IEVDAT_EDIT"), now);
+    EditIsn = m_editor.save();
+    NodeCaption = d.field(QStringLiteral("GNOS")).asString();
+    accept();
+    return true;
+}
