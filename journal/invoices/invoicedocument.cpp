@@ -129,6 +129,33 @@ QString sqlLiteral(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QString ComputedColumns::text(const QString &alias, const QString &value)
+{
+    // Long enough for the text in any of the database's character sets.
+    const qsizetype length = std::max<qsizetype>(1, value.toUtf8().size());
+    m_values.insert(QStringLiteral("C_") + alias, value.isNull() ? QStringLiteral("") : value);
+    return QStringLiteral("CAST(:C_%1 AS VARCHAR(%2)) %1").arg(alias).arg(length);
+}
+
+QString ComputedColumns::amount(const QString &alias, double value)
+{
+    m_values.insert(QStringLiteral("C_") + alias, money(value));
+    return QStringLiteral("CAST(:C_%1 AS NUMERIC(18,2)) %1").arg(alias);
+}
+
+QVariantMap ComputedColumns::values(const QVariantMap &selection) const
+{
+    QVariantMap all = selection;
+    all.insert(m_values);
+    return all;
+}
+
+QString discountText(double percent)
+{
+    return QStringLiteral("Atlaide/Discount ") + QString::number(-percent, 'f', 0)
+           + QLatin1Char('%');
+}
+
 QString hoursMinutesSql(const QString &column, const QString &alias)
 {
     // Whole numbers cast, so that a double never becomes a long text in a short column.
@@ -146,17 +173,21 @@ QString contractColumns(bool english)
                                     "N_LIGUMS.GNOS LIGUMS_GNOS, ");
 }
 
-QString totalsColumns(const DocumentTotals &t)
+QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
 {
-    return sqlLiteral(HoursText(t.hours)) + QStringLiteral(" KOPA_STUNDAS, ")
-           + sqlLiteral(quotedAmount(t.services)) + QStringLiteral(" PAKALPOJUMISUMMA, ")
-           + sqlLiteral(quotedAmount(t.expenses)) + QStringLiteral(" IZDEVUMISUMMA, ")
-           + sqlLiteral(quotedAmount(t.net)) + QStringLiteral(" BEZPVNSUMMA, ")
-           + sqlLiteral(quotedAmount(t.vat)) + QStringLiteral(" PVNKOPSUMMA, ")
-           + sqlLiteral(quotedAmount(money(t.net + t.vat - t.advance)))
-           + QStringLiteral(" KOPSUMMA, ")
-           + sqlLiteral(bareAmount(money(t.net + t.vat - t.advance)))
-           + QStringLiteral(" KOPSUMMA_NUM, ");
+    const double toPay = money(t.net + t.vat - t.advance);
+    const std::pair<const char *, QString> values[]
+            = {{"KOPA_STUNDAS", HoursText(t.hours)},
+               {"PAKALPOJUMISUMMA", quotedAmount(t.services)},
+               {"IZDEVUMISUMMA", quotedAmount(t.expenses)},
+               {"BEZPVNSUMMA", quotedAmount(t.net)},
+               {"PVNKOPSUMMA", quotedAmount(t.vat)},
+               {"KOPSUMMA", quotedAmount(toPay)},
+               {"KOPSUMMA_NUM", bareAmount(toPay)}};
+    QString sql;
+    for (const auto &[alias, value] : values)
+        sql += columns.text(QLatin1String(alias), value) + QStringLiteral(", ");
+    return sql;
 }
 
 double clientAdvance(TMainFormDati &session, int client)
@@ -207,9 +238,6 @@ QString BuildInvoiceDocument(TMainFormDati &session,
     platform::BusyCursor busy;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    const QString k = QString::number(invoice);
-    const QString discountService = QString::number(session.DiscountServiceIsn);
-
     // The header: client, fixed fee and language, also for an invoice without service lines.
     int client = 0;
     double fixedFee = 0;
@@ -317,14 +345,15 @@ QString BuildInvoiceDocument(TMainFormDati &session,
     }
 
     const QString period = periodText(periodFrom, periodTo);
+    ComputedColumns computed;
     QString main = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                                   "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
                                   "O_PAVOUT_HD.NUMURS NUMURS, ")
-                   + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
-                   + QStringLiteral(" PERIODS_VARDI, ");
+                   + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
+                   + computed.text(QStringLiteral("PERIODS_VARDI"), words) + QStringLiteral(", ");
     main += contractColumns(language.toUpper() == QLatin1String("EN"));
     main += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
-            + totalsColumns({hours, services, expenses, total, totalVat, advance})
+            + totalsColumns({hours, services, expenses, total, totalVat, advance}, computed)
             + QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
                              "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
             + hoursMinutesSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
@@ -337,15 +366,15 @@ QString BuildInvoiceDocument(TMainFormDati &session,
     if (!shownDiscount)
         main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
     else if (discount == 0 && lineDiscountNet == 0)
-        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ") + bareAmount(advance)
-                + QStringLiteral(" ATLAIDESUMMA");
+        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), advance);
     else if (percent == 0)
         main += QStringLiteral(" 'Atlaide/Discount' ATLAIDE_TXT, ")
-                + bareAmount(-money(lineDiscountNet)) + QStringLiteral(" ATLAIDESUMMA");
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), -money(lineDiscountNet));
     else
-        main += QStringLiteral(" 'Atlaide/Discount ") + QString::number(-percent, 'f', 0)
-                + QStringLiteral("%' ATLAIDE_TXT, ") + bareAmount(-money(discount))
-                + QStringLiteral(" ATLAIDESUMMA");
+        main += computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
+                + QStringLiteral(", ")
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), -money(discount));
     const QString joins = QStringLiteral(
             " FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, N_LIETA, N_PRECE WHERE "
             "O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
@@ -359,31 +388,35 @@ QString BuildInvoiceDocument(TMainFormDati &session,
                            "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
                            "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN "
                            "LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND "
-                           "O_PAVOUT_DT.ISPRECE!=")
-            + discountService
-            + QStringLiteral(" AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
-                             "N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) "
-                             "LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
-                             "WHERE O_PAVOUT_HD.ISN=")
-            + k + order;
+                           "O_PAVOUT_DT.ISPRECE != :ATLAIDE "
+                           "AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
+                           "N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) "
+                           "LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+                           "WHERE O_PAVOUT_HD.ISN = :K")
+            + order;
+    const QVariantMap keys{{QStringLiteral("K"), invoice},
+                           {QStringLiteral("ATLAIDE"), session.DiscountServiceIsn}};
 
+    ComputedColumns computedSecond;
     const QString second
-            = QStringLiteral("SELECT ") + sqlLiteral(period) + QStringLiteral(" PERIODS2, ")
-              + sqlLiteral(quotedAmount(expenses))
+            = QStringLiteral("SELECT ") + computedSecond.text(QStringLiteral("PERIODS2"), period)
+              + QStringLiteral(", ")
+              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), quotedAmount(expenses))
               + QStringLiteral(
-                      " IZDEVUMISUMMA2, O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
+                      ", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
                       "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
                       "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
                       "(1+O_PAVOUT_DT.ATLAIDE/100) SUMMA2")
-              + joins + QStringLiteral("N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN=") + k + order;
+              + joins + QStringLiteral("N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN = :K") + order;
 
     const QString templatePath
             = templates.path(InvoiceTemplates::choose(expenseCount != 0, shownDiscount));
     try {
-        return documents::MakeDOC_List({templatePath},
-                                       {{main, {}}, {second, {}}},
-                                       session.CORVANTIS_DB.path(),
-                                       outputPath);
+        return documents::MakeDOC_List(
+                {templatePath},
+                {{main, computed.values(keys)}, {second, computedSecond.values(keys)}},
+                session.CORVANTIS_DB.path(),
+                outputPath);
     } catch (const platform::Error &e) {
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();

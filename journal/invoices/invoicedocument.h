@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class TMainFormDati;
 
@@ -56,13 +57,28 @@ QString quotedAmount(double amount);
 QString bareAmount(double amount);
 // A text as an SQL literal, quotes doubled.
 QString sqlLiteral(const QString &text);
+// The values a document's select shows that the program computes (periods, totals, texts): each
+// becomes a column of the select list whose value is bound, never pasted into the SQL text.
+class ComputedColumns
+{
+public:
+    // "CAST(:C_ALIAS AS VARCHAR(n)) ALIAS", the text fetched back as it was given.
+    QString text(const QString &alias, const QString &value);
+    // "CAST(:C_ALIAS AS NUMERIC(18,2)) ALIAS", the amount rounded to cents.
+    QString amount(const QString &alias, double value);
+    // The bound values, with a selection's own values added.
+    QVariantMap values(const QVariantMap &selection = {}) const;
+
+private:
+    QVariantMap m_values;
+};
 // The SQL of a duration column in hours and minutes ("1h 30 min").
 QString hoursMinutesSql(const QString &column, const QString &alias);
 // The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian.
 QString contractColumns(bool english);
 // The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
 // the advance), then KOPSUMMA_NUM, the amount to pay with a point whatever the locale, for the
-// amount-in-words markers; each followed by ", ".
+// amount-in-words markers; each followed by ", " and its value bound in `columns`.
 struct DocumentTotals
 {
     double hours = 0;
@@ -72,11 +88,14 @@ struct DocumentTotals
     double vat = 0;
     double advance = 0;
 };
-QString totalsColumns(const DocumentTotals &totals);
+QString totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
 // The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
 double clientAdvance(TMainFormDati &session, int client);
 // The message of a document that could not be made.
 QString draftFailedText(const QString &reason);
+
+// The discount's text of a percent discount: "Atlaide/Discount 10%" for -10.
+QString discountText(double percent);
 
 // The fixed fee's VAT rate.
 constexpr double FixedFeeVatRate = 0.21;

@@ -206,8 +206,8 @@ void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &
 
 QString discountColumns(double percent, double discount)
 {
-    return QStringLiteral(" 'Atlaide/Discount ") + QString::number(-percent, 'f', 0)
-           + QStringLiteral("%' ATLAIDE_TXT, ") + bareAmount(-money(discount));
+    return sqlLiteral(discountText(percent)) + QStringLiteral(" ATLAIDE_TXT, ")
+           + bareAmount(-money(discount));
 }
 
 std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
@@ -282,15 +282,17 @@ QString BuildInvoiceDraft(TMainFormDati &session,
     }
 
     const QString period = periodText(first, last);
+    ComputedColumns computed;
     QString main = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                                   "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
-                   + sqlLiteral(first.toString(QStringLiteral("dd.MM.yyyy")))
-                   + QStringLiteral(" DATUMS, N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
-                   + sqlLiteral(period) + QStringLiteral(" PERIODS, ") + sqlLiteral(words)
-                   + QStringLiteral(" PERIODS_VARDI, ");
+                   + computed.text(QStringLiteral("DATUMS"),
+                                   first.toString(QStringLiteral("dd.MM.yyyy")))
+                   + QStringLiteral(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+                   + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
+                   + computed.text(QStringLiteral("PERIODS_VARDI"), words) + QStringLiteral(", ");
     main += contractColumns(t.englishContract());
     main += QStringLiteral("N_LIETA.GNOS LIETA_GNOS, ")
-            + totalsColumns({t.hours, services, expenses, total, totalVat, advance})
+            + totalsColumns({t.hours, services, expenses, total, totalVat, advance}, computed)
             + QStringLiteral("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
                              "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
             + hoursMinutesSql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
@@ -300,19 +302,23 @@ QString BuildInvoiceDraft(TMainFormDati &session,
                             : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
                                              "(1+O_ZURNALS.ATLAIDE/100) SUMMA, ");
     if (t.discount != 0)
-        main += discountColumns(percent, t.discount) + QStringLiteral(" ATLAIDESUMMA");
+        main += computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
+                + QStringLiteral(", ")
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), -money(t.discount));
     else if (advance != 0)
-        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ") + bareAmount(advance)
-                + QStringLiteral(" ATLAIDESUMMA");
+        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), advance);
     else
         main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
     main += draftFrom(DraftServiceKind, client, caseKey) + conditions.sql + order;
 
+    ComputedColumns computedSecond;
     const QString second
-            = QStringLiteral("SELECT ") + sqlLiteral(period) + QStringLiteral(" PERIODS2, ")
-              + sqlLiteral(quotedAmount(expenses))
-              + QStringLiteral(" IZDEVUMISUMMA2, O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
+            = QStringLiteral("SELECT ") + computedSecond.text(QStringLiteral("PERIODS2"), period)
+              + QStringLiteral(", ")
+              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), quotedAmount(expenses))
+              + QStringLiteral(", O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
                                "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
                                "O_ZURNALS.ILGUMS_REKINA, O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
                                "(1+O_ZURNALS.ATLAIDE/100) SUMMA2")
@@ -321,7 +327,8 @@ QString BuildInvoiceDraft(TMainFormDati &session,
     const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
     try {
         return documents::MakeDOC_List({templatePath},
-                                       {{main, conditions.values}, {second, conditions.values}},
+                                       {{main, computed.values(conditions.values)},
+                                        {second, computedSecond.values(conditions.values)}},
                                        session.CORVANTIS_DB.path(),
                                        outputPath);
     } catch (const platform::Error &e) {

@@ -563,4 +563,30 @@ std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client)
     return {contract.scalar().toInt(), caseQuery.scalar().toInt()};
 }
 
+std::optional<InvoiceHead> invoiceHead(TMainFormDati &session, int invoice)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran, QStringLiteral("SELECT NUMURS, DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), invoice);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return InvoiceHead{q.field(0).asString(), q.field(1).asDateTime()};
+}
+
+std::optional<InvoiceTotals> invoiceTotals(TMainFormDati &session, int invoice)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral(
+                        "SELECT BEZPVNSUMMA, PVNSUMMA, KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), invoice);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return InvoiceTotals{q.field(0).asDouble(), q.field(1).asDouble(), q.field(2).asDouble()};
+}
+
 } // namespace journal

@@ -4,6 +4,7 @@
 #include "platform/fb/dataset.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QVector>
 
@@ -143,5 +144,22 @@ QString deleteInvoiceLines(TMainFormDati &session,
 
 // The client's first contract by number and first case by name (0 when none).
 std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client);
+
+// An invoice's number and date, as its lines' audit records name it; nothing when it is gone.
+struct InvoiceHead
+{
+    QString number;
+    QDateTime date;
+};
+std::optional<InvoiceHead> invoiceHead(TMainFormDati &session, int invoice);
+
+// An invoice's totals as the database keeps them; nothing when it is gone.
+struct InvoiceTotals
+{
+    double net = 0;
+    double vat = 0;
+    double total = 0;
+};
+std::optional<InvoiceTotals> invoiceTotals(TMainFormDati &session, int invoice);
 
 } // namespace journal

@@ -9,6 +9,7 @@
 #include "core/shell/windowids.h"
 #include "core/ui/fieldbinder.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicedocument.h"
@@ -40,7 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <iterator>
 
 To_pavoutEdit *o_pavoutEdit = nullptr;
 
@@ -117,14 +118,6 @@ QVariant keptOrTyped(const QString &text, const fb::FieldValue &value)
     return text == amountText(value) ? value.value() : typedAmount(text, value.value());
 }
 
-void fillCombo(QComboBox *box, const QVector<To_pavoutDati::Item> &items)
-{
-    const QSignalBlocker block(box);
-    box->clear();
-    for (const auto &item : items)
-        box->addItem(item.text, item.isn);
-}
-
 QToolButton *toolButton(QWidget *page,
                         QHBoxLayout *bar,
                         const QString &name,
@@ -146,6 +139,25 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
     auto *l = new QLabel(text, parent);
     l->setBuddy(buddy);
     return l;
+}
+
+// A text field; maxLength 0 leaves Qt's own limit.
+QLineEdit *lineEdit(const char *name, QWidget *parent, int maxLength = 0)
+{
+    auto *e = core::named(new QLineEdit(parent), name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+// Both lists: whole rows picked, several at once, nothing typed into them.
+void setUpGrid(QTableView *grid)
+{
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
 }
 
 } // namespace
@@ -171,8 +183,8 @@ To_pavoutEdit::To_pavoutEdit(QWidget *owner, TMainFormDati &session)
     m_dati->ReloadInvoiceServiceLookup();
     m_dati->ReloadInvoiceClientLookup();
     m_dati->ReloadPaymentTypeLookup();
-    fillCombo(m_service, m_dati->N_PRECE);
-    fillCombo(m_paymentType, m_dati->N_APMVEIDS);
+    core::fillLookup(m_service, m_dati->N_PRECE);
+    core::fillLookup(m_paymentType, m_dati->N_APMVEIDS);
     readSettings();
     m_layout = std::make_unique<core::GridLayoutGuard>(m_grid);
     m_lineLayout = std::make_unique<core::GridLayoutGuard>(m_lineGrid);
@@ -223,6 +235,33 @@ void To_pavoutEdit::readSettings()
 void To_pavoutEdit::build()
 {
     auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(buildMenu());
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("Pavadzimes"));
+    m_pages->addTab(buildListPage(), QStringLiteral("Rēķinu saraksts"));
+    m_pages->addTab(buildLinesPage(), QStringLiteral("Izrakstītie pakalpojumi"));
+    layout->addWidget(m_pages, 1);
+    core::connectGuarded(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        cancelHeader();
+        if (page == 0)
+            showList();
+        UpdateInvoiceButtons();
+        cancelLine();
+        UpdateInvoiceLineButtons();
+        if (page == 1)
+            showLines();
+    });
+    layout->addWidget(buildStatusBar());
+
+    // Saves move the focus here first, so that the field being typed in is stored.
+    m_hidden = new QPushButton(this);
+    m_hidden->setObjectName(QStringLiteral("btHidden"));
+    m_hidden->setFixedSize(0, 0);
+    resize(900, 640);
+}
+
+QMenuBar *To_pavoutEdit::buildMenu()
+{
     auto *menu = new QMenuBar(this);
     QMenu *operations = menu->addMenu(QStringLiteral("Operācijas"));
     operations->setObjectName(QStringLiteral("Operacijas1"));
@@ -235,26 +274,11 @@ void To_pavoutEdit::build()
     m_balance->setObjectName(QStringLiteral("Klientabilance1"));
     m_balance->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     connect(m_balance, &QAction::triggered, this, &To_pavoutEdit::Klientabilance1Click);
-    layout->setMenuBar(menu);
+    return menu;
+}
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("Pavadzimes"));
-    m_pages->addTab(buildListPage(), QStringLiteral("Rēķinu saraksts"));
-    m_pages->addTab(buildLinesPage(), QStringLiteral("Izrakstītie pakalpojumi"));
-    layout->addWidget(m_pages, 1);
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        core::guarded([&] {
-            cancelHeader();
-            if (page == 0)
-                showList();
-            UpdateInvoiceButtons();
-            cancelLine();
-            UpdateInvoiceLineButtons();
-            if (page == 1)
-                showLines();
-        });
-    });
-
+QStatusBar *To_pavoutEdit::buildStatusBar()
+{
     m_status = new QStatusBar(this);
     auto *panel1 = new QLabel(m_status);
     panel1->setMinimumWidth(200);
@@ -263,19 +287,23 @@ void To_pavoutEdit::build()
     panel2->setMinimumWidth(50);
     m_status->addWidget(panel1);
     m_status->addWidget(panel2);
-    layout->addWidget(m_status);
-
-    // Saves move the focus here first, so that the field being typed in is stored.
-    m_hidden = new QPushButton(this);
-    m_hidden->setObjectName(QStringLiteral("btHidden"));
-    m_hidden->setFixedSize(0, 0);
-    resize(900, 640);
+    return m_status;
 }
+
+// ---- the list page: tool bar, header fields, invoice list ----
 
 QWidget *To_pavoutEdit::buildListPage()
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
+    layout->addLayout(buildListToolBar(page));
+    layout->addLayout(buildHeaderFields(page));
+    layout->addWidget(buildInvoiceGrid(page), 1);
+    return page;
+}
+
+QLayout *To_pavoutEdit::buildListToolBar(QWidget *page)
+{
     auto *bar = new QHBoxLayout;
     auto button = [&](const QString &name, const QString &text, QStyle::StandardPixmap icon) {
         return toolButton(page, bar, name, text, icon);
@@ -294,7 +322,6 @@ QWidget *To_pavoutEdit::buildListPage()
     QToolButton *close = button(
             QStringLiteral("btClose"), QStringLiteral("A&izvērt"), QStyle::SP_DialogCloseButton);
     bar->addStretch();
-    layout->addLayout(bar);
     runOnClick(m_new, &To_pavoutEdit::BtNewClick);
     runOnClick(m_edit, &To_pavoutEdit::BtEditClick);
     runOnClick(m_delete, &To_pavoutEdit::BtDeleteClick);
@@ -302,34 +329,29 @@ QWidget *To_pavoutEdit::buildListPage()
     runOnClick(filter, &To_pavoutEdit::BtFiltrsClick);
     connect(m_print, &QToolButton::clicked, this, &To_pavoutEdit::BtPrintClick);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
+    return bar;
+}
 
-    // The header fields.
-    auto *fields = new QGridLayout;
+QLayout *To_pavoutEdit::buildHeaderFields(QWidget *page)
+{
     m_date = datePicker(QStringLiteral("dtDatums"), page);
     m_due = datePicker(QStringLiteral("dtAPMAKS_LIDZ"), page);
-    m_number = new QLineEdit(page);
-    m_number->setObjectName(QStringLiteral("NUMURS"));
+    m_number = lineEdit("NUMURS", page, 40);
     m_number->setToolTip(
             QStringLiteral("Pavadzīmes numurs vai Z čeka Nr. vai POS3-17 (Pos Nr + Z Nr)"));
-    m_number->setMaxLength(40);
-    m_series = new QLineEdit(page);
-    m_series->setObjectName(QStringLiteral("SERIJA"));
-    m_series->setMaxLength(20);
-    m_clientButton = new QToolButton(page);
-    m_clientButton->setObjectName(QStringLiteral("btKlients"));
+    m_series = lineEdit("SERIJA", page, 20);
+    m_clientButton = core::named(new QToolButton(page), "btKlients");
     m_clientButton->setText(QStringLiteral("Klients"));
-    m_client = new QComboBox(page);
-    m_client->setObjectName(QStringLiteral("cmbISKLIENTS"));
+    m_client = core::named(new QComboBox(page), "cmbISKLIENTS");
     m_client->setMaxVisibleItems(30);
     m_client->setMinimumWidth(260);
-    m_contract = new QComboBox(page);
-    m_contract->setObjectName(QStringLiteral("ISLIGUMS"));
-    m_case = new QComboBox(page);
-    m_case->setObjectName(QStringLiteral("ISLIETA"));
+    m_contract = core::named(new QComboBox(page), "ISLIGUMS");
+    m_case = core::named(new QComboBox(page), "ISLIETA");
     m_case->setMinimumWidth(200);
-    m_discount = new QLineEdit(page);
-    m_discount->setObjectName(QStringLiteral("edATLAIDE"));
+    m_discount = lineEdit("edATLAIDE", page);
     m_discount->setMaximumWidth(80);
+
+    auto *fields = new QGridLayout;
     fields->addWidget(caption(QStringLiteral("Datums"), m_date, page), 0, 0);
     fields->addWidget(m_date, 0, 1);
     fields->addWidget(caption(QStringLiteral("Rēķina numurs"), m_number, page), 0, 2);
@@ -346,18 +368,21 @@ QWidget *To_pavoutEdit::buildListPage()
     fields->addWidget(m_case, 2, 3, 1, 3);
     fields->addWidget(caption(QStringLiteral("Atlaide"), m_discount, page), 3, 0);
     fields->addWidget(m_discount, 3, 1);
+    QGroupBox *payment = buildPaymentGroup(page);
+    fields->addWidget(payment, 0, 6, 4, 1);
+    fields->setColumnStretch(7, 1);
+    bindHeaderFields(payment);
+    return fields;
+}
 
-    auto *payment = new QGroupBox(QStringLiteral("Apmaksas dati"), page);
-    payment->setObjectName(QStringLiteral("gbApmaksa"));
-    auto *pay = new QGridLayout(payment);
-    m_paid = new QLineEdit(payment);
-    m_paid->setObjectName(QStringLiteral("APMAKS_SUM"));
-    m_paidDoc = new QLineEdit(payment);
-    m_paidDoc->setObjectName(QStringLiteral("APMAKS_DOK"));
-    m_paidDoc->setMaxLength(20);
+QGroupBox *To_pavoutEdit::buildPaymentGroup(QWidget *page)
+{
+    auto *payment = core::named(new QGroupBox(QStringLiteral("Apmaksas dati"), page), "gbApmaksa");
+    m_paid = lineEdit("APMAKS_SUM", payment);
+    m_paidDoc = lineEdit("APMAKS_DOK", payment, 20);
     m_paidDate = datePicker(QStringLiteral("APMAKS_DAT"), payment);
-    m_paymentType = new QComboBox(payment);
-    m_paymentType->setObjectName(QStringLiteral("ISAPMAKSVEIDS"));
+    m_paymentType = core::named(new QComboBox(payment), "ISAPMAKSVEIDS");
+    auto *pay = new QGridLayout(payment);
     pay->addWidget(caption(QStringLiteral("Summa :"), m_paid, payment), 0, 0);
     pay->addWidget(m_paid, 0, 1);
     pay->addWidget(caption(QStringLiteral("Dok.numurs"), m_paidDoc, payment), 0, 2);
@@ -366,10 +391,11 @@ QWidget *To_pavoutEdit::buildListPage()
     pay->addWidget(m_paidDate, 1, 1);
     pay->addWidget(caption(QStringLiteral("Veids"), m_paymentType, payment), 1, 2);
     pay->addWidget(m_paymentType, 1, 3);
-    fields->addWidget(payment, 0, 6, 4, 1);
-    fields->setColumnStretch(7, 1);
-    layout->addLayout(fields);
+    return payment;
+}
 
+void To_pavoutEdit::bindHeaderFields(QGroupBox *payment)
+{
     m_headerBinder = std::make_unique<core::FieldBinder>(m_dati->O_PAVOUT_HD);
     m_headerBinder->bind(m_number, QStringLiteral("NUMURS"));
     m_headerBinder->bind(m_series, QStringLiteral("SERIJA"));
@@ -393,22 +419,18 @@ QWidget *To_pavoutEdit::buildListPage()
             m_clientButton->setFocus();
         });
     runOnClick(m_clientButton, &To_pavoutEdit::pickClient);
-    connect(m_client, &QComboBox::activated, this, [this] {
-        core::guarded([this] {
-            if (!editingHeader())
-                return;
-            m_headerBinder->store();
-            ApplyInvoiceClientDefaults();
-        });
+    core::connectGuarded(m_client, &QComboBox::activated, this, [this] {
+        if (!editingHeader())
+            return;
+        m_headerBinder->store();
+        ApplyInvoiceClientDefaults();
     });
+}
 
-    m_grid = new QTableView(page);
-    m_grid->setObjectName(QStringLiteral("grdO_PAVOUT_HD"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+QTableView *To_pavoutEdit::buildInvoiceGrid(QWidget *page)
+{
+    m_grid = core::named(new QTableView(page), "grdO_PAVOUT_HD");
+    setUpGrid(m_grid);
     m_model = new fb::DataSetModel(&m_dati->O_PAVOUT_HD, this);
     fb::DataSet &hd = m_dati->O_PAVOUT_HD;
     auto dateColumn = [&hd](const char *field) {
@@ -449,25 +471,35 @@ QWidget *To_pavoutEdit::buildListPage()
                 core::guarded([&] { sortInvoices(invoiceColumnFields().value(column)); });
             },
             QColor(Qt::red));
-    connect(m_grid->selectionModel(),
-            &QItemSelectionModel::currentRowChanged,
-            this,
-            [this](const QModelIndex &index) {
-                if (!index.isValid() || m_filling || editingHeader()
-                    || index.row() == m_dati->O_PAVOUT_HD.recNo())
-                    return;
-                m_dati->O_PAVOUT_HD.moveTo(index.row());
-                core::guarded([this] { headerScrolled(); });
-            });
+    core::connectGuarded(m_grid->selectionModel(),
+                         &QItemSelectionModel::currentRowChanged,
+                         this,
+                         [this](const QModelIndex &index, const QModelIndex &) {
+                             if (!index.isValid() || m_filling || editingHeader()
+                                 || index.row() == m_dati->O_PAVOUT_HD.recNo())
+                                 return;
+                             m_dati->O_PAVOUT_HD.moveTo(index.row());
+                             headerScrolled();
+                         });
     m_grid->installEventFilter(this);
-    layout->addWidget(m_grid, 1);
-    return page;
+    return m_grid;
 }
+
+// ---- the lines page: tool bar, line fields, line list, totals ----
 
 QWidget *To_pavoutEdit::buildLinesPage()
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
+    layout->addLayout(buildLineToolBar(page));
+    layout->addLayout(buildLineFields(page));
+    layout->addWidget(buildLineGrid(page), 1);
+    layout->addLayout(buildTotals(page));
+    return page;
+}
+
+QLayout *To_pavoutEdit::buildLineToolBar(QWidget *page)
+{
     auto *bar = new QHBoxLayout;
     auto button = [&](const QString &name, const QString &text, QStyle::StandardPixmap icon) {
         return toolButton(page, bar, name, text, icon);
@@ -481,39 +513,36 @@ QWidget *To_pavoutEdit::buildLinesPage()
     m_saveLine = button(
             QStringLiteral("btSavePR"), QStringLiteral("&Saglabāt"), QStyle::SP_DialogSaveButton);
     bar->addStretch();
-    layout->addLayout(bar);
     runOnClick(m_newLine, &To_pavoutEdit::BtNewPRClick);
     runOnClick(m_editLine, &To_pavoutEdit::BtEditPRClick);
     runOnClick(m_deleteLine, &To_pavoutEdit::BtDeletePRClick);
     runOnClick(m_saveLine, &To_pavoutEdit::BtSavePRClick);
+    return bar;
+}
 
-    auto *fields = new QGridLayout;
-    m_serviceButton = new QToolButton(page);
-    m_serviceButton->setObjectName(QStringLiteral("btPrece"));
+QLayout *To_pavoutEdit::buildLineFields(QWidget *page)
+{
+    m_serviceButton = core::named(new QToolButton(page), "btPrece");
     m_serviceButton->setText(QStringLiteral("Pakalpojums"));
-    m_service = new QComboBox(page);
-    m_service->setObjectName(QStringLiteral("ISPRECE"));
+    m_service = core::named(new QComboBox(page), "ISPRECE");
     m_service->setMinimumWidth(300);
-    m_duration = new QLineEdit(page);
-    m_duration->setObjectName(QStringLiteral("edIlgums"));
+    m_duration = lineEdit("edIlgums", page);
     m_duration->setMaximumWidth(90);
-    m_durationCaption = new QLabel(QStringLiteral("Ilgums"), page);
-    m_durationCaption->setObjectName(QStringLiteral("shIlgumsTXT"));
+    m_durationCaption = core::named(new QLabel(QStringLiteral("Ilgums"), page), "shIlgumsTXT");
     m_serviceDate = datePicker(QStringLiteral("dtPakalpDatums"), page);
-    m_lineDiscount = new QLineEdit(page);
-    m_lineDiscount->setObjectName(QStringLiteral("ATLAIDE"));
+    m_lineDiscount = lineEdit("ATLAIDE", page);
     m_lineDiscount->setToolTip(QStringLiteral("Atlaides %"));
     m_lineDiscount->setMaximumWidth(90);
-    m_price = new QLineEdit(page);
-    m_price->setObjectName(QStringLiteral("CENA"));
+    m_price = lineEdit("CENA", page);
     m_price->setToolTip(QStringLiteral("Cena"));
     m_price->setMaximumWidth(90);
     auto *textBox = new QGroupBox(QStringLiteral("Komentārs"), page);
     auto *textLayout = new QVBoxLayout(textBox);
-    m_text = new QPlainTextEdit(textBox);
-    m_text->setObjectName(QStringLiteral("KOMENTARS"));
+    m_text = core::named(new QPlainTextEdit(textBox), "KOMENTARS");
     m_text->setMaximumHeight(70);
     textLayout->addWidget(m_text);
+
+    auto *fields = new QGridLayout;
     fields->addWidget(m_serviceButton, 0, 0);
     fields->addWidget(m_service, 0, 1, 1, 3);
     fields->addWidget(m_durationCaption, 1, 0);
@@ -526,8 +555,12 @@ QWidget *To_pavoutEdit::buildLinesPage()
     fields->addWidget(m_price, 2, 3);
     fields->addWidget(textBox, 0, 4, 3, 1);
     fields->setColumnStretch(4, 1);
-    layout->addLayout(fields);
+    bindLineFields();
+    return fields;
+}
 
+void To_pavoutEdit::bindLineFields()
+{
     m_lineBinder = std::make_unique<core::FieldBinder>(m_dati->O_PAVOUT_DT);
     m_lineBinder->bind(m_service, QStringLiteral("ISPRECE"));
     m_lineBinder->bind(m_text, QStringLiteral("KOMENTARS"));
@@ -535,23 +568,19 @@ QWidget *To_pavoutEdit::buildLinesPage()
             m_serviceButton, m_service, m_duration, m_serviceDate, m_lineDiscount, m_price, m_text};
     setLineControlsEnabled(false);
     runOnClick(m_serviceButton, &To_pavoutEdit::pickService);
-    connect(m_service, &QComboBox::activated, this, [this] {
-        core::guarded([this] {
-            if (!editingLine())
-                return;
-            m_lineBinder->store();
-            ApplyInvoiceLinePrice(m_dati->O_PAVOUT_DT.field(QStringLiteral("ISPRECE")).asInt());
-        });
+    core::connectGuarded(m_service, &QComboBox::activated, this, [this] {
+        if (!editingLine())
+            return;
+        m_lineBinder->store();
+        ApplyInvoiceLinePrice(m_dati->O_PAVOUT_DT.field(QStringLiteral("ISPRECE")).asInt());
     });
     connect(m_duration, &QLineEdit::textChanged, this, [this] { durationChanged(); });
+}
 
-    m_lineGrid = new QTableView(page);
-    m_lineGrid->setObjectName(QStringLiteral("grdO_PAVOUT_DT"));
-    m_lineGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lineGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_lineGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lineGrid->verticalHeader()->hide();
-    m_lineGrid->verticalHeader()->setDefaultSectionSize(m_lineGrid->fontMetrics().height() + 4);
+QTableView *To_pavoutEdit::buildLineGrid(QWidget *page)
+{
+    m_lineGrid = core::named(new QTableView(page), "grdO_PAVOUT_DT");
+    setUpGrid(m_lineGrid);
     m_lineModel = new fb::DataSetModel(&m_dati->O_PAVOUT_DT, this);
     m_dati->installLineCalculatedColumns(m_lineModel);
     m_lineModel->setColumns(kLineColumns,
@@ -566,35 +595,36 @@ QWidget *To_pavoutEdit::buildLinesPage()
     journal::installJournalGrid(m_lineGrid, {1, 2}, {}, [this](int column) {
         core::guarded([&] { sortLines(lineColumnFields().value(column)); });
     });
-    connect(m_lineGrid->selectionModel(),
-            &QItemSelectionModel::currentRowChanged,
-            this,
-            [this](const QModelIndex &index) {
-                if (!index.isValid() || m_filling || editingLine()
-                    || index.row() == m_dati->O_PAVOUT_DT.recNo())
-                    return;
-                m_dati->O_PAVOUT_DT.moveTo(index.row());
-                core::guarded([this] { lineScrolled(); });
-            });
+    core::connectGuarded(m_lineGrid->selectionModel(),
+                         &QItemSelectionModel::currentRowChanged,
+                         this,
+                         [this](const QModelIndex &index, const QModelIndex &) {
+                             if (!index.isValid() || m_filling || editingLine()
+                                 || index.row() == m_dati->O_PAVOUT_DT.recNo())
+                                 return;
+                             m_dati->O_PAVOUT_DT.moveTo(index.row());
+                             lineScrolled();
+                         });
     m_lineGrid->installEventFilter(this);
-    layout->addWidget(m_lineGrid, 1);
+    return m_lineGrid;
+}
 
+QLayout *To_pavoutEdit::buildTotals(QWidget *page)
+{
     auto *totals = new QHBoxLayout;
-    auto total = [&](const QString &text, const QString &name) {
+    auto total = [&](const QString &text, const char *name) {
         totals->addWidget(new QLabel(text, page));
-        auto *l = new QLabel(page);
-        l->setObjectName(name);
+        auto *l = core::named(new QLabel(page), name);
         l->setMinimumWidth(90);
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
         totals->addWidget(l);
         return l;
     };
     totals->addStretch();
-    m_net = total(QStringLiteral("Summa bez PVN"), QStringLiteral("shBezPVN"));
-    m_vat = total(QStringLiteral("PVN"), QStringLiteral("shPVN"));
-    m_total = total(QStringLiteral("Kopā"), QStringLiteral("shKopa"));
-    layout->addLayout(totals);
-    return page;
+    m_net = total(QStringLiteral("Summa bez PVN"), "shBezPVN");
+    m_vat = total(QStringLiteral("PVN"), "shPVN");
+    m_total = total(QStringLiteral("Kopā"), "shKopa");
+    return totals;
 }
 
 QStringList To_pavoutEdit::invoiceColumnFields()
@@ -619,9 +649,8 @@ QStringList To_pavoutEdit::lineColumnFields()
 
 void To_pavoutEdit::runOnClick(QToolButton *button, void (To_pavoutEdit::*command)())
 {
-    connect(button, &QToolButton::clicked, this, [this, command] {
-        core::guarded([&] { (this->*command)(); });
-    });
+    core::connectGuarded(
+            button, &QToolButton::clicked, this, [this, command] { (this->*command)(); });
 }
 
 bool To_pavoutEdit::eventFilter(QObject *watched, QEvent *event)
@@ -695,7 +724,7 @@ bool To_pavoutEdit::overdue(int row) const
 void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
 {
     m_dati->ReloadInvoiceClientLookup();
-    fillCombo(m_client, m_dati->N_KLIENTS);
+    core::fillLookup(m_client, m_dati->N_KLIENTS);
     m_filling = true;
     const auto done = qScopeGuard([this] { m_filling = false; });
     m_dati->O_PAVOUT_HD.close();
@@ -709,13 +738,8 @@ void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
         m_grid->setUpdatesEnabled(true);
     }
     if (!found && isn != 0 && move) {
-        fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                    QStringLiteral("SELECT DATUMS, ISN FROM O_PAVOUT_HD WHERE ISN=:ISN"));
-        q.setParam(QStringLiteral("ISN"), isn);
-        q.open();
-        if (!q.eof()) {
-            const QDate date = q.field(0).asDate();
-            q.close();
+        if (const auto head = journal::invoiceHead(m_session, isn)) {
+            const QDate date = head->date.date();
             platform::dialogs().message(
                     QStringLiteral("Esošais filtrs tiek pārlikts uz pavadzīmes datumu !!!"));
             m_filtrs->moveToDate(date);
@@ -739,8 +763,8 @@ void To_pavoutEdit::headerScrolled()
     const bool any = d.isOpen() && d.recNo() >= 0;
     const int client = any ? d.field(QStringLiteral("ISKLIENTS")).asInt() : 0;
     m_dati->ReloadInvoiceContractAndCaseLookups(client);
-    fillCombo(m_contract, m_dati->N_LIGUMS);
-    fillCombo(m_case, m_dati->N_LIETA);
+    core::fillLookup(m_contract, m_dati->N_LIGUMS);
+    core::fillLookup(m_case, m_dati->N_LIETA);
     loadHeaderControls();
 }
 
@@ -858,8 +882,8 @@ void To_pavoutEdit::BtNewClick()
     m_discountAtEdit = 0;
     m_dati->N_LIGUMS.clear();
     m_dati->N_LIETA.clear();
-    fillCombo(m_contract, {});
-    fillCombo(m_case, {});
+    core::fillLookup(m_contract, {});
+    core::fillLookup(m_case, {});
     loadHeaderControls();
     setPickerDate(m_date, QDate::currentDate());
     setPickerDate(m_due, QDate::currentDate());
@@ -991,7 +1015,7 @@ void To_pavoutEdit::pickClient()
     d.setValue(QStringLiteral("ISKLIENTS"), isn);
     if (m_client->findData(isn) < 0) {
         m_dati->ReloadInvoiceClientLookup();
-        fillCombo(m_client, m_dati->N_KLIENTS);
+        core::fillLookup(m_client, m_dati->N_KLIENTS);
     }
     ApplyInvoiceClientDefaults();
 }
@@ -1001,8 +1025,8 @@ void To_pavoutEdit::ApplyInvoiceClientDefaults()
     fb::DataSet &d = m_dati->O_PAVOUT_HD;
     const int client = d.field(QStringLiteral("ISKLIENTS")).asInt();
     m_dati->ReloadInvoiceContractAndCaseLookups(client);
-    fillCombo(m_contract, m_dati->N_LIGUMS);
-    fillCombo(m_case, m_dati->N_LIETA);
+    core::fillLookup(m_contract, m_dati->N_LIGUMS);
+    core::fillLookup(m_case, m_dati->N_LIETA);
     if (editingHeader()) {
         const QDate date = pickerDate(m_date).isValid() ? pickerDate(m_date) : QDate::currentDate();
         const double days = LookupNumber(
@@ -1010,10 +1034,8 @@ void To_pavoutEdit::ApplyInvoiceClientDefaults()
         setPickerDate(m_due, date.addDays(qint64(days)));
         // A contract or case of another client would be refused on saving: the client's first.
         const auto [contract, caseKey] = journal::firstContractAndCase(m_session, client);
-        auto owned = [&](const QVector<To_pavoutDati::Item> &items, int key) {
-            return key == 1 || std::any_of(items.begin(), items.end(), [key](const auto &i) {
-                       return i.isn == key;
-                   });
+        auto owned = [](const core::LookupItems &items, int key) {
+            return key == 1 || core::containsKey(items, key);
         };
         if (!owned(m_dati->N_LIGUMS, d.field(QStringLiteral("ISLIGUMS")).asInt()))
             d.setValue(QStringLiteral("ISLIGUMS"), contract ? QVariant(contract) : QVariant());
@@ -1103,15 +1125,13 @@ void To_pavoutEdit::loadLineControls()
 
 void To_pavoutEdit::ShowInvoiceTotals()
 {
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral(
-                        "SELECT BEZPVNSUMMA, PVNSUMMA, KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), m_linesInvoice ? m_linesInvoice : currentInvoice());
-    q.open();
-    QLabel *labels[] = {m_net, m_vat, m_total};
-    for (int i = 0; i < 3; ++i)
-        labels[i]->setText(q.eof() ? QString()
-                                   : QString::asprintf("%10.2f", q.field(i).asDouble()));
+    const auto totals
+            = journal::invoiceTotals(m_session, m_linesInvoice ? m_linesInvoice : currentInvoice());
+    const std::pair<QLabel *, double> shown[] = {{m_net, totals ? totals->net : 0},
+                                                 {m_vat, totals ? totals->vat : 0},
+                                                 {m_total, totals ? totals->total : 0}};
+    for (const auto &[label, amount] : shown)
+        label->setText(totals ? QString::asprintf("%10.2f", amount) : QString());
 }
 
 void To_pavoutEdit::BtNewPRClick()
@@ -1156,7 +1176,7 @@ void To_pavoutEdit::pickService()
     d.setValue(QStringLiteral("ISPRECE"), isn);
     if (m_service->findData(isn) < 0) {
         m_dati->ReloadInvoiceServiceLookup();
-        fillCombo(m_service, m_dati->N_PRECE);
+        core::fillLookup(m_service, m_dati->N_PRECE);
     }
     ApplyInvoiceLinePrice(isn);
     m_duration->setFocus();
@@ -1222,19 +1242,14 @@ void To_pavoutEdit::BtSavePRClick()
         m_price->setFocus();
         return;
     }
-    fb::Query head(m_session.CORVANTIS_DB_TRAN,
-                   QStringLiteral("SELECT NUMURS, DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
-    head.setParam(QStringLiteral("ISN"), m_linesInvoice);
-    head.open();
-    const QString number = head.eof() ? QString() : head.field(0).asString();
-    const QDateTime date = head.eof() ? QDateTime() : head.field(1).asDateTime();
-    head.close();
+    const journal::InvoiceHead head
+            = journal::invoiceHead(m_session, m_linesInvoice).value_or(journal::InvoiceHead{});
     const bool isNew = d.state() == fb::DataSet::State::Insert;
     int isn = 0;
     if (isNew) {
         for (int attempt = 1;; ++attempt) {
             try {
-                isn = journal::saveInvoiceLine(m_session, d, number, date);
+                isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
                 break;
             } catch (const std::exception &error) {
                 if (attempt < 3)
@@ -1247,7 +1262,7 @@ void To_pavoutEdit::BtSavePRClick()
         }
         m_lineOrder = QStringLiteral(" O_PAVOUT_DT.ISN ");
     } else {
-        isn = journal::saveInvoiceLine(m_session, d, number, date);
+        isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
     }
     RefreshInvoiceLines();
     if (m_dati->O_PAVOUT_DT.locate(QStringLiteral("ISN"), isn)) {
@@ -1271,14 +1286,10 @@ void To_pavoutEdit::BtDeletePRClick()
         const int isnColumn = d.fieldIndex(QStringLiteral("ISN"));
         for (const QModelIndex &row : m_lineGrid->selectionModel()->selectedRows())
             keys << d.value(row.row(), isnColumn).toInt();
-        fb::Query head(m_session.CORVANTIS_DB_TRAN,
-                       QStringLiteral("SELECT NUMURS, DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
-        head.setParam(QStringLiteral("ISN"), m_linesInvoice);
-        head.open();
-        const QString number = head.eof() ? QString() : head.field(0).asString();
-        const QDateTime date = head.eof() ? QDateTime() : head.field(1).asDateTime();
-        head.close();
-        const QString refusal = journal::deleteInvoiceLines(m_session, keys, number, date);
+        const journal::InvoiceHead head
+                = journal::invoiceHead(m_session, m_linesInvoice).value_or(journal::InvoiceHead{});
+        const QString refusal
+                = journal::deleteInvoiceLines(m_session, keys, head.number, head.date);
         if (!refusal.isEmpty())
             platform::dialogs().message(refusal);
         RefreshInvoiceLines();

@@ -10,8 +10,11 @@
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -110,8 +113,20 @@ private:
     void build();
     // The button runs the command; its errors go to the standard error box.
     void runOnClick(QToolButton *button, void (To_pavoutEdit::*command)());
+    QMenuBar *buildMenu();
+    QStatusBar *buildStatusBar();
     QWidget *buildListPage();
+    QLayout *buildListToolBar(QWidget *page);
+    QLayout *buildHeaderFields(QWidget *page);
+    QGroupBox *buildPaymentGroup(QWidget *page);
+    void bindHeaderFields(QGroupBox *payment);
+    QTableView *buildInvoiceGrid(QWidget *page);
     QWidget *buildLinesPage();
+    QLayout *buildLineToolBar(QWidget *page);
+    QLayout *buildLineFields(QWidget *page);
+    void bindLineFields();
+    QTableView *buildLineGrid(QWidget *page);
+    QLayout *buildTotals(QWidget *page);
     void readSettings();
     void headerScrolled();
     void lineScrolled();
@@ -120,7 +135,6 @@ private:
     void setHeaderControlsEnabled(bool on);
     void setLineControlsEnabled(bool on);
     void cancelLine();
-    void fillHeaderCombos();
     void pickClient();
     void pickService();
     void durationChanged();

@@ -291,6 +291,29 @@ TEST(InvoiceDocument, AmountTexts)
     EXPECT_EQ(journal::sqlLiteral("O'Brien"), "'O''Brien'");
 }
 
+TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)
+{
+    // Texts a select shows are bound: a quote or a statement in one is text, never SQL.
+    InvoiceDocumentFixture f;
+    const int clients = f.count("N_KLIENTS");
+    const QString texts[] = {"O'Brien", "'; DELETE FROM N_KLIENTS; --", "2024. gada janvāris", ""};
+    for (const QString &text : texts) {
+        journal::ComputedColumns computed;
+        const QString sql = QStringLiteral("SELECT ") + computed.text("T", text)
+                            + QStringLiteral(", ") + computed.amount("A", -12.346)
+                            + QStringLiteral(" FROM RDB$DATABASE");
+        if (!text.isEmpty()) {
+            EXPECT_FALSE(sql.contains(text)) << sql.toStdString();
+        }
+        fb::Query q(f.tran(), sql);
+        q.setParams(computed.values({{"OTHER", 1}}));
+        q.open();
+        EXPECT_EQ(q.field(0).asString(), text);
+        EXPECT_DOUBLE_EQ(q.field(1).asDouble(), -12.35);
+    }
+    EXPECT_EQ(f.count("N_KLIENTS"), clients);
+}
+
 TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
 {
     InvoiceDocumentFixture f;

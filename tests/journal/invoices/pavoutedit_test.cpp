@@ -191,6 +191,8 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
                       "DAUDZUMS=1.5 AND CENA=80 AND NODOKLIS=21 AND ATLAIDE=0 AND "
                       "KOMENTARS='Konsultācija' AND PAKALP_DAT='2024-05-02'"),
               1);
+    // The line's audit record names its invoice's number.
+    EXPECT_EQ(f.audit().value(1).section('|', 0, 2), "J|0|O_PAVOUT_DT");
     EXPECT_EQ(f.child<QLabel>(*w, "shKopa")->text(), "    145.20");
     auto *m = w->lineGrid()->model();
     EXPECT_EQ(m->data(m->index(0, 1)).toString(), "1:30");
