@@ -10,6 +10,7 @@
 #include "core/ui/fieldbinder.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/numberfield.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicedocument.h"
@@ -91,7 +92,7 @@ QVariant pickerValue(const QDateEdit *d)
 
 QString amountText(const fb::FieldValue &v)
 {
-    return v.isNull() ? QString() : QString::number(v.asDouble(), 'f', 2);
+    return v.isNull() ? QString() : core::moneyText(v.asDouble());
 }
 
 // A typed amount: "," read as "."; empty is NULL; unreadable keeps `old`.
@@ -115,7 +116,7 @@ bool isAmount(const fb::FieldValue &value)
 // price of 2.675 shown as "2.67" stays 2.675 unless the user types another.
 QVariant keptOrTyped(const QString &text, const fb::FieldValue &value)
 {
-    return text == amountText(value) ? value.value() : typedAmount(text, value.value());
+    return core::keptOrTyped(text, value, core::moneyText, typedAmount(text, value.value()));
 }
 
 QToolButton *toolButton(QWidget *page,
