@@ -216,3 +216,24 @@ void To_zurnalsDati::installCalculatedColumns(fb::DataSetModel *model)
                                         .toString(QStringLiteral("dd.MM.yyyy"));
     });
 }
+
+namespace journal {
+
+core::LookupItems selectionAgents(fb::Transaction &tran)
+{
+    return core::loadLookupItems(
+            tran,
+            QStringLiteral("SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM "
+                           "N_AGENTS WHERE N_AGENTS.ISN>1 ORDER BY N_AGENTS.UZVARDS, "
+                           "N_AGENTS.VARDS"));
+}
+
+core::LookupItems selectionServiceGroups(fb::Transaction &tran)
+{
+    return core::loadLookupItems(
+            tran,
+            QStringLiteral("SELECT N_PRGRUPA.ISN, N_PRGRUPA.GNOS FROM N_PRGRUPA "
+                           "WHERE N_PRGRUPA.ISN>1 ORDER BY N_PRGRUPA.GNOS"));
+}
+
+} // namespace journal

@@ -70,3 +70,12 @@ private:
 
 // The data of the journal window in use.
 extern To_zurnalsDati *o_zurnalsDati;
+
+namespace journal {
+
+// The selection dialog's look-up lists, each without the "none" record (ISN 1): every employee
+// (also offered as the case's responsible) by surname and name, and the service groups by name.
+core::LookupItems selectionAgents(fb::Transaction &tran);
+core::LookupItems selectionServiceGroups(fb::Transaction &tran);
+
+} // namespace journal

@@ -1,18 +1,14 @@
 #include "journal/entries/zurnalsfiltrs.h"
 
 #include "core/session/mainformdati.h"
-#include "core/ui/toolwindow.h"
-#include "platform/fb/database.h"
-#include "platform/registry.h"
+#include "journal/entries/zurnalsdati.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -21,13 +17,6 @@
 To_zurnalsFiltrs *o_zurnalsFiltrs = nullptr;
 
 namespace {
-
-const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsFiltrs");
-
-int keyOf(const QComboBox *box)
-{
-    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
-}
 
 QButtonGroup *radioGroup(const QString &name,
                          const QString &title,
@@ -51,41 +40,38 @@ QButtonGroup *radioGroup(const QString &name,
 } // namespace
 
 To_zurnalsFiltrs::To_zurnalsFiltrs(TMainFormDati &session, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-    , m_session(session)
+    : core::SelectionDialog(session,
+                            QStringLiteral("o_zurnalsFiltrs"),
+                            QStringLiteral("Atlase"),
+                            QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsFiltrs"),
+                            parent,
+                            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("o_zurnalsFiltrs"));
-    setWindowTitle(QStringLiteral("Atlase"));
     auto *grid = new QGridLayout(this);
-    m_from = core::dateEdit("dtDatumsNo", this);
-    m_to = core::dateEdit("dtDatumsLidz", this);
-    auto *period = new QHBoxLayout;
-    period->addWidget(m_from);
-    period->addWidget(new QLabel(QStringLiteral("-"), this));
-    period->addWidget(m_to);
     grid->addWidget(new QLabel(QStringLiteral("Datums"), this), 0, 0);
-    grid->addLayout(period, 0, 1, 1, 2);
+    grid->addLayout(periodRow(), 0, 1, 1, 2);
 
     int row = 1;
-    auto lookup = [&](const QString &name, const QString &label) {
-        auto *box = new QComboBox(this);
-        box->setObjectName(QStringLiteral("cmb") + name);
-        box->setMaxVisibleItems(30);
-        box->setMinimumWidth(280);
-        auto *clear = new QToolButton(this);
-        clear->setObjectName(QStringLiteral("btDel") + name);
-        clear->setText(QStringLiteral("X"));
-        connect(clear, &QToolButton::clicked, box, [box] { box->setCurrentIndex(0); });
+    auto place = [&](const Lookup &l, const QString &label) {
+        l.box->setMaxVisibleItems(30);
+        l.box->setMinimumWidth(280);
         grid->addWidget(new QLabel(label, this), row, 0);
-        grid->addWidget(box, row, 1);
-        grid->addWidget(clear, row, 2);
+        grid->addWidget(l.box, row, 1);
+        grid->addWidget(l.clear, row, 2);
         ++row;
-        return box;
+        return l.box;
     };
-    m_agent = lookup(QStringLiteral("N_AGENTS"), QStringLiteral("Darbinieks"));
-    m_client = lookup(QStringLiteral("N_KLIENTS"), QStringLiteral("Klients"));
-    m_group = lookup(QStringLiteral("N_PRGRUPA"), QStringLiteral("Darbības tips"));
-    m_responsible = lookup(QStringLiteral("N_ATBILDIGAIS"), QStringLiteral("Lietas atbildīgais"));
+    auto lookupOf = [this](const QString &name) {
+        return lookup(QStringLiteral("cmb") + name,
+                      QStringLiteral("btDel") + name,
+                      core::BlankItem::First);
+    };
+    m_agent = place(lookupOf(QStringLiteral("N_AGENTS")), QStringLiteral("Darbinieks"));
+    place(clientLookup(QStringLiteral("btDelN_KLIENTS"), core::BlankItem::First),
+          QStringLiteral("Klients"));
+    m_group = place(lookupOf(QStringLiteral("N_PRGRUPA")), QStringLiteral("Darbības tips"));
+    m_responsible = place(lookupOf(QStringLiteral("N_ATBILDIGAIS")),
+                          QStringLiteral("Lietas atbildīgais"));
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("edDarbaApraksts"));
     grid->addWidget(new QLabel(QStringLiteral("Darba apraksts"), this), row, 0);
@@ -109,68 +95,28 @@ To_zurnalsFiltrs::To_zurnalsFiltrs(TMainFormDati &session, QWidget *parent)
     radios->addWidget(b1);
     radios->addWidget(b2);
     grid->addLayout(radios, row++, 0, 1, 3);
-    auto *ok = new QPushButton(QStringLiteral("Atlasīt"), this);
-    ok->setObjectName(QStringLiteral("btAtlasit"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    grid->addWidget(ok, row, 2);
+    grid->addWidget(selectButton(QStringLiteral("btAtlasit")), row, 2);
 
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *popup = new QMenu(this);
-    popup->setObjectName(QStringLiteral("popQuicPeriods"));
-    addQuickPeriods(popup);
-    connect(this, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &at) {
-        popup->popup(mapToGlobal(at));
-    });
-
-    QDate from(1900, 1, 1), to(3000, 1, 1);
-    platform::Registry reg;
-    if (reg.openKey(kKey, false)) {
-        if (auto v = reg.readDateTime(QStringLiteral("DatumsNo")))
-            from = v->date();
-        if (auto v = reg.readDateTime(QStringLiteral("DatumsLidz")))
-            to = v->date();
-    }
-    setPeriod(from, to);
+    setQuickPeriods(journal::quickPeriodCaptions(), journal::quickPeriod);
+    restoreChoices();
 }
 
 To_zurnalsFiltrs::~To_zurnalsFiltrs()
 {
-    platform::Registry reg;
-    if (reg.openKey(kKey, true)) {
-        reg.writeDateTime(QStringLiteral("DatumsNo"), m_from->date().startOfDay());
-        reg.writeDateTime(QStringLiteral("DatumsLidz"), m_to->date().startOfDay());
-    }
+    keepChoices();
     if (o_zurnalsFiltrs == this)
         o_zurnalsFiltrs = nullptr;
-}
-
-void To_zurnalsFiltrs::setPeriod(const QDate &from, const QDate &to)
-{
-    m_from->setDate(from);
-    m_to->setDate(to);
-}
-
-void To_zurnalsFiltrs::addQuickPeriods(QMenu *menu, const std::function<void()> &after)
-{
-    const QStringList captions = journal::quickPeriodCaptions();
-    for (int i = 0; i < captions.size(); ++i)
-        menu->addAction(captions[i], this, [this, i, after] {
-            const auto [from, to] = journal::quickPeriod(i, QDate::currentDate());
-            setPeriod(from, to);
-            if (after)
-                after();
-        });
 }
 
 journal::JournalFilter To_zurnalsFiltrs::filter() const
 {
     journal::JournalFilter f;
-    f.from = m_from->date();
-    f.to = m_to->date();
-    f.agent = keyOf(m_agent);
-    f.client = keyOf(m_client);
-    f.serviceGroup = keyOf(m_group);
-    f.responsible = keyOf(m_responsible);
+    f.from = periodFrom();
+    f.to = periodTo();
+    f.agent = core::selectedKey(m_agent);
+    f.client = client();
+    f.serviceGroup = core::selectedKey(m_group);
+    f.responsible = core::selectedKey(m_responsible);
     f.invoiced = journal::JournalFilter::Choice(m_invoiced->checkedId());
     f.excluded = journal::JournalFilter::Choice(m_excluded->checkedId());
     f.description = m_text->text();
@@ -179,30 +125,10 @@ journal::JournalFilter To_zurnalsFiltrs::filter() const
 
 void To_zurnalsFiltrs::reloadLookups()
 {
-    auto fill = [this](QComboBox *box, const QString &sql) {
-        const int key = keyOf(box);
-        box->clear();
-        box->addItem(QString(), 0);
-        fb::Query q(m_session.CORVANTIS_DB_TRAN, sql);
-        for (const fb::Query &row : q.rows())
-            box->addItem(row.field(1).asString(), row.field(0).asInt());
-        box->setCurrentIndex(qMax(0, box->findData(key)));
-    };
-    const QString agents = QStringLiteral(
-            "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM N_AGENTS WHERE "
-            "N_AGENTS.ISN>1 ORDER BY N_AGENTS.UZVARDS, N_AGENTS.VARDS");
-    fill(m_agent, agents);
-    fill(m_responsible, agents);
-    fill(m_client,
-         QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE "
-                        "N_KLIENTS.ISN>1 ORDER BY N_KLIENTS.GNOS"));
-    fill(m_group,
-         QStringLiteral("SELECT N_PRGRUPA.ISN, N_PRGRUPA.GNOS FROM N_PRGRUPA WHERE "
-                        "N_PRGRUPA.ISN>1 ORDER BY N_PRGRUPA.GNOS"));
-}
-
-void To_zurnalsFiltrs::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    core::guarded([this] { reloadLookups(); });
+    core::SelectionDialog::reloadLookups();
+    fb::Transaction &tran = session().CORVANTIS_DB_TRAN;
+    const core::LookupItems agents = journal::selectionAgents(tran);
+    refill(m_agent, agents, core::BlankItem::First);
+    refill(m_responsible, agents, core::BlankItem::First);
+    refill(m_group, journal::selectionServiceGroups(tran), core::BlankItem::First);
 }

@@ -1,19 +1,15 @@
 #pragma once
 
+#include "core/ui/selectiondialog.h"
 #include "journal/invoices/pavoutdati.h"
 
-#include <QDialog>
-
 class QButtonGroup;
-class QComboBox;
-class QDateEdit;
 class QLineEdit;
-class TMainFormDati;
 
 // The invoice list's selection dialog "Rēķinu atlase": the invoice-date range, the number, the
 // client and the payment state, and the service period printed on invoices. Every change counts;
 // "Atlasīt" closes it.
-class To_pavoutFiltrs : public QDialog
+class To_pavoutFiltrs : public core::SelectionDialog
 {
     Q_OBJECT
 public:
@@ -28,15 +24,12 @@ public:
     QDate servicePeriodEnd() const;
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void readChoices(const platform::Registry &reg) override;
+    void writeChoices(platform::Registry &reg) const override;
 
 private:
-    void reloadClients();
-
-    TMainFormDati &m_session;
-    QDateEdit *m_from, *m_to, *m_serviceFrom, *m_serviceTo;
+    QDateEdit *m_serviceFrom, *m_serviceTo;
     QLineEdit *m_number;
-    QComboBox *m_client;
     QButtonGroup *m_paid;
 };
 

@@ -88,3 +88,14 @@ void To_apmaksDati::installOpenInvoiceColumns(fb::DataSetModel *model)
     model->setCalculated(QStringLiteral("ParadSum"),
                          [this](int row) { return QString::number(ParadSum(row), 'f', 2); });
 }
+
+namespace payments {
+
+core::LookupItems selectionPaymentTypes(fb::Transaction &tran)
+{
+    return core::loadLookupItems(tran,
+                                 QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM "
+                                                "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS"));
+}
+
+} // namespace payments

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "core/ui/selectiondialog.h"
 #include "payments/received/paymentrules.h"
-
-#include <QDialog>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
-class TMainFormDati;
 
 // The payments list's selection dialog "Apmaksu atlase". The period, number, remainder choice
 // and "Visi datumi" are kept in the registry; the type and client start as none each run.
-class To_apmaksFiltrs : public QDialog
+class To_apmaksFiltrs : public core::SelectionDialog
 {
     Q_OBJECT
 public:
@@ -25,20 +22,15 @@ public:
     void moveToDay(const QDate &day);
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void readChoices(const platform::Registry &reg) override;
+    void writeChoices(platform::Registry &reg) const override;
+    void reloadLookups() override;
 
 private:
-    void readSettings();
-    void reloadLookups();
-
-    TMainFormDati &m_session;
-    QDateEdit *m_from;
-    QDateEdit *m_to;
     QCheckBox *m_allDates;
     QLineEdit *m_number;
     QButtonGroup *m_remainder;
     QComboBox *m_type;
-    QComboBox *m_client;
 };
 
 extern To_apmaksFiltrs *o_apmaksFiltrs;
