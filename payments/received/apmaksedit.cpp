@@ -389,14 +389,11 @@ void To_apmaksEdit::connectPaymentControls()
     core::connectGuarded(m_edit, &QToolButton::clicked, this, [this] { BtEditClick(); });
     core::connectGuarded(m_save, &QToolButton::clicked, this, [this] { BtSaveClick(); });
     core::connectGuarded(m_delete, &QToolButton::clicked, this, [this] { BtDeleteClick(); });
-    core::connectGuarded(m_parpalikums, &QToolButton::clicked, this, [this] {
-        BtParpalikumsClick();
-    });
+    core::connectGuarded(
+            m_parpalikums, &QToolButton::clicked, this, [this] { BtParpalikumsClick(); });
     core::connectGuarded(m_filter, &QToolButton::clicked, this, [this] { BtFiltrsClick(); });
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
-    core::connectGuarded(m_clientButton, &QToolButton::clicked, this, [this] {
-        btKlientsClick();
-    });
+    core::connectGuarded(m_clientButton, &QToolButton::clicked, this, [this] { btKlientsClick(); });
     connect(m_client, &QComboBox::activated, this, [this] {
         if (m_mode != Mode::Browse)
             m_dati->qParads.close();
@@ -774,7 +771,8 @@ void To_apmaksEdit::btKlientsClick()
 {
     if (m_mode == Mode::Browse)
         return;
-    const int chosen = core::pickIsn(core::windows::n_klientsSaraksts, this, core::selectedKey(m_client));
+    const int chosen
+            = core::pickIsn(core::windows::n_klientsSaraksts, this, core::selectedKey(m_client));
     if (m_client->findData(chosen) < 0)
         ReloadPaymentClientLookup();
     core::selectKey(m_client, chosen);

@@ -283,9 +283,8 @@ TImportsNoBankam::TImportsNoBankam(QWidget *owner, TMainFormDati &session)
     layout->addLayout(buildOptions(page));
     layout->addLayout(buildButtons(page));
     layout->addWidget(buildGrid(page), 1);
-    core::fillLookup(m_type,
-                     payments::paymentTypeItems(session.CORVANTIS_DB_TRAN),
-                     core::BlankItem::First);
+    core::fillLookup(
+            m_type, payments::paymentTypeItems(session.CORVANTIS_DB_TRAN), core::BlankItem::First);
     readSettings();
     resize(1000, 560);
 }
