@@ -622,21 +622,8 @@ void TKovrelMain::FiltraTiklsSelectCell(int column, int row)
             if (const auto lookup = parseLookup(klasf)) {
                 DBLPiemers->clear();
                 try {
-                    fb::Transaction &t = m_dati->KovrelTRN;
-                    t.startIfNeeded();
-                    const QString select = QStringLiteral("SELECT ") + lookup->listColumn
-                                           + QStringLiteral(", ") + lookup->keyColumn
-                                           + QStringLiteral(" FROM ") + lookup->table;
-                    std::unique_ptr<fb::Query> q;
-                    try {
-                        q = std::make_unique<fb::Query>(
-                                t, select + QStringLiteral(" ORDER BY ") + lookup->listColumn);
-                        q->prepare();
-                    } catch (const platform::Error &) {
-                        q = std::make_unique<fb::Query>(t, select);
-                    }
-                    for (const fb::Query &item : q->rows())
-                        DBLPiemers->addItem(item.field(0).asString(), item.field(1).value());
+                    for (const auto &value : m_dati->lookupValues(*lookup))
+                        DBLPiemers->addItem(value.text, value.key);
                 } catch (const std::exception &e) {
                     core::showStandardError(e);
                     return;

@@ -4,8 +4,10 @@
 #include "core/procs/money.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/toolwindow.h"
 #include "payments/received/paymentrules.h"
+#include "payments/received/paymentstore.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -21,36 +23,6 @@
 #include <QVBoxLayout>
 
 TApmaksatRekinu *ApmaksatRekinu = nullptr;
-
-namespace {
-
-struct InvoiceState
-{
-    bool found = false;
-    QString number;
-    double open = 0;
-    int type = 0;
-};
-
-InvoiceState readInvoice(TMainFormDati &session, int isn)
-{
-    session.CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT NUMURS, KOPSUMMA, APMAKS_SUM, ISAPMAKSVEIDS FROM "
-                               "O_PAVOUT_HD WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    InvoiceState s;
-    if (q.eof())
-        return s;
-    s.found = true;
-    s.number = q.field(0).asString();
-    s.open = payments::ParadSum(q.field(1).value(), q.field(2).value());
-    s.type = q.field(3).asInt();
-    return s;
-}
-
-} // namespace
 
 TApmaksatRekinu::TApmaksatRekinu(TMainFormDati &session, QWidget *owner)
     : QDialog(owner)
@@ -93,30 +65,24 @@ TApmaksatRekinu::TApmaksatRekinu(TMainFormDati &session, QWidget *owner)
     buttons->addWidget(pay);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(pay, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { btApmaksatClick(); });
-    });
+    core::connectGuarded(pay, &QPushButton::clicked, this, [this] { btApmaksatClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TApmaksatRekinu::reloadTypes(int preset)
 {
-    m_type->clear();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS ORDER BY "
-                               "N_APMVEIDS.GNOS"));
-    for (const fb::Query &row : q.rows())
-        m_type->addItem(row.field(1).asString(), row.field(0).asInt());
+    core::fillLookup(m_type, payments::paymentTypeItems(m_session.CORVANTIS_DB_TRAN));
     // The invoice's own type, else the first by name.
-    const int index = m_type->findData(preset);
-    m_type->setCurrentIndex(index >= 0 ? index : (m_type->count() > 0 ? 0 : -1));
+    if (m_type->findData(preset) >= 0)
+        core::selectKey(m_type, preset);
 }
 
 void TApmaksatRekinu::setInvoice(int invoiceIsn)
 {
     m_invoice = invoiceIsn;
     m_paid = false;
-    const InvoiceState s = readInvoice(m_session, invoiceIsn);
+    const payments::InvoiceToPay s
+            = payments::readInvoiceToPay(m_session.CORVANTIS_DB_TRAN, invoiceIsn);
     reloadTypes(s.type);
     m_number->setText(s.number);
     m_amount->setText(QString::number(RoundHalfAway(2, s.open), 'g', 15));
@@ -180,7 +146,8 @@ void TApmaksatRekinu::btApmaksatClick()
 
 bool PayInvoice(TMainFormDati &session, int invoiceIsn, QWidget *owner)
 {
-    const InvoiceState s = readInvoice(session, invoiceIsn);
+    const payments::InvoiceToPay s
+            = payments::readInvoiceToPay(session.CORVANTIS_DB_TRAN, invoiceIsn);
     if (!s.found || s.open < 0.01) {
         platform::dialogs().message(QStringLiteral("Rēķins jau ir apmaksāts !!!"));
         return false;

@@ -8,10 +8,12 @@
 #include "core/shell/windowids.h"
 #include "core/shell/windowregistry.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/toolwindow.h"
 #include "journal/ui/journalgrid.h"
 #include "payments/received/apmaksdati.h"
 #include "payments/received/apmaksfiltrs.h"
+#include "payments/received/paymentstore.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -84,11 +86,6 @@ QString money(double v)
 QString total(double v)
 {
     return QString::asprintf("%10.2f", v);
-}
-
-int keyOf(const QComboBox *box)
-{
-    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
 QTableView *makeGrid(const QString &name, QWidget *parent)
@@ -217,7 +214,18 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("ApmaksasLpp"));
     auto *layout = new QVBoxLayout(page);
+    layout->addLayout(buildPaymentButtons(page));
+    layout->addLayout(buildPaymentPanel(page));
+    layout->addWidget(buildPaymentsGrid(page), 3);
+    layout->addWidget(new QLabel(QStringLiteral("Sadalītā apmaksa :"), page));
+    layout->addWidget(buildAllocationsGrid(page), 1);
+    addImportAction(page);
+    connectPaymentControls();
+    return page;
+}
 
+QHBoxLayout *To_apmaksEdit::buildPaymentButtons(QWidget *page)
+{
     auto *bar = new QHBoxLayout;
     auto button = [&](const char *name, const QString &caption, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(page);
@@ -238,8 +246,11 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     m_filter = button("BtFiltrs", QStringLiteral("&Atlasīt"), QStyle::SP_FileDialogContentsView);
     m_close = button("BtClose", QStringLiteral("A&izvērt"), QStyle::SP_DialogCloseButton);
     bar->addStretch();
-    layout->addLayout(bar);
+    return bar;
+}
 
+QGridLayout *To_apmaksEdit::buildPaymentPanel(QWidget *page)
+{
     auto *panel = new QGridLayout;
     m_date = core::dateEdit(QStringLiteral("dtDatums"), page);
     m_date->setDateRange(QDate(1800, 1, 1), QDate(3000, 12, 31));
@@ -273,6 +284,16 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     m_client->setMinimumWidth(260);
     panel->addWidget(m_clientButton, 2, 0);
     panel->addWidget(m_client, 2, 1, 1, 3);
+    panel->addWidget(buildTypeGroup(page), 0, 4, 2, 1);
+    m_advance = new QCheckBox(QStringLiteral("Avanss"), page);
+    m_advance->setObjectName(QStringLiteral("chkAvanss"));
+    panel->addWidget(m_advance, 2, 4);
+    panel->setColumnStretch(5, 1);
+    return panel;
+}
+
+QGroupBox *To_apmaksEdit::buildTypeGroup(QWidget *page)
+{
     auto *typeGroup = new QGroupBox(QStringLiteral("Apmaksas veids"), page);
     auto *typeLayout = new QVBoxLayout(typeGroup);
     m_type = new QComboBox(typeGroup);
@@ -280,13 +301,11 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     m_type->setMaxVisibleItems(30);
     m_type->setMinimumWidth(200);
     typeLayout->addWidget(m_type);
-    panel->addWidget(typeGroup, 0, 4, 2, 1);
-    m_advance = new QCheckBox(QStringLiteral("Avanss"), page);
-    m_advance->setObjectName(QStringLiteral("chkAvanss"));
-    panel->addWidget(m_advance, 2, 4);
-    panel->setColumnStretch(5, 1);
-    layout->addLayout(panel);
+    return typeGroup;
+}
 
+QTableView *To_apmaksEdit::buildPaymentsGrid(QWidget *page)
+{
     m_grid = makeGrid(QStringLiteral("grdO_APMAKS_HD"), page);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_model = new fb::DataSetModel(&m_dati->O_APMAKS_HD, this);
@@ -326,9 +345,11 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
                     currentRowChanged(index.row());
             });
     m_grid->installEventFilter(this);
-    layout->addWidget(m_grid, 3);
+    return m_grid;
+}
 
-    layout->addWidget(new QLabel(QStringLiteral("Sadalītā apmaksa :"), page));
+QTableView *To_apmaksEdit::buildAllocationsGrid(QWidget *page)
+{
     m_allocations = makeGrid(QStringLiteral("grdO_APMAKS_DT"), page);
     m_allocationsModel = new fb::DataSetModel(&m_dati->O_APMAKS_DT, this);
     To_apmaksDati::installMoneyColumns(m_allocationsModel, {QStringLiteral("SUMMA")});
@@ -344,52 +365,44 @@ QWidget *To_apmaksEdit::buildPaymentsPage()
     m_allocations->setModel(m_allocationsModel);
     m_allocations->setItemDelegate(new journal::MarkedRowDelegate(nullptr, {2, 3}, m_allocations));
     m_allocations->setColumnWidth(1, 140);
-    layout->addWidget(m_allocations, 1);
+    return m_allocations;
+}
 
+void To_apmaksEdit::addImportAction(QWidget *page)
+{
     m_import = new QAction(QStringLiteral("Apmaksu imports no banku datiem"), page);
     m_import->setObjectName(QStringLiteral("ApmaksuImports"));
     // Its save writes payments: only for a user who may add them.
     m_import->setEnabled(HasRight(m_session, QStringLiteral("10"), 2));
     page->addAction(m_import);
     page->setContextMenuPolicy(Qt::ActionsContextMenu);
+    core::connectGuarded(m_import, &QAction::triggered, this, [this] {
+        if (!core::windowRegistry().show(kImportWindow, this))
+            return;
+        RefreshPaymentList(0, false);
+    });
+}
 
-    connect(m_new, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtNewClick(); });
-    });
-    connect(m_edit, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtEditClick(); });
-    });
-    connect(m_save, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtSaveClick(); });
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtDeleteClick(); });
-    });
-    connect(m_parpalikums, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtParpalikumsClick(); });
-    });
-    connect(m_filter, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { BtFiltrsClick(); });
-    });
+void To_apmaksEdit::connectPaymentControls()
+{
+    core::connectGuarded(m_new, &QToolButton::clicked, this, [this] { BtNewClick(); });
+    core::connectGuarded(m_edit, &QToolButton::clicked, this, [this] { BtEditClick(); });
+    core::connectGuarded(m_save, &QToolButton::clicked, this, [this] { BtSaveClick(); });
+    core::connectGuarded(m_delete, &QToolButton::clicked, this, [this] { BtDeleteClick(); });
+    core::connectGuarded(
+            m_parpalikums, &QToolButton::clicked, this, [this] { BtParpalikumsClick(); });
+    core::connectGuarded(m_filter, &QToolButton::clicked, this, [this] { BtFiltrsClick(); });
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
-    connect(m_clientButton, &QToolButton::clicked, this, [this] {
-        core::guarded([this] { btKlientsClick(); });
-    });
+    core::connectGuarded(m_clientButton, &QToolButton::clicked, this, [this] { btKlientsClick(); });
     connect(m_client, &QComboBox::activated, this, [this] {
         if (m_mode != Mode::Browse)
             m_dati->qParads.close();
     });
-    connect(m_type, &QComboBox::activated, this, [this] { m_lastType = keyOf(m_type); });
+    connect(m_type, &QComboBox::activated, this, [this] {
+        m_lastType = core::selectedKey(m_type);
+    });
     connect(m_amount, &QLineEdit::returnPressed, this, [this] { m_number->setFocus(); });
     connect(m_amount, &QLineEdit::textEdited, this, [this] { m_amountFromSelection.reset(); });
-    connect(m_import, &QAction::triggered, this, [this] {
-        core::guarded([this] {
-            if (!core::windowRegistry().show(kImportWindow, this))
-                return;
-            RefreshPaymentList(0, false);
-        });
-    });
-    return page;
 }
 
 QWidget *To_apmaksEdit::buildOpenInvoicesPage()
@@ -494,32 +507,18 @@ void To_apmaksEdit::UpdatePaymentButtons()
 
 void To_apmaksEdit::ReloadPaymentClientLookup()
 {
+    const int key = core::selectedKey(m_client);
     m_dati->ReloadClientLookup();
-    fillClientBox(keyOf(m_client));
+    core::fillLookup(m_client, m_dati->N_KLIENTS);
+    core::selectKey(m_client, key);
 }
 
 void To_apmaksEdit::ReloadPaymentTypeLookup()
 {
+    const int key = core::selectedKey(m_type);
     m_dati->ReloadTypeLookup();
-    fillTypeBox(keyOf(m_type));
-}
-
-void To_apmaksEdit::fillClientBox(int key)
-{
-    const QSignalBlocker block(m_client);
-    m_client->clear();
-    for (const auto &item : std::as_const(m_dati->N_KLIENTS))
-        m_client->addItem(item.text, item.isn);
-    m_client->setCurrentIndex(m_client->findData(key));
-}
-
-void To_apmaksEdit::fillTypeBox(int key)
-{
-    const QSignalBlocker block(m_type);
-    m_type->clear();
-    for (const auto &item : std::as_const(m_dati->N_APMVEIDS))
-        m_type->addItem(item.text, item.isn);
-    m_type->setCurrentIndex(m_type->findData(key));
+    core::fillLookup(m_type, m_dati->N_APMVEIDS);
+    core::selectKey(m_type, key);
 }
 
 void To_apmaksEdit::RefreshPaymentList(int isn, bool move)
@@ -566,17 +565,12 @@ void To_apmaksEdit::RefreshPaymentList(int isn, bool move)
     UpdatePaymentButtons();
     if (isn <= 0 || found || !move)
         return;
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT DATUMS, ISN FROM O_APMAKS_HD WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    if (q.eof())
+    const std::optional<QDate> day = payments::paymentDate(m_session.CORVANTIS_DB_TRAN, isn);
+    if (!day)
         return;
-    const QDate day = q.field(QStringLiteral("DATUMS")).asDate();
-    q.close();
     platform::dialogs().message(
             QStringLiteral("Esošais filtrs tiek pārlikts uz apmaksas datumu !!!"));
-    m_filtrs->moveToDay(day);
+    m_filtrs->moveToDay(*day);
     RefreshPaymentList(isn, false);
 }
 
@@ -611,8 +605,8 @@ void To_apmaksEdit::fillControls()
     m_number->setText(f("NUMURS").asString());
     m_amount->setText(has ? money(f("SUMMA").asDouble()) : QString());
     m_remainder->setText(has ? money(f("PARPALIKUMS").asDouble()) : QString());
-    m_client->setCurrentIndex(m_client->findData(f("ISKLIENTS").asInt()));
-    m_type->setCurrentIndex(m_type->findData(f("ISAPMAKSVEIDS").asInt()));
+    core::selectKey(m_client, f("ISKLIENTS").asInt());
+    core::selectKey(m_type, f("ISAPMAKSVEIDS").asInt());
     m_amountFromSelection.reset();
     m_filling = false;
 }
@@ -641,7 +635,7 @@ void To_apmaksEdit::sortOpenInvoicesBy(const QString &field)
 int To_apmaksEdit::currentClient() const
 {
     if (m_mode != Mode::Browse)
-        return keyOf(m_client);
+        return core::selectedKey(m_client);
     return currentIsn() == 0 ? 0 : m_dati->O_APMAKS_HD.field(QStringLiteral("ISKLIENTS")).asInt();
 }
 
@@ -777,10 +771,11 @@ void To_apmaksEdit::btKlientsClick()
 {
     if (m_mode == Mode::Browse)
         return;
-    const int chosen = core::pickIsn(core::windows::n_klientsSaraksts, this, keyOf(m_client));
+    const int chosen
+            = core::pickIsn(core::windows::n_klientsSaraksts, this, core::selectedKey(m_client));
     if (m_client->findData(chosen) < 0)
         ReloadPaymentClientLookup();
-    m_client->setCurrentIndex(m_client->findData(chosen));
+    core::selectKey(m_client, chosen);
     m_dati->qParads.close();
 }
 
@@ -789,8 +784,8 @@ payments::PaymentInput To_apmaksEdit::typed() const
     payments::PaymentInput p;
     p.date = m_date->date();
     p.number = m_number->text();
-    p.client = keyOf(m_client);
-    p.type = keyOf(m_type);
+    p.client = core::selectedKey(m_client);
+    p.type = core::selectedKey(m_type);
     p.amount = m_amountFromSelection ? *m_amountFromSelection : amountOf(m_amount);
     p.remainder = amountOf(m_remainder);
     return p;

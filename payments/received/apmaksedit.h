@@ -10,6 +10,9 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -82,11 +85,16 @@ protected:
 private:
     void build();
     QWidget *buildPaymentsPage();
+    QHBoxLayout *buildPaymentButtons(QWidget *page);
+    QGridLayout *buildPaymentPanel(QWidget *page);
+    QGroupBox *buildTypeGroup(QWidget *page);
+    QTableView *buildPaymentsGrid(QWidget *page);
+    QTableView *buildAllocationsGrid(QWidget *page);
+    void addImportAction(QWidget *page);
+    void connectPaymentControls();
     QWidget *buildOpenInvoicesPage();
     void readSettings();
     void fillControls();
-    void fillClientBox(int key);
-    void fillTypeBox(int key);
     void syncCurrent();
     void currentRowChanged(int row);
     payments::PaymentInput typed() const;

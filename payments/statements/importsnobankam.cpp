@@ -4,7 +4,9 @@
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
+#include "core/ui/lookuplist.h"
 #include "payments/received/apmaksedit.h"
+#include "payments/received/paymentstore.h"
 #include "payments/statements/pzatlaseapmaksai.h"
 #include "payments/statements/statementmatcher.h"
 #include "payments/statements/statementreaders.h"
@@ -26,6 +28,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 TImportsNoBankam *ImportsNoBankam = nullptr;
 
@@ -202,14 +206,15 @@ private:
 
 namespace {
 
-// The grid's client and payment-type editors: a list of keys and names.
+// The grid's client and payment-type editors: a list of keys and names, read at each opening.
 class LookupDelegate : public QStyledItemDelegate
 {
 public:
-    LookupDelegate(TMainFormDati &session, QString sql, QString name, QObject *parent)
+    using Load = std::function<core::LookupItems()>;
+
+    LookupDelegate(Load load, QString name, QObject *parent)
         : QStyledItemDelegate(parent)
-        , m_session(session)
-        , m_sql(std::move(sql))
+        , m_load(std::move(load))
         , m_name(std::move(name))
     {}
 
@@ -218,15 +223,12 @@ public:
     {
         auto *box = new QComboBox(parent);
         box->setObjectName(m_name);
-        fb::Query q(m_session.CORVANTIS_DB_TRAN, m_sql);
-        for (const fb::Query &row : q.rows())
-            box->addItem(row.field(1).asString(), row.field(0).asInt());
+        core::fillLookup(box, m_load());
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        auto *box = static_cast<QComboBox *>(editor);
-        box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
+        core::selectKey(static_cast<QComboBox *>(editor), index.data(Qt::EditRole).toInt());
     }
     void setModelData(QWidget *editor,
                       QAbstractItemModel *model,
@@ -238,8 +240,7 @@ public:
     }
 
 private:
-    TMainFormDati &m_session;
-    QString m_sql;
+    Load m_load;
     QString m_name;
 };
 
@@ -279,7 +280,18 @@ TImportsNoBankam::TImportsNoBankam(QWidget *owner, TMainFormDati &session)
     tabs->addTab(page, QStringLiteral("Apmaksu imports"));
     outer->addWidget(tabs);
     auto *layout = new QVBoxLayout(page);
+    layout->addLayout(buildOptions(page));
+    layout->addLayout(buildButtons(page));
+    layout->addWidget(buildGrid(page), 1);
+    core::fillLookup(
+            m_type, payments::paymentTypeItems(session.CORVANTIS_DB_TRAN), core::BlankItem::First);
+    readSettings();
+    resize(1000, 560);
+}
 
+// How clients are recognised, which lines are read and the payment type they start with.
+QHBoxLayout *TImportsNoBankam::buildOptions(QWidget *page)
+{
     auto *top = new QHBoxLayout;
     auto *recognise = new QGroupBox(QStringLiteral("Klientu pazīt pēc :"), page);
     recognise->setObjectName(QStringLiteral("rdKlientuPazit"));
@@ -304,8 +316,11 @@ TImportsNoBankam::TImportsNoBankam(QWidget *owner, TMainFormDati &session)
     top->addWidget(choice);
     top->addLayout(typeBox);
     top->addStretch();
-    layout->addLayout(top);
+    return top;
+}
 
+QHBoxLayout *TImportsNoBankam::buildButtons(QWidget *page)
+{
     auto *buttons = new QHBoxLayout;
     auto button = [&](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, page);
@@ -319,66 +334,55 @@ TImportsNoBankam::TImportsNoBankam(QWidget *owner, TMainFormDati &session)
     QPushButton *save = button("btApmaksat", QStringLiteral("&Saglabāt apmaksas"));
     buttons->addStretch();
     QPushButton *close = button("btClose", QStringLiteral("Ai&zvērt"));
-    layout->addLayout(buttons);
     // The save writes payments.
-    save->setEnabled(HasRight(session, QStringLiteral("10"), 2));
+    save->setEnabled(HasRight(m_session, QStringLiteral("10"), 2));
+    core::connectGuarded(iso, &QPushButton::clicked, this, [this] { btISOClick(); });
+    core::connectGuarded(fida, &QPushButton::clicked, this, [this] { btFidaVistaClick(); });
+    core::connectGuarded(remove, &QPushButton::clicked, this, [this] { btDzestClick(); });
+    core::connectGuarded(save, &QPushButton::clicked, this, [this] { btApmaksatClick(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+    return buttons;
+}
 
+QTableView *TImportsNoBankam::buildGrid(QWidget *page)
+{
     m_grid = new QTableView(page);
     m_grid->setObjectName(QStringLiteral("grdApmaksas"));
     m_grid->setModel(m_model);
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     m_grid->setItemDelegateForColumn(
             WPKlients,
-            new LookupDelegate(session,
-                               QStringLiteral("SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS"),
+            new LookupDelegate([&tran] { return payments::clientItems(tran); },
                                QStringLiteral("cmbKlients"),
                                m_grid));
     m_grid->setItemDelegateForColumn(
             Veids,
-            new LookupDelegate(
-                    session,
-                    QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
-                                   "ORDER BY N_APMVEIDS.GNOS"),
-                    QStringLiteral("cmbApmVeidi2"),
-                    m_grid));
+            new LookupDelegate([&tran] { return payments::paymentTypeItems(tran); },
+                               QStringLiteral("cmbApmVeidi2"),
+                               m_grid));
     m_grid->setColumnWidth(WPKlients, 200);
     m_grid->setColumnWidth(Pamats, 240);
     m_grid->setColumnWidth(Konts, 190);
     m_grid->setColumnWidth(Veids, 120);
-    layout->addWidget(m_grid, 1);
+    return m_grid;
+}
 
-    connect(iso, &QPushButton::clicked, this, [this] { core::guarded([this] { btISOClick(); }); });
-    connect(fida, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { btFidaVistaClick(); });
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { btDzestClick(); });
-    });
-    connect(save, &QPushButton::clicked, this, [this] {
-        core::guarded([this] { btApmaksatClick(); });
-    });
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
-
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS ORDER BY "
-                               "N_APMVEIDS.GNOS"));
-    m_type->addItem(QString(), 0);
-    for (const fb::Query &row : q.rows())
-        m_type->addItem(row.field(1).asString(), row.field(0).asInt());
-
+void TImportsNoBankam::readSettings()
+{
     platform::Registry reg;
-    if (reg.openKey(kKey, false)) {
-        if (QAbstractButton *b
-            = m_recognise->button(reg.readInteger(QStringLiteral("KlientuPazit")).value_or(0)))
-            b->setChecked(true);
-        if (QAbstractButton *b
-            = m_choice->button(reg.readInteger(QStringLiteral("ApmaksuAtlase")).value_or(0)))
-            b->setChecked(true);
-        m_type->setCurrentIndex(qMax(
-                0, m_type->findData(reg.readInteger(QStringLiteral("ApmaksVeids")).value_or(0))));
-    }
-    resize(1000, 560);
+    if (!reg.openKey(kKey, false))
+        return;
+    if (QAbstractButton *b
+        = m_recognise->button(reg.readInteger(QStringLiteral("KlientuPazit")).value_or(0)))
+        b->setChecked(true);
+    if (QAbstractButton *b
+        = m_choice->button(reg.readInteger(QStringLiteral("ApmaksuAtlase")).value_or(0)))
+        b->setChecked(true);
+    core::selectKey(m_type, reg.readInteger(QStringLiteral("ApmaksVeids")).value_or(0));
+    if (m_type->currentIndex() < 0)
+        m_type->setCurrentIndex(0);
 }
 
 TImportsNoBankam::~TImportsNoBankam()
@@ -394,7 +398,7 @@ TImportsNoBankam::~TImportsNoBankam()
 
 int TImportsNoBankam::defaultType() const
 {
-    return m_type->currentIndex() < 0 ? 0 : m_type->currentData().toInt();
+    return core::selectedKey(m_type);
 }
 
 const std::vector<ImportLine> &TImportsNoBankam::lines() const

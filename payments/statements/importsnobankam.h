@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QHBoxLayout;
 class QTableView;
 class TMainFormDati;
 
@@ -36,6 +37,10 @@ public:
     void btApmaksatClick();
 
 private:
+    QHBoxLayout *buildOptions(QWidget *page);
+    QHBoxLayout *buildButtons(QWidget *page);
+    QTableView *buildGrid(QWidget *page);
+    void readSettings();
     void read(payments::statements::StatementKind kind);
     int defaultType() const;
 

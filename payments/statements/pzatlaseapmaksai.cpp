@@ -2,6 +2,7 @@
 
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/toolwindow.h"
 #include "platform/fb/database.h"
@@ -17,14 +18,6 @@
 TPZAtlaseApmaksai *PZAtlaseApmaksai = nullptr;
 
 namespace payments::statements {
-
-QString CandidateConditionText(const QList<int> &candidates)
-{
-    QStringList parts;
-    for (int key : candidates)
-        parts << QStringLiteral(" ISN=") + QString::number(key);
-    return QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(" ) ");
-}
 
 QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn)
 {
@@ -60,7 +53,7 @@ PickAnswer PickInvoicesForLine(const PickRequest &request, QWidget *owner)
     TPZAtlaseApmaksai *dialog = core::EnsureInstance(PZAtlaseApmaksai, owner);
     dialog->shPamatojums->setPlainText(request.pamats);
     dialog->shSumma->setText(QString::number(request.summa, 'f', 2));
-    dialog->CandidateCondition = CandidateConditionText(request.candidates);
+    dialog->CandidateClients = request.candidates;
     dialog->FillPickClientList();
     if (dialog->cmbKlients->count() > 0)
         dialog->exec();
@@ -136,43 +129,28 @@ void TPZAtlaseApmaksai::showEvent(QShowEvent *event)
 
 void TPZAtlaseApmaksai::FillPickClientList()
 {
-    // CandidateCondition holds only keys written by our own code.
-    QString sql = QStringLiteral(
-            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1");
-    if (!cbkVisiKlienti->isChecked())
-        sql += CandidateCondition;
-    sql += QStringLiteral(" ORDER BY N_KLIENTS.GNOS ");
-    m_session.CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql);
-    const QSignalBlocker quiet(cmbKlients);
-    cmbKlients->clear();
-    for (const fb::Query &row : q.rows())
-        cmbKlients->addItem(row.field(1).asString(), row.field(0).asInt());
-    cmbKlients->setCurrentIndex(cmbKlients->count() > 0 ? 0 : -1);
+    core::fillLookup(cmbKlients,
+                     pickClientItems(m_session.CORVANTIS_DB_TRAN,
+                                     CandidateClients,
+                                     cbkVisiKlienti->isChecked()));
     FillPickInvoiceList();
 }
 
 int TPZAtlaseApmaksai::shownClient() const
 {
-    return cmbKlients->currentIndex() < 0 ? 0 : cmbKlients->currentData().toInt();
+    return core::selectedKey(cmbKlients);
 }
 
 void TPZAtlaseApmaksai::FillPickInvoiceList()
 {
-    // An invoice with no payment yet has no paid sum: it is open for its whole total.
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN, NUMURS, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
-                               "O_PAVOUT_HD.KOPSUMMA-COALESCE(O_PAVOUT_HD.APMAKS_SUM,0)>0.005 AND "
-                               "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING"));
-    q.setParam(QStringLiteral("ISKLIENTS"), shownClient());
+    const QList<PickInvoice> invoices
+            = pickOpenInvoices(m_session.CORVANTIS_DB_TRAN, shownClient());
     const QSignalBlocker quiet(chkPavadzimes);
     chkPavadzimes->clear();
-    for (const fb::Query &row : q.rows()) {
-        auto *item = new QListWidgetItem(PickInvoiceItemText(row.field(2).asDate(),
-                                                             row.field(1).asString(),
-                                                             row.field(3).asDouble(),
-                                                             row.field(0).asInt()),
-                                         chkPavadzimes);
+    for (const PickInvoice &invoice : invoices) {
+        auto *item = new QListWidgetItem(
+                PickInvoiceItemText(invoice.datums, invoice.numurs, invoice.kopsumma, invoice.isn),
+                chkPavadzimes);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

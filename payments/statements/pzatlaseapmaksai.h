@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/statements/statementmatcher.h"
+#include "payments/statements/statementstore.h"
 
 #include <QDialog>
 
@@ -13,8 +14,6 @@ class TMainFormDati;
 
 namespace payments::statements {
 
-// " AND ( ISN=5 OR  ISN=7 ) ": the client list limited to a line's candidates.
-QString CandidateConditionText(const QList<int> &candidates);
 // One invoice of the pick list: date, number, total and key in fixed columns.
 QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn);
 // What the marked items add up to (the total's seven characters), and their keys each + "|".
@@ -32,7 +31,8 @@ class TPZAtlaseApmaksai : public QDialog
 public:
     explicit TPZAtlaseApmaksai(QWidget *owner = nullptr);
 
-    QString CandidateCondition;
+    // The clients the line may belong to; "Visi" shows every client.
+    QList<int> CandidateClients;
     QString ChosenInvoices;
 
     void FillPickClientList();

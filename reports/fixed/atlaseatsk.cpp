@@ -3,7 +3,7 @@
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "platform/fb/database.h"
+#include "reports/fixed/selectionstore.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -23,119 +22,6 @@
 #include <QVBoxLayout>
 
 TAtlaseAtsk *AtlaseAtsk1 = nullptr;
-
-SelectionList::SelectionList(
-        QTableWidget *grid, QString sql, QStringList shown, QStringList nameFields, QObject *parent)
-    : QObject(parent)
-    , m_grid(grid)
-    , m_sql(std::move(sql))
-    , m_shown(std::move(shown))
-    , m_nameFields(std::move(nameFields))
-{
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->setDefaultSectionSize(18);
-    connect(m_grid->selectionModel(),
-            &QItemSelectionModel::selectionChanged,
-            this,
-            &SelectionList::syncMarks);
-}
-
-void SelectionList::open(TMainFormDati &session)
-{
-    if (!m_open)
-        fill(session);
-}
-
-void SelectionList::reopen(TMainFormDati &session)
-{
-    fill(session);
-}
-
-void SelectionList::fill(TMainFormDati &session)
-{
-    const QSignalBlocker block(m_grid->selectionModel());
-    m_grid->clearSelection();
-    m_markOrder.clear();
-    m_keys.clear();
-    m_names.clear();
-    fb::Query q(session.CORVANTIS_DB_TRAN, m_sql);
-    QList<QStringList> rows;
-    for (const fb::Query &row : q.rows()) {
-        m_keys << row.field(QStringLiteral("ISN")).asInt();
-        QStringList name;
-        for (const QString &f : m_nameFields)
-            name << row.field(f).asString();
-        m_names << name.join(QLatin1Char(' ')).trimmed();
-        QStringList cells;
-        for (const QString &f : m_shown)
-            cells << row.field(f).asString();
-        rows << cells;
-    }
-    m_grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            m_grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-    m_open = true;
-}
-
-void SelectionList::syncMarks()
-{
-    QList<bool> marked(m_keys.size(), false);
-    for (const QModelIndex &i : m_grid->selectionModel()->selectedRows())
-        marked[i.row()] = true;
-    QList<int> order;
-    for (int row : std::as_const(m_markOrder))
-        if (row < marked.size() && marked[row]) {
-            order << row;
-            marked[row] = false;
-        }
-    for (int row = 0; row < marked.size(); ++row)
-        if (marked[row])
-            order << row; // newly marked, after the earlier marks
-    m_markOrder = order;
-}
-
-void SelectionList::clearMarks()
-{
-    m_grid->clearSelection();
-    m_markOrder.clear();
-}
-
-void SelectionList::reverseMarks()
-{
-    const int current = m_grid->currentRow();
-    QItemSelectionModel *model = m_grid->selectionModel();
-    for (int row = 0; row < m_grid->rowCount(); ++row)
-        model->select(m_grid->model()->index(row, 0),
-                      QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    if (current >= 0)
-        m_grid->setCurrentCell(current, 0, QItemSelectionModel::NoUpdate);
-}
-
-int SelectionList::findPrefix(const QString &text, int column, Qt::CaseSensitivity cs) const
-{
-    for (int row = 0; row < m_grid->rowCount(); ++row)
-        if (const QTableWidgetItem *item = m_grid->item(row, column);
-            item && item->text().startsWith(text, cs))
-            return row;
-    return -1;
-}
-
-void SelectionList::locateKey(int key)
-{
-    const int row = int(m_keys.indexOf(key));
-    if (row >= 0) {
-        m_grid->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
-        m_grid->scrollToItem(m_grid->item(row, 0));
-    }
-}
-
-KeySelection SelectionList::selection() const
-{
-    return BuildListCondition(m_open, m_keys, m_names, m_markOrder);
-}
 
 TAtlaseAtsk::TAtlaseAtsk(TMainFormDati &session, QWidget *owner)
     : QDialog(owner)
@@ -153,78 +39,90 @@ TAtlaseAtsk::TAtlaseAtsk(TMainFormDati &session, QWidget *owner)
     Klienti = makePage(QStringLiteral("Klienti"),
                        clients,
                        QStringLiteral("GrdKlienti"),
-                       QStringLiteral("SELECT ISN, GNOS, ADRESE FROM N_KLIENTS ORDER BY GNOS"),
-                       {QStringLiteral("GNOS"), QStringLiteral("ADRESE")},
+                       selectionClients,
                        {QStringLiteral("Klientu saraksts"), QStringLiteral("Adrese")},
-                       {QStringLiteral("GNOS")},
                        QStringLiteral("shKlienti"),
                        QStringLiteral("KlientiReverss"));
     Lappuses->addTab(Klienti, QStringLiteral("Klie&nti"));
-    {
-        auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Pēc konteksta"), Klienti));
-        shKlientKontekst = new QLineEdit(Klienti);
-        shKlientKontekst->setObjectName(QStringLiteral("shKlientKontekst"));
-        shKlientKontekst->installEventFilter(this);
-        row->addWidget(shKlientKontekst);
-        spTurpinMeklKlienti = new QToolButton(Klienti);
-        spTurpinMeklKlienti->setObjectName(QStringLiteral("spTurpinMeklKlienti"));
-        spTurpinMeklKlienti->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-        spTurpinMeklKlienti->setEnabled(false);
-        connect(spTurpinMeklKlienti, &QToolButton::clicked, this, [this] {
-            spTurpinMeklKlientiClick();
-        });
-        row->addWidget(spTurpinMeklKlienti);
-        static_cast<QVBoxLayout *>(Klienti->layout())->addLayout(row);
-    }
-
+    addContextSearch();
     KlientuGrupas = makePage(QStringLiteral("KlientuGrupas"),
                              groups,
                              QStringLiteral("GrdKlGrupas"),
-                             QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"),
-                             {QStringLiteral("GNOS")},
+                             selectionGroups,
                              {QStringLiteral("Klientu grupu saraksts")},
-                             {QStringLiteral("GNOS")},
                              QStringLiteral("shKlGrupas"),
                              QStringLiteral("KlGrupasReverss"));
     Lappuses->addTab(KlientuGrupas, QStringLiteral("K&lientu grupas"));
-
-    tbAgents = makePage(
-            QStringLiteral("tbAgents"),
-            agents,
-            QStringLiteral("grdAgents"),
-            QStringLiteral("SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"),
-            {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")},
-            {QStringLiteral("Uzvārds"), QStringLiteral("Vārds")},
-            {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")},
-            QStringLiteral("shAgents"),
-            QStringLiteral("AgentiReverss"));
+    tbAgents = makePage(QStringLiteral("tbAgents"),
+                        agents,
+                        QStringLiteral("grdAgents"),
+                        selectionAgents,
+                        {QStringLiteral("Uzvārds"), QStringLiteral("Vārds")},
+                        QStringLiteral("shAgents"),
+                        QStringLiteral("AgentiReverss"));
     Lappuses->addTab(tbAgents, QStringLiteral("Partneri/Darbinieki"));
-
-    // Sort orders no report reads; the tab never shows.
-    LppKartosana = new QWidget;
-    LppKartosana->setObjectName(QStringLiteral("LppKartosana"));
-    {
-        auto *box = new QGroupBox(QStringLiteral("Atskaites sakārtošana :"), LppKartosana);
-        box->setObjectName(QStringLiteral("Kartosana"));
-        auto *v = new QVBoxLayout(box);
-        auto *group = new QButtonGroup(box);
-        const QStringList orders{QStringLiteral("Pēc artikula"),
-                                 QStringLiteral("Pēc pakalpojuma nosaukuma"),
-                                 QStringLiteral("Pēc pakalpojumu grupas"),
-                                 QStringLiteral("Pēc klienta nosaukuma"),
-                                 QStringLiteral("Pēc uzcenojuma")};
-        for (int i = 0; i < orders.size(); ++i) {
-            auto *b = new QRadioButton(orders[i], box);
-            b->setChecked(i == 0);
-            group->addButton(b, i);
-            v->addWidget(b);
-        }
-        (new QVBoxLayout(LppKartosana))->addWidget(box);
-    }
+    LppKartosana = makeSortPage();
     Lappuses->addTab(LppKartosana, QStringLiteral("&Kārtošana"));
     Lappuses->setTabVisible(Lappuses->indexOf(LppKartosana), false);
 
+    layout->addLayout(makeButtons());
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+
+    connect(Lappuses, &QTabWidget::currentChanged, this, &TAtlaseAtsk::pageShown);
+    Lappuses->setCurrentWidget(LppKartosana);
+    for (QWidget *page : {Klienti, KlientuGrupas, tbAgents})
+        showPageTab(page, false);
+}
+
+// The client page's search by a part of the name, with its "next match" button.
+void TAtlaseAtsk::addContextSearch()
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Pēc konteksta"), Klienti));
+    shKlientKontekst = new QLineEdit(Klienti);
+    shKlientKontekst->setObjectName(QStringLiteral("shKlientKontekst"));
+    shKlientKontekst->installEventFilter(this);
+    row->addWidget(shKlientKontekst);
+    spTurpinMeklKlienti = new QToolButton(Klienti);
+    spTurpinMeklKlienti->setObjectName(QStringLiteral("spTurpinMeklKlienti"));
+    spTurpinMeklKlienti->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    spTurpinMeklKlienti->setEnabled(false);
+    connect(spTurpinMeklKlienti, &QToolButton::clicked, this, [this] {
+        spTurpinMeklKlientiClick();
+    });
+    row->addWidget(spTurpinMeklKlienti);
+    static_cast<QVBoxLayout *>(Klienti->layout())->addLayout(row);
+}
+
+// Sort orders no report reads; the tab never shows.
+QWidget *TAtlaseAtsk::makeSortPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("LppKartosana"));
+    auto *box = new QGroupBox(QStringLiteral("Atskaites sakārtošana :"), page);
+    box->setObjectName(QStringLiteral("Kartosana"));
+    auto *v = new QVBoxLayout(box);
+    auto *group = new QButtonGroup(box);
+    const QStringList orders{QStringLiteral("Pēc artikula"),
+                             QStringLiteral("Pēc pakalpojuma nosaukuma"),
+                             QStringLiteral("Pēc pakalpojumu grupas"),
+                             QStringLiteral("Pēc klienta nosaukuma"),
+                             QStringLiteral("Pēc uzcenojuma")};
+    for (int i = 0; i < orders.size(); ++i) {
+        auto *b = new QRadioButton(orders[i], box);
+        b->setChecked(i == 0);
+        group->addButton(b, i);
+        v->addWidget(b);
+    }
+    (new QVBoxLayout(page))->addWidget(box);
+    return page;
+}
+
+QHBoxLayout *TAtlaseAtsk::makeButtons()
+{
     auto *buttons = new QHBoxLayout;
     auto *clearAll = new QPushButton(QStringLiteral("Atcelt visas atlases"), this);
     clearAll->setObjectName(QStringLiteral("AtcelVisasAtlases"));
@@ -239,25 +137,14 @@ TAtlaseAtsk::TAtlaseAtsk(TMainFormDati &session, QWidget *owner)
     buttons->addWidget(clearPage);
     buttons->addStretch();
     buttons->addWidget(close);
-    layout->addLayout(buttons);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    layout->addWidget(StatusBar1);
-
-    connect(Lappuses, &QTabWidget::currentChanged, this, &TAtlaseAtsk::pageShown);
-    Lappuses->setCurrentWidget(LppKartosana);
-    for (QWidget *page : {Klienti, KlientuGrupas, tbAgents})
-        showPageTab(page, false);
+    return buttons;
 }
 
 QWidget *TAtlaseAtsk::makePage(const QString &name,
                                SelectionList *&list,
                                const QString &gridName,
-                               const QString &sql,
-                               const QStringList &shown,
+                               SelectionList::Load load,
                                const QStringList &titles,
-                               const QStringList &nameFields,
                                const QString &searchName,
                                const QString &reverseName)
 {
@@ -265,7 +152,7 @@ QWidget *TAtlaseAtsk::makePage(const QString &name,
     page->setObjectName(name);
     auto *v = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
-    auto *grid = new QTableWidget(0, int(shown.size()), page);
+    auto *grid = new QTableWidget(0, int(titles.size()), page);
     grid->setObjectName(gridName);
     grid->setHorizontalHeaderLabels(titles);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -285,7 +172,7 @@ QWidget *TAtlaseAtsk::makePage(const QString &name,
     m_searchEdits << search;
     row->addWidget(search);
     v->addLayout(row);
-    list = new SelectionList(grid, sql, shown, nameFields, this);
+    list = new SelectionList(grid, std::move(load), this);
     SelectionList *l = list;
     connect(reverse, &QToolButton::clicked, this, [l] {
         try {
@@ -381,11 +268,7 @@ void TAtlaseAtsk::searchContext(const QString &text)
     spTurpinMeklKlienti->setEnabled(false);
     m_contextMatches.clear();
     m_contextNext = 0;
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :TXT"));
-    q.setParam(QStringLiteral("TXT"), text.toUpper());
-    for (const fb::Query &row : q.rows())
-        m_contextMatches << row.field(0).asInt();
+    m_contextMatches = clientsNamed(m_session.CORVANTIS_DB_TRAN, text);
     if (m_contextMatches.isEmpty() || m_contextMatches.first() < 1)
         return;
     spTurpinMeklKlienti->setEnabled(true);

@@ -1,57 +1,19 @@
 #pragma once
 
 #include "reports/fixed/selectionconditions.h"
+#include "reports/fixed/selectionlist.h"
 
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 
+class QHBoxLayout;
 class QLineEdit;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 class TMainFormDati;
-
-// One marked list of the selection dialog: keys, names and the marks in the order given.
-class SelectionList : public QObject
-{
-    Q_OBJECT
-public:
-    // The statement gives ISN first; `shown` are the grid's columns, `nameFields` make the name
-    // of a row in captions (joined with a blank, trimmed).
-    SelectionList(QTableWidget *grid,
-                  QString sql,
-                  QStringList shown,
-                  QStringList nameFields,
-                  QObject *parent);
-
-    void open(TMainFormDati &session); // reads the rows when not read yet
-    void reopen(TMainFormDati &session);
-    bool isOpen() const { return m_open; }
-    void clearMarks();
-    void reverseMarks();
-    // First row whose column `column` starts with text; -1 when none.
-    int findPrefix(const QString &text, int column, Qt::CaseSensitivity cs) const;
-    void locateKey(int key);
-    KeySelection selection() const;
-    QTableWidget *grid() const { return m_grid; }
-    const QList<int> &markOrder() const { return m_markOrder; }
-
-private:
-    void fill(TMainFormDati &session);
-    void syncMarks();
-
-    QTableWidget *m_grid;
-    QString m_sql;
-    QStringList m_shown;
-    QStringList m_nameFields;
-    bool m_open = false;
-    QList<int> m_keys;
-    QStringList m_names;
-    QList<int> m_markOrder;
-};
 
 // The selection of clients, client groups and employees for the fixed reports. Its marks turn
 // into the conditions and captions the reports read when it closes.
@@ -92,12 +54,13 @@ private:
     QWidget *makePage(const QString &name,
                       SelectionList *&list,
                       const QString &gridName,
-                      const QString &sql,
-                      const QStringList &shown,
+                      SelectionList::Load load,
                       const QStringList &titles,
-                      const QStringList &nameFields,
                       const QString &searchName,
                       const QString &reverseName);
+    void addContextSearch();
+    QWidget *makeSortPage();
+    QHBoxLayout *makeButtons();
     void pageShown(int index);
     bool tabVisible(QWidget *page) const;
     SelectionList *listOf(QWidget *page) const;

@@ -92,6 +92,25 @@ QString TKovrelDati::checkName(const QString &name)
     return freereport::checkFieldExpression(name, catalogue());
 }
 
+std::vector<TKovrelDati::LookupValue> TKovrelDati::lookupValues(const freereport::Lookup &lookup)
+{
+    KovrelTRN.startIfNeeded();
+    const QString select = QStringLiteral("SELECT ") + lookup.listColumn + QStringLiteral(", ")
+                           + lookup.keyColumn + QStringLiteral(" FROM ") + lookup.table;
+    std::unique_ptr<fb::Query> q;
+    try {
+        q = std::make_unique<fb::Query>(KovrelTRN,
+                                        select + QStringLiteral(" ORDER BY ") + lookup.listColumn);
+        q->prepare();
+    } catch (const platform::Error &) {
+        q = std::make_unique<fb::Query>(KovrelTRN, select);
+    }
+    std::vector<LookupValue> values;
+    for (const fb::Query &row : q->rows())
+        values.push_back({row.field(0).asString(), row.field(1).value()});
+    return values;
+}
+
 std::shared_ptr<TKovrelDati> KovrelDati()
 {
     std::shared_ptr<TKovrelDati> dati = instance().lock();

@@ -4,8 +4,10 @@
 #include "reports/free/freereportbuilder.h"
 
 #include <QSet>
+#include <QVariant>
 
 #include <memory>
+#include <vector>
 
 // The free reports' data module, shared by every builder window: the main database on a
 // connection of its own (dialect 1, reading only) and the dictionary database.
@@ -29,6 +31,14 @@ public:
     const QSet<QString> &catalogue();
     // Empty when the dictionary's text names columns the main database has.
     QString checkName(const QString &name);
+    // A look-up's list texts with their keys, in the list column's order where the main
+    // database can sort by it, else in the table's.
+    struct LookupValue
+    {
+        QString text;
+        QVariant key;
+    };
+    std::vector<LookupValue> lookupValues(const freereport::Lookup &lookup);
 
 private:
     QSet<QString> m_catalogue;

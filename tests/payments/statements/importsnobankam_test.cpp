@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 {
     PaymentsFixture f;
@@ -77,4 +79,40 @@ TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)
         EXPECT_EQ(asked.filter, QStringLiteral("XML faili|*.XML")) << reader;
         EXPECT_EQ(asked.defaultExtension, QStringLiteral("XML")) << reader;
     }
+}
+
+TEST(ImportWindow, GridEditorsOfferClientsAndTypesAndWriteTheChosenKey)
+{
+    PaymentsFixture f;
+    TImportsNoBankam window(nullptr, f.session);
+    payments::statements::StatementLine line;
+    line.isKlientLine = QString::number(f.client) + "|";
+    window.findChild<QComboBox *>("cmbApmVeidi")->setCurrentIndex(0); // no default type
+    window.setLines({line});
+    auto *grid = window.findChild<QTableView *>("grdApmaksas");
+    const struct
+    {
+        int column;
+        const char *editor;
+        int shown; // the line's key, selected when the editor opens (0: none)
+        int chosen;
+        const char *chosenText;
+    } cases[] = {{4, "cmbKlients", f.client, f.other, "Bērzs AS;"},
+                 {9, "cmbApmVeidi2", 0, f.cash, "Kase"}};
+    for (const auto &c : cases) {
+        const QModelIndex index = grid->model()->index(0, c.column);
+        QAbstractItemDelegate *delegate = grid->itemDelegateForColumn(c.column);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), {}, index));
+        auto *box = qobject_cast<QComboBox *>(editor.get());
+        ASSERT_NE(box, nullptr) << c.editor;
+        EXPECT_EQ(box->objectName(), QString::fromLatin1(c.editor));
+        delegate->setEditorData(box, index);
+        EXPECT_EQ(box->currentIndex() < 0 ? 0 : box->currentData().toInt(), c.shown) << c.editor;
+        box->setCurrentIndex(box->findData(c.chosen));
+        delegate->setModelData(box, grid->model(), index);
+        EXPECT_EQ(grid->model()->data(index, Qt::EditRole).toInt(), c.chosen) << c.editor;
+        EXPECT_EQ(grid->model()->data(index).toString(), QString::fromUtf8(c.chosenText));
+    }
+    EXPECT_EQ(window.lines().front().line.isKlientLine, QString::number(f.other) + "|");
+    EXPECT_EQ(window.lines().front().type, f.cash);
 }

@@ -1,0 +1,49 @@
+#include "payments/received/paymentstore.h"
+
+#include "payments/received/paymentrules.h"
+#include "platform/fb/database.h"
+
+namespace payments {
+
+core::LookupItems paymentTypeItems(fb::Transaction &tran)
+{
+    return core::loadLookupItems(tran,
+                                 QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM "
+                                                "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS"));
+}
+
+core::LookupItems clientItems(fb::Transaction &tran)
+{
+    return core::loadLookupItems(tran,
+                                 QStringLiteral("SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS"));
+}
+
+InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice)
+{
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral("SELECT NUMURS, KOPSUMMA, APMAKS_SUM, ISAPMAKSVEIDS FROM "
+                               "O_PAVOUT_HD WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), invoice);
+    q.open();
+    InvoiceToPay s;
+    if (q.eof())
+        return s;
+    s.found = true;
+    s.number = q.field(0).asString();
+    s.open = ParadSum(q.field(1).value(), q.field(2).value());
+    s.type = q.field(3).asInt();
+    return s;
+}
+
+std::optional<QDate> paymentDate(fb::Transaction &tran, int isn)
+{
+    fb::Query q(tran, QStringLiteral("SELECT DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.field(0).asDate();
+}
+
+} // namespace payments

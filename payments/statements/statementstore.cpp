@@ -1,0 +1,45 @@
+#include "payments/statements/statementstore.h"
+
+#include "platform/fb/database.h"
+
+#include <QStringList>
+
+namespace payments::statements {
+
+QString CandidateConditionText(const QList<int> &candidates)
+{
+    QStringList parts;
+    for (int key : candidates)
+        parts << QStringLiteral(" ISN=") + QString::number(key);
+    return QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(" ) ");
+}
+
+core::LookupItems pickClientItems(fb::Transaction &tran, const QList<int> &candidates, bool all)
+{
+    // The condition holds only keys, written as numbers.
+    QString sql = QStringLiteral(
+            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1");
+    if (!all)
+        sql += CandidateConditionText(candidates);
+    sql += QStringLiteral(" ORDER BY N_KLIENTS.GNOS ");
+    return core::loadLookupItems(tran, sql);
+}
+
+QList<PickInvoice> pickOpenInvoices(fb::Transaction &tran, int client)
+{
+    // An invoice with no payment yet has no paid sum: it is open for its whole total.
+    fb::Query q(tran,
+                QStringLiteral("SELECT ISN, NUMURS, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
+                               "O_PAVOUT_HD.KOPSUMMA-COALESCE(O_PAVOUT_HD.APMAKS_SUM,0)>0.005 AND "
+                               "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING"));
+    q.setParam(QStringLiteral("ISKLIENTS"), client);
+    QList<PickInvoice> out;
+    for (const fb::Query &row : q.rows())
+        out.push_back({row.field(0).asInt(),
+                       row.field(1).asString(),
+                       row.field(2).asDate(),
+                       row.field(3).asDouble()});
+    return out;
+}
+
+} // namespace payments::statements
