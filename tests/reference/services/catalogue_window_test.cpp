@@ -1,6 +1,6 @@
 #include "core/procs/treeprocs.h"
-#include "core/shell/windowids.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/singleinstance.h"
 #include "platform/registry.h"
 #include "reference/services/n_prece.h"
