@@ -1,6 +1,17 @@
-#include "core/shell/startup.h"
+#include "app/startup.h"
+#include "core/ui/guardedapplication.h"
+#include "platform/timezone.h"
+
+#include <clocale>
 
 int main(int argc, char *argv[])
 {
-    return RunCorvantis(argc, argv);
+    platform::pinLocalTimeZone();
+    core::GuardedApplication application(argc, argv);
+    // QApplication took the machine's locale for the C library too; C libraries (the workbook
+    // writer) must print "1234.5" on a Latvian machine. Users see numbers through QLocale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Corvantis"));
+    QApplication::setOrganizationName(QStringLiteral("OSTRELM"));
+    return app::RunStartup();
 }

@@ -1,7 +1,6 @@
 #include "reports/dizaineris.h"
 
 #include "core/session/mainformdati.h"
-#include "core/shell/invoiceformeditor.h"
 #include "documents/words.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -301,15 +300,6 @@ report::ReportPreview *PreviewReportFile(const QString &reportFile, const QStrin
             std::move(document), report::ReportPreview::Zoom::FitPage);
     keepHostWith(preview, host);
     return preview;
-}
-
-void ConnectDesignerHost()
-{
-    core::setDesignerHostCalls({[] { CreateDesignerHost(); },
-                                [](const QString &sql) { LoadDesignerData(sql); },
-                                [](const QString &fileName) {
-                                    DesignNewReport(fileName);
-                                }});
 }
 
 void ReleaseDesignerHosts()

@@ -65,8 +65,6 @@ void DesignNewReport(const QString &fileName);
 // there, Arial drawn as Times New Roman. Returns the preview.
 report::ReportPreview *PreviewReportFile(const QString &reportFile, const QString &pdfFile);
 
-// Connects the invoice-form editor of the main menu to these calls.
-void ConnectDesignerHost();
 // The holder's host goes before the application object does.
 void ReleaseDesignerHosts();
 

@@ -1,7 +1,7 @@
 #include "reports/kovrelmain.h"
 
 #include "core/session/mainformdati.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/report/preview.h"

@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Layers point down: platform/ knows no subsystem, and the document engine knows no journal,
-# payments or reference lists. Prints every include that breaks this and fails.
+# Layers point down: each source folder includes only the folders below it in the layer table of
+# the design guide (app/, the shell on top, may include everything). Prints every include that
+# breaks this and fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+ours='platform|database|core|documents|reference|journal|payments|reports|app'
 fail=0
-check() { # folder, pattern of forbidden include roots
-    local hits
-    hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($2)/" "$1" --include='*.h' --include='*.cpp' || true)
+check() { # folder, the folders it may include besides itself
+    local allowed="$1|$2" hits
+    hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($ours)/" "$1" \
+               --include='*.h' --include='*.cpp' \
+           | grep -vE "#[[:space:]]*include[[:space:]]*\"($allowed)/" || true)
     if [ -n "$hits" ]; then
-        echo "$1/ must not include $2:" >&2
+        echo "$1/ may include only $2:" >&2
         echo "$hits" >&2
         fail=1
     fi
 }
-check platform 'core|database|reference|documents|journal|payments|reports'
-check documents 'journal|payments|reference'
-[ "$fail" = 0 ] && echo "layers: platform/ and documents/ point down"
+check platform '-'
+check database 'platform'
+check core 'platform|database'
+check documents 'core|platform'
+check reference 'core|documents|platform|database'
+check journal 'reference|documents|core|platform|database'
+check payments 'journal|reference|documents|core|platform|database'
+check reports 'journal|payments|reference|documents|core|platform|database'
+[ "$fail" = 0 ] && echo "layers: every folder includes only the layers below it"
 exit "$fail"

@@ -1,7 +1,7 @@
 #include "core/ui/listwindow.h"
 
 #include "core/session/mainformdati.h"
-#include "core/shell/gridlayout.h"
+#include "core/ui/gridlayout.h"
 #include "core/ui/quicksearch.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"

@@ -1,11 +1,25 @@
 #include "core/ui/placement.h"
 
-#include "core/shell/corvantismain.h"
-
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 namespace core {
+
+namespace {
+
+QPointer<QWidget> &mainStrip()
+{
+    static QPointer<QWidget> strip;
+    return strip;
+}
+
+} // namespace
+
+void setMainStrip(QWidget *strip)
+{
+    mainStrip() = strip;
+}
 
 Placement placeBelowStrip(const QRect &frame,
                           const QSize &maximum,
@@ -23,16 +37,17 @@ Placement placeBelowStrip(const QRect &frame,
 
 void keepBelowMainStrip(QWidget *window)
 {
-    if (!window || !CorvantisMain || window == CorvantisMain)
+    const QWidget *strip = mainStrip();
+    if (!window || !strip || window == strip)
         return;
-    const QScreen *screen = CorvantisMain->screen();
+    const QScreen *screen = strip->screen();
     std::optional<QRect> work;
     if (screen)
         work = screen->availableGeometry();
     // Sizes compare as the window's own (its maximum is one), the top as its frame's.
     const Placement p = placeBelowStrip(QRect(window->frameGeometry().topLeft(), window->size()),
                                         window->maximumSize(),
-                                        CorvantisMain->frameGeometry(),
+                                        strip->frameGeometry(),
                                         work);
     if (p.moveTo && window->pos() != *p.moveTo)
         window->move(*p.moveTo);

@@ -24,8 +24,11 @@ Placement placeBelowStrip(const QRect &frame,
                           const QRect &strip,
                           const std::optional<QRect> &workArea);
 
-// Applies the rule to `window` against the main window (CorvantisMain) and its screen's work
-// area; does nothing while there is no main window.
+// The main window whose strip the lists keep below; it sets itself while it exists.
+void setMainStrip(QWidget *strip);
+
+// Applies the rule to `window` against the main window's strip and its screen's work area; does
+// nothing while there is no main window.
 void keepBelowMainStrip(QWidget *window);
 
 } // namespace core

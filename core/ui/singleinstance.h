@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowregistry.h"
 
 #include <QObject>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "journal/invoices/invoicedraftreport.h"
 
 #include "core/procs/rounding.h"
+#include "core/ui/invoiceformeditor.h"
 #include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/invoicedrafts.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
-#include "reports/dizaineris.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,12 +99,13 @@ int MakeInvoiceDraftReport(TMainFormDati &session,
     }
 
     platform::BusyCursor busy;
+    const core::DesignerHostCalls host = core::designerHostCalls();
     int shown = 0;
     for (const DraftCase &row : draftCases(session, client, conditions)) {
         const QString sql = invoiceDraftReportSql(session, row.client, row.caseKey, conditions);
-        CreateDesignerHost();
-        LoadDesignerData(sql, conditions.values);
-        if (PreviewReportFile(layout, QString()))
+        host.CreateDesignerHost();
+        host.LoadDesignerData(sql, conditions.values);
+        if (host.PreviewReportFile(layout))
             ++shown;
     }
     return shown;

@@ -2,8 +2,8 @@
 
 #include "core/procs/lookups.h"
 #include "core/session/mainformdati.h"
-#include "core/shell/windowids.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"

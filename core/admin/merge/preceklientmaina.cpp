@@ -2,7 +2,7 @@
 
 #include "core/procs/lookups.h"
 #include "core/procs/sqlnames.h"
-#include "core/shell/windowids.h"
+#include "core/ui/windowids.h"
 #include "core/ui/listwindow.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"

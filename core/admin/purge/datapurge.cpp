@@ -3,7 +3,7 @@
 #include "core/admin/archive/gbak.h"
 #include "core/admin/purge/purgestatements.h"
 #include "core/session/mainformdati.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowregistry.h"
 #include "platform/busycursor.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"

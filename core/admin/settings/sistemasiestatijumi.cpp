@@ -2,8 +2,8 @@
 
 #include "core/procs/sqlnames.h"
 #include "core/session/rights.h"
-#include "core/shell/windowids.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

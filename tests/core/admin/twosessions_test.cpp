@@ -1,7 +1,7 @@
 #include "core/admin/periods/periodlocking.h"
 #include "core/admin/settings/systemsettings.h"
 #include "core/procs/lockeddays.h"
-#include "core/shell/mainwindowlogic.h"
+#include "app/mainwindowlogic.h"
 #include "tests/support/sessionfixture.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST(TwoSessions, SettingsAndMenuRightsFollowEachSessionsUser)
     SystemSettings janis(other.session);
     EXPECT_TRUE(anna.canSave());
     EXPECT_FALSE(janis.canSave());
-    const core::MainWindowLogic annaMenu(f.session), janisMenu(other.session);
+    const app::MainWindowLogic annaMenu(f.session), janisMenu(other.session);
     EXPECT_FALSE(annaMenu.commandAllowed(QStringLiteral("15")));
     EXPECT_TRUE(janisMenu.commandAllowed(QStringLiteral("15")));
 
@@ -107,9 +107,9 @@ TEST(TwoSessions, EachMainWindowPreparesItsOwnSession)
 {
     SessionFixture f;
     SecondWorkstation other(f, QStringLiteral("JANIS"), QString());
-    core::MainWindowLogic(f.session).prepareSession();
+    app::MainWindowLogic(f.session).prepareSession();
     // Committed at once: the second workstation finds the placeholders and makes none.
-    core::MainWindowLogic(other.session).prepareSession();
+    app::MainWindowLogic(other.session).prepareSession();
     EXPECT_EQ(other.session.OrganisationName, QStringLiteral("OSTRELM"));
     for (const char *table : {"N_LIETA", "N_KLIENTS", "N_PRECE"})
         EXPECT_EQ(f.count(QString::fromLatin1(table), QStringLiteral("ISN = 1")), 1) << table;

@@ -1,5 +1,5 @@
 #include "core/session/mainformdati.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/listwindow.h"
 #include "platform/fb/dataset.h"
 #include "tests/support/recordingdialogs.h"

@@ -1,5 +1,5 @@
 #include "core/session/mainformdati.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/placement.h"
 #include "core/ui/quicksearch.h"
 #include "core/ui/rightflags.h"

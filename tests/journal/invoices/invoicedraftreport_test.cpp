@@ -1,4 +1,5 @@
 #include "journal/invoices/invoicedraftreport.h"
+#include "app/invoicehooks.h"
 #include "platform/registry.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/preview.h"
@@ -18,6 +19,7 @@ struct ReportDraftFixture : DocumentFixture
 {
     ReportDraftFixture()
     {
+        ConnectDesignerHost(); // as the start-up does
         client = data.addClient("SIA Ozols");
         caseKey = data.addCase(client, "Strīds");
         contract = data.addContract(client, "L-1");

@@ -1,9 +1,9 @@
 #include "payments/sheetimport/importsnoxls.h"
 
 #include "core/procs/defaultrows.h"
-#include "core/shell/corvantismain.h"
-#include "core/shell/menuwindows.h"
-#include "core/shell/windowregistry.h"
+#include "app/corvantismain.h"
+#include "app/menuwindows.h"
+#include "core/ui/windowregistry.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/xlsmaker.h"

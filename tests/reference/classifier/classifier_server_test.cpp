@@ -1,8 +1,8 @@
 // Two workstations on one database through the Firebird server.
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
-#include "core/shell/menuwindows.h"
-#include "core/shell/windowregistry.h"
+#include "app/menuwindows.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/recordeditor.h"
 #include "reference/classifier/editorsetups.h"

@@ -1,4 +1,4 @@
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/singleinstance.h"
 #include "platform/registry.h"
 #include "reference/clients/klientedit.h"

@@ -1,5 +1,5 @@
-#include "core/shell/windowids.h"
-#include "core/shell/windowregistry.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/treenodes.h"
 #include "platform/registry.h"

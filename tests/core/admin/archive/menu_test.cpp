@@ -1,9 +1,9 @@
 // Both backup windows as the main menu and the daily timer reach them.
 #include "core/admin/archive/arhivesana.h"
 #include "core/admin/purge/datuattirisana.h"
-#include "core/shell/corvantismain.h"
-#include "core/shell/menuwindows.h"
-#include "core/shell/windowregistry.h"
+#include "app/corvantismain.h"
+#include "app/menuwindows.h"
+#include "core/ui/windowregistry.h"
 #include "platform/registry.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"

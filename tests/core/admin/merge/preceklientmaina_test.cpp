@@ -1,9 +1,9 @@
 // The merge window as its user drives it: the menu, the pickers, the checks and the messages.
 #include "core/admin/merge/preceklientmaina.h"
-#include "core/shell/corvantismain.h"
-#include "core/shell/menuwindows.h"
-#include "core/shell/windowids.h"
-#include "core/shell/windowregistry.h"
+#include "app/corvantismain.h"
+#include "app/menuwindows.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"

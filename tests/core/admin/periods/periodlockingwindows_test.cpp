@@ -1,6 +1,6 @@
 #include "core/admin/periods/atlautasdienas.h"
 #include "core/procs/lockeddays.h"
-#include "core/shell/menuwindows.h"
+#include "app/menuwindows.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/recordingdialogs.h"

@@ -1,0 +1,64 @@
+#include "app/invoicehooks.h"
+
+#include "core/ui/invoiceformeditor.h"
+#include "journal/invoices/getlaikaperiods.h"
+#include "journal/invoices/pavoutdati.h"
+#include "journal/invoices/pavoutedit.h"
+#include "payments/received/apmaksatrekinu.h"
+#include "reports/dizaineris.h"
+#include "reports/fixed/prklbilance.h"
+
+namespace {
+
+// "Klienta bilance": the balance of the current invoice's client over a period the user
+// confirms, previewed by the one balance report.
+void showClientBalance(To_pavoutEdit &window)
+{
+    const int invoice = window.currentInvoice();
+    const int client
+            = invoice == 0 ? 0
+                           : window.dati()->O_PAVOUT_HD.field(QStringLiteral("ISKLIENTS")).asInt();
+    const auto request = AskClientBalance(window.session(), client, &window);
+    if (!request)
+        return;
+    TPrKlBilance &report = PrKlBilance(&window);
+    report.ClientFilter = request->clientFilter;
+    report.DateFrom = request->dateFrom;
+    report.DateTo = request->dateTo;
+    report.OverdueToToday = request->overdueToToday;
+    report.KlientuAtlase->text = request->clientName;
+    report.preview(&window);
+}
+
+// "Apmaksāt rēķinu": the pay dialog for the current invoice, then the list again on it.
+void payCurrentInvoice(To_pavoutEdit &window)
+{
+    const int invoice = window.currentInvoice();
+    if (invoice == 0)
+        return;
+    if (window.editingHeader())
+        window.cancelHeader();
+    PayInvoice(window.session(), invoice, &window);
+    window.RefreshInvoiceList(invoice, false);
+}
+
+} // namespace
+
+void ConnectInvoiceWindow(To_pavoutEdit &window)
+{
+    window.clientBalance = showClientBalance;
+    window.payInvoice = payCurrentInvoice;
+}
+
+void ConnectDesignerHost()
+{
+    core::setDesignerHostCalls(
+            {.CreateDesignerHost = [] { CreateDesignerHost(); },
+             .LoadDesignerData
+             = [](const QString &sql, const QVariantMap &values) { LoadDesignerData(sql, values); },
+             .DesignNewReport = [](const QString &fileName) { DesignNewReport(fileName); },
+             .PreviewReportFile =
+                     [](const QString &layoutFile) {
+                         return PreviewReportFile(layoutFile, QString()) != nullptr;
+                     }});
+}

@@ -1,0 +1,173 @@
+#include "core/logon/passworddlg.h"
+
+#include "core/session/mainformdati.h"
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+TPasswordDlg *PasswordDlg = nullptr;
+
+namespace {
+
+// Every letter typed into the user name becomes a capital, one character for one.
+void upperCaseInPlace(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    QString upper = text;
+    for (QChar &c : upper)
+        c = c.toUpper();
+    if (upper == text)
+        return;
+    const int cursor = edit->cursorPosition();
+    edit->setText(upper);
+    edit->setCursorPosition(cursor);
+}
+
+} // namespace
+
+TPasswordDlg::TPasswordDlg(QWidget *owner, TMainFormDati *session)
+    : QDialog(owner,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , m_logon(session ? *session : *MainFormDati)
+{
+    setObjectName(QStringLiteral("PasswordDlg"));
+    setWindowTitle(QStringLiteral("Paroles ievads"));
+
+    cmbDatuBaze = new QComboBox(this);
+    cmbDatuBaze->setObjectName(QStringLiteral("cmbDatuBaze"));
+    cmbDatuBaze->setEditable(false);
+
+    shLietotajs = new QLineEdit(this);
+    shLietotajs->setObjectName(QStringLiteral("shLietotajs"));
+    connect(shLietotajs, &QLineEdit::textChanged, this, [this] { upperCaseInPlace(shLietotajs); });
+
+    Password = new QLineEdit(this);
+    Password->setObjectName(QStringLiteral("Password"));
+    Password->setEchoMode(QLineEdit::Password);
+    Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    BtOK = new QPushButton(QStringLiteral("OK"), this);
+    BtOK->setObjectName(QStringLiteral("BtOK"));
+    BtOK->setDefault(true);
+    BtAtlikt = new QPushButton(QStringLiteral("&Atlikt"), this);
+    BtAtlikt->setObjectName(QStringLiteral("BtAtlikt"));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto *form = new QFormLayout;
+    form->setHorizontalSpacing(8);
+    form->addRow(new QLabel(QStringLiteral("Datu bāze"), this), cmbDatuBaze);
+    form->addRow(new QLabel(QStringLiteral("Lietotāja vārds"), this), shLietotajs);
+    form->addRow(new QLabel(QStringLiteral("Parole"), this), Password);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtOK);
+    buttons->addWidget(BtAtlikt);
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(8, 6, 8, 2);
+    inner->addLayout(form);
+    inner->addStretch();
+    inner->addLayout(buttons);
+    inner->addStretch();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addLayout(inner);
+    outer->addWidget(StatusBar1);
+    setFixedSize(332, 161);
+
+    connect(BtOK, &QPushButton::clicked, this, &TPasswordDlg::BtOKClick);
+    connect(BtAtlikt, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+TPasswordDlg::~TPasswordDlg()
+{
+    if (PasswordDlg == this)
+        PasswordDlg = nullptr;
+}
+
+void TPasswordDlg::FormCreate()
+{
+    m_logon.load();
+    const core::LogonChoices &choices = m_logon.choices();
+    shLietotajs->setText(choices.lastUser);
+    cmbDatuBaze->addItems(choices.databaseNames);
+    cmbDatuBaze->setCurrentIndex(choices.selectedIndex);
+    // The name and the database are remembered: the password is what is left to type.
+    Password->setFocus();
+}
+
+bool TPasswordDlg::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(e);
+}
+
+void TPasswordDlg::FormActivate()
+{
+    // A late activation of a dialog already closed must not undo its log-on.
+    if (!isVisible())
+        return;
+    // Just below the splash window.
+    if (QWidget *splash = parentWidget())
+        move(x(), splash->geometry().top() + splash->height());
+    LoggedOn = false;
+}
+
+void TPasswordDlg::BtOKClick()
+{
+    StatusBar1->clearMessage();
+    std::optional<core::LogonRejection> rejection;
+    try {
+        rejection
+                = m_logon.logOn(cmbDatuBaze->currentIndex(), shLietotajs->text(), Password->text());
+    } catch (const fb::DbError &error) {
+        platform::showError(error);
+        return;
+    }
+    if (rejection) {
+        if (rejection->messageBox)
+            platform::dialogs().message(rejection->message);
+        else
+            StatusBar1->showMessage(rejection->message);
+        switch (rejection->field) {
+        case core::LogonField::Database:
+            cmbDatuBaze->setFocus();
+            break;
+        case core::LogonField::UserName:
+            shLietotajs->setFocus();
+            break;
+        case core::LogonField::Password:
+            Password->setFocus();
+            break;
+        }
+        return;
+    }
+    LoggedOn = true;
+    accept();
+}
+
+void TPasswordDlg::done(int result)
+{
+    m_logon.closing(cmbDatuBaze->currentIndex());
+    QDialog::done(result);
+}

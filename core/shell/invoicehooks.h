@@ -1,7 +1,0 @@
-#pragma once
-
-class To_pavoutEdit;
-
-// The invoice window's commands that other parts of the program carry out (the balance report,
-// the pay dialog, the printed invoice): connected here, where the windows are put together.
-void ConnectInvoiceWindow(To_pavoutEdit &window);

@@ -1,0 +1,63 @@
+#include "core/ui/journalgrid.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace core {
+
+MarkedRowDelegate::MarkedRowDelegate(std::function<bool(int)> marked,
+                                     QList<int> rightAligned,
+                                     QObject *parent,
+                                     QColor markColor)
+    : QStyledItemDelegate(parent)
+    , m_color(markColor)
+    , m_marked(std::move(marked))
+    , m_rightAligned(std::move(rightAligned))
+{}
+
+void MarkedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (m_rightAligned.contains(index.column()))
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    if (m_marked && m_marked(index.row())) {
+        option->palette.setColor(QPalette::Text, m_color);
+        option->palette.setColor(QPalette::HighlightedText, m_color.lighter(180));
+    }
+}
+
+void installJournalGrid(QTableView *grid,
+                        QList<int> rightAligned,
+                        std::function<bool(int)> marked,
+                        std::function<void(int)> titleClicked,
+                        QColor markColor)
+{
+    grid->setItemDelegate(
+            new MarkedRowDelegate(std::move(marked), std::move(rightAligned), grid, markColor));
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    QObject::connect(header, &QHeaderView::sectionClicked, grid, [titleClicked](int column) {
+        titleClicked(column);
+    });
+}
+
+void selectGridRow(QTableView *grid, int row)
+{
+    const QModelIndex at = grid->model()->index(row, 0);
+    grid->selectionModel()->setCurrentIndex(
+            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(at);
+}
+
+void showSortArrow(QTableView *grid, int column, bool descending)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+} // namespace core

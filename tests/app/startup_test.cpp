@@ -1,0 +1,298 @@
+#include "app/startup.h"
+
+#include "app/startform.h"
+#include "core/logon/passworddlg.h"
+#include "core/session/mainformdati.h"
+#include "platform/dialogs.h"
+#include "reports/dizaineris.h"
+#include "tests/support/logonfixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString initFailed = QStringLiteral(
+        "Kaut kas nav kārtībā ar inicializācijas procesu, darbs tiek pārtraukts !!!");
+
+QWidget *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("CorvantisMain") && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+// Runs the start-up and plays the user: each step waits until its condition holds, then acts.
+// Anything left hanging after a while is closed so that a fault fails the test instead of
+// blocking it.
+struct Step
+{
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+void runStartup(std::vector<Step> steps)
+{
+    std::size_t next = 0;
+    int ticks = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (next < steps.size() && steps[next].ready()) {
+            steps[next++].act();
+            return;
+        }
+        if (++ticks == 2000) {
+            ADD_FAILURE() << "the start-up waited at step " << next;
+            if (PasswordDlg && PasswordDlg->isVisible())
+                PasswordDlg->reject();
+            if (QWidget *w = mainWindow())
+                w->close();
+        }
+    });
+    poll.start();
+    EXPECT_EQ(app::RunStartup(), 0);
+    EXPECT_EQ(next, steps.size());
+}
+
+bool dialogUp()
+{
+    return PasswordDlg && PasswordDlg->isVisible();
+}
+
+} // namespace
+
+TEST(Startup, RegionalFormats)
+{
+    const QString dateMessage = QStringLiteral("Datumam jābūt formātā dd.MM.yyyy.\nTo iestāda "
+                                               "Control panel -> Regional settings -> Date");
+    const QString timeMessage = QStringLiteral("Laikam jābūt formātā HH:mm:ss.\nTo iestāda "
+                                               "Control panel -> Regional settings -> Time");
+    struct Case
+    {
+        QVariant shortDate; // invalid: no value
+        QVariant timeFormat;
+        QStringList messages;
+    };
+    const Case cases[] = {
+            {QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss"), {}},
+            {QStringLiteral("d.M.yyyy"), QStringLiteral("HH:mm:ss"), {dateMessage}},
+            {QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"), {dateMessage}},
+            {QStringLiteral("DD.MM.YYYY"), QStringLiteral("HH:mm:ss"), {dateMessage}},
+            {QStringLiteral("dd.MM.yyyy"), QStringLiteral("H:mm:ss"), {timeMessage}},
+            {QStringLiteral("dd.MM.yy"), QStringLiteral("hh:mm:ss"), {dateMessage, timeMessage}},
+            {QVariant(), QVariant(), {dateMessage, timeMessage}},
+            {19, QStringLiteral("HH:mm:ss"), {dateMessage}},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempRegistry registry;
+        testsupport::RecordingDialogs dialogs;
+        {
+            platform::Registry r;
+            ASSERT_TRUE(r.openKey(QStringLiteral("Control Panel\\International"), true));
+            if (c.shortDate.typeId() == QMetaType::Int)
+                r.writeInteger(QStringLiteral("sShortDate"), c.shortDate.toInt());
+            else if (c.shortDate.isValid())
+                r.writeString(QStringLiteral("sShortDate"), c.shortDate.toString());
+            if (c.timeFormat.isValid())
+                r.writeString(QStringLiteral("sTimeFormat"), c.timeFormat.toString());
+        }
+        EXPECT_EQ(app::CheckRegionalFormats(), c.messages.isEmpty())
+                << c.shortDate.toString().toStdString();
+        EXPECT_EQ(dialogs.messages(), c.messages) << c.shortDate.toString().toStdString();
+        // A wrong format ends the program before anything else.
+        if (!c.messages.isEmpty()) {
+            dialogs.clear();
+            EXPECT_EQ(app::RunStartup(), 0);
+            EXPECT_EQ(dialogs.messages(), c.messages);
+            EXPECT_EQ(StartForm, nullptr);
+        }
+    }
+
+    // No such key here: nothing is tested and the start-up goes on.
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    EXPECT_TRUE(app::CheckRegionalFormats());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+class StartupRun : public LogonFixture
+{
+protected:
+    StartupRun()
+    {
+        listDatabase(QStringLiteral("Birojs"), file.path());
+        addUserGroup();
+        addUser(QStringLiteral("ANNA"), QString());
+        addUser(QStringLiteral("BRUNO"),
+                HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
+    }
+    ~StartupRun() override
+    {
+        platform::setApplicationTitle(QString());
+        app::startupProcedures() = {};
+    }
+};
+
+TEST_F(StartupRun, AtliktEndsTheProgramWithoutALogonRecord)
+{
+    runStartup({{dialogUp, [] {
+                     PasswordDlg->BtAtlikt->click();
+                 }}});
+    EXPECT_EQ(dialogs.messages(), QStringList{initFailed});
+    EXPECT_EQ(logonRows(), 0);
+    EXPECT_EQ(MainFormDati, nullptr);
+    EXPECT_EQ(StartForm, nullptr);
+    EXPECT_EQ(PasswordDlg, nullptr);
+}
+
+TEST_F(StartupRun, QtsOwnButtonsAreLatvianWhileTheProgramRuns)
+{
+    const auto yesNo = [] {
+        QMessageBox box(
+                QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                           box.button(QMessageBox::No)->text().remove(QLatin1Char('&'))};
+    };
+    QStringList during;
+    runStartup({{dialogUp, [&] {
+                     during = yesNo();
+                     PasswordDlg->BtAtlikt->click();
+                 }}});
+    EXPECT_EQ(during, (QStringList{QStringLiteral("Jā"), QStringLiteral("Nē")}));
+    // Whatever runs in this process afterwards gets Qt's own texts back.
+    EXPECT_EQ(yesNo(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+}
+
+TEST_F(StartupRun, WrongPasswordThenAtlikt)
+{
+    QString status;
+    runStartup({{dialogUp,
+                 [] {
+                     PasswordDlg->shLietotajs->setText(QStringLiteral("BRUNO"));
+                     PasswordDlg->Password->setText(QStringLiteral("parole"));
+                     PasswordDlg->BtOK->click();
+                 }},
+                {dialogUp, [&] {
+                     status = PasswordDlg->StatusBar1->currentMessage();
+                     PasswordDlg->BtAtlikt->click();
+                 }}});
+    EXPECT_EQ(status, QStringLiteral("Nav ievadīta pareiza parole !!!"));
+    EXPECT_EQ(dialogs.messages(), QStringList{initFailed});
+    EXPECT_EQ(logonRows(), 0);
+}
+
+TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
+{
+    QString caption;
+    QString title;
+    bool designerHidden = false;
+    QString organisation;
+    runStartup({{dialogUp,
+                 [] {
+                     PasswordDlg->shLietotajs->setText(QStringLiteral("BRUNO"));
+                     PasswordDlg->Password->setText(QStringLiteral("slepens"));
+                     PasswordDlg->BtOK->click();
+                 }},
+                {[] { return mainWindow() != nullptr; },
+                 [&] {
+                     caption = mainWindow()->windowTitle();
+                     title = platform::applicationTitle();
+                     designerHidden = Dizaineris && !Dizaineris->isVisible();
+                     organisation = MainFormDati->OrganisationName;
+                     EXPECT_EQ(MainFormDati->RequiredFieldColor, QColor(192, 220, 192));
+                     EXPECT_TRUE(StartForm && StartForm->isVisible());
+                     mainWindow()->close();
+                 }}});
+    const QString expected = QStringLiteral("Corvantis ver 1.00.39.16     Lietotājs : BRUNO     "
+                                            "Datu bāze: Birojs");
+    EXPECT_EQ(caption, expected);
+    EXPECT_EQ(title, expected);
+    EXPECT_TRUE(designerHidden);
+    EXPECT_EQ(organisation, QStringLiteral("OSTRELM"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(logonRows(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LOGOFF FROM O_LOGON")).toString(),
+              QStringLiteral("OK"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM O_LOGON WHERE END_TIME >= START_TIME"))
+                      .toInt(),
+              1);
+    EXPECT_EQ(Dizaineris, nullptr);
+    EXPECT_EQ(MainFormDati, nullptr);
+}
+
+TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
+{
+    // Without the settings table the main window cannot finish its creation.
+    exec(QStringLiteral("DROP TABLE N_ISI"));
+    runStartup({{dialogUp, [] {
+                     PasswordDlg->shLietotajs->setText(QStringLiteral("ANNA"));
+                     PasswordDlg->BtOK->click();
+                 }}});
+    ASSERT_EQ(dialogs.messages().size(), 2)
+            << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.messages().at(1), initFailed);
+    EXPECT_EQ(dialogs.shown().at(0).icon, platform::DialogIcon::Error);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LOGOFF FROM O_LOGON")).toString(),
+              QStringLiteral("OK"));
+}
+
+// A new database: no users yet.
+class StartupNewDatabase : public LogonFixture
+{
+protected:
+    StartupNewDatabase() { listDatabase(QStringLiteral("Jauna"), file.path()); }
+    ~StartupNewDatabase() override
+    {
+        platform::setApplicationTitle(QString());
+        app::startupProcedures() = {};
+    }
+};
+
+TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
+{
+    int placeholderRuns = 0;
+    int lockRuns = 0;
+    app::startupProcedures().ensureDefaultRows = [&](TMainFormDati &session) {
+        EXPECT_EQ(&session, MainFormDati);
+        if (++placeholderRuns == 1) {
+            fb::Query q(session.CORVANTIS_DB_TRAN,
+                        QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
+                                       " noteikts')"));
+            q.exec();
+        }
+    };
+    app::startupProcedures().lockOldDays = [&](TMainFormDati &) {
+        ++lockRuns;
+        throw fb::DbError(QStringLiteral("lock conflict"));
+    };
+    QString rights = QStringLiteral("unset");
+    runStartup({{dialogUp,
+                 [] {
+                     PasswordDlg->shLietotajs->setText(QStringLiteral("KELDU"));
+                     PasswordDlg->Password->setText(QStringLiteral("jebkas"));
+                     PasswordDlg->BtOK->click();
+                 }},
+                {[] { return mainWindow() != nullptr; },
+                 [&] {
+                     rights = MainFormDati->CurrentUserRights;
+                     mainWindow()->close();
+                 }}});
+    // Once for the new user, once more because the case table still lacks its placeholder row.
+    EXPECT_EQ(placeholderRuns, 2);
+    EXPECT_EQ(lockRuns, 1);
+    EXPECT_TRUE(rights.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
+    EXPECT_EQ(logonRows(), 1);
+}

@@ -1,0 +1,135 @@
+#include "core/logon/passworddlg.h"
+
+#include "core/session/mainformdati.h"
+#include "tests/support/logonfixture.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+class PasswordDialog : public LogonFixture
+{
+protected:
+    PasswordDialog()
+    {
+        listDatabase(QStringLiteral("Birojs"), file.path());
+        listDatabase(QStringLiteral("Arhīvs"), file.folder() + QStringLiteral("/nav/ARHIVS.GDB"));
+        addUserGroup();
+        addUser(QStringLiteral("BRUNO"),
+                HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
+    }
+
+    QString readLastIndex()
+    {
+        platform::Registry r;
+        if (!r.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Password"), false))
+            return QStringLiteral("none");
+        const auto index = r.readInteger(QStringLiteral("LastDBIndex"));
+        return index ? QString::number(*index) : QStringLiteral("none");
+    }
+
+    TMainFormDati session;
+};
+
+TEST_F(PasswordDialog, ControlsAndTheirStartingValues)
+{
+    TPasswordDlg dlg(nullptr, &session);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Paroles ievads"));
+    EXPECT_EQ(dlg.size(), QSize(332, 161));
+    for (const char *name :
+         {"cmbDatuBaze", "shLietotajs", "Password", "BtOK", "BtAtlikt", "StatusBar1"})
+        EXPECT_NE(dlg.findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(dlg.cmbDatuBaze->count(), 2);
+    EXPECT_EQ(dlg.cmbDatuBaze->itemText(0), QStringLiteral("Arhīvs"));
+    EXPECT_EQ(dlg.cmbDatuBaze->currentText(), QStringLiteral("Arhīvs"));
+    EXPECT_EQ(dlg.shLietotajs->text(), QStringLiteral("KELDU"));
+    EXPECT_EQ(dlg.Password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dlg.BtOK->isDefault());
+    EXPECT_EQ(dlg.BtAtlikt->text(), QStringLiteral("&Atlikt"));
+
+    // Typed letters become capitals.
+    dlg.shLietotajs->clear();
+    QTest::keyClicks(dlg.shLietotajs, QStringLiteral("bruno "));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ģ"));
+    QCoreApplication::sendEvent(dlg.shLietotajs, &press);
+    EXPECT_EQ(dlg.shLietotajs->text(), QStringLiteral("BRUNO Ģ"));
+}
+
+TEST_F(PasswordDialog, EachRefusalInTheStatusBarThenTheLogOn)
+{
+    TPasswordDlg dlg(nullptr, &session);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const auto press = [&] {
+        QTest::mouseClick(dlg.BtOK, Qt::LeftButton);
+    };
+
+    dlg.shLietotajs->clear();
+    dlg.cmbDatuBaze->setCurrentIndex(1);
+    press();
+    EXPECT_EQ(dlg.StatusBar1->currentMessage(),
+              QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"));
+    EXPECT_EQ(dlg.focusWidget(), dlg.shLietotajs);
+
+    dlg.shLietotajs->setText(QStringLiteral("ZIGIS"));
+    press();
+    EXPECT_EQ(dlg.StatusBar1->currentMessage(),
+              QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
+    EXPECT_EQ(dlg.focusWidget(), dlg.shLietotajs);
+
+    dlg.shLietotajs->setText(QStringLiteral("BRUNO"));
+    dlg.Password->setText(QStringLiteral("parole"));
+    press();
+    EXPECT_EQ(dlg.StatusBar1->currentMessage(), QStringLiteral("Nav ievadīta pareiza parole !!!"));
+    EXPECT_EQ(dlg.focusWidget(), dlg.Password);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    // A database that cannot be opened: a message box, the status bar cleared.
+    dlg.cmbDatuBaze->setCurrentIndex(0);
+    press();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
+    EXPECT_TRUE(dlg.StatusBar1->currentMessage().isEmpty());
+    EXPECT_EQ(dlg.focusWidget(), dlg.cmbDatuBaze);
+    EXPECT_FALSE(dlg.LoggedOn);
+    EXPECT_EQ(logonRows(), 0);
+
+    dlg.cmbDatuBaze->setCurrentIndex(1);
+    dlg.Password->setText(QStringLiteral("slepens"));
+    press();
+    EXPECT_TRUE(dlg.LoggedOn);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(session.CurrentUserName, QStringLiteral("BRUNO"));
+    EXPECT_EQ(logonRows(), 1);
+    EXPECT_EQ(readLastIndex(), QStringLiteral("1"));
+}
+
+TEST_F(PasswordDialog, AtliktRemembersThePositionOnly)
+{
+    TPasswordDlg dlg(nullptr, &session);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.cmbDatuBaze->setCurrentIndex(1);
+    QTest::mouseClick(dlg.BtAtlikt, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.LoggedOn);
+    EXPECT_EQ(readLastIndex(), QStringLiteral("1"));
+    EXPECT_FALSE(session.CORVANTIS_DB.connected());
+    EXPECT_EQ(logonRows(), 0);
+}
+
+TEST_F(PasswordDialog, DatabaseErrorAfterConnectingGoesToAnErrorBox)
+{
+    exec(QStringLiteral("DROP TABLE N_USERS"));
+    TPasswordDlg dlg(nullptr, &session);
+    dlg.cmbDatuBaze->setCurrentIndex(1);
+    dlg.shLietotajs->setText(QStringLiteral("BRUNO"));
+    dlg.BtOK->click();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().at(0).icon, platform::DialogIcon::Error);
+    EXPECT_FALSE(dlg.LoggedOn);
+}
