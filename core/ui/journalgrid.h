@@ -44,10 +44,3 @@ void selectGridRow(QTableView *grid, int row);
 
 } // namespace core
 
-// The journal's, invoices' and payments' windows call these by their former namespace.
-namespace journal {
-using core::installJournalGrid;
-using core::MarkedRowDelegate;
-using core::selectGridRow;
-using core::showSortArrow;
-} // namespace journal

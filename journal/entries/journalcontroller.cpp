@@ -186,7 +186,7 @@ void JournalController::buildGrid()
                          QStringLiteral("Summa")});
     m_grid->setModel(m_model);
     setColumnWidths();
-    journal::installJournalGrid(
+    core::installJournalGrid(
             m_grid,
             {8, 9, 11, 12},
             [this](int row) { return m_dati->invoiced(row); },
@@ -331,7 +331,7 @@ void JournalController::syncCurrent()
     const int row = m_dati->O_ZURNALS.recNo();
     if (row >= 0 && row < m_model->rowCount()) {
         const QSignalBlocker block(m_grid->selectionModel());
-        journal::selectGridRow(m_grid, row);
+        core::selectGridRow(m_grid, row);
         m_grid->viewport()->update();
     }
 }
@@ -339,7 +339,7 @@ void JournalController::syncCurrent()
 void JournalController::sortBy(const QString &field)
 {
     m_sort.click(field);
-    journal::showSortArrow(
+    core::showSortArrow(
             m_grid, columnFields().indexOf(m_sort.sortedField()), m_sort.descending());
     core::guarded([this] { RefreshJournal(currentIsn(), false); });
 }

@@ -464,7 +464,7 @@ QTableView *To_pavoutEdit::buildInvoiceGrid(QWidget *page)
     const int widths[] = {108, 260, 90, 80, 95, 85, 118, 100};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_grid->setColumnWidth(i, widths[i]);
-    journal::installJournalGrid(
+    core::installJournalGrid(
             m_grid,
             {2, 3, 4},
             [this](int row) { return overdue(row); },
@@ -593,7 +593,7 @@ QTableView *To_pavoutEdit::buildLineGrid(QWidget *page)
     m_lineGrid->setColumnWidth(0, 380);
     m_lineGrid->setColumnWidth(2, 110);
     m_lineGrid->setColumnWidth(3, 100);
-    journal::installJournalGrid(m_lineGrid, {1, 2}, {}, [this](int column) {
+    core::installJournalGrid(m_lineGrid, {1, 2}, {}, [this](int column) {
         core::guarded([&] { sortLines(lineColumnFields().value(column)); });
     });
     core::connectGuarded(m_lineGrid->selectionModel(),
@@ -753,7 +753,7 @@ void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
         m_dati->O_PAVOUT_HD.first();
     const int row = m_dati->O_PAVOUT_HD.recNo();
     if (row >= 0)
-        journal::selectGridRow(m_grid, row);
+        core::selectGridRow(m_grid, row);
     headerScrolled();
     UpdateInvoiceButtons();
 }
@@ -850,7 +850,7 @@ void To_pavoutEdit::sortInvoices(const QString &field)
     cancelHeader();
     m_invoiceOrder = journal::invoiceOrderFor(field);
     const int column = invoiceColumnFields().indexOf(field);
-    journal::showSortArrow(
+    core::showSortArrow(
             m_grid, column < 0 ? 0 : column, m_invoiceOrder.endsWith(QLatin1String("DESCENDING")));
     RefreshInvoiceList(currentInvoice(), false);
 }
@@ -859,7 +859,7 @@ void To_pavoutEdit::sortLines(const QString &field)
 {
     cancelLine();
     m_lineOrder = journal::lineOrderFor(field);
-    journal::showSortArrow(m_lineGrid, lineColumnFields().indexOf(field), false);
+    core::showSortArrow(m_lineGrid, lineColumnFields().indexOf(field), false);
     RefreshInvoiceLines();
 }
 
@@ -1090,7 +1090,7 @@ void To_pavoutEdit::RefreshInvoiceLines()
     m_dati->openLines(m_linesInvoice, m_lineOrder);
     if (!m_dati->O_PAVOUT_DT.isEmpty()) {
         m_dati->O_PAVOUT_DT.first();
-        journal::selectGridRow(m_lineGrid, 0);
+        core::selectGridRow(m_lineGrid, 0);
     }
     lineScrolled();
 }
@@ -1267,7 +1267,7 @@ void To_pavoutEdit::BtSavePRClick()
     }
     RefreshInvoiceLines();
     if (m_dati->O_PAVOUT_DT.locate(QStringLiteral("ISN"), isn)) {
-        journal::selectGridRow(m_lineGrid, m_dati->O_PAVOUT_DT.recNo());
+        core::selectGridRow(m_lineGrid, m_dati->O_PAVOUT_DT.recNo());
         loadLineControls();
     }
     UpdateInvoiceLineButtons();

@@ -48,7 +48,7 @@ const QString kImportWindow = core::windows::ImportsNoBankam;
 const QString kOnlySelected = QStringLiteral("Vai apmaksāt TIKAI atlasītās pavadzīmes ?");
 
 // Payments with a remainder above 0.01 are written in red.
-class RemainderRowDelegate : public journal::MarkedRowDelegate
+class RemainderRowDelegate : public core::MarkedRowDelegate
 {
 public:
     RemainderRowDelegate(std::function<bool(int)> red, QList<int> rightAligned, QObject *parent)
@@ -325,7 +325,7 @@ QTableView *To_apmaksEdit::buildPaymentsGrid(QWidget *page)
     const int widths[] = {80, 120, 260, 110, 90, 110, 90};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_grid->setColumnWidth(i, widths[i]);
-    journal::installJournalGrid(m_grid, {3, 4, 5, 6}, nullptr, [this](int column) {
+    core::installJournalGrid(m_grid, {3, 4, 5, 6}, nullptr, [this](int column) {
         sortBy(paymentColumns().value(column));
     });
     m_grid->setItemDelegate(new RemainderRowDelegate(
@@ -363,7 +363,7 @@ QTableView *To_apmaksEdit::buildAllocationsGrid(QWidget *page)
                                     QStringLiteral("Summa"),
                                     QStringLiteral("Rēķina iekš.Nr.")});
     m_allocations->setModel(m_allocationsModel);
-    m_allocations->setItemDelegate(new journal::MarkedRowDelegate(nullptr, {2, 3}, m_allocations));
+    m_allocations->setItemDelegate(new core::MarkedRowDelegate(nullptr, {2, 3}, m_allocations));
     m_allocations->setColumnWidth(1, 140);
     return m_allocations;
 }
@@ -425,7 +425,7 @@ QWidget *To_apmaksEdit::buildOpenInvoicesPage()
                              QStringLiteral("Apmaksāt līdz")});
     m_open->setModel(m_openModel);
     m_open->setColumnWidth(0, 140);
-    journal::installJournalGrid(m_open, {2, 3, 4}, nullptr, [this](int column) {
+    core::installJournalGrid(m_open, {2, 3, 4}, nullptr, [this](int column) {
         core::guarded([this, column] { sortOpenInvoicesBy(openInvoiceColumns().value(column)); });
     });
     connect(m_open, &QTableView::clicked, this, [this] { SumSelectedInvoices(); });
@@ -579,7 +579,7 @@ void To_apmaksEdit::syncCurrent()
     const int row = m_dati->O_APMAKS_HD.recNo();
     if (row >= 0 && row < m_model->rowCount()) {
         const QSignalBlocker block(m_grid->selectionModel());
-        journal::selectGridRow(m_grid, row);
+        core::selectGridRow(m_grid, row);
     }
 }
 
@@ -617,7 +617,7 @@ void To_apmaksEdit::sortBy(const QString &field)
     if (order.isEmpty())
         return;
     m_order = order;
-    journal::showSortArrow(
+    core::showSortArrow(
             m_grid, paymentColumns().indexOf(field), field == QLatin1String("DATUMS"));
     core::guarded([this] { RefreshPaymentList(0, false); });
 }
@@ -628,7 +628,7 @@ void To_apmaksEdit::sortOpenInvoicesBy(const QString &field)
     if (order.isEmpty())
         return;
     m_openOrder = order;
-    journal::showSortArrow(m_open, openInvoiceColumns().indexOf(field), false);
+    core::showSortArrow(m_open, openInvoiceColumns().indexOf(field), false);
     m_dati->LoadOpenInvoices(currentClient(), m_openOrder);
 }
 
