@@ -122,13 +122,6 @@ QString bareAmount(double amount)
     return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
-QString sqlLiteral(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 QString ComputedColumns::text(const QString &alias, const QString &value)
 {
     // Long enough for the text in any of the database's character sets.

@@ -55,8 +55,6 @@ QString periodText(const QDate &from, const QDate &to);
 QString quotedAmount(double amount);
 // An amount standing bare in SQL: two decimals and a point.
 QString bareAmount(double amount);
-// A text as an SQL literal, quotes doubled.
-QString sqlLiteral(const QString &text);
 // The values a document's select shows that the program computes (periods, totals, texts): each
 // becomes a column of the select list whose value is bound, never pasted into the SQL text.
 class ComputedColumns

@@ -20,10 +20,10 @@ const QString LayoutValue = QStringLiteral("RekinaProjektaFailsQR2");
 
 } // namespace
 
-QString invoiceDraftReportSql(TMainFormDati &session,
-                              int client,
-                              int caseKey,
-                              const SelectionConditions &conditions)
+documents::TemplateQuery invoiceDraftReportQuery(TMainFormDati &session,
+                                                 int client,
+                                                 int caseKey,
+                                                 const SelectionConditions &conditions)
 {
     const auto [first, last] = selectionPeriod(conditions);
     const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
@@ -32,37 +32,47 @@ QString invoiceDraftReportSql(TMainFormDati &session,
     double services, net, vat;
     draftServiceAmounts(t, services, net, vat);
 
+    ComputedColumns columns;
     QString sql = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                                  "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
-                  + sqlLiteral(first.toString(QStringLiteral("dd.MM.yyyy")))
-                  + QStringLiteral(" DATUMS, N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
-                  + sqlLiteral(periodText(first, last)) + QStringLiteral(" PERIODS, ")
-                  + sqlLiteral(periodInWords(first, last, t.englishWords()))
-                  + QStringLiteral(" PERIODS_VARDI, ") + contractColumns(t.englishContract())
+                  + columns.text(QStringLiteral("DATUMS"),
+                                 first.toString(QStringLiteral("dd.MM.yyyy")))
+                  + QStringLiteral(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+                  + columns.text(QStringLiteral("PERIODS"), periodText(first, last))
+                  + QStringLiteral(", ")
+                  + columns.text(QStringLiteral("PERIODS_VARDI"),
+                                 periodInWords(first, last, t.englishWords()))
+                  + QStringLiteral(", ") + contractColumns(t.englishContract())
                   + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
-                  + sqlLiteral(HoursText(t.hours)) + QStringLiteral(" KOPA_STUNDAS, ")
-                  + sqlLiteral(quotedAmount(services))
-                  + QStringLiteral(" PAKALPOJUMISUMMA, '' IZDEVUMISUMMA, ")
-                  + sqlLiteral(quotedAmount(net)) + QStringLiteral(" BEZPVNSUMMA, ")
-                  + sqlLiteral(quotedAmount(vat)) + QStringLiteral(" PVNKOPSUMMA, ")
-                  + sqlLiteral(quotedAmount(RoundHalfAway(2, net + vat - advance)))
-                  + QStringLiteral(" KOPSUMMA, ");
+                  + columns.text(QStringLiteral("KOPA_STUNDAS"), HoursText(t.hours))
+                  + QStringLiteral(", ")
+                  + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), quotedAmount(services))
+                  + QStringLiteral(", '' IZDEVUMISUMMA, ")
+                  + columns.text(QStringLiteral("BEZPVNSUMMA"), quotedAmount(net))
+                  + QStringLiteral(", ")
+                  + columns.text(QStringLiteral("PVNKOPSUMMA"), quotedAmount(vat))
+                  + QStringLiteral(", ")
+                  + columns.text(QStringLiteral("KOPSUMMA"),
+                                 quotedAmount(RoundHalfAway(2, net + vat - advance)))
+                  + QStringLiteral(", ");
     if (t.discount != 0)
-        sql += discountColumns(draftDiscountPercent(session, client, caseKey, conditions),
-                               t.discount)
-               + QStringLiteral(" ATLAIDESUMMA, ");
+        sql += columns.text(QStringLiteral("ATLAIDE_TXT"),
+                            discountText(draftDiscountPercent(session, client, caseKey, conditions)))
+               + QStringLiteral(", ")
+               + columns.amount(QStringLiteral("ATLAIDESUMMA"), -t.discount)
+               + QStringLiteral(", ");
     else
         sql += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA, ");
     if (advance != 0)
-        sql += QStringLiteral(" 'Avanss/Retainer' AVANSS_TXT, ") + bareAmount(advance)
-               + QStringLiteral(" AVANSSSUMMA");
+        sql += QStringLiteral(" 'Avanss/Retainer' AVANSS_TXT, ")
+               + columns.amount(QStringLiteral("AVANSSSUMMA"), advance);
     else
         sql += QStringLiteral(" '' AVANSS_TXT, 0.00 AVANSSSUMMA");
     sql += draftFrom(DraftServiceKind, client, caseKey) + conditions.sql
            + QStringLiteral(" GROUP BY N_KLIENTS.GNOS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "N_KLIENTS.JURIDADRESE, N_LIGUMS.GNOS, N_LIETA.GNOS, N_LIETA.NUMURS, "
                             "N_LIGUMS.GNOS_EN, N_AGENTS.INOS");
-    return sql;
+    return {sql, columns.values(conditions.values)};
 }
 
 int MakeInvoiceDraftReport(TMainFormDati &session,
@@ -102,9 +112,10 @@ int MakeInvoiceDraftReport(TMainFormDati &session,
     const core::DesignerHostCalls host = core::designerHostCalls();
     int shown = 0;
     for (const DraftCase &row : draftCases(session, client, conditions)) {
-        const QString sql = invoiceDraftReportSql(session, row.client, row.caseKey, conditions);
+        const documents::TemplateQuery query
+                = invoiceDraftReportQuery(session, row.client, row.caseKey, conditions);
         host.CreateDesignerHost();
-        host.LoadDesignerData(sql, conditions.values);
+        host.LoadDesignerData(query.sql, query.params);
         if (host.PreviewReportFile(layout))
             ++shown;
     }

@@ -204,12 +204,6 @@ void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &
     }
 }
 
-QString discountColumns(double percent, double discount)
-{
-    return sqlLiteral(discountText(percent)) + QStringLiteral(" ATLAIDE_TXT, ")
-           + bareAmount(-money(discount));
-}
-
 std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
 {
     return {conditions.values.value(QStringLiteral("DATUMS_NO")).toDate(),

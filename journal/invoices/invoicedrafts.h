@@ -55,8 +55,6 @@ void draftServiceAmounts(const DraftServiceTotals &totals,
                          double &services,
                          double &net,
                          double &vat);
-// " 'Atlaide/Discount 10%' ATLAIDE_TXT, 50.00": the label and the discount as a positive amount.
-QString discountColumns(double percent, double discount);
 // The ATLAIDE of the case's first service entry with a discount, by key; 0 when none.
 double draftDiscountPercent(TMainFormDati &session,
                             int client,

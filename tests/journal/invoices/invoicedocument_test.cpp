@@ -288,7 +288,6 @@ TEST(InvoiceDocument, AmountTexts)
     // Quoted amounts are read by people: the system's decimal separator.
     EXPECT_EQ(journal::quotedAmount(1234.5),
               QStringLiteral("1234") + QLocale::system().decimalPoint() + QStringLiteral("50"));
-    EXPECT_EQ(journal::sqlLiteral("O'Brien"), "'O''Brien'");
 }
 
 TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)

@@ -85,7 +85,9 @@ TEST(InvoiceDraftReport, OneRowPerEmployeeWithDiscountAndAdvanceSideBySide)
     f.tran().commitRetaining();
     CreateDesignerHost();
     const journal::SelectionConditions c = f.selection();
-    LoadDesignerData(journal::invoiceDraftReportSql(f.session, f.client, f.caseKey, c), c.values);
+    const documents::TemplateQuery q
+            = journal::invoiceDraftReportQuery(f.session, f.client, f.caseKey, c);
+    LoadDesignerData(q.sql, q.params);
     const report::DataTable &t = DizainerisF->host->DizainierisDataSet;
     ASSERT_EQ(t.rowCount(), 3) << f.dialogs.messages().join(" / ").toStdString();
     QStringList initials;
