@@ -340,14 +340,10 @@ void JournalController::RefreshJournal(int isn, bool move)
     UpdateJournalButtons();
     if (isn == 0 || found || !move)
         return;
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT DATUMS, ISN FROM O_ZURNALS WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    if (q.eof() || q.field(QStringLiteral("ISN")).asInt() <= 0)
+    const auto date = core::recordDate(m_session, core::DatedRecord::JournalEntry, isn);
+    if (!date)
         return;
-    const QDate day = q.field(QStringLiteral("DATUMS")).asDate();
-    q.close();
+    const QDate day = *date;
     platform::dialogs().message(
             QStringLiteral("Esošais filtrs tiek pārlikts uz darbības datumu !!!"));
     filtrs()->setPeriod(day, day);

@@ -709,16 +709,10 @@ void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
         m_grid->setUpdatesEnabled(true);
     }
     if (!found && isn != 0 && move) {
-        fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                    QStringLiteral("SELECT DATUMS, ISN FROM O_PAVOUT_HD WHERE ISN=:ISN"));
-        q.setParam(QStringLiteral("ISN"), isn);
-        q.open();
-        if (!q.eof()) {
-            const QDate date = q.field(0).asDate();
-            q.close();
+        if (const auto date = core::recordDate(m_session, core::DatedRecord::Invoice, isn)) {
             platform::dialogs().message(
                     QStringLiteral("Esošais filtrs tiek pārlikts uz pavadzīmes datumu !!!"));
-            m_filtrs->moveToDate(date);
+            m_filtrs->moveToDate(*date);
             m_filling = false;
             RefreshInvoiceList(isn, false);
             return;

@@ -1,5 +1,6 @@
 #include "payments/received/apmaksedit.h"
 
+#include "core/procs/lookups.h"
 #include "core/procs/rounding.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
@@ -566,14 +567,10 @@ void To_apmaksEdit::RefreshPaymentList(int isn, bool move)
     UpdatePaymentButtons();
     if (isn <= 0 || found || !move)
         return;
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT DATUMS, ISN FROM O_APMAKS_HD WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    if (q.eof())
+    const auto date = core::recordDate(m_session, core::DatedRecord::Payment, isn);
+    if (!date)
         return;
-    const QDate day = q.field(QStringLiteral("DATUMS")).asDate();
-    q.close();
+    const QDate day = *date;
     platform::dialogs().message(
             QStringLiteral("Esošais filtrs tiek pārlikts uz apmaksas datumu !!!"));
     m_filtrs->moveToDay(day);
