@@ -233,17 +233,6 @@ void OperationLog::write(const QString &action,
 
 } // namespace core
 
-void LogOperation(const QString &action,
-                  const QString &number,
-                  const QString &table,
-                  const fb::DataSet *dataset,
-                  const QString &note,
-                  int key,
-                  const QDateTime &date)
-{
-    core::writeRecord(MainFormDati, false, action, number, table, dataset, note, key, date);
-}
-
 void LogOperation(TMainFormDati &session,
                   const QString &action,
                   const QString &number,
@@ -254,17 +243,6 @@ void LogOperation(TMainFormDati &session,
                   const QDateTime &date)
 {
     core::writeRecord(&session, false, action, number, table, dataset, note, key, date);
-}
-
-void LogIBOperation(const QString &action,
-                    const QString &number,
-                    const QString &table,
-                    const fb::DataSet *dataset,
-                    const QString &note,
-                    int key,
-                    const QDateTime &date)
-{
-    core::writeRecord(MainFormDati, true, action, number, table, dataset, note, key, date);
 }
 
 void LogIBOperation(TMainFormDati &session,

@@ -20,22 +20,6 @@ class TMainFormDati;
 //
 // LogOperation keeps 15 characters of the number and lists changes only when a dataset is given;
 // LogIBOperation keeps 20 and is used with the edited dataset of an editor.
-void LogOperation(const QString &action,
-                  const QString &number,
-                  const QString &table,
-                  const fb::DataSet *dataset,
-                  const QString &note,
-                  int key,
-                  const QDateTime &date);
-void LogIBOperation(const QString &action,
-                    const QString &number,
-                    const QString &table,
-                    const fb::DataSet *dataset,
-                    const QString &note,
-                    int key,
-                    const QDateTime &date);
-
-// The same for a given session (the global one above).
 void LogOperation(TMainFormDati &session,
                   const QString &action,
                   const QString &number,

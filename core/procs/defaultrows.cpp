@@ -45,11 +45,6 @@ QString insertTail(const QString &table)
 
 } // namespace
 
-void EnsureDefaultRow(const QString &table)
-{
-    EnsureDefaultRow(core::sessionOf(), table);
-}
-
 void EnsureDefaultRow(TMainFormDati &session, const QString &table)
 {
     const QString name = table.toUpper();
@@ -94,11 +89,6 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table)
         renumber.exec();
     }
     unit.commit(false);
-}
-
-void EnsureDefaultRows()
-{
-    EnsureDefaultRows(core::sessionOf());
 }
 
 void EnsureDefaultRows(TMainFormDati &session)

@@ -9,11 +9,8 @@ class TMainFormDati;
 // session's shared transaction, without a commit. A failed insert is shown with the database's
 // message; any other database error reaches the caller. Only the eleven reference tables are
 // accepted; another name throws fb::DbError.
-void EnsureDefaultRow(const QString &table);
-// EnsureDefaultRow for every reference table, each after the tables its placeholder refers to.
-void EnsureDefaultRows();
-// The same in a given session (the global one above).
 void EnsureDefaultRow(TMainFormDati &session, const QString &table);
+// EnsureDefaultRow for every reference table, each after the tables its placeholder refers to.
 void EnsureDefaultRows(TMainFormDati &session);
 
 namespace core {

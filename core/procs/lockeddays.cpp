@@ -1,14 +1,10 @@
 #include "core/procs/lockeddays.h"
 
 #include "core/procs/logging.h"
+#include "core/procs/settingsstore.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
-
-bool IsDayOpen(const QDate &date)
-{
-    return IsDayOpen(core::sessionOf(), date);
-}
 
 bool IsDayOpen(TMainFormDati &session, const QDate &date)
 {
@@ -23,25 +19,11 @@ bool IsDayOpen(TMainFormDati &session, const QDate &date)
              && q.field(QStringLiteral("FLAG")).asString() == QLatin1String("T"));
 }
 
-bool IsDayOpen(const QDateTime &date)
-{
-    return IsDayOpen(date.date());
-}
-
-void LockOldDays(const QDate &today)
-{
-    if (TMainFormDati *session = MainFormDati)
-        LockOldDays(*session, today);
-}
-
 void LockOldDays(TMainFormDati &session, const QDate &today)
 {
     try {
         fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
-        fb::Query setting(tran, QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
-        setting.open();
-        const int days = setting.eof() ? 0 : setting.field(QStringLiteral("BLOKDIENAS")).asInt();
-        setting.close();
+        const int days = core::SettingsStore(tran).blockDays();
         if (days <= 0)
             return;
         const QDate firstKept = today.addDays(1 - qint64(days));

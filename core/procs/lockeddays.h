@@ -5,14 +5,11 @@
 
 class TMainFormDati;
 
-// False when O_DIENAS marks the day as locked ("T"), true otherwise (no row, "F" or NULL). Only
-// the date counts: a time of day gets the answer of its date. A database error reaches the caller.
-bool IsDayOpen(const QDate &date);
-bool IsDayOpen(const QDateTime &date);
+// False when O_DIENAS marks the day as locked ("T"), true otherwise (no row, "F" or NULL). A
+// database error reaches the caller.
 bool IsDayOpen(TMainFormDati &session, const QDate &date);
 
 // The lock at start: with N_ISI.BLOKDIENAS = N above 0, every stored day before today - N + 1 is
 // locked and committed; the last N days keep their flags. Rows are only updated, never added. Any
 // failure is ignored so that the start goes on.
-void LockOldDays(const QDate &today = QDate::currentDate());
 void LockOldDays(TMainFormDati &session, const QDate &today = QDate::currentDate());

@@ -3,7 +3,8 @@
 #include <QLoggingCategory>
 
 // The failures the program passes by on purpose (an audit record, a look-up, a day row, a
-// placeholder row, a log-on record) leave a line here instead of a message box. Switch them on
+// placeholder row, a log-on record, a rollback at clean-up) leave a line here instead of a
+// message box. Switch them on
 // with QT_LOGGING_RULES="corvantis.*=true"; warnings show by default.
 Q_DECLARE_LOGGING_CATEGORY(lcAudit)
 Q_DECLARE_LOGGING_CATEGORY(lcLookups)
@@ -11,3 +12,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcDays)
 Q_DECLARE_LOGGING_CATEGORY(lcDefaultRows)
 Q_DECLARE_LOGGING_CATEGORY(lcSession)
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+Q_DECLARE_LOGGING_CATEGORY(lcArchive)
+Q_DECLARE_LOGGING_CATEGORY(lcPurge)
+Q_DECLARE_LOGGING_CATEGORY(lcTemplates)

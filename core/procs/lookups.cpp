@@ -2,6 +2,7 @@
 
 #include "core/procs/dates.h"
 #include "core/procs/logging.h"
+#include "core/procs/settingsstore.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
@@ -26,11 +27,6 @@ void openLookup(fb::Query &q, const QString &table, int key, const QString &colu
 
 } // namespace
 
-QString LookupText(const QString &table, int key, const QString &column)
-{
-    return MainFormDati ? LookupText(*MainFormDati, table, key, column) : QString();
-}
-
 QString LookupText(TMainFormDati &session, const QString &table, int key, const QString &column)
 {
     try {
@@ -42,11 +38,6 @@ QString LookupText(TMainFormDati &session, const QString &table, int key, const 
                              << "failed:" << platform::errorMessage(error);
         return QString();
     }
-}
-
-double LookupNumber(const QString &table, int key, const QString &column)
-{
-    return MainFormDati ? LookupNumber(*MainFormDati, table, key, column) : 0;
 }
 
 double LookupNumber(TMainFormDati &session, const QString &table, int key, const QString &column)
@@ -79,11 +70,6 @@ double LookupNumber(TMainFormDati &session, const QString &table, int key, const
     }
 }
 
-bool ClientCodeTaken(int clientKey, const QString &code)
-{
-    return ClientCodeTaken(core::sessionOf(), clientKey, code);
-}
-
 bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
 {
     if (code.isEmpty())
@@ -97,22 +83,10 @@ bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
     return !q.eof() && q.field(QStringLiteral("ISN")).asInt() > 0;
 }
 
-QString NextContractNumber(const QDate &today)
-{
-    return NextContractNumber(core::sessionOf(), today);
-}
-
 QString NextContractNumber(TMainFormDati &session, const QDate &today)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
-    fb::Query prefixQuery(tran, QStringLiteral("SELECT KL_LIGUMA_NR_PREFIX FROM N_ISI"));
-    prefixQuery.open();
-    const QString base
-            = (prefixQuery.eof()
-                       ? QString()
-                       : prefixQuery.field(QStringLiteral("KL_LIGUMA_NR_PREFIX")).asString())
-              + DateToSlashText(today);
-    prefixQuery.close();
+    const QString base = core::SettingsStore(tran).contractPrefix() + DateToSlashText(today);
     fb::Query taken(tran, QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS"));
     for (int counter = 0;; ++counter) {
         const QString candidate
@@ -125,3 +99,31 @@ QString NextContractNumber(TMainFormDati &session, const QDate &today)
             return candidate;
     }
 }
+
+namespace core {
+
+std::optional<QDate> recordDate(TMainFormDati &session, DatedRecord record, int key)
+{
+    if (key <= 0)
+        return std::nullopt;
+    QString sql;
+    switch (record) {
+    case DatedRecord::JournalEntry:
+        sql = QStringLiteral("SELECT DATUMS FROM O_ZURNALS WHERE ISN=:ISN");
+        break;
+    case DatedRecord::Invoice:
+        sql = QStringLiteral("SELECT DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN");
+        break;
+    case DatedRecord::Payment:
+        sql = QStringLiteral("SELECT DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN");
+        break;
+    }
+    fb::Query q(session.CORVANTIS_DB_TRAN, sql);
+    q.setParam(QStringLiteral("ISN"), key);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.field(0).asDate();
+}
+
+} // namespace core

@@ -53,9 +53,4 @@ TMainFormDati &sessionOf()
     return *MainFormDati;
 }
 
-fb::Transaction &sessionTransaction()
-{
-    return sessionOf().CORVANTIS_DB_TRAN;
-}
-
 } // namespace core

@@ -21,8 +21,6 @@ QString schemaTable(fb::Transaction &transaction, const QString &name);
 // of schemaTable().
 QString schemaColumn(fb::Transaction &transaction, const QString &table, const QString &column);
 
-// The shared transaction of the session; throws fb::DbError when there is no session.
-fb::Transaction &sessionTransaction();
 // The session itself; throws fb::DbError when there is none.
 TMainFormDati &sessionOf();
 

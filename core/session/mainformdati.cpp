@@ -1,5 +1,7 @@
 #include "core/session/mainformdati.h"
 
+#include "core/procs/settingsstore.h"
+
 TMainFormDati *MainFormDati = nullptr;
 
 TMainFormDati::TMainFormDati()
@@ -15,22 +17,9 @@ TMainFormDati::~TMainFormDati()
 
 void TMainFormDati::LoadSystemSettings()
 {
-    const QString select
-            = QStringLiteral("SELECT ISN, ORGNOS, REG_NR, FORMATS_QR2_DOC, ISATLAIDE FROM N_ISI");
-    fb::Query q(CORVANTIS_DB_TRAN, select);
-    q.open();
-    if (q.field("ISN").asInt() == 0) {
-        q.close();
-        fb::Query ins(CORVANTIS_DB_TRAN,
-                      QStringLiteral("INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
-                                     " :REG_NR)"));
-        ins.exec({{"ORGNOS", QStringLiteral("OSTRELM")}, {"REG_NR", QStringLiteral("OSTRELM")}});
-        if (CORVANTIS_DB_TRAN.active())
-            CORVANTIS_DB_TRAN.commitRetaining();
-        q.open();
-    }
-    OrganisationName = q.field("ORGNOS").asString();
-    OrganisationRegNo = q.field("REG_NR").asString();
-    InvoiceDocFormat = q.field("FORMATS_QR2_DOC").asInt();
-    DiscountServiceIsn = q.field("ISATLAIDE").asInt();
+    const core::OfficeSettings office = core::SettingsStore(CORVANTIS_DB_TRAN).office();
+    OrganisationName = office.name;
+    OrganisationRegNo = office.regNo;
+    InvoiceDocFormat = office.invoiceDocFormat;
+    DiscountServiceIsn = office.discountService;
 }

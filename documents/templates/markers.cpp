@@ -1,5 +1,6 @@
 #include "documents/templates/markers.h"
 
+#include "core/procs/logging.h"
 #include "documents/words.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -234,8 +235,9 @@ QString sumOf(const FetchedRows *rows, const QString &name)
         for (int r = 0; r < rows->recordCount(); ++r) {
             try {
                 total += readNumber(rows->text(r, field));
-            } catch (const platform::Error &) {
+            } catch (const platform::Error &error) {
                 // a value that is no number adds nothing
+                qCDebug(lcTemplates) << "sum of" << name << "passes by:" << error.message();
             }
         }
     }

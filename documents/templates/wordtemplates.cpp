@@ -1,5 +1,6 @@
 #include "documents/templates/wordtemplates.h"
 
+#include "core/procs/logging.h"
 #include "documents/templates/folders.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
@@ -79,8 +80,9 @@ public:
                 m_tran.rollback();
             if (m_db.connected())
                 m_db.disconnect();
-        } catch (const platform::Error &) {
+        } catch (const platform::Error &error) {
             // the rows are fetched; nothing is lost when the close fails
+            qCInfo(lcTemplates) << "template connection not closed:" << error.message();
         }
     }
 
@@ -290,7 +292,10 @@ void TemplateEngine::walkParagraphs(word::Document &document)
         if (open >= 0 && close < 0 && lastParagraph > i) {
             try {
                 block = paragraphs.at(i).through(paragraphs.at(lastParagraph));
-            } catch (const platform::Error &) {
+            } catch (const platform::Error &error) {
+                // the block shrinks to its first paragraph
+                qCInfo(lcTemplates) << "paragraphs" << i << "to" << lastParagraph
+                                    << "not joined:" << error.message();
                 lastParagraph = i;
             }
         }
@@ -444,7 +449,8 @@ void TemplateEngine::ProcessHeadersFooters(word::Document &document)
                 ReplaceInRange(m_context, range);
             }
         }
-    } catch (const platform::Error &) {
+    } catch (const platform::Error &error) {
+        qCWarning(lcTemplates) << "headers and footers not filled:" << error.message();
     }
 }
 

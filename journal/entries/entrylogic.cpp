@@ -92,17 +92,6 @@ int defaultService(TMainFormDati &session)
     return q.eof() ? 0 : q.field(0).asInt();
 }
 
-std::optional<QDate> entryDay(TMainFormDati &session, int isn)
-{
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT DATUMS, ISN FROM O_ZURNALS WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    if (q.eof() || q.field(QStringLiteral("ISN")).asInt() <= 0)
-        return std::nullopt;
-    return q.field(QStringLiteral("DATUMS")).asDate();
-}
-
 static bool belongsTo(TMainFormDati &session, const char *table, int key, int client)
 {
     if (key == 1)

@@ -60,8 +60,6 @@ QStringList clientItems(TMainFormDati &session);
 
 // The service a new entry starts with (DEF_PRECE "T"), 0 when none is marked.
 int defaultService(TMainFormDati &session);
-// The day of entry `isn`; none when there is no such entry.
-std::optional<QDate> entryDay(TMainFormDati &session, int isn);
 
 // Writes the appended or edited entry of `data` and its audit record ("J" new, "L" edited,
 // number the client's name) as one change unit, then commits retaining. Returns the entry's key.

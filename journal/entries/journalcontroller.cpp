@@ -317,7 +317,8 @@ void JournalController::RefreshJournal(int isn, bool move)
     UpdateJournalButtons();
     if (isn == 0 || found || !move)
         return;
-    const std::optional<QDate> day = journal::entryDay(m_session, isn);
+    const std::optional<QDate> day
+            = core::recordDate(m_session, core::DatedRecord::JournalEntry, isn);
     if (!day)
         return;
     platform::dialogs().message(

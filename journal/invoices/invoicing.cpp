@@ -98,6 +98,7 @@ std::vector<Entry> readEntries(fb::Query &q, int client, const SelectionConditio
 InvoiceMaker::InvoiceMaker(TMainFormDati &session)
     : m_session(session)
     , m_audit(session)
+    , m_settings(session.CORVANTIS_DB_TRAN)
 {}
 
 InvoiceMaker::~InvoiceMaker() = default;
@@ -149,24 +150,9 @@ int InvoiceMaker::write(int client,
 
     // The counter first, locked: a run elsewhere waits for nothing and fails here, and once we
     // hold it the entries another run marked are committed and so left out below.
-    QString prefix;
-    int counter = 0;
-    {
-        if (!m_lock)
-            m_lock = std::make_unique<fb::Query>(
-                    tran,
-                    QStringLiteral("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
-        fb::Query &lock = *m_lock;
-        lock.open();
-        if (lock.eof()) {
-            fb::Query(tran, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)")).exec();
-            lock.close();
-            lock.open();
-        }
-        prefix = lock.field(0).asString();
-        counter = lock.field(1).asInt();
-        lock.close();
-    }
+    const core::InvoiceCounter locked = m_settings.lockInvoiceCounter();
+    const QString prefix = locked.prefix;
+    int counter = locked.next;
     if (counter <= 0)
         counter = 1;
 
@@ -193,8 +179,6 @@ int InvoiceMaker::write(int client,
                 tran,
                 QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT = "
                                ":ISPAVOUTDT WHERE O_ZURNALS.ISN=:ISN"));
-        m_counter = std::make_unique<fb::Query>(
-                tran, QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=:PAVNR_COUNTER"));
     }
 
     const QDateTime day(today(), QTime(0, 0));
@@ -250,8 +234,7 @@ int InvoiceMaker::write(int client,
             m_mark->exec();
         }
     }
-    m_counter->setParam(QStringLiteral("PAVNR_COUNTER"), counter);
-    m_counter->exec();
+    m_settings.setInvoiceCounter(counter);
     unit.commit(false);
     return made;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/audit.h"
+#include "core/procs/settingsstore.h"
 #include "journal/entries/journalrules.h"
 
 #include <QDate>
@@ -48,7 +49,8 @@ private:
     TMainFormDati &m_session;
     QDate m_today;
     core::OperationLog m_audit;
-    std::unique_ptr<fb::Query> m_lock, m_entries, m_header, m_line, m_mark, m_counter;
+    core::SettingsStore m_settings;
+    std::unique_ptr<fb::Query> m_entries, m_header, m_line, m_mark;
 };
 
 // The text shown when a client has no entry to invoice.

@@ -739,11 +739,10 @@ void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
         m_grid->setUpdatesEnabled(true);
     }
     if (!found && isn != 0 && move) {
-        if (const auto head = journal::invoiceHead(m_session, isn)) {
-            const QDate date = head->date.date();
+        if (const auto date = core::recordDate(m_session, core::DatedRecord::Invoice, isn)) {
             platform::dialogs().message(
                     QStringLiteral("Esošais filtrs tiek pārlikts uz pavadzīmes datumu !!!"));
-            m_filtrs->moveToDate(date);
+            m_filtrs->moveToDate(*date);
             m_filling = false;
             RefreshInvoiceList(isn, false);
             return;

@@ -1,5 +1,6 @@
 #include "payments/received/apmaksedit.h"
 
+#include "core/procs/lookups.h"
 #include "core/procs/rounding.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
@@ -565,7 +566,8 @@ void To_apmaksEdit::RefreshPaymentList(int isn, bool move)
     UpdatePaymentButtons();
     if (isn <= 0 || found || !move)
         return;
-    const std::optional<QDate> day = payments::paymentDate(m_session.CORVANTIS_DB_TRAN, isn);
+    const std::optional<QDate> day
+            = core::recordDate(m_session, core::DatedRecord::Payment, isn);
     if (!day)
         return;
     platform::dialogs().message(

@@ -36,14 +36,4 @@ InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice)
     return s;
 }
 
-std::optional<QDate> paymentDate(fb::Transaction &tran, int isn)
-{
-    fb::Query q(tran, QStringLiteral("SELECT DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN"));
-    q.setParam(QStringLiteral("ISN"), isn);
-    q.open();
-    if (q.eof())
-        return std::nullopt;
-    return q.field(0).asDate();
-}
-
 } // namespace payments

@@ -28,7 +28,5 @@ struct InvoiceToPay
 };
 InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice);
 
-// The date of payment `isn`; nothing when there is no such payment.
-std::optional<QDate> paymentDate(fb::Transaction &tran, int isn);
 
 } // namespace payments

@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -262,8 +263,9 @@ Database::~Database()
     }
     try {
         disconnect();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Nothing more can be done at destruction.
+        qCWarning(detail::lcFb) << "disconnect at destruction failed:" << e.message();
     }
 }
 
@@ -408,7 +410,8 @@ Transaction::~Transaction()
     }
     try {
         detach();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(detail::lcFb) << "transaction not ended at destruction:" << e.message();
     }
     if (m_db)
         m_db->unregisterTransaction(this);
@@ -538,7 +541,8 @@ void Transaction::abandonWork() noexcept
     }
     try {
         detach();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(detail::lcFb) << "transaction not ended after a failed rollback:" << e.message();
     }
 }
 
@@ -584,7 +588,8 @@ void Transaction::executeImmediate(const QString &sql)
 ChangeUnit::ChangeUnit(Transaction &transaction)
     : m_transaction(transaction)
 {
-    static int counter = 0;
+    // Savepoint names stay unique when units open on several threads at once.
+    static std::atomic<unsigned> counter{0};
     m_name = QStringLiteral("CU_%1").arg(++counter);
     m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
     ++m_transaction.m_openUnits;
@@ -725,7 +730,8 @@ Query::~Query()
 {
     try {
         releaseStatement();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(detail::lcFb) << "statement not freed at destruction:" << e.message();
     }
     if (m_transaction) {
         auto &qs = m_transaction->m_queries;
@@ -768,6 +774,7 @@ void Query::releaseStatement()
             m_statement->free(&st);
     } catch (const FbException &) {
         // A statement of a lost connection: the server's handle is gone, the client's is not.
+        qCInfo(detail::lcFb, "statement of a lost connection released");
         m_statement->release();
     }
     m_inMeta = nullptr;
@@ -864,6 +871,8 @@ void writeBlob(IAttachment *attachment,
             blob->cancel(&cancel);
             blob.release();
         } catch (const FbException &) {
+            // The write's own error follows.
+            qCWarning(detail::lcFb, "cancelling a failed blob write failed");
         }
         throw;
     }
@@ -1103,6 +1112,7 @@ void Query::close()
             Status st;
             rs->close(&st);
         } catch (const FbException &) {
+            qCInfo(detail::lcFb, "cursor of a lost connection released");
             rs->release();
         }
     }

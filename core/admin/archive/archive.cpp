@@ -1,6 +1,7 @@
 #include "core/admin/archive/archive.h"
 
 #include "core/admin/archive/gbak.h"
+#include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
@@ -161,7 +162,8 @@ bool ArchiveMaker::backUpAndPack(const ArchiveSettings &settings)
     try {
         platform::ZipSingleFile(
                 archivePath(settings), copy, settings.name + QStringLiteral(".cpy"));
-    } catch (const platform::Error &) {
+    } catch (const platform::Error &error) {
+        qCWarning(lcArchive) << "archive not written:" << error.message();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "core/admin/merge/recordmerge.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -86,8 +87,7 @@ int discountService(TMainFormDati &session)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran, QStringLiteral("SELECT ISATLAIDE FROM N_ISI"));
-    return q.scalar().toInt();
+    return core::SettingsStore(tran).discountService();
 }
 
 void merge(TMainFormDati &session, core::MergeKind kind, int source, int target, bool deleteSource)

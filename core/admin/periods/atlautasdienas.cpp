@@ -96,12 +96,12 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    const QList<int> years = PeriodLocking::years(today);
+    const QList<int> years = core::PeriodLocking::years(today);
     for (int y : years)
         Gadi->addItem(QString::number(y));
     const qsizetype current = years.indexOf(today.year());
     Gadi->setCurrentRow(current >= 0 ? int(current) : 0);
-    for (const QString &name : PeriodLocking::monthNames()) {
+    for (const QString &name : core::PeriodLocking::monthNames()) {
         auto *item = new QListWidgetItem(name, Menesi);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -111,8 +111,8 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
 
     core::guarded([this] {
         m_logic.ensureYearRows(selectedYear());
-        fillDays();
-        refreshMonths();
+        FillDayList();
+        RefreshMonthChecks();
     });
 
     connect(Gadi, &QListWidget::currentRowChanged, this, &TAtlautasDienas::GadiClick);
@@ -135,11 +135,11 @@ int TAtlautasDienas::selectedMonth() const
     return Menesi->currentRow() + 1;
 }
 
-void TAtlautasDienas::fillDays(int keepRow)
+void TAtlautasDienas::FillDayList(int keepRow)
 {
     const QSignalBlocker blocker(Dienas);
     Dienas->clear();
-    for (const PeriodLocking::Day &day : m_logic.FillDayList(selectedYear(), selectedMonth())) {
+    for (const core::PeriodLocking::Day &day : m_logic.dayList(selectedYear(), selectedMonth())) {
         auto *item = new QListWidgetItem(QString::number(day.day), Dienas);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(day.locked ? Qt::Checked : Qt::Unchecked);
@@ -148,9 +148,9 @@ void TAtlautasDienas::fillDays(int keepRow)
         Dienas->setCurrentRow(qBound(0, keepRow, Dienas->count() - 1));
 }
 
-void TAtlautasDienas::refreshMonths()
+void TAtlautasDienas::RefreshMonthChecks()
 {
-    const std::array<bool, 12> marks = m_logic.RefreshMonthChecks(selectedYear());
+    const std::array<bool, 12> marks = m_logic.monthChecks(selectedYear());
     const QSignalBlocker blocker(Menesi);
     for (int m = 0; m < 12 && m < Menesi->count(); ++m)
         Menesi->item(m)->setCheckState(marks[size_t(m)] ? Qt::Checked : Qt::Unchecked);
@@ -160,14 +160,14 @@ void TAtlautasDienas::GadiClick()
 {
     core::guarded([this] {
         m_logic.ensureYearRows(selectedYear());
-        fillDays();
-        refreshMonths();
+        FillDayList();
+        RefreshMonthChecks();
     });
 }
 
 void TAtlautasDienas::MenesiClick()
 {
-    core::guarded([this] { fillDays(); });
+    core::guarded([this] { FillDayList(); });
 }
 
 void TAtlautasDienas::MenesiClickCheck(QListWidgetItem *item)
@@ -185,8 +185,8 @@ void TAtlautasDienas::MenesiClickCheck(QListWidgetItem *item)
     });
     // The lists show what is stored, also after a day that could not be changed.
     core::guarded([this] {
-        fillDays();
-        refreshMonths();
+        FillDayList();
+        RefreshMonthChecks();
     });
 }
 
@@ -196,17 +196,22 @@ void TAtlautasDienas::DienasClickCheck(QListWidgetItem *item)
     if (row < 0)
         return;
     const bool locked = item->checkState() == Qt::Checked;
-    m_logic.SetDayFlag(selectedYear(), selectedMonth(), row, locked);
+    SetDayFlag(row, locked);
     core::guarded([this, row] {
-        fillDays(row);
-        refreshMonths();
+        FillDayList(row);
+        RefreshMonthChecks();
     });
 }
 
-void TAtlautasDienas::readBlockDays()
+void TAtlautasDienas::SetDayFlag(int dayIndex, bool locked)
+{
+    m_logic.setDayFlag(selectedYear(), selectedMonth(), dayIndex, locked);
+}
+
+void TAtlautasDienas::showBlockDays()
 {
     core::guarded([this] {
-        shDienas->setText(QString::number(m_logic.readBlockDays()));
+        shDienas->setText(QString::number(m_logic.blockDays()));
         shDienas->setModified(false);
     });
 }
@@ -216,7 +221,7 @@ void TAtlautasDienas::activated()
     // At each showing and each return to the window the stored number is shown again, unless
     // the user is typing one.
     if (!shDienas->isModified())
-        readBlockDays();
+        showBlockDays();
 }
 
 void TAtlautasDienas::showEvent(QShowEvent *e)
@@ -230,7 +235,7 @@ void TAtlautasDienas::showEvent(QShowEvent *e)
 
 void TAtlautasDienas::closeEvent(QCloseEvent *e)
 {
-    core::guarded([this] { m_logic.writeBlockDays(shDienas->text()); });
+    core::guarded([this] { m_logic.storeBlockDays(shDienas->text()); });
     shDienas->setModified(false);
     e->accept();
 }

@@ -35,11 +35,12 @@ private Q_SLOTS:
     void DienasClickCheck(QListWidgetItem *item);
 
 private:
-    void fillDays(int keepRow = 0);
-    void refreshMonths();
-    void readBlockDays();
+    void FillDayList(int keepRow = 0);
+    void SetDayFlag(int dayIndex, bool locked);
+    void RefreshMonthChecks();
+    void showBlockDays();
 
-    PeriodLocking m_logic;
+    core::PeriodLocking m_logic;
     QListWidget *Gadi = nullptr;
     QListWidget *Menesi = nullptr;
     QListWidget *Dienas = nullptr;

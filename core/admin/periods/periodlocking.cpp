@@ -3,6 +3,7 @@
 #include "core/procs/audit.h"
 #include "core/procs/dates.h"
 #include "core/procs/logging.h"
+#include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
@@ -71,6 +72,8 @@ bool insertMissingDays(fb::Transaction &tran,
 
 } // namespace
 
+namespace core {
+
 fb::Transaction &PeriodLocking::transaction()
 {
     return m_session.CORVANTIS_DB_TRAN;
@@ -104,7 +107,7 @@ void PeriodLocking::ensureYearRows(int year)
         commitIfActive(tran);
 }
 
-QList<PeriodLocking::Day> PeriodLocking::FillDayList(int year, int month)
+QList<PeriodLocking::Day> PeriodLocking::dayList(int year, int month)
 {
     fb::Transaction &tran = transaction();
     const QDate from(year, month, 1);
@@ -120,7 +123,7 @@ QList<PeriodLocking::Day> PeriodLocking::FillDayList(int year, int month)
     return days;
 }
 
-bool PeriodLocking::SetDayFlag(int year, int month, int dayIndex, bool locked)
+bool PeriodLocking::setDayFlag(int year, int month, int dayIndex, bool locked)
 {
     const QDate day(year, month, dayIndex + 1);
     if (!day.isValid())
@@ -155,12 +158,12 @@ bool PeriodLocking::SetDayFlag(int year, int month, int dayIndex, bool locked)
 
 void PeriodLocking::setMonthFlag(int year, int month, bool locked)
 {
-    FillDayList(year, month);
+    dayList(year, month);
     for (int index = 0; index <= 30; ++index)
-        SetDayFlag(year, month, index, locked);
+        setDayFlag(year, month, index, locked);
 }
 
-std::array<bool, 12> PeriodLocking::RefreshMonthChecks(int year)
+std::array<bool, 12> PeriodLocking::monthChecks(int year)
 {
     std::array<bool, 12> marks{};
     fb::Transaction &tran = transaction();
@@ -180,19 +183,16 @@ std::array<bool, 12> PeriodLocking::RefreshMonthChecks(int year)
     return marks;
 }
 
-int PeriodLocking::readBlockDays()
+int PeriodLocking::blockDays()
 {
-    fb::Query q(transaction(), QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
-    q.open();
-    return q.eof() ? 0 : q.field(QStringLiteral("BLOKDIENAS")).asInt();
+    return SettingsStore(transaction()).blockDays();
 }
 
-void PeriodLocking::writeBlockDays(const QString &text)
+void PeriodLocking::storeBlockDays(const QString &text)
 {
     fb::Transaction &tran = transaction();
     try {
-        fb::Query q(tran, QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=:DIENAS"));
-        q.exec({{QStringLiteral("DIENAS"), blockDaysFromText(text)}});
+        SettingsStore(tran).setBlockDays(blockDaysFromText(text));
     } catch (const fb::DbError &error) {
         // The window closes all the same.
         qCWarning(lcSettings) << "BLOKDIENAS not stored:" << error.message();
@@ -206,3 +206,5 @@ int PeriodLocking::blockDaysFromText(const QString &text)
     const int n = text.trimmed().toInt(&ok, 10);
     return ok ? n : 0;
 }
+
+} // namespace core

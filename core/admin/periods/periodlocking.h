@@ -12,6 +12,8 @@ namespace fb {
 class Transaction;
 } // namespace fb
 
+namespace core {
+
 // The rules of the period-locking window, without widgets: the day rows of O_DIENAS, locking
 // and opening days and months, and N_ISI.BLOKDIENAS. Works in the session's shared transaction.
 class PeriodLocking
@@ -38,24 +40,24 @@ public:
     void ensureYearRows(int year);
 
     // The days of the month with their marks; a day without a row gets one (open).
-    QList<Day> FillDayList(int year, int month);
+    QList<Day> dayList(int year, int month);
 
     // Locks ("T") or opens ("F") day dayIndex + 1 of the month, writes its audit record and
     // commits. An index that forms no date in the month does nothing. False when nothing was
     // changed; a failure leaves neither the change nor its audit record behind.
-    bool SetDayFlag(int year, int month, int dayIndex, bool locked);
+    bool setDayFlag(int year, int month, int dayIndex, bool locked);
 
     // Every day of the month, each changed, audited and committed on its own.
     void setMonthFlag(int year, int month, bool locked);
 
     // Per month (January first): marked when every day of it is stored as locked.
-    std::array<bool, 12> RefreshMonthChecks(int year);
+    std::array<bool, 12> monthChecks(int year);
 
     // N_ISI.BLOKDIENAS, 0 for NULL.
-    int readBlockDays();
+    int blockDays();
     // Stores the edit's text read as an integer (0 when it is none) and commits; a failure of
     // the update is ignored.
-    void writeBlockDays(const QString &text);
+    void storeBlockDays(const QString &text);
     static int blockDaysFromText(const QString &text);
 
 private:
@@ -63,3 +65,5 @@ private:
 
     TMainFormDati &m_session;
 };
+
+} // namespace core

@@ -2,11 +2,13 @@
 
 #include "core/admin/archive/gbak.h"
 #include "core/admin/purge/purgestatements.h"
+#include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/windowregistry.h"
 #include "platform/busycursor.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -70,7 +72,8 @@ DataPurge::~DataPurge()
     if (TRN_ATTIRISANA.active()) {
         try {
             TRN_ATTIRISANA.rollback();
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            qCWarning(lcPurge) << "rollback at close failed:" << platform::errorMessage(error);
         }
     }
 }
@@ -158,7 +161,10 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
         try {
             if (TRN_ATTIRISANA.active())
                 TRN_ATTIRISANA.rollback();
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            // The delete's own error is the one shown.
+            qCWarning(lcPurge) << "rollback after a failed delete failed:"
+                               << platform::errorMessage(error);
         }
         showStandardError(e);
         return Outcome::DeleteFailed;

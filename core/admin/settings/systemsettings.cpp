@@ -1,56 +1,15 @@
 #include "core/admin/settings/systemsettings.h"
 
+#include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
-
-namespace {
-
-// Every column the window writes back, as it holds them; BLOKDIENAS belongs to period locking.
-const QStringList writtenColumns = {QStringLiteral("ISN"),
-                                    QStringLiteral("ORGNOS"),
-                                    QStringLiteral("ORGADR"),
-                                    QStringLiteral("REG_NR"),
-                                    QStringLiteral("PVN_KODS"),
-                                    QStringLiteral("BANKNOS"),
-                                    QStringLiteral("BANKKODS"),
-                                    QStringLiteral("BANKKONTS"),
-                                    QStringLiteral("DIREKT_FIO"),
-                                    QStringLiteral("DIREKT_TEL"),
-                                    QStringLiteral("DIREKTAMATS"),
-                                    QStringLiteral("HOST_OUT"),
-                                    QStringLiteral("USER_NAME_MAIL"),
-                                    QStringLiteral("USER_MAIL"),
-                                    QStringLiteral("REKINA_PREFIX"),
-                                    QStringLiteral("KL_LIGUMA_NR_PREFIX"),
-                                    QStringLiteral("PAVNR_COUNTER"),
-                                    QStringLiteral("ISATLAIDE"),
-                                    QStringLiteral("ISUSER_NEW"),
-                                    QStringLiteral("ISUSER_EDIT"),
-                                    QStringLiteral("IEVDAT_NEW"),
-                                    QStringLiteral("IEVDAT_EDIT"),
-                                    QStringLiteral("FORMATS_QR2_DOC")};
-
-const QString counterColumn = QStringLiteral("PAVNR_COUNTER");
-
-QString modifySql(bool withCounter)
-{
-    QStringList sets;
-    for (const QString &c : writtenColumns)
-        if (withCounter || c != counterColumn)
-            sets.append(c + QStringLiteral("=:") + c);
-    return QStringLiteral("UPDATE N_ISI SET ") + sets.join(QStringLiteral(", "))
-           + QStringLiteral(" WHERE ISN=:OLD_ISN");
-}
-
-} // namespace
 
 SystemSettings::SystemSettings(TMainFormDati &session)
     : m_session(session)
     , m_row(session.CORVANTIS_DB_TRAN)
     , m_services(session.CORVANTIS_DB_TRAN)
 {
-    m_row.setSelectSql(QStringLiteral("SELECT * FROM N_ISI"));
-    m_row.setRefreshSql(QStringLiteral("SELECT * FROM N_ISI WHERE ISN=:ISN"));
+    core::SettingsStore::prepareRow(m_row);
     m_services.setSelectSql(QStringLiteral("SELECT ISN, GNOS FROM N_PRECE ORDER BY GNOS"));
 }
 
@@ -110,9 +69,9 @@ bool SystemSettings::save()
         // meanwhile, and writing back the value read would give out its numbers again.
         bool counterChanged = false;
         for (const fb::DataSet::Change &c : m_row.changedFields())
-            if (c.field.compare(counterColumn, Qt::CaseInsensitive) == 0)
+            if (c.field.compare(core::SettingsStore::counterColumn(), Qt::CaseInsensitive) == 0)
                 counterChanged = true;
-        m_row.setModifySql(modifySql(counterChanged));
+        m_row.setModifySql(core::SettingsStore::rowModifySql(counterChanged));
         fb::Transaction &tran = m_row.transaction();
         tran.startIfNeeded();
         fb::ChangeUnit unit(tran);

@@ -1,9 +1,9 @@
 #include "core/admin/users/agentuatlaseuser.h"
 
 #include "core/admin/users/userrights.h"
+#include "core/admin/users/userstore.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
-#include "platform/fb/database.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -49,18 +49,12 @@ void TAgentuAtlaseUser::FormShow()
 {
     AgentList->clear();
     const QList<int> ticked = core::agentKeysIn(AgentKeyList);
-    // Every employee, the placeholder and blocked ones too; the key travels in the item's data.
-    fb::Query q(
-            m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS "));
-    for (const fb::Query &row : q.rows()) {
-        const int key = row.field("ISN").asInt();
-        auto *item = new QListWidgetItem(row.field("UZVARDS").asString() + QLatin1Char(' ')
-                                                 + row.field("VARDS").asString(),
-                                         AgentList);
-        item->setData(Qt::UserRole, key);
+    // The key travels in the item's data.
+    for (const core::LookupItem &agent : core::UserStore(m_session).allAgents()) {
+        auto *item = new QListWidgetItem(agent.text, AgentList);
+        item->setData(Qt::UserRole, agent.isn);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(ticked.contains(key) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(ticked.contains(agent.isn) ? Qt::Checked : Qt::Unchecked);
     }
     if (AgentList->count() > 0)
         AgentList->setCurrentRow(0);

@@ -74,6 +74,13 @@ QList<KeyedText> UserStore::agents() const
     return out;
 }
 
+LookupItems UserStore::allAgents() const
+{
+    return loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                           QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS "
+                                          "ORDER BY UZVARDS, VARDS"));
+}
+
 QList<UserRecord> UserStore::users(int group) const
 {
     QList<UserRecord> out;

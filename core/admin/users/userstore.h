@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
+
 #include <QList>
 #include <QString>
 
@@ -59,6 +61,8 @@ public:
 
     QList<KeyedText> groups() const;          // by name, the placeholder included
     QList<KeyedText> agents() const;          // "UZVARDS VARDS" cut to 40, by surname and name
+    // Every employee as "UZVARDS VARDS", uncut, the placeholder and blocked ones too.
+    LookupItems allAgents() const;
     QList<UserRecord> users(int group) const; // sorted by name
     std::optional<UserRecord> user(int isn) const;
 

@@ -46,16 +46,16 @@ TEST(TwoSessions, PeriodLockingWorksInEachSessionUnderItsOwnUser)
     f.session.CurrentUserRights = QStringLiteral("15_TTTT");
     SecondWorkstation other(f, QStringLiteral("JANIS"), QStringLiteral("15_TTTT"));
 
-    PeriodLocking anna(f.session);
-    PeriodLocking janis(other.session);
-    anna.FillDayList(2030, 3);
-    ASSERT_TRUE(anna.SetDayFlag(2030, 3, 4, true));
+    core::PeriodLocking anna(f.session);
+    core::PeriodLocking janis(other.session);
+    anna.dayList(2030, 3);
+    ASSERT_TRUE(anna.setDayFlag(2030, 3, 4, true));
     // Committed by the first: the second sees the lock and the rows, and makes no second row.
-    EXPECT_TRUE(janis.FillDayList(2030, 3).at(4).locked);
-    ASSERT_TRUE(janis.SetDayFlag(2030, 3, 4, false));
-    ASSERT_TRUE(janis.SetDayFlag(2030, 3, 9, true));
-    EXPECT_FALSE(anna.FillDayList(2030, 3).at(4).locked);
-    EXPECT_TRUE(anna.FillDayList(2030, 3).at(9).locked);
+    EXPECT_TRUE(janis.dayList(2030, 3).at(4).locked);
+    ASSERT_TRUE(janis.setDayFlag(2030, 3, 4, false));
+    ASSERT_TRUE(janis.setDayFlag(2030, 3, 9, true));
+    EXPECT_FALSE(anna.dayList(2030, 3).at(4).locked);
+    EXPECT_TRUE(anna.dayList(2030, 3).at(9).locked);
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS"),
                       QStringLiteral("DATUMS BETWEEN '2030-03-01' AND '2030-03-31'")),
               31);

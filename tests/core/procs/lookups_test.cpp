@@ -1,4 +1,6 @@
 #include "core/procs/lookups.h"
+
+#include "core/procs/defaultrows.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -54,19 +56,12 @@ TEST(Lookups, AnswerTheValueOrEmptyAndZeroOnAnyFailure)
     testsupport::RecordingDialogs dialogs;
     for (const Case &c : cases) {
         const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
-        EXPECT_EQ(LookupText(table, c.key, column), QString::fromUtf8(c.text))
+        EXPECT_EQ(LookupText(f.session, table, c.key, column), QString::fromUtf8(c.text))
                 << c.table << " " << c.key << " " << c.column;
-        EXPECT_EQ(LookupNumber(table, c.key, column), c.number)
+        EXPECT_EQ(LookupNumber(f.session, table, c.key, column), c.number)
                 << c.table << " " << c.key << " " << c.column;
     }
     EXPECT_TRUE(dialogs.texts().isEmpty());
-}
-
-TEST(Lookups, WithoutASessionAnswerEmpty)
-{
-    MainFormDati = nullptr;
-    EXPECT_EQ(LookupText(QStringLiteral("N_KLIENTS"), 1, QStringLiteral("GNOS")), QString());
-    EXPECT_EQ(LookupNumber(QStringLiteral("N_KLIENTS"), 1, QStringLiteral("ISN")), 0);
 }
 
 TEST(Lookups, ClientCodeTaken)
@@ -88,7 +83,7 @@ TEST(Lookups, ClientCodeTaken)
     };
     LookupFixture f;
     for (const Case &c : cases)
-        EXPECT_EQ(ClientCodeTaken(c.client, QString::fromUtf8(c.code)), c.expected)
+        EXPECT_EQ(ClientCodeTaken(f.session, c.client, QString::fromUtf8(c.code)), c.expected)
                 << c.client << " " << c.code;
 }
 
@@ -97,9 +92,9 @@ TEST(Lookups, NextContractNumber)
     const QDate day(2024, 3, 5);
     SessionFixture f;
     // No settings row yet: no prefix.
-    EXPECT_EQ(NextContractNumber(day), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
     f.session.LoadSystemSettings();
-    EXPECT_EQ(NextContractNumber(day), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
 
     f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     auto addContract = [&](int isn, const QString &number) {
@@ -108,13 +103,43 @@ TEST(Lookups, NextContractNumber)
                {{"ISN", isn}, {"NUMURS", number}});
     };
     addContract(2, QStringLiteral("2024/03/05"));
-    EXPECT_EQ(NextContractNumber(day), QStringLiteral("2024/03/05-1"));
+    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05-1"));
     addContract(3, QStringLiteral("2024/03/05-1"));
     addContract(4, QStringLiteral("2024/03/05-3"));
-    EXPECT_EQ(NextContractNumber(day), QStringLiteral("2024/03/05-2"));
+    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05-2"));
 
     f.exec(QStringLiteral("UPDATE N_ISI SET KL_LIGUMA_NR_PREFIX = 'LĪG-'"));
-    EXPECT_EQ(NextContractNumber(day), QStringLiteral("LĪG-2024/03/05"));
+    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05"));
     addContract(5, QStringLiteral("LĪG-2024/03/05"));
-    EXPECT_EQ(NextContractNumber(day), QStringLiteral("LĪG-2024/03/05-1"));
+    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05-1"));
+}
+
+TEST(Lookups, RecordDate)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    EnsureDefaultRows(f.session);
+    f.exec(QStringLiteral("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (7, 1, "
+                          "'2024-03-05 14:30:00')"));
+    f.exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (7, 1, "
+                          "'2024-04-06', 'R-1')"));
+    f.exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
+                          "VALUES (8, 1, 1, '2024-05-07', 'A-1')"));
+    struct Case
+    {
+        core::DatedRecord record;
+        int key;
+        std::optional<QDate> date;
+    };
+    const Case cases[] = {
+            {core::DatedRecord::JournalEntry, 7, QDate(2024, 3, 5)},
+            {core::DatedRecord::Invoice, 7, QDate(2024, 4, 6)},
+            {core::DatedRecord::Payment, 8, QDate(2024, 5, 7)},
+            {core::DatedRecord::Payment, 7, std::nullopt}, // each record its own table
+            {core::DatedRecord::JournalEntry, 0, std::nullopt},
+            {core::DatedRecord::Invoice, -7, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::recordDate(f.session, c.record, c.key), c.date)
+                << int(c.record) << " " << c.key;
 }

@@ -1,3 +1,4 @@
+#include "core/procs/lookups.h"
 #include "journal/entries/entrylogic.h"
 #include "tests/journal/entries/journalfixture.h"
 
@@ -22,8 +23,9 @@ TEST(EntryStore, ClientListDefaultServiceAndEntryDay)
     EXPECT_EQ(journal::defaultService(f.session), f.service);
 
     const int isn = f.addEntry("03.02.2023", "Sarakste");
-    EXPECT_EQ(journal::entryDay(f.session, isn), QDate(2023, 2, 3));
-    EXPECT_EQ(journal::entryDay(f.session, isn + 1000), std::nullopt);
+    EXPECT_EQ(core::recordDate(f.session, core::DatedRecord::JournalEntry, isn), QDate(2023, 2, 3));
+    EXPECT_EQ(core::recordDate(f.session, core::DatedRecord::JournalEntry, isn + 1000),
+              std::nullopt);
 }
 
 } // namespace

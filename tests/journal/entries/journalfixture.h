@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/procs/defaultrows.h"
 #include "journal/entries/zurnalsedit.h"
 #include "platform/fb/database.h"
+#include "tests/support/officefixture.h"
 #include "tests/support/recordingdialogs.h"
-#include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAbstractItemModel>
@@ -15,22 +14,16 @@
 #include <gtest/gtest.h>
 
 // One client with a case and a contract, one service, one employee; entries added by the test.
-struct JournalFixture : SessionFixture
+struct JournalFixture : OfficeFixture
 {
     JournalFixture()
     {
         session.CurrentUserRights = QStringLiteral("08_TTTT,09_TTTT");
-        tran().startIfNeeded();
-        EnsureDefaultRows();
         agent = insert("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Pēteris') "
                        "RETURNING ISN");
-        client = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
-                        "VALUES ('O''BRIEN SIA', 'LV', 1, 1, 1) RETURNING ISN");
-        group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Konsultācijas') RETURNING ISN");
-        service = insert(
-                QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
-                               "VALUES (%1, 'Konsultācija', 21, 80) RETURNING ISN")
-                        .arg(group));
+        client = addClient(QStringLiteral("O'BRIEN SIA"));
+        group = addServiceGroup(QStringLiteral("Konsultācijas"));
+        service = addService(group, QStringLiteral("Konsultācija"), 21, 80);
         lieta = insert(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
                                       "(%1, %2, 'Strīds') RETURNING ISN")
                                .arg(client)
@@ -40,14 +33,6 @@ struct JournalFixture : SessionFixture
                                 .arg(client));
         tran().commitRetaining();
     }
-
-    int insert(const QString &sql)
-    {
-        fb::Query q(tran(), sql);
-        q.exec();
-        return q.field(0).asInt();
-    }
-    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
 
     int addEntry(const QString &day, const QString &text, const QString &invoiced = "F")
     {

@@ -2,6 +2,7 @@
 #include "journal/invoices/invoicing.h"
 #include "tests/journal/invoices/invoicedata.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/serverworkstation.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,13 @@
 
 namespace {
 
-struct Workstation
+struct Workstation : testsupport::ServerWorkstation
 {
     explicit Workstation(const QString &path)
+        : ServerWorkstation(path, QStringLiteral("ANNA"), QStringLiteral("09_TTTT"))
     {
-        session.CORVANTIS_DB.setPath(testsupport::testServer() + QLatin1Char(':') + path);
-        session.CORVANTIS_DB.connect();
-        session.CurrentUserName = QStringLiteral("ANNA");
-        session.CurrentUserRights = QStringLiteral("09_TTTT");
         maker.setToday(QDate(2024, 5, 3));
     }
-    TMainFormDati session;
     journal::InvoiceMaker maker{session};
 };
 
@@ -57,10 +54,6 @@ struct TwoWorkstations
     int client = 0;
     QList<int> entries;
 };
-
-#define REQUIRE_SERVER()                                                                           \
-    if (testsupport::testServer().isEmpty())                                                       \
-    GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set"
 
 TEST(InvoicingServer, ACounterHeldElsewhereFailsTheRunCleanly)
 {

@@ -4,50 +4,34 @@
 #include "payments/received/paymentrules.h"
 #include "payments/statements/statementwriter.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/serverworkstation.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Workstation
+struct Workstation : testsupport::ServerWorkstation
 {
     explicit Workstation(const QString &path)
-    {
-        session.CORVANTIS_DB.setPath(testsupport::testServer() + QLatin1Char(':') + path);
-        session.CORVANTIS_DB.connect();
-        session.CurrentUserName = QStringLiteral("ANNA");
-        session.CurrentUserRights = QStringLiteral("10_TTTT");
-        session.CORVANTIS_DB_TRAN.startIfNeeded();
-    }
-    QVariant scalar(const QString &sql)
+        : ServerWorkstation(path, QStringLiteral("ANNA"), QStringLiteral("10_TTTT"))
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
-        fb::Query q(session.CORVANTIS_DB_TRAN, sql);
-        return q.scalar();
     }
-    int insert(const QString &sql)
-    {
-        fb::Query q(session.CORVANTIS_DB_TRAN, sql);
-        q.exec();
-        return q.field(0).asInt();
-    }
-    TMainFormDati session;
 };
 
 } // namespace
 
 TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
 {
-    if (testsupport::testServer().isEmpty())
-        GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set";
+    REQUIRE_SERVER();
     testsupport::TestDatabaseFile file{QStringLiteral("main"),
                                        testsupport::createMainSchemaDatabase};
     Workstation a(file.path());
     Workstation b(file.path());
     testsupport::RecordingDialogs dialogs;
     MainFormDati = &a.session;
-    EnsureDefaultRows();
+    EnsureDefaultRows(a.session);
     const int client = a.insert("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
                                 "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN");
     const int type = a.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");

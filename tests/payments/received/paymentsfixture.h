@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/procs/defaultrows.h"
+#include "tests/support/officefixture.h"
 #include "tests/support/recordingdialogs.h"
-#include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
 
 #include <QDate>
@@ -12,34 +11,19 @@
 #include <cmath>
 
 // Two clients, two payment types ("Banka" first by name), one service for invoice lines.
-struct PaymentsFixture : SessionFixture
+struct PaymentsFixture : OfficeFixture
 {
     PaymentsFixture()
     {
         session.CurrentUserRights = QStringLiteral("10_TTTT");
-        tran().startIfNeeded();
-        EnsureDefaultRows();
-        client = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
-                        "VALUES ('Ozols SIA', 'LV', 1, 1, 1) RETURNING ISN");
-        other = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
-                       "VALUES ('Bērzs AS', 'LV', 1, 1, 1) RETURNING ISN");
-        const int group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Darbi') RETURNING ISN");
-        service = insert(QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, "
-                                        "PARDCENA1) VALUES (%1, 'Konsultācija', 0, 1) "
-                                        "RETURNING ISN")
-                                 .arg(group));
+        client = addClient(QStringLiteral("Ozols SIA"));
+        other = addClient(QStringLiteral("Bērzs AS"));
+        const int group = addServiceGroup(QStringLiteral("Darbi"));
+        service = addService(group, QStringLiteral("Konsultācija"), 0, 1);
         cash = insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Kase') RETURNING ISN");
         bank = insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
         tran().commitRetaining();
     }
-
-    int insert(const QString &sql, const QVariantMap &params = {})
-    {
-        fb::Query q(tran(), sql);
-        q.exec(params);
-        return q.field(0).asInt();
-    }
-    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
 
     static QDateTime at(const QString &day)
     {

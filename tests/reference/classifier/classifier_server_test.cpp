@@ -51,7 +51,7 @@ struct ServerFixture
         a = workstation(file.path(), QStringLiteral("KELDU"));
         b = workstation(file.path(), QStringLiteral("KELDU"));
         MainFormDati = a.get();
-        EnsureDefaultRows();
+        EnsureDefaultRows(*a);
         a->CORVANTIS_DB_TRAN.commitRetaining();
     }
     ~ServerFixture()

@@ -33,7 +33,7 @@ protected:
     KlasifikatorsTest()
     {
         f.session.CurrentUserName = QStringLiteral("KELDU");
-        EnsureDefaultRows();
+        EnsureDefaultRows(f.session);
         f.tran().commitRetaining();
         RegisterMainMenuWindows();
     }

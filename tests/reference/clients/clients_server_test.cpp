@@ -4,6 +4,7 @@
 #include "reference/clients/klientedit.h"
 #include "reference/clients/ligumsedit.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/serverworkstation.h"
 #include "tests/support/testdb.h"
 
 #include <QLineEdit>
@@ -14,15 +15,11 @@
 
 namespace {
 
-struct Workstation
+struct Workstation : testsupport::ServerWorkstation
 {
     explicit Workstation(const QString &path)
-    {
-        session.CORVANTIS_DB.setPath(testsupport::testServer() + QLatin1Char(':') + path);
-        session.CORVANTIS_DB.connect();
-        session.CurrentUserName = QStringLiteral("ANNA");
-        session.CurrentUserRights = QStringLiteral("02_TTTT");
-    }
+        : ServerWorkstation(path, QStringLiteral("ANNA"), QStringLiteral("02_TTTT"))
+    {}
     // Windows take the session that is current when they are made.
     template<typename W>
     std::unique_ptr<W> make()
@@ -30,13 +27,6 @@ struct Workstation
         MainFormDati = &session;
         return std::make_unique<W>(nullptr);
     }
-    QVariant scalar(const QString &sql)
-    {
-        session.CORVANTIS_DB_TRAN.startIfNeeded();
-        fb::Query q(session.CORVANTIS_DB_TRAN, sql);
-        return q.scalar();
-    }
-    TMainFormDati session;
 };
 
 struct TwoWorkstations
@@ -45,7 +35,7 @@ struct TwoWorkstations
     {
         MainFormDati = &a.session;
         a.session.CORVANTIS_DB_TRAN.startIfNeeded();
-        EnsureDefaultRows();
+        EnsureDefaultRows(a.session);
         fb::Query q(a.session.CORVANTIS_DB_TRAN,
                     QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
                                    "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN"));
@@ -62,10 +52,6 @@ struct TwoWorkstations
     testsupport::RecordingDialogs dialogs;
     int client = 0;
 };
-
-#define REQUIRE_SERVER()                                                                           \
-    if (testsupport::testServer().isEmpty())                                                       \
-    GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set"
 
 void open(core::EditorWindow &w, int editIsn)
 {

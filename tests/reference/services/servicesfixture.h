@@ -14,7 +14,7 @@ struct ServicesFixture : SessionFixture
         session.CurrentUserRights = QStringLiteral("00_TTTT");
         session.CurrentUserIsn = 1;
         tran().startIfNeeded();
-        EnsureDefaultRows();
+        EnsureDefaultRows(session);
         tran().commitRetaining();
     }
 

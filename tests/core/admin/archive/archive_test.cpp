@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 #include "tests/core/admin/archive/backupfixture.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/serverworkstation.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
 
@@ -132,8 +133,7 @@ TEST(Archive, BackupOfTheOpenDatabaseRestoresToTheCommittedData)
 
 TEST(Archive, BackupThroughTheServerRestoresToTheCommittedData)
 {
-    if (testsupport::testServer().isEmpty())
-        GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set";
+    REQUIRE_SERVER();
     ArchiveFixture f;
     // The program on the server, as a workstation sees it.
     f.session.CORVANTIS_DB.disconnect();

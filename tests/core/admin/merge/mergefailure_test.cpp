@@ -4,6 +4,7 @@
 #include "core/admin/merge/recordmerge.h"
 #include "platform/fb/error.h"
 #include "tests/core/admin/merge/mergefixture.h"
+#include "tests/support/serverworkstation.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ TEST(RecordMergeFailure, LockedEntryUndoesTheWholeMerge)
 
 TEST(RecordMergeFailure, LockedEntryOnTheServerUndoesTheWholeMerge)
 {
-    if (testsupport::testServer().isEmpty())
-        GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set";
+    REQUIRE_SERVER();
     MergeFixture f;
     // The fixture built its rows embedded; from here both workstations go through the server.
     f.tran().commit();

@@ -74,12 +74,12 @@ QString committedFlags(SessionFixture &f, int year, int month)
 
 TEST(PeriodLocking, YearListFollowsToday)
 {
-    const QList<int> y2031 = PeriodLocking::years(QDate(2031, 5, 2));
+    const QList<int> y2031 = core::PeriodLocking::years(QDate(2031, 5, 2));
     EXPECT_EQ(y2031.first(), 1995);
     EXPECT_EQ(y2031.last(), 2032);
     EXPECT_EQ(y2031.size(), 2032 - 1995 + 1);
-    EXPECT_EQ(PeriodLocking::years(QDate(2019, 1, 1)).last(), 2020);
-    EXPECT_EQ(PeriodLocking::monthNames(),
+    EXPECT_EQ(core::PeriodLocking::years(QDate(2019, 1, 1)).last(), 2020);
+    EXPECT_EQ(core::PeriodLocking::monthNames(),
               QStringList({"Janvāris",
                            "Februāris",
                            "Marts",
@@ -99,7 +99,7 @@ TEST(PeriodLocking, YearRowsAreMadeOnceAndKeepTheirFlags)
     SessionFixture f;
     addDay(f, QDate(2031, 2, 10), QStringLiteral("T"));
     f.tran().commitRetaining();
-    PeriodLocking logic(f.session);
+    core::PeriodLocking logic(f.session);
     logic.ensureYearRows(2031);
     logic.ensureYearRows(2031);
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 365);
@@ -116,14 +116,14 @@ TEST(PeriodLocking, FillDayListMakesMissingRowsOnly)
     SessionFixture f;
     addDay(f, QDate(2024, 4, 3), QStringLiteral("T"));
     addDay(f, QDate(2024, 4, 4), QVariant());
-    PeriodLocking logic(f.session);
-    const QList<PeriodLocking::Day> days = logic.FillDayList(2024, 4);
+    core::PeriodLocking logic(f.session);
+    const QList<core::PeriodLocking::Day> days = logic.dayList(2024, 4);
     ASSERT_EQ(days.size(), 30); // no 31 April
     for (int i = 0; i < days.size(); ++i) {
         EXPECT_EQ(days[i].day, i + 1);
         EXPECT_EQ(days[i].locked, i == 2) << i;
     }
-    logic.FillDayList(2024, 4);
+    logic.dayList(2024, 4);
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 30);
     // The NULL flag is left as it is: the day is open all the same.
     EXPECT_EQ(monthFlags(f, 2024, 4), QStringLiteral("FFTn") + QString(26, QLatin1Char('F')));
@@ -134,7 +134,7 @@ TEST(PeriodLocking, MarkingAndUnmarkingAMonth)
     SessionFixture f;
     addDay(f, QDate(2024, 3, 5), QStringLiteral("T"));
     f.tran().commitRetaining();
-    PeriodLocking logic(f.session);
+    core::PeriodLocking logic(f.session);
 
     for (const bool locked : {true, false}) {
         const QString flag = locked ? QStringLiteral("T") : QStringLiteral("F");
@@ -144,7 +144,7 @@ TEST(PeriodLocking, MarkingAndUnmarkingAMonth)
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 31);
         EXPECT_EQ(monthFlags(f, 2024, 3), QString(31, flag[0]));
         EXPECT_EQ(committedFlags(f, 2024, 3), QString(31, flag[0]));
-        EXPECT_EQ(IsDayOpen(QDate(2024, 3, 17)), !locked);
+        EXPECT_EQ(IsDayOpen(f.session, QDate(2024, 3, 17)), !locked);
 
         const QList<DayAudit> records = audits(f);
         ASSERT_EQ(records.size(), 31);
@@ -171,14 +171,14 @@ TEST(PeriodLocking, MonthLengths)
             = {{2024, 2, 29}, {2023, 2, 28}, {2000, 2, 29}, {2100, 2, 28}, {2024, 4, 30}};
     for (const Case &c : cases) {
         SessionFixture f;
-        PeriodLocking logic(f.session);
+        core::PeriodLocking logic(f.session);
         logic.setMonthFlag(c.year, c.month, true);
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), c.days) << c.year << "-" << c.month;
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS"), QStringLiteral("FLAG='T'")), c.days);
         EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), c.days);
         // The indexes past the month's end form no date and change nothing.
-        EXPECT_FALSE(logic.SetDayFlag(c.year, c.month, c.days, false));
-        EXPECT_FALSE(logic.SetDayFlag(c.year, c.month, 30, false));
+        EXPECT_FALSE(logic.setDayFlag(c.year, c.month, c.days, false));
+        EXPECT_FALSE(logic.setDayFlag(c.year, c.month, 30, false));
         EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), c.days);
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS"), QStringLiteral("FLAG='T'")), c.days);
     }
@@ -187,10 +187,10 @@ TEST(PeriodLocking, MonthLengths)
 TEST(PeriodLocking, SetDayFlag)
 {
     SessionFixture f;
-    PeriodLocking logic(f.session);
+    core::PeriodLocking logic(f.session);
     // A day without a row gets one, so that locking it takes effect.
-    EXPECT_TRUE(logic.SetDayFlag(2024, 6, 9, true));
-    EXPECT_FALSE(IsDayOpen(QDate(2024, 6, 10)));
+    EXPECT_TRUE(logic.setDayFlag(2024, 6, 9, true));
+    EXPECT_FALSE(IsDayOpen(f.session, QDate(2024, 6, 10)));
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 1);
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS"),
                       QStringLiteral("TAUSTINS='J' AND NUMURS='T' AND DATUMS='10.06.2024'")),
@@ -202,12 +202,12 @@ TEST(PeriodLocking, SetDayFlag)
     fb::Transaction otherTran(other);
     fb::Query hold(otherTran, QStringLiteral("UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS=:D"));
     hold.exec({{"D", QDate(2024, 6, 10)}});
-    EXPECT_FALSE(logic.SetDayFlag(2024, 6, 9, false));
+    EXPECT_FALSE(logic.setDayFlag(2024, 6, 9, false));
     otherTran.rollback();
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 1);
-    EXPECT_FALSE(IsDayOpen(QDate(2024, 6, 10)));
-    EXPECT_TRUE(logic.SetDayFlag(2024, 6, 9, false));
-    EXPECT_TRUE(IsDayOpen(QDate(2024, 6, 10)));
+    EXPECT_FALSE(IsDayOpen(f.session, QDate(2024, 6, 10)));
+    EXPECT_TRUE(logic.setDayFlag(2024, 6, 9, false));
+    EXPECT_TRUE(IsDayOpen(f.session, QDate(2024, 6, 10)));
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 2);
 }
 
@@ -232,13 +232,13 @@ TEST(PeriodLocking, MonthMarkOnlyWhenEveryDayIsLocked)
                        QDate(year, m, d + 1),
                        months[m - 1][d] == QLatin1Char('n') ? QVariant()
                                                             : QVariant(QString(months[m - 1][d])));
-    PeriodLocking logic(f.session);
-    const std::array<bool, 12> marks = logic.RefreshMonthChecks(year);
+    core::PeriodLocking logic(f.session);
+    const std::array<bool, 12> marks = logic.monthChecks(year);
     const bool expected[12] = {true, false, false, false, false, true};
     for (int m = 0; m < 12; ++m)
         EXPECT_EQ(marks[size_t(m)], expected[m]) << "month " << m + 1;
     const std::array<bool, 12> none{};
-    EXPECT_EQ(logic.RefreshMonthChecks(2023), none);
+    EXPECT_EQ(logic.monthChecks(2023), none);
 }
 
 TEST(PeriodLocking, BlockDays)
@@ -258,13 +258,13 @@ TEST(PeriodLocking, BlockDays)
                           {"99999999999", 0}};
     SessionFixture f;
     f.session.LoadSystemSettings();
-    PeriodLocking logic(f.session);
-    EXPECT_EQ(logic.readBlockDays(), 0); // NULL
+    core::PeriodLocking logic(f.session);
+    EXPECT_EQ(logic.blockDays(), 0); // NULL
     for (const Case &c : cases) {
         f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=3"));
         f.tran().commitRetaining();
-        logic.writeBlockDays(c.text);
-        EXPECT_EQ(logic.readBlockDays(), c.stored) << c.text.toStdString();
+        logic.storeBlockDays(c.text);
+        EXPECT_EQ(logic.blockDays(), c.stored) << c.text.toStdString();
         fb::Database other(f.session.CORVANTIS_DB.params());
         other.connect();
         fb::Transaction otherTran(other);

@@ -75,12 +75,12 @@ TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
     EXPECT_EQ(menesi->currentRow(), 1);
     EXPECT_EQ(checks(dienas), QString(28, QLatin1Char('X')));
     EXPECT_EQ(checks(menesi), QStringLiteral(".X.........."));
-    EXPECT_FALSE(IsDayOpen(QDate(2031, 2, 14)));
+    EXPECT_FALSE(IsDayOpen(f.session, QDate(2031, 2, 14)));
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 28);
 
     // Opening one day of it takes the month's mark away.
     dienas->item(13)->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(IsDayOpen(QDate(2031, 2, 14)));
+    EXPECT_TRUE(IsDayOpen(f.session, QDate(2031, 2, 14)));
     EXPECT_EQ(checks(menesi), QStringLiteral("............"));
     EXPECT_EQ(dienas->currentRow(), 13);
     EXPECT_EQ(checks(dienas),

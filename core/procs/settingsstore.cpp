@@ -1,0 +1,157 @@
+#include "core/procs/settingsstore.h"
+
+#include "platform/fb/database.h"
+#include "platform/fb/dataset.h"
+
+#include <QStringList>
+
+namespace {
+
+// Every column the settings window writes back, as it holds them; BLOKDIENAS belongs to period
+// locking.
+const QStringList writtenColumns = {QStringLiteral("ISN"),
+                                    QStringLiteral("ORGNOS"),
+                                    QStringLiteral("ORGADR"),
+                                    QStringLiteral("REG_NR"),
+                                    QStringLiteral("PVN_KODS"),
+                                    QStringLiteral("BANKNOS"),
+                                    QStringLiteral("BANKKODS"),
+                                    QStringLiteral("BANKKONTS"),
+                                    QStringLiteral("DIREKT_FIO"),
+                                    QStringLiteral("DIREKT_TEL"),
+                                    QStringLiteral("DIREKTAMATS"),
+                                    QStringLiteral("HOST_OUT"),
+                                    QStringLiteral("USER_NAME_MAIL"),
+                                    QStringLiteral("USER_MAIL"),
+                                    QStringLiteral("REKINA_PREFIX"),
+                                    QStringLiteral("KL_LIGUMA_NR_PREFIX"),
+                                    QStringLiteral("PAVNR_COUNTER"),
+                                    QStringLiteral("ISATLAIDE"),
+                                    QStringLiteral("ISUSER_NEW"),
+                                    QStringLiteral("ISUSER_EDIT"),
+                                    QStringLiteral("IEVDAT_NEW"),
+                                    QStringLiteral("IEVDAT_EDIT"),
+                                    QStringLiteral("FORMATS_QR2_DOC")};
+
+const QString insertRow = QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)");
+
+// One column of the row read as `read` gives it; a missing row gives the type's empty value.
+template<typename Read>
+auto readColumn(fb::Transaction &tran, const QString &name, Read read)
+{
+    // The name is one of this file's own.
+    fb::Query q(tran, QStringLiteral("SELECT ") + name + QStringLiteral(" FROM N_ISI"));
+    q.open();
+    return q.eof() ? decltype(read(q.field(0))){} : read(q.field(0));
+}
+
+int intColumn(fb::Transaction &tran, const QString &name)
+{
+    return readColumn(tran, name, [](const fb::FieldValue &f) { return f.asInt(); });
+}
+
+} // namespace
+
+namespace core {
+
+SettingsStore::SettingsStore(fb::Transaction &transaction)
+    : m_transaction(transaction)
+{}
+
+SettingsStore::~SettingsStore() = default;
+
+OfficeSettings SettingsStore::office()
+{
+    fb::Query q(
+            m_transaction,
+            QStringLiteral("SELECT ISN, ORGNOS, REG_NR, FORMATS_QR2_DOC, ISATLAIDE FROM N_ISI"));
+    q.open();
+    if (q.field("ISN").asInt() == 0) {
+        q.close();
+        fb::Query ins(m_transaction,
+                      QStringLiteral("INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
+                                     " :REG_NR)"));
+        ins.exec({{"ORGNOS", QStringLiteral("OSTRELM")}, {"REG_NR", QStringLiteral("OSTRELM")}});
+        if (m_transaction.active())
+            m_transaction.commitRetaining();
+        q.open();
+    }
+    return OfficeSettings{q.field("ORGNOS").asString(),
+                          q.field("REG_NR").asString(),
+                          q.field("FORMATS_QR2_DOC").asInt(),
+                          q.field("ISATLAIDE").asInt()};
+}
+
+int SettingsStore::blockDays()
+{
+    return intColumn(m_transaction, QStringLiteral("BLOKDIENAS"));
+}
+
+void SettingsStore::setBlockDays(int days)
+{
+    fb::Query q(m_transaction, QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=:DIENAS"));
+    q.exec({{QStringLiteral("DIENAS"), days}});
+}
+
+int SettingsStore::discountService()
+{
+    return intColumn(m_transaction, QStringLiteral("ISATLAIDE"));
+}
+
+QString SettingsStore::contractPrefix()
+{
+    return readColumn(m_transaction,
+                      QStringLiteral("KL_LIGUMA_NR_PREFIX"),
+                      [](const fb::FieldValue &f) { return f.asString(); });
+}
+
+InvoiceCounter SettingsStore::lockInvoiceCounter()
+{
+    if (!m_lock)
+        m_lock = std::make_unique<fb::Query>(
+                m_transaction,
+                QStringLiteral("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
+    fb::Query &lock = *m_lock;
+    lock.open();
+    if (lock.eof()) {
+        fb::Query(m_transaction, insertRow).exec();
+        lock.close();
+        lock.open();
+    }
+    InvoiceCounter counter{lock.field(0).asString(), lock.field(1).asInt()};
+    lock.close();
+    return counter;
+}
+
+void SettingsStore::setInvoiceCounter(int next)
+{
+    if (!m_counter)
+        m_counter = std::make_unique<fb::Query>(
+                m_transaction, QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=:PAVNR_COUNTER"));
+    m_counter->setParam(QStringLiteral("PAVNR_COUNTER"), next);
+    m_counter->exec();
+}
+
+void SettingsStore::prepareRow(fb::DataSet &row)
+{
+    row.setSelectSql(QStringLiteral("SELECT * FROM N_ISI"));
+    row.setRefreshSql(QStringLiteral("SELECT * FROM N_ISI WHERE ISN=:ISN"));
+}
+
+QString SettingsStore::rowModifySql(bool withCounter)
+{
+    QStringList sets;
+    for (const QString &c : writtenColumns)
+        if (withCounter || c != counterColumn())
+            sets.append(c + QStringLiteral("=:") + c);
+    return QStringLiteral("UPDATE N_ISI SET ") + sets.join(QStringLiteral(", "))
+           + QStringLiteral(" WHERE ISN=:OLD_ISN");
+}
+
+const QString &SettingsStore::counterColumn()
+{
+    static const QString name = QStringLiteral("PAVNR_COUNTER");
+    return name;
+}
+
+} // namespace core

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/procs/defaultrows.h"
+#include "tests/support/sessionfixture.h"
+
+#include <QVariantMap>
+
+// A session whose database has the placeholder rows, and the office's clients and services made
+// to order, as the journal and payments tests build them.
+struct OfficeFixture : SessionFixture
+{
+    OfficeFixture()
+    {
+        tran().startIfNeeded();
+        EnsureDefaultRows(session);
+    }
+
+    // Runs an insert "... RETURNING ISN" and answers the key.
+    int insert(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Query q(tran(), sql);
+        q.exec(params);
+        return q.field(0).asInt();
+    }
+    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
+
+    // A client speaking Latvian, with the placeholder employee, bank and group.
+    int addClient(const QString &name)
+    {
+        return insert(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, "
+                                     "ISKLGRUPA) VALUES (:N, 'LV', 1, 1, 1) RETURNING ISN"),
+                      {{QStringLiteral("N"), name}});
+    }
+    int addServiceGroup(const QString &name)
+    {
+        return insert(QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:N) RETURNING ISN"),
+                      {{QStringLiteral("N"), name}});
+    }
+    int addService(int group, const QString &name, double vat, double price)
+    {
+        return insert(QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
+                                     "VALUES (:G, :N, :V, :P) RETURNING ISN"),
+                      {{QStringLiteral("G"), group},
+                       {QStringLiteral("N"), name},
+                       {QStringLiteral("V"), vat},
+                       {QStringLiteral("P"), price}});
+    }
+};
