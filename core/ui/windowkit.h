@@ -47,7 +47,7 @@
 //   copy / edit run editorWindow() with EditIsn 0 / -key / key and position the list on the result.
 //   Register it: RegisterSingleInstance<TMyList>("MyList", MyList) in RegisterMainMenuWindows().
 //
-// An editor (see reference/classifier/referenceeditors.cpp, editorsetups.cpp):
+// An editor (see reference/classifier/smalleditor.cpp, n_bankaedit.cpp, editorsetups.cpp):
 //     class TMyEdit : public core::EditorWindow {
 //         TMyEdit(QWidget *owner) : EditorWindow(owner, "n_xEdit", "Dati par ...",
 //                 *MainFormDati, setup()) {

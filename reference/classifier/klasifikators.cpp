@@ -2,7 +2,11 @@
 
 #include "core/session/mainformdati.h"
 #include "core/ui/singleinstance.h"
-#include "reference/classifier/referenceeditors.h"
+#include "reference/classifier/n_agentsedit.h"
+#include "reference/classifier/n_apmveidsedit.h"
+#include "reference/classifier/n_bankaedit.h"
+#include "reference/classifier/n_klgrupaedit.h"
+#include "reference/classifier/n_usergroupedit.h"
 
 #include <QTableView>
 #include <QToolButton>

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/report/designer.h"
+#include "platform/report/newreportwizard.h"
 #include "reports/dizaineris.h"
 #include "reports/kovrelmain.h"
 #include "tests/support/recordingdialogs.h"

@@ -1,6 +1,7 @@
 #include "platform/report/canvas.h"
 #include "platform/report/designer.h"
 #include "platform/report/layoutfile.h"
+#include "platform/report/newreportwizard.h"
 #include "platform/report/preview.h"
 #include "platform/windowplacement.h"
 

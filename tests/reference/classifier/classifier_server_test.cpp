@@ -7,7 +7,7 @@
 #include "core/ui/recordeditor.h"
 #include "reference/classifier/editorsetups.h"
 #include "reference/classifier/klasifikators.h"
-#include "reference/classifier/referenceeditors.h"
+#include "reference/classifier/n_apmveidsedit.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdb.h"
 

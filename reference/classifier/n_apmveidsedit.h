@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reference/classifier/smalleditor.h"
+
+class Tn_apmveidsEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_apmveidsEdit(QWidget *owner = nullptr);
+};
+
+// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+extern Tn_apmveidsEdit *n_apmveidsEdit;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reference/classifier/smalleditor.h"
+
+class Tn_bankaEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_bankaEdit(QWidget *owner = nullptr);
+};
+
+// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+extern Tn_bankaEdit *n_bankaEdit;

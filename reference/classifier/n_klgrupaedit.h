@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reference/classifier/smalleditor.h"
+
+class Tn_klgrupaEdit : public reference::SmallEditor
+{
+    Q_OBJECT
+public:
+    explicit Tn_klgrupaEdit(QWidget *owner = nullptr);
+};
+
+// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+extern Tn_klgrupaEdit *n_klgrupaEdit;
