@@ -91,9 +91,9 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
 {
     StartupComplete = false;
     try {
-        if (!MainFormDati)
+        if (!core::MainFormDati)
             throw platform::Error(QStringLiteral("No session"));
-        MainFormDati->RequiredFieldColor = QColor(192, 220, 192);
+        core::MainFormDati->RequiredFieldColor = QColor(192, 220, 192);
 
         // A strip across the top of the screen; nothing in it grows.
         const QRect screenRect
@@ -102,9 +102,9 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
         move(screenRect.left(), screenRect.top());
 
         setWindowTitle(designCaption() + QStringLiteral("     Lietotājs : ")
-                       + MainFormDati->CurrentUserName + QStringLiteral("     Datu bāze: ")
+                       + core::MainFormDati->CurrentUserName + QStringLiteral("     Datu bāze: ")
                        + databaseName);
-        app::MainWindowLogic(*MainFormDati).prepareSession();
+        app::MainWindowLogic(*core::MainFormDati).prepareSession();
         platform::setApplicationTitle(windowTitle());
     } catch (const std::exception &e) {
         platform::showError(e);
@@ -218,9 +218,9 @@ void TCorvantisMain::addToolButton(QToolBar *bar, QAction *action, const app::Me
 
 void TCorvantisMain::ApplyMenuRights()
 {
-    if (!MainFormDati)
+    if (!core::MainFormDati)
         return;
-    const app::MainWindowLogic logic(*MainFormDati);
+    const app::MainWindowLogic logic(*core::MainFormDati);
     if (logic.isBuiltInUser())
         return;
     DisableRightMenus();
@@ -258,10 +258,10 @@ void TCorvantisMain::AutoLockOldDays()
     // A day that cannot be locked now is locked at a later start.
     try {
         const auto &lock = app::startupProcedures().lockOldDays;
-        if (lock && MainFormDati)
-            lock(*MainFormDati);
+        if (lock && core::MainFormDati)
+            lock(*core::MainFormDati);
     } catch (const fb::DbError &error) {
-        qCWarning(lcDays) << "old days not locked at start:" << error.message();
+        qCWarning(core::lcDays) << "old days not locked at start:" << error.message();
     }
 }
 
@@ -341,7 +341,7 @@ void TCorvantisMain::runCommand(const app::MenuCommand &command)
     }
     case MenuAction::OpenWindowOnDatabase:
         openWindow(command.window,
-                   {{QStringLiteral("DatabasePath"), MainFormDati->CORVANTIS_DB.path()}});
+                   {{QStringLiteral("DatabasePath"), core::MainFormDati->CORVANTIS_DB.path()}});
         break;
     case MenuAction::FreeReport:
         openFreeReport(command.table);
@@ -377,8 +377,8 @@ void TCorvantisMain::openFreeReport(const char *rootTable)
     try {
         auto *window = new TKovrelMain(this,
                                        QString::fromLatin1(item->rootTable),
-                                       MainFormDati->CORVANTIS_DB.path(),
-                                       MainFormDati->FreeReportDbPath,
+                                       core::MainFormDati->CORVANTIS_DB.path(),
+                                       core::MainFormDati->FreeReportDbPath,
                                        u8(item->title));
         lastFreeReports[size_t(item - std::begin(freeReports))] = window;
         window->show();

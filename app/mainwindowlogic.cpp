@@ -24,7 +24,7 @@ void MainWindowLogic::prepareSession()
 
 bool MainWindowLogic::commandAllowed(const QString &rightCode) const
 {
-    return HasRight(m_session, rightCode, 0);
+    return core::HasRight(m_session, rightCode, 0);
 }
 
 bool MainWindowLogic::isBuiltInUser() const

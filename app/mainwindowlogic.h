@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace app {
 
@@ -10,7 +12,7 @@ namespace app {
 class MainWindowLogic
 {
 public:
-    explicit MainWindowLogic(TMainFormDati &session)
+    explicit MainWindowLogic(core::TMainFormDati &session)
         : m_session(session)
     {}
 
@@ -25,7 +27,7 @@ public:
     bool isBuiltInUser() const;
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 } // namespace app

@@ -84,10 +84,10 @@ void TStartForm::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    PasswordDlg = new TPasswordDlg(this);
-    PasswordDlg->logon().ensureDefaultRows = [] {
+    core::PasswordDlg = new core::TPasswordDlg(this);
+    core::PasswordDlg->logon().ensureDefaultRows = [] {
         if (const auto &ensure = app::startupProcedures().ensureDefaultRows)
             ensure(core::sessionOf());
     };
-    PasswordDlg->exec();
+    core::PasswordDlg->exec();
 }

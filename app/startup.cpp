@@ -89,14 +89,14 @@ private:
 
 } // namespace
 
-void StartupProcedures::callEnsureDefaultRows(TMainFormDati &session)
+void StartupProcedures::callEnsureDefaultRows(core::TMainFormDati &session)
 {
-    EnsureDefaultRows(session);
+    core::EnsureDefaultRows(session);
 }
 
-void StartupProcedures::callLockOldDays(TMainFormDati &session)
+void StartupProcedures::callLockOldDays(core::TMainFormDati &session)
 {
-    LockOldDays(session);
+    core::LockOldDays(session);
 }
 
 StartupProcedures &startupProcedures()
@@ -137,8 +137,8 @@ int RunStartup()
     const bool quitOnLastClosed = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    auto session = std::make_unique<TMainFormDati>();
-    MainFormDati = session.get();
+    auto session = std::make_unique<core::TMainFormDati>();
+    core::MainFormDati = session.get();
     try {
         // Destroyed before the session: the windows save their settings while it still exists.
         std::unique_ptr<TStartForm> splash = std::make_unique<TStartForm>();
@@ -149,13 +149,13 @@ int RunStartup()
         // A window system that does not activate the splash still gets its log-on.
         splash->FormActivate();
 
-        if (!PasswordDlg || !PasswordDlg->LoggedOn) {
+        if (!core::PasswordDlg || !core::PasswordDlg->LoggedOn) {
             platform::dialogs().message(initFailed);
         } else {
             platform::setApplicationTitle(QStringLiteral("Corvantis-A"));
             RegisterMainMenuWindows();
             std::unique_ptr<TCorvantisMain> mainWindow
-                    = std::make_unique<TCorvantisMain>(PasswordDlg->cmbDatuBaze->currentText());
+                    = std::make_unique<TCorvantisMain>(core::PasswordDlg->cmbDatuBaze->currentText());
             std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
             Dizaineris = designer.get();
             ConnectDesignerHost();

@@ -2,7 +2,9 @@
 
 #include <functional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace app {
 
@@ -11,12 +13,12 @@ struct StartupProcedures
 {
     // The placeholder rows of the reference tables: before the built-in user of a new database is
     // made, and when the case table lacks its placeholder row at start.
-    std::function<void(TMainFormDati &)> ensureDefaultRows = &callEnsureDefaultRows;
+    std::function<void(core::TMainFormDati &)> ensureDefaultRows = &callEnsureDefaultRows;
     // The automatic lock of old days when the main window is made; its failure is ignored.
-    std::function<void(TMainFormDati &)> lockOldDays = &callLockOldDays;
+    std::function<void(core::TMainFormDati &)> lockOldDays = &callLockOldDays;
 
-    static void callEnsureDefaultRows(TMainFormDati &session);
-    static void callLockOldDays(TMainFormDati &session);
+    static void callEnsureDefaultRows(core::TMainFormDati &session);
+    static void callLockOldDays(core::TMainFormDati &session);
 };
 StartupProcedures &startupProcedures();
 

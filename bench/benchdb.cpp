@@ -29,7 +29,7 @@ fb::Database &connected(fb::Database &db)
 
 QString database(const char *name,
                  int version,
-                 const std::function<void(TMainFormDati &)> &fill,
+                 const std::function<void(core::TMainFormDati &)> &fill,
                  Schema schema)
 {
     const QString p = QDir::temp().filePath(
@@ -39,7 +39,7 @@ QString database(const char *name,
     const QString part = p + QStringLiteral(".part");
     QFile::remove(part);
     {
-        TMainFormDati session;
+        core::TMainFormDati session;
         session.CORVANTIS_DB.setParams(paramsFor(part));
         if (schema == Schema::Main) {
             database::createMainDatabase(part);
@@ -94,13 +94,13 @@ WindowSession::WindowSession(const QString &path, const char *registryName, Regi
     platform::Registry::setTestFile(file);
     session.CORVANTIS_DB.setPath(path);
     session.CORVANTIS_DB.connect();
-    m_former = MainFormDati;
-    MainFormDati = &session;
+    m_former = core::MainFormDati;
+    core::MainFormDati = &session;
 }
 
 WindowSession::~WindowSession()
 {
-    MainFormDati = m_former;
+    core::MainFormDati = m_former;
     platform::Registry::setTestFile(QString());
 }
 

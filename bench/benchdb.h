@@ -22,7 +22,7 @@ enum class Schema { Main, Empty };
 // take. A new fill wants a new version.
 QString database(const char *name,
                  int version,
-                 const std::function<void(TMainFormDati &)> &fill,
+                 const std::function<void(core::TMainFormDati &)> &fill,
                  Schema schema = Schema::Main);
 
 // Runs one statement (an EXECUTE BLOCK, its local variables not taken for parameters) and commits.
@@ -45,10 +45,10 @@ public:
     WindowSession(const WindowSession &) = delete;
     WindowSession &operator=(const WindowSession &) = delete;
 
-    TMainFormDati session;
+    core::TMainFormDati session;
 
 private:
-    TMainFormDati *m_former = nullptr;
+    core::TMainFormDati *m_former = nullptr;
 };
 
 // A read-only connection for the raw baselines.
@@ -88,7 +88,7 @@ double meanSecondsOnCopies(benchmark::State &state, Copy &&copy, Step &&step)
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TMainFormDati session;
+        core::TMainFormDati session;
         session.CORVANTIS_DB.setPath(copy());
         session.CORVANTIS_DB.connect();
         state.ResumeTiming();

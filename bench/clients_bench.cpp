@@ -16,7 +16,7 @@ constexpr int Agents = 300;
 
 QString clientsDatabase()
 {
-    static const QString path = bench::database("clients", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("clients", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
                 QStringLiteral(

@@ -21,7 +21,7 @@ constexpr int Rows = 100000;
 const char Select[] = "SELECT ISN, DATUMS, ISKLIENTS, ISPRECE, DAUDZUMS, CENA, SUMMA, NODOKLIS,"
                       " ATLAIDE, APRAKSTS FROM BJOURNAL";
 
-void fillJournal(TMainFormDati &s)
+void fillJournal(core::TMainFormDati &s)
 {
     bench::execBlock(
             s.CORVANTIS_DB,

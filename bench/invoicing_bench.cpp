@@ -23,7 +23,7 @@ constexpr int Entries = 10000;
 
 QString templateDatabase()
 {
-    static const QString path = bench::database("invoicing", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("invoicing", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
                 QStringLiteral(
@@ -201,7 +201,7 @@ void BM_InvoicingAllSelected(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TMainFormDati session;
+        core::TMainFormDati session;
         session.CORVANTIS_DB.setPath(
                 bench::freshCopy(templateDatabase(), "corvantis-bench-inv-logic.fdb"));
         session.CORVANTIS_DB.connect();

@@ -18,7 +18,7 @@ constexpr int Entries = 100000;
 QString journalDatabase()
 {
     // Not the name of fb_bench's database, which holds another table.
-    static const QString path = bench::database("journal-list", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("journal-list", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
                 QStringLiteral(

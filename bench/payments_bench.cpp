@@ -19,7 +19,7 @@ constexpr int OpenInvoices = 2000;
 
 QString paymentsDatabase()
 {
-    static const QString path = bench::database("payments", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("payments", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
                 QStringLiteral(
@@ -125,7 +125,7 @@ BENCHMARK(BM_PaymentsSortByClient)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_AllocateOldestFirst(benchmark::State &state)
 {
     bench::ensureApplication();
-    TMainFormDati session;
+    core::TMainFormDati session;
     session.CORVANTIS_DB.setPath(paymentsDatabase());
     session.CORVANTIS_DB.connect();
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;

@@ -204,7 +204,7 @@ constexpr int Invoices = 20000;
 
 QString invoicesDatabase()
 {
-    static const QString path = bench::database("invoices", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("invoices", 1, [](core::TMainFormDati &s) {
         bench::writeTotalsDirectly(s.CORVANTIS_DB);
         bench::execBlock(
                 s.CORVANTIS_DB,
@@ -224,7 +224,7 @@ QString invoicesDatabase()
 
 struct InvoiceSession
 {
-    TMainFormDati session;
+    core::TMainFormDati session;
     QTemporaryDir folder;
     InvoiceSession()
     {
@@ -235,7 +235,7 @@ struct InvoiceSession
     }
 };
 
-void writeInvoicesReport(TMainFormDati &session)
+void writeInvoicesReport(core::TMainFormDati &session)
 {
     TPrIzrRekini r(session);
     r.DateFrom = QDate(2021, 1, 1);
@@ -247,7 +247,7 @@ void writeInvoicesReport(TMainFormDati &session)
 }
 
 // The same query's rows as one text line each, in the report's font.
-void writeInvoiceLines(TMainFormDati &session)
+void writeInvoiceLines(core::TMainFormDati &session)
 {
     TPrIzrRekini r(session);
     r.DateFrom = QDate(2021, 1, 1);

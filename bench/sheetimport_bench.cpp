@@ -63,10 +63,10 @@ QString sheetPath()
 // Placeholder rows, the employee, the client with its contract and case.
 QString templateDatabase()
 {
-    static const QString path = bench::database("xlsjournal", 1, [](TMainFormDati &session) {
+    static const QString path = bench::database("xlsjournal", 1, [](core::TMainFormDati &session) {
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         for (const char *sql :
              {"INSERT INTO N_AGENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Jānis', 'Ozols')",
               "INSERT INTO N_KLIENTS (ISN, GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (2, 'Alfa "
@@ -105,7 +105,7 @@ void BM_JournalStatementsPlain(benchmark::State &state)
         dates << rowDate(i).toString(QStringLiteral("dd.MM.yyyy"));
         texts << rowText(i);
     }
-    plainSeconds = bench::meanSecondsOnCopies(state, freshDatabase, [&](TMainFormDati &session) {
+    plainSeconds = bench::meanSecondsOnCopies(state, freshDatabase, [&](core::TMainFormDati &session) {
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.startIfNeeded();
         fb::Query group(t, QStringLiteral("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
@@ -185,7 +185,7 @@ void BM_JournalSheetImport(benchmark::State &state)
         return;
     }
     const double seconds
-            = bench::meanSecondsOnCopies(state, freshDatabase, [&](TMainFormDati &session) {
+            = bench::meanSecondsOnCopies(state, freshDatabase, [&](core::TMainFormDati &session) {
                   payments::SheetListImport import(session);
                   import.run(payments::SheetList::Journal, sheetPath());
                   if (import.rowReached() != Rows)

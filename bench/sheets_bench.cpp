@@ -48,7 +48,7 @@ QString sheetPath()
 // A database with the placeholder rows and the first half of the sheet's clients.
 QString templateDatabase()
 {
-    static const QString path = bench::database("import", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("import", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
                 QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
@@ -126,7 +126,7 @@ void BM_ImportStatementsPlain(benchmark::State &state)
         names << QStringLiteral("Klients %1 SIA").arg(i);
     }
     plainImportSeconds
-            = bench::meanSecondsOnCopies(state, freshDatabase, [&](TMainFormDati &session) {
+            = bench::meanSecondsOnCopies(state, freshDatabase, [&](core::TMainFormDati &session) {
                   fb::Transaction &t = session.CORVANTIS_DB_TRAN;
                   t.startIfNeeded();
                   fb::Query update(
@@ -160,7 +160,7 @@ void BM_ClientSheetImport(benchmark::State &state)
         return;
     }
     const double seconds
-            = bench::meanSecondsOnCopies(state, freshDatabase, [](TMainFormDati &session) {
+            = bench::meanSecondsOnCopies(state, freshDatabase, [](core::TMainFormDati &session) {
                   reference::ClientSheetImport import(session);
                   import.run(sheetPath());
               });

@@ -22,7 +22,7 @@ constexpr int Entries = 10000;
 
 QString statementsDatabase()
 {
-    static const QString path = bench::database("statements", 1, [](TMainFormDati &s) {
+    static const QString path = bench::database("statements", 1, [](core::TMainFormDati &s) {
         bench::writeTotalsDirectly(s.CORVANTIS_DB);
         bench::execBlock(
                 s.CORVANTIS_DB,
@@ -94,7 +94,7 @@ BENCHMARK(BM_StatementBareXmlPass)->Unit(benchmark::kMillisecond)->Iterations(5)
 void BM_StatementReadAndMatch(benchmark::State &state)
 {
     const QByteArray xml = statement();
-    TMainFormDati session;
+    core::TMainFormDati session;
     session.CORVANTIS_DB.setPath(statementsDatabase());
     session.CORVANTIS_DB.connect();
     QElapsedTimer timer;

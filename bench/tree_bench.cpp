@@ -20,7 +20,7 @@ constexpr int Groups = 2000;
 constexpr int Levels = 9;
 const char Select[] = "SELECT GNOS, ISPARENT, ISN FROM N_PRGRUPA ORDER BY ISPARENT, GNOS";
 
-void fillGroups(TMainFormDati &s)
+void fillGroups(core::TMainFormDati &s)
 {
     bench::execBlock(s.CORVANTIS_DB,
                      QStringLiteral("CREATE TABLE N_PRGRUPA (ISN INTEGER NOT NULL PRIMARY"
@@ -60,7 +60,7 @@ template<typename Fill>
 void fillAgainstRaw(benchmark::State &state, double rawSeconds, bool countLevels, Fill fill)
 {
     bench::ensureApplication();
-    TMainFormDati session;
+    core::TMainFormDati session;
     session.CORVANTIS_DB.setPath(databasePath());
     session.CORVANTIS_DB.connect();
     QElapsedTimer timer;
@@ -91,11 +91,11 @@ void fillAgainstRaw(benchmark::State &state, double rawSeconds, bool countLevels
 
 void BM_FillTreeFromTable(benchmark::State &state)
 {
-    fillAgainstRaw(state, rawSeconds, true, [](TMainFormDati &session, QTreeWidget &tree) {
+    fillAgainstRaw(state, rawSeconds, true, [](core::TMainFormDati &session, QTreeWidget &tree) {
         core::addTreeNodes(
                 &tree,
                 0,
-                FillTreeFromTable(
+                core::FillTreeFromTable(
                         session, QStringLiteral("N_PRGRUPA"), 0, 0, core::nodeKeys(&tree)));
     });
 }
@@ -114,7 +114,7 @@ BENCHMARK(BM_ServiceTreeRawFetch)->Unit(benchmark::kMillisecond)->Iterations(10)
 // The floor: at most 2.
 void BM_FillServiceGroupTree(benchmark::State &state)
 {
-    fillAgainstRaw(state, unionRawSeconds, false, [](TMainFormDati &session, QTreeWidget &tree) {
+    fillAgainstRaw(state, unionRawSeconds, false, [](core::TMainFormDati &session, QTreeWidget &tree) {
         core::addTreeNodes(&tree, 0, reference::ServiceGroupTree(session, {}));
     });
 }

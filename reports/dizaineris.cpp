@@ -90,10 +90,10 @@ std::shared_ptr<TDizaineris> currentHost()
 
 } // namespace
 
-TDizaineris::TDizaineris(QWidget *owner, TMainFormDati *session)
+TDizaineris::TDizaineris(QWidget *owner, core::TMainFormDati *session)
     : QWidget(owner, Qt::Window)
     , DizainierisDataSet(QStringLiteral("DizainierisDataSet"))
-    , m_session(session ? session : MainFormDati)
+    , m_session(session ? session : core::MainFormDati)
 {
     setObjectName(QStringLiteral("Dizaineris"));
     setWindowTitle(QStringLiteral("Dizaineris"));

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace report {
 class ReportPreview;
@@ -22,7 +24,7 @@ class TDizaineris : public QWidget
     Q_OBJECT
 
 public:
-    explicit TDizaineris(QWidget *owner = nullptr, TMainFormDati *session = nullptr);
+    explicit TDizaineris(QWidget *owner = nullptr, core::TMainFormDati *session = nullptr);
     ~TDizaineris() override;
 
     // The sample data: the last loaded query's fields and rows, kept in memory only.
@@ -42,7 +44,7 @@ public:
                         int language);
 
 private:
-    TMainFormDati *m_session;
+    core::TMainFormDati *m_session;
     report::Report *m_printing = nullptr;
     // Word labels' layout captions, so each printing starts from the caption, not the words.
     QHash<const report::Item *, QString> m_captions;

@@ -774,7 +774,7 @@ void TKovrelMain::output(const BuiltReport &built)
     case 1:
         try {
             const QString folder
-                    = MainFormDati ? MainFormDati->ReportOutputFolder : QDir::currentPath();
+                    = core::MainFormDati ? core::MainFormDati->ReportOutputFolder : QDir::currentPath();
             ExportXlsx(m_dati->KovrelTRN, NameDBF->text(), folder, statement);
             platform::dialogs().message(QStringLiteral("Dati noeksportēti XLSX formātā !!!"));
         } catch (const std::exception &e) {

@@ -16,6 +16,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+namespace core {
+
 TPasswordDlg *PasswordDlg = nullptr;
 
 namespace {
@@ -171,3 +173,5 @@ void TPasswordDlg::done(int result)
     m_logon.closing(cmbDatuBaze->currentIndex());
     QDialog::done(result);
 }
+
+} // namespace core

@@ -8,6 +8,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+
+namespace core {
+
 class TMainFormDati;
 
 // The log-on dialog "Paroles ievads": the gate of the program. Lives as long as the splash window
@@ -47,3 +50,5 @@ private:
 
 // The one log-on dialog, made by the splash window's first activation.
 extern TPasswordDlg *PasswordDlg;
+
+} // namespace core

@@ -143,7 +143,7 @@ QString auditChangedColumns(fb::Transaction &transaction,
         }
     } catch (const fb::DbError &error) {
         // The record is written with the list built so far.
-        qCWarning(lcAudit) << "changed columns of" << table << key
+        qCWarning(core::lcAudit) << "changed columns of" << table << key
                            << "not read:" << error.message();
     }
     return list;
@@ -157,7 +157,7 @@ const char *const kRecordSql
           ":BAZE, :ISN_BAZE, :PIEZIMES)";
 
 // `prepared` (may be null): a query of kRecordSql to use for a record without changes.
-void writeRecord(TMainFormDati *session,
+void writeRecord(core::TMainFormDati *session,
                  bool ibVariant,
                  const QString &action,
                  const QString &number,
@@ -205,14 +205,14 @@ void writeRecord(TMainFormDati *session,
         ins.exec();
     } catch (const std::exception &error) {
         // The audit never stops the change it describes.
-        qCWarning(lcAudit) << "audit record" << action << table << key
+        qCWarning(core::lcAudit) << "audit record" << action << table << key
                            << "not written:" << platform::errorMessage(error);
     }
 }
 
 } // namespace
 
-OperationLog::OperationLog(TMainFormDati &session)
+OperationLog::OperationLog(core::TMainFormDati &session)
     : m_session(session)
 {}
 
@@ -231,9 +231,7 @@ void OperationLog::write(const QString &action,
     writeRecord(&m_session, false, action, number, table, nullptr, note, key, date, m_insert.get());
 }
 
-} // namespace core
-
-void LogOperation(TMainFormDati &session,
+void LogOperation(core::TMainFormDati &session,
                   const QString &action,
                   const QString &number,
                   const QString &table,
@@ -245,7 +243,7 @@ void LogOperation(TMainFormDati &session,
     core::writeRecord(&session, false, action, number, table, dataset, note, key, date);
 }
 
-void LogIBOperation(TMainFormDati &session,
+void LogIBOperation(core::TMainFormDati &session,
                     const QString &action,
                     const QString &number,
                     const QString &table,
@@ -256,3 +254,5 @@ void LogIBOperation(TMainFormDati &session,
 {
     core::writeRecord(&session, true, action, number, table, dataset, note, key, date);
 }
+
+} // namespace core

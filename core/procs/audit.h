@@ -11,6 +11,9 @@ class DataSet;
 class Query;
 class Transaction;
 } // namespace fb
+
+namespace core {
+
 class TMainFormDati;
 
 // One audit record in O_OPERACIJAS, written in the session's shared transaction and not
@@ -36,8 +39,6 @@ void LogIBOperation(TMainFormDati &session,
                     const QString &note,
                     int key,
                     const QDateTime &date);
-
-namespace core {
 
 // LogOperation's records without a dataset, many in a row: the insert is prepared once. Failures
 // are swallowed as there.

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace core {
+
 namespace {
 
 // The dd.MM.yyyy text the system cuts by character positions exists only for
@@ -149,3 +151,5 @@ QDate IsoTextToDate(const QString &text)
         throw core::ConversionError(QStringLiteral("'%1' nav derīgs datums").arg(text.left(10)));
     return date;
 }
+
+} // namespace core

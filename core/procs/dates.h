@@ -7,6 +7,8 @@
 // Calendar procedures. Every one throws core::ConversionError for an invalid date
 // or one outside years 1 to 9999, and never reads the machine's locale.
 
+namespace core {
+
 QDate FirstOfMonth(const QDate &date);
 QDate LastOfMonth(const QDate &date);
 // Mode 1: the Monday on or before the date; any other mode: the Sunday on or after it.
@@ -24,3 +26,5 @@ QString MonthName(int month, bool english);
 QString DateToSlashText(const QDate &date);
 // Year from characters 1-4, month 6-7, day 9-10; the rest of the text is not read.
 QDate IsoTextToDate(const QString &text);
+
+} // namespace core

@@ -25,7 +25,6 @@ const QStringList &defaultRowTables()
     return tables;
 }
 
-} // namespace core
 
 namespace {
 
@@ -96,3 +95,5 @@ void EnsureDefaultRows(TMainFormDati &session)
     for (const QString &table : core::defaultRowTables())
         EnsureDefaultRow(session, table);
 }
+
+} // namespace core

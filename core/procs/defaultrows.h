@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
+
 class TMainFormDati;
 
 // The placeholder row (key 1, "Nav noteikts") of a reference table, made when missing in the
@@ -13,7 +15,6 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table);
 // EnsureDefaultRow for every reference table, each after the tables its placeholder refers to.
 void EnsureDefaultRows(TMainFormDati &session);
 
-namespace core {
 
 // The reference tables in the order EnsureDefaultRows treats them.
 const QStringList &defaultRowTables();

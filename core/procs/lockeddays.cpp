@@ -6,6 +6,8 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
+namespace core {
+
 bool IsDayOpen(TMainFormDati &session, const QDate &date)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -38,3 +40,5 @@ void LockOldDays(TMainFormDati &session, const QDate &today)
         qCWarning(lcDays) << "old days not locked:" << platform::errorMessage(error);
     }
 }
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
+namespace core {
+
 class TMainFormDati;
 
 // False when O_DIENAS marks the day as locked ("T"), true otherwise (no row, "F" or NULL). A
@@ -13,3 +15,5 @@ bool IsDayOpen(TMainFormDati &session, const QDate &date);
 // locked and committed; the last N days keep their flags. Rows are only updated, never added. Any
 // failure is ignored so that the start goes on.
 void LockOldDays(TMainFormDati &session, const QDate &today = QDate::currentDate());
+
+} // namespace core

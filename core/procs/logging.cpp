@@ -1,5 +1,7 @@
 #include "core/procs/logging.h"
 
+namespace core {
+
 Q_LOGGING_CATEGORY(lcAudit, "corvantis.audit")
 Q_LOGGING_CATEGORY(lcLookups, "corvantis.lookups")
 Q_LOGGING_CATEGORY(lcDays, "corvantis.days")
@@ -9,3 +11,5 @@ Q_LOGGING_CATEGORY(lcSettings, "corvantis.settings")
 Q_LOGGING_CATEGORY(lcArchive, "corvantis.archive")
 Q_LOGGING_CATEGORY(lcPurge, "corvantis.purge")
 Q_LOGGING_CATEGORY(lcTemplates, "corvantis.templates")
+
+} // namespace core

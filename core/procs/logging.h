@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+namespace core {
+
 // The failures the program passes by on purpose (an audit record, a look-up, a day row, a
 // placeholder row, a log-on record, a rollback at clean-up) leave a line here instead of a
 // message box. Switch them on
@@ -15,3 +17,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 Q_DECLARE_LOGGING_CATEGORY(lcArchive)
 Q_DECLARE_LOGGING_CATEGORY(lcPurge)
 Q_DECLARE_LOGGING_CATEGORY(lcTemplates)
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
+namespace core {
+
 namespace {
 
 // Runs "SELECT column FROM table WHERE ISN = :ISN" and stays on its first row. Throws for a name
@@ -100,7 +102,6 @@ QString NextContractNumber(TMainFormDati &session, const QDate &today)
     }
 }
 
-namespace core {
 
 std::optional<QDate> recordDate(TMainFormDati &session, DatedRecord record, int key)
 {

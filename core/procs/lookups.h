@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace core {
+
 class TMainFormDati;
 
 // The column's value in the row of `table` with key `key`, read in the session's shared
@@ -21,7 +23,6 @@ bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
 // Nothing is reserved. A database error reaches the caller.
 QString NextContractNumber(TMainFormDati &session, const QDate &today = QDate::currentDate());
 
-namespace core {
 
 // The records a list moves its period filter to when the one asked for lies outside it.
 enum class DatedRecord { JournalEntry, Invoice, Payment };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+namespace core {
+
 double RoundHalfAway(int digits, double value)
 {
     return platform::roundHalfAway(digits, value);
@@ -66,3 +68,5 @@ QString DecimalHoursToClock(const QString &text)
         hours.prepend(QLatin1Char('0'));
     return hours + QLatin1Char(':') + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'));
 }
+
+} // namespace core

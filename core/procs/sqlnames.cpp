@@ -46,11 +46,11 @@ QString schemaColumn(fb::Transaction &transaction, const QString &table, const Q
     return q.scalar().toInt() > 0 ? upper : QString();
 }
 
-TMainFormDati &sessionOf()
+core::TMainFormDati &sessionOf()
 {
-    if (!MainFormDati)
+    if (!core::MainFormDati)
         throw fb::DbError(QStringLiteral("No session"));
-    return *MainFormDati;
+    return *core::MainFormDati;
 }
 
 } // namespace core

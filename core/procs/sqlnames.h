@@ -5,7 +5,9 @@
 namespace fb {
 class Transaction;
 } // namespace fb
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -22,6 +24,6 @@ QString schemaTable(fb::Transaction &transaction, const QString &name);
 QString schemaColumn(fb::Transaction &transaction, const QString &table, const QString &column);
 
 // The session itself; throws fb::DbError when there is none.
-TMainFormDati &sessionOf();
+core::TMainFormDati &sessionOf();
 
 } // namespace core

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace core {
+
 QString TranslateChars(const QString &text, const QString &from, const QString &to)
 {
     QString out(text);
@@ -91,3 +93,5 @@ QString FormatDecimal(double value, int decimals)
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'f', decimals);
 }
+
+} // namespace core

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+namespace core {
+
 // Each character found in `from` is replaced by the character at the same place
 // in `to`; a replaced character is not looked at again.
 QString TranslateChars(const QString &text, const QString &from, const QString &to);
@@ -44,3 +46,5 @@ void ShowFunctionError(const QString &functionName,
 std::optional<double> ReadDecimal(const QString &text);
 // The number with that many decimals and the locale's decimal separator, no group separators.
 QString FormatDecimal(double value, int decimals);
+
+} // namespace core

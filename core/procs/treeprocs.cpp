@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace core {
+
 namespace {
 
 struct TreeRow
@@ -124,3 +126,5 @@ QString GroupAncestors(TMainFormDati &session, int key)
     }
     return out;
 }
+
+} // namespace core

@@ -5,9 +5,10 @@
 
 #include <vector>
 
+namespace core {
+
 class TMainFormDati;
 
-namespace core {
 
 // What a tree node carries besides its text: the row's ISN and ISPARENT.
 struct TreeNodeRecord
@@ -26,7 +27,6 @@ struct TreeNode
 };
 using TreeNodes = std::vector<TreeNode>;
 
-} // namespace core
 
 // Trees of reference tables whose rows point to their parent through ISPARENT (0 or NULL at the
 // top). Each node shows the row's GNOS.
@@ -45,3 +45,5 @@ core::TreeNodes FillTreeFromTable(TMainFormDati &session,
 // 5 under 3 under 1 gives "5,3,3,1,1,0,0". Stops at a group already passed. For an SQL IN list.
 QString GroupAncestors(int key);
 QString GroupAncestors(TMainFormDati &session, int key);
+
+} // namespace core

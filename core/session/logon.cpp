@@ -84,7 +84,7 @@ QString DeriveFreeReportDbPath(const QString &databasePath)
            + QStringLiteral("TOLMERAFREE.GDB");
 }
 
-LogonService::LogonService(TMainFormDati &session)
+LogonService::LogonService(core::TMainFormDati &session)
     : m_session(session)
 {}
 
@@ -189,7 +189,7 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
                                                       const QString &password)
 {
     // The name exactly as typed: a trailing blank is part of it.
-    const QByteArray scrambledName = ScrambleUserName(platform::toWin1257(userName));
+    const QByteArray scrambledName = core::ScrambleUserName(platform::toWin1257(userName));
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::Query lookup(tran, selectUser);
     lookup.setParam(QStringLiteral("GNOS"), scrambledName);
@@ -224,7 +224,7 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
     m_session.CurrentUserIsn = lookup.field("ISN").asInt();
     m_session.CurrentAgentIsn = lookup.field("ISAGENTS").asInt();
     m_session.CurrentUserName
-            = platform::fromWin1257(UnscrambleUserName(lookup.field("GNOS").asBytes()));
+            = platform::fromWin1257(core::UnscrambleUserName(lookup.field("GNOS").asBytes()));
     m_session.CurrentUserRights = lookup.field("IESPEJAS").asString();
     m_session.VisibleAgentList = lookup.field("ISAGENTSLIST").asString();
     m_session.ReportOutputFolder = lookup.field("REPORT_OUT").asString();
@@ -248,7 +248,7 @@ void LogonService::recordLogon()
         m_session.LogonIsn = insert.field("ISN").asInt();
     } catch (const fb::DbError &error) {
         // A log-on without its record still counts.
-        qCWarning(lcSession) << "log-on record not written:" << error.message();
+        qCWarning(core::lcSession) << "log-on record not written:" << error.message();
     }
     if (tran.active())
         tran.commitRetaining();
@@ -262,7 +262,7 @@ void LogonService::closing(int selectedIndex)
     registry.closeKey();
 }
 
-void EndSession(TMainFormDati &session)
+void EndSession(core::TMainFormDati &session)
 {
     if (!session.CORVANTIS_DB.connected())
         return;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -42,7 +44,7 @@ QString DeriveFreeReportDbPath(const QString &databasePath);
 class LogonService
 {
 public:
-    explicit LogonService(TMainFormDati &session);
+    explicit LogonService(core::TMainFormDati &session);
 
     // Placeholder rows of the reference tables, run before the built-in user of a new database is
     // created (its user group is the placeholder row).
@@ -66,11 +68,11 @@ private:
     std::optional<LogonRejection> checkUser(const QString &userName, const QString &password);
     void recordLogon();
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     LogonChoices m_choices;
 };
 
 // The end of a session that logged on: its O_LOGON row gets END_TIME and LOGOFF "OK".
-void EndSession(TMainFormDati &session);
+void EndSession(core::TMainFormDati &session);
 
 } // namespace core

@@ -2,6 +2,8 @@
 
 #include "core/procs/settingsstore.h"
 
+namespace core {
+
 TMainFormDati *MainFormDati = nullptr;
 
 TMainFormDati::TMainFormDati()
@@ -23,3 +25,5 @@ void TMainFormDati::LoadSystemSettings()
     InvoiceDocFormat = office.invoiceDocFormat;
     DiscountServiceIsn = office.discountService;
 }
+
+} // namespace core

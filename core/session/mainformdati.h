@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+namespace core {
+
 // The session: the program's one connection and shared transaction, the logged-on user's values
 // and the office settings every window reads.
 class TMainFormDati
@@ -38,3 +40,5 @@ public:
 
 // The one instance, set when the session is created and never changed.
 extern TMainFormDati *MainFormDati;
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QIODevice>
 
+namespace core {
+
 namespace {
 
 TMD5Digest toDigest(const QByteArray &result)
@@ -104,3 +106,5 @@ bool MD5DigestCompare(const TMD5Digest &first, const TMD5Digest &second)
 {
     return first == second;
 }
+
+} // namespace core

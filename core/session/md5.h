@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace core {
+
 // The 16 bytes of an MD5 digest in RFC 1321's output order; word(i) reads them as
 // the four little-endian 32-bit words of the same digest.
 struct TMD5Digest
@@ -30,3 +32,5 @@ TMD5Digest MD5File(const QString &fileName);
 // 32 upper-case hexadecimal digits.
 QString MD5DigestToStr(const TMD5Digest &digest);
 bool MD5DigestCompare(const TMD5Digest &first, const TMD5Digest &second);
+
+} // namespace core

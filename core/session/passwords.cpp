@@ -8,6 +8,8 @@
 
 #include <sodium.h>
 
+namespace core {
+
 namespace {
 
 // Amount added to the byte at 1-based position i of a user name. Stored names
@@ -69,7 +71,6 @@ QByteArray UnscrambleUserName(const QByteArray &stored)
     return out;
 }
 
-namespace core {
 
 QString StoredPassword(const QString &password)
 {

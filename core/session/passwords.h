@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace core {
+
 // The old form of N_USERS.PASWORD: 32 lower-case hex digits, ":" and the salt. The text is
 // taken as the Windows-1257 code page holds it. An empty salt makes a new one. Its digest
 // covers only the first half of salt and password, so it is kept only to check the hashes
@@ -16,7 +18,6 @@ QString HashPassword(const QString &password, const QString &salt);
 QByteArray ScrambleUserName(const QByteArray &name);
 QByteArray UnscrambleUserName(const QByteArray &stored);
 
-namespace core {
 
 // The form every password set now takes in N_USERS.PASWORD: an Argon2id string (salted, slow),
 // made with libsodium's interactive limits from the password's UTF-8 bytes. Throws

@@ -19,7 +19,6 @@ bool rightGranted(const QString &userName, const QString &rights, const QString 
     return flagAt < rights.size() && rights.at(flagAt) == QLatin1Char('T');
 }
 
-} // namespace core
 
 bool HasRight(const QString &code, int flag)
 {
@@ -30,3 +29,5 @@ bool HasRight(const TMainFormDati &session, const QString &code, int flag)
 {
     return core::rightGranted(session.CurrentUserName, session.CurrentUserRights, code, flag);
 }
+
+} // namespace core

@@ -11,7 +11,7 @@ namespace core {
 EditorWindow::EditorWindow(QWidget *owner,
                            const QString &objectName,
                            const QString &title,
-                           TMainFormDati &session,
+                           core::TMainFormDati &session,
                            RecordEditorSetup setup)
     : ToolWindow(owner, objectName, title)
     , m_editor(session, std::move(setup))

@@ -20,7 +20,7 @@ public:
     EditorWindow(QWidget *owner,
                  const QString &objectName,
                  const QString &title,
-                 TMainFormDati &session,
+                 core::TMainFormDati &session,
                  RecordEditorSetup setup);
 
     int editIsn() const { return m_editIsn; }

@@ -111,7 +111,7 @@ void FieldBinder::load()
             throw fb::DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(b.column));
         const fb::FieldValue field = m_data.field(b.column);
         const QString text = field.isNull()    ? QString()
-                             : b.decimals >= 0 ? FormatDecimal(field.asDouble(), b.decimals)
+                             : b.decimals >= 0 ? core::FormatDecimal(field.asDouble(), b.decimals)
                                                : fb::displayText(*column, field.value());
         switch (b.kind) {
         case Kind::Line: {
@@ -164,7 +164,7 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
         if (text.isEmpty())
             return QVariant();
         if (b.decimals >= 0) {
-            if (const auto v = ReadDecimal(text))
+            if (const auto v = core::ReadDecimal(text))
                 return *v;
             return text;
         }

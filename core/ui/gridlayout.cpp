@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace core {
+
 namespace {
 
 const QString gridSetupKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\GridSetup");
@@ -120,7 +122,6 @@ void LoadGridLayout(QTableView *grid)
     }
 }
 
-namespace core {
 
 GridLayoutGuard::GridLayoutGuard(QTableView *grid)
     : m_grid(grid)

@@ -7,13 +7,14 @@
 // "Software\OSTRELM\Corvantis\GridSetup" under the grid's object name ("grdO_ZURNALS"), from one
 // run of the program to the next. Both swallow every error and show nothing.
 
+namespace core {
+
 // Stores the grid's columns, replacing the earlier value; the key is created when missing.
 void SaveGridLayout(QTableView *grid);
 // Puts the stored columns back. A layout stored for another number of columns than the grid was
 // built with, or one that cannot be read, is ignored: the grid keeps its own columns.
 void LoadGridLayout(QTableView *grid);
 
-namespace core {
 
 // A window's member for one grid, made once the grid has its model and designed columns: loads
 // the stored layout at once and saves it when the window is destroyed (members go before the

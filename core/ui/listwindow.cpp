@@ -23,7 +23,7 @@ namespace core {
 ListWindow::ListWindow(QWidget *owner,
                        const QString &objectName,
                        const QString &title,
-                       TMainFormDati &session)
+                       core::TMainFormDati &session)
     : ToolWindow(owner, objectName, title)
     , m_session(session)
 {

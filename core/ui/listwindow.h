@@ -15,7 +15,9 @@ class QLineEdit;
 class QTableView;
 class QToolButton;
 class QHBoxLayout;
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -43,13 +45,13 @@ public:
     ListWindow(QWidget *owner,
                const QString &objectName,
                const QString &title,
-               TMainFormDati &session);
+               core::TMainFormDati &session);
     ~ListWindow() override;
 
     int selectedIsn() const { return m_selectedIsn; }
     void setSelectedIsn(int isn) { m_selectedIsn = isn; }
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
     QTableView *grid() const { return m_grid; }
     fb::DataSetModel *model() const { return m_model; }
     QLineEdit *searchField() const { return m_search; }
@@ -127,7 +129,7 @@ private:
     void syncGridToData(int row);
     void enableByRights();
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     QHBoxLayout *m_toolBar = nullptr;
     QVector<std::pair<Role, QToolButton *>> m_buttons;
     QTableView *m_grid = nullptr;

@@ -22,7 +22,7 @@ QString checkedName(const QString &name)
 
 } // namespace
 
-RecordEditor::RecordEditor(TMainFormDati &session, RecordEditorSetup setup)
+RecordEditor::RecordEditor(core::TMainFormDati &session, RecordEditorSetup setup)
     : m_session(session)
     , m_setup(std::move(setup))
     , m_data(session.CORVANTIS_DB_TRAN)
@@ -130,7 +130,7 @@ int RecordEditor::save()
     if (m_data.state() == fb::DataSet::State::Insert) {
         m_data.post();
         m_editIsn = m_data.field(QStringLiteral("ISN")).asInt();
-        LogIBOperation(m_session,
+        core::LogIBOperation(m_session,
                        QStringLiteral("J"),
                        name,
                        m_setup.table,
@@ -140,7 +140,7 @@ int RecordEditor::save()
                        today);
     } else if (m_data.state() == fb::DataSet::State::Edit) {
         const int key = m_data.field(QStringLiteral("ISN")).asInt();
-        LogIBOperation(
+        core::LogIBOperation(
                 m_session, QStringLiteral("L"), name, m_setup.table, &m_data, QString(), key, today);
         m_data.post();
         m_editIsn = key;
@@ -157,7 +157,7 @@ void RecordEditor::cancel()
         m_data.cancel();
 }
 
-bool deleteWithAudit(TMainFormDati &session,
+bool deleteWithAudit(core::TMainFormDati &session,
                      const QString &table,
                      int isn,
                      const QString &name,
@@ -172,7 +172,7 @@ bool deleteWithAudit(TMainFormDati &session,
                               + QStringLiteral(" WHERE ISN=:Isn"));
         del.setParam(QStringLiteral("Isn"), isn);
         del.exec();
-        LogOperation(session,
+        core::LogOperation(session,
                      QStringLiteral("D"),
                      name,
                      table,
@@ -188,7 +188,7 @@ bool deleteWithAudit(TMainFormDati &session,
     }
 }
 
-bool confirmDeleteWithAudit(TMainFormDati &session,
+bool confirmDeleteWithAudit(core::TMainFormDati &session,
                             const QString &table,
                             int isn,
                             const QString &name,

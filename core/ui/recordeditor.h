@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -52,9 +54,9 @@ struct RecordEditorSetup
 class RecordEditor
 {
 public:
-    RecordEditor(TMainFormDati &session, RecordEditorSetup setup);
+    RecordEditor(core::TMainFormDati &session, RecordEditorSetup setup);
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
     const RecordEditorSetup &setup() const { return m_setup; }
     fb::DataSet &data() { return m_data; }
     const fb::DataSet &data() const { return m_data; }
@@ -80,7 +82,7 @@ private:
     QString selectSql() const;
     void openOn(int key);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     RecordEditorSetup m_setup;
     fb::DataSet m_data;
     int m_editIsn = 0;
@@ -90,7 +92,7 @@ private:
 // (number and note `name`), as one change unit committed retaining. A database error undoes both
 // and is shown as `errorPrefix` followed by the database's text; false then. `table` must be a
 // constant of the caller, never outside text.
-bool deleteWithAudit(TMainFormDati &session,
+bool deleteWithAudit(core::TMainFormDati &session,
                      const QString &table,
                      int isn,
                      const QString &name,
@@ -98,7 +100,7 @@ bool deleteWithAudit(TMainFormDati &session,
 
 // The lists' delete command: asks "Vai tiešām vēlaties dzēst <name> ?" and on Yes runs
 // deleteWithAudit. True when the row was deleted.
-bool confirmDeleteWithAudit(TMainFormDati &session,
+bool confirmDeleteWithAudit(core::TMainFormDati &session,
                             const QString &table,
                             int isn,
                             const QString &name,

@@ -4,12 +4,12 @@
 
 namespace core {
 
-RightFlags RightFlags::read(const TMainFormDati &session, const QString &code)
+RightFlags RightFlags::read(const core::TMainFormDati &session, const QString &code)
 {
     RightFlags f;
-    f.edit = HasRight(session, code, 1);
-    f.add = HasRight(session, code, 2);
-    f.remove = HasRight(session, code, 3);
+    f.edit = core::HasRight(session, code, 1);
+    f.add = core::HasRight(session, code, 2);
+    f.remove = core::HasRight(session, code, 3);
     return f;
 }
 

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -14,7 +16,7 @@ struct RightFlags
     bool add = false;
     bool remove = false;
 
-    static RightFlags read(const TMainFormDati &session, const QString &code);
+    static RightFlags read(const core::TMainFormDati &session, const QString &code);
 };
 
 } // namespace core

@@ -15,7 +15,7 @@
 
 namespace core {
 
-SelectionDialog::SelectionDialog(TMainFormDati &session,
+SelectionDialog::SelectionDialog(core::TMainFormDati &session,
                                  const QString &objectName,
                                  const QString &title,
                                  const QString &registryKey,

@@ -15,7 +15,9 @@ class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QToolButton;
+namespace core {
 class TMainFormDati;
+}
 
 namespace platform {
 class Registry;
@@ -42,14 +44,14 @@ public:
 
 protected:
     // The period starts as 01.01.1900 - 01.01.3000 until restoreChoices() reads the key.
-    SelectionDialog(TMainFormDati &session,
+    SelectionDialog(core::TMainFormDati &session,
                     const QString &objectName,
                     const QString &title,
                     const QString &registryKey,
                     QWidget *parent,
                     Qt::WindowFlags flags = {});
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
     QDateEdit *fromEdit() const { return m_from; }
     QDateEdit *toEdit() const { return m_to; }
 
@@ -91,7 +93,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     const QString m_key;
     QDateEdit *m_from;
     QDateEdit *m_to;

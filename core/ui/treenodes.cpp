@@ -70,7 +70,6 @@ void addTreeNodes(QTreeWidget *tree, int parent, const TreeNodes &nodes)
         tree->addTopLevelItems(first);
 }
 
-} // namespace core
 
 int NodeIndexByIsn(const QTreeWidget *tree, int key)
 {
@@ -86,3 +85,5 @@ int NodeIndexByIsn(const QTreeWidget *tree, int key)
     }
     return 0;
 }
+
+} // namespace core

@@ -47,7 +47,7 @@ QWidget *WindowRegistry::ensure(const QString &name, QWidget *owner)
 QWidget *WindowRegistry::show(const QString &name, QWidget *owner, const QVariantMap &properties)
 {
     const auto it = m_entries.constFind(name);
-    if (it != m_entries.constEnd() && !it->rightCode.isEmpty() && !HasRight(it->rightCode, 0))
+    if (it != m_entries.constEnd() && !it->rightCode.isEmpty() && !core::HasRight(it->rightCode, 0))
         return nullptr;
     try {
         QWidget *window = ensure(name, owner);

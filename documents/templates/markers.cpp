@@ -237,7 +237,7 @@ QString sumOf(const FetchedRows *rows, const QString &name)
                 total += readNumber(rows->text(r, field));
             } catch (const platform::Error &error) {
                 // a value that is no number adds nothing
-                qCDebug(lcTemplates) << "sum of" << name << "passes by:" << error.message();
+                qCDebug(core::lcTemplates) << "sum of" << name << "passes by:" << error.message();
             }
         }
     }

@@ -82,7 +82,7 @@ public:
                 m_db.disconnect();
         } catch (const platform::Error &error) {
             // the rows are fetched; nothing is lost when the close fails
-            qCInfo(lcTemplates) << "template connection not closed:" << error.message();
+            qCInfo(core::lcTemplates) << "template connection not closed:" << error.message();
         }
     }
 
@@ -294,7 +294,7 @@ void TemplateEngine::walkParagraphs(word::Document &document)
                 block = paragraphs.at(i).through(paragraphs.at(lastParagraph));
             } catch (const platform::Error &error) {
                 // the block shrinks to its first paragraph
-                qCInfo(lcTemplates) << "paragraphs" << i << "to" << lastParagraph
+                qCInfo(core::lcTemplates) << "paragraphs" << i << "to" << lastParagraph
                                     << "not joined:" << error.message();
                 lastParagraph = i;
             }
@@ -450,7 +450,7 @@ void TemplateEngine::ProcessHeadersFooters(word::Document &document)
             }
         }
     } catch (const platform::Error &error) {
-        qCWarning(lcTemplates) << "headers and footers not filled:" << error.message();
+        qCWarning(core::lcTemplates) << "headers and footers not filled:" << error.message();
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace journal {
 
-ServicePrice loadServicePrice(TMainFormDati &session, int service, int client, double discount)
+ServicePrice loadServicePrice(core::TMainFormDati &session, int service, int client, double discount)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     ServicePrice out;
@@ -63,7 +63,7 @@ QString plainClientName(const QString &text)
     return at < 0 ? text : text.left(at);
 }
 
-int clientByName(TMainFormDati &session, const QString &name)
+int clientByName(core::TMainFormDati &session, const QString &name)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS"));
@@ -72,7 +72,7 @@ int clientByName(TMainFormDati &session, const QString &name)
     return q.eof() ? 0 : q.field(0).asInt();
 }
 
-QStringList clientItems(TMainFormDati &session)
+QStringList clientItems(core::TMainFormDati &session)
 {
     QStringList items;
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -84,7 +84,7 @@ QStringList clientItems(TMainFormDati &session)
     return items;
 }
 
-int defaultService(TMainFormDati &session)
+int defaultService(core::TMainFormDati &session)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN FROM N_PRECE WHERE DEF_PRECE='T'"));
@@ -92,7 +92,7 @@ int defaultService(TMainFormDati &session)
     return q.eof() ? 0 : q.field(0).asInt();
 }
 
-static bool belongsTo(TMainFormDati &session, const char *table, int key, int client)
+static bool belongsTo(core::TMainFormDati &session, const char *table, int key, int client)
 {
     if (key == 1)
         return true;
@@ -105,7 +105,7 @@ static bool belongsTo(TMainFormDati &session, const char *table, int key, int cl
 }
 
 std::optional<EntryRefusal>
-ValidateJournalEntry(TMainFormDati &session, const EntryInput &e, int &client)
+ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &client)
 {
     auto refuse = [](const char *message, const char *control) {
         return std::optional<EntryRefusal>(
@@ -130,12 +130,12 @@ ValidateJournalEntry(TMainFormDati &session, const EntryInput &e, int &client)
         return refuse("Nav ievadīta lieta !!!", "ISLIETA");
     if (e.description.isEmpty())
         return refuse("Nav ievadīts darba apraksts !!!", "TXT_REKINA");
-    if (!IsDayOpen(session, e.day))
+    if (!core::IsDayOpen(session, e.day))
         return refuse("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!", "");
     return std::nullopt;
 }
 
-int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientName)
+int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &clientName)
 {
     const bool appending = data.state() == fb::DataSet::State::Insert;
     const QDateTime day = data.field(QStringLiteral("DATUMS")).asDateTime();
@@ -147,7 +147,7 @@ int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientNa
         data.post();
         if (appending)
             isn = data.field(QStringLiteral("ISN")).asInt();
-        LogIBOperation(session,
+        core::LogIBOperation(session,
                        appending ? QStringLiteral("J") : QStringLiteral("L"),
                        clientName,
                        QStringLiteral("O_ZURNALS"),
@@ -160,13 +160,13 @@ int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientNa
     return isn;
 }
 
-void deleteEntry(TMainFormDati &session, const fb::DataSet &data)
+void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
 {
     const int isn = data.field(QStringLiteral("ISN")).asInt();
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
-    LogIBOperation(session,
+    core::LogIBOperation(session,
                    QStringLiteral("D"),
                    data.field(QStringLiteral("KLIENTS")).asString(),
                    QStringLiteral("O_ZURNALS"),

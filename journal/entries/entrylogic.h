@@ -8,7 +8,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -27,7 +29,7 @@ struct ServicePrice
 // Prices an entry of `service` for `client`: the service's price and VAT, no VAT for an exempt
 // client, and the client's first special price for the service (by key). `discount` is the
 // entry's discount, kept when there is no special price.
-ServicePrice loadServicePrice(TMainFormDati &session, int service, int client, double discount);
+ServicePrice loadServicePrice(core::TMainFormDati &session, int service, int client, double discount);
 
 // The entry as the panel holds it before saving.
 struct EntryInput
@@ -49,25 +51,25 @@ struct EntryRefusal
     QString control;
 };
 std::optional<EntryRefusal>
-ValidateJournalEntry(TMainFormDati &session, const EntryInput &entry, int &client);
+ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &entry, int &client);
 
 // The first key of a client named `name`, 0 when none.
-int clientByName(TMainFormDati &session, const QString &name);
+int clientByName(core::TMainFormDati &session, const QString &name);
 // The client box's text up to the first " (".
 QString plainClientName(const QString &text);
 // The client box's list: every client as "name (language)", by name.
-QStringList clientItems(TMainFormDati &session);
+QStringList clientItems(core::TMainFormDati &session);
 
 // The service a new entry starts with (DEF_PRECE "T"), 0 when none is marked.
-int defaultService(TMainFormDati &session);
+int defaultService(core::TMainFormDati &session);
 
 // Writes the appended or edited entry of `data` and its audit record ("J" new, "L" edited,
 // number the client's name) as one change unit, then commits retaining. Returns the entry's key.
-int saveEntry(TMainFormDati &session, fb::DataSet &data, const QString &clientName);
+int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &clientName);
 
 // Deletes the current entry of `data`: the audit record "D" (number the client's name KLIENTS,
 // date the entry's) and the DELETE as one change unit, committed retaining. A failure leaves
 // neither and is thrown.
-void deleteEntry(TMainFormDati &session, const fb::DataSet &data);
+void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data);
 
 } // namespace journal

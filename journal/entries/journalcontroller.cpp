@@ -80,15 +80,15 @@ QStringList JournalController::columnFields()
             QStringLiteral("ShSumma")};
 }
 
-JournalController::JournalController(TMainFormDati &session, QWidget *window)
+JournalController::JournalController(core::TMainFormDati &session, QWidget *window)
     : QObject(window)
     , m_session(session)
     , m_window(window)
 {
-    m_mayEdit = HasRight(session, QStringLiteral("08"), 1);
-    m_mayAdd = HasRight(session, QStringLiteral("08"), 2);
-    m_mayDelete = HasRight(session, QStringLiteral("08"), 3);
-    m_mayInvoice = HasRight(session, QStringLiteral("09"), 2);
+    m_mayEdit = core::HasRight(session, QStringLiteral("08"), 1);
+    m_mayAdd = core::HasRight(session, QStringLiteral("08"), 2);
+    m_mayDelete = core::HasRight(session, QStringLiteral("08"), 3);
+    m_mayInvoice = core::HasRight(session, QStringLiteral("09"), 2);
     m_dati = new To_zurnalsDati(session, this);
     o_zurnalsDati = m_dati;
     m_filtrs = new To_zurnalsFiltrs(session, window);
@@ -631,7 +631,7 @@ void JournalController::newEntry()
         d.setValue(QStringLiteral("ISKLIENTS"), m_lastClient);
         DefaultContractAndCase();
         m_filling = true;
-        m_panel->client()->setEditText(LookupText(
+        m_panel->client()->setEditText(core::LookupText(
                 m_session, QStringLiteral("N_KLIENTS"), m_lastClient, QStringLiteral("GNOS")));
         m_filling = false;
     }
@@ -774,7 +774,7 @@ void JournalController::pickClient()
         return;
     m_filling = true;
     m_panel->client()->setEditText(
-            LookupText(m_session, QStringLiteral("N_KLIENTS"), isn, QStringLiteral("GNOS")));
+            core::LookupText(m_session, QStringLiteral("N_KLIENTS"), isn, QStringLiteral("GNOS")));
     m_filling = false;
     clientChosen(isn);
 }

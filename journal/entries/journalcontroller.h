@@ -13,7 +13,9 @@ class QAction;
 class QMenu;
 class QTableView;
 class QWidget;
+namespace core {
 class TMainFormDati;
+}
 class To_zurnalsDati;
 class To_zurnalsFiltrs;
 
@@ -36,10 +38,10 @@ class JournalController : public QObject
 public:
     // `window` owns the panel, the grid and the pickers; the controller makes the journal data
     // module and selection dialog, which become the shared ones.
-    JournalController(TMainFormDati &session, QWidget *window);
+    JournalController(core::TMainFormDati &session, QWidget *window);
     ~JournalController() override;
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
     To_zurnalsDati *dati() const { return m_dati; }
     // The selection dialog in use: the newest journal window's, which serves every journal
     // window, else this one's own.
@@ -122,7 +124,7 @@ private:
     void pickClient();
     void focusControl(const QString &name);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     QWidget *m_window;
     To_zurnalsDati *m_dati;
     To_zurnalsFiltrs *m_filtrs;

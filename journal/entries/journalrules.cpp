@@ -217,31 +217,31 @@ QStringList quickPeriodCaptions()
 std::pair<QDate, QDate> quickPeriod(int index, const QDate &t)
 {
     const QDate lastWeek = t.addDays(-7);
-    const QDate lastMonth = AddMonths(-1, t);
+    const QDate lastMonth = core::AddMonths(-1, t);
     const QDate lastYear = t.addDays(-365);
     switch (index) {
     case 0:
         return {t, t};
     case 1:
-        return {WeekBound(1, t), WeekBound(2, t)};
+        return {core::WeekBound(1, t), core::WeekBound(2, t)};
     case 2:
-        return {FirstOfMonth(t), LastOfMonth(t)};
+        return {core::FirstOfMonth(t), core::LastOfMonth(t)};
     case 3:
-        return {YearBound(1, t), YearBound(2, t)};
+        return {core::YearBound(1, t), core::YearBound(2, t)};
     case 4:
         return {t.addDays(-1), t.addDays(-1)};
     case 5:
-        return {WeekBound(1, lastWeek), WeekBound(2, lastWeek)};
+        return {core::WeekBound(1, lastWeek), core::WeekBound(2, lastWeek)};
     case 6:
-        return {FirstOfMonth(lastMonth), LastOfMonth(lastMonth)};
+        return {core::FirstOfMonth(lastMonth), core::LastOfMonth(lastMonth)};
     case 7:
-        return {YearBound(1, lastYear), YearBound(2, lastYear)};
+        return {core::YearBound(1, lastYear), core::YearBound(2, lastYear)};
     case 8:
-        return {WeekBound(1, lastWeek), t};
+        return {core::WeekBound(1, lastWeek), t};
     case 9:
-        return {FirstOfMonth(lastMonth), t};
+        return {core::FirstOfMonth(lastMonth), t};
     default:
-        return {YearBound(1, lastYear), t};
+        return {core::YearBound(1, lastYear), t};
     }
 }
 

@@ -41,7 +41,7 @@ readItems(fb::Transaction &tran, const QString &sql, const QVariantMap &params =
 
 } // namespace
 
-To_zurnalsDati::To_zurnalsDati(TMainFormDati &session, QObject *parent)
+To_zurnalsDati::To_zurnalsDati(core::TMainFormDati &session, QObject *parent)
     : QObject(parent)
     , O_ZURNALS(session.CORVANTIS_DB_TRAN)
     , m_session(session)
@@ -49,7 +49,7 @@ To_zurnalsDati::To_zurnalsDati(TMainFormDati &session, QObject *parent)
     O_ZURNALS.setInsertSql(QString::fromLatin1(kInsert));
     O_ZURNALS.setModifySql(QString::fromLatin1(kModify));
     O_ZURNALS.setDeleteSql(QStringLiteral("delete from O_ZURNALS where ISN = :OLD_ISN"));
-    m_hidesPrices = HasRight(session, QStringLiteral("17"), 0);
+    m_hidesPrices = core::HasRight(session, QStringLiteral("17"), 0);
 }
 
 void To_zurnalsDati::openJournal(const journal::SelectionConditions &conditions,

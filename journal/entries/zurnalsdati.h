@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QVector>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSetModel;
@@ -21,9 +23,9 @@ class To_zurnalsDati : public QObject
 public:
     using Item = core::LookupItem;
 
-    explicit To_zurnalsDati(TMainFormDati &session, QObject *parent = nullptr);
+    explicit To_zurnalsDati(core::TMainFormDati &session, QObject *parent = nullptr);
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
 
     // Sets the list's select (conditions with their values, order text) and opens it. A select
     // the database refuses with its order is opened again without it.
@@ -58,7 +60,7 @@ private:
     QString text(int row, int field) const;
     double number(int row, int field) const;
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     bool m_hidesPrices = false;
     struct Fields
     {

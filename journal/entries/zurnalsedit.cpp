@@ -26,7 +26,7 @@ To_zurnalsEdit::To_zurnalsEdit(QWidget *owner)
     : To_zurnalsEdit(owner, core::sessionOf())
 {}
 
-To_zurnalsEdit::To_zurnalsEdit(QWidget *owner, TMainFormDati &session)
+To_zurnalsEdit::To_zurnalsEdit(QWidget *owner, core::TMainFormDati &session)
     : ToolWindow(owner, QStringLiteral("o_zurnalsEdit"), QStringLiteral("Darbību žurnāls"))
     , m_controller(new JournalController(session, this))
 {

@@ -9,7 +9,9 @@ class JournalController;
 class QMenu;
 class QTableView;
 class QToolButton;
+namespace core {
 class TMainFormDati;
+}
 class To_zurnalsDati;
 class To_zurnalsFiltrs;
 
@@ -21,7 +23,7 @@ class To_zurnalsEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_zurnalsEdit(QWidget *owner);
-    To_zurnalsEdit(QWidget *owner, TMainFormDati &session);
+    To_zurnalsEdit(QWidget *owner, core::TMainFormDati &session);
     ~To_zurnalsEdit() override;
 
     // Rebuilds the list and makes the entry `isn` current; with `move`, an entry the period

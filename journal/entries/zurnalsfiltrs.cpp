@@ -39,7 +39,7 @@ QButtonGroup *radioGroup(const QString &name,
 
 } // namespace
 
-To_zurnalsFiltrs::To_zurnalsFiltrs(TMainFormDati &session, QWidget *parent)
+To_zurnalsFiltrs::To_zurnalsFiltrs(core::TMainFormDati &session, QWidget *parent)
     : core::SelectionDialog(session,
                             QStringLiteral("o_zurnalsFiltrs"),
                             QStringLiteral("Atlase"),

@@ -13,7 +13,7 @@ class To_zurnalsFiltrs : public core::SelectionDialog
 {
     Q_OBJECT
 public:
-    To_zurnalsFiltrs(TMainFormDati &session, QWidget *parent = nullptr);
+    To_zurnalsFiltrs(core::TMainFormDati &session, QWidget *parent = nullptr);
     ~To_zurnalsFiltrs() override;
 
     journal::JournalFilter filter() const;

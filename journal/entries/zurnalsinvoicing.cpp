@@ -17,7 +17,7 @@ namespace {
 
 bool mayInvoice(const JournalController &journal)
 {
-    return HasRight(journal.session(), QStringLiteral("09"), 2);
+    return core::HasRight(journal.session(), QStringLiteral("09"), 2);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ To_zurnalsNewEdit::To_zurnalsNewEdit(QWidget *owner)
     : To_zurnalsNewEdit(owner, core::sessionOf())
 {}
 
-To_zurnalsNewEdit::To_zurnalsNewEdit(QWidget *owner, TMainFormDati &session)
+To_zurnalsNewEdit::To_zurnalsNewEdit(QWidget *owner, core::TMainFormDati &session)
     : ToolWindow(owner, QStringLiteral("o_zurnalsNewEdit"), QStringLiteral("Darbību žurnāls"))
     , m_controller(new JournalController(session, this))
 {

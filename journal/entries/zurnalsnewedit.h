@@ -9,7 +9,9 @@ class QLabel;
 class QMenu;
 class QTableView;
 class QToolButton;
+namespace core {
 class TMainFormDati;
+}
 
 // The new-look journal window: the classic window's work (JournalController) in another frame,
 // a title panel and a side menu of large buttons that collapses to a narrow strip, the commands
@@ -19,7 +21,7 @@ class To_zurnalsNewEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_zurnalsNewEdit(QWidget *owner);
-    To_zurnalsNewEdit(QWidget *owner, TMainFormDati &session);
+    To_zurnalsNewEdit(QWidget *owner, core::TMainFormDati &session);
     ~To_zurnalsNewEdit() override;
 
     JournalController *controller() const { return m_controller; }

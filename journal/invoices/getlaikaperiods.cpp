@@ -37,7 +37,7 @@ TGetLaikaPeriods::TGetLaikaPeriods(QWidget *owner)
 }
 
 std::optional<ClientBalanceRequest>
-AskClientBalance(TMainFormDati &session, int clientIsn, QWidget *owner, QDate today)
+AskClientBalance(core::TMainFormDati &session, int clientIsn, QWidget *owner, QDate today)
 {
     if (clientIsn == 0) {
         platform::dialogs().message(QStringLiteral("Nav izvēlēts klients, kam veidot bilanci !!!"));
@@ -52,6 +52,6 @@ AskClientBalance(TMainFormDati &session, int clientIsn, QWidget *owner, QDate to
     request.dateFrom = dialog->dtDatumsNo->date();
     request.dateTo = dialog->dtDatumsLidz->date();
     request.clientName
-            = LookupText(session, QStringLiteral("N_KLIENTS"), clientIsn, QStringLiteral("GNOS"));
+            = core::LookupText(session, QStringLiteral("N_KLIENTS"), clientIsn, QStringLiteral("GNOS"));
     return request;
 }

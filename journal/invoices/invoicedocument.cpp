@@ -37,7 +37,7 @@ QList<TemplateSetting> invoiceTemplateSettings()
 
 double money(double value)
 {
-    return RoundHalfAway(2, value);
+    return core::RoundHalfAway(2, value);
 }
 
 } // namespace
@@ -95,8 +95,8 @@ QString periodInWords(const QDate &from, const QDate &to, bool english)
 {
     const QString year = from.toString(QStringLiteral("yyyy"));
     QString text = year + (english ? QStringLiteral(". year ") : QStringLiteral(". gada "))
-                   + MonthName(from.month(), english);
-    const QString last = MonthName(to.month(), english);
+                   + core::MonthName(from.month(), english);
+    const QString last = core::MonthName(to.month(), english);
     if (!text.contains(last))
         text += QLatin1Char('-') + last;
     return text;
@@ -170,7 +170,7 @@ QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
 {
     const double toPay = money(t.net + t.vat - t.advance);
     const std::pair<const char *, QString> values[]
-            = {{"KOPA_STUNDAS", HoursText(t.hours)},
+            = {{"KOPA_STUNDAS", core::HoursText(t.hours)},
                {"PAKALPOJUMISUMMA", quotedAmount(t.services)},
                {"IZDEVUMISUMMA", quotedAmount(t.expenses)},
                {"BEZPVNSUMMA", quotedAmount(t.net)},
@@ -183,7 +183,7 @@ QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
     return sql;
 }
 
-double clientAdvance(TMainFormDati &session, int client)
+double clientAdvance(core::TMainFormDati &session, int client)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
@@ -199,7 +199,7 @@ QString draftFailedText(const QString &reason)
            + QLatin1Char(')');
 }
 
-QString PrintInvoiceDocument(TMainFormDati &session,
+QString PrintInvoiceDocument(core::TMainFormDati &session,
                              int invoice,
                              const QDate &periodFrom,
                              const QDate &periodTo)
@@ -221,7 +221,7 @@ QString PrintInvoiceDocument(TMainFormDati &session,
     return made;
 }
 
-QString BuildInvoiceDocument(TMainFormDati &session,
+QString BuildInvoiceDocument(core::TMainFormDati &session,
                              const InvoiceTemplates &templates,
                              int invoice,
                              const QDate &periodFrom,

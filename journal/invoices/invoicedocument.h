@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace journal {
 
@@ -88,7 +90,7 @@ struct DocumentTotals
 };
 QString totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
 // The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
-double clientAdvance(TMainFormDati &session, int client);
+double clientAdvance(core::TMainFormDati &session, int client);
 // The message of a document that could not be made.
 QString draftFailedText(const QString &reason);
 
@@ -102,7 +104,7 @@ constexpr double FixedFeeVatRate = 0.21;
 // from the service period. The templates are those of the invoice window's key; missing ones
 // are asked for and nothing is made without all four. Returns the document's path, empty when
 // none was made.
-QString PrintInvoiceDocument(TMainFormDati &session,
+QString PrintInvoiceDocument(core::TMainFormDati &session,
                              int invoice,
                              const QDate &periodFrom,
                              const QDate &periodTo);
@@ -110,7 +112,7 @@ QString PrintInvoiceDocument(TMainFormDati &session,
 // Fills the template chosen for invoice `invoice` from the four (which must exist) and returns
 // the document's path; empty after a failure that was shown. `outputPath` empty: the engine's
 // own folder.
-QString BuildInvoiceDocument(TMainFormDati &session,
+QString BuildInvoiceDocument(core::TMainFormDati &session,
                              const InvoiceTemplates &templates,
                              int invoice,
                              const QDate &periodFrom,

@@ -20,7 +20,7 @@ const QString LayoutValue = QStringLiteral("RekinaProjektaFailsQR2");
 
 } // namespace
 
-documents::TemplateQuery invoiceDraftReportQuery(TMainFormDati &session,
+documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
                                                  int client,
                                                  int caseKey,
                                                  const SelectionConditions &conditions)
@@ -44,7 +44,7 @@ documents::TemplateQuery invoiceDraftReportQuery(TMainFormDati &session,
                                  periodInWords(first, last, t.englishWords()))
                   + QStringLiteral(", ") + contractColumns(t.englishContract())
                   + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
-                  + columns.text(QStringLiteral("KOPA_STUNDAS"), HoursText(t.hours))
+                  + columns.text(QStringLiteral("KOPA_STUNDAS"), core::HoursText(t.hours))
                   + QStringLiteral(", ")
                   + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), quotedAmount(services))
                   + QStringLiteral(", '' IZDEVUMISUMMA, ")
@@ -53,7 +53,7 @@ documents::TemplateQuery invoiceDraftReportQuery(TMainFormDati &session,
                   + columns.text(QStringLiteral("PVNKOPSUMMA"), quotedAmount(vat))
                   + QStringLiteral(", ")
                   + columns.text(QStringLiteral("KOPSUMMA"),
-                                 quotedAmount(RoundHalfAway(2, net + vat - advance)))
+                                 quotedAmount(core::RoundHalfAway(2, net + vat - advance)))
                   + QStringLiteral(", ");
     if (t.discount != 0)
         sql += columns.text(QStringLiteral("ATLAIDE_TXT"),
@@ -75,7 +75,7 @@ documents::TemplateQuery invoiceDraftReportQuery(TMainFormDati &session,
     return {sql, columns.values(conditions.values)};
 }
 
-int MakeInvoiceDraftReport(TMainFormDati &session,
+int MakeInvoiceDraftReport(core::TMainFormDati &session,
                            int client,
                            const SelectionConditions &conditions)
 {

@@ -37,13 +37,13 @@ QList<TemplateSetting> draftTemplateSettings()
 
 double money(double value)
 {
-    return RoundHalfAway(2, value);
+    return core::RoundHalfAway(2, value);
 }
 
 // A select on the session's transaction with the selection's values bound.
 struct DraftQuery
 {
-    DraftQuery(TMainFormDati &session,
+    DraftQuery(core::TMainFormDati &session,
                const QString &sql,
                const SelectionConditions &conditions,
                const QString &tail = QString())
@@ -55,7 +55,7 @@ struct DraftQuery
     fb::Query q;
 };
 
-bool hasRow(TMainFormDati &session, const QString &sql, const SelectionConditions &conditions)
+bool hasRow(core::TMainFormDati &session, const QString &sql, const SelectionConditions &conditions)
 {
     DraftQuery d(session, sql, conditions);
     d.q.open();
@@ -126,7 +126,7 @@ bool DraftServiceTotals::englishContract() const
     return language.toUpper() == QLatin1String("EN");
 }
 
-DraftServiceTotals draftServiceTotals(TMainFormDati &session,
+DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
                                       const SelectionConditions &conditions)
@@ -160,7 +160,7 @@ DraftServiceTotals draftServiceTotals(TMainFormDati &session,
     return t;
 }
 
-double draftDiscountPercent(TMainFormDati &session,
+double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,
                             const SelectionConditions &conditions)
@@ -176,7 +176,7 @@ double draftDiscountPercent(TMainFormDati &session,
 }
 
 QList<DraftCase>
-draftCases(TMainFormDati &session, int client, const SelectionConditions &conditions)
+draftCases(core::TMainFormDati &session, int client, const SelectionConditions &conditions)
 {
     QList<DraftCase> cases;
     DraftQuery d(session,
@@ -237,7 +237,7 @@ QString draftFileName(const QString &clientName, int n)
     return name + suffix;
 }
 
-QString BuildInvoiceDraft(TMainFormDati &session,
+QString BuildInvoiceDraft(core::TMainFormDati &session,
                           const QString &withExpenses,
                           const QString &withoutExpenses,
                           int client,
@@ -332,7 +332,7 @@ QString BuildInvoiceDraft(TMainFormDati &session,
 }
 
 QStringList
-MakeInvoiceDraftDocuments(TMainFormDati &session, int client, const SelectionConditions &conditions)
+MakeInvoiceDraftDocuments(core::TMainFormDati &session, int client, const SelectionConditions &conditions)
 {
     const QList<TemplateSetting> settings = draftTemplateSettings();
     QStringList paths = readTemplatePaths(JournalKey, settings);
@@ -393,7 +393,7 @@ MakeInvoiceDraftDocuments(TMainFormDati &session, int client, const SelectionCon
     return made;
 }
 
-QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
+QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
                                            const SelectionConditions &conditions)
 {
     const QList<TemplateSetting> all = draftTemplateSettings();

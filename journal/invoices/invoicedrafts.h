@@ -8,7 +8,9 @@
 
 #include <utility>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace journal {
 
@@ -27,7 +29,7 @@ QString draftFileName(const QString &clientName, int n);
 // One client's case: fills `withExpenses` when the case has expenses, else `withoutExpenses`,
 // from the entries that `conditions` admit. Returns the document's path; empty after a failure
 // that was shown. `outputPath` empty: the engine's own folder.
-QString BuildInvoiceDraft(TMainFormDati &session,
+QString BuildInvoiceDraft(core::TMainFormDati &session,
                           const QString &withExpenses,
                           const QString &withoutExpenses,
                           int client,
@@ -45,7 +47,7 @@ struct DraftServiceTotals
     bool englishWords() const;
     bool englishContract() const;
 };
-DraftServiceTotals draftServiceTotals(TMainFormDati &session,
+DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
                                       const SelectionConditions &conditions);
@@ -56,7 +58,7 @@ void draftServiceAmounts(const DraftServiceTotals &totals,
                          double &net,
                          double &vat);
 // The ATLAIDE of the case's first service entry with a discount, by key; 0 when none.
-double draftDiscountPercent(TMainFormDati &session,
+double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,
                             const SelectionConditions &conditions);
@@ -73,18 +75,18 @@ struct DraftCase
     QString name;
 };
 QList<DraftCase>
-draftCases(TMainFormDati &session, int client, const SelectionConditions &conditions);
+draftCases(core::TMainFormDati &session, int client, const SelectionConditions &conditions);
 
 // "Rēķina projekts": a draft of every case of `client` holding a service entry that
 // `conditions` admit, saved beside the templates. The templates are those of the journal
 // windows' key; missing ones are asked for. Returns the drafts made.
-QStringList MakeInvoiceDraftDocuments(TMainFormDati &session,
+QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
                                       int client,
                                       const SelectionConditions &conditions);
 
 // "Rēķina projekts - visiem klientiem": a draft of every case of every client of the selection,
 // from the two templates without discount.
-QStringList MakeInvoiceDraftsForAllClients(TMainFormDati &session,
+QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
                                            const SelectionConditions &conditions);
 
 } // namespace journal

@@ -95,7 +95,7 @@ std::vector<Entry> readEntries(fb::Query &q, int client, const SelectionConditio
 
 } // namespace
 
-InvoiceMaker::InvoiceMaker(TMainFormDati &session)
+InvoiceMaker::InvoiceMaker(core::TMainFormDati &session)
     : m_session(session)
     , m_audit(session)
     , m_settings(session.CORVANTIS_DB_TRAN)

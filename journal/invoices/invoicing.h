@@ -9,7 +9,9 @@
 
 #include <memory>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class Query;
@@ -23,7 +25,7 @@ namespace journal {
 class InvoiceMaker
 {
 public:
-    explicit InvoiceMaker(TMainFormDati &session);
+    explicit InvoiceMaker(core::TMainFormDati &session);
     ~InvoiceMaker();
     InvoiceMaker(const InvoiceMaker &) = delete;
     InvoiceMaker &operator=(const InvoiceMaker &) = delete;
@@ -46,7 +48,7 @@ public:
 private:
     int write(int client, const SelectionConditions &conditions, const QList<int> &entries);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     QDate m_today;
     core::OperationLog m_audit;
     core::SettingsStore m_settings;

@@ -100,7 +100,7 @@ QVariant zeroWhenEmpty(const QVariant &v)
 
 } // namespace
 
-To_pavoutDati::To_pavoutDati(TMainFormDati &session, QObject *parent)
+To_pavoutDati::To_pavoutDati(core::TMainFormDati &session, QObject *parent)
     : QObject(parent)
     , O_PAVOUT_HD(session.CORVANTIS_DB_TRAN)
     , O_PAVOUT_DT(session.CORVANTIS_DB_TRAN)
@@ -326,7 +326,7 @@ int counterAfterNumber(const QString &number, int next)
     return ok && value < std::numeric_limits<int>::max() ? value + 1 : next;
 }
 
-std::optional<InvoiceRefusal> checkInvoiceHeader(TMainFormDati &session,
+std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
                                                  const InvoiceHeaderInput &h)
 {
     if (!h.date.isValid())
@@ -335,7 +335,7 @@ std::optional<InvoiceRefusal> checkInvoiceHeader(TMainFormDati &session,
     if (h.date < QDate(1900, 1, 1))
         return InvoiceRefusal{QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!"),
                               QStringLiteral("dtDatums")};
-    if (!IsDayOpen(session, h.date))
+    if (!core::IsDayOpen(session, h.date))
         return InvoiceRefusal{QStringLiteral("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
                               QStringLiteral("dtDatums")};
     if (h.number.isEmpty())
@@ -350,7 +350,7 @@ std::optional<InvoiceRefusal> checkInvoiceHeader(TMainFormDati &session,
             return true;
         if (key == 0)
             return false;
-        return LookupNumber(session, table, key, QStringLiteral("ISKLIENTS")) == h.client;
+        return core::LookupNumber(session, table, key, QStringLiteral("ISKLIENTS")) == h.client;
     };
     if (!owned(QStringLiteral("N_LIGUMS"), h.contract))
         return InvoiceRefusal{QStringLiteral("Nav izvēlēts līgums !!!"),
@@ -381,7 +381,7 @@ void prepareHeaderStatements(fb::DataSet &headers)
     }
 }
 
-int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double discountAtEdit)
+int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -392,7 +392,7 @@ int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double disco
     const QDateTime date = headers.field(QStringLiteral("DATUMS")).asDateTime();
     if (!isNew) {
         // The audit compares the stored row with the edit, so it goes first.
-        LogIBOperation(session,
+        core::LogIBOperation(session,
                        QStringLiteral("L"),
                        number,
                        QStringLiteral("O_PAVOUT_HD"),
@@ -404,7 +404,7 @@ int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double disco
     headers.post();
     const int isn = headers.field(QStringLiteral("ISN")).asInt();
     if (isNew) {
-        LogIBOperation(session,
+        core::LogIBOperation(session,
                        QStringLiteral("J"),
                        number,
                        QStringLiteral("O_PAVOUT_HD"),
@@ -426,7 +426,7 @@ int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double disco
     return isn;
 }
 
-QString deleteInvoiceHeader(TMainFormDati &session, int isn)
+QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -445,7 +445,7 @@ QString deleteInvoiceHeader(TMainFormDati &session, int isn)
     read.close();
     try {
         fb::ChangeUnit unit(tran);
-        LogIBOperation(session,
+        core::LogIBOperation(session,
                        QStringLiteral("D"),
                        number,
                        QStringLiteral("O_PAVOUT_HD"),
@@ -462,7 +462,7 @@ QString deleteInvoiceHeader(TMainFormDati &session, int isn)
     return QString();
 }
 
-bool applyInvoiceLinePrice(TMainFormDati &session, fb::DataSet &lines, int service, int client)
+bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int service, int client)
 {
     const double discount = lines.field(QStringLiteral("ATLAIDE")).asDouble();
     const ServicePrice p = loadServicePrice(session, service, client, discount);
@@ -472,7 +472,7 @@ bool applyInvoiceLinePrice(TMainFormDati &session, fb::DataSet &lines, int servi
     return p.counted;
 }
 
-int saveInvoiceLine(TMainFormDati &session,
+int saveInvoiceLine(core::TMainFormDati &session,
                     fb::DataSet &lines,
                     const QString &invoiceNumber,
                     const QDateTime &invoiceDate)
@@ -485,13 +485,13 @@ int saveInvoiceLine(TMainFormDati &session,
                        zeroWhenEmpty(lines.field(QLatin1String(column)).value()));
     if (lines.field(QStringLiteral("KOMENTARS")).asString().isEmpty())
         lines.setValue(QStringLiteral("KOMENTARS"),
-                       LookupText(session,
+                       core::LookupText(session,
                                   QStringLiteral("N_PRECE"),
                                   lines.field(QStringLiteral("ISPRECE")).asInt(),
                                   QStringLiteral("GNOS")));
     fb::ChangeUnit unit(tran);
     if (!isNew)
-        LogIBOperation(session,
+        core::LogIBOperation(session,
                        QStringLiteral("L"),
                        invoiceNumber,
                        QStringLiteral("O_PAVOUT_DT"),
@@ -502,7 +502,7 @@ int saveInvoiceLine(TMainFormDati &session,
     lines.post();
     const int isn = lines.field(QStringLiteral("ISN")).asInt();
     if (isNew)
-        LogIBOperation(session,
+        core::LogIBOperation(session,
                        QStringLiteral("J"),
                        invoiceNumber,
                        QStringLiteral("O_PAVOUT_DT"),
@@ -514,7 +514,7 @@ int saveInvoiceLine(TMainFormDati &session,
     return isn;
 }
 
-QString deleteInvoiceLines(TMainFormDati &session,
+QString deleteInvoiceLines(core::TMainFormDati &session,
                            const QList<int> &lines,
                            const QString &invoiceNumber,
                            const QDateTime &invoiceDate)
@@ -524,7 +524,7 @@ QString deleteInvoiceLines(TMainFormDati &session,
     for (int isn : lines) {
         try {
             fb::ChangeUnit unit(tran);
-            LogIBOperation(session,
+            core::LogIBOperation(session,
                            QStringLiteral("D"),
                            invoiceNumber,
                            QStringLiteral("O_PAVOUT_DT"),
@@ -546,7 +546,7 @@ QString deleteInvoiceLines(TMainFormDati &session,
     return QString();
 }
 
-std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client)
+std::pair<int, int> firstContractAndCase(core::TMainFormDati &session, int client)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -563,7 +563,7 @@ std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client)
     return {contract.scalar().toInt(), caseQuery.scalar().toInt()};
 }
 
-std::optional<InvoiceHead> invoiceHead(TMainFormDati &session, int invoice)
+std::optional<InvoiceHead> invoiceHead(core::TMainFormDati &session, int invoice)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -575,7 +575,7 @@ std::optional<InvoiceHead> invoiceHead(TMainFormDati &session, int invoice)
     return InvoiceHead{q.field(0).asString(), q.field(1).asDateTime()};
 }
 
-std::optional<InvoiceTotals> invoiceTotals(TMainFormDati &session, int invoice)
+std::optional<InvoiceTotals> invoiceTotals(core::TMainFormDati &session, int invoice)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();

@@ -10,7 +10,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSetModel;
@@ -24,9 +26,9 @@ class To_pavoutDati : public QObject
 public:
     using Item = core::LookupItem;
 
-    explicit To_pavoutDati(TMainFormDati &session, QObject *parent = nullptr);
+    explicit To_pavoutDati(core::TMainFormDati &session, QObject *parent = nullptr);
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
 
     // Opens the list with the conditions (and their values) and the order; a select the
     // database refuses with its order is opened again without it.
@@ -52,7 +54,7 @@ public:
     static QString lineSelectSql(const QString &order);
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 extern To_pavoutDati *o_pavoutDati;
@@ -106,7 +108,7 @@ struct InvoiceRefusal
     QString control; // the control that gets the focus
 };
 // The first check that fails, in order, or nothing.
-std::optional<InvoiceRefusal> checkInvoiceHeader(TMainFormDati &session,
+std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
                                                  const InvoiceHeaderInput &header);
 
 // Prepares the list's current header for writing: a new one gets ATLAIDE 0 when empty; the
@@ -117,19 +119,19 @@ void prepareHeaderStatements(fb::DataSet &headers);
 // Writes the new or edited header with its audit record ("J" new, "L" edited) and, after an
 // edit that changed the discount, gives every service line of the invoice the new discount; one
 // change unit, committed retaining. Returns the header's key.
-int saveInvoiceHeader(TMainFormDati &session, fb::DataSet &headers, double discountAtEdit);
+int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit);
 
 // Deletes invoice `isn` with its "D" audit record as one unit; the refusal's text, or empty when
 // deleted.
-QString deleteInvoiceHeader(TMainFormDati &session, int isn);
+QString deleteInvoiceHeader(core::TMainFormDati &session, int isn);
 
 // Prices the line being edited for `service` and the invoice's client: VAT (0 for an exempt
 // client), price, a special price's price or percent. Returns whether the service is counted.
-bool applyInvoiceLinePrice(TMainFormDati &session, fb::DataSet &lines, int service, int client);
+bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int service, int client);
 
 // Writes the new or edited line (empty text: the service's name; empty price, VAT, discount: 0)
 // with its audit record as one change unit, committed retaining.
-int saveInvoiceLine(TMainFormDati &session,
+int saveInvoiceLine(core::TMainFormDati &session,
                     fb::DataSet &lines,
                     const QString &invoiceNumber,
                     const QDateTime &invoiceDate);
@@ -137,13 +139,13 @@ int saveInvoiceLine(TMainFormDati &session,
 // Deletes the lines one by one, each with its audit record and the release of its journal
 // entries as one change unit; stops at the first refusal and returns its text ("" when all
 // went).
-QString deleteInvoiceLines(TMainFormDati &session,
+QString deleteInvoiceLines(core::TMainFormDati &session,
                            const QList<int> &lines,
                            const QString &invoiceNumber,
                            const QDateTime &invoiceDate);
 
 // The client's first contract by number and first case by name (0 when none).
-std::pair<int, int> firstContractAndCase(TMainFormDati &session, int client);
+std::pair<int, int> firstContractAndCase(core::TMainFormDati &session, int client);
 
 // An invoice's number and date, as its lines' audit records name it; nothing when it is gone.
 struct InvoiceHead
@@ -151,7 +153,7 @@ struct InvoiceHead
     QString number;
     QDateTime date;
 };
-std::optional<InvoiceHead> invoiceHead(TMainFormDati &session, int invoice);
+std::optional<InvoiceHead> invoiceHead(core::TMainFormDati &session, int invoice);
 
 // An invoice's totals as the database keeps them; nothing when it is gone.
 struct InvoiceTotals
@@ -160,6 +162,6 @@ struct InvoiceTotals
     double vat = 0;
     double total = 0;
 };
-std::optional<InvoiceTotals> invoiceTotals(TMainFormDati &session, int invoice);
+std::optional<InvoiceTotals> invoiceTotals(core::TMainFormDati &session, int invoice);
 
 } // namespace journal

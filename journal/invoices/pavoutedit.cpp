@@ -167,14 +167,14 @@ To_pavoutEdit::To_pavoutEdit(QWidget *owner)
     : To_pavoutEdit(owner, core::sessionOf())
 {}
 
-To_pavoutEdit::To_pavoutEdit(QWidget *owner, TMainFormDati &session)
+To_pavoutEdit::To_pavoutEdit(QWidget *owner, core::TMainFormDati &session)
     : ToolWindow(owner, QStringLiteral("o_pavoutEdit"), QStringLiteral("Rēķini"))
     , m_session(session)
 {
-    m_mayEdit = HasRight(session, QStringLiteral("09"), 1);
-    m_mayAdd = HasRight(session, QStringLiteral("09"), 2);
-    m_mayDelete = HasRight(session, QStringLiteral("09"), 3);
-    m_mayPay = HasRight(session, QStringLiteral("10"), 2);
+    m_mayEdit = core::HasRight(session, QStringLiteral("09"), 1);
+    m_mayAdd = core::HasRight(session, QStringLiteral("09"), 2);
+    m_mayDelete = core::HasRight(session, QStringLiteral("09"), 3);
+    m_mayPay = core::HasRight(session, QStringLiteral("10"), 2);
     m_dati = new To_pavoutDati(session, this);
     o_pavoutDati = m_dati;
     m_filtrs = new To_pavoutFiltrs(session, this);
@@ -408,7 +408,7 @@ void To_pavoutEdit::bindHeaderFields(QGroupBox *payment)
     m_headerControls
             = {m_number, m_series, m_clientButton, m_client, m_contract, m_case, m_discount};
     // The payment group is the paying user's: editable only with the pay right's edit flag.
-    if (HasRight(m_session, QStringLiteral("10"), 1))
+    if (core::HasRight(m_session, QStringLiteral("10"), 1))
         m_headerControls << m_paid << m_paidDoc << m_paidDate << m_paymentType;
     else
         payment->setEnabled(false);
@@ -683,7 +683,7 @@ void To_pavoutEdit::activated()
     if (m_baseCaption.isEmpty())
         m_baseCaption = windowTitle();
     // The pay command needs both rights; once off, it stays off.
-    if (!HasRight(m_session, QStringLiteral("27"), 2))
+    if (!core::HasRight(m_session, QStringLiteral("27"), 2))
         m_pay->setEnabled(false);
     if (!m_dati->O_PAVOUT_HD.isOpen())
         RefreshInvoiceList(0, false);
@@ -1029,7 +1029,7 @@ void To_pavoutEdit::ApplyInvoiceClientDefaults()
     core::fillLookup(m_case, m_dati->N_LIETA);
     if (editingHeader()) {
         const QDate date = pickerDate(m_date).isValid() ? pickerDate(m_date) : QDate::currentDate();
-        const double days = LookupNumber(
+        const double days = core::LookupNumber(
                 m_session, QStringLiteral("N_KLIENTS"), client, QStringLiteral("KONSIGN_DIENAS"));
         setPickerDate(m_due, date.addDays(qint64(days)));
         // A contract or case of another client would be refused on saving: the client's first.
@@ -1144,7 +1144,7 @@ void To_pavoutEdit::BtNewPRClick()
     d.append();
     d.setValue(QStringLiteral("DAUDZUMS"), 1.0);
     d.setValue(QStringLiteral("ATLAIDE"),
-               LookupNumber(m_session,
+               core::LookupNumber(m_session,
                             QStringLiteral("O_PAVOUT_HD"),
                             m_linesInvoice,
                             QStringLiteral("ATLAIDE")));
@@ -1187,7 +1187,7 @@ void To_pavoutEdit::ApplyInvoiceLinePrice(int service)
     if (!editingLine())
         return;
     fb::DataSet &d = m_dati->O_PAVOUT_DT;
-    const int client = LookupNumber(
+    const int client = core::LookupNumber(
             m_session, QStringLiteral("O_PAVOUT_HD"), m_linesInvoice, QStringLiteral("ISKLIENTS"));
     d.setValue(QStringLiteral("ATLAIDE"),
                keptOrTyped(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE"))));

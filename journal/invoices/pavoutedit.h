@@ -21,7 +21,9 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+namespace core {
 class TMainFormDati;
+}
 class To_pavoutDati;
 class To_pavoutFiltrs;
 
@@ -40,7 +42,7 @@ class To_pavoutEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_pavoutEdit(QWidget *owner);
-    To_pavoutEdit(QWidget *owner, TMainFormDati &session);
+    To_pavoutEdit(QWidget *owner, core::TMainFormDati &session);
     ~To_pavoutEdit() override;
 
     // Commands other parts of the program supply: printing the current invoice ("Rēķins"),
@@ -83,7 +85,7 @@ public Q_SLOTS:
 
 public:
     int currentInvoice() const;
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
     int nextInvoiceNumber() const { return m_nextNumber; }
     void setNextInvoiceNumber(int n) { m_nextNumber = n; }
     QString invoiceOrder() const { return m_invoiceOrder; }
@@ -140,7 +142,7 @@ private:
     void durationChanged();
     bool overdue(int row) const;
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     To_pavoutDati *m_dati;
     To_pavoutFiltrs *m_filtrs;
     std::unique_ptr<core::FieldBinder> m_headerBinder, m_lineBinder;

@@ -18,7 +18,7 @@
 
 To_pavoutFiltrs *o_pavoutFiltrs = nullptr;
 
-To_pavoutFiltrs::To_pavoutFiltrs(TMainFormDati &session, QWidget *parent)
+To_pavoutFiltrs::To_pavoutFiltrs(core::TMainFormDati &session, QWidget *parent)
     : core::SelectionDialog(session,
                             QStringLiteral("o_pavoutFiltrs"),
                             QStringLiteral("Rēķinu atlase"),
@@ -71,8 +71,8 @@ To_pavoutFiltrs::To_pavoutFiltrs(TMainFormDati &session, QWidget *parent)
     grid->addWidget(go, row, 3);
 
     const QDate today = QDate::currentDate();
-    m_serviceFrom->setDate(FirstOfMonth(today));
-    m_serviceTo->setDate(LastOfMonth(today));
+    m_serviceFrom->setDate(core::FirstOfMonth(today));
+    m_serviceTo->setDate(core::LastOfMonth(today));
     restoreChoices();
 }
 

@@ -13,7 +13,7 @@ class To_pavoutFiltrs : public core::SelectionDialog
 {
     Q_OBJECT
 public:
-    To_pavoutFiltrs(TMainFormDati &session, QWidget *parent = nullptr);
+    To_pavoutFiltrs(core::TMainFormDati &session, QWidget *parent = nullptr);
     ~To_pavoutFiltrs() override;
 
     journal::InvoiceFilter filter() const;

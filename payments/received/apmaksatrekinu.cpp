@@ -24,7 +24,7 @@
 
 TApmaksatRekinu *ApmaksatRekinu = nullptr;
 
-TApmaksatRekinu::TApmaksatRekinu(TMainFormDati &session, QWidget *owner)
+TApmaksatRekinu::TApmaksatRekinu(core::TMainFormDati &session, QWidget *owner)
     : QDialog(owner)
     , m_session(session)
 {
@@ -85,7 +85,7 @@ void TApmaksatRekinu::setInvoice(int invoiceIsn)
             = payments::readInvoiceToPay(m_session.CORVANTIS_DB_TRAN, invoiceIsn);
     reloadTypes(s.type);
     m_number->setText(s.number);
-    m_amount->setText(QString::number(RoundHalfAway(2, s.open), 'g', 15));
+    m_amount->setText(QString::number(core::RoundHalfAway(2, s.open), 'g', 15));
 }
 
 void TApmaksatRekinu::btApmaksatClick()
@@ -117,7 +117,7 @@ void TApmaksatRekinu::btApmaksatClick()
         m_number->setFocus();
         return;
     }
-    if (!IsDayOpen(m_session, m_date->date())) {
+    if (!core::IsDayOpen(m_session, m_date->date())) {
         platform::dialogs().message(
                 QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
         return;
@@ -144,7 +144,7 @@ void TApmaksatRekinu::btApmaksatClick()
     accept();
 }
 
-bool PayInvoice(TMainFormDati &session, int invoiceIsn, QWidget *owner)
+bool PayInvoice(core::TMainFormDati &session, int invoiceIsn, QWidget *owner)
 {
     const payments::InvoiceToPay s
             = payments::readInvoiceToPay(session.CORVANTIS_DB_TRAN, invoiceIsn);

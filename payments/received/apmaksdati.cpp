@@ -19,7 +19,7 @@ QVector<To_apmaksDati::Item> readItems(fb::Transaction &tran, const QString &sql
 
 } // namespace
 
-To_apmaksDati::To_apmaksDati(TMainFormDati &session, QObject *parent)
+To_apmaksDati::To_apmaksDati(core::TMainFormDati &session, QObject *parent)
     : QObject(parent)
     , O_APMAKS_HD(session.CORVANTIS_DB_TRAN)
     , O_APMAKS_DT(session.CORVANTIS_DB_TRAN)

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QVector>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSetModel;
@@ -20,7 +22,7 @@ class To_apmaksDati : public QObject
 public:
     using Item = core::LookupItem;
 
-    explicit To_apmaksDati(TMainFormDati &session, QObject *parent = nullptr);
+    explicit To_apmaksDati(core::TMainFormDati &session, QObject *parent = nullptr);
 
     // Lists the client's open invoices in `order` (empty: oldest first).
     void LoadOpenInvoices(int client, const QString &order);
@@ -42,7 +44,7 @@ public:
     QVector<Item> N_APMVEIDS;
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 extern To_apmaksDati *o_apmaksDati;

@@ -138,16 +138,16 @@ To_apmaksEdit::To_apmaksEdit(QWidget *owner)
     : To_apmaksEdit(owner, core::sessionOf())
 {}
 
-To_apmaksEdit::To_apmaksEdit(QWidget *owner, TMainFormDati &session)
+To_apmaksEdit::To_apmaksEdit(QWidget *owner, core::TMainFormDati &session)
     : ToolWindow(owner, QStringLiteral("o_apmaksEdit"), QStringLiteral("Klientu apmaksas"))
     , m_session(session)
     , m_dati(new To_apmaksDati(session, this))
     , m_filtrs(new To_apmaksFiltrs(session, this))
     , m_rules(session)
 {
-    m_mayEdit = HasRight(session, QStringLiteral("10"), 1);
-    m_mayAdd = HasRight(session, QStringLiteral("10"), 2);
-    m_mayDelete = HasRight(session, QStringLiteral("10"), 3);
+    m_mayEdit = core::HasRight(session, QStringLiteral("10"), 1);
+    m_mayAdd = core::HasRight(session, QStringLiteral("10"), 2);
+    m_mayDelete = core::HasRight(session, QStringLiteral("10"), 3);
     o_apmaksDati = m_dati;
     o_apmaksFiltrs = m_filtrs;
     build();
@@ -374,7 +374,7 @@ void To_apmaksEdit::addImportAction(QWidget *page)
     m_import = new QAction(QStringLiteral("Apmaksu imports no banku datiem"), page);
     m_import->setObjectName(QStringLiteral("ApmaksuImports"));
     // Its save writes payments: only for a user who may add them.
-    m_import->setEnabled(HasRight(m_session, QStringLiteral("10"), 2));
+    m_import->setEnabled(core::HasRight(m_session, QStringLiteral("10"), 2));
     page->addAction(m_import);
     page->setContextMenuPolicy(Qt::ActionsContextMenu);
     core::connectGuarded(m_import, &QAction::triggered, this, [this] {
@@ -705,7 +705,7 @@ void To_apmaksEdit::SumSelectedInvoices()
         for (const QModelIndex &index : m_open->selectionModel()->selectedRows())
             sum += m_dati->ParadSum(index.row());
     }
-    m_selectedSum->setText(total(RoundHalfAway(2, sum)));
+    m_selectedSum->setText(total(core::RoundHalfAway(2, sum)));
     if (m_mode == Mode::New && !m_open->selectionModel()->selectedRows().isEmpty()) {
         m_amount->setText(money(sum));
         m_amountFromSelection = sum;

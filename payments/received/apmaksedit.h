@@ -18,7 +18,9 @@ class QLineEdit;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+namespace core {
 class TMainFormDati;
+}
 class To_apmaksDati;
 class To_apmaksFiltrs;
 
@@ -38,7 +40,7 @@ class To_apmaksEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_apmaksEdit(QWidget *owner);
-    To_apmaksEdit(QWidget *owner, TMainFormDati &session);
+    To_apmaksEdit(QWidget *owner, core::TMainFormDati &session);
     ~To_apmaksEdit() override;
 
     enum class Mode { Browse, New, Edit };
@@ -102,7 +104,7 @@ private:
     QList<payments::OpenInvoice> selectedOpenInvoices() const;
     void focusField(payments::PaymentField field);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     To_apmaksDati *m_dati;
     To_apmaksFiltrs *m_filtrs;
     payments::PaymentRules m_rules;

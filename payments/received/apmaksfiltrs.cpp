@@ -19,7 +19,7 @@
 
 To_apmaksFiltrs *o_apmaksFiltrs = nullptr;
 
-To_apmaksFiltrs::To_apmaksFiltrs(TMainFormDati &session, QWidget *parent)
+To_apmaksFiltrs::To_apmaksFiltrs(core::TMainFormDati &session, QWidget *parent)
     : core::SelectionDialog(session,
                             QStringLiteral("o_apmaksFiltrs"),
                             QStringLiteral("Apmaksu atlase"),

@@ -14,7 +14,7 @@ class To_apmaksFiltrs : public core::SelectionDialog
 {
     Q_OBJECT
 public:
-    To_apmaksFiltrs(TMainFormDati &session, QWidget *parent = nullptr);
+    To_apmaksFiltrs(core::TMainFormDati &session, QWidget *parent = nullptr);
     ~To_apmaksFiltrs() override;
 
     payments::PaymentFilter filter() const;

@@ -158,7 +158,7 @@ void RequireMoneyAmount(double amount)
         throw platform::Error(core::MoneyRangeMessage());
 }
 
-PaymentRules::PaymentRules(TMainFormDati &session)
+PaymentRules::PaymentRules(core::TMainFormDati &session)
     : m_session(session)
 {}
 
@@ -259,7 +259,7 @@ double PaymentRules::AllocateOldestFirst(int client,
         if (rest <= 0)
             break;
     }
-    return RoundHalfAway(2, amount - rest);
+    return core::RoundHalfAway(2, amount - rest);
 }
 
 void PaymentRules::UndoAllocations(int header)
@@ -322,7 +322,7 @@ std::optional<PaymentRefusal> PaymentRules::check(const PaymentInput &p, bool is
     if (p.date < QDate(1900, 1, 1))
         return PaymentRefusal{str("Datums nevar būt mazāks par 01.01.1900 !!!"),
                               PaymentField::Date};
-    if (!IsDayOpen(m_session, p.date))
+    if (!core::IsDayOpen(m_session, p.date))
         return PaymentRefusal{str("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
                               PaymentField::Date};
     if (p.number.trimmed().isEmpty())
@@ -354,7 +354,7 @@ int PaymentRules::insertHeader(const PaymentInput &p)
             {QStringLiteral("PARPALIKUMS"), p.remainder},
             {QStringLiteral("SUMMA"), p.amount}});
     const int isn = q.field(0).asInt();
-    LogIBOperation(m_session,
+    core::LogIBOperation(m_session,
                    QStringLiteral("J"),
                    p.number,
                    kTable,
@@ -446,7 +446,7 @@ void PaymentRules::saveEditedPayment(int isn,
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
     // Before the write, so that the record lists what the edit changed.
-    LogIBOperation(m_session,
+    core::LogIBOperation(m_session,
                    QStringLiteral("L"),
                    p.number,
                    kTable,
@@ -492,7 +492,7 @@ void PaymentRules::deletePayment(int isn)
     const QDateTime date = read.eof() ? QDateTime() : read.field(1).asDateTime();
     read.close();
     UndoAllocations(isn);
-    LogIBOperation(m_session, QStringLiteral("D"), number, kTable, nullptr, QString(), isn, date);
+    core::LogIBOperation(m_session, QStringLiteral("D"), number, kTable, nullptr, QString(), isn, date);
     fb::Query remove(tran, QStringLiteral("DELETE FROM O_APMAKS_HD WHERE ISN=:ISN"));
     remove.exec({{QStringLiteral("ISN"), isn}});
     unit.commit();
@@ -536,7 +536,7 @@ double PaymentRules::distributeRemainder(int isn,
     write.exec({{QStringLiteral("SUMMA"), summa + start - rest},
                 {QStringLiteral("PARPALIKUMS"), rest},
                 {QStringLiteral("ISN"), isn}});
-    LogIBOperation(m_session,
+    core::LogIBOperation(m_session,
                    QStringLiteral("PARP"),
                    stamp.number,
                    kTable,
@@ -588,7 +588,7 @@ PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput
                             {QStringLiteral("NUMURS"), invoiceNumber},
                             {QStringLiteral("SUMMA"), part}});
     // The invoice keeps the whole document number.
-    st.payInvoice->exec({{QStringLiteral("APMAKS_SUM"), RoundHalfAway(2, paid + part)},
+    st.payInvoice->exec({{QStringLiteral("APMAKS_SUM"), core::RoundHalfAway(2, paid + part)},
                          {QStringLiteral("APMAKS_NR"), payment.number},
                          {QStringLiteral("ISAPMAKSVEIDS"), payment.type},
                          {QStringLiteral("APMAKS_DAT"), day(payment.date)},

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -103,12 +105,12 @@ struct PaymentRefusal
 class PaymentRules
 {
 public:
-    explicit PaymentRules(TMainFormDati &session);
+    explicit PaymentRules(core::TMainFormDati &session);
     ~PaymentRules();
     PaymentRules(const PaymentRules &) = delete;
     PaymentRules &operator=(const PaymentRules &) = delete;
 
-    TMainFormDati &session() const { return m_session; }
+    core::TMainFormDati &session() const { return m_session; }
 
     // Allocates up to `amount` of payment `header` to invoice `invoice`, the invoice's open amount
     // at most, and makes `payment` its last payment. Returns the part (also when below 0.005 and
@@ -165,7 +167,7 @@ private:
     int insertHeader(const PaymentInput &payment);
     void updateHeader(int isn, double summa, double remainder);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     std::unique_ptr<Statements> m_statements;
 };
 

@@ -12,10 +12,10 @@
 TImportsNoXLS *ImportsNoXLS = nullptr;
 
 TImportsNoXLS::TImportsNoXLS(QWidget *owner)
-    : TImportsNoXLS(*MainFormDati, owner)
+    : TImportsNoXLS(*core::MainFormDati, owner)
 {}
 
-TImportsNoXLS::TImportsNoXLS(TMainFormDati &session, QWidget *owner)
+TImportsNoXLS::TImportsNoXLS(core::TMainFormDati &session, QWidget *owner)
     : core::ToolWindow(
             owner, QStringLiteral("ImportsNoXLS"), QStringLiteral("Datu imports no XLS failiem"))
     , m_session(session)

@@ -7,7 +7,9 @@ class QLabel;
 class QPushButton;
 class QStatusBar;
 
+namespace core {
 class TMainFormDati;
+}
 
 // "Datu imports no XLS failiem": an office's employees, clients, cases, contracts and journal
 // entries loaded from worksheets, one button a list. Made once; "Aizvērt" hides it.
@@ -16,7 +18,7 @@ class TImportsNoXLS : public core::ToolWindow
     Q_OBJECT
 public:
     explicit TImportsNoXLS(QWidget *owner = nullptr);
-    TImportsNoXLS(TMainFormDati &session, QWidget *owner);
+    TImportsNoXLS(core::TMainFormDati &session, QWidget *owner);
 
     // The first status panel's text.
     QString statusText() const;
@@ -34,7 +36,7 @@ private:
     void showStatus(const QString &text);
     void setButtonsEnabled(bool on);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     QPushButton *btN_AGENTS = nullptr;
     QPushButton *btN_KLIENTS = nullptr;
     QPushButton *btN_LIETA = nullptr;

@@ -466,7 +466,7 @@ std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)
 
 } // namespace
 
-SheetListImport::SheetListImport(TMainFormDati &session)
+SheetListImport::SheetListImport(core::TMainFormDati &session)
     : m_session(session)
 {}
 

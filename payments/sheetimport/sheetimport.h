@@ -4,7 +4,9 @@
 
 #include <functional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace payments {
 
@@ -27,7 +29,7 @@ const SheetListTexts &sheetListTexts(SheetList list);
 class SheetListImport
 {
 public:
-    explicit SheetListImport(TMainFormDati &session);
+    explicit SheetListImport(core::TMainFormDati &session);
 
     // One change unit: at the end it commits retaining; on any error (the file, a cell that
     // cannot be converted, a refused statement) nothing of the run stays and the error is thrown.
@@ -41,7 +43,7 @@ public:
 private:
     void status(const QString &text);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     int m_row = 0;
 };
 

@@ -47,7 +47,7 @@ enum Column { Datums, Numurs, Summa, Klients, WPKlients, IsRekini, Pamats, Konts
 class StatementListModel : public QAbstractTableModel
 {
 public:
-    StatementListModel(TMainFormDati &session, QObject *parent)
+    StatementListModel(core::TMainFormDati &session, QObject *parent)
         : QAbstractTableModel(parent)
         , m_session(session)
     {}
@@ -125,7 +125,7 @@ public:
         case WPKlients: {
             QString names;
             for (const QString &key : l.isKlientLine.split(QLatin1Char('|'), Qt::SkipEmptyParts))
-                names += LookupText(m_session,
+                names += core::LookupText(m_session,
                                     QStringLiteral("N_KLIENTS"),
                                     key.toInt(),
                                     QStringLiteral("GNOS"))
@@ -141,7 +141,7 @@ public:
         case Regnr:
             return l.regnr;
         case Veids:
-            return LookupText(
+            return core::LookupText(
                     m_session, QStringLiteral("N_APMVEIDS"), item.type, QStringLiteral("GNOS"));
         }
         return {};
@@ -201,7 +201,7 @@ public:
     }
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 namespace {
@@ -267,7 +267,7 @@ TImportsNoBankam::TImportsNoBankam(QWidget *owner)
     : TImportsNoBankam(owner, core::sessionOf())
 {}
 
-TImportsNoBankam::TImportsNoBankam(QWidget *owner, TMainFormDati &session)
+TImportsNoBankam::TImportsNoBankam(QWidget *owner, core::TMainFormDati &session)
     : ToolWindow(owner,
                  QStringLiteral("ImportsNoBankam"),
                  QStringLiteral("Apmaksu imports no banku failiem"))
@@ -335,7 +335,7 @@ QHBoxLayout *TImportsNoBankam::buildButtons(QWidget *page)
     buttons->addStretch();
     QPushButton *close = button("btClose", QStringLiteral("Ai&zvērt"));
     // The save writes payments.
-    save->setEnabled(HasRight(m_session, QStringLiteral("10"), 2));
+    save->setEnabled(core::HasRight(m_session, QStringLiteral("10"), 2));
     core::connectGuarded(iso, &QPushButton::clicked, this, [this] { btISOClick(); });
     core::connectGuarded(fida, &QPushButton::clicked, this, [this] { btFidaVistaClick(); });
     core::connectGuarded(remove, &QPushButton::clicked, this, [this] { btDzestClick(); });

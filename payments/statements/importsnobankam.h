@@ -10,7 +10,9 @@ class QButtonGroup;
 class QComboBox;
 class QHBoxLayout;
 class QTableView;
+namespace core {
 class TMainFormDati;
+}
 
 namespace payments::statements {
 class StatementListModel;
@@ -23,7 +25,7 @@ class TImportsNoBankam : public core::ToolWindow
     Q_OBJECT
 public:
     explicit TImportsNoBankam(QWidget *owner);
-    TImportsNoBankam(QWidget *owner, TMainFormDati &session);
+    TImportsNoBankam(QWidget *owner, core::TMainFormDati &session);
     ~TImportsNoBankam() override;
 
     // Replaces the list by the lines read and matched, each with the default payment type.
@@ -44,7 +46,7 @@ private:
     void read(payments::statements::StatementKind kind);
     int defaultType() const;
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     payments::statements::StatementListModel *m_model;
     QTableView *m_grid;
     QComboBox *m_type;

@@ -10,7 +10,9 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+namespace core {
 class TMainFormDati;
+}
 
 namespace payments::statements {
 
@@ -51,7 +53,7 @@ protected:
 
 private:
     QStringList markedItems() const;
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 extern TPZAtlaseApmaksai *PZAtlaseApmaksai;

@@ -71,7 +71,7 @@ QString keyList(const QList<int> &keys)
 
 } // namespace
 
-StatementMatcher::StatementMatcher(TMainFormDati &session)
+StatementMatcher::StatementMatcher(core::TMainFormDati &session)
 {
     fb::Query clients(session.CORVANTIS_DB_TRAN,
                       QStringLiteral("SELECT ISN, BANKAS_KONTS, PAPILDKONTI, REGNR, PVNKODS, GNOS "

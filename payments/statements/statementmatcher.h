@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace payments::statements {
 
@@ -51,7 +53,7 @@ using PickInvoices = std::function<PickAnswer(const PickRequest &)>;
 class StatementMatcher
 {
 public:
-    explicit StatementMatcher(TMainFormDati &session);
+    explicit StatementMatcher(core::TMainFormDati &session);
 
     // Fills isKlientLine and isRekini of every line. skipAccounts: the client is not looked
     // for by account. pick is asked only when a line is unclear and its first candidate has

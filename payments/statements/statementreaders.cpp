@@ -125,7 +125,7 @@ public:
     QDate date(const QString &text) const
     {
         try {
-            return IsoTextToDate(text.left(10));
+            return core::IsoTextToDate(text.left(10));
         } catch (const platform::Error &) {
             fail(QStringLiteral("datums \"%1\" nav datums").arg(text.left(10)));
         }

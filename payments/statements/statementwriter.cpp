@@ -25,9 +25,9 @@ int firstKey(const QString &list)
 
 } // namespace
 
-bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line)
+bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment &line)
 {
-    if (!IsDayOpen(session, line.date))
+    if (!core::IsDayOpen(session, line.date))
         return false;
     if (line.type <= 0)
         throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
@@ -73,7 +73,7 @@ bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line)
                             {QStringLiteral("DATUMS"), day},
                             {QStringLiteral("ISAPMAKSVEIDS"), line.type}});
             header = addHeader.field(0).asInt();
-            LogIBOperation(session,
+            core::LogIBOperation(session,
                            QStringLiteral("J"),
                            line.number,
                            QStringLiteral("O_APMAKS"),
@@ -98,7 +98,7 @@ bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line)
     return true;
 }
 
-bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line)
+bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &line)
 {
     try {
         if (WriteStatementPayment(session, line))
@@ -115,7 +115,7 @@ bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line)
     return false;
 }
 
-void SaveStatementList(TMainFormDati &session, const std::vector<ImportLine> &lines)
+void SaveStatementList(core::TMainFormDati &session, const std::vector<ImportLine> &lines)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace payments::statements {
 
@@ -28,12 +30,12 @@ struct StatementPayment
 // two imports never overpay one invoice), the last header keeping the rest. False when the day
 // is locked (nothing written). A header without a client, or a line without a type, is refused
 // with an error. Any failure undoes the whole line and reaches the caller.
-bool WriteStatementPayment(TMainFormDati &session, const StatementPayment &line);
+bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment &line);
 
 // The import's save of one line: the locked-day message, or on a failure a rollback retaining
 // and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
 // True when the line was written.
-bool SaveStatementLine(TMainFormDati &session, const StatementPayment &line);
+bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &line);
 
 // A line of the import list with the payment type chosen for it.
 struct ImportLine
@@ -47,6 +49,6 @@ struct ImportLine
 // client and amount), and is written by SaveStatementLine; at the end a commit retaining. A
 // failure of the duplicate test or of the account update ends the save there (lines written
 // before stay committed).
-void SaveStatementList(TMainFormDati &session, const std::vector<ImportLine> &lines);
+void SaveStatementList(core::TMainFormDati &session, const std::vector<ImportLine> &lines);
 
 } // namespace payments::statements

@@ -62,7 +62,7 @@ QList<ClassifierTable> makeTables()
 
 } // namespace
 
-Classifier::Classifier(TMainFormDati &session)
+Classifier::Classifier(core::TMainFormDati &session)
     : m_session(session)
 {}
 

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace reference {
 
@@ -25,7 +27,7 @@ struct ClassifierTable
 class Classifier
 {
 public:
-    explicit Classifier(TMainFormDati &session);
+    explicit Classifier(core::TMainFormDati &session);
 
     // The table by name, or nullptr for any other name.
     static const ClassifierTable *table(const QString &name);
@@ -49,7 +51,7 @@ public:
     bool deleteRow(const ClassifierTable &table, int isn, const QString &name);
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 } // namespace reference

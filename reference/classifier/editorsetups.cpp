@@ -75,11 +75,11 @@ core::RecordEditorSetup apmveidsEditorSetup()
                  QStringLiteral("Nav ievadīts apmaksas veida nosaukums !!!"));
 }
 
-core::RecordEditorSetup usergroupEditorSetup(TMainFormDati &session)
+core::RecordEditorSetup usergroupEditorSetup(core::TMainFormDati &session)
 {
     core::RecordEditorSetup s = named(
             QStringLiteral("N_USERGROUP"), {}, QStringLiteral("Nav ievadīts nosaukums !!!"));
-    TMainFormDati *user = &session;
+    core::TMainFormDati *user = &session;
     s.stamp = [user](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
         const QDateTime now = QDateTime::currentDateTime();
         if (p != core::RecordEditorSetup::Preparation::Edit) {

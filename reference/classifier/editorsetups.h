@@ -2,7 +2,9 @@
 
 #include "core/ui/recordeditor.h"
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace reference {
 
@@ -13,6 +15,6 @@ core::RecordEditorSetup bankaEditorSetup();
 core::RecordEditorSetup klgrupaEditorSetup();
 core::RecordEditorSetup apmveidsEditorSetup();
 // Stamps the user of `session` and the moment of preparation.
-core::RecordEditorSetup usergroupEditorSetup(TMainFormDati &session);
+core::RecordEditorSetup usergroupEditorSetup(core::TMainFormDati &session);
 
 } // namespace reference

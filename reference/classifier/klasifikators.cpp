@@ -17,9 +17,9 @@ TKlasifikators::TKlasifikators(QWidget *owner)
     : ListWindow(owner,
                  QStringLiteral("Klasifikators"),
                  QStringLiteral("Saraksta virsraksts"),
-                 *MainFormDati)
-    , m_logic(*MainFormDati)
-    , MainSql(MainFormDati->CORVANTIS_DB_TRAN)
+                 *core::MainFormDati)
+    , m_logic(*core::MainFormDati)
+    , MainSql(core::MainFormDati->CORVANTIS_DB_TRAN)
 {
     addToolButton(Role::New,
                   QStringLiteral("NewN_KLIENT"),

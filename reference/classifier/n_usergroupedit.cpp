@@ -11,7 +11,7 @@ Tn_usergroupEdit::Tn_usergroupEdit(QWidget *owner)
     : SmallEditor(owner,
                   QStringLiteral("n_usergroupEdit"),
                   QStringLiteral("Lietotāju grupa"),
-                  reference::usergroupEditorSetup(*MainFormDati),
+                  reference::usergroupEditorSetup(*core::MainFormDati),
                   QStringLiteral("&Saglabāt"),
                   QStringLiteral("&Aizvērt"))
 {

@@ -19,7 +19,7 @@ SmallEditor::SmallEditor(QWidget *owner,
                          core::RecordEditorSetup setup,
                          const QString &saveCaption,
                          const QString &closeCaption)
-    : EditorWindow(owner, objectName, title, *MainFormDati, std::move(setup))
+    : EditorWindow(owner, objectName, title, *core::MainFormDati, std::move(setup))
 {
     m_form = new QFormLayout;
     m_save = new QPushButton(saveCaption, this);

@@ -6,7 +6,9 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -18,7 +20,7 @@ class TPapildkonti : public QDialog
 {
     Q_OBJECT
 public:
-    TPapildkonti(QWidget *owner, TMainFormDati &session, fb::DataSet &row);
+    TPapildkonti(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row);
     QListWidget *shKontiList = nullptr;
     QComboBox *cmbN_BANKA = nullptr;
     QLineEdit *edKonts = nullptr;
@@ -38,7 +40,7 @@ private:
     QString text() const;
     void setText(const QString &value);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     fb::DataSet &m_row;
 };
 

@@ -11,7 +11,7 @@ QString RelatedDataRefusal()
             "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!\n\n");
 }
 
-QString NextClientCode(TMainFormDati &session)
+QString NextClientCode(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -32,7 +32,7 @@ QString CutClientCode(const QString &code)
     return at < 0 ? code : code.left(at);
 }
 
-std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString &regNr, int isn)
+std::optional<QString> FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
 {
     if (regNr.isEmpty())
         return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString 
     return q.field(0).asString();
 }
 
-bool ClientExists(TMainFormDati &session, int isn)
+bool ClientExists(core::TMainFormDati &session, int isn)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,

@@ -4,7 +4,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace reference {
 
@@ -13,11 +15,11 @@ QString RelatedDataRefusal();
 
 // "Nākošo kodu": the largest code that reads as a whole number (64-bit, spaces trimmed; others
 // count as 0, the start is 1), plus one.
-QString NextClientCode(TMainFormDati &session);
+QString NextClientCode(core::TMainFormDati &session);
 // A code typed as "123=Rīga" is kept as "123".
 QString CutClientCode(const QString &code);
 // The name of the first other client with the registration number; none for an empty number.
-std::optional<QString> FindDuplicateRegNr(TMainFormDati &session, const QString &regNr, int isn);
-bool ClientExists(TMainFormDati &session, int isn);
+std::optional<QString> FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn);
+bool ClientExists(core::TMainFormDati &session, int isn);
 
 } // namespace reference

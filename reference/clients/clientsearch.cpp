@@ -85,7 +85,7 @@ int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength)
             list, list.fieldIndex(QStringLiteral("GNOS")), text, Qt::CaseInsensitive);
 }
 
-QVector<int> ClientsContaining(TMainFormDati &session, const QString &text)
+QVector<int> ClientsContaining(core::TMainFormDati &session, const QString &text)
 {
     QString upper = text;
     for (QChar &c : upper)
@@ -101,7 +101,7 @@ QVector<int> ClientsContaining(TMainFormDati &session, const QString &text)
     return keys;
 }
 
-int firstClientContaining(TMainFormDati &session, const QString &text)
+int firstClientContaining(core::TMainFormDati &session, const QString &text)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QVector>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -29,10 +31,10 @@ int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength =
 
 // The keys of the clients whose name contains the text, letters a-z taken in capitals, in the
 // database's order.
-QVector<int> ClientsContaining(TMainFormDati &session, const QString &text);
+QVector<int> ClientsContaining(core::TMainFormDati &session, const QString &text);
 // The quick search's fallback: the first client in the database's order whose name contains the
 // text; 0 when none.
-int firstClientContaining(TMainFormDati &session, const QString &text);
+int firstClientContaining(core::TMainFormDati &session, const QString &text);
 
 // The search's match list and its continue: positioned on the first match after a search; each
 // advance moves one on, and the advance past the last one stands on the last and rewinds.

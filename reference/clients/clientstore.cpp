@@ -7,26 +7,26 @@
 
 namespace reference {
 
-core::LookupItems loadBanks(TMainFormDati &session)
+core::LookupItems loadBanks(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
                                  QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
 }
 
-core::LookupItems loadClientGroups(TMainFormDati &session)
+core::LookupItems loadClientGroups(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
                                  QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
 }
 
-core::LookupItems loadAgents(TMainFormDati &session)
+core::LookupItems loadAgents(core::TMainFormDati &session)
 {
     return core::loadLookupItems(
             session.CORVANTIS_DB_TRAN,
             QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
 }
 
-QStringList loadClientCities(TMainFormDati &session)
+QStringList loadClientCities(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -38,18 +38,18 @@ QStringList loadClientCities(TMainFormDati &session)
     return cities;
 }
 
-QStringList loadUserNames(TMainFormDati &session)
+QStringList loadUserNames(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT GNOS FROM N_USERS ORDER BY GNOS "));
     QStringList names;
     for (const fb::Query &user : q.rows())
-        names << platform::fromWin1257(UnscrambleUserName(user.field(0).asBytes()));
+        names << platform::fromWin1257(core::UnscrambleUserName(user.field(0).asBytes()));
     return names;
 }
 
-bool contractNumberTaken(TMainFormDati &session, const QString &number, int isn)
+bool contractNumberTaken(core::TMainFormDati &session, const QString &number, int isn)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,

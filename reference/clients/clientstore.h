@@ -5,22 +5,24 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace reference {
 
 // The look-up lists of the client editor and its dialogs, by name.
-core::LookupItems loadBanks(TMainFormDati &session);
-core::LookupItems loadClientGroups(TMainFormDati &session);
+core::LookupItems loadBanks(core::TMainFormDati &session);
+core::LookupItems loadClientGroups(core::TMainFormDati &session);
 // Surname and name.
-core::LookupItems loadAgents(TMainFormDati &session);
+core::LookupItems loadAgents(core::TMainFormDati &session);
 // The cities the clients have, each once, without the empty one.
-QStringList loadClientCities(TMainFormDati &session);
+QStringList loadClientCities(core::TMainFormDati &session);
 // The program's users by their readable names, in the stored order.
-QStringList loadUserNames(TMainFormDati &session);
+QStringList loadUserNames(core::TMainFormDati &session);
 
 // A contract number is unique over all contracts; `isn` is the contract's own key (0: new).
-bool contractNumberTaken(TMainFormDati &session, const QString &number, int isn);
+bool contractNumberTaken(core::TMainFormDati &session, const QString &number, int isn);
 
 // The selects of the client editor's contract and case grids (parameter ISKLIENTS).
 QString clientContractsSql();

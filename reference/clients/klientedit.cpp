@@ -80,7 +80,7 @@ core::RecordEditorSetup clientSetup(Tn_klientEdit *self)
         const int agent = d.field(QStringLiteral("ISAGENTS")).asInt();
         if (agent == self->LoadedAgentIsn)
             return;
-        LogIBOperation(self->editor().session(),
+        core::LogIBOperation(self->editor().session(),
                        QStringLiteral("L"),
                        d.field(QStringLiteral("GNOS")).asString(),
                        AgentsTable,
@@ -199,11 +199,11 @@ Tn_klientEdit::Tn_klientEdit(QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_klientEdit"),
                    QStringLiteral("Klienta dati"),
-                   *MainFormDati,
+                   *core::MainFormDati,
                    clientSetup(this))
-    , m_cases(MainFormDati->CORVANTIS_DB_TRAN)
-    , m_contracts(MainFormDati->CORVANTIS_DB_TRAN)
-    , m_specialPrices(MainFormDati->CORVANTIS_DB_TRAN)
+    , m_cases(core::MainFormDati->CORVANTIS_DB_TRAN)
+    , m_contracts(core::MainFormDati->CORVANTIS_DB_TRAN)
+    , m_specialPrices(core::MainFormDati->CORVANTIS_DB_TRAN)
 {
     auto *outer = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
@@ -561,7 +561,7 @@ int Tn_klientEdit::clientIsn() const
 
 void Tn_klientEdit::reload()
 {
-    TMainFormDati &session = editor().session();
+    core::TMainFormDati &session = editor().session();
     m_requestedIsn = editIsn();
     m_pages->setCurrentIndex(0);
     if (m_requestedIsn > 0 && !reference::ClientExists(session, m_requestedIsn)) {
@@ -599,13 +599,13 @@ void Tn_klientEdit::afterLoad()
     m_addPrice->setEnabled(m_rights.add);
     m_deletePrice->setEnabled(m_rights.remove);
     // Not for a client not yet saved, nor for a user whose prices are restricted.
-    m_pricesHidden = HasRight(editor().session(), QStringLiteral("17"), 0);
+    m_pricesHidden = core::HasRight(editor().session(), QStringLiteral("17"), 0);
     m_pages->setTabVisible(m_pages->indexOf(m_specialPage), clientIsn() > 0 && !m_pricesHidden);
 }
 
 bool Tn_klientEdit::beforeSave()
 {
-    TMainFormDati &session = editor().session();
+    core::TMainFormDati &session = editor().session();
     fb::DataSet &d = editor().data();
     const int key = clientIsn();
     if (key > 0 && !reference::ClientExists(session, key)) {
@@ -613,7 +613,7 @@ bool Tn_klientEdit::beforeSave()
         cancelAndClose();
         return false;
     }
-    if (ClientCodeTaken(session, key, d.field(QStringLiteral("IDKODS")).asString())) {
+    if (core::ClientCodeTaken(session, key, d.field(QStringLiteral("IDKODS")).asString())) {
         platform::dialogs().message(
                 QStringLiteral("Klienta kods nedrīkst atkārtoties (klienta kodā vai klientu "
                                "struktūrvienību kodā) !!!"));
@@ -764,7 +764,7 @@ void Tn_klientEdit::chooseService()
     }
     const int isn = PickService(this, ChosenServiceIsn);
     ChosenServiceIsn = isn > 0 ? isn : 0;
-    m_serviceName->setText(ChosenServiceIsn > 0 ? LookupText(editor().session(),
+    m_serviceName->setText(ChosenServiceIsn > 0 ? core::LookupText(editor().session(),
                                                              QStringLiteral("N_PRECE"),
                                                              ChosenServiceIsn,
                                                              QStringLiteral("GNOS"))

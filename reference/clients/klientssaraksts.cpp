@@ -47,8 +47,8 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
     : ListWindow(owner,
                  QStringLiteral("n_klientsSaraksts"),
                  QStringLiteral("Klientu saraksts"),
-                 *MainFormDati)
-    , m_list(MainFormDati->CORVANTIS_DB_TRAN)
+                 *core::MainFormDati)
+    , m_list(core::MainFormDati->CORVANTIS_DB_TRAN)
 {
     setMovesToPreset(false);
     setPickClosesOnlyWhenModal(true);
@@ -202,7 +202,7 @@ void Tn_klientsSaraksts::refreshList()
         m_list.open();
     } catch (const fb::DbError &e) {
         m_list.close();
-        ShowFunctionError(QStringLiteral("KlientuSaraksts"), e.message(), [](const QString &t) {
+        core::ShowFunctionError(QStringLiteral("KlientuSaraksts"), e.message(), [](const QString &t) {
             platform::dialogs().message(t);
         });
     }
@@ -393,13 +393,13 @@ void Tn_klientsSaraksts::templateCommand()
 
 void Tn_klientsSaraksts::beforeActivation()
 {
-    m_importAction->setEnabled(HasRight(session(), QStringLiteral("02"), 2));
+    m_importAction->setEnabled(core::HasRight(session(), QStringLiteral("02"), 2));
 }
 
 void Tn_klientsSaraksts::KlientuimportsnoXLSfaila1Click()
 {
     // Adding clients is what the import does: the same right as "Jauns".
-    if (!HasRight(session(), QStringLiteral("02"), 2))
+    if (!core::HasRight(session(), QStringLiteral("02"), 2))
         return;
     platform::FileDialogRequest request;
     request.caption = QStringLiteral("Kur atrodas Klientu EXCEL fails ?");

@@ -42,7 +42,7 @@ core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
             return;
         d.setValue(QStringLiteral("ISKLIENTS"), self->ClientIsn);
         d.setValue(QStringLiteral("ISAGENTS"),
-                   int(LookupNumber(self->editor().session(),
+                   int(core::LookupNumber(self->editor().session(),
                                     QStringLiteral("N_KLIENTS"),
                                     self->ClientIsn,
                                     QStringLiteral("ISAGENTS"))));
@@ -56,7 +56,7 @@ Tn_lietaEdit::Tn_lietaEdit(QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_lietaEdit"),
                    QStringLiteral("Dati par lietu"),
-                   *MainFormDati,
+                   *core::MainFormDati,
                    caseSetup(this))
 {
     const reference::EditorFrame frame = reference::editorFrame(this);

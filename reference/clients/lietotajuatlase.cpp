@@ -19,7 +19,7 @@ const QString UsersColumn = QStringLiteral("ATLAUTIELIETOTAJI");
 } // namespace
 
 TLietotajuAtlasePieKlienta::TLietotajuAtlasePieKlienta(QWidget *owner,
-                                                       TMainFormDati &session,
+                                                       core::TMainFormDati &session,
                                                        fb::DataSet &row)
     : QDialog(owner)
     , m_session(session)

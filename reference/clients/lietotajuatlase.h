@@ -4,7 +4,9 @@
 
 class QListWidget;
 class QPushButton;
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -16,7 +18,7 @@ class TLietotajuAtlasePieKlienta : public QDialog
 {
     Q_OBJECT
 public:
-    TLietotajuAtlasePieKlienta(QWidget *owner, TMainFormDati &session, fb::DataSet &row);
+    TLietotajuAtlasePieKlienta(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row);
     QListWidget *chkAtlasAgenti = nullptr;
     QPushButton *btClose = nullptr;
 
@@ -27,7 +29,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     fb::DataSet &m_row;
 };
 

@@ -43,7 +43,7 @@ core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
         if (p != core::RecordEditorSetup::Preparation::New)
             return;
         d.setValue(QStringLiteral("ISKLIENTS"), self->ClientIsn);
-        d.setValue(QStringLiteral("NUMURS"), NextContractNumber(self->editor().session()));
+        d.setValue(QStringLiteral("NUMURS"), core::NextContractNumber(self->editor().session()));
     };
     return setup;
 }
@@ -54,7 +54,7 @@ Tn_ligumsEdit::Tn_ligumsEdit(QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_ligumsEdit"),
                    QStringLiteral("Dati par līgumu"),
-                   *MainFormDati,
+                   *core::MainFormDati,
                    contractSetup(this))
 {
     const reference::EditorFrame frame = reference::editorFrame(this);

@@ -11,13 +11,13 @@ namespace reference {
 
 namespace {
 
-fb::Transaction &tranOf(TMainFormDati &session)
+fb::Transaction &tranOf(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     return session.CORVANTIS_DB_TRAN;
 }
 
-void execAndCommit(TMainFormDati &session, const QString &sql, const QVariantMap &values)
+void execAndCommit(core::TMainFormDati &session, const QString &sql, const QVariantMap &values)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -28,13 +28,13 @@ void execAndCommit(TMainFormDati &session, const QString &sql, const QVariantMap
 
 } // namespace
 
-void ResetSelfParentDepartments(TMainFormDati &session)
+void ResetSelfParentDepartments(core::TMainFormDati &session)
 {
     execAndCommit(
             session, QStringLiteral("UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN"), {});
 }
 
-int NewDepartment(TMainFormDati &session, int parent, const QString &name)
+int NewDepartment(core::TMainFormDati &session, int parent, const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -48,7 +48,7 @@ int NewDepartment(TMainFormDati &session, int parent, const QString &name)
     if (parent != 0)
         q.setParam(QStringLiteral("ISPARENT"), parent);
     const int key = q.scalar().toInt();
-    LogOperation(session,
+    core::LogOperation(session,
                  QStringLiteral("J"),
                  name,
                  QStringLiteral("N_NODALA"),
@@ -60,7 +60,7 @@ int NewDepartment(TMainFormDati &session, int parent, const QString &name)
     return key;
 }
 
-QString DepartmentName(TMainFormDati &session, int isn, bool *found)
+QString DepartmentName(core::TMainFormDati &session, int isn, bool *found)
 {
     fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=:Isn"));
     q.setParam(QStringLiteral("Isn"), isn);
@@ -70,33 +70,33 @@ QString DepartmentName(TMainFormDati &session, int isn, bool *found)
     return q.eof() ? QString() : q.field(0).asString();
 }
 
-void RenameDepartment(TMainFormDati &session, int isn, const QString &name)
+void RenameDepartment(core::TMainFormDati &session, int isn, const QString &name)
 {
     execAndCommit(session,
                   QStringLiteral("UPDATE N_NODALA SET GNOS=:GNOS WHERE ISN = :Isn"),
                   {{QStringLiteral("GNOS"), name}, {QStringLiteral("Isn"), isn}});
 }
 
-bool IsUnderDepartment(TMainFormDati &session, int target, int dragged)
+bool IsUnderDepartment(core::TMainFormDati &session, int target, int dragged)
 {
     return core::IsUnderNode(tranOf(session), QStringLiteral("N_NODALA"), target, dragged);
 }
 
-void SetDepartmentParent(TMainFormDati &session, int isn, int parent)
+void SetDepartmentParent(core::TMainFormDati &session, int isn, int parent)
 {
     execAndCommit(session,
                   QStringLiteral("UPDATE N_NODALA SET ISPARENT=:ISPARENT WHERE ISN = :Isn"),
                   {{QStringLiteral("ISPARENT"), parent}, {QStringLiteral("Isn"), isn}});
 }
 
-void MoveDepartmentToTop(TMainFormDati &session, int isn)
+void MoveDepartmentToTop(core::TMainFormDati &session, int isn)
 {
     execAndCommit(session,
                   QStringLiteral("UPDATE N_NODALA SET ISPARENT=0 WHERE ISN=:ISN"),
                   {{QStringLiteral("ISN"), isn}});
 }
 
-void DeleteDepartment(TMainFormDati &session, int isn)
+void DeleteDepartment(core::TMainFormDati &session, int isn)
 {
     execAndCommit(session,
                   QStringLiteral("DELETE FROM N_NODALA WHERE ISN=:IsnA"),

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace core {
 class TMainFormDati;
+}
 
 // The department table N_NODALA: rows of the department tree, each under its ISPARENT (0 or NULL
 // at the top). Every change is committed retaining on the session's shared transaction.
@@ -11,18 +13,18 @@ namespace reference {
 inline constexpr int PlaceholderDepartment = 1; // "Nav noteikts"
 
 // A row that is its own parent is made top-level.
-void ResetSelfParentDepartments(TMainFormDati &session);
+void ResetSelfParentDepartments(core::TMainFormDati &session);
 // A new department named `name` under `parent` (0: the top level), audited "J"; its key.
-int NewDepartment(TMainFormDati &session, int parent, const QString &name);
+int NewDepartment(core::TMainFormDati &session, int parent, const QString &name);
 // The stored name; `found` tells whether the row exists.
-QString DepartmentName(TMainFormDati &session, int isn, bool *found = nullptr);
+QString DepartmentName(core::TMainFormDati &session, int isn, bool *found = nullptr);
 // The new name stored at once, without an audit record.
-void RenameDepartment(TMainFormDati &session, int isn, const QString &name);
+void RenameDepartment(core::TMainFormDati &session, int isn, const QString &name);
 // Whether `target` lies under `dragged` in the stored rows (a cycle in the data ends the walk).
-bool IsUnderDepartment(TMainFormDati &session, int target, int dragged);
-void SetDepartmentParent(TMainFormDati &session, int isn, int parent);
-void MoveDepartmentToTop(TMainFormDati &session, int isn);
+bool IsUnderDepartment(core::TMainFormDati &session, int target, int dragged);
+void SetDepartmentParent(core::TMainFormDati &session, int isn, int parent);
+void MoveDepartmentToTop(core::TMainFormDati &session, int isn);
 // Deletes the row; a database error (rows that refer to it) is thrown and nothing changes.
-void DeleteDepartment(TMainFormDati &session, int isn);
+void DeleteDepartment(core::TMainFormDati &session, int isn);
 
 } // namespace reference

@@ -41,7 +41,7 @@ QSize scaled(int width, int height)
 
 Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
     : ToolWindow(owner, QStringLiteral("n_nodalaSaraksts"), QStringLiteral("Nodaļu saraksts"))
-    , m_session(*MainFormDati)
+    , m_session(*core::MainFormDati)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -153,7 +153,7 @@ void Tn_nodalaSaraksts::activated()
     if (TreeView1->topLevelItemCount() == 0) {
         const QSignalBlocker quiet(TreeView1);
         core::addTreeNodes(
-                TreeView1, 0, FillTreeFromTable(m_session, QStringLiteral("N_NODALA"), 0, 0));
+                TreeView1, 0, core::FillTreeFromTable(m_session, QStringLiteral("N_NODALA"), 0, 0));
         for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
             (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
     }

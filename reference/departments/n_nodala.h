@@ -7,7 +7,9 @@ class QLineEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace core {
 class TMainFormDati;
+}
 class Tn_nodalaEdit;
 
 // The department tree: departments added at the top or under the selected one, renamed, moved
@@ -59,7 +61,7 @@ private:
     void showEditor(int key);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &name, int key, int parentKey);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     core::RightFlags m_rights;
     Tn_nodalaEdit *m_editor = nullptr;
 };

@@ -42,7 +42,7 @@ Tn_nodalaEdit::Tn_nodalaEdit(QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_nodalaEdit"),
                    QStringLiteral("Nodaļas dati"),
-                   *MainFormDati,
+                   *core::MainFormDati,
                    departmentEditorSetup())
 {
     GNOS = new QLineEdit(this);

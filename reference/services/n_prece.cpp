@@ -66,10 +66,10 @@ Tn_prece::Tn_prece(QWidget *owner)
     : ListWindow(owner,
                  QStringLiteral("n_prece"),
                  QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
-                 *MainFormDati)
-    , m_list(MainFormDati->CORVANTIS_DB_TRAN)
-    , m_specialPrices(MainFormDati->CORVANTIS_DB_TRAN)
-    , m_editor(*MainFormDati, reference::ServiceEditorSetup())
+                 *core::MainFormDati)
+    , m_list(core::MainFormDati->CORVANTIS_DB_TRAN)
+    , m_specialPrices(core::MainFormDati->CORVANTIS_DB_TRAN)
+    , m_editor(*core::MainFormDati, reference::ServiceEditorSetup())
     , m_binder(m_editor.data())
 {
     setMovesToPreset(false);
@@ -1015,7 +1015,7 @@ void Tn_prece::chooseSpecialPriceClient()
 {
     SpecialPriceClientIsn = std::max(
             0, core::pickIsn(core::windows::n_klientsSaraksts, this, SpecialPriceClientIsn));
-    shKlientNos->setText(SpecialPriceClientIsn > 0 ? LookupText(session(),
+    shKlientNos->setText(SpecialPriceClientIsn > 0 ? core::LookupText(session(),
                                                                 QStringLiteral("N_KLIENTS"),
                                                                 SpecialPriceClientIsn,
                                                                 QStringLiteral("GNOS"))

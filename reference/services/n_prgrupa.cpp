@@ -39,7 +39,7 @@ core::RecordEditorSetup groupSetup()
 
 Tn_prgrupa::Tn_prgrupa(QWidget *owner)
     : QDialog(owner)
-    , m_editor(*MainFormDati, groupSetup())
+    , m_editor(*core::MainFormDati, groupSetup())
     , m_binder(m_editor.data())
 {
     setObjectName(QStringLiteral("n_prgrupa"));

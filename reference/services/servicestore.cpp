@@ -24,13 +24,13 @@ QDateTime today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-fb::Transaction &tranOf(TMainFormDati &session)
+fb::Transaction &tranOf(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     return session.CORVANTIS_DB_TRAN;
 }
 
-int newGroup(TMainFormDati &session,
+int newGroup(core::TMainFormDati &session,
              const QString &sql,
              const QVariantMap &values,
              const QString &name)
@@ -40,7 +40,7 @@ int newGroup(TMainFormDati &session,
     fb::Query q(tran, sql + QStringLiteral(" RETURNING ISN"));
     q.setParams(values);
     const int key = q.scalar().toInt();
-    LogOperation(session,
+    core::LogOperation(session,
                  QStringLiteral("J"),
                  name,
                  QStringLiteral("N_PRGRUPA"),
@@ -124,7 +124,7 @@ QString GroupTreeSql()
     return levels.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 4, 2, 1 ASCENDING");
 }
 
-core::TreeNodes ServiceGroupTree(TMainFormDati &session, const ServiceFilter &filter)
+core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter)
 {
     fb::Transaction &tran = tranOf(session);
     struct Row
@@ -250,7 +250,7 @@ void OpenServiceList(fb::DataSet &list,
     list.open();
 }
 
-std::optional<int> ServiceGroupOf(TMainFormDati &session, int service)
+std::optional<int> ServiceGroupOf(core::TMainFormDati &session, int service)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN"));
@@ -261,13 +261,13 @@ std::optional<int> ServiceGroupOf(TMainFormDati &session, int service)
     return q.field(1).asInt();
 }
 
-core::LookupItems ServiceGroupItems(TMainFormDati &session)
+core::LookupItems ServiceGroupItems(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
                                  QStringLiteral("SELECT ISN, GNOS FROM N_PRGRUPA ORDER BY GNOS"));
 }
 
-QList<int> FindService(TMainFormDati &session, const QString &text)
+QList<int> FindService(core::TMainFormDati &session, const QString &text)
 {
     fb::Query q(tranOf(session),
                 QStringLiteral("SELECT ISN FROM N_PRECE WHERE UPPER(KODS)=:F1 OR GNOS=:F2 OR "
@@ -282,7 +282,7 @@ QList<int> FindService(TMainFormDati &session, const QString &text)
     return keys;
 }
 
-int QuickSearchCode(TMainFormDati &session, int group, const QString &previous, const QString &text)
+int QuickSearchCode(core::TMainFormDati &session, int group, const QString &previous, const QString &text)
 {
     fb::Query q(tranOf(session));
     if (previous.startsWith(QLatin1Char('*')) && text.size() > 1) {
@@ -323,7 +323,7 @@ core::RecordEditorSetup ServiceEditorSetup()
             {}};
 }
 
-std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordEditor &editor)
+std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor)
 {
     fb::DataSet &d = editor.data();
     const QString code = d.field(QStringLiteral("KODS")).asString().trimmed();
@@ -371,7 +371,7 @@ std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordE
     return std::nullopt;
 }
 
-int SaveServiceRecord(TMainFormDati &session,
+int SaveServiceRecord(core::TMainFormDati &session,
                       core::RecordEditor &editor,
                       std::optional<ServiceRefusal> *refusal)
 {
@@ -391,7 +391,7 @@ int SaveServiceRecord(TMainFormDati &session,
     return editor.save();
 }
 
-QList<int> DeleteServices(TMainFormDati &session, const QList<int> &keys, QString *error)
+QList<int> DeleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error)
 {
     fb::Transaction &tran = tranOf(session);
     QList<int> done;
@@ -403,7 +403,7 @@ QList<int> DeleteServices(TMainFormDati &session, const QList<int> &keys, QStrin
             fb::Query name(tran, QStringLiteral("SELECT GNOS FROM N_PRECE WHERE ISN=:ISN"));
             name.setParam(QStringLiteral("ISN"), key);
             const QString gnos = name.scalar().toString();
-            LogOperation(session,
+            core::LogOperation(session,
                          QStringLiteral("D"),
                          QString(),
                          QStringLiteral("N_PRECE"),
@@ -424,7 +424,7 @@ QList<int> DeleteServices(TMainFormDati &session, const QList<int> &keys, QStrin
     return done;
 }
 
-bool GroupHasSubGroups(TMainFormDati &session, int group)
+bool GroupHasSubGroups(core::TMainFormDati &session, int group)
 {
     fb::Query q(tranOf(session),
                 QStringLiteral("SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN"));
@@ -433,7 +433,7 @@ bool GroupHasSubGroups(TMainFormDati &session, int group)
     return !q.eof();
 }
 
-int NewTopGroup(TMainFormDati &session)
+int NewTopGroup(core::TMainFormDati &session)
 {
     const QString name = QStringLiteral("Jauna grupa");
     return newGroup(session,
@@ -446,7 +446,7 @@ int NewTopGroup(TMainFormDati &session)
                     name);
 }
 
-int NewSubGroup(TMainFormDati &session, int parent)
+int NewSubGroup(core::TMainFormDati &session, int parent)
 {
     const QString name = QStringLiteral("Jauna grupa (Zem esošās)");
     return newGroup(
@@ -457,7 +457,7 @@ int NewSubGroup(TMainFormDati &session, int parent)
             name);
 }
 
-QString GroupName(TMainFormDati &session, int group, bool *found)
+QString GroupName(core::TMainFormDati &session, int group, bool *found)
 {
     fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_PRGRUPA WHERE ISN=:ISN"));
     q.setParam(QStringLiteral("ISN"), group);
@@ -467,13 +467,13 @@ QString GroupName(TMainFormDati &session, int group, bool *found)
     return q.eof() ? QString() : q.field(0).asString();
 }
 
-void RenameGroup(TMainFormDati &session, int group, const QString &name)
+void RenameGroup(core::TMainFormDati &session, int group, const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
     fb::Query q(tran, QStringLiteral("UPDATE N_PRGRUPA SET GNOS=:GNOS WHERE ISN=:ISN"));
     q.exec({{QStringLiteral("GNOS"), name}, {QStringLiteral("ISN"), group}});
-    LogOperation(session,
+    core::LogOperation(session,
                  QStringLiteral("L"),
                  name,
                  QStringLiteral("N_PRGRUPA"),
@@ -484,12 +484,12 @@ void RenameGroup(TMainFormDati &session, int group, const QString &name)
     unit.commit();
 }
 
-bool IsBelowGroup(TMainFormDati &session, int target, int dragged)
+bool IsBelowGroup(core::TMainFormDati &session, int target, int dragged)
 {
     return core::IsUnderNode(tranOf(session), QStringLiteral("N_PRGRUPA"), target, dragged);
 }
 
-void SetGroupParent(TMainFormDati &session, int group, int parent)
+void SetGroupParent(core::TMainFormDati &session, int group, int parent)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -498,14 +498,14 @@ void SetGroupParent(TMainFormDati &session, int group, int parent)
     unit.commit();
 }
 
-bool DeleteGroup(TMainFormDati &session, int group, const QString &name, QString *error)
+bool DeleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error)
 {
     fb::Transaction &tran = tranOf(session);
     try {
         fb::ChangeUnit unit(tran);
         fb::Query q(tran, QStringLiteral("DELETE FROM N_PRGRUPA WHERE ISN=:IsnA"));
         q.exec({{QStringLiteral("IsnA"), group}});
-        LogOperation(session,
+        core::LogOperation(session,
                      QStringLiteral("D"),
                      name,
                      QStringLiteral("N_PRGRUPA"),

@@ -10,7 +10,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace fb {
 class DataSet;
@@ -55,7 +57,7 @@ QString GroupTreeSql();
 
 // The service groups as tree nodes (only those holding services that match a non-empty filter,
 // with their ancestors). A row whose parent has not been placed yet waits for it.
-core::TreeNodes ServiceGroupTree(TMainFormDati &session, const ServiceFilter &filter);
+core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter);
 
 // Opens the list on the services of a group that match the filter, in the given sort order (one
 // ServiceSortOrder() or SortOrderForColumn() gave).
@@ -64,17 +66,17 @@ void OpenServiceList(fb::DataSet &list,
                      const ServiceFilter &filter,
                      const QString &order);
 // The group of a service; nothing when there is no such service.
-std::optional<int> ServiceGroupOf(TMainFormDati &session, int service);
+std::optional<int> ServiceGroupOf(core::TMainFormDati &session, int service);
 // Every service group by name, for the editor's group box.
-core::LookupItems ServiceGroupItems(TMainFormDati &session);
+core::LookupItems ServiceGroupItems(core::TMainFormDati &session);
 
 // The keys found by the search, in key order: code without letter case (the first 16
 // characters), exact name, name beginning with or containing the text without letter case.
-QList<int> FindService(TMainFormDati &session, const QString &text);
+QList<int> FindService(core::TMainFormDati &session, const QString &text);
 
 // The quick search's database step within a group: "*" + text finds a code ending with text,
 // otherwise a code beginning with the text (without letter case). 0 when none.
-int QuickSearchCode(TMainFormDati &session,
+int QuickSearchCode(core::TMainFormDati &session,
                     int group,
                     const QString &previous,
                     const QString &text);
@@ -91,28 +93,28 @@ struct ServiceRefusal
 
 // Trims the code and checks the record of `editor` in order: name, group, repeated code,
 // second default service.
-std::optional<ServiceRefusal> CheckService(TMainFormDati &session, core::RecordEditor &editor);
+std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor);
 // Checks, stamps and saves the record as one unit ("J" with the new key, "L" with the changed
 // fields). Returns the saved key, or the refusal.
-int SaveServiceRecord(TMainFormDati &session,
+int SaveServiceRecord(core::TMainFormDati &session,
                       core::RecordEditor &editor,
                       std::optional<ServiceRefusal> *refusal);
 
 // Deletes the services in order, each with its "D" audit as one unit; the first the database
 // refuses stops the loop (its audit undone). Returns the keys deleted; `error` gets the
 // database's text of the refusal.
-QList<int> DeleteServices(TMainFormDati &session, const QList<int> &keys, QString *error);
+QList<int> DeleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error);
 
 // The group commands' database side.
-bool GroupHasSubGroups(TMainFormDati &session, int group);
-int NewTopGroup(TMainFormDati &session);
-int NewSubGroup(TMainFormDati &session, int parent);
-void RenameGroup(TMainFormDati &session, int group, const QString &name);
+bool GroupHasSubGroups(core::TMainFormDati &session, int group);
+int NewTopGroup(core::TMainFormDati &session);
+int NewSubGroup(core::TMainFormDati &session, int parent);
+void RenameGroup(core::TMainFormDati &session, int group, const QString &name);
 // Whether `target` lies below `dragged` (walking up ISPARENT, stopping at a key seen before).
-bool IsBelowGroup(TMainFormDati &session, int target, int dragged);
-void SetGroupParent(TMainFormDati &session, int group, int parent);
+bool IsBelowGroup(core::TMainFormDati &session, int target, int dragged);
+void SetGroupParent(core::TMainFormDati &session, int group, int parent);
 // Deletes the group with its "D" audit; false with the database's text when refused.
-bool DeleteGroup(TMainFormDati &session, int group, const QString &name, QString *error);
-QString GroupName(TMainFormDati &session, int group, bool *found = nullptr);
+bool DeleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error);
+QString GroupName(core::TMainFormDati &session, int group, bool *found = nullptr);
 
 } // namespace reference

@@ -98,7 +98,7 @@ QTableView *SpecialPriceGrid(QWidget *parent,
     const auto number = [&data](const QString &field, int decimals) {
         return [&data, field, decimals](int row) {
             const QVariant v = data.value(row, data.fieldIndex(field));
-            return v.isNull() ? QString() : FormatDecimal(v.toDouble(), decimals);
+            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), decimals);
         };
     };
     const auto day = [&data](const QString &field) {
@@ -145,7 +145,7 @@ QList<int> SelectedSpecialPrices(QTableView *grid, const fb::DataSet &data)
     return keys;
 }
 
-void DeleteSelectedSpecialPrices(TMainFormDati &session,
+void DeleteSelectedSpecialPrices(core::TMainFormDati &session,
                                  QTableView *grid,
                                  const fb::DataSet &data,
                                  const std::function<void()> &refresh)

@@ -57,7 +57,7 @@ QTableView *SpecialPriceGrid(QWidget *parent,
 QList<int> SelectedSpecialPrices(QTableView *grid, const fb::DataSet &data);
 // Deletes the selected rows without a question, then `refresh` (also after a failure, as the
 // rows deleted before it are gone).
-void DeleteSelectedSpecialPrices(TMainFormDati &session,
+void DeleteSelectedSpecialPrices(core::TMainFormDati &session,
                                  QTableView *grid,
                                  const fb::DataSet &data,
                                  const std::function<void()> &refresh);

@@ -25,7 +25,7 @@ QDate SpecialPriceDefaultEnd()
 
 SpecialValue ReadSpecialValue(const QString &text)
 {
-    const std::optional<double> v = ReadDecimal(text);
+    const std::optional<double> v = core::ReadDecimal(text);
     if (!v)
         return {0, QStringLiteral("Nav korekta cena/atlaide !!!")};
     if (*v == 0)
@@ -35,7 +35,7 @@ SpecialValue ReadSpecialValue(const QString &text)
     return {*v, QString()};
 }
 
-void AddSpecialPrice(TMainFormDati &session,
+void AddSpecialPrice(core::TMainFormDati &session,
                      int service,
                      int client,
                      const QDate &last,
@@ -62,7 +62,7 @@ void AddSpecialPrice(TMainFormDati &session,
     unit.commit();
 }
 
-void DeleteSpecialPrices(TMainFormDati &session, const QList<int> &keys)
+void DeleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();

@@ -6,7 +6,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace reference {
 
@@ -28,7 +30,7 @@ SpecialValue ReadSpecialValue(const QString &text);
 
 // One row: a price is FLAG 1 with CENA the value and ATLAIDE 0, a discount FLAG 2 with CENA 0
 // and ATLAIDE the value; the dates without their time. Committed at once.
-void AddSpecialPrice(TMainFormDati &session,
+void AddSpecialPrice(core::TMainFormDati &session,
                      int service,
                      int client,
                      const QDate &last,
@@ -37,7 +39,7 @@ void AddSpecialPrice(TMainFormDati &session,
                      double value);
 
 // Each row deleted and committed on its own: those before a failure stay deleted.
-void DeleteSpecialPrices(TMainFormDati &session, const QList<int> &keys);
+void DeleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys);
 
 // A client's special prices by service code and name, the later first day first (:ISKLIENTS).
 QString ClientSpecialPricesSql();

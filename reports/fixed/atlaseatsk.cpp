@@ -23,7 +23,7 @@
 
 TAtlaseAtsk *AtlaseAtsk1 = nullptr;
 
-TAtlaseAtsk::TAtlaseAtsk(TMainFormDati &session, QWidget *owner)
+TAtlaseAtsk::TAtlaseAtsk(core::TMainFormDati &session, QWidget *owner)
     : QDialog(owner)
     , m_session(session)
 {

@@ -13,7 +13,9 @@ class QRadioButton;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
+namespace core {
 class TMainFormDati;
+}
 
 // The selection of clients, client groups and employees for the fixed reports. Its marks turn
 // into the conditions and captions the reports read when it closes.
@@ -21,7 +23,7 @@ class TAtlaseAtsk : public QDialog
 {
     Q_OBJECT
 public:
-    TAtlaseAtsk(TMainFormDati &session, QWidget *owner = nullptr);
+    TAtlaseAtsk(core::TMainFormDati &session, QWidget *owner = nullptr);
 
     SelectionConditions conditions;
 
@@ -65,7 +67,7 @@ private:
     bool tabVisible(QWidget *page) const;
     SelectionList *listOf(QWidget *page) const;
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     QStatusBar *StatusBar1 = nullptr;
     QList<QLineEdit *> m_searchEdits;
     QList<int> m_contextMatches;

@@ -23,10 +23,10 @@
 TAtskaites *Atskaites = nullptr;
 
 TAtskaites::TAtskaites(QWidget *owner)
-    : TAtskaites(*MainFormDati, owner)
+    : TAtskaites(*core::MainFormDati, owner)
 {}
 
-TAtskaites::TAtskaites(TMainFormDati &session, QWidget *owner)
+TAtskaites::TAtskaites(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("Atskaites"), QStringLiteral("Atskaites"))
     , m_session(session)
 {
@@ -72,8 +72,8 @@ TAtskaites::TAtskaites(TMainFormDati &session, QWidget *owner)
     periodLayout->addWidget(DatumsLidz);
     layout->addWidget(period);
     const QDate today = QDate::currentDate();
-    DatumsNo->setDate(FirstOfMonth(today));
-    DatumsLidz->setDate(LastOfMonth(today));
+    DatumsNo->setDate(core::FirstOfMonth(today));
+    DatumsLidz->setDate(core::LastOfMonth(today));
 
     auto *buttons = new QHBoxLayout;
     auto *run = core::named(new QPushButton(QStringLiteral("Atskaite"), this), "btAtskaite");

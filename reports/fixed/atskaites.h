@@ -6,7 +6,9 @@
 class QButtonGroup;
 class QDateEdit;
 class TAtlaseAtsk;
+namespace core {
 class TMainFormDati;
+}
 class FixedReport;
 class TPrIzrRekini;
 class TPrKlientuLaikiParAtbildigajiem;
@@ -22,7 +24,7 @@ public:
     enum Kind { HoursByResponsible, ClientBalance, PlannedPayments, IssuedInvoices, HoursPerMonth };
 
     explicit TAtskaites(QWidget *owner = nullptr);
-    TAtskaites(TMainFormDati &session, QWidget *owner);
+    TAtskaites(core::TMainFormDati &session, QWidget *owner);
 
     QButtonGroup *rdAtskVeids = nullptr;
     QDateEdit *DatumsNo = nullptr;
@@ -34,7 +36,7 @@ public:
     void btAtskaiteClick();
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     TPrKlientuLaikiParAtbildigajiem *m_hours = nullptr;
     TPrPlanApm *m_planned = nullptr;
     TPrIzrRekini *m_invoices = nullptr;

@@ -30,7 +30,7 @@ bool ReadPrintedNumber(const QString &text, double &value)
     return ok;
 }
 
-FixedReport::FixedReport(TMainFormDati &session,
+FixedReport::FixedReport(core::TMainFormDati &session,
                          QPageLayout::Orientation orientation,
                          const QString &formCaption,
                          QObject *owner)

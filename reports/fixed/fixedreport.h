@@ -14,7 +14,9 @@ class TExcelExport;
 namespace fb {
 class Query;
 }
+namespace core {
 class TMainFormDati;
+}
 
 // A title-band caption of the selection the report was narrowed to.
 enum class SelectionCaption { Clients, Groups, Agents };
@@ -34,7 +36,7 @@ class FixedReport : public QObject
 {
     Q_OBJECT
 public:
-    FixedReport(TMainFormDati &session,
+    FixedReport(core::TMainFormDati &session,
                 QPageLayout::Orientation orientation,
                 const QString &formCaption,
                 QObject *owner);
@@ -80,7 +82,7 @@ protected:
     report::Band &columnHeader() { return *QuickRep1.band(report::BandKind::ColumnHeader); }
     QFont boldFont(double size = 0) const;
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 
 private:
     QString m_formCaption;

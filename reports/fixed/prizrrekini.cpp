@@ -21,7 +21,7 @@ QString workbookNumber(const QVariant &v)
 
 } // namespace
 
-TPrIzrRekini::TPrIzrRekini(TMainFormDati &session, QObject *owner)
+TPrIzrRekini::TPrIzrRekini(core::TMainFormDati &session, QObject *owner)
     : FixedReport(session, QPageLayout::Portrait, QStringLiteral("IZRAKSTĪTIE RĒĶINI"), owner)
 {
     SqlAtsk.addField(QStringLiteral("KLIENTS"), FieldType::Text);
@@ -98,7 +98,7 @@ QString TPrIzrRekini::sql() const
                    "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.PVNSUMMA FROM "
                    "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
                    "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ ")
-           + JoinConditions(GroupFilter, ClientFilter)
+           + core::JoinConditions(GroupFilter, ClientFilter)
            + QStringLiteral(" ORDER BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS");
 }
 

@@ -11,7 +11,7 @@ class TPrIzrRekini : public FixedReport
 {
     Q_OBJECT
 public:
-    explicit TPrIzrRekini(TMainFormDati &session, QObject *owner = nullptr);
+    explicit TPrIzrRekini(core::TMainFormDati &session, QObject *owner = nullptr);
 
     QString sql() const;
     QString workbookPath() const;

@@ -29,7 +29,7 @@ QString money(double v)
 TPrKlBilance &PrKlBilance(QObject *owner)
 {
     if (!instance)
-        instance = new TPrKlBilance(*MainFormDati, owner);
+        instance = new TPrKlBilance(*core::MainFormDati, owner);
     return *instance;
 }
 
@@ -77,7 +77,7 @@ struct TPrKlBilance::Queries
     fb::Query balanceInvoices, balancePayments;
 };
 
-TPrKlBilance::TPrKlBilance(TMainFormDati &session, QObject *owner)
+TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
     : FixedReport(session, QPageLayout::Landscape, QStringLiteral("KLIENTU BILANCE"), owner)
 {
     SqlAtsk.setName(QStringLiteral("qSaraksts"));
@@ -146,7 +146,7 @@ TPrKlBilance::TPrKlBilance(TMainFormDati &session, QObject *owner)
     opening.font = boldFont();
     opening.alignment = Qt::AlignRight;
     opening.onPrint = [this](Item &, QString &text, const QVariant &) {
-        text = money(RoundHalfAway(2, ClientOpeningBalance));
+        text = money(core::RoundHalfAway(2, ClientOpeningBalance));
     };
     g.header.beforePrint = [this](Band &, bool &) {
         ClientOpeningBalance = ClientBalance(
@@ -334,11 +334,11 @@ double TPrKlBilance::ClientBalance(int client, const QDate &date)
     double balance = 0;
     queries().balanceInvoices.setParams(params);
     for (const fb::Query &r : queries().balanceInvoices.rows())
-        balance += RoundHalfAway(2, r.field(QStringLiteral("KOPSUMMA")).asDouble());
+        balance += core::RoundHalfAway(2, r.field(QStringLiteral("KOPSUMMA")).asDouble());
     queries().balancePayments.setParams(params);
     for (const fb::Query &r : queries().balancePayments.rows())
         balance -= r.field(QStringLiteral("SUMMA")).asDouble();
-    balance = RoundHalfAway(2, balance);
+    balance = core::RoundHalfAway(2, balance);
     return std::abs(balance) < 0.005 ? 0.0 : balance;
 }
 

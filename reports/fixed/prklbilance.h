@@ -14,7 +14,7 @@ class TPrKlBilance : public FixedReport
 {
     Q_OBJECT
 public:
-    explicit TPrKlBilance(TMainFormDati &session, QObject *owner = nullptr);
+    explicit TPrKlBilance(core::TMainFormDati &session, QObject *owner = nullptr);
     ~TPrKlBilance() override;
 
     // Non-zero: overdue days count to today; 0: to DateTo.

@@ -27,12 +27,12 @@ void asHours(Item &, QString &text, const QVariant &)
 {
     double v = 0;
     if (ReadPrintedNumber(text, v))
-        text = HoursText(v);
+        text = core::HoursText(v);
 }
 
 } // namespace
 
-TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(TMainFormDati &session,
+TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainFormDati &session,
                                                                  QObject *owner)
     : FixedReport(
             session, QPageLayout::Portrait, QStringLiteral("KLIENTU LAIKI AR ATBILDĪGAJIEM"), owner)
@@ -55,7 +55,7 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(TMainFormDati &
                    text("ATBILDIG_UZVARDS") + QLatin1Char(' ') + text("ATBILDIG_VARDS"));
         t.setValue(row,
                    QStringLiteral("ShIlgums"),
-                   HoursText(t.value(row, QStringLiteral("ILGUMS")).toDouble()));
+                   core::HoursText(t.value(row, QStringLiteral("ILGUMS")).toDouble()));
     });
 
     buildFrame({SelectionCaption::Clients, SelectionCaption::Groups, SelectionCaption::Agents},
@@ -153,7 +153,7 @@ TPrKlientuLaikiParAtbildigajiem::~TPrKlientuLaikiParAtbildigajiem() = default;
 
 QString TPrKlientuLaikiParAtbildigajiem::sql() const
 {
-    const QString c = JoinConditions(GroupFilter, ClientFilter, AgentFilter);
+    const QString c = core::JoinConditions(GroupFilter, ClientFilter, AgentFilter);
     const QString select = QStringLiteral(
             "SELECT N_AGENTS.UZVARDS, N_AGENTS.VARDS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
             "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, N_KLIENTS.GNOS KLIENTS, SUM(O_ZURNALS.ILGUMS) "

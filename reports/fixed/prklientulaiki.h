@@ -12,7 +12,7 @@ class TPrKlientuLaikiParAtbildigajiem : public FixedReport
 {
     Q_OBJECT
 public:
-    explicit TPrKlientuLaikiParAtbildigajiem(TMainFormDati &session, QObject *owner = nullptr);
+    explicit TPrKlientuLaikiParAtbildigajiem(core::TMainFormDati &session, QObject *owner = nullptr);
     ~TPrKlientuLaikiParAtbildigajiem() override;
 
     QString sql() const;

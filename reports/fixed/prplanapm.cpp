@@ -17,7 +17,7 @@ constexpr double lineHeight = 5;
 
 } // namespace
 
-TPrPlanApm::TPrPlanApm(TMainFormDati &session, QObject *owner)
+TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
     : FixedReport(session, QPageLayout::Portrait, QStringLiteral("PLĀNOJAMĀS APMAKSAS"), owner)
 {
     const QString money = QStringLiteral("#0.00");
@@ -194,7 +194,7 @@ QString TPrPlanApm::clientsSql() const
            + QString::number(MinOverdueDays)
            + QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR "
                             "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) ")
-           + JoinConditions(GroupFilter, ClientFilter)
+           + core::JoinConditions(GroupFilter, ClientFilter)
            + QStringLiteral(" GROUP BY O_PAVOUT_HD.ISKLIENTS ");
 }
 
@@ -211,7 +211,7 @@ QString TPrPlanApm::sql(const QList<int> &clients) const
                    "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN")
            + periodCondition()
            + QStringLiteral(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 ") + list
-           + JoinConditions(GroupFilter, ClientFilter)
+           + core::JoinConditions(GroupFilter, ClientFilter)
            + QStringLiteral(" ORDER BY N_KLIENTS.GNOS ");
 }
 
@@ -280,7 +280,7 @@ void TPrPlanApm::SqlAtskCalcFields(DataTable &t, int row)
     }
     t.setValue(row, QStringLiteral("ApmaksSumma"), paid);
     const double debt = std::max(
-            0.0, RoundHalfAway(2, t.value(row, QStringLiteral("KOPSUMMA")).toDouble()) - paid);
+            0.0, core::RoundHalfAway(2, t.value(row, QStringLiteral("KOPSUMMA")).toDouble()) - paid);
     t.setValue(row, QStringLiteral("Parads"), debt);
     const QDate due = t.value(row, QStringLiteral("APMAKS_LIDZ")).toDate();
     const QDate now = today();

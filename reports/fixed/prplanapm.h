@@ -16,7 +16,7 @@ class TPrPlanApm : public FixedReport
 {
     Q_OBJECT
 public:
-    explicit TPrPlanApm(TMainFormDati &session, QObject *owner = nullptr);
+    explicit TPrPlanApm(core::TMainFormDati &session, QObject *owner = nullptr);
     ~TPrPlanApm() override;
 
     bool ByDueDate = false;

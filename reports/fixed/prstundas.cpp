@@ -11,7 +11,7 @@ using namespace report;
 
 int MonthIndex(const QDate &date)
 {
-    return YearOfDate(date) * 12 + MonthOfDate(date);
+    return core::YearOfDate(date) * 12 + core::MonthOfDate(date);
 }
 
 namespace {
@@ -20,14 +20,14 @@ namespace {
 void asClock(Item &, QString &text, const QVariant &)
 {
     try {
-        text = DecimalHoursToClock(text);
+        text = core::DecimalHoursToClock(text);
     } catch (const core::ConversionError &) {
     }
 }
 
 } // namespace
 
-TPrStundasPaMenesiem::TPrStundasPaMenesiem(TMainFormDati &session, QObject *owner)
+TPrStundasPaMenesiem::TPrStundasPaMenesiem(core::TMainFormDati &session, QObject *owner)
     : FixedReport(
             session, QPageLayout::Landscape, QStringLiteral("STUNDU SADALĪJUMS PA MĒNEŠIEM"), owner)
 {
@@ -121,7 +121,7 @@ QString TPrStundasPaMenesiem::sql() const
                    "N_KLIENTS, N_LIGUMS WHERE N_KLIENTS.ISN = O_ZURNALS.ISKLIENTS AND "
                    "O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
                    ":DATLIDZ ")
-           + JoinConditions(ClientFilter, GroupFilter, AgentFilter)
+           + core::JoinConditions(ClientFilter, GroupFilter, AgentFilter)
            + QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS, N_KLIENTS.TELEFONS, "
                             "N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, O_ZURNALS.ISLIGUMS ORDER BY "
                             "N_KLIENTS.GNOS ");
@@ -134,7 +134,7 @@ QString TPrStundasPaMenesiem::hoursSql() const
                           "N_PRECE.TIPS IS NULL) AND O_ZURNALS.ISKLIENTS=:ISKLIENTS AND "
                           "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
                           ":DATLIDZ ")
-           + JoinConditions(AgentFilter);
+           + core::JoinConditions(AgentFilter);
 }
 
 void TPrStundasPaMenesiem::QuickRep1BeforePrint()

@@ -14,7 +14,7 @@ class TPrStundasPaMenesiem : public FixedReport
 {
     Q_OBJECT
 public:
-    explicit TPrStundasPaMenesiem(TMainFormDati &session, QObject *owner = nullptr);
+    explicit TPrStundasPaMenesiem(core::TMainFormDati &session, QObject *owner = nullptr);
     ~TPrStundasPaMenesiem() override;
 
     QString sql() const;

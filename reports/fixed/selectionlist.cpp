@@ -21,18 +21,18 @@ SelectionList::SelectionList(QTableWidget *grid, Load load, QObject *parent)
             &SelectionList::syncMarks);
 }
 
-void SelectionList::open(TMainFormDati &session)
+void SelectionList::open(core::TMainFormDati &session)
 {
     if (!m_open)
         fill(session);
 }
 
-void SelectionList::reopen(TMainFormDati &session)
+void SelectionList::reopen(core::TMainFormDati &session)
 {
     fill(session);
 }
 
-void SelectionList::fill(TMainFormDati &session)
+void SelectionList::fill(core::TMainFormDati &session)
 {
     const QSignalBlocker block(m_grid->selectionModel());
     m_grid->clearSelection();

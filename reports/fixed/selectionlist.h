@@ -10,7 +10,9 @@
 #include <functional>
 
 class QTableWidget;
+namespace core {
 class TMainFormDati;
+}
 
 // One marked list of the selection dialog: keys, names and the marks in the order given.
 class SelectionList : public QObject
@@ -22,8 +24,8 @@ public:
 
     SelectionList(QTableWidget *grid, Load load, QObject *parent);
 
-    void open(TMainFormDati &session); // reads the rows when not read yet
-    void reopen(TMainFormDati &session);
+    void open(core::TMainFormDati &session); // reads the rows when not read yet
+    void reopen(core::TMainFormDati &session);
     bool isOpen() const { return m_open; }
     void clearMarks();
     void reverseMarks();
@@ -35,7 +37,7 @@ public:
     const QList<int> &markOrder() const { return m_markOrder; }
 
 private:
-    void fill(TMainFormDati &session);
+    void fill(core::TMainFormDati &session);
     void syncMarks();
 
     QTableWidget *m_grid;

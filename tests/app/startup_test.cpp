@@ -54,8 +54,8 @@ void runStartup(std::vector<Step> steps)
         }
         if (++ticks == 2000) {
             ADD_FAILURE() << "the start-up waited at step " << next;
-            if (PasswordDlg && PasswordDlg->isVisible())
-                PasswordDlg->reject();
+            if (core::PasswordDlg && core::PasswordDlg->isVisible())
+                core::PasswordDlg->reject();
             if (QWidget *w = mainWindow())
                 w->close();
         }
@@ -67,7 +67,7 @@ void runStartup(std::vector<Step> steps)
 
 bool dialogUp()
 {
-    return PasswordDlg && PasswordDlg->isVisible();
+    return core::PasswordDlg && core::PasswordDlg->isVisible();
 }
 
 } // namespace
@@ -135,7 +135,7 @@ protected:
         addUserGroup();
         addUser(QStringLiteral("ANNA"), QString());
         addUser(QStringLiteral("BRUNO"),
-                HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
+                core::HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
     }
     ~StartupRun() override
     {
@@ -147,13 +147,13 @@ protected:
 TEST_F(StartupRun, AtliktEndsTheProgramWithoutALogonRecord)
 {
     runStartup({{dialogUp, [] {
-                     PasswordDlg->BtAtlikt->click();
+                     core::PasswordDlg->BtAtlikt->click();
                  }}});
     EXPECT_EQ(dialogs.messages(), QStringList{initFailed});
     EXPECT_EQ(logonRows(), 0);
-    EXPECT_EQ(MainFormDati, nullptr);
+    EXPECT_EQ(core::MainFormDati, nullptr);
     EXPECT_EQ(StartForm, nullptr);
-    EXPECT_EQ(PasswordDlg, nullptr);
+    EXPECT_EQ(core::PasswordDlg, nullptr);
 }
 
 TEST_F(StartupRun, QtsOwnButtonsAreLatvianWhileTheProgramRuns)
@@ -167,7 +167,7 @@ TEST_F(StartupRun, QtsOwnButtonsAreLatvianWhileTheProgramRuns)
     QStringList during;
     runStartup({{dialogUp, [&] {
                      during = yesNo();
-                     PasswordDlg->BtAtlikt->click();
+                     core::PasswordDlg->BtAtlikt->click();
                  }}});
     EXPECT_EQ(during, (QStringList{QStringLiteral("Jā"), QStringLiteral("Nē")}));
     // Whatever runs in this process afterwards gets Qt's own texts back.
@@ -179,13 +179,13 @@ TEST_F(StartupRun, WrongPasswordThenAtlikt)
     QString status;
     runStartup({{dialogUp,
                  [] {
-                     PasswordDlg->shLietotajs->setText(QStringLiteral("BRUNO"));
-                     PasswordDlg->Password->setText(QStringLiteral("parole"));
-                     PasswordDlg->BtOK->click();
+                     core::PasswordDlg->shLietotajs->setText(QStringLiteral("BRUNO"));
+                     core::PasswordDlg->Password->setText(QStringLiteral("parole"));
+                     core::PasswordDlg->BtOK->click();
                  }},
                 {dialogUp, [&] {
-                     status = PasswordDlg->StatusBar1->currentMessage();
-                     PasswordDlg->BtAtlikt->click();
+                     status = core::PasswordDlg->StatusBar1->currentMessage();
+                     core::PasswordDlg->BtAtlikt->click();
                  }}});
     EXPECT_EQ(status, QStringLiteral("Nav ievadīta pareiza parole !!!"));
     EXPECT_EQ(dialogs.messages(), QStringList{initFailed});
@@ -200,17 +200,17 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
     QString organisation;
     runStartup({{dialogUp,
                  [] {
-                     PasswordDlg->shLietotajs->setText(QStringLiteral("BRUNO"));
-                     PasswordDlg->Password->setText(QStringLiteral("slepens"));
-                     PasswordDlg->BtOK->click();
+                     core::PasswordDlg->shLietotajs->setText(QStringLiteral("BRUNO"));
+                     core::PasswordDlg->Password->setText(QStringLiteral("slepens"));
+                     core::PasswordDlg->BtOK->click();
                  }},
                 {[] { return mainWindow() != nullptr; },
                  [&] {
                      caption = mainWindow()->windowTitle();
                      title = platform::applicationTitle();
                      designerHidden = Dizaineris && !Dizaineris->isVisible();
-                     organisation = MainFormDati->OrganisationName;
-                     EXPECT_EQ(MainFormDati->RequiredFieldColor, QColor(192, 220, 192));
+                     organisation = core::MainFormDati->OrganisationName;
+                     EXPECT_EQ(core::MainFormDati->RequiredFieldColor, QColor(192, 220, 192));
                      EXPECT_TRUE(StartForm && StartForm->isVisible());
                      mainWindow()->close();
                  }}});
@@ -228,7 +228,7 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
                       .toInt(),
               1);
     EXPECT_EQ(Dizaineris, nullptr);
-    EXPECT_EQ(MainFormDati, nullptr);
+    EXPECT_EQ(core::MainFormDati, nullptr);
 }
 
 TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
@@ -236,8 +236,8 @@ TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
     // Without the settings table the main window cannot finish its creation.
     exec(QStringLiteral("DROP TABLE N_ISI"));
     runStartup({{dialogUp, [] {
-                     PasswordDlg->shLietotajs->setText(QStringLiteral("ANNA"));
-                     PasswordDlg->BtOK->click();
+                     core::PasswordDlg->shLietotajs->setText(QStringLiteral("ANNA"));
+                     core::PasswordDlg->BtOK->click();
                  }}});
     ASSERT_EQ(dialogs.messages().size(), 2)
             << dialogs.messages().join(QLatin1Char('|')).toStdString();
@@ -263,8 +263,8 @@ TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
 {
     int placeholderRuns = 0;
     int lockRuns = 0;
-    app::startupProcedures().ensureDefaultRows = [&](TMainFormDati &session) {
-        EXPECT_EQ(&session, MainFormDati);
+    app::startupProcedures().ensureDefaultRows = [&](core::TMainFormDati &session) {
+        EXPECT_EQ(&session, core::MainFormDati);
         if (++placeholderRuns == 1) {
             fb::Query q(session.CORVANTIS_DB_TRAN,
                         QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
@@ -272,20 +272,20 @@ TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
             q.exec();
         }
     };
-    app::startupProcedures().lockOldDays = [&](TMainFormDati &) {
+    app::startupProcedures().lockOldDays = [&](core::TMainFormDati &) {
         ++lockRuns;
         throw fb::DbError(QStringLiteral("lock conflict"));
     };
     QString rights = QStringLiteral("unset");
     runStartup({{dialogUp,
                  [] {
-                     PasswordDlg->shLietotajs->setText(QStringLiteral("KELDU"));
-                     PasswordDlg->Password->setText(QStringLiteral("jebkas"));
-                     PasswordDlg->BtOK->click();
+                     core::PasswordDlg->shLietotajs->setText(QStringLiteral("KELDU"));
+                     core::PasswordDlg->Password->setText(QStringLiteral("jebkas"));
+                     core::PasswordDlg->BtOK->click();
                  }},
                 {[] { return mainWindow() != nullptr; },
                  [&] {
-                     rights = MainFormDati->CurrentUserRights;
+                     rights = core::MainFormDati->CurrentUserRights;
                      mainWindow()->close();
                  }}});
     // Once for the new user, once more because the case table still lacks its placeholder row.

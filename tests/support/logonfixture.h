@@ -46,7 +46,7 @@ protected:
                                    " ISAGENTSLIST, REPORT_OUT) VALUES (:GNOS, :PASWORD, 1,"
                                    " :IESPEJAS, :ISAGENTSLIST, :REPORT_OUT) RETURNING ISN"));
         QVariantMap values = more;
-        values.insert(QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name)));
+        values.insert(QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name)));
         values.insert(QStringLiteral("PASWORD"), password);
         for (const char *column : {"IESPEJAS", "ISAGENTSLIST", "REPORT_OUT"}) {
             if (!values.contains(QLatin1String(column)))

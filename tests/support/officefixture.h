@@ -12,7 +12,7 @@ struct OfficeFixture : SessionFixture
     OfficeFixture()
     {
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
     }
 
     // Runs an insert "... RETURNING ISN" and answers the key.

@@ -42,7 +42,7 @@ struct ServerWorkstation
         return q.field(0).asInt();
     }
 
-    TMainFormDati session;
+    core::TMainFormDati session;
 };
 
 } // namespace testsupport

@@ -14,7 +14,7 @@ struct SessionFixture
         session.CORVANTIS_DB.setPath(file.path());
         session.CORVANTIS_DB.connect();
         session.CurrentUserName = QStringLiteral("ANNA");
-        MainFormDati = &session;
+        core::MainFormDati = &session;
     }
 
     fb::Transaction &tran() { return session.CORVANTIS_DB_TRAN; }
@@ -64,5 +64,5 @@ struct SessionFixture
 
     testsupport::TestDatabaseFile file{QStringLiteral("main"),
                                        testsupport::createMainSchemaDatabase};
-    TMainFormDati session;
+    core::TMainFormDati session;
 };

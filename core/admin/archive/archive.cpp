@@ -107,7 +107,7 @@ QString PrivateBackupFolder()
     return folder;
 }
 
-ArchiveMaker::ArchiveMaker(TMainFormDati &session)
+ArchiveMaker::ArchiveMaker(core::TMainFormDati &session)
     : m_session(session)
 {}
 
@@ -163,7 +163,7 @@ bool ArchiveMaker::backUpAndPack(const ArchiveSettings &settings)
         platform::ZipSingleFile(
                 archivePath(settings), copy, settings.name + QStringLiteral(".cpy"));
     } catch (const platform::Error &error) {
-        qCWarning(lcArchive) << "archive not written:" << error.message();
+        qCWarning(core::lcArchive) << "archive not written:" << error.message();
         return false;
     }
     return true;

@@ -7,7 +7,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -47,7 +49,7 @@ QDateTime NextArchiveTime(const QDateTime &now, const QString &timeText);
 class ArchiveMaker
 {
 public:
-    explicit ArchiveMaker(TMainFormDati &session);
+    explicit ArchiveMaker(core::TMainFormDati &session);
 
     // The folder of the copies (made private to the user when missing): by default
     // "Corvantis/backup" in the user's cache folder.
@@ -65,7 +67,7 @@ public:
 private:
     bool backUpAndPack(const ArchiveSettings &settings);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     QString m_workFolder;
 };
 

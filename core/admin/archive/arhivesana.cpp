@@ -15,6 +15,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+namespace core {
+
 TArhivesana *Arhivesana = nullptr;
 
 TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
@@ -161,3 +163,5 @@ void TArhivesana::closeEvent(QCloseEvent *e)
     core::SaveArchiveSettings(settings());
     QWidget::closeEvent(e);
 }
+
+} // namespace core

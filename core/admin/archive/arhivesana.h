@@ -13,6 +13,8 @@ class QPushButton;
 class QRadioButton;
 class QTimeEdit;
 
+namespace core {
+
 class TMainFormDati;
 
 // "Datu rezerves kopijas veidošana": the database backed up into a ZIP archive by hand or by the
@@ -66,3 +68,5 @@ private:
 
 // The one instance, made through the window registry; nullptr before and after its owner is gone.
 extern TArhivesana *Arhivesana;
+
+} // namespace core

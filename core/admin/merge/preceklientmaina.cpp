@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace core {
+
 TPreceKlientMaina *PreceKlientMaina = nullptr;
 
 namespace {
@@ -279,3 +281,5 @@ void TPreceKlientMaina::shCloseClick()
 {
     close();
 }
+
+} // namespace core

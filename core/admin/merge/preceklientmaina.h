@@ -7,6 +7,9 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+
+namespace core {
+
 class TMainFormDati;
 
 // "Preču /pakalpojumu  / Klientu / Banku maiņa": joins a duplicate service, client or bank into
@@ -80,3 +83,5 @@ private:
 
 // The one instance, made through the window registry; nullptr before and after it is gone.
 extern TPreceKlientMaina *PreceKlientMaina;
+
+} // namespace core

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+namespace core {
+
 namespace {
 
 struct MergePlan
@@ -98,7 +100,7 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
-    LogOperation(session,
+    core::LogOperation(session,
                  plan.action,
                  QString(),
                  plan.table,
@@ -120,7 +122,6 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
 
 } // namespace
 
-namespace core {
 
 std::optional<MergeRefusal>
 checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool deleteSource)
@@ -149,7 +150,6 @@ QString mergeNote(MergeKind kind, int source, int target, bool deleteSource)
            + (deleteSource ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
-} // namespace core
 
 void MergeGoods(TMainFormDati &session, int source, int target, bool deleteSource)
 {
@@ -165,3 +165,5 @@ void MergeBanks(TMainFormDati &session, int source, int target, bool deleteSourc
 {
     merge(session, core::MergeKind::Banks, source, target, deleteSource);
 }
+
+} // namespace core

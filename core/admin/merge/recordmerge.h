@@ -4,9 +4,10 @@
 
 #include <optional>
 
+namespace core {
+
 class TMainFormDati;
 
-namespace core {
 
 // The three kinds of duplicate the merge window joins.
 enum class MergeKind { Goods, Clients, Banks };
@@ -29,7 +30,6 @@ checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool 
 // The audit note: "ISKLIENTNO=12 ISKLIENTUZ=15 DZĒST=-1" and the like.
 QString mergeNote(MergeKind kind, int source, int target, bool deleteSource);
 
-} // namespace core
 
 // Each merge moves every reference of the source record to the target and, when asked, deletes
 // the source, with its audit record, as one change unit in the session's shared transaction,
@@ -39,3 +39,5 @@ QString mergeNote(MergeKind kind, int source, int target, bool deleteSource);
 void MergeGoods(TMainFormDati &session, int source, int target, bool deleteSource);
 void MergeClients(TMainFormDati &session, int source, int target, bool deleteSource);
 void MergeBanks(TMainFormDati &session, int source, int target, bool deleteSource);
+
+} // namespace core

@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+namespace core {
+
 TAtlautasDienas *AtlautasDienas = nullptr;
 
 namespace {
@@ -245,3 +247,5 @@ void ShowPeriodLocking(QWidget *owner)
     // The registry keeps the one instance and checks right "15" (RegisterMainMenuWindows).
     core::windowRegistry().show(core::windows::AtlautasDienas, owner);
 }
+
+} // namespace core

@@ -11,6 +11,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
+namespace core {
+
 // "Atļautās/Neatļautās dienas": locking and opening single days and whole months, and the number
 // of recent days the lock at start leaves open. Made once; closing stores that number and hides it.
 class TAtlautasDienas : public core::ToolWindow
@@ -56,3 +58,5 @@ extern TAtlautasDienas *AtlautasDienas;
 // The menu's "Periodu bloķēšana": makes the window on first use (owned by `owner`) and shows it
 // non-modally. Does nothing for a user without the view flag of right "15".
 void ShowPeriodLocking(QWidget *owner);
+
+} // namespace core

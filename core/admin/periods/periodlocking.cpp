@@ -64,7 +64,7 @@ bool insertMissingDays(fb::Transaction &tran,
             inserted = true;
         } catch (const fb::DbError &error) {
             // Another workstation made the row meanwhile, or it cannot be made: pass it by.
-            qCInfo(lcDays) << "day row" << d << "not made:" << error.message();
+            qCInfo(core::lcDays) << "day row" << d << "not made:" << error.message();
         }
     }
     return inserted;
@@ -92,7 +92,7 @@ QStringList PeriodLocking::monthNames()
     // The list shows the names capitalised, as a heading.
     QStringList names;
     for (int month = 1; month <= 12; ++month) {
-        QString name = MonthName(month, false);
+        QString name = core::MonthName(month, false);
         name[0] = name[0].toUpper();
         names << name;
     }
@@ -140,7 +140,7 @@ bool PeriodLocking::setDayFlag(int year, int month, int dayIndex, bool locked)
             fb::Query ins(tran, insertFlaggedDay);
             ins.exec({{QStringLiteral("DATUMS"), day}, {QStringLiteral("FLAG"), flag}});
         }
-        LogOperation(m_session,
+        core::LogOperation(m_session,
                      QStringLiteral("J"),
                      flag,
                      QStringLiteral("O_DIENAS"),
@@ -151,7 +151,7 @@ bool PeriodLocking::setDayFlag(int year, int month, int dayIndex, bool locked)
         unit.commit();
         return true;
     } catch (const fb::DbError &error) {
-        qCWarning(lcDays) << "day" << day << "not changed:" << error.message();
+        qCWarning(core::lcDays) << "day" << day << "not changed:" << error.message();
         return false;
     }
 }
@@ -195,7 +195,7 @@ void PeriodLocking::storeBlockDays(const QString &text)
         SettingsStore(tran).setBlockDays(blockDaysFromText(text));
     } catch (const fb::DbError &error) {
         // The window closes all the same.
-        qCWarning(lcSettings) << "BLOKDIENAS not stored:" << error.message();
+        qCWarning(core::lcSettings) << "BLOKDIENAS not stored:" << error.message();
     }
     commitIfActive(tran);
 }

@@ -7,7 +7,9 @@
 
 #include <array>
 
+namespace core {
 class TMainFormDati;
+}
 namespace fb {
 class Transaction;
 } // namespace fb
@@ -19,7 +21,7 @@ namespace core {
 class PeriodLocking
 {
 public:
-    explicit PeriodLocking(TMainFormDati &session)
+    explicit PeriodLocking(core::TMainFormDati &session)
         : m_session(session)
     {}
 
@@ -63,7 +65,7 @@ public:
 private:
     fb::Transaction &transaction();
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 } // namespace core

@@ -60,7 +60,7 @@ QByteArray PurgeLogLine(const QDateTime &at, const QString &text)
                                + QStringLiteral(" \r\n"));
 }
 
-DataPurge::DataPurge(TMainFormDati &session)
+DataPurge::DataPurge(core::TMainFormDati &session)
     : TRN_ATTIRISANA(session.CORVANTIS_DB, fb::TransactionParams::shared())
     , m_session(session)
     , m_clock([] { return QDateTime::currentDateTime(); })
@@ -73,7 +73,7 @@ DataPurge::~DataPurge()
         try {
             TRN_ATTIRISANA.rollback();
         } catch (const std::exception &error) {
-            qCWarning(lcPurge) << "rollback at close failed:" << platform::errorMessage(error);
+            qCWarning(core::lcPurge) << "rollback at close failed:" << platform::errorMessage(error);
         }
     }
 }
@@ -163,7 +163,7 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
                 TRN_ATTIRISANA.rollback();
         } catch (const std::exception &error) {
             // The delete's own error is the one shown.
-            qCWarning(lcPurge) << "rollback after a failed delete failed:"
+            qCWarning(core::lcPurge) << "rollback after a failed delete failed:"
                                << platform::errorMessage(error);
         }
         showStandardError(e);

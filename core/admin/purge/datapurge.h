@@ -9,7 +9,9 @@
 
 #include <functional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -39,7 +41,7 @@ class DataPurge
 public:
     enum class Outcome { NoCopyFile, Declined, CopyFailed, DeleteFailed, Done };
 
-    explicit DataPurge(TMainFormDati &session);
+    explicit DataPurge(core::TMainFormDati &session);
     ~DataPurge();
 
     // Receives each step's text as it is logged (the window's status list).
@@ -71,7 +73,7 @@ public:
 private:
     void deleteOldRows(const QDate &purgeDate);
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     std::function<void(const QString &)> m_onStep;
     std::function<QDateTime()> m_clock;
 };

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace core {
+
 TDatuAttirisana *DatuAttirisana = nullptr;
 
 TDatuAttirisana::TDatuAttirisana(TMainFormDati &session, QWidget *owner)
@@ -134,3 +136,5 @@ void TDatuAttirisana::btCloseClick()
 {
     close();
 }
+
+} // namespace core

@@ -9,6 +9,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace core {
+
 class TMainFormDati;
 
 // "Datu samazināšana": the database copied into a second file, then the old journal entries,
@@ -56,3 +58,5 @@ private:
 
 // The one instance, made through the window registry; nullptr before and after its owner is gone.
 extern TDatuAttirisana *DatuAttirisana;
+
+} // namespace core

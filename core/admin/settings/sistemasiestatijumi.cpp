@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace core {
+
 TSistemasIestatijumi *SistemasIestatijumi = nullptr;
 
 namespace {
@@ -154,3 +156,5 @@ void ShowSystemSettings(QWidget *owner)
     // The registry keeps the one instance and checks right "12" (RegisterMainMenuWindows).
     core::windowRegistry().show(core::windows::SistemasIestatijumi, owner);
 }
+
+} // namespace core

@@ -12,6 +12,8 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace core {
+
 // "Sistēmas iestatījumi": the office's data of the one N_ISI row. Each showing reads the row
 // again; "Saglabāt" (edit flag of right "12") writes it and reloads the settings at once.
 class TSistemasIestatijumi : public core::ToolWindow
@@ -48,3 +50,5 @@ extern TSistemasIestatijumi *SistemasIestatijumi;
 // The menu's "Sistēmas iestatīšana": makes the window on first use (owned by `owner`) and shows
 // it non-modally. Does nothing for a user without the view flag of right "12".
 void ShowSystemSettings(QWidget *owner);
+
+} // namespace core

@@ -4,6 +4,8 @@
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 
+namespace core {
+
 SystemSettings::SystemSettings(TMainFormDati &session)
     : m_session(session)
     , m_row(session.CORVANTIS_DB_TRAN)
@@ -86,3 +88,5 @@ bool SystemSettings::save()
     m_session.LoadSystemSettings();
     return true;
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace core {
+
 class TMainFormDati;
 
 // The office settings of the one N_ISI row, without widgets: the row held in edit state between
@@ -39,3 +41,5 @@ private:
     fb::DataSet m_row;
     fb::DataSet m_services;
 };
+
+} // namespace core

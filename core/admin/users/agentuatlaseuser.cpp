@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace core {
+
 TAgentuAtlaseUser *AgentuAtlaseUser = nullptr;
 
 TAgentuAtlaseUser::TAgentuAtlaseUser(QWidget *owner)
@@ -71,3 +73,5 @@ void TAgentuAtlaseUser::btCloseClick()
     AgentKeyList = core::joinAgentKeys(keys);
     close();
 }
+
+} // namespace core

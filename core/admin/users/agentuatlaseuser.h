@@ -4,6 +4,9 @@
 
 class QListWidget;
 class QPushButton;
+
+namespace core {
+
 class TMainFormDati;
 
 // "Partneru/darbinieku atlase": ticks the employees a user may see. The caller sets AgentKeyList,
@@ -30,3 +33,5 @@ private:
 };
 
 extern TAgentuAtlaseUser *AgentuAtlaseUser;
+
+} // namespace core

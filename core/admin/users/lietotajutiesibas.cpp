@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+namespace core {
+
 TLietotajuTiesibas *LietotajuTiesibas = nullptr;
 
 namespace {
@@ -512,3 +514,5 @@ void TLietotajuTiesibas::pasteRightsFromMemory()
         FillRightLists();
     });
 }
+
+} // namespace core

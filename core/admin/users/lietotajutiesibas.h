@@ -10,6 +10,9 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace core {
+
 class TAgentuAtlaseUser;
 class TMainFormDati;
 
@@ -91,3 +94,5 @@ private:
 };
 
 extern TLietotajuTiesibas *LietotajuTiesibas;
+
+} // namespace core

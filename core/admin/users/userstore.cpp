@@ -26,7 +26,7 @@ UserRecord readUser(const fb::Query &row)
     user.isn = row.field("ISN").asInt();
     if (!row.field("ISAGENTS").isNull())
         user.agent = row.field("ISAGENTS").asInt();
-    user.name = platform::fromWin1257(UnscrambleUserName(row.field("GNOS").asBytes()));
+    user.name = platform::fromWin1257(core::UnscrambleUserName(row.field("GNOS").asBytes()));
     user.password = row.field("PASWORD").asString();
     user.rights = row.field("IESPEJAS").asString();
     user.group = row.field("ISUSERGROUP").asInt();
@@ -47,7 +47,7 @@ QVariant textOrNull(const QString &text)
 
 } // namespace
 
-UserStore::UserStore(TMainFormDati &session)
+UserStore::UserStore(core::TMainFormDati &session)
     : m_session(session)
 {}
 
@@ -110,7 +110,7 @@ std::optional<UserRecord> UserStore::nameHolder(const QString &name, int exceptI
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
                 userColumns + QStringLiteral("WHERE GNOS=:GNOS AND ISN<>:ISN"));
-    q.setParam(QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name)));
+    q.setParam(QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name)));
     q.setParam(QStringLiteral("ISN"), exceptIsn);
     q.open();
     if (q.eof())
@@ -167,7 +167,7 @@ UserOutcome UserStore::addUser(int group, const UserInput &input)
                                     " :ISAGENTS, :GNOS, :PASWORD, NULL, :ISUSERGROUP,"
                                     " :ISAGENTSLIST, NULL) RETURNING ISN"));
     insert.exec({{QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
-                 {QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name))},
+                 {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
                  {QStringLiteral("PASWORD"), storedPassword},
                  {QStringLiteral("ISUSERGROUP"), group},
                  {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)}});
@@ -198,7 +198,7 @@ UserOutcome UserStore::saveUser(int isn, const UserInput &input)
                          QStringLiteral("UPDATE N_USERS SET GNOS=:GNOS, ISAGENTS=:ISAGENTS,"
                                         " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT")
                                  + passwordPart + QStringLiteral(" WHERE ISN=:ISN"));
-        QVariantMap values{{QStringLiteral("GNOS"), ScrambleUserName(platform::toWin1257(name))},
+        QVariantMap values{{QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
                            {QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
                            {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)},
                            {QStringLiteral("REPORT_OUT"), textOrNull(input.reportOut)},

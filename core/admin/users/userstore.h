@@ -7,7 +7,9 @@
 
 #include <optional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace core {
 
@@ -57,7 +59,7 @@ struct UserOutcome
 class UserStore
 {
 public:
-    explicit UserStore(TMainFormDati &session);
+    explicit UserStore(core::TMainFormDati &session);
 
     QList<KeyedText> groups() const;          // by name, the placeholder included
     QList<KeyedText> agents() const;          // "UZVARDS VARDS" cut to 40, by surname and name
@@ -78,7 +80,7 @@ private:
     static std::optional<UserOutcome> refusedInput(const UserInput &input, bool forSave);
     UserOutcome nameTaken(const QString &name, const UserRecord &holder) const;
 
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
 };
 
 } // namespace core

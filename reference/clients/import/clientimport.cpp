@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-ClientSheetImport::ClientSheetImport(TMainFormDati &session)
+ClientSheetImport::ClientSheetImport(core::TMainFormDati &session)
     : m_session(session)
 {}
 
@@ -127,7 +127,7 @@ void ClientSheetImport::run(const QString &path)
         QString unknown;
         for (int c = 0; c < columns; ++c) {
             QString name = headers.at(c);
-            const QString value = TranslateChars(
+            const QString value = core::TranslateChars(
                     sheet.text(row, c + 1), QStringLiteral("'\""), QStringLiteral("  "));
             if (name == QLatin1String("REGNR"))
                 regNr = value;

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+namespace core {
 class TMainFormDati;
+}
 
 namespace reference {
 
@@ -21,7 +23,7 @@ const QStringList &ClientImportColumns();
 class ClientSheetImport
 {
 public:
-    explicit ClientSheetImport(TMainFormDati &session);
+    explicit ClientSheetImport(core::TMainFormDati &session);
 
     // Throws sheets::SheetError on a file that cannot be read; rows written before stay.
     void run(const QString &path);
@@ -32,7 +34,7 @@ public:
     std::function<void(int rowsRead)> onCommit;
 
 private:
-    TMainFormDati &m_session;
+    core::TMainFormDati &m_session;
     int m_rowsRead = 0;
     int m_failed = 0;
 };

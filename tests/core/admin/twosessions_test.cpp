@@ -19,7 +19,7 @@ struct SecondWorkstation
         session.CurrentUserName = user;
         session.CurrentUserRights = rights;
     }
-    TMainFormDati session;
+    core::TMainFormDati session;
 };
 
 // Who changed which day: "user action day" per audit record, oldest first.
@@ -64,9 +64,9 @@ TEST(TwoSessions, PeriodLockingWorksInEachSessionUnderItsOwnUser)
                            QStringLiteral("JANIS JF 2030-03-05"),
                            QStringLiteral("JANIS JT 2030-03-10")}));
     // The days locked by either are closed for both.
-    for (TMainFormDati *session : {&f.session, &other.session}) {
-        EXPECT_FALSE(IsDayOpen(*session, QDate(2030, 3, 10)));
-        EXPECT_TRUE(IsDayOpen(*session, QDate(2030, 3, 5)));
+    for (core::TMainFormDati *session : {&f.session, &other.session}) {
+        EXPECT_FALSE(core::IsDayOpen(*session, QDate(2030, 3, 10)));
+        EXPECT_TRUE(core::IsDayOpen(*session, QDate(2030, 3, 5)));
     }
 }
 
@@ -78,8 +78,8 @@ TEST(TwoSessions, SettingsAndMenuRightsFollowEachSessionsUser)
     f.tran().commitRetaining();
     SecondWorkstation other(f, QStringLiteral("JANIS"), QStringLiteral("12_TFFF15_TFFF"));
 
-    SystemSettings anna(f.session);
-    SystemSettings janis(other.session);
+    core::SystemSettings anna(f.session);
+    core::SystemSettings janis(other.session);
     EXPECT_TRUE(anna.canSave());
     EXPECT_FALSE(janis.canSave());
     const app::MainWindowLogic annaMenu(f.session), janisMenu(other.session);

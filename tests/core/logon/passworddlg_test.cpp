@@ -19,7 +19,7 @@ protected:
         listDatabase(QStringLiteral("Arhīvs"), file.folder() + QStringLiteral("/nav/ARHIVS.GDB"));
         addUserGroup();
         addUser(QStringLiteral("BRUNO"),
-                HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
+                core::HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
     }
 
     QString readLastIndex()
@@ -31,12 +31,12 @@ protected:
         return index ? QString::number(*index) : QStringLiteral("none");
     }
 
-    TMainFormDati session;
+    core::TMainFormDati session;
 };
 
 TEST_F(PasswordDialog, ControlsAndTheirStartingValues)
 {
-    TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(nullptr, &session);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Paroles ievads"));
     EXPECT_EQ(dlg.size(), QSize(332, 161));
     for (const char *name :
@@ -60,7 +60,7 @@ TEST_F(PasswordDialog, ControlsAndTheirStartingValues)
 
 TEST_F(PasswordDialog, EachRefusalInTheStatusBarThenTheLogOn)
 {
-    TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(nullptr, &session);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const auto press = [&] {
@@ -110,7 +110,7 @@ TEST_F(PasswordDialog, EachRefusalInTheStatusBarThenTheLogOn)
 
 TEST_F(PasswordDialog, AtliktRemembersThePositionOnly)
 {
-    TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(nullptr, &session);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     dlg.cmbDatuBaze->setCurrentIndex(1);
@@ -125,7 +125,7 @@ TEST_F(PasswordDialog, AtliktRemembersThePositionOnly)
 TEST_F(PasswordDialog, DatabaseErrorAfterConnectingGoesToAnErrorBox)
 {
     exec(QStringLiteral("DROP TABLE N_USERS"));
-    TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(nullptr, &session);
     dlg.cmbDatuBaze->setCurrentIndex(1);
     dlg.shLietotajs->setText(QStringLiteral("BRUNO"));
     dlg.BtOK->click();

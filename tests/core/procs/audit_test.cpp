@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 // Both variants write through the session they are given.
-using SessionLog = void (*)(TMainFormDati &,
+using SessionLog = void (*)(core::TMainFormDati &,
                             const QString &,
                             const QString &,
                             const QString &,
@@ -76,7 +76,7 @@ TEST(Audit, RecordColumns)
     f.session.CurrentUserName = QStringLiteral("LIETOTĀJS AR ĻOTI GARU VĀRDU");
     const QDateTime date(QDate(2024, 3, 5), QTime(0, 0));
     const QDate before = QDate::currentDate();
-    LogOperation(f.session,
+    core::LogOperation(f.session,
                  QStringLiteral("J"),
                  QStringLiteral("T"),
                  QStringLiteral("O_DIENAS"),
@@ -137,8 +137,8 @@ TEST(Audit, TextsAreCutToTheirColumns)
     for (const Case &c : cases) {
         SessionFixture f;
         const QString note = QString(120, QChar(u'ž'));
-        (c.ib ? static_cast<SessionLog>(LogIBOperation) : static_cast<SessionLog>(LogOperation))(
-                *MainFormDati,
+        (c.ib ? static_cast<SessionLog>(core::LogIBOperation) : static_cast<SessionLog>(core::LogOperation))(
+                *core::MainFormDati,
                 QString::fromUtf8(c.action),
                 QString::fromUtf8(c.number),
                 QString::fromUtf8(c.table),
@@ -165,7 +165,7 @@ TEST(Audit, ChangedColumnsOfAnEditBeforeThePost)
     f.contracts.setValue("NUMURS", QVariant()); // edited to NULL
     f.contracts.setValue("FIX_SUMMA", 12.75);
     f.contracts.setValue("KLIENTS", QStringLiteral("Cits")); // not a column of N_LIGUMS
-    LogIBOperation(f.session,
+    core::LogIBOperation(f.session,
                    QStringLiteral("L"),
                    QStringLiteral("A-1"),
                    QStringLiteral("N_LIGUMS"),
@@ -194,7 +194,7 @@ TEST(Audit, PasswordChangeIsListedWithoutItsValues)
     users.edit();
     users.setValue("PASWORD", QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb:z9"));
     users.setValue("REPORT_OUT", QStringLiteral("C:\\B"));
-    LogIBOperation(f.session,
+    core::LogIBOperation(f.session,
                    QStringLiteral("L"),
                    QString(),
                    QStringLiteral("N_USERS"),
@@ -232,8 +232,8 @@ TEST(Audit, NoChangedColumns)
     for (const Case &c : cases) {
         ContractFixture f;
         f.contracts.setValue("GNOS", QStringLiteral("Jauns nosaukums"));
-        (c.ib ? static_cast<SessionLog>(LogIBOperation)
-              : static_cast<SessionLog>(LogOperation))(*MainFormDati,
+        (c.ib ? static_cast<SessionLog>(core::LogIBOperation)
+              : static_cast<SessionLog>(core::LogOperation))(*core::MainFormDati,
                                                        QString::fromUtf8(c.action),
                                                        QStringLiteral("A-1"),
                                                        QString::fromUtf8(c.table),
@@ -251,7 +251,7 @@ TEST(Audit, LogOperationWithADatasetListsToo)
 {
     ContractFixture f;
     f.contracts.setValue("GNOS", QStringLiteral("Jauns"));
-    LogOperation(f.session,
+    core::LogOperation(f.session,
                  QStringLiteral("L"),
                  QStringLiteral("A-1"),
                  QStringLiteral("n_ligums"),
@@ -272,7 +272,7 @@ TEST(Audit, AfterThePostOnlyWhatTheDatabaseChangedIsListed)
     f.contracts.edit();
     // Another change of the stored row after the dataset read it.
     f.exec(QStringLiteral("UPDATE N_LIGUMS SET NEAKTIVS = 'T' WHERE ISN = 7"));
-    LogIBOperation(f.session,
+    core::LogIBOperation(f.session,
                    QStringLiteral("L"),
                    QStringLiteral("A-1"),
                    QStringLiteral("N_LIGUMS"),
@@ -306,7 +306,7 @@ TEST(Audit, FailuresAreSwallowed)
         QStringList log;
         capturedLog = &log;
         const QtMessageHandler former = qInstallMessageHandler(captureLog);
-        EXPECT_NO_THROW(LogOperation(f.session,
+        EXPECT_NO_THROW(core::LogOperation(f.session,
                                      QStringLiteral("J"),
                                      QStringLiteral("1"),
                                      QStringLiteral("N_KLIENTS"),
@@ -326,7 +326,7 @@ TEST(Audit, RecordIsUndoneWithTheCallersChange)
 {
     SessionFixture f;
     f.tran().commitRetaining();
-    LogOperation(f.session,
+    core::LogOperation(f.session,
                  QStringLiteral("D"),
                  QStringLiteral("1"),
                  QStringLiteral("N_KLIENTS"),

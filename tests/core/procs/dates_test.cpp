@@ -32,8 +32,8 @@ TEST(Dates, MonthBounds)
             {"31.12.9999", "01.12.9999", "31.12.9999"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(FirstOfMonth(d(c.date)), d(c.first)) << c.date;
-        EXPECT_EQ(LastOfMonth(d(c.date)), d(c.last)) << c.date;
+        EXPECT_EQ(core::FirstOfMonth(d(c.date)), d(c.first)) << c.date;
+        EXPECT_EQ(core::LastOfMonth(d(c.date)), d(c.last)) << c.date;
     }
 }
 
@@ -53,14 +53,14 @@ TEST(Dates, WeekAndYearBounds)
             {0, "31.12.2024", "05.01.2025"},
     };
     for (const Case &c : weeks)
-        EXPECT_EQ(WeekBound(c.mode, d(c.date)), d(c.expected)) << c.mode << " " << c.date;
+        EXPECT_EQ(core::WeekBound(c.mode, d(c.date)), d(c.expected)) << c.mode << " " << c.date;
 
     const QDateTime sunday(d("10.03.2024"), QTime(14, 30, 15));
-    EXPECT_EQ(WeekBound(1, sunday), QDateTime(d("04.03.2024"), QTime(14, 30, 15)));
+    EXPECT_EQ(core::WeekBound(1, sunday), QDateTime(d("04.03.2024"), QTime(14, 30, 15)));
 
-    EXPECT_EQ(YearBound(1, d("15.06.2024")), d("01.01.2024"));
-    EXPECT_EQ(YearBound(2, d("15.06.2024")), d("31.12.2024"));
-    EXPECT_EQ(YearBound(7, d("01.01.2024")), d("31.12.2024"));
+    EXPECT_EQ(core::YearBound(1, d("15.06.2024")), d("01.01.2024"));
+    EXPECT_EQ(core::YearBound(2, d("15.06.2024")), d("31.12.2024"));
+    EXPECT_EQ(core::YearBound(7, d("01.01.2024")), d("31.12.2024"));
 }
 
 TEST(Dates, AddMonths)
@@ -83,18 +83,18 @@ TEST(Dates, AddMonths)
             {1, "30.04.2024", "30.05.2024"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AddMonths(c.months, d(c.date)), d(c.expected)) << c.months << " " << c.date;
-    EXPECT_THROW(AddMonths(1, d("15.12.9999")), core::ConversionError);
-    EXPECT_THROW(AddMonths(-2147483647 - 1, d("15.12.2024")), core::ConversionError);
+        EXPECT_EQ(core::AddMonths(c.months, d(c.date)), d(c.expected)) << c.months << " " << c.date;
+    EXPECT_THROW(core::AddMonths(1, d("15.12.9999")), core::ConversionError);
+    EXPECT_THROW(core::AddMonths(-2147483647 - 1, d("15.12.2024")), core::ConversionError);
 }
 
 TEST(Dates, Parts)
 {
-    EXPECT_EQ(YearOfDate(d("05.03.2024")), 2024);
-    EXPECT_EQ(MonthOfDate(d("05.03.2024")), 3);
-    EXPECT_EQ(MonthOfDate(d("31.12.0987")), 12);
-    EXPECT_EQ(DateToSlashText(d("05.03.2024")), QStringLiteral("2024/03/05"));
-    EXPECT_EQ(DateToSlashText(d("31.12.0987")), QStringLiteral("0987/12/31"));
+    EXPECT_EQ(core::YearOfDate(d("05.03.2024")), 2024);
+    EXPECT_EQ(core::MonthOfDate(d("05.03.2024")), 3);
+    EXPECT_EQ(core::MonthOfDate(d("31.12.0987")), 12);
+    EXPECT_EQ(core::DateToSlashText(d("05.03.2024")), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(core::DateToSlashText(d("31.12.0987")), QStringLiteral("0987/12/31"));
 }
 
 TEST(Dates, MonthNames)
@@ -124,12 +124,12 @@ TEST(Dates, MonthNames)
                              "November",
                              "December"};
     for (int m = 1; m <= 12; ++m) {
-        EXPECT_EQ(MonthName(m, false), QString::fromUtf8(latvian[m - 1])) << m;
-        EXPECT_EQ(MonthName(m, true), QString::fromUtf8(english[m - 1])) << m;
+        EXPECT_EQ(core::MonthName(m, false), QString::fromUtf8(latvian[m - 1])) << m;
+        EXPECT_EQ(core::MonthName(m, true), QString::fromUtf8(english[m - 1])) << m;
     }
     for (int m : {0, 13, -1})
         for (bool inEnglish : {false, true})
-            EXPECT_TRUE(MonthName(m, inEnglish).isEmpty()) << m;
+            EXPECT_TRUE(core::MonthName(m, inEnglish).isEmpty()) << m;
 }
 
 TEST(Dates, IsoText)
@@ -145,7 +145,7 @@ TEST(Dates, IsoText)
             {"2024/02/29", "29.02.2024"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsoTextToDate(QString::fromLatin1(c.text)), d(c.expected)) << c.text;
+        EXPECT_EQ(core::IsoTextToDate(QString::fromLatin1(c.text)), d(c.expected)) << c.text;
     for (const char *bad : {"",
                             "2024-03",
                             "2024-02-30",
@@ -154,17 +154,17 @@ TEST(Dates, IsoText)
                             "0000-01-01",
                             "20x4-03-05",
                             "2024-3-5"})
-        EXPECT_THROW(IsoTextToDate(QString::fromLatin1(bad)), core::ConversionError) << bad;
+        EXPECT_THROW(core::IsoTextToDate(QString::fromLatin1(bad)), core::ConversionError) << bad;
 }
 
 TEST(Dates, InvalidDatesRaise)
 {
     const QDate invalid;
-    EXPECT_THROW(FirstOfMonth(invalid), core::ConversionError);
-    EXPECT_THROW(LastOfMonth(invalid), core::ConversionError);
-    EXPECT_THROW(WeekBound(1, invalid), core::ConversionError);
-    EXPECT_THROW(YearBound(1, invalid), core::ConversionError);
-    EXPECT_THROW(YearOfDate(invalid), core::ConversionError);
-    EXPECT_THROW(DateToSlashText(QDate(10000, 1, 1)), core::ConversionError);
-    EXPECT_THROW(WeekBound(2, QDate(9999, 12, 31)), core::ConversionError); // a Friday
+    EXPECT_THROW(core::FirstOfMonth(invalid), core::ConversionError);
+    EXPECT_THROW(core::LastOfMonth(invalid), core::ConversionError);
+    EXPECT_THROW(core::WeekBound(1, invalid), core::ConversionError);
+    EXPECT_THROW(core::YearBound(1, invalid), core::ConversionError);
+    EXPECT_THROW(core::YearOfDate(invalid), core::ConversionError);
+    EXPECT_THROW(core::DateToSlashText(QDate(10000, 1, 1)), core::ConversionError);
+    EXPECT_THROW(core::WeekBound(2, QDate(9999, 12, 31)), core::ConversionError); // a Friday
 }

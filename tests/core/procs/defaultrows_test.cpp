@@ -24,7 +24,7 @@ TEST(DefaultRows, EmptyDatabaseGetsElevenPlaceholdersOnce)
 {
     SessionFixture f;
     testsupport::RecordingDialogs dialogs;
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     for (const char *t : referenceTables) {
         const QString table = QString::fromLatin1(t);
         EXPECT_EQ(f.count(table), 1) << t;
@@ -48,7 +48,7 @@ TEST(DefaultRows, EmptyDatabaseGetsElevenPlaceholdersOnce)
     // A second run writes nothing: not even a generator value is drawn.
     const int bankGen
             = f.scalar(QStringLiteral("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt();
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     for (const char *t : referenceTables)
         EXPECT_EQ(f.count(QString::fromLatin1(t)), 1) << t;
     EXPECT_EQ(f.scalar(QStringLiteral("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt(),
@@ -63,7 +63,7 @@ TEST(DefaultRows, OnlyTheInsertedRowBecomesKeyOne)
     f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (50, 'Nav noteikts')"));
     // The database gives the new row key 11, so it has to be renumbered.
     f.scalar(QStringLiteral("SELECT GEN_ID(N_BANKAGEN, 10) FROM RDB$DATABASE"));
-    EnsureDefaultRow(f.session, QStringLiteral("N_BANKA"));
+    core::EnsureDefaultRow(f.session, QStringLiteral("N_BANKA"));
     EXPECT_EQ(f.count(QStringLiteral("N_BANKA")), 3);
     EXPECT_EQ(f.count(QStringLiteral("N_BANKA"), QStringLiteral("ISN = 11")), 0);
     EXPECT_EQ(
@@ -82,7 +82,7 @@ TEST(DefaultRows, FailedInsertIsShownAndRenumbersNothing)
     f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (5, 'Grupa')"));
     f.exec(QStringLiteral(
             "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (9, 5, 'Nav noteikts')"));
-    EXPECT_NO_THROW(EnsureDefaultRow(f.session, QStringLiteral("N_PRECE")));
+    EXPECT_NO_THROW(core::EnsureDefaultRow(f.session, QStringLiteral("N_PRECE")));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("FK_N_PRECE_PRGRUPA")))
             << dialogs.messages()[0].toStdString();
@@ -94,7 +94,7 @@ TEST(DefaultRows, OnlyReferenceTablesAreAccepted)
 {
     SessionFixture f;
     for (const char *t : {"N_USERS", "O_OPERACIJAS", "N_BANKA (GNOS) VALUES ('x'); --", ""})
-        EXPECT_THROW(EnsureDefaultRow(f.session, QString::fromLatin1(t)), fb::DbError) << t;
+        EXPECT_THROW(core::EnsureDefaultRow(f.session, QString::fromLatin1(t)), fb::DbError) << t;
     EXPECT_EQ(f.count(QStringLiteral("N_USERS")), 0);
     EXPECT_EQ(f.count(QStringLiteral("N_BANKA")), 0);
 }

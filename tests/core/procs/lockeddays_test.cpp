@@ -34,7 +34,7 @@ TEST(LockedDays, IsDayOpen)
             {QDateTime(QDate(2024, 3, 7), QTime(0, 0)), true}, // no row
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(IsDayOpen(f.session, c.when.date()), c.open) << c.when.toString().toStdString();
+        EXPECT_EQ(core::IsDayOpen(f.session, c.when.date()), c.open) << c.when.toString().toStdString();
     }
     // Rows are never added by the check.
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 3);
@@ -44,7 +44,7 @@ TEST(LockedDays, IsDayOpenLetsDatabaseErrorsThrough)
 {
     SessionFixture f;
     f.session.CORVANTIS_DB.disconnect();
-    EXPECT_THROW(IsDayOpen(f.session, QDate(2024, 3, 4)), fb::DbError);
+    EXPECT_THROW(core::IsDayOpen(f.session, QDate(2024, 3, 4)), fb::DbError);
 }
 
 TEST(LockedDays, LockOldDaysAtStart)
@@ -71,7 +71,7 @@ TEST(LockedDays, LockOldDaysAtStart)
         for (int d = 1; d <= 9; ++d)
             addDay(f, QDate(2024, 3, d), d == 5 ? QStringLiteral("T") : QStringLiteral("F"));
         f.tran().commitRetaining();
-        LockOldDays(f.session, today);
+        core::LockOldDays(f.session, today);
         // Committed: another connection sees it.
         fb::Database other(f.session.CORVANTIS_DB.params());
         other.connect();
@@ -92,8 +92,8 @@ TEST(LockedDays, LockOldDaysIgnoresFailures)
 {
     {
         SessionFixture f; // no settings row
-        EXPECT_NO_THROW(LockOldDays(f.session, QDate(2024, 3, 10)));
+        EXPECT_NO_THROW(core::LockOldDays(f.session, QDate(2024, 3, 10)));
         f.session.CORVANTIS_DB.disconnect();
-        EXPECT_NO_THROW(LockOldDays(f.session, QDate(2024, 3, 10)));
+        EXPECT_NO_THROW(core::LockOldDays(f.session, QDate(2024, 3, 10)));
     }
 }

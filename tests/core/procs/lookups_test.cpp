@@ -56,9 +56,9 @@ TEST(Lookups, AnswerTheValueOrEmptyAndZeroOnAnyFailure)
     testsupport::RecordingDialogs dialogs;
     for (const Case &c : cases) {
         const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.column);
-        EXPECT_EQ(LookupText(f.session, table, c.key, column), QString::fromUtf8(c.text))
+        EXPECT_EQ(core::LookupText(f.session, table, c.key, column), QString::fromUtf8(c.text))
                 << c.table << " " << c.key << " " << c.column;
-        EXPECT_EQ(LookupNumber(f.session, table, c.key, column), c.number)
+        EXPECT_EQ(core::LookupNumber(f.session, table, c.key, column), c.number)
                 << c.table << " " << c.key << " " << c.column;
     }
     EXPECT_TRUE(dialogs.texts().isEmpty());
@@ -83,7 +83,7 @@ TEST(Lookups, ClientCodeTaken)
     };
     LookupFixture f;
     for (const Case &c : cases)
-        EXPECT_EQ(ClientCodeTaken(f.session, c.client, QString::fromUtf8(c.code)), c.expected)
+        EXPECT_EQ(core::ClientCodeTaken(f.session, c.client, QString::fromUtf8(c.code)), c.expected)
                 << c.client << " " << c.code;
 }
 
@@ -92,9 +92,9 @@ TEST(Lookups, NextContractNumber)
     const QDate day(2024, 3, 5);
     SessionFixture f;
     // No settings row yet: no prefix.
-    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
     f.session.LoadSystemSettings();
-    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
 
     f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     auto addContract = [&](int isn, const QString &number) {
@@ -103,22 +103,22 @@ TEST(Lookups, NextContractNumber)
                {{"ISN", isn}, {"NUMURS", number}});
     };
     addContract(2, QStringLiteral("2024/03/05"));
-    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05-1"));
+    EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("2024/03/05-1"));
     addContract(3, QStringLiteral("2024/03/05-1"));
     addContract(4, QStringLiteral("2024/03/05-3"));
-    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("2024/03/05-2"));
+    EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("2024/03/05-2"));
 
     f.exec(QStringLiteral("UPDATE N_ISI SET KL_LIGUMA_NR_PREFIX = 'LĪG-'"));
-    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05"));
+    EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05"));
     addContract(5, QStringLiteral("LĪG-2024/03/05"));
-    EXPECT_EQ(NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05-1"));
+    EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05-1"));
 }
 
 TEST(Lookups, RecordDate)
 {
     SessionFixture f;
     f.tran().startIfNeeded();
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     f.exec(QStringLiteral("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (7, 1, "
                           "'2024-03-05 14:30:00')"));
     f.exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (7, 1, "

@@ -41,12 +41,12 @@ TEST(Rounding, HalfAwayFromZero)
             {2147483647, 0.125, 0.125},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RoundHalfAway(c.digits, c.value), c.expected) << c.digits << " " << c.value;
+        EXPECT_EQ(core::RoundHalfAway(c.digits, c.value), c.expected) << c.digits << " " << c.value;
 }
 
 TEST(Rounding, SmallNegativeGivesPlainZero)
 {
-    const double r = RoundHalfAway(2, -0.001);
+    const double r = core::RoundHalfAway(2, -0.001);
     EXPECT_EQ(r, 0.0);
     EXPECT_FALSE(std::signbit(r)); // would print as "-0.00"
 }
@@ -70,7 +70,7 @@ TEST(Hours, HoursText)
             {-0.5, "-0h 30 min"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HoursText(c.hours), QString::fromLatin1(c.expected)) << c.hours;
+        EXPECT_EQ(core::HoursText(c.hours), QString::fromLatin1(c.expected)) << c.hours;
 }
 
 TEST(Hours, DecimalHoursToClock)
@@ -96,8 +96,8 @@ TEST(Hours, DecimalHoursToClock)
             {"12", "12:00"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DecimalHoursToClock(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected))
+        EXPECT_EQ(core::DecimalHoursToClock(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected))
                 << c.text;
     for (const char *bad : {"2.", "2.5x", "2.-5", "1.2.3"})
-        EXPECT_THROW(DecimalHoursToClock(QString::fromLatin1(bad)), core::ConversionError) << bad;
+        EXPECT_THROW(core::DecimalHoursToClock(QString::fromLatin1(bad)), core::ConversionError) << bad;
 }

@@ -21,7 +21,7 @@ TEST(Text, TranslateChars)
             {"", ":", ".", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TranslateChars(QString::fromUtf8(c.text),
+        EXPECT_EQ(core::TranslateChars(QString::fromUtf8(c.text),
                                  QString::fromUtf8(c.from),
                                  QString::fromUtf8(c.to)),
                   QString::fromUtf8(c.expected))
@@ -45,7 +45,7 @@ TEST(Text, ReplaceAll)
             {"abc", "abcd", "x", "abc"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ReplaceAll(QString::fromUtf8(c.text),
+        EXPECT_EQ(core::ReplaceAll(QString::fromUtf8(c.text),
                              QString::fromUtf8(c.search),
                              QString::fromUtf8(c.replacement)),
                   QString::fromUtf8(c.expected))
@@ -73,18 +73,18 @@ TEST(Text, PosNth)
             {",", "", 1, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PosNth(QString::fromLatin1(c.substring), QString::fromLatin1(c.text), c.n),
+        EXPECT_EQ(core::PosNth(QString::fromLatin1(c.substring), QString::fromLatin1(c.text), c.n),
                   c.expected)
                 << c.substring << " " << c.text << " " << c.n;
 }
 
 TEST(Text, JoinConditions)
 {
-    EXPECT_EQ(JoinConditions({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}), QString());
+    EXPECT_EQ(core::JoinConditions({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}), QString());
     const QString third = QStringLiteral("O_ZURNALS.ISKLIENTS = :ISKLIENTS");
-    EXPECT_EQ(JoinConditions({}, {}, third, {}, {}, {}, {}, {}, {}, {}, {}),
+    EXPECT_EQ(core::JoinConditions({}, {}, third, {}, {}, {}, {}, {}, {}, {}, {}),
               QStringLiteral(" AND ") + third);
-    EXPECT_EQ(JoinConditions(QStringLiteral("A=1"),
+    EXPECT_EQ(core::JoinConditions(QStringLiteral("A=1"),
                              {},
                              QStringLiteral("B=2"),
                              {},
@@ -103,10 +103,10 @@ TEST(Text, ShowFunctionError)
     const QString expected
             = QStringLiteral("KĻŪDA FUNKCIJA :KlientuSaraksts PAZIŅOJUMS nav savienojuma");
     EXPECT_EQ(
-            FunctionErrorText(QStringLiteral("KlientuSaraksts"), QStringLiteral("nav savienojuma")),
+            core::FunctionErrorText(QStringLiteral("KlientuSaraksts"), QStringLiteral("nav savienojuma")),
             expected);
     QStringList shown;
-    ShowFunctionError(QStringLiteral("KlientuSaraksts"),
+    core::ShowFunctionError(QStringLiteral("KlientuSaraksts"),
                       QStringLiteral("nav savienojuma"),
                       [&shown](const QString &text) { shown << text; });
     EXPECT_EQ(shown, QStringList{expected});

@@ -42,7 +42,7 @@ void fill(SessionFixture &f, QTreeWidget &tree, const QString &table, int parent
 {
     core::addTreeNodes(&tree,
                        parent,
-                       FillTreeFromTable(f.session, table, parent, client, core::nodeKeys(&tree)));
+                       core::FillTreeFromTable(f.session, table, parent, client, core::nodeKeys(&tree)));
 }
 
 } // namespace
@@ -149,7 +149,7 @@ TEST(TreeProcedures, FillTreeFromTableErrorsReachTheCaller)
 TEST(TreeProcedures, NodeIndexByIsn)
 {
     QTreeWidget tree;
-    EXPECT_EQ(NodeIndexByIsn(&tree, 5), 0);
+    EXPECT_EQ(core::NodeIndexByIsn(&tree, 5), 0);
     auto *a = new QTreeWidgetItem(&tree, {QStringLiteral("a")});
     core::setNodeRecord(a, {5, 0});
     auto *b = new QTreeWidgetItem(a, {QStringLiteral("b")});
@@ -164,13 +164,13 @@ TEST(TreeProcedures, NodeIndexByIsn)
     };
     // flat order: a(5), b(6), d(7), c(7)
     for (const Case &k : {Case{5, 0}, Case{6, 1}, Case{7, 2}, Case{99, 0}})
-        EXPECT_EQ(NodeIndexByIsn(&tree, k.key), k.expected) << k.key;
+        EXPECT_EQ(core::NodeIndexByIsn(&tree, k.key), k.expected) << k.key;
     // A node without a record ends the walk.
     new QTreeWidgetItem(b, {QStringLiteral("bez ieraksta")});
     auto *e = new QTreeWidgetItem(&tree, {QStringLiteral("e")});
     core::setNodeRecord(e, {8, 0});
-    EXPECT_EQ(NodeIndexByIsn(&tree, 8), 0);
-    EXPECT_EQ(NodeIndexByIsn(&tree, 7), 2);
+    EXPECT_EQ(core::NodeIndexByIsn(&tree, 8), 0);
+    EXPECT_EQ(core::NodeIndexByIsn(&tree, 7), 2);
 }
 
 TEST(TreeProcedures, GroupAncestors)
@@ -203,5 +203,5 @@ TEST(TreeProcedures, GroupAncestors)
             {30, "30,31,31,30,30"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(GroupAncestors(c.key), QString::fromLatin1(c.expected)) << c.key;
+        EXPECT_EQ(core::GroupAncestors(c.key), QString::fromLatin1(c.expected)) << c.key;
 }

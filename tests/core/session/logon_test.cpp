@@ -38,7 +38,7 @@ TEST(LogonChoices, FirstStartListsTheDefaultDatabaseAndCreatesTheKey)
     QTemporaryDir data;
     const QByteArray formerData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    TMainFormDati session;
+    core::TMainFormDati session;
     LogonService logon(session);
     logon.load();
     qputenv("XDG_DATA_HOME", formerData);
@@ -92,7 +92,7 @@ TEST(LogonChoices, SortedListRememberedPositionAndUser)
             if (c.lastUser.isValid())
                 r.writeString(QStringLiteral("LastUser"), c.lastUser.toString());
         }
-        TMainFormDati session;
+        core::TMainFormDati session;
         LogonService logon(session);
         logon.load();
         EXPECT_EQ(logon.choices().databaseNames,
@@ -117,7 +117,7 @@ TEST(LogonChoices, AnEmptyListSelectsNothing)
     testsupport::TempRegistry registry;
     platform::Registry r;
     ASSERT_TRUE(r.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes"), true));
-    TMainFormDati session;
+    core::TMainFormDati session;
     LogonService logon(session);
     logon.load();
     EXPECT_TRUE(logon.choices().databaseNames.isEmpty());
@@ -157,7 +157,7 @@ protected:
     Logon() { listDatabase(QStringLiteral("Birojs"), file.path()); }
 
     // The stand-in for the placeholder rows: the user group the built-in user points to.
-    void countPlaceholderRuns(LogonService &logon, TMainFormDati &session)
+    void countPlaceholderRuns(LogonService &logon, core::TMainFormDati &session)
     {
         logon.ensureDefaultRows = [this, &session] {
             ++placeholderRuns;
@@ -174,16 +174,16 @@ protected:
 TEST_F(Logon, PasswordsAndUserNames)
 {
     addUserGroup();
-    addUser(QStringLiteral("ANNA"), HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
+    addUser(QStringLiteral("ANNA"), core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
     addUser(QStringLiteral("BRUNO"), QString());
     addUser(QStringLiteral("CIRIS"), QVariant());
     addUser(QStringLiteral("DACE"), QStringLiteral("slepens"));
     addUser(QStringLiteral("EVA"),
-            HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")) + QLatin1Char('x'));
+            core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")) + QLatin1Char('x'));
     addUser(QStringLiteral("FILIPS"), QStringLiteral("0123456789abcdef0123456789abcdef"));
-    addUser(QStringLiteral("ĢIRTS"), HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
+    addUser(QStringLiteral("ĢIRTS"), core::HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
     // A hash made from characters the code page lacks (each became the same byte).
-    addUser(QStringLiteral("HANS"), HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
+    addUser(QStringLiteral("HANS"), core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
     addUser(QStringLiteral("INGA"), core::StoredPassword(QStringLiteral("slepens")));
 
     struct Case
@@ -241,7 +241,7 @@ TEST_F(Logon, PasswordsAndUserNames)
              LogonField::UserName},
     };
     for (const Case &c : cases) {
-        TMainFormDati session;
+        core::TMainFormDati session;
         LogonService logon(session);
         countPlaceholderRuns(logon, session);
         logon.load();
@@ -266,7 +266,7 @@ TEST_F(Logon, PasswordsAndUserNames)
     }
     {
         // A name too long for its column is refused, never cut down to another user's name.
-        TMainFormDati session;
+        core::TMainFormDati session;
         LogonService logon(session);
         logon.load();
         EXPECT_THROW(logon.logOn(0,
@@ -282,7 +282,7 @@ TEST_F(Logon, PasswordsAndUserNames)
 
 TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)
 {
-    TMainFormDati session;
+    core::TMainFormDati session;
     {
         LogonService logon(session);
         countPlaceholderRuns(logon, session);
@@ -297,7 +297,7 @@ TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)
     EXPECT_EQ(scalar(QStringLiteral("SELECT ISUSERGROUP FROM N_USERS")).toInt(), 1);
 
     // The row has no password: any password logs on again, and nothing is made twice.
-    TMainFormDati again;
+    core::TMainFormDati again;
     LogonService logon(again);
     countPlaceholderRuns(logon, again);
     logon.load();
@@ -326,7 +326,7 @@ TEST_F(Logon, SessionValuesAndRememberedChoices)
     }
     listDatabase(QStringLiteral("Arhīvs"), QStringLiteral("/nowhere/ARHIVS.GDB"));
 
-    TMainFormDati session;
+    core::TMainFormDati session;
     LogonService logon(session);
     logon.load();
     ASSERT_EQ(logon.choices().databaseNames.at(1), QStringLiteral("Birojs"));
@@ -347,7 +347,7 @@ TEST_F(Logon, SessionValuesAndRememberedChoices)
     // Without REPORT_OUT the temporary folder; without "Katalogs" the folder beside the database's.
     testsupport::TempRegistry fresh;
     listDatabase(QStringLiteral("Birojs"), file.path());
-    TMainFormDati other;
+    core::TMainFormDati other;
     LogonService second(other);
     second.load();
     ASSERT_FALSE(second.logOn(0, QStringLiteral("BRUNO"), QString()));
@@ -360,7 +360,7 @@ TEST_F(Logon, SessionValuesAndRememberedChoices)
 TEST_F(Logon, DatabaseThatCannotBeOpened)
 {
     listDatabase(QStringLiteral("Arhīvs"), file.folder() + QStringLiteral("/missing/ARHIVS.GDB"));
-    TMainFormDati session;
+    core::TMainFormDati session;
     LogonService logon(session);
     logon.load();
     ASSERT_EQ(logon.choices().databaseNames.at(0), QStringLiteral("Arhīvs"));
@@ -384,7 +384,7 @@ TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
                                        testsupport::createMainSchemaDatabase);
     listDatabase(QStringLiteral("Birojs"), held.path());
     const testsupport::OtherProgramHolding other(held.path());
-    TMainFormDati session;
+    core::TMainFormDati session;
     LogonService logon(session);
     logon.load();
     const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
@@ -415,15 +415,15 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
         fb::Query user(t,
                        QStringLiteral("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP) VALUES"
                                       " (:GNOS, :PASWORD, 1)"));
-        user.exec({{QStringLiteral("GNOS"), ScrambleUserName("ANNA")},
+        user.exec({{QStringLiteral("GNOS"), core::ScrambleUserName("ANNA")},
                    {QStringLiteral("PASWORD"),
-                    HashPassword(QStringLiteral("slepens"), QStringLiteral("k7"))}});
+                    core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7"))}});
         t.commit();
     }
     const int newer = database::currentSchemaVersion() + 1;
     testsupport::markSchemaVersion(adminTran, newer);
 
-    TMainFormDati session;
+    core::TMainFormDati session;
     LogonService logon(session);
     countPlaceholderRuns(logon, session);
     logon.load();
@@ -457,12 +457,12 @@ TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)
     const int anna = addUser(QStringLiteral("ANNA"), QString());
     const int bruno = addUser(QStringLiteral("BRUNO"), QString());
 
-    TMainFormDati first;
+    core::TMainFormDati first;
     LogonService firstLogon(first);
     firstLogon.load();
     ASSERT_FALSE(firstLogon.logOn(0, QStringLiteral("ANNA"), QString()));
     // A second workstation logs on to the same database before the first ends.
-    TMainFormDati second;
+    core::TMainFormDati second;
     LogonService secondLogon(second);
     secondLogon.load();
     ASSERT_FALSE(secondLogon.logOn(0, QStringLiteral("BRUNO"), QString()));

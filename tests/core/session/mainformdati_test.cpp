@@ -7,7 +7,7 @@ TEST(MainFormDati, LoadSystemSettingsCreatesTheSettingsRowOnce)
 {
     testsupport::TestDatabaseFile file(QStringLiteral("main"),
                                        testsupport::createMainSchemaDatabase);
-    TMainFormDati session;
+    core::TMainFormDati session;
     session.CORVANTIS_DB.setPath(file.path());
     session.CORVANTIS_DB.connect();
     session.LoadSystemSettings();

@@ -12,7 +12,7 @@ namespace {
 
 QString hexOf(const QByteArray &bytes)
 {
-    return MD5DigestToStr(MD5Buffer(bytes.constData(), bytes.size()));
+    return core::MD5DigestToStr(core::MD5Buffer(bytes.constData(), bytes.size()));
 }
 
 // A random-access device whose reads fail once past a given offset.
@@ -79,20 +79,20 @@ TEST(Md5, StringDigestsFirstLengthBytes)
             {QStringLiteral("\u0161\u010D"), QByteArray("\x61\x01", 2)}, // low, then high
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MD5DigestToStr(MD5String(c.text)), hexOf(c.bytes)) << c.text.toStdString();
-    EXPECT_EQ(MD5DigestToStr(MD5String(QString())),
+        EXPECT_EQ(core::MD5DigestToStr(core::MD5String(c.text)), hexOf(c.bytes)) << c.text.toStdString();
+    EXPECT_EQ(core::MD5DigestToStr(core::MD5String(QString())),
               QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
 }
 
 TEST(Md5, WordsAndCompare)
 {
-    const TMD5Digest empty = MD5String(QString());
+    const core::TMD5Digest empty = core::MD5String(QString());
     EXPECT_EQ(empty.word(0), 0xD98C1DD4u); // bytes D4 1D 8C D9, little-endian
     EXPECT_EQ(empty.word(3), 0x7E42F8ECu);
-    EXPECT_TRUE(MD5DigestCompare(empty, MD5Buffer("", 0)));
-    TMD5Digest other = empty;
+    EXPECT_TRUE(core::MD5DigestCompare(empty, core::MD5Buffer("", 0)));
+    core::TMD5Digest other = empty;
     other.bytes[15] ^= 1;
-    EXPECT_FALSE(MD5DigestCompare(empty, other));
+    EXPECT_FALSE(core::MD5DigestCompare(empty, other));
 }
 
 TEST(Md5, StreamDigestsFromStartAndKeepsPosition)
@@ -104,7 +104,7 @@ TEST(Md5, StreamDigestsFromStartAndKeepsPosition)
     QBuffer buffer(&data);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     buffer.seek(5000);
-    EXPECT_EQ(MD5DigestToStr(MD5Stream(buffer)),
+    EXPECT_EQ(core::MD5DigestToStr(core::MD5Stream(buffer)),
               QStringLiteral("C3CD26E07E555C0116DB237FBC06D99C"));
     EXPECT_EQ(buffer.pos(), 5000);
 }
@@ -114,7 +114,7 @@ TEST(Md5, StreamReadErrorKeepsPosition)
     FailingDevice device(6000);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
     device.seek(17);
-    EXPECT_THROW(MD5Stream(device), platform::Error);
+    EXPECT_THROW(core::MD5Stream(device), platform::Error);
     EXPECT_EQ(device.pos(), 17);
 }
 
@@ -126,6 +126,6 @@ TEST(Md5, File)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("message digest");
     file.close();
-    EXPECT_EQ(MD5DigestToStr(MD5File(path)), QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0"));
-    EXPECT_THROW(MD5File(dir.filePath(QStringLiteral("missing"))), platform::Error);
+    EXPECT_EQ(core::MD5DigestToStr(core::MD5File(path)), QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0"));
+    EXPECT_THROW(core::MD5File(dir.filePath(QStringLiteral("missing"))), platform::Error);
 }

@@ -26,18 +26,18 @@ TEST(Passwords, KnownHashes)
             {QStringLiteral("\u0161bc"), "fcd398965ea58577ccf3d9c7e5b894dc:A1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HashPassword(c.password, QStringLiteral("A1")), QString::fromLatin1(c.hash))
+        EXPECT_EQ(core::HashPassword(c.password, QStringLiteral("A1")), QString::fromLatin1(c.hash))
                 << c.password.toStdString();
 }
 
 TEST(Passwords, LengthChangesHash)
 {
     const QString salt = QStringLiteral("7F");
-    EXPECT_NE(HashPassword(QStringLiteral("ab"), salt), HashPassword(QStringLiteral("abcd"), salt));
-    EXPECT_NE(HashPassword(QStringLiteral("abc"), salt),
-              HashPassword(QStringLiteral("abcd"), salt));
-    EXPECT_NE(HashPassword(QStringLiteral("abcd"), salt),
-              HashPassword(QStringLiteral("xbcd"), salt));
+    EXPECT_NE(core::HashPassword(QStringLiteral("ab"), salt), core::HashPassword(QStringLiteral("abcd"), salt));
+    EXPECT_NE(core::HashPassword(QStringLiteral("abc"), salt),
+              core::HashPassword(QStringLiteral("abcd"), salt));
+    EXPECT_NE(core::HashPassword(QStringLiteral("abcd"), salt),
+              core::HashPassword(QStringLiteral("xbcd"), salt));
 }
 
 TEST(Passwords, NewSalt)
@@ -45,10 +45,10 @@ TEST(Passwords, NewSalt)
     const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}:[0-9A-F]{2}$"));
     QSet<QString> salts;
     for (int i = 0; i < 40; ++i) {
-        const QString hash = HashPassword(QStringLiteral("slepens"), QString());
+        const QString hash = core::HashPassword(QStringLiteral("slepens"), QString());
         ASSERT_TRUE(form.match(hash).hasMatch()) << hash.toStdString();
         const QString salt = hash.right(2);
-        EXPECT_EQ(HashPassword(QStringLiteral("slepens"), salt), hash);
+        EXPECT_EQ(core::HashPassword(QStringLiteral("slepens"), salt), hash);
         salts.insert(salt);
     }
     EXPECT_GT(salts.size(), 1);
@@ -56,7 +56,7 @@ TEST(Passwords, NewSalt)
 
 TEST(Passwords, Check)
 {
-    const QString stored = HashPassword(QStringLiteral("parole1"), QStringLiteral("C4"));
+    const QString stored = core::HashPassword(QStringLiteral("parole1"), QStringLiteral("C4"));
     struct Case
     {
         QString stored;
@@ -134,9 +134,9 @@ TEST(Passwords, StrongFormChecksTheWholePassword)
 // The scrambled form is stored: these bytes must never change.
 TEST(UserNames, StoredForm)
 {
-    EXPECT_EQ(ScrambleUserName("KELDU"), QByteArray("\x7B\x9A\xC6\xE3\x19"));
-    EXPECT_EQ(UnscrambleUserName(QByteArray("\x7B\x9A\xC6\xE3\x19")), QByteArray("KELDU"));
-    EXPECT_TRUE(ScrambleUserName(QByteArray()).isEmpty());
+    EXPECT_EQ(core::ScrambleUserName("KELDU"), QByteArray("\x7B\x9A\xC6\xE3\x19"));
+    EXPECT_EQ(core::UnscrambleUserName(QByteArray("\x7B\x9A\xC6\xE3\x19")), QByteArray("KELDU"));
+    EXPECT_TRUE(core::ScrambleUserName(QByteArray()).isEmpty());
 }
 
 TEST(UserNames, UpperCaseLatvianNamesRoundTrip)
@@ -153,10 +153,10 @@ TEST(UserNames, UpperCaseLatvianNamesRoundTrip)
     for (const QString &name : names) {
         const QByteArray bytes = platform::toWin1257(name);
         ASSERT_EQ(bytes.size(), name.size());
-        const QByteArray scrambled = ScrambleUserName(bytes);
+        const QByteArray scrambled = core::ScrambleUserName(bytes);
         EXPECT_EQ(scrambled.size(), bytes.size());
         EXPECT_NE(scrambled, bytes);
-        EXPECT_EQ(platform::fromWin1257(UnscrambleUserName(scrambled)), name) << name.toStdString();
+        EXPECT_EQ(platform::fromWin1257(core::UnscrambleUserName(scrambled)), name) << name.toStdString();
     }
 }
 
@@ -168,7 +168,7 @@ TEST(UserNames, EveryByteRoundTrips)
             bytes.append(char((i * 7 + length) % 256));
         for (int b = 0; b < 256; ++b) {
             bytes[b % length] = char(b);
-            ASSERT_EQ(UnscrambleUserName(ScrambleUserName(bytes)), bytes) << length << " " << b;
+            ASSERT_EQ(core::UnscrambleUserName(core::ScrambleUserName(bytes)), bytes) << length << " " << b;
         }
     }
 }
@@ -193,6 +193,6 @@ TEST(Passwords, CharactersOutsideTheCodePageAreRefused)
         EXPECT_EQ(core::passwordRefusal(lacks), password) << lacks.toStdString();
     }
     // Why: unrefused, two different passwords of the same length had the same hash.
-    EXPECT_EQ(HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")),
-              HashPassword(QStringLiteral("汉字汉字汉字"), QStringLiteral("k7")));
+    EXPECT_EQ(core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")),
+              core::HashPassword(QStringLiteral("汉字汉字汉字"), QStringLiteral("k7")));
 }

@@ -38,14 +38,14 @@ TEST(Rights, HasRightReadsTheSessionsUserAndRights)
             {"keldu", "", "04", 0, false}, // the built-in name is case-sensitive
             {"", "", "00", 0, false},
     };
-    TMainFormDati session;
-    MainFormDati = &session;
+    core::TMainFormDati session;
+    core::MainFormDati = &session;
     for (const Case &c : cases) {
         session.CurrentUserName = QString::fromUtf8(c.user);
         session.CurrentUserRights = QString::fromUtf8(c.rights);
-        EXPECT_EQ(HasRight(QString::fromUtf8(c.code), c.flag), c.expected)
+        EXPECT_EQ(core::HasRight(QString::fromUtf8(c.code), c.flag), c.expected)
                 << c.user << " " << c.rights << " " << c.code << " " << c.flag;
     }
-    MainFormDati = nullptr;
-    EXPECT_FALSE(HasRight(QStringLiteral("08"), 0));
+    core::MainFormDati = nullptr;
+    EXPECT_FALSE(core::HasRight(QStringLiteral("08"), 0));
 }

@@ -75,12 +75,12 @@ TEST(GridLayout, SavedLayoutComesBackWithOrderWidthsAndHiddenColumns)
     Grid first(4);
     rearrange(first);
     const auto arranged = first.layout();
-    SaveGridLayout(&first.view);
+    core::SaveGridLayout(&first.view);
 
     Grid next(4);
     const auto designed = next.layout();
     ASSERT_NE(designed, arranged);
-    LoadGridLayout(&next.view);
+    core::LoadGridLayout(&next.view);
     EXPECT_EQ(next.layout(), arranged);
 }
 
@@ -109,13 +109,13 @@ TEST(GridLayout, LayoutThatDoesNotFitIsIgnoredAndKept)
     testsupport::TempRegistry registry;
     Grid saved(4);
     rearrange(saved);
-    SaveGridLayout(&saved.view);
+    core::SaveGridLayout(&saved.view);
     const QString text = *stored(gridSetup, QStringLiteral("grdO_ZURNALS"));
 
     for (int columns : {3, 5}) {
         Grid other(columns);
         const auto designed = other.layout();
-        LoadGridLayout(&other.view);
+        core::LoadGridLayout(&other.view);
         EXPECT_EQ(other.layout(), designed) << columns;
     }
     // The stored value stays until the next save replaces it.
@@ -132,7 +132,7 @@ TEST(GridLayout, LayoutThatDoesNotFitIsIgnoredAndKept)
         store(gridSetup, QStringLiteral("grdO_ZURNALS"), bad);
         Grid g(4);
         const auto designed = g.layout();
-        LoadGridLayout(&g.view);
+        core::LoadGridLayout(&g.view);
         EXPECT_EQ(g.layout(), designed) << bad.toStdString();
     }
 }

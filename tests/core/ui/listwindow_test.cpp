@@ -21,8 +21,8 @@ class Groups : public core::ListWindow
 {
 public:
     explicit Groups(QWidget *owner = nullptr, bool keepLayout = false)
-        : ListWindow(owner, QStringLiteral("Groups"), QStringLiteral("Grupas"), *MainFormDati)
-        , m_list(MainFormDati->CORVANTIS_DB_TRAN)
+        : ListWindow(owner, QStringLiteral("Groups"), QStringLiteral("Grupas"), *core::MainFormDati)
+        , m_list(core::MainFormDati->CORVANTIS_DB_TRAN)
     {
         addToolButton(Role::New, "New", "Jauns", "", QStyle::SP_FileIcon);
         addToolButton(Role::Edit, "Edit", "Labot", "", QStyle::SP_FileDialogDetailedView);

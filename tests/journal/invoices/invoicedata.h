@@ -12,11 +12,11 @@
 // shared transaction and committed.
 struct InvoiceData
 {
-    explicit InvoiceData(TMainFormDati &s)
+    explicit InvoiceData(core::TMainFormDati &s)
         : session(s)
     {
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         agent = insert("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Pēteris') "
                        "RETURNING ISN");
         group = insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('Konsultācijas') RETURNING ISN");
@@ -139,6 +139,6 @@ struct InvoiceData
         return isn;
     }
 
-    TMainFormDati &session;
+    core::TMainFormDati &session;
     int agent = 0, group = 0, service = 0, expense = 0;
 };

@@ -25,7 +25,7 @@ struct TwoWorkstations
 {
     TwoWorkstations()
     {
-        MainFormDati = &a.session;
+        core::MainFormDati = &a.session;
         client = data.addClient("Kopējais");
         const int contract = data.addContract(client, "L");
         for (int c = 0; c < 3; ++c) {
@@ -38,7 +38,7 @@ struct TwoWorkstations
         }
         data.tran().commitRetaining();
     }
-    ~TwoWorkstations() { MainFormDati = nullptr; }
+    ~TwoWorkstations() { core::MainFormDati = nullptr; }
 
     journal::SelectionConditions all() const
     {

@@ -30,8 +30,8 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
     Workstation a(file.path());
     Workstation b(file.path());
     testsupport::RecordingDialogs dialogs;
-    MainFormDati = &a.session;
-    EnsureDefaultRows(a.session);
+    core::MainFormDati = &a.session;
+    core::EnsureDefaultRows(a.session);
     const int client = a.insert("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
                                 "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN");
     const int type = a.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
@@ -66,7 +66,7 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
                                          .arg(type));
     ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(invoice, headerA, 60, p.stamp()), 60);
 
-    MainFormDati = &b.session;
+    core::MainFormDati = &b.session;
     payments::PaymentRules rulesB(b.session);
     p.number = QStringLiteral("B-1");
     EXPECT_ANY_THROW(rulesB.saveNewPayment(p, payments::PaymentRules::Way::Automatic));
@@ -88,7 +88,7 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
     EXPECT_DOUBLE_EQ(b.scalar("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 100);
 
     // A bank statement line for an invoice another workstation is paying.
-    MainFormDati = &a.session;
+    core::MainFormDati = &a.session;
     const int second = a.insert(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, "
                                                "NUMURS, APMAKS_SUM) VALUES (%1, '2024-03-01', "
                                                "'R-2', 0) RETURNING ISN")
@@ -105,7 +105,7 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
                                           .arg(client)
                                           .arg(type));
     ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(second, headerA2, 30, p.stamp()), 30);
-    MainFormDati = &b.session;
+    core::MainFormDati = &b.session;
     payments::statements::StatementPayment line;
     line.number = QStringLiteral("NTRY-9");
     line.invoices = QString::number(second) + QLatin1Char('|');
@@ -126,5 +126,5 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
             50);
     EXPECT_DOUBLE_EQ(
             b.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS='NTRY-9'").toDouble(), 30);
-    MainFormDati = nullptr;
+    core::MainFormDati = nullptr;
 }

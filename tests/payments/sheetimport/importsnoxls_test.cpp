@@ -61,7 +61,7 @@ TEST(ImportsNoXLSWindow, ButtonsAskForTheirFileAndImport)
 {
     SessionFixture f;
     f.tran().startIfNeeded();
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("darbinieki.xls"));
@@ -118,7 +118,7 @@ TEST(ImportsNoXLSWindow, AFailedImportShowsTheErrorAndKeepsTheRowReached)
 {
     SessionFixture f;
     f.tran().startIfNeeded();
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     f.exec(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
                           "('Alfa SIA', 1, 1, 1)"));
     testsupport::RecordingDialogs dialogs;
@@ -173,7 +173,7 @@ TEST(ImportsNoXLSWindow, NoSecondImportStartsWhileAMessageWaits)
 {
     SessionFixture f;
     f.tran().startIfNeeded();
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("klienti.xls"));
     QList<QVariant> row(14);

@@ -26,7 +26,7 @@ struct ImportFixture : SessionFixture
     ImportFixture()
     {
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         exec(QStringLiteral("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Jānis', 'Ozols')"));
         agent = scalar(QStringLiteral("SELECT MAX(ISN) FROM N_AGENTS")).toInt();
         exec(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
@@ -572,7 +572,7 @@ TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
 {
     SessionFixture f;
     f.tran().startIfNeeded();
-    EnsureDefaultRows(f.session);
+    core::EnsureDefaultRows(f.session);
     f.tran().commitRetaining();
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir dir;

@@ -9,7 +9,7 @@ struct StatementFixture : SessionFixture
     StatementFixture()
     {
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         product = scalar(QStringLiteral("SELECT MIN(ISN) FROM N_PRECE")).toInt();
     }
 

@@ -25,9 +25,9 @@ namespace {
     if (testsupport::testServer().isEmpty())                                                       \
     GTEST_SKIP() << "no Firebird server: CORVANTIS_TEST_SERVER is not set"
 
-std::unique_ptr<TMainFormDati> workstation(const QString &path, const QString &user)
+std::unique_ptr<core::TMainFormDati> workstation(const QString &path, const QString &user)
 {
-    auto s = std::make_unique<TMainFormDati>();
+    auto s = std::make_unique<core::TMainFormDati>();
     s->CORVANTIS_DB.setParams(fb::ConnectionParams::withSettings(
             testsupport::testServer() + QLatin1Char(':') + path, QStringLiteral("WIN1257_LV")));
     s->CORVANTIS_DB.connect();
@@ -35,7 +35,7 @@ std::unique_ptr<TMainFormDati> workstation(const QString &path, const QString &u
     return s;
 }
 
-QVariant committed(TMainFormDati &s, const QString &sql)
+QVariant committed(core::TMainFormDati &s, const QString &sql)
 {
     fb::Database other(s.CORVANTIS_DB.params());
     other.connect();
@@ -50,19 +50,19 @@ struct ServerFixture
     {
         a = workstation(file.path(), QStringLiteral("KELDU"));
         b = workstation(file.path(), QStringLiteral("KELDU"));
-        MainFormDati = a.get();
-        EnsureDefaultRows(*a);
+        core::MainFormDati = a.get();
+        core::EnsureDefaultRows(*a);
         a->CORVANTIS_DB_TRAN.commitRetaining();
     }
     ~ServerFixture()
     {
         delete Klasifikators;
         core::windowRegistry().clear();
-        MainFormDati = nullptr;
+        core::MainFormDati = nullptr;
     }
     testsupport::TestDatabaseFile file{QStringLiteral("main"),
                                        testsupport::createMainSchemaDatabase};
-    std::unique_ptr<TMainFormDati> a, b;
+    std::unique_ptr<core::TMainFormDati> a, b;
 };
 
 } // namespace

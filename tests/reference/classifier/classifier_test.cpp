@@ -17,7 +17,7 @@ struct ReferenceFixture : SessionFixture
 {
     ReferenceFixture()
     {
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         tran().commitRetaining();
     }
     void agent(int isn, const QString &surname, const QString &name)

@@ -37,7 +37,7 @@ protected:
     KlasifikatorsTest()
     {
         f.session.CurrentUserName = QStringLiteral("KELDU");
-        EnsureDefaultRows(f.session);
+        core::EnsureDefaultRows(f.session);
         f.tran().commitRetaining();
         RegisterMainMenuWindows();
     }

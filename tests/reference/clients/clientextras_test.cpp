@@ -63,7 +63,7 @@ struct ExtrasFixture : ClientsFixture
         if (count(QStringLiteral("N_USERGROUP"), QStringLiteral("ISN=1")) == 0)
             exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
         exec(QStringLiteral("INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:G, 1)"),
-             {{QStringLiteral("G"), ScrambleUserName(platform::toWin1257(name))}});
+             {{QStringLiteral("G"), core::ScrambleUserName(platform::toWin1257(name))}});
     }
     QString stored(int isn, const QString &column)
     {

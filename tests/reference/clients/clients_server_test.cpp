@@ -24,7 +24,7 @@ struct Workstation : testsupport::ServerWorkstation
     template<typename W>
     std::unique_ptr<W> make()
     {
-        MainFormDati = &session;
+        core::MainFormDati = &session;
         return std::make_unique<W>(nullptr);
     }
 };
@@ -33,9 +33,9 @@ struct TwoWorkstations
 {
     TwoWorkstations()
     {
-        MainFormDati = &a.session;
+        core::MainFormDati = &a.session;
         a.session.CORVANTIS_DB_TRAN.startIfNeeded();
-        EnsureDefaultRows(a.session);
+        core::EnsureDefaultRows(a.session);
         fb::Query q(a.session.CORVANTIS_DB_TRAN,
                     QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
                                    "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN"));
@@ -43,7 +43,7 @@ struct TwoWorkstations
         client = q.field(0).asInt();
         a.session.CORVANTIS_DB_TRAN.commitRetaining();
     }
-    ~TwoWorkstations() { MainFormDati = nullptr; }
+    ~TwoWorkstations() { core::MainFormDati = nullptr; }
 
     testsupport::TestDatabaseFile file{QStringLiteral("main"),
                                        testsupport::createMainSchemaDatabase};

@@ -13,7 +13,7 @@ struct ClientsFixture : SessionFixture
     {
         session.CurrentUserRights = QStringLiteral("02_TTTT");
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         tran().commitRetaining();
     }
 

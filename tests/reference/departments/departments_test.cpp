@@ -30,7 +30,7 @@ struct Departments : ::testing::Test, SessionFixture
         session.CurrentUserRights = QStringLiteral("04_TTTT");
         session.CurrentUserIsn = 1;
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         tran().commitRetaining();
     }
     ~Departments() override

@@ -14,7 +14,7 @@ struct ServicesFixture : SessionFixture
         session.CurrentUserRights = QStringLiteral("00_TTTT");
         session.CurrentUserIsn = 1;
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         tran().commitRetaining();
     }
 

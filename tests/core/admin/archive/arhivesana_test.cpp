@@ -25,7 +25,7 @@ TEST(ArhivesanaWindow, OpensOnDefaultsAndTheFoundTool)
     SessionFixture s;
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
-    TArhivesana window(s.session);
+    core::TArhivesana window(s.session);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Datu rezerves kopijas veidošana"));
     EXPECT_TRUE(child<QLineEdit>(window, "edKatalogs")->text().isEmpty());
     EXPECT_TRUE(child<QLineEdit>(window, "edFailaVards")->text().isEmpty());
@@ -57,7 +57,7 @@ TEST(ArhivesanaWindow, TheTimerArchivesThroughTheUnseenWindow)
                 QStringLiteral("\"c:\\Program Files\\Firebird\\Firebird_2_5\\bin\\gbak.exe\" "
                                "-g -v -USER SYSDBA -PAS quillbent"));
     }
-    TArhivesana window(s.session);
+    core::TArhivesana window(s.session);
     window.maker().setWorkFolder(work.path());
     window.setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(22, 0)); });
     EXPECT_TRUE(child<QRadioButton>(window, "rbVeikt")->isChecked());
@@ -80,7 +80,7 @@ TEST(ArhivesanaWindow, AsksForTheToolOnlyOnceSeen)
     SessionFixture s;
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
-    TArhivesana window(s.session);
+    core::TArhivesana window(s.session);
     auto *command = child<QLineEdit>(window, "edArhPrepare");
     command->setText(QStringLiteral("/nowhere/gbak -g -v"));
     EXPECT_TRUE(dialogs.shown().isEmpty());

@@ -68,7 +68,7 @@ inline void expectLogOn(const QString &path)
         ASSERT_TRUE(reg.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes"), true));
         reg.writeString(QStringLiteral("Atjaunotā"), path);
     }
-    TMainFormDati session;
+    core::TMainFormDati session;
     core::LogonService logon(session);
     logon.ensureDefaultRows = [&session] {
         fb::Query q(session.CORVANTIS_DB_TRAN,

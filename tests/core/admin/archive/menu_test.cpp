@@ -45,14 +45,14 @@ TEST(BackupMenu, ServissOpensBothWindowsOnAFreshDatabase)
     MenuFixture m;
     TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
     m.trigger(main, "Datuarhvafailaveidoana1");
-    ASSERT_NE(Arhivesana, nullptr);
-    EXPECT_TRUE(Arhivesana->isVisible());
-    EXPECT_EQ(Arhivesana->parentWidget(), &main);
+    ASSERT_NE(core::Arhivesana, nullptr);
+    EXPECT_TRUE(core::Arhivesana->isVisible());
+    EXPECT_EQ(core::Arhivesana->parentWidget(), &main);
 
     m.trigger(main, "Datukopanaarattranu1");
-    ASSERT_NE(DatuAttirisana, nullptr);
-    EXPECT_TRUE(DatuAttirisana->isVisible());
-    EXPECT_EQ(DatuAttirisana->databasePath(), m.f.file.path());
+    ASSERT_NE(core::DatuAttirisana, nullptr);
+    EXPECT_TRUE(core::DatuAttirisana->isVisible());
+    EXPECT_EQ(core::DatuAttirisana->databasePath(), m.f.file.path());
     EXPECT_TRUE(m.dialogs.shown().isEmpty());
 }
 
@@ -72,8 +72,8 @@ TEST(BackupMenu, TheDailyTimerMakesTheArchiveAndMovesToTomorrow)
     TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
     // The window the timer uses, with its copies kept out of the user's own folders.
     QWidget *window = core::windowRegistry().ensure(QStringLiteral("Arhivesana"), &main);
-    ASSERT_EQ(window, Arhivesana);
-    Arhivesana->maker().setWorkFolder(work.path());
+    ASSERT_EQ(window, core::Arhivesana);
+    core::Arhivesana->maker().setWorkFolder(work.path());
 
     main.show();
     ASSERT_TRUE(main.ArhivaLaiks->isActive());
@@ -81,7 +81,7 @@ TEST(BackupMenu, TheDailyTimerMakesTheArchiveAndMovesToTomorrow)
     EXPECT_EQ(m.dialogs.texts(),
               QStringList{QStringLiteral("Arhīva fails veiksmīgi izveidots !!!")});
     EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("Backup/dienas.zip"))));
-    EXPECT_FALSE(Arhivesana->isVisible());
+    EXPECT_FALSE(core::Arhivesana->isVisible());
     platform::Registry reg;
     reg.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\Arhivs"), false);
     EXPECT_EQ(reg.readDateTime(QStringLiteral("NextLaiks")),

@@ -17,7 +17,7 @@ struct MergeFixture : SessionFixture
     MergeFixture()
     {
         tran().startIfNeeded();
-        EnsureDefaultRows(session);
+        core::EnsureDefaultRows(session);
         exec(QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
         for (int bank : {BankFrom, BankTo})
             exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (:ISN, :GNOS)"),

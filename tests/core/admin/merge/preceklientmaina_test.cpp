@@ -37,14 +37,14 @@ struct MergeWindow : ::testing::Test, MergeFixture
     ~MergeWindow() override
     {
         core::windowRegistry().clear();
-        delete PreceKlientMaina;
+        delete core::PreceKlientMaina;
         delete n_prece;
         delete n_klientsSaraksts;
         delete Klasifikators;
     }
-    TPreceKlientMaina &open()
+    core::TPreceKlientMaina &open()
     {
-        auto *w = static_cast<TPreceKlientMaina *>(
+        auto *w = static_cast<core::TPreceKlientMaina *>(
                 core::windowRegistry().show(core::windows::PreceKlientMaina, &caller));
         return *w;
     }
@@ -79,8 +79,8 @@ TEST_F(MergeWindow, ServissMenuOpensItOnItsFirstTabWithNothingChosen)
     QAction *action = main.findChild<QAction *>(QStringLiteral("Preupakalpojumuunklientumaia1"));
     ASSERT_NE(action, nullptr);
     action->trigger();
-    ASSERT_NE(PreceKlientMaina, nullptr);
-    TPreceKlientMaina &w = *PreceKlientMaina;
+    ASSERT_NE(core::PreceKlientMaina, nullptr);
+    core::TPreceKlientMaina &w = *core::PreceKlientMaina;
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.parentWidget(), &main);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Preču /pakalpojumu  / Klientu / Banku maiņa"));
@@ -96,13 +96,13 @@ TEST_F(MergeWindow, ServissMenuOpensItOnItsFirstTabWithNothingChosen)
     w.shClose->click();
     EXPECT_FALSE(w.isVisible());
     action->trigger();
-    EXPECT_EQ(PreceKlientMaina, &w);
+    EXPECT_EQ(core::PreceKlientMaina, &w);
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST_F(MergeWindow, EachRefusalShowsItsMessageAndFocusesItsControl)
 {
-    TPreceKlientMaina &w = open();
+    core::TPreceKlientMaina &w = open();
     exec(QStringLiteral("UPDATE N_ISI SET ISATLAIDE=21"));
     tran().commitRetaining();
     const QString systemRow = QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!");
@@ -152,7 +152,7 @@ TEST_F(MergeWindow, EachRefusalShowsItsMessageAndFocusesItsControl)
 
 TEST_F(MergeWindow, ServicesMergeAsksFirstAndNoWritesNothing)
 {
-    TPreceKlientMaina &w = open();
+    core::TPreceKlientMaina &w = open();
     w.PreceNo = ServiceFrom;
     w.PreceUz = ServiceTo;
     const QStringList before = serviceRefs(ServiceFrom);
@@ -176,7 +176,7 @@ TEST_F(MergeWindow, ServicesMergeAsksFirstAndNoWritesNothing)
 
 TEST_F(MergeWindow, ClientMergeEndsWithItsMessageAndAFailureWithTheErrorBoxOnly)
 {
-    TPreceKlientMaina &w = open();
+    core::TPreceKlientMaina &w = open();
     w.PageControl1->setCurrentIndex(1);
     w.KlientsNo = ClientFrom;
     w.KlientsUz = ClientTo;
@@ -212,7 +212,7 @@ TEST_F(MergeWindow, ClientMergeEndsWithItsMessageAndAFailureWithTheErrorBoxOnly)
 
 TEST_F(MergeWindow, PickersFillTheBoxesAndOnlyTheServicesCloseButtonClearsTheChoice)
 {
-    TPreceKlientMaina &w = open();
+    core::TPreceKlientMaina &w = open();
 
     pickWith<Tn_prece>(w.btPreceNo, n_prece, [](Tn_prece &p) {
         p.ShowService(21);
@@ -257,7 +257,7 @@ TEST_F(MergeWindow, PickersFillTheBoxesAndOnlyTheServicesCloseButtonClearsTheCho
 
 TEST_F(MergeWindow, AServicesPickerClosedByItsCloseBoxAnswersItsLastPick)
 {
-    TPreceKlientMaina &w = open();
+    core::TPreceKlientMaina &w = open();
     pickWith<Tn_prece>(w.btPreceNo, n_prece, [](Tn_prece &p) {
         p.ShowService(21);
         Q_EMIT p.grid()->doubleClicked(p.grid()->currentIndex());

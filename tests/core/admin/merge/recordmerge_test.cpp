@@ -23,7 +23,7 @@ TEST(RecordMerge, ClientMergeWithDeleteMovesEveryReferenceAndDeletesTheClient)
         ASSERT_GT(f.countOf(r), 0) << r.toStdString();
     const QVariant totals = f.scalar(invoiceTotals);
 
-    MergeClients(f.session, f.ClientFrom, f.ClientTo, true);
+    core::MergeClients(f.session, f.ClientFrom, f.ClientTo, true);
 
     EXPECT_EQ(f.clientRefs(f.ClientFrom), f.withCount(from, 0));
     EXPECT_EQ(f.clientRefs(f.ClientTo), f.summed(from, to));
@@ -47,7 +47,7 @@ TEST(RecordMerge, ServiceMergeWithoutDeleteLeavesTheServiceWithNothing)
     const QStringList to = f.serviceRefs(f.ServiceTo);
     const QVariant totals = f.scalar(invoiceTotals);
 
-    MergeGoods(f.session, f.ServiceFrom, f.ServiceTo, false);
+    core::MergeGoods(f.session, f.ServiceFrom, f.ServiceTo, false);
 
     EXPECT_EQ(f.serviceRefs(f.ServiceFrom), f.withCount(from, 0));
     EXPECT_EQ(f.serviceRefs(f.ServiceTo), f.summed(from, to));
@@ -58,7 +58,7 @@ TEST(RecordMerge, ServiceMergeWithoutDeleteLeavesTheServiceWithNothing)
                           + f.today()});
 
     // With the delete box the emptied service goes as well.
-    MergeGoods(f.session, f.ServiceFrom, f.ServiceTo, true);
+    core::MergeGoods(f.session, f.ServiceFrom, f.ServiceTo, true);
     EXPECT_EQ(f.count(QStringLiteral("N_PRECE"), QStringLiteral("ISN=21")), 0);
     EXPECT_EQ(f.mergeAudit().size(), 2);
 }
@@ -70,7 +70,7 @@ TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
                                             "N_KLIENTS");
     const QVariant before = f.scalar(accounts);
 
-    MergeBanks(f.session, f.BankFrom, f.BankTo, true);
+    core::MergeBanks(f.session, f.BankFrom, f.BankTo, true);
 
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISBANKA=31")), 0);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISBANKA=35")), 2);
@@ -84,9 +84,9 @@ TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
 TEST(RecordMerge, SecondMergeOfTheSameKeysWritesOnlyASecondAuditRecord)
 {
     MergeFixture f;
-    MergeClients(f.session, f.ClientFrom, f.ClientTo, false);
+    core::MergeClients(f.session, f.ClientFrom, f.ClientTo, false);
     const QStringList after = f.clientRefs(f.ClientTo);
-    MergeClients(f.session, f.ClientFrom, f.ClientTo, false);
+    core::MergeClients(f.session, f.ClientFrom, f.ClientTo, false);
     EXPECT_EQ(f.clientRefs(f.ClientTo), after);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISN=12")), 1);
     const QString record = QStringLiteral("KLIENT.APV||N_KLIENTS|0|ISKLIENTNO=12 ISKLIENTUZ=15 "
@@ -191,9 +191,9 @@ TEST(RecordMerge, RefusedMergesNameTheirReasonAndWriteNothing)
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->message, c.message);
         EXPECT_EQ(refusal->focus, c.focus);
-        auto run = c.kind == MergeKind::Goods     ? &MergeGoods
-                   : c.kind == MergeKind::Clients ? &MergeClients
-                                                  : &MergeBanks;
+        auto run = c.kind == MergeKind::Goods     ? &core::MergeGoods
+                   : c.kind == MergeKind::Clients ? &core::MergeClients
+                                                  : &core::MergeBanks;
         try {
             run(f.session, c.source, c.target, c.deleteSource);
             ADD_FAILURE() << "merge ran";

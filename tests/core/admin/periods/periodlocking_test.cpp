@@ -144,7 +144,7 @@ TEST(PeriodLocking, MarkingAndUnmarkingAMonth)
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 31);
         EXPECT_EQ(monthFlags(f, 2024, 3), QString(31, flag[0]));
         EXPECT_EQ(committedFlags(f, 2024, 3), QString(31, flag[0]));
-        EXPECT_EQ(IsDayOpen(f.session, QDate(2024, 3, 17)), !locked);
+        EXPECT_EQ(core::IsDayOpen(f.session, QDate(2024, 3, 17)), !locked);
 
         const QList<DayAudit> records = audits(f);
         ASSERT_EQ(records.size(), 31);
@@ -190,7 +190,7 @@ TEST(PeriodLocking, SetDayFlag)
     core::PeriodLocking logic(f.session);
     // A day without a row gets one, so that locking it takes effect.
     EXPECT_TRUE(logic.setDayFlag(2024, 6, 9, true));
-    EXPECT_FALSE(IsDayOpen(f.session, QDate(2024, 6, 10)));
+    EXPECT_FALSE(core::IsDayOpen(f.session, QDate(2024, 6, 10)));
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 1);
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS"),
                       QStringLiteral("TAUSTINS='J' AND NUMURS='T' AND DATUMS='10.06.2024'")),
@@ -205,9 +205,9 @@ TEST(PeriodLocking, SetDayFlag)
     EXPECT_FALSE(logic.setDayFlag(2024, 6, 9, false));
     otherTran.rollback();
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 1);
-    EXPECT_FALSE(IsDayOpen(f.session, QDate(2024, 6, 10)));
+    EXPECT_FALSE(core::IsDayOpen(f.session, QDate(2024, 6, 10)));
     EXPECT_TRUE(logic.setDayFlag(2024, 6, 9, false));
-    EXPECT_TRUE(IsDayOpen(f.session, QDate(2024, 6, 10)));
+    EXPECT_TRUE(core::IsDayOpen(f.session, QDate(2024, 6, 10)));
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 2);
 }
 

@@ -52,7 +52,7 @@ TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
     SessionFixture f;
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
-    TAtlautasDienas w(nullptr, QDate(2031, 5, 2));
+    core::TAtlautasDienas w(nullptr, QDate(2031, 5, 2));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Atļautās/Neatļautās dienas"));
     auto *gadi = child<QListWidget>(&w, "Gadi");
     auto *menesi = child<QListWidget>(&w, "Menesi");
@@ -75,12 +75,12 @@ TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
     EXPECT_EQ(menesi->currentRow(), 1);
     EXPECT_EQ(checks(dienas), QString(28, QLatin1Char('X')));
     EXPECT_EQ(checks(menesi), QStringLiteral(".X.........."));
-    EXPECT_FALSE(IsDayOpen(f.session, QDate(2031, 2, 14)));
+    EXPECT_FALSE(core::IsDayOpen(f.session, QDate(2031, 2, 14)));
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 28);
 
     // Opening one day of it takes the month's mark away.
     dienas->item(13)->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(IsDayOpen(f.session, QDate(2031, 2, 14)));
+    EXPECT_TRUE(core::IsDayOpen(f.session, QDate(2031, 2, 14)));
     EXPECT_EQ(checks(menesi), QStringLiteral("............"));
     EXPECT_EQ(dienas->currentRow(), 13);
     EXPECT_EQ(checks(dienas),
@@ -101,7 +101,7 @@ TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
     f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
     f.tran().commitRetaining();
     testsupport::RecordingDialogs dialogs;
-    TAtlautasDienas w(nullptr, QDate(2024, 3, 10));
+    core::TAtlautasDienas w(nullptr, QDate(2024, 3, 10));
     auto *edit = child<QLineEdit>(&w, "shDienas");
     auto *close = child<QPushButton>(&w, "BitBtn1");
     ASSERT_TRUE(edit && close);
@@ -163,32 +163,32 @@ TEST(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
     RegisterMainMenuWindows();
     auto owner = std::make_unique<QWidget>();
     f.session.CurrentUserRights = QStringLiteral("12_FTTT15_FTTT");
-    ShowPeriodLocking(owner.get());
-    ShowSystemSettings(owner.get());
-    EXPECT_EQ(AtlautasDienas, nullptr);
-    EXPECT_EQ(SistemasIestatijumi, nullptr);
+    core::ShowPeriodLocking(owner.get());
+    core::ShowSystemSettings(owner.get());
+    EXPECT_EQ(core::AtlautasDienas, nullptr);
+    EXPECT_EQ(core::SistemasIestatijumi, nullptr);
 
     f.session.CurrentUserRights = QStringLiteral("12_TFFF15_TFFF");
-    ShowPeriodLocking(owner.get());
-    ShowSystemSettings(owner.get());
-    ASSERT_NE(AtlautasDienas, nullptr);
-    ASSERT_NE(SistemasIestatijumi, nullptr);
-    TAtlautasDienas *locking = AtlautasDienas;
-    TSistemasIestatijumi *settings = SistemasIestatijumi;
+    core::ShowPeriodLocking(owner.get());
+    core::ShowSystemSettings(owner.get());
+    ASSERT_NE(core::AtlautasDienas, nullptr);
+    ASSERT_NE(core::SistemasIestatijumi, nullptr);
+    core::TAtlautasDienas *locking = core::AtlautasDienas;
+    core::TSistemasIestatijumi *settings = core::SistemasIestatijumi;
     EXPECT_EQ(locking->parentWidget(), owner.get());
     EXPECT_TRUE(locking->isVisible());
     EXPECT_TRUE(settings->isVisible());
     locking->close();
     settings->close();
-    ShowPeriodLocking(owner.get());
-    ShowSystemSettings(owner.get());
-    EXPECT_EQ(AtlautasDienas, locking);
-    EXPECT_EQ(SistemasIestatijumi, settings);
+    core::ShowPeriodLocking(owner.get());
+    core::ShowSystemSettings(owner.get());
+    EXPECT_EQ(core::AtlautasDienas, locking);
+    EXPECT_EQ(core::SistemasIestatijumi, settings);
     EXPECT_TRUE(locking->isVisible());
     // Gone with their owner.
     owner.reset();
-    EXPECT_EQ(AtlautasDienas, nullptr);
-    EXPECT_EQ(SistemasIestatijumi, nullptr);
+    EXPECT_EQ(core::AtlautasDienas, nullptr);
+    EXPECT_EQ(core::SistemasIestatijumi, nullptr);
 }
 
 TEST(SystemSettingsWindow, SaveNeedsTheEditFlag)
@@ -197,7 +197,7 @@ TEST(SystemSettingsWindow, SaveNeedsTheEditFlag)
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
     f.session.CurrentUserRights = QStringLiteral("12_TFFF");
-    TSistemasIestatijumi w;
+    core::TSistemasIestatijumi w;
     w.show();
     auto *save = child<QPushButton>(&w, "btSave");
     ASSERT_TRUE(save);
@@ -220,7 +220,7 @@ TEST(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
     f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
     f.tran().commitRetaining();
     testsupport::RecordingDialogs dialogs;
-    TSistemasIestatijumi w;
+    core::TSistemasIestatijumi w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Sistēmas iestatījumi"));
     w.show();
     auto *orgnos = child<QLineEdit>(&w, "ORGNOS");
@@ -271,7 +271,7 @@ TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
     f.session.CurrentUserRights = QStringLiteral("12_TTFF");
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
-    TSistemasIestatijumi w;
+    core::TSistemasIestatijumi w;
     w.show();
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();

@@ -22,7 +22,7 @@ TEST(DatuAttirisanaWindow, ProcessShowsEveryStepAndAsksForACopyFile)
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir work;
     s.session.ReportOutputFolder = work.path();
-    TDatuAttirisana window(s.session);
+    core::TDatuAttirisana window(s.session);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Datu samazināšana"));
     window.setProperty("DatabasePath", s.file.path());
     EXPECT_EQ(child<QLineEdit>(window, "edArhPrepare")->text(),

@@ -46,7 +46,7 @@ struct SettingsFixture : SessionFixture
 TEST(SystemSettings, SaveWritesTheRowAndReloadsTheSettings)
 {
     SettingsFixture f;
-    SystemSettings s(f.session);
+    core::SystemSettings s(f.session);
     s.open();
     EXPECT_EQ(s.row().state(), fb::DataSet::State::Edit);
     EXPECT_EQ(s.services().recordCount(), 2);
@@ -83,7 +83,7 @@ TEST(SystemSettings, CounterKeptUnlessChangedHere)
     {
         // Invoicing from the journal advanced the counter while the window was open.
         SettingsFixture f;
-        SystemSettings s(f.session);
+        core::SystemSettings s(f.session);
         s.open();
         f.otherExec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=27"));
         s.setValue(QStringLiteral("ORGADR"), QStringLiteral("Rīga"));
@@ -97,7 +97,7 @@ TEST(SystemSettings, CounterKeptUnlessChangedHere)
     {
         // Setting it to the value it had read changes nothing either.
         SettingsFixture f;
-        SystemSettings s(f.session);
+        core::SystemSettings s(f.session);
         s.open();
         f.otherExec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=27"));
         s.setValue(QStringLiteral("PAVNR_COUNTER"), 20);
@@ -107,7 +107,7 @@ TEST(SystemSettings, CounterKeptUnlessChangedHere)
     {
         // A counter typed here is the user's choice.
         SettingsFixture f;
-        SystemSettings s(f.session);
+        core::SystemSettings s(f.session);
         s.open();
         f.otherExec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=27"));
         s.setValue(QStringLiteral("PAVNR_COUNTER"), 100);
@@ -133,7 +133,7 @@ TEST(SystemSettings, SaveNeedsTheEditFlag)
         SettingsFixture f;
         f.session.CurrentUserName = QString::fromLatin1(c.user);
         f.session.CurrentUserRights = QString::fromLatin1(c.rights);
-        SystemSettings s(f.session);
+        core::SystemSettings s(f.session);
         EXPECT_EQ(s.canSave(), c.saves) << c.user << " " << c.rights;
         s.open();
         s.setValue(QStringLiteral("ORGNOS"), QStringLiteral("Cits"));
@@ -148,7 +148,7 @@ TEST(SystemSettings, SaveNeedsTheEditFlag)
 TEST(SystemSettings, OpenDropsUnsavedChangesAndMakesAMissingRow)
 {
     SettingsFixture f;
-    SystemSettings s(f.session);
+    core::SystemSettings s(f.session);
     s.open();
     s.setValue(QStringLiteral("ORGNOS"), QStringLiteral("Nesaglabāts"));
     s.open();
@@ -163,7 +163,7 @@ TEST(SystemSettings, OpenDropsUnsavedChangesAndMakesAMissingRow)
 TEST(SystemSettings, FailedSaveKeepsTheRowInEdit)
 {
     SettingsFixture f;
-    SystemSettings s(f.session);
+    core::SystemSettings s(f.session);
     s.open();
     // Another workstation holds the row uncommitted: the shared transaction does not wait.
     fb::Database other(f.session.CORVANTIS_DB.params());

@@ -78,7 +78,7 @@ TEST(UsersWindow, ShowsOneUserAndActsOnlyOnIt)
 {
     UsersFixture f;
     testsupport::RecordingDialogs dialogs;
-    TLietotajuTiesibas w(f.session, nullptr);
+    core::TLietotajuTiesibas w(f.session, nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Lietotāju tiesības"));
     auto *groups = child<QListWidget>(&w, "UserGroupList");
     auto *users = child<QListWidget>(&w, "LietotajiList");
@@ -146,7 +146,7 @@ TEST(UsersWindow, AddRefuseAndMissingUser)
 {
     UsersFixture f;
     testsupport::RecordingDialogs dialogs;
-    TLietotajuTiesibas w(f.session, nullptr);
+    core::TLietotajuTiesibas w(f.session, nullptr);
     w.show();
     auto *name = child<QLineEdit>(&w, "EdLietotajs");
     auto *agents = child<QComboBox>(&w, "cmbAgents");
@@ -200,7 +200,7 @@ TEST(UsersWindow, SaveStoresThePasswordInTheStrongForm)
 {
     UsersFixture f;
     testsupport::RecordingDialogs dialogs;
-    TLietotajuTiesibas w(f.session, nullptr);
+    core::TLietotajuTiesibas w(f.session, nullptr);
     auto *password = child<QLineEdit>(&w, "EdParole");
     auto *confirm = child<QLineEdit>(&w, "EdParoleAptiprin");
     auto *save = child<QPushButton>(&w, "btSaveUser");
@@ -220,7 +220,7 @@ TEST(UsersWindow, RightsMoveBetweenTheListsAndAreStored)
 {
     UsersFixture f;
     testsupport::RecordingDialogs dialogs;
-    TLietotajuTiesibas w(f.session, nullptr);
+    core::TLietotajuTiesibas w(f.session, nullptr);
     auto *granted = child<QListWidget>(&w, "IzveletsList");
     auto *notGranted = child<QListWidget>(&w, "NeizveletsList");
     ASSERT_TRUE(granted && notGranted);
@@ -268,7 +268,7 @@ TEST(UsersWindow, RightsMoveBetweenTheListsAndAreStored)
 TEST(UsersWindow, PickerTicksAndReturnsTheKeys)
 {
     UsersFixture f;
-    TAgentuAtlaseUser picker(f.session, nullptr);
+    core::TAgentuAtlaseUser picker(f.session, nullptr);
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Partneru/darbinieku atlase"));
     auto *list = child<QListWidget>(&picker, "AgentList");
     ASSERT_TRUE(list);

@@ -46,7 +46,7 @@ protected:
     // The log-on's answer for a name and password: empty when it logs on.
     QString logOn(const QString &name, const QString &password, QString *rights = nullptr)
     {
-        TMainFormDati other;
+        core::TMainFormDati other;
         core::LogonService logon(other);
         logon.load();
         const auto rejection = logon.logOn(0, name, password);
@@ -61,7 +61,7 @@ protected:
                       + QStringLiteral(" FROM N_USERS WHERE ISN=") + QString::number(isn));
     }
 
-    TMainFormDati session;
+    core::TMainFormDati session;
 };
 
 } // namespace
@@ -74,7 +74,7 @@ TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
     ASSERT_TRUE(added.message.isEmpty()) << added.message.toStdString();
     ASSERT_GT(added.isn, 0);
     EXPECT_EQ(stored(QStringLiteral("GNOS"), added.isn).toByteArray(),
-              ScrambleUserName(platform::toWin1257(QStringLiteral("JĀNIS"))));
+              core::ScrambleUserName(platform::toWin1257(QStringLiteral("JĀNIS"))));
     EXPECT_TRUE(stored(QStringLiteral("PASWORD"), added.isn)
                         .toString()
                         .startsWith(QStringLiteral("$argon2id$")));
@@ -118,7 +118,7 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
 
     // A hash of the old form logs on until the password is next set, which replaces it.
     exec(QStringLiteral("UPDATE N_USERS SET PASWORD='%1' WHERE ISN=%2")
-                 .arg(HashPassword(QStringLiteral("vecā"), QStringLiteral("A1")))
+                 .arg(core::HashPassword(QStringLiteral("vecā"), QStringLiteral("A1")))
                  .arg(isn));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")), QString());
 
