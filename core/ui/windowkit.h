@@ -5,7 +5,10 @@
 //   toolwindow.h     ToolWindow (owner, object name, title; centred once; reload() at each
 //                    showing; activated() at showing and at a switch from another window, never
 //                    on the return from its own modal window), guarded(f) (the one error path:
-//                    the standard error box), showModal(w) (returns when w hides)
+//                    the standard error box), connectGuarded(sender, signal, context, f) (the
+//                    one way to connect a slot that may throw), showModal(w) (returns when w hides)
+//   guardedapplication.h the application's notify(): the backstop that shows and logs an error
+//                    that still escapes a handler
 //   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): one line per window;
 //                    EnsureInstance(global, owner): a window made once by another (an editor)
 //   fieldbinder.h    FieldBinder over fb::DataSet: line edits, plain text, combos (key as item
@@ -22,6 +25,19 @@
 //   quicksearch.h    QuickSearch on a line edit, findPrefixRow()
 //   rightflags.h     RightFlags::read(session, code): edit / add / remove
 //   placement.h      keepBelowMainStrip(w) (ToolWindow::setKeepBelowMainStrip(true) applies it)
+//   lookuplist.h     fillLookup(box, items), selectKey(box, key), selectedKey(box): the one
+//                    look-up list; the items (core/procs/lookupitems.h) come from a store
+//   selectiondialog.h SelectionDialog: the period, quick periods, client and kept choices of the
+//                    journal, invoice and payment filters
+//   treenodes.h      addTreeNodes(tree, nodes): tree nodes a store made, put into a QTreeWidget;
+//                    treedrag.h moves them by dragging
+//   journalgrid.h    the look of the journal's, invoices' and payments' grids
+//   gridlayout.h     GridLayoutGuard: a grid's columns kept in the registry
+//   numberfield.h    keptOrTyped(): a stored amount kept while its box still shows it
+//   windowregistry.h the windows the menu opens by id (windowids.h), filled by app/
+//
+// A window holds no SQL: its feature's store (a *store*, *dati* or *rules* file beside it, no
+// QtWidgets) runs the statements and returns plain values; the window binds and shows them.
 //
 // A list window (see reference/classifier/klasifikators.cpp):
 //     class TMyList : public core::ListWindow {
