@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "core/ui/guardedapplication.h"
+#include "platform/memory.h"
 #include "platform/timezone.h"
 
 #include <clocale>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     platform::pinLocalTimeZone();
+    platform::keepLargeBuffers();
     core::GuardedApplication application(argc, argv);
     // QApplication took the machine's locale for the C library too; C libraries (the workbook
     // writer) must print "1234.5" on a Latvian machine. Users see numbers through QLocale.

@@ -1,3 +1,4 @@
+#include "platform/memory.h"
 #include "platform/timezone.h"
 
 #include <benchmark/benchmark.h>
@@ -6,6 +7,7 @@ int main(int argc, char **argv)
 {
     // As the program does.
     platform::pinLocalTimeZone();
+    platform::keepLargeBuffers();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
