@@ -11,5 +11,7 @@ Q_LOGGING_CATEGORY(lcSettings, "corvantis.settings")
 Q_LOGGING_CATEGORY(lcArchive, "corvantis.archive")
 Q_LOGGING_CATEGORY(lcPurge, "corvantis.purge")
 Q_LOGGING_CATEGORY(lcTemplates, "corvantis.templates")
+Q_LOGGING_CATEGORY(lcInvoicing, "corvantis.invoicing")
+Q_LOGGING_CATEGORY(lcSearch, "corvantis.search")
 
 } // namespace core

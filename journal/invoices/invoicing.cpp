@@ -1,6 +1,7 @@
 #include "journal/invoices/invoicing.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
@@ -133,7 +134,9 @@ int InvoiceMaker::run(int client, const SelectionConditions &conditions, const Q
         // The unit has undone the run; the commit frees the counter's lock.
         try {
             tran.commitRetaining();
-        } catch (...) {
+        } catch (const std::exception &e) {
+            // The run's own error is what the user must see; this one is only logged.
+            qCWarning(core::lcInvoicing) << "commit after a failed run:" << e.what();
         }
         throw;
     }

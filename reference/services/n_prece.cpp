@@ -1,5 +1,6 @@
 #include "reference/services/n_prece.h"
 
+#include "core/procs/logging.h"
 #include "core/procs/lookups.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/windowids.h"
@@ -788,8 +789,9 @@ void Tn_prece::quickSearch(const QString &text)
         const int key = reference::QuickSearchCode(session(), group, previous, text);
         if (key > 0)
             locateIsn(key);
-    } catch (const platform::Error &) {
+    } catch (const platform::Error &error) {
         // A failed look-up leaves the list where it was, as a miss does.
+        qCWarning(core::lcSearch) << "quick search by code failed:" << error.message();
     }
 }
 
