@@ -45,7 +45,8 @@
 //     class TMyList : public core::ListWindow {
 //         TMyList(QWidget *owner) : TMyList(core::sessionOf(), owner) {} // for the registry
 //         TMyList(core::TMainFormDati &session, QWidget *owner)
-//             : ListWindow(owner, "MyList", "Caption", session), m_list(session.CORVANTIS_DB_TRAN) {
+//             : ListWindow(owner, "MyList", "Caption", session)
+//             , m_list(session.CORVANTIS_DB_TRAN) {
 //             addToolButton(Role::New, "NewN_X", "Jauns", "Jauns ieraksts", QStyle::SP_FileIcon);
 //             ... Role::Copy, Role::Edit, Role::Delete, Role::Close ...
 //             setList(&m_list, "grdX");                       // grid over the dataset
@@ -56,7 +57,8 @@
 //         }
 //         QString rightCode() const override { return "06"; }
 //         void refreshList() override { m_list.close(); m_list.open(); }
-//         QWidget *editorWindow() override { return core::EnsureInstance(n_xEdit, session(), this); }
+//         QWidget *editorWindow() override {
+//             return core::EnsureInstance(n_xEdit, session(), this); }
 //         bool mayEdit(int isn) override;                // refuse a row, with its message
 //         void deleteClicked() override { ... core::deleteWithAudit(session(), "N_X", ...) ... }
 //         fb::DataSet m_list;

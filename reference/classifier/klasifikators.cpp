@@ -19,10 +19,8 @@ TKlasifikators::TKlasifikators(QWidget *owner)
 {}
 
 TKlasifikators::TKlasifikators(core::TMainFormDati &session, QWidget *owner)
-    : ListWindow(owner,
-                 QStringLiteral("Klasifikators"),
-                 QStringLiteral("Saraksta virsraksts"),
-                 session)
+    : ListWindow(
+            owner, QStringLiteral("Klasifikators"), QStringLiteral("Saraksta virsraksts"), session)
     , m_logic(session)
     , MainSql(session.CORVANTIS_DB_TRAN)
 {

@@ -49,10 +49,8 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
 {}
 
 Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner)
-    : ListWindow(owner,
-                 QStringLiteral("n_klientsSaraksts"),
-                 QStringLiteral("Klientu saraksts"),
-                 session)
+    : ListWindow(
+            owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"), session)
     , m_list(session.CORVANTIS_DB_TRAN)
 {
     setMovesToPreset(false);
