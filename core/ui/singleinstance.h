@@ -6,15 +6,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 namespace core {
 
-// The window in `global`, made with `owner` when there is none yet; the global is cleared when
-// the window is destroyed (an editor that its list makes once, say).
-template<typename W>
-W *EnsureInstance(W *&global, QWidget *owner)
+// The window in `global`, made from `args` (the session and owner, or the owner alone) when there
+// is none yet; the global is cleared when the window is destroyed (an editor that its list makes
+// once, say).
+template<typename W, typename... Args>
+W *EnsureInstance(W *&global, Args &&...args)
 {
     if (!global) {
-        W *window = new W(owner);
+        W *window = new W(std::forward<Args>(args)...);
         global = window;
         W **slot = &global;
         QObject::connect(window, &QObject::destroyed, [slot, window] {

@@ -10,7 +10,9 @@
 //   guardedapplication.h the application's notify(): the backstop that shows and logs an error
 //                    that still escapes a handler
 //   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): one line per window;
-//                    EnsureInstance(global, owner): a window made once by another (an editor)
+//                    EnsureInstance(global, session, owner): a window made once by another
+//                    (an editor). A window takes the session; only an owner-only constructor
+//                    the registry calls reads the global (core::sessionOf())
 //   fieldbinder.h    FieldBinder over fb::DataSet: line edits, plain text, combos (key as item
 //                    data), check boxes "T"/"F", radio groups (id); length from the column; only
 //                    changed fields stored, empty as NULL
@@ -41,8 +43,10 @@
 //
 // A list window (see reference/classifier/klasifikators.cpp):
 //     class TMyList : public core::ListWindow {
-//         TMyList(QWidget *owner) : ListWindow(owner, "MyList", "Caption", *MainFormDati),
-//                                   m_list(session().CORVANTIS_DB_TRAN) {
+//         TMyList(QWidget *owner) : TMyList(core::sessionOf(), owner) {} // for the registry
+//         TMyList(core::TMainFormDati &session, QWidget *owner)
+//             : ListWindow(owner, "MyList", "Caption", session)
+//             , m_list(session.CORVANTIS_DB_TRAN) {
 //             addToolButton(Role::New, "NewN_X", "Jauns", "Jauns ieraksts", QStyle::SP_FileIcon);
 //             ... Role::Copy, Role::Edit, Role::Delete, Role::Close ...
 //             setList(&m_list, "grdX");                       // grid over the dataset
@@ -53,7 +57,8 @@
 //         }
 //         QString rightCode() const override { return "06"; }
 //         void refreshList() override { m_list.close(); m_list.open(); }
-//         QWidget *editorWindow() override { return core::EnsureInstance(n_xEdit, this); }
+//         QWidget *editorWindow() override {
+//             return core::EnsureInstance(n_xEdit, session(), this); }
 //         bool mayEdit(int isn) override;                // refuse a row, with its message
 //         void deleteClicked() override { ... core::deleteWithAudit(session(), "N_X", ...) ... }
 //         fb::DataSet m_list;
@@ -65,8 +70,8 @@
 //
 // An editor (see reference/classifier/smalleditor.cpp, n_bankaedit.cpp, editorsetups.cpp):
 //     class TMyEdit : public core::EditorWindow {
-//         TMyEdit(QWidget *owner) : EditorWindow(owner, "n_xEdit", "Dati par ...",
-//                 *MainFormDati, setup()) {
+//         TMyEdit(core::TMainFormDati &session, QWidget *owner)
+//             : EditorWindow(owner, "n_xEdit", "Dati par ...", session, setup()) {
 //             auto *gnos = new QLineEdit(this); gnos->setObjectName("GNOS");
 //             binder().bind(gnos, "GNOS");
 //             addButtons(saveButton, closeButton);           // "&Saglabāt", "Ai&zvērt"

@@ -1,5 +1,6 @@
 #include "payments/sheetimport/importsnoxls.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
@@ -12,7 +13,7 @@
 TImportsNoXLS *ImportsNoXLS = nullptr;
 
 TImportsNoXLS::TImportsNoXLS(QWidget *owner)
-    : TImportsNoXLS(*core::MainFormDati, owner)
+    : TImportsNoXLS(core::sessionOf(), owner)
 {}
 
 TImportsNoXLS::TImportsNoXLS(core::TMainFormDati &session, QWidget *owner)

@@ -437,7 +437,7 @@ void TImportsNoBankam::read(StatementKind kind)
     StatementMatcher matcher(m_session);
     // Unclear lines keep what the matching found; the user corrects them in the grid.
     matcher.match(lines, m_recognise->checkedId() == 1, [this](const PickRequest &request) {
-        return PickInvoicesForLine(request, this);
+        return PickInvoicesForLine(m_session, request, this);
     });
     setLines(std::move(lines));
 }

@@ -1,6 +1,5 @@
 #include "payments/statements/pzatlaseapmaksai.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/singleinstance.h"
@@ -48,9 +47,10 @@ QString PickItemsKeys(const QStringList &items)
     return keys;
 }
 
-PickAnswer PickInvoicesForLine(const PickRequest &request, QWidget *owner)
+PickAnswer
+PickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QWidget *owner)
 {
-    TPZAtlaseApmaksai *dialog = core::EnsureInstance(PZAtlaseApmaksai, owner);
+    TPZAtlaseApmaksai *dialog = core::EnsureInstance(PZAtlaseApmaksai, session, owner);
     dialog->shPamatojums->setPlainText(request.pamats);
     dialog->shSumma->setText(QString::number(request.summa, 'f', 2));
     dialog->CandidateClients = request.candidates;
@@ -64,7 +64,7 @@ PickAnswer PickInvoicesForLine(const PickRequest &request, QWidget *owner)
 
 using namespace payments::statements;
 
-TPZAtlaseApmaksai::TPZAtlaseApmaksai(QWidget *owner)
+TPZAtlaseApmaksai::TPZAtlaseApmaksai(core::TMainFormDati &session, QWidget *owner)
     : QDialog(owner,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                       | Qt::WindowCloseButtonHint)
@@ -74,7 +74,7 @@ TPZAtlaseApmaksai::TPZAtlaseApmaksai(QWidget *owner)
     , shSumma(core::named(new QLabel, "shSumma"))
     , shAtlasitaSumma(core::named(new QLabel(QStringLiteral("0.00")), "shAtlasitaSumma"))
     , chkPavadzimes(core::named(new QListWidget, "chkPavadzimes"))
-    , m_session(core::sessionOf())
+    , m_session(session)
 {
     setObjectName(QStringLiteral("PZAtlaseApmaksai"));
     setWindowTitle(QStringLiteral("Pavadzīmju atlase apmaksai"));

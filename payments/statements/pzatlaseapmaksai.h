@@ -31,7 +31,7 @@ class TPZAtlaseApmaksai : public QDialog
     Q_OBJECT
 
 public:
-    explicit TPZAtlaseApmaksai(QWidget *owner = nullptr);
+    TPZAtlaseApmaksai(core::TMainFormDati &session, QWidget *owner);
 
     // The clients the line may belong to; "Visi" shows every client.
     QList<int> CandidateClients;
@@ -60,8 +60,9 @@ extern TPZAtlaseApmaksai *PZAtlaseApmaksai;
 
 namespace payments::statements {
 
-// The matcher's question put to the user through the one dialog (made with `owner`); the answer
-// is what the dialog shows when it closes, however it was closed.
-PickAnswer PickInvoicesForLine(const PickRequest &request, QWidget *owner);
+// The matcher's question put to the user through the one dialog (made with `session` and
+// `owner`); the answer is what the dialog shows when it closes, however it was closed.
+PickAnswer
+PickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QWidget *owner);
 
 } // namespace payments::statements

@@ -1,5 +1,6 @@
 #include "reference/classifier/klasifikators.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/singleinstance.h"
 #include "reference/classifier/n_agentsedit.h"
@@ -14,12 +15,14 @@
 TKlasifikators *Klasifikators = nullptr;
 
 TKlasifikators::TKlasifikators(QWidget *owner)
-    : ListWindow(owner,
-                 QStringLiteral("Klasifikators"),
-                 QStringLiteral("Saraksta virsraksts"),
-                 *core::MainFormDati)
-    , m_logic(*core::MainFormDati)
-    , MainSql(core::MainFormDati->CORVANTIS_DB_TRAN)
+    : TKlasifikators(core::sessionOf(), owner)
+{}
+
+TKlasifikators::TKlasifikators(core::TMainFormDati &session, QWidget *owner)
+    : ListWindow(
+            owner, QStringLiteral("Klasifikators"), QStringLiteral("Saraksta virsraksts"), session)
+    , m_logic(session)
+    , MainSql(session.CORVANTIS_DB_TRAN)
 {
     addToolButton(Role::New,
                   QStringLiteral("NewN_KLIENT"),
@@ -94,15 +97,15 @@ QWidget *TKlasifikators::editorWindow()
 {
     const QString name = tableName();
     if (name == QLatin1String("N_AGENTS"))
-        return core::EnsureInstance(n_agentsEdit, this);
+        return core::EnsureInstance(n_agentsEdit, session(), this);
     if (name == QLatin1String("N_BANKA"))
-        return core::EnsureInstance(n_bankaEdit, this);
+        return core::EnsureInstance(n_bankaEdit, session(), this);
     if (name == QLatin1String("N_KLGRUPA"))
-        return core::EnsureInstance(n_klgrupaEdit, this);
+        return core::EnsureInstance(n_klgrupaEdit, session(), this);
     if (name == QLatin1String("N_APMVEIDS"))
-        return core::EnsureInstance(n_apmveidsEdit, this);
+        return core::EnsureInstance(n_apmveidsEdit, session(), this);
     if (name == QLatin1String("N_USERGROUP"))
-        return core::EnsureInstance(n_usergroupEdit, this);
+        return core::EnsureInstance(n_usergroupEdit, session(), this);
     return nullptr;
 }
 

@@ -13,6 +13,7 @@ class TKlasifikators : public core::ListWindow
     Q_PROPERTY(QString TableName READ tableName WRITE setTableName)
 public:
     explicit TKlasifikators(QWidget *owner = nullptr);
+    TKlasifikators(core::TMainFormDati &session, QWidget *owner);
 
     QString tableName() const { return m_table ? m_table->name : QString(); }
     // One of the five names; any other is refused and the table stays.

@@ -6,8 +6,9 @@
 
 Tn_agentsEdit *n_agentsEdit = nullptr;
 
-Tn_agentsEdit::Tn_agentsEdit(QWidget *owner)
-    : SmallEditor(owner,
+Tn_agentsEdit::Tn_agentsEdit(core::TMainFormDati &session, QWidget *owner)
+    : SmallEditor(session,
+                  owner,
                   QStringLiteral("n_agentsEdit"),
                   QStringLiteral("Dati par partneri/darbinieku"),
                   reference::agentsEditorSetup())

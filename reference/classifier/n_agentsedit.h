@@ -6,7 +6,7 @@ class Tn_agentsEdit : public reference::SmallEditor
 {
     Q_OBJECT
 public:
-    explicit Tn_agentsEdit(QWidget *owner = nullptr);
+    Tn_agentsEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
 // The one instance, made by the list (core::EnsureInstance); nullptr before and after.

@@ -9,8 +9,9 @@
 
 Tn_apmveidsEdit *n_apmveidsEdit = nullptr;
 
-Tn_apmveidsEdit::Tn_apmveidsEdit(QWidget *owner)
-    : SmallEditor(owner,
+Tn_apmveidsEdit::Tn_apmveidsEdit(core::TMainFormDati &session, QWidget *owner)
+    : SmallEditor(session,
+                  owner,
                   QStringLiteral("n_apmveidsEdit"),
                   QStringLiteral("Dati par apmaksas veidu"),
                   reference::apmveidsEditorSetup())

@@ -6,7 +6,7 @@ class Tn_apmveidsEdit : public reference::SmallEditor
 {
     Q_OBJECT
 public:
-    explicit Tn_apmveidsEdit(QWidget *owner = nullptr);
+    Tn_apmveidsEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
 // The one instance, made by the list (core::EnsureInstance); nullptr before and after.

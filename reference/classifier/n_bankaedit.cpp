@@ -4,8 +4,9 @@
 
 Tn_bankaEdit *n_bankaEdit = nullptr;
 
-Tn_bankaEdit::Tn_bankaEdit(QWidget *owner)
-    : SmallEditor(owner,
+Tn_bankaEdit::Tn_bankaEdit(core::TMainFormDati &session, QWidget *owner)
+    : SmallEditor(session,
+                  owner,
                   QStringLiteral("n_bankaEdit"),
                   QStringLiteral("Dati par banku"),
                   reference::bankaEditorSetup())

@@ -6,7 +6,7 @@ class Tn_bankaEdit : public reference::SmallEditor
 {
     Q_OBJECT
 public:
-    explicit Tn_bankaEdit(QWidget *owner = nullptr);
+    Tn_bankaEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
 // The one instance, made by the list (core::EnsureInstance); nullptr before and after.

@@ -4,8 +4,9 @@
 
 Tn_klgrupaEdit *n_klgrupaEdit = nullptr;
 
-Tn_klgrupaEdit::Tn_klgrupaEdit(QWidget *owner)
-    : SmallEditor(owner,
+Tn_klgrupaEdit::Tn_klgrupaEdit(core::TMainFormDati &session, QWidget *owner)
+    : SmallEditor(session,
+                  owner,
                   QStringLiteral("n_klgrupaEdit"),
                   QStringLiteral("Dati par klientu grupu"),
                   reference::klgrupaEditorSetup())

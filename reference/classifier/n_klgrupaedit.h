@@ -6,7 +6,7 @@ class Tn_klgrupaEdit : public reference::SmallEditor
 {
     Q_OBJECT
 public:
-    explicit Tn_klgrupaEdit(QWidget *owner = nullptr);
+    Tn_klgrupaEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
 // The one instance, made by the list (core::EnsureInstance); nullptr before and after.

@@ -1,17 +1,17 @@
 #include "reference/classifier/n_usergroupedit.h"
 
-#include "core/session/mainformdati.h"
 #include "reference/classifier/editorsetups.h"
 
 #include <QPushButton>
 
 Tn_usergroupEdit *n_usergroupEdit = nullptr;
 
-Tn_usergroupEdit::Tn_usergroupEdit(QWidget *owner)
-    : SmallEditor(owner,
+Tn_usergroupEdit::Tn_usergroupEdit(core::TMainFormDati &session, QWidget *owner)
+    : SmallEditor(session,
+                  owner,
                   QStringLiteral("n_usergroupEdit"),
                   QStringLiteral("Lietotāju grupa"),
-                  reference::usergroupEditorSetup(*core::MainFormDati),
+                  reference::usergroupEditorSetup(session),
                   QStringLiteral("&Saglabāt"),
                   QStringLiteral("&Aizvērt"))
 {

@@ -8,7 +8,7 @@ class Tn_usergroupEdit : public reference::SmallEditor
 {
     Q_OBJECT
 public:
-    explicit Tn_usergroupEdit(QWidget *owner = nullptr);
+    Tn_usergroupEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
 // The one instance, made by the list (core::EnsureInstance); nullptr before and after.

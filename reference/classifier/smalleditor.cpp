@@ -1,7 +1,5 @@
 #include "reference/classifier/smalleditor.h"
 
-#include "core/session/mainformdati.h"
-
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,13 +11,14 @@
 
 namespace reference {
 
-SmallEditor::SmallEditor(QWidget *owner,
+SmallEditor::SmallEditor(core::TMainFormDati &session,
+                         QWidget *owner,
                          const QString &objectName,
                          const QString &title,
                          core::RecordEditorSetup setup,
                          const QString &saveCaption,
                          const QString &closeCaption)
-    : EditorWindow(owner, objectName, title, *core::MainFormDati, std::move(setup))
+    : EditorWindow(owner, objectName, title, session, std::move(setup))
 {
     m_form = new QFormLayout;
     m_save = new QPushButton(saveCaption, this);

@@ -17,7 +17,8 @@ class SmallEditor : public core::EditorWindow
 {
     Q_OBJECT
 public:
-    SmallEditor(QWidget *owner,
+    SmallEditor(core::TMainFormDati &session,
+                QWidget *owner,
                 const QString &objectName,
                 const QString &title,
                 core::RecordEditorSetup setup,

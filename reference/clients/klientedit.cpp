@@ -195,15 +195,15 @@ struct Tn_klientEdit::DetailsGrid
     }
 };
 
-Tn_klientEdit::Tn_klientEdit(QWidget *owner)
+Tn_klientEdit::Tn_klientEdit(core::TMainFormDati &session, QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_klientEdit"),
                    QStringLiteral("Klienta dati"),
-                   *core::MainFormDati,
+                   session,
                    clientSetup(this))
-    , m_cases(core::MainFormDati->CORVANTIS_DB_TRAN)
-    , m_contracts(core::MainFormDati->CORVANTIS_DB_TRAN)
-    , m_specialPrices(core::MainFormDati->CORVANTIS_DB_TRAN)
+    , m_cases(session.CORVANTIS_DB_TRAN)
+    , m_contracts(session.CORVANTIS_DB_TRAN)
+    , m_specialPrices(session.CORVANTIS_DB_TRAN)
 {
     auto *outer = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
@@ -540,14 +540,14 @@ QTableView *Tn_klientEdit::grid(fb::DataSet &data, const QString &name)
 Tn_lietaEdit *Tn_klientEdit::caseEditor()
 {
     if (!m_caseEditor)
-        m_caseEditor = new Tn_lietaEdit(this);
+        m_caseEditor = new Tn_lietaEdit(editor().session(), this);
     return m_caseEditor;
 }
 
 Tn_ligumsEdit *Tn_klientEdit::contractEditor()
 {
     if (!m_contractEditor)
-        m_contractEditor = new Tn_ligumsEdit(this);
+        m_contractEditor = new Tn_ligumsEdit(editor().session(), this);
     return m_contractEditor;
 }
 

@@ -28,7 +28,7 @@ class Tn_klientEdit : public core::EditorWindow
 {
     Q_OBJECT
 public:
-    explicit Tn_klientEdit(QWidget *owner);
+    Tn_klientEdit(core::TMainFormDati &session, QWidget *owner);
     ~Tn_klientEdit() override;
 
     int LoadedAgentIsn = 0;

@@ -1,5 +1,6 @@
 #include "reference/clients/klientssaraksts.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -44,11 +45,13 @@ const QStringList GridFields = {QStringLiteral("GNOS"),
 } // namespace
 
 Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
-    : ListWindow(owner,
-                 QStringLiteral("n_klientsSaraksts"),
-                 QStringLiteral("Klientu saraksts"),
-                 *core::MainFormDati)
-    , m_list(core::MainFormDati->CORVANTIS_DB_TRAN)
+    : Tn_klientsSaraksts(core::sessionOf(), owner)
+{}
+
+Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner)
+    : ListWindow(
+            owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"), session)
+    , m_list(session.CORVANTIS_DB_TRAN)
 {
     setMovesToPreset(false);
     setPickClosesOnlyWhenModal(true);
@@ -183,7 +186,7 @@ Tn_klientsSaraksts::~Tn_klientsSaraksts() = default;
 Tn_klientEdit *Tn_klientsSaraksts::clientEditor()
 {
     if (!m_editor)
-        m_editor = new Tn_klientEdit(this);
+        m_editor = new Tn_klientEdit(session(), this);
     return m_editor;
 }
 

@@ -21,6 +21,7 @@ class Tn_klientsSaraksts : public core::ListWindow
     Q_OBJECT
 public:
     explicit Tn_klientsSaraksts(QWidget *owner);
+    Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner);
     ~Tn_klientsSaraksts() override;
 
     QString ClientLetterFilter;

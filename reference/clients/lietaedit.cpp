@@ -52,11 +52,11 @@ core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
 
 } // namespace
 
-Tn_lietaEdit::Tn_lietaEdit(QWidget *owner)
+Tn_lietaEdit::Tn_lietaEdit(core::TMainFormDati &session, QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_lietaEdit"),
                    QStringLiteral("Dati par lietu"),
-                   *core::MainFormDati,
+                   session,
                    caseSetup(this))
 {
     const reference::EditorFrame frame = reference::editorFrame(this);

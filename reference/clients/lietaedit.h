@@ -10,7 +10,7 @@ class Tn_lietaEdit : public core::EditorWindow
     Q_OBJECT
     Q_PROPERTY(int ClientIsn MEMBER ClientIsn)
 public:
-    explicit Tn_lietaEdit(QWidget *owner);
+    Tn_lietaEdit(core::TMainFormDati &session, QWidget *owner);
     int ClientIsn = 0;
 
 protected:

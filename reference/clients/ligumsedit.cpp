@@ -50,11 +50,11 @@ core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
 
 } // namespace
 
-Tn_ligumsEdit::Tn_ligumsEdit(QWidget *owner)
+Tn_ligumsEdit::Tn_ligumsEdit(core::TMainFormDati &session, QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_ligumsEdit"),
                    QStringLiteral("Dati par līgumu"),
-                   *core::MainFormDati,
+                   session,
                    contractSetup(this))
 {
     const reference::EditorFrame frame = reference::editorFrame(this);

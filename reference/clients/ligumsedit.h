@@ -12,7 +12,7 @@ class Tn_ligumsEdit : public core::EditorWindow
     Q_OBJECT
     Q_PROPERTY(int ClientIsn MEMBER ClientIsn)
 public:
-    explicit Tn_ligumsEdit(QWidget *owner);
+    Tn_ligumsEdit(core::TMainFormDati &session, QWidget *owner);
     int ClientIsn = 0;
 
     QDateEdit *datePicker() const { return m_date; }

@@ -1,5 +1,6 @@
 #include "reference/departments/n_nodala.h"
 
+#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/singleinstance.h"
@@ -40,8 +41,12 @@ QSize scaled(int width, int height)
 } // namespace
 
 Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
+    : Tn_nodalaSaraksts(core::sessionOf(), owner)
+{}
+
+Tn_nodalaSaraksts::Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("n_nodalaSaraksts"), QStringLiteral("Nodaļu saraksts"))
-    , m_session(*core::MainFormDati)
+    , m_session(session)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -122,7 +127,7 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(QWidget *owner)
     setKeepBelowMainStrip(true);
 
     core::guarded([this] { reference::ResetSelfParentDepartments(m_session); });
-    m_editor = core::EnsureInstance(n_nodalaEdit, this);
+    m_editor = core::EnsureInstance(n_nodalaEdit, m_session, this);
 }
 
 int Tn_nodalaSaraksts::selectedDepartment() const

@@ -20,6 +20,7 @@ class Tn_nodalaSaraksts : public core::ToolWindow
     Q_PROPERTY(int SelectedIsn MEMBER SelectedIsn)
 public:
     explicit Tn_nodalaSaraksts(QWidget *owner);
+    Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owner);
 
     const QString RightCode = QStringLiteral("04");
     int SelectedIsn = 0;

@@ -38,11 +38,11 @@ QSize scaled(int width, int height)
 
 } // namespace
 
-Tn_nodalaEdit::Tn_nodalaEdit(QWidget *owner)
+Tn_nodalaEdit::Tn_nodalaEdit(core::TMainFormDati &session, QWidget *owner)
     : EditorWindow(owner,
                    QStringLiteral("n_nodalaEdit"),
                    QStringLiteral("Nodaļas dati"),
-                   *core::MainFormDati,
+                   session,
                    departmentEditorSetup())
 {
     GNOS = new QLineEdit(this);

@@ -9,7 +9,7 @@ class Tn_nodalaEdit : public core::EditorWindow
 {
     Q_OBJECT
 public:
-    explicit Tn_nodalaEdit(QWidget *owner);
+    Tn_nodalaEdit(core::TMainFormDati &session, QWidget *owner);
     QLineEdit *GNOS = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/procs/logging.h"
 #include "core/procs/lookups.h"
+#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -64,13 +65,17 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name)
 } // namespace
 
 Tn_prece::Tn_prece(QWidget *owner)
+    : Tn_prece(core::sessionOf(), owner)
+{}
+
+Tn_prece::Tn_prece(core::TMainFormDati &session, QWidget *owner)
     : ListWindow(owner,
                  QStringLiteral("n_prece"),
                  QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
-                 *core::MainFormDati)
-    , m_list(core::MainFormDati->CORVANTIS_DB_TRAN)
-    , m_specialPrices(core::MainFormDati->CORVANTIS_DB_TRAN)
-    , m_editor(*core::MainFormDati, reference::ServiceEditorSetup())
+                 session)
+    , m_list(session.CORVANTIS_DB_TRAN)
+    , m_specialPrices(session.CORVANTIS_DB_TRAN)
+    , m_editor(session, reference::ServiceEditorSetup())
     , m_binder(m_editor.data())
 {
     setMovesToPreset(false);
@@ -82,7 +87,7 @@ Tn_prece::Tn_prece(QWidget *owner)
     buildPages();
     buildSplitter(groups);
 
-    m_groupDialog = core::EnsureInstance(n_prgrupa, this);
+    m_groupDialog = core::EnsureInstance(n_prgrupa, session, this);
     m_find = core::EnsureInstance(n_preceFind, this);
     m_filter = core::EnsureInstance(n_preceFiltrs, this);
     ServiceSortOrder = QStringLiteral("GNOS");

@@ -34,6 +34,7 @@ class Tn_prece : public core::ListWindow
     Q_PROPERTY(int LocateIsn MEMBER LocateIsn)
 public:
     explicit Tn_prece(QWidget *owner);
+    Tn_prece(core::TMainFormDati &session, QWidget *owner);
     ~Tn_prece() override;
 
     int LocateIsn = 0;

@@ -37,9 +37,9 @@ core::RecordEditorSetup groupSetup()
 
 } // namespace
 
-Tn_prgrupa::Tn_prgrupa(QWidget *owner)
+Tn_prgrupa::Tn_prgrupa(core::TMainFormDati &session, QWidget *owner)
     : QDialog(owner)
-    , m_editor(*core::MainFormDati, groupSetup())
+    , m_editor(session, groupSetup())
     , m_binder(m_editor.data())
 {
     setObjectName(QStringLiteral("n_prgrupa"));

@@ -14,7 +14,7 @@ class Tn_prgrupa : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tn_prgrupa(QWidget *owner);
+    Tn_prgrupa(core::TMainFormDati &session, QWidget *owner);
 
     int EditIsn = 0;
     bool MaySave = false;

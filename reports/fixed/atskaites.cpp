@@ -1,6 +1,7 @@
 #include "reports/fixed/atskaites.h"
 
 #include "core/procs/dates.h"
+#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/toolwindow.h"
 #include "reports/fixed/atlaseatsk.h"
@@ -23,7 +24,7 @@
 TAtskaites *Atskaites = nullptr;
 
 TAtskaites::TAtskaites(QWidget *owner)
-    : TAtskaites(*core::MainFormDati, owner)
+    : TAtskaites(core::sessionOf(), owner)
 {}
 
 TAtskaites::TAtskaites(core::TMainFormDati &session, QWidget *owner)
@@ -129,7 +130,7 @@ FixedReport &TAtskaites::ConfigureReport(int kind)
         r->QuickRep1.title = QStringLiteral("KLIENTU LAIKI PAR ATBILDĪGAJIEM. Periods ") + period;
         break;
     case ClientBalance: {
-        TPrKlBilance &b = PrKlBilance(this);
+        TPrKlBilance &b = PrKlBilance(m_session, this);
         b.ClientFilter = s.ClientCondition;
         b.OverdueToToday = 1;
         r = &b;

@@ -1,6 +1,7 @@
 #include "reports/fixed/prklbilance.h"
 
 #include "core/procs/rounding.h"
+#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
@@ -26,11 +27,16 @@ QString money(double v)
 
 } // namespace
 
-TPrKlBilance &PrKlBilance(QObject *owner)
+TPrKlBilance &PrKlBilance(core::TMainFormDati &session, QObject *owner)
 {
     if (!instance)
-        instance = new TPrKlBilance(*core::MainFormDati, owner);
+        instance = new TPrKlBilance(session, owner);
     return *instance;
+}
+
+TPrKlBilance &PrKlBilance(QObject *owner)
+{
+    return instance ? *instance : PrKlBilance(core::sessionOf(), owner);
 }
 
 struct TPrKlBilance::Queries

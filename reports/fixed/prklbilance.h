@@ -41,5 +41,6 @@ private:
 };
 
 // The one client balance report, made by the first caller (the launcher or the invoice
-// window) with that caller as owner.
+// window) with that caller's session and as owner; without a session, the global one.
+TPrKlBilance &PrKlBilance(core::TMainFormDati &session, QObject *owner);
 TPrKlBilance &PrKlBilance(QObject *owner = nullptr);

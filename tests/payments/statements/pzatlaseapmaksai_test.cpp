@@ -79,7 +79,7 @@ TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
         EXPECT_EQ(d->shAtlasitaSumma->text(), QStringLiteral("150.50"));
         d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
     });
-    PickAnswer answer = PickInvoicesForLine(request, nullptr);
+    PickAnswer answer = PickInvoicesForLine(f.session, request, nullptr);
     EXPECT_EQ(answer.client, alfa);
     EXPECT_EQ(answer.chosenInvoices, QString::number(a2) + u'|' + QString::number(a1) + u'|');
     EXPECT_EQ(PZAtlaseApmaksai->shPamatojums->toPlainText(), QStringLiteral("par pakalpojumiem"));
@@ -87,7 +87,7 @@ TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
     // Closed without OK: the client shown, no invoices.
     request.candidates = {zeta};
     QTimer::singleShot(0, [] { PZAtlaseApmaksai->close(); });
-    answer = PickInvoicesForLine(request, nullptr);
+    answer = PickInvoicesForLine(f.session, request, nullptr);
     EXPECT_EQ(answer.client, zeta);
     EXPECT_TRUE(answer.chosenInvoices.isEmpty());
     Q_UNUSED(z1);

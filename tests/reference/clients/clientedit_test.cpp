@@ -48,7 +48,7 @@ TEST(ClientEditor, NewClientDefaultsAndTheSaveChecksNameCodeThenRegistrationNumb
     const int other
             = f.addClient(QStringLiteral("Cits"), QStringLiteral("K1"), QStringLiteral("4000"));
     Q_UNUSED(other);
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, 0);
     const fb::DataSet &d = w.editor().data();
     EXPECT_EQ(d.field(QStringLiteral("ISBANKA")).asInt(), 1);
@@ -92,7 +92,7 @@ TEST(ClientEditor, PrefilledCopyKeepsTheCodeAndIsRefusedUntilItChanges)
     ClientsFixture f;
     const int source
             = f.addClient(QStringLiteral("Avots"), QStringLiteral("77"), QStringLiteral("1"));
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, -source);
     EXPECT_EQ(w.editIsn(), 0);
     EXPECT_EQ(edit(w, "GNOS")->text(), QStringLiteral("Avots"));
@@ -114,7 +114,7 @@ TEST(ClientEditor, ChangedResponsibleEmployeeIsAuditedInTheSameSave)
     const int three = f.addAgent(QStringLiteral("Trešais"));
     const int five = f.addAgent(QStringLiteral("Piektais"));
     const int isn = f.addClient(QStringLiteral("Klients"), QString(), QString(), three);
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, isn);
     EXPECT_EQ(w.LoadedAgentIsn, three);
     auto *agents = w.findChild<QComboBox *>(QStringLiteral("ISAGENTS"));
@@ -137,7 +137,7 @@ TEST(ClientEditor, ClientDeletedMeanwhileIsNotSavedAgainAsANewOne)
 {
     ClientsFixture f;
     const int isn = f.addClient(QStringLiteral("Pazudis"));
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, isn);
     f.exec(QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
     f.tran().commitRetaining();
@@ -178,7 +178,7 @@ TEST(ClientEditor, NextCodeAndTheCodeCutAtTheEqualsSign)
                 << c.codes.join(',').toStdString();
     }
     ClientsFixture f;
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, 0);
     edit(w, "IDKODS")->setFocus();
     edit(w, "IDKODS")->setText(QStringLiteral("123=Rīga"));
@@ -193,7 +193,7 @@ TEST(ClientEditor, SaveFollowsTheEditAndNewFlags)
     ClientsFixture f;
     const int isn = f.addClient(QStringLiteral("Esošs"));
     f.session.CurrentUserRights = QStringLiteral("02_TFTF");
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, 0);
     EXPECT_TRUE(w.saveButton()->isEnabled());
     open(w, -isn);
@@ -212,7 +212,7 @@ TEST(CaseAndContract, NewOnesNeedASavedClientAndStartFromItsData)
     ClientsFixture f;
     const int agent = f.addAgent(QStringLiteral("Atbildīgais"));
     const int isn = f.addClient(QStringLiteral("Ar lietām"), QString(), QString(), agent);
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, 0);
     w.pages()->setCurrentIndex(1);
     w.newCase();
@@ -267,7 +267,7 @@ TEST(CaseAndContract, ContractNumberIsUniqueAndTheDateHasNoTime)
 {
     ClientsFixture f;
     const int isn = f.addClient(QStringLiteral("Līgumslēdzējs"));
-    Tn_ligumsEdit c(nullptr);
+    Tn_ligumsEdit c(f.session, nullptr);
     c.ClientIsn = isn;
     open(c, 0);
     EXPECT_FALSE(edit(c, "NUMURS")->text().isEmpty());
@@ -310,7 +310,7 @@ TEST(ClientEditor, BankListIsReadAgainWhenOpenedAndClearButtonsPutThePlaceholder
 {
     ClientsFixture f;
     const int isn = f.addClient(QStringLiteral("Klients"));
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, isn);
     auto *banks = w.findChild<QComboBox *>(QStringLiteral("ISBANKA"));
     const int before = banks->count();

@@ -92,7 +92,7 @@ TEST(ExtraAccounts, DialogShowsAddsDeletesAndTheSaveStoresIt)
     f.exec(QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:P WHERE ISN=:I"),
            {{QStringLiteral("P"), QStringLiteral("|%1:LV11||%2:LV22||x:LV|").arg(b3).arg(b5)},
             {QStringLiteral("I"), client}});
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, client);
     TPapildkonti *d = w.extraAccountsDialog();
     d->show();
@@ -138,7 +138,7 @@ TEST(AllowedUsers, TickedNamesOnlyThroughCloseButton)
     const int client = f.addClient(QStringLiteral("Klients"));
     f.exec(QStringLiteral("UPDATE N_KLIENTS SET ATLAUTIELIETOTAJI='JĀNIS,VECAIS,' WHERE ISN=:I"),
            {{QStringLiteral("I"), client}});
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(f.session, nullptr);
     open(w, client);
     TLietotajuAtlasePieKlienta *d = w.allowedUsersDialog();
     d->show();

@@ -20,12 +20,12 @@ struct Workstation : testsupport::ServerWorkstation
     explicit Workstation(const QString &path)
         : ServerWorkstation(path, QStringLiteral("ANNA"), QStringLiteral("02_TTTT"))
     {}
-    // Windows take the session that is current when they are made.
+    // The window takes this workstation's session; the global follows for the shell's helpers.
     template<typename W>
     std::unique_ptr<W> make()
     {
         core::MainFormDati = &session;
-        return std::make_unique<W>(nullptr);
+        return std::make_unique<W>(session, nullptr);
     }
 };
 

@@ -83,7 +83,7 @@ struct ClientPricesPage : ::testing::Test, ClientsFixture
 TEST_F(ClientPricesPage, HiddenForANewClientAndForRestrictedPrices)
 {
     const int c = addClient(QStringLiteral("Alfa"));
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(session, nullptr);
     open(w, 0);
     EXPECT_FALSE(pageShown(w));
     open(w, -c);
@@ -101,7 +101,7 @@ TEST_F(ClientPricesPage, ServicePickedAddedTwiceListedInOrderAndDeletedWithoutQu
     const int c = addClient(QStringLiteral("Alfa"));
     const int a = addService(QStringLiteral("Konsultācija"), QStringLiteral("A1"));
     const int b = addService(QStringLiteral("Tiesvedība"), QStringLiteral("B1"));
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(session, nullptr);
     open(w, c);
     showPage(w);
     reference::SpecialPriceInputs &in = *w.priceInputs();
@@ -168,7 +168,7 @@ TEST_F(ClientPricesPage, PickerRefusedWhileTheCatalogueIsOpenAndRightsFollowTheC
 {
     const int c = addClient(QStringLiteral("Alfa"));
     const int s = addService(QStringLiteral("Konsultācija"), QStringLiteral("A1"));
-    Tn_klientEdit w(nullptr);
+    Tn_klientEdit w(session, nullptr);
     core::windowRegistry().show(core::windows::n_prece, nullptr);
     open(w, c);
     showPage(w);
