@@ -28,17 +28,6 @@ const char *const kInsert
           ":VALUTA, :NEIEKLAUT_REKINA, :REKINS_IZRAKSTITS, :PIEZIMES, :ISUSER_NEW, :ISUSER_EDIT, "
           ":IEVDAT_NEW, :IEVDAT_EDIT, :DOC_LINKI) RETURNING ISN";
 
-QVector<To_zurnalsDati::Item>
-readItems(fb::Transaction &tran, const QString &sql, const QVariantMap &params = {})
-{
-    QVector<To_zurnalsDati::Item> out;
-    fb::Query q(tran, sql);
-    q.setParams(params);
-    for (const fb::Query &row : q.rows())
-        out.push_back({row.field(0).asInt(), row.field(1).asString()});
-    return out;
-}
-
 } // namespace
 
 To_zurnalsDati::To_zurnalsDati(core::TMainFormDati &session, QObject *parent)
@@ -73,7 +62,7 @@ void To_zurnalsDati::openJournal(const journal::SelectionConditions &conditions,
 
 void To_zurnalsDati::ReloadServiceLookup()
 {
-    services = readItems(m_session.CORVANTIS_DB_TRAN,
+    services = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                          QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
                                         "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
 }
@@ -86,7 +75,7 @@ void To_zurnalsDati::ReloadEmployeeLookup()
             "WHERE N_AGENTS.ISN>1");
     sql += core::visibleAgentsCondition(visible);
     sql += QStringLiteral(" ORDER BY N_AGENTS.UZVARDS, N_AGENTS.VARDS");
-    employees = readItems(m_session.CORVANTIS_DB_TRAN, sql);
+    employees = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN, sql);
 }
 
 void To_zurnalsDati::ReloadContractAndCaseLookups()
@@ -98,7 +87,7 @@ void To_zurnalsDati::ReloadContractAndCaseLookups()
 void To_zurnalsDati::reloadContractAndCaseLookups(int client)
 {
     const QVariantMap p{{QStringLiteral("ISKLIENTS"), client}};
-    contracts = readItems(
+    contracts = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
             QStringLiteral(
                     "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS "
@@ -108,7 +97,7 @@ void To_zurnalsDati::reloadContractAndCaseLookups(int client)
                     "EXISTS (SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS IS NULL OR "
                     "N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS) ORDER BY 2"),
             p);
-    cases = readItems(
+    cases = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
             QStringLiteral(
                     "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS "

@@ -55,18 +55,6 @@ const char *const kLineModify
           "ISUSER_NEW = :ISUSER_NEW, ISUSER_EDIT = :ISUSER_EDIT, IEVDAT_NEW = :IEVDAT_NEW, "
           "IEVDAT_EDIT = :IEVDAT_EDIT, PAKALP_DAT = :PAKALP_DAT where ISN = :OLD_ISN";
 
-QVector<To_pavoutDati::Item>
-readItems(fb::Transaction &tran, const QString &sql, const QVariantMap &params = {})
-{
-    tran.startIfNeeded();
-    QVector<To_pavoutDati::Item> out;
-    fb::Query q(tran, sql);
-    q.setParams(params);
-    for (const fb::Query &row : q.rows())
-        out.push_back({row.field(0).asInt(), row.field(1).asString()});
-    return out;
-}
-
 const QList<std::pair<QString, QString>> &invoiceOrders()
 {
     static const QList<std::pair<QString, QString>> orders{
@@ -191,25 +179,25 @@ void To_pavoutDati::openLines(int invoice, const QString &order)
 
 void To_pavoutDati::ReloadInvoiceServiceLookup()
 {
-    N_PRECE = readItems(m_session.CORVANTIS_DB_TRAN,
+    N_PRECE = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                         QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
                                        "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
 }
 
 void To_pavoutDati::ReloadInvoiceClientLookup()
 {
-    N_KLIENTS = readItems(m_session.CORVANTIS_DB_TRAN,
+    N_KLIENTS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                           QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
                                          "ORDER BY N_KLIENTS.GNOS"));
 }
 
 void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)
 {
-    N_LIGUMS = readItems(m_session.CORVANTIS_DB_TRAN,
+    N_LIGUMS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                          QStringLiteral("SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
                                         "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS"),
                          {{QStringLiteral("ISKLIENTS"), client}});
-    N_LIETA = readItems(m_session.CORVANTIS_DB_TRAN,
+    N_LIETA = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                         QStringLiteral("SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
                                        "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS"),
                         {{QStringLiteral("ISKLIENTS"), client}});
@@ -217,7 +205,7 @@ void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)
 
 void To_pavoutDati::ReloadPaymentTypeLookup()
 {
-    N_APMVEIDS = readItems(m_session.CORVANTIS_DB_TRAN,
+    N_APMVEIDS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                            QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
                                           "ORDER BY N_APMVEIDS.GNOS"));
 }

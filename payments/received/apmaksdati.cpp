@@ -2,22 +2,10 @@
 
 #include "core/session/mainformdati.h"
 #include "payments/received/paymentrules.h"
+#include "payments/received/paymentstore.h"
 #include "platform/fb/datasetmodel.h"
 
 To_apmaksDati *o_apmaksDati = nullptr;
-
-namespace {
-
-QVector<To_apmaksDati::Item> readItems(fb::Transaction &tran, const QString &sql)
-{
-    QVector<To_apmaksDati::Item> out;
-    fb::Query q(tran, sql);
-    for (const fb::Query &row : q.rows())
-        out.push_back({row.field(0).asInt(), row.field(1).asString()});
-    return out;
-}
-
-} // namespace
 
 To_apmaksDati::To_apmaksDati(core::TMainFormDati &session, QObject *parent)
     : QObject(parent)
@@ -49,16 +37,12 @@ void To_apmaksDati::openAllocations()
 
 void To_apmaksDati::ReloadClientLookup()
 {
-    N_KLIENTS = readItems(m_session.CORVANTIS_DB_TRAN,
-                          QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                                         "ORDER BY N_KLIENTS.GNOS"));
+    N_KLIENTS = payments::clientItems(m_session.CORVANTIS_DB_TRAN);
 }
 
 void To_apmaksDati::ReloadTypeLookup()
 {
-    N_APMVEIDS = readItems(m_session.CORVANTIS_DB_TRAN,
-                           QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
-                                          "ORDER BY N_APMVEIDS.GNOS"));
+    N_APMVEIDS = payments::paymentTypeItems(m_session.CORVANTIS_DB_TRAN);
 }
 
 double To_apmaksDati::ParadSum(int row) const
@@ -89,13 +73,3 @@ void To_apmaksDati::installOpenInvoiceColumns(fb::DataSetModel *model)
                          [this](int row) { return QString::number(ParadSum(row), 'f', 2); });
 }
 
-namespace payments {
-
-core::LookupItems selectionPaymentTypes(fb::Transaction &tran)
-{
-    return core::loadLookupItems(tran,
-                                 QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM "
-                                                "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS"));
-}
-
-} // namespace payments

@@ -48,10 +48,3 @@ private:
 };
 
 extern To_apmaksDati *o_apmaksDati;
-
-namespace payments {
-
-// The payment types the selection dialog offers, by name.
-core::LookupItems selectionPaymentTypes(fb::Transaction &tran);
-
-} // namespace payments

@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "payments/received/apmaksdati.h"
+#include "payments/received/paymentstore.h"
 #include "platform/registry.h"
 
 #include <QAbstractButton>
@@ -127,6 +128,6 @@ void To_apmaksFiltrs::reloadLookups()
 {
     core::SelectionDialog::reloadLookups();
     refill(m_type,
-           payments::selectionPaymentTypes(session().CORVANTIS_DB_TRAN),
+           payments::paymentTypeItems(session().CORVANTIS_DB_TRAN),
            core::BlankItem::First);
 }

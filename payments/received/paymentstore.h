@@ -2,10 +2,7 @@
 
 #include "core/procs/lookupitems.h"
 
-#include <QDate>
 #include <QString>
-
-#include <optional>
 
 namespace fb {
 class Transaction;
@@ -13,9 +10,9 @@ class Transaction;
 
 namespace payments {
 
-// The payment types by name, for the boxes of the pay dialog and the bank import.
+// The payment types by name, for the boxes of the pay dialog, the bank import and the payments window.
 core::LookupItems paymentTypeItems(fb::Transaction &tran);
-// Every client by name, for the bank import's client column.
+// Every client by name, for the bank import's client column and the payments window.
 core::LookupItems clientItems(fb::Transaction &tran);
 
 // What the pay dialog shows of an invoice: its number, its open amount and its payment type.
@@ -27,6 +24,5 @@ struct InvoiceToPay
     int type = 0;
 };
 InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice);
-
 
 } // namespace payments
