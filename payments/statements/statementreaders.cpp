@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -42,6 +44,30 @@ void checkAmount(const QString &text)
 // A point is the decimal separator whatever the machine's settings; no number reads as 0.
 double amount(const QString &text)
 {
+    // Plain amounts ("1234.50", "-7") are read straight from their digits: the general parse
+    // costs more than the rest of a statement line. Whatever else goes through it.
+    if (text.size() <= 32) {
+        char digits[32];
+        qsizetype n = 0;
+        bool plain = !text.isEmpty();
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!((u >= '0' && u <= '9') || u == '.' || (u == '-' && n == 0))) {
+                plain = false;
+                break;
+            }
+            digits[n++] = char(u);
+        }
+        double value = 0;
+        if (plain) {
+            const auto [end, error] = std::from_chars(digits, digits + n, value);
+            if (error == std::errc() && end == digits + n) {
+                if (!core::IsMoneyAmount(value))
+                    throw AmountOutOfRange{text.left(40)};
+                return value;
+            }
+        }
+    }
     checkAmount(text);
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -63,11 +89,16 @@ bool takes(Direction choice, bool debit)
     return false;
 }
 
-// Walks the XML element by element under the shared limits, keeping the path of local names
-// and the text of the element that just ended.
+// Walks the XML element by element under the shared limits, keeping the path of the open
+// elements and the text of the element that just ended. Element names are compared as small
+// numbers: a reader asks for the number of each name it looks for before the walk.
 class Walker
 {
 public:
+    // The number of a name no reader asked for once the table is full (only a hostile file has
+    // that many different names).
+    static constexpr int Other = -1;
+
     Walker(const QByteArray &bytes, const QString &path)
         : m_xml(bytes)
         , m_path(path)
@@ -77,6 +108,18 @@ public:
     }
 
     enum class Step { Start, End, Done };
+
+    // The number of an element name.
+    int id(QStringView name)
+    {
+        for (qsizetype i = 0; i < m_names.size(); ++i)
+            if (m_names.at(i) == name)
+                return int(i);
+        if (m_names.size() >= MaxNames)
+            return Other;
+        m_names.append(name.toString());
+        return int(m_names.size() - 1);
+    }
 
     Step next()
     {
@@ -88,15 +131,16 @@ public:
             case QXmlStreamReader::DTD:
                 fail(QStringLiteral("dokuments ar DTD netiek pieņemts"));
             case QXmlStreamReader::StartElement:
-                m_name = known(m_xml.name());
-                m_stack.append(m_name);
+                m_name = id(m_xml.name());
+                m_stack.push_back(m_name);
                 m_text.resize(0);
                 return Step::Start;
             case QXmlStreamReader::Characters:
                 m_text += m_xml.text();
                 break;
             case QXmlStreamReader::EndElement:
-                m_name = m_stack.takeLast();
+                m_name = m_stack.back();
+                m_stack.pop_back();
                 return Step::End;
             default:
                 break;
@@ -108,18 +152,25 @@ public:
     }
 
     // The element just started or ended.
-    const QString &name() const { return m_name; }
+    int name() const { return m_name; }
     QStringView namespaceUri() const { return m_xml.namespaceUri(); }
     const QString &text() const { return m_text; }
     // The open elements, innermost last: after an end, the ended one is no longer among them.
-    const QStringList &stack() const { return m_stack; }
     int depth() const { return int(m_stack.size()); }
-    bool inside(const QString &element) const { return m_stack.contains(element); }
-    QString parent() const
+    // The open element at a depth counted from 1 (the root), Other past the top.
+    int at(int level) const
+    {
+        return level >= 1 && level <= depth() ? m_stack[std::size_t(level - 1)] : Other;
+    }
+    bool inside(int element) const
+    {
+        return element != Other
+               && std::find(m_stack.begin(), m_stack.end(), element) != m_stack.end();
+    }
+    int parent() const
     {
         // For an end the element is already off the stack; for a start it is on top.
-        const qsizetype top = m_xml.isStartElement() ? m_stack.size() - 2 : m_stack.size() - 1;
-        return top >= 0 ? m_stack.at(top) : QString();
+        return at(m_xml.isStartElement() ? depth() - 1 : depth());
     }
 
     QDate date(const QString &text) const
@@ -145,25 +196,14 @@ public:
     bool root() { return next() == Step::Start; }
 
 private:
-    // A statement uses a few dozen element names over and over: each is made once, not per
-    // element.
-    QString known(QStringView name)
-    {
-        for (const QString &seen : std::as_const(m_names))
-            if (seen == name)
-                return seen;
-        QString made = name.toString();
-        if (m_names.size() < 256)
-            m_names.append(made);
-        return made;
-    }
+    static constexpr qsizetype MaxNames = 256;
 
     QXmlStreamReader m_xml;
     QString m_path;
     platform::xml::LimitGuard m_guard;
-    QStringList m_stack;
+    std::vector<int> m_stack;
     QString m_text;
-    QString m_name;
+    int m_name = Other;
     QStringList m_names;
 };
 
@@ -214,7 +254,14 @@ void walk(Walker &xml, OnStep onStep)
 std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, const QString &path)
 {
     Walker xml(bytes, path);
-    if (!xml.root() || xml.name() != QStringLiteral("Document")
+    const int Document = xml.id(u"Document"), Ntry = xml.id(u"Ntry"), TxDtls = xml.id(u"TxDtls"),
+              RltdPties = xml.id(u"RltdPties"), Dbtr = xml.id(u"Dbtr"), Cdtr = xml.id(u"Cdtr"),
+              DbtrAcct = xml.id(u"DbtrAcct"), CdtrAcct = xml.id(u"CdtrAcct"),
+              NtryRef = xml.id(u"NtryRef"), Amt = xml.id(u"Amt"), CdtDbtInd = xml.id(u"CdtDbtInd"),
+              BookgDt = xml.id(u"BookgDt"), Dt = xml.id(u"Dt"), DtTm = xml.id(u"DtTm"),
+              TxAmt = xml.id(u"TxAmt"), AmtDtls = xml.id(u"AmtDtls"), IBAN = xml.id(u"IBAN"),
+              Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd");
+    if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
 
@@ -239,22 +286,21 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     };
 
     walk(xml, [&](Walker::Step step) {
-        const QString name = xml.name();
+        const int name = xml.name();
         if (step == Walker::Step::Start) {
-            if (name == QStringLiteral("Ntry") && entryDepth == 0) {
+            if (name == Ntry && entryDepth == 0) {
                 entryDepth = xml.depth();
                 debit = false;
                 accepted = false;
                 entryAmount = 0;
                 transactions.clear();
                 detailDepth = 0;
-            } else if (entryDepth && name == QStringLiteral("TxDtls") && !detailDepth) {
+            } else if (entryDepth && name == TxDtls && !detailDepth) {
                 transactions.emplace_back();
                 detailDepth = xml.depth();
-            } else if (entryDepth && name == QStringLiteral("RltdPties")) {
+            } else if (entryDepth && name == RltdPties) {
                 current().hasParties = true;
-            } else if (entryDepth
-                       && (name == QStringLiteral("Dbtr") || name == QStringLiteral("Cdtr"))) {
+            } else if (entryDepth && (name == Dbtr || name == Cdtr)) {
                 nameTaken = false;
             }
             return;
@@ -262,56 +308,52 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
         if (!entryDepth)
             return;
         const int depth = xml.depth(); // the ended element's parent is on top
-        const QString parent = xml.parent();
+        const int parent = xml.parent();
         const QString &text = xml.text();
-        if (name == QStringLiteral("Ntry") && depth + 1 == entryDepth) {
+        if (name == Ntry && depth + 1 == entryDepth) {
             entryDepth = 0;
             if (!accepted)
                 return;
             // A batch books each transaction with its own amount; a single one keeps the
             // entry's, which is what the account moved by.
             const bool batch = transactions.size() > 1;
-            for (const Transaction &t : transactions) {
+            for (Transaction &t : transactions) {
                 if (!t.hasParties)
                     continue;
-                StatementLine line = t.line;
+                StatementLine &line = lines.emplace_back(std::move(t.line));
                 line.datums = date;
                 line.numurs = ref;
                 line.summa = batch ? t.amount() : entryAmount;
-                lines.push_back(std::move(line));
             }
         } else if (depth == entryDepth) { // the entry's own elements
-            if (name == QStringLiteral("NtryRef"))
+            if (name == NtryRef)
                 ref = reference(text);
-            else if (name == QStringLiteral("Amt"))
+            else if (name == Amt)
                 entryAmount = amount(text);
-            else if (name == QStringLiteral("CdtDbtInd")) {
+            else if (name == CdtDbtInd) {
                 debit = text == QStringLiteral("DBIT");
                 accepted = (text == QStringLiteral("CRDT") || debit) && takes(choice, debit);
             }
-        } else if (parent == QStringLiteral("BookgDt") && depth == entryDepth + 1) {
-            if (name == QStringLiteral("Dt") || name == QStringLiteral("DtTm"))
+        } else if (parent == BookgDt && depth == entryDepth + 1) {
+            if (name == Dt || name == DtTm)
                 date = xml.date(text);
-        } else if (detailDepth && depth + 1 == detailDepth && name == QStringLiteral("TxDtls")) {
+        } else if (detailDepth && depth + 1 == detailDepth && name == TxDtls) {
             detailDepth = 0;
-        } else if (detailDepth && name == QStringLiteral("Amt") && depth == detailDepth) {
+        } else if (detailDepth && name == Amt && depth == detailDepth) {
             current().ownAmount = amount(text);
-        } else if (detailDepth && name == QStringLiteral("Amt") && depth == detailDepth + 2
-                   && parent == QStringLiteral("TxAmt")
-                   && xml.stack().at(detailDepth) == QStringLiteral("AmtDtls")) {
+        } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt
+                   && xml.at(detailDepth + 1) == AmtDtls) {
             current().txAmount = amount(text);
         } else if (!transactions.empty() && transactions.back().hasParties) {
             StatementLine &line = transactions.back().line;
-            const QString party = debit ? QStringLiteral("Cdtr") : QStringLiteral("Dbtr");
-            if (name == QStringLiteral("IBAN") && xml.inside(party + QStringLiteral("Acct")))
+            const int party = debit ? Cdtr : Dbtr;
+            if (name == IBAN && xml.inside(debit ? CdtrAcct : DbtrAcct))
                 line.konts = text.left(KontsWidth);
-            else if (name == QStringLiteral("Nm") && !nameTaken
-                     && (parent == party
-                         || (parent == QStringLiteral("Pty") && xml.stack().size() >= 2
-                             && xml.stack().at(xml.stack().size() - 2) == party))) {
+            else if (name == Nm && !nameTaken
+                     && (parent == party || (parent == Pty && xml.at(depth - 1) == party))) {
                 line.klients = text.left(KlientsWidth);
                 nameTaken = true;
-            } else if (name == QStringLiteral("Ustrd"))
+            } else if (name == Ustrd)
                 line.pamats = text.left(PamatsWidth);
         }
     });
@@ -322,8 +364,12 @@ std::vector<StatementLine>
 readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
 {
     Walker xml(bytes, path);
-    if (!xml.root() || xml.name() != QStringLiteral("FIDAVISTA")
-        || !isFidaVistaNamespace(xml.namespaceUri()))
+    const int FIDAVISTA = xml.id(u"FIDAVISTA"), TrxSet = xml.id(u"TrxSet"),
+              LegalId = xml.id(u"LegalId"), BookDate = xml.id(u"BookDate"),
+              BankRef = xml.id(u"BankRef"), DocNo = xml.id(u"DocNo"), CorD = xml.id(u"CorD"),
+              AccNo = xml.id(u"AccNo"), CPartySet = xml.id(u"CPartySet"), Name = xml.id(u"Name"),
+              PmtInfo = xml.id(u"PmtInfo"), AccAmt = xml.id(u"AccAmt");
+    if (!xml.root() || xml.name() != FIDAVISTA || !isFidaVistaNamespace(xml.namespaceUri()))
         throw StatementError(QStringLiteral("Šis fails nav FidaVista konta izraksts !!!"));
 
     std::vector<StatementLine> lines;
@@ -337,9 +383,9 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
     bool legalIdNext = false; // the registration number counts only right after the name
 
     walk(xml, [&](Walker::Step step) {
-        const QString name = xml.name();
+        const int name = xml.name();
         if (step == Walker::Step::Start) {
-            if (name == QStringLiteral("TrxSet") && !inTrx) {
+            if (name == TrxSet && !inTrx) {
                 inTrx = true;
                 accepted = false;
                 bankRef.clear();
@@ -347,14 +393,14 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 line = StatementLine();
                 nameTaken = false;
             }
-            if (name != QStringLiteral("LegalId"))
+            if (name != LegalId)
                 legalIdNext = false;
             return;
         }
         if (!inTrx)
             return;
         const QString &text = xml.text();
-        if (name == QStringLiteral("TrxSet")) {
+        if (name == TrxSet) {
             inTrx = false;
             if (!docNo.isNull())
                 ref = reference(docNo);
@@ -365,31 +411,30 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 line.numurs = ref;
                 lines.push_back(line);
             }
-        } else if (name == QStringLiteral("BookDate")) {
+        } else if (name == BookDate) {
             date = xml.date(text);
-        } else if (name == QStringLiteral("BankRef")) {
+        } else if (name == BankRef) {
             bankRef = text.isNull() ? QStringLiteral("") : text;
-        } else if (name == QStringLiteral("DocNo")) {
+        } else if (name == DocNo) {
             docNo = text.isNull() ? QStringLiteral("") : text;
-        } else if (name == QStringLiteral("CorD")) {
+        } else if (name == CorD) {
             accepted = (text == QStringLiteral("C") || text == QStringLiteral("D"))
                        && takes(choice, text == QStringLiteral("D"));
-        } else if (name == QStringLiteral("AccNo") && xml.inside(QStringLiteral("CPartySet"))) {
+        } else if (name == AccNo && xml.inside(CPartySet)) {
             line.konts = text.left(KontsWidth);
-        } else if (name == QStringLiteral("Name") && xml.inside(QStringLiteral("CPartySet"))
-                   && !nameTaken) {
+        } else if (name == Name && xml.inside(CPartySet) && !nameTaken) {
             line.klients = text.left(KlientsWidth);
             nameTaken = true;
             legalIdNext = true;
             return;
-        } else if (name == QStringLiteral("LegalId") && legalIdNext) {
+        } else if (name == LegalId && legalIdNext) {
             line.regnr = text.left(RegnrWidth);
-        } else if (name == QStringLiteral("PmtInfo")) {
+        } else if (name == PmtInfo) {
             line.pamats = text.left(PamatsWidth);
-        } else if (name == QStringLiteral("AccAmt")) {
+        } else if (name == AccAmt) {
             line.summa = amount(text);
         }
-        if (name != QStringLiteral("LegalId"))
+        if (name != LegalId)
             legalIdNext = false;
     });
     return lines;

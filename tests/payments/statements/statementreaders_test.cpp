@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace payments::statements;
 
 namespace {
@@ -302,6 +304,51 @@ TEST(StatementReaders, AmountsThatAreNoAmountsRefuseTheFileAtTheirLine)
                                 QStringLiteral("f.xml"));
     ASSERT_FALSE(lines.empty());
     EXPECT_DOUBLE_EQ(lines.front().summa, 9999999999999.99);
+}
+
+// Amounts are read alike in both formats whether they are plain digits or not.
+TEST(StatementReaders, AmountTexts)
+{
+    const QByteArray camt = dataFile(QStringLiteral("camt053-own-shapes.xml"));
+    const QByteArray fidaVista = dataFile(QStringLiteral("fidavista-own-shapes.xml"));
+    const struct
+    {
+        QByteArray text;
+        double summa;
+    } cases[] = {
+            {"121.00", 121},
+            {"0.5", 0.5},
+            {".5", 0.5},
+            {"7.", 7},
+            {"-3.25", -3.25},
+            {"007", 7},
+            {" 12.50 ", 12.5},
+            {"+5", 5},
+            {"1.5e2", 150},
+            {"12,50", 0},
+            {"1.2.3", 0},
+            {"-", 0},
+            {"", 0},
+            {"9999999999999.99", 9999999999999.99},
+            {"-9999999999999.99", -9999999999999.99},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto fromCamt = readCamt(QByteArray(camt).replace(">121.00<", ">" + c.text + "<"),
+                                       Direction::Incoming,
+                                       QStringLiteral("f.xml"));
+        ASSERT_FALSE(fromCamt.empty());
+        EXPECT_DOUBLE_EQ(fromCamt.front().summa, c.summa);
+        const auto fromFidaVista = readFidaVista(
+                QByteArray(fidaVista).replace(">1.20<", ">" + c.text + "<"),
+                Direction::Both,
+                QStringLiteral("f.xml"));
+        const auto fee = std::find_if(fromFidaVista.begin(), fromFidaVista.end(), [](auto &l) {
+            return l.pamats == QStringLiteral("Komisija");
+        });
+        ASSERT_NE(fee, fromFidaVista.end());
+        EXPECT_DOUBLE_EQ(fee->summa, c.summa);
+    }
 }
 
 TEST(StatementReaders, FileIsRememberedBeforeItIsOpened)
