@@ -22,9 +22,10 @@ QString padless(const QString &text)
 
 std::optional<QString> optionalText(const fb::Query &row, int column)
 {
-    if (row.field(column).isNull())
+    const fb::FieldValue value = row.field(column);
+    if (value.isNull())
         return std::nullopt;
-    return row.field(column).asString();
+    return value.asString();
 }
 
 // The rows of an "OR" of conditions come in key order, each once.
@@ -121,25 +122,43 @@ StatementMatcher::StatementMatcher(core::TMainFormDati &session)
     }
 
     // Only the invoice's day is shown and sorted by; a DATE decodes without the local-time
-    // conversion a TIMESTAMP costs on each of thousands of rows.
+    // conversion a TIMESTAMP costs on each of thousands of rows. Read in the table's own order
+    // (cheaper than walking the key's index) and put in key order here.
     fb::Query invoices(session.CORVANTIS_DB_TRAN,
                        QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, CAST(DATUMS AS DATE), KOPSUMMA,"
-                                      " APMAKS_SUM FROM O_PAVOUT_HD ORDER BY ISN"));
+                                      " APMAKS_SUM FROM O_PAVOUT_HD"));
     for (const fb::Query &row : invoices.rows()) {
         Invoice inv;
         inv.isn = row.field(0).asInt();
-        inv.klients = row.field(1).isNull() ? 0 : row.field(1).asInt();
+        const fb::FieldValue klients = row.field(1);
+        inv.hasKlients = !klients.isNull();
+        inv.klients = klients.asInt();
         inv.numurs = row.field(2).asString();
         inv.datums = row.field(3).asDate();
-        if (!row.field(4).isNull())
-            inv.kopsumma = row.field(4).asDouble();
-        inv.apmaksSum = row.field(5).isNull() ? 0 : row.field(5).asDouble();
-        const int at = int(m_invoices.size());
-        m_invoicesByNumber[padless(inv.numurs)].append(at);
-        if (!row.field(1).isNull())
-            m_invoicesByClient[inv.klients].append(at);
+        if (const fb::FieldValue total = row.field(4); !total.isNull())
+            inv.kopsumma = total.asDouble();
+        inv.apmaksSum = row.field(5).asDouble();
         m_invoices.push_back(std::move(inv));
     }
+    std::sort(m_invoices.begin(), m_invoices.end(), [](const Invoice &a, const Invoice &b) {
+        return a.isn < b.isn;
+    });
+    m_invoicesByNumber.reserve(qsizetype(m_invoices.size()));
+    m_sameNumberNext.assign(m_invoices.size(), -1);
+    // Walked backwards, each number's chain comes out in key order.
+    for (int at = int(m_invoices.size()) - 1; at >= 0; --at) {
+        const QString number = padless(m_invoices[std::size_t(at)].numurs);
+        const auto first = m_invoicesByNumber.find(number);
+        if (first == m_invoicesByNumber.end()) {
+            m_invoicesByNumber.insert(number, at);
+        } else {
+            m_sameNumberNext[std::size_t(at)] = *first;
+            *first = at;
+        }
+    }
+    for (int at = 0; at < int(m_invoices.size()); ++at)
+        if (m_invoices[std::size_t(at)].hasKlients)
+            m_invoicesByClient[m_invoices[std::size_t(at)].klients].append(at);
 }
 
 QList<int> StatementMatcher::lookup(const Index &index, const QString &value)
@@ -263,8 +282,9 @@ QString StatementMatcher::invoicesByNumber(const QString &pamats,
             rest = rest.mid(at + 1);
         }
         // The first invoice of the candidates under that number, in key order.
-        for (int at : m_invoicesByNumber.value(padless(token.left(15)))) {
-            const Invoice &inv = m_invoices[at];
+        for (int at = m_invoicesByNumber.value(padless(token.left(15)), -1); at >= 0;
+             at = m_sameNumberNext[std::size_t(at)]) {
+            const Invoice &inv = m_invoices[std::size_t(at)];
             if (!candidates.contains(inv.klients))
                 continue;
             if (inv.isn >= 1)

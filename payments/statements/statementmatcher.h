@@ -72,6 +72,7 @@ private:
     {
         int isn = 0;
         int klients = 0;
+        bool hasKlients = false;
         QString numurs;
         QDate datums;
         std::optional<double> kopsumma;
@@ -102,7 +103,10 @@ private:
     // is looked for only where its first four characters stand, not in the whole text.
     std::vector<std::pair<quint64, qsizetype>> m_papildGrams;
     std::vector<Invoice> m_invoices;               // by key
-    QHash<QString, QList<int>> m_invoicesByNumber; // positions, by key
+    // The first position of each number (without trailing blanks), the next ones chained in
+    // key order: one entry per number rather than a list each.
+    QHash<QString, int> m_invoicesByNumber;
+    std::vector<int> m_sameNumberNext; // the next position with the same number, -1 at the end
     QHash<int, QList<int>> m_invoicesByClient;
 };
 

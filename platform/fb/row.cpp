@@ -216,7 +216,7 @@ FieldValue fieldValue(const Column &column, const PackedRow &row, int index)
         default:
             return FieldValue(&column, std::move(v));
         }
-        return FieldValue(&column, std::move(v), scaledText(raw, column.scale));
+        return FieldValue(&column, std::move(v), raw);
     }
     return FieldValue(&column, std::move(v));
 }
@@ -230,8 +230,8 @@ QString FieldValue::asString() const
 {
     if (isNull())
         return QString();
-    if (!m_exact.isEmpty())
-        return m_exact;
+    if (m_exact && m_column)
+        return scaledText(m_unscaled, m_column->scale);
     if (m_column)
         return displayText(*m_column, m_value);
     return m_value.toString();

@@ -81,10 +81,16 @@ class FieldValue
 {
 public:
     FieldValue() = default;
-    FieldValue(const Column *column, QVariant value, QString exact = QString())
+    FieldValue(const Column *column, QVariant value)
         : m_column(column)
         , m_value(std::move(value))
-        , m_exact(std::move(exact))
+    {}
+    // A scaled numeric: its text is made from the unscaled integer only when asked for.
+    FieldValue(const Column *column, QVariant value, qint64 unscaled)
+        : m_column(column)
+        , m_value(std::move(value))
+        , m_unscaled(unscaled)
+        , m_exact(true)
     {}
 
     bool isNull() const { return m_value.isNull() || !m_value.isValid(); }
@@ -103,7 +109,8 @@ public:
 private:
     const Column *m_column = nullptr;
     QVariant m_value;
-    QString m_exact; // a scaled numeric's exact digits
+    qint64 m_unscaled = 0; // a scaled numeric's exact digits, when m_exact
+    bool m_exact = false;
 };
 
 // The value with its exact text where a double would lose digits (NUMERIC/DECIMAL).

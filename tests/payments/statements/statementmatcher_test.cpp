@@ -204,6 +204,32 @@ TEST(StatementMatcher, InvoicesAndTheDialog)
               QStringList{QStringLiteral("| / ")});
 }
 
+// Invoices are looked at in key order whatever order the table keeps them in: a number used
+// twice names the older one, and the dialog lists invoices of one day oldest first.
+TEST(StatementMatcher, InvoicesInKeyOrder)
+{
+    MatcherFixture db;
+    const int a = db.client({{"GNOS", "A"}, {"BANKAS_KONTS", "LV01A"}});
+    db.exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) "
+                           "VALUES (900000, :K, DATE '2024-01-10', 'DUP')"),
+            {{QStringLiteral("K"), a}});
+    db.exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
+                           "VALUES (900000, :P, 30, 1)"),
+            {{QStringLiteral("P"), db.product}});
+    const int older = db.invoice(a, "DUP", 20.00);
+    ASSERT_LT(older, 900000);
+    db.client({{"GNOS", "A"}}); // a second "A": a line paid by "A" is unclear
+
+    using F = MatcherFixture;
+    EXPECT_EQ(db.match({F::line("LV01A", {}, {}, "DUP", 1.00)}),
+              QStringList{F::keys({a}) + " / " + F::keys({older})});
+    db.match({F::line({}, {}, "A", "nav", 1.00)});
+    ASSERT_EQ(db.asked.size(), 1u);
+    ASSERT_EQ(db.asked[0].invoices.size(), 2u);
+    EXPECT_EQ(db.asked[0].invoices[0].isn, older);
+    EXPECT_EQ(db.asked[0].invoices[1].isn, 900000);
+}
+
 // A credit batch of two payers: each is read as its own payment and matched to its own client;
 // an entry of one transaction keeps the entry's amount, not its detail's other currency.
 TEST(StatementMatcher, CreditBatchOfTwoPayers)
