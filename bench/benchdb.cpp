@@ -109,6 +109,21 @@ ReadOnly::ReadOnly(const QString &path)
     , t(connected(db), fb::TransactionParams::readOnlyCommitted())
 {}
 
+RawFetch::RawFetch(const QString &path, QByteArray sql)
+    : m_connection(path)
+    , m_sql(std::move(sql))
+{}
+
+double RawFetch::operator()()
+{
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(
+            rawFetch(m_connection.db, m_connection.t, m_sql.constData(), [](auto &, auto &, auto *) {
+            }));
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 double rawFetchSeconds(benchmark::State &state, ReadOnly &c, const QByteArray &sql, int *rows)
 {
     int fetched = 0;

@@ -139,30 +139,57 @@ void writeTotalsDirectly(fb::Database &db);
 // and returns the ratio.
 double printRatio(benchmark::State &state, const char *counter, const Ratio &r);
 
+// The raw fetch of a list's select through the Firebird API on a read-only connection, the
+// baseline a list window is timed against.
+class RawFetch
+{
+public:
+    RawFetch(const QString &path, QByteArray sql);
+    // One fetch of every row; its seconds.
+    double operator()();
+
+private:
+    ReadOnly m_connection;
+    QByteArray m_sql;
+};
+
 // A list window's step, its grid's first screen read, timed against the raw fetch of the same
-// rows; prints "<list> <rows>[, <what>]: raw fetch B ms, [<measured> ]M ms, ratio R (limit L)".
+// rows run beside each step (so both see the same state of the machine); prints
+// "<list> <rows>[, <what>]: raw fetch B ms, [<measured> ]M ms, ratio R (limit L)".
 template<typename Step>
 void listAgainstRaw(benchmark::State &state,
                     const QAbstractItemModel &model,
                     const QString &list,
                     const QString &what,
                     const QString &measured,
-                    double rawSeconds,
+                    RawFetch &raw,
                     double limit,
                     Step &&step)
 {
-    const double seconds = meanSeconds(state, [&] {
+    QElapsedTimer timer;
+    double rawSeconds = 0, seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rawSeconds += raw();
+        state.ResumeTiming();
+        timer.start();
         step();
         readFirstScreen(model);
         benchmark::DoNotOptimize(model.rowCount());
-    });
+        seconds += double(timer.nsecsElapsed()) / 1e9;
+    }
     state.counters["rows"] = model.rowCount();
     QString subject = list + QLatin1Char(' ') + QString::number(model.rowCount());
     if (!what.isEmpty())
         subject += QStringLiteral(", ") + what;
     printRatio(state,
                "time_per_raw",
-               {subject, QStringLiteral("raw fetch"), rawSeconds, measured, seconds, limit});
+               {subject,
+                QStringLiteral("raw fetch"),
+                rawSeconds / double(state.iterations()),
+                measured,
+                seconds / double(state.iterations()),
+                limit});
 }
 
 } // namespace bench

@@ -43,12 +43,10 @@ QString listSql()
     return reference::ClientListSql(QString(), QString());
 }
 
-double rawSeconds = 0;
-
 void BM_ClientsRawFetch(benchmark::State &state)
 {
     bench::ReadOnly c(clientsDatabase());
-    rawSeconds = bench::rawFetchSeconds(state, c, listSql().toUtf8(), nullptr);
+    bench::rawFetchSeconds(state, c, listSql().toUtf8(), nullptr);
     state.counters["rows"] = Clients;
 }
 BENCHMARK(BM_ClientsRawFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -60,13 +58,14 @@ void BM_RefreshClientList(benchmark::State &state)
                            "corvantis-bench-registry.ini",
                            bench::WindowSession::Registry::Keep);
     Tn_klientsSaraksts list(nullptr);
+    bench::RawFetch raw(clientsDatabase(), listSql().toUtf8());
     // The grid shows its first screen.
     bench::listAgainstRaw(state,
                           *list.model(),
                           QStringLiteral("client list of"),
                           QString(),
                           QStringLiteral("RefreshClientList"),
-                          rawSeconds,
+                          raw,
                           1.5,
                           [&] { list.RefreshClientList(); });
 }

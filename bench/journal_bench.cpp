@@ -86,39 +86,41 @@ QString benchSql(const QString &orderText)
     return journal::journalSelectSql(c.sql, orderText);
 }
 
-double rawSeconds = 0;
-double rawSortedSeconds = 0;
-
-void rawJournal(benchmark::State &state, const QString &orderText, double &seconds)
+void rawJournal(benchmark::State &state, const QString &orderText)
 {
     bench::ReadOnly c(journalDatabase());
     int rows = 0;
-    seconds = bench::rawFetchSeconds(state, c, benchSql(orderText).toUtf8(), &rows);
+    bench::rawFetchSeconds(state, c, benchSql(orderText).toUtf8(), &rows);
     state.counters["rows"] = rows;
 }
 
 void BM_JournalRawFetch(benchmark::State &state)
 {
-    rawJournal(state, QString(), rawSeconds);
+    rawJournal(state, QString());
 }
 BENCHMARK(BM_JournalRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+QString byClient()
+{
+    return journal::JournalSort::expression(QStringLiteral("KLIENTS"));
+}
+
 void BM_JournalRawFetchByClient(benchmark::State &state)
 {
-    rawJournal(
-            state, journal::JournalSort::expression(QStringLiteral("KLIENTS")), rawSortedSeconds);
+    rawJournal(state, byClient());
 }
 BENCHMARK(BM_JournalRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template<typename Step>
 void runJournal(
-        benchmark::State &state, const char *what, const double &raw, double limit, Step step)
+        benchmark::State &state, const char *what, const QString &orderText, double limit, Step step)
 {
     // A fresh registry: no order saved by an earlier run.
     bench::WindowSession s(journalDatabase(),
                            "corvantis-bench-journal-registry.ini",
                            bench::WindowSession::Registry::Fresh);
     To_zurnalsEdit window(nullptr, s.session);
+    bench::RawFetch raw(journalDatabase(), benchSql(orderText).toUtf8());
     bench::listAgainstRaw(state,
                           *window.grid()->model(),
                           QStringLiteral("journal of"),
@@ -131,7 +133,7 @@ void runJournal(
 
 void BM_RefreshJournal(benchmark::State &state)
 {
-    runJournal(state, "RefreshJournal", rawSeconds, 1.5, [](To_zurnalsEdit &w) {
+    runJournal(state, "RefreshJournal", QString(), 1.5, [](To_zurnalsEdit &w) {
         w.RefreshJournal(0, false);
     });
 }
@@ -139,7 +141,7 @@ BENCHMARK(BM_RefreshJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_JournalSortByClient(benchmark::State &state)
 {
-    runJournal(state, "sort by Klients", rawSortedSeconds, 1.3, [](To_zurnalsEdit &w) {
+    runJournal(state, "sort by Klients", byClient(), 1.3, [](To_zurnalsEdit &w) {
         w.sortBy(QStringLiteral("KLIENTS"));
     });
 }

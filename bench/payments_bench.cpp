@@ -60,32 +60,33 @@ QString listSql(const QString &order)
     return payments::paymentListQuery(all, order).sql;
 }
 
-double rawSeconds = 0;
-double rawByClientSeconds = 0;
-
-void rawPayments(benchmark::State &state, const QString &order, double &seconds)
+void rawPayments(benchmark::State &state, const QString &order)
 {
     bench::ReadOnly c(paymentsDatabase());
     int rows = 0;
-    seconds = bench::rawFetchSeconds(state, c, listSql(order).toUtf8(), &rows);
+    bench::rawFetchSeconds(state, c, listSql(order).toUtf8(), &rows);
     state.counters["rows"] = rows;
 }
 
 void BM_PaymentsRawFetch(benchmark::State &state)
 {
-    rawPayments(state, QString(), rawSeconds);
+    rawPayments(state, QString());
 }
 BENCHMARK(BM_PaymentsRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+QString byClient()
+{
+    return payments::paymentOrderForField(QStringLiteral("KLIENTS"));
+}
+
 void BM_PaymentsRawFetchByClient(benchmark::State &state)
 {
-    rawPayments(
-            state, payments::paymentOrderForField(QStringLiteral("KLIENTS")), rawByClientSeconds);
+    rawPayments(state, byClient());
 }
 BENCHMARK(BM_PaymentsRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template<typename Step>
-void runPayments(benchmark::State &state, const char *what, const double &raw, Step step)
+void runPayments(benchmark::State &state, const char *what, const QString &order, Step step)
 {
     // A fresh registry: an order saved by an earlier run would sort the plain refresh too.
     bench::WindowSession s(paymentsDatabase(),
@@ -94,6 +95,7 @@ void runPayments(benchmark::State &state, const char *what, const double &raw, S
     s.session.CurrentUserRights = QStringLiteral("10_TTTT");
     To_apmaksEdit window(nullptr, s.session);
     window.filtrs()->findChild<QCheckBox *>(QStringLiteral("chkVisiDatumi"))->setChecked(true);
+    bench::RawFetch raw(paymentsDatabase(), listSql(order).toUtf8());
     bench::listAgainstRaw(
             state,
             *window.findChild<QTableView *>(QStringLiteral("grdO_APMAKS_HD"))->model(),
@@ -107,7 +109,7 @@ void runPayments(benchmark::State &state, const char *what, const double &raw, S
 
 void BM_RefreshPaymentList(benchmark::State &state)
 {
-    runPayments(state, "RefreshPaymentList", rawSeconds, [](To_apmaksEdit &w) {
+    runPayments(state, "RefreshPaymentList", QString(), [](To_apmaksEdit &w) {
         w.RefreshPaymentList(0, false);
     });
 }
@@ -115,7 +117,7 @@ BENCHMARK(BM_RefreshPaymentList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PaymentsSortByClient(benchmark::State &state)
 {
-    runPayments(state, "sort by Klients", rawByClientSeconds, [](To_apmaksEdit &w) {
+    runPayments(state, "sort by Klients", byClient(), [](To_apmaksEdit &w) {
         w.sortBy(QStringLiteral("KLIENTS"));
     });
 }

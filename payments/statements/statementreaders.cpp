@@ -4,11 +4,13 @@
 #include "core/procs/money.h"
 #include "platform/xmllimits.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -112,13 +114,19 @@ public:
     // The number of an element name.
     int id(QStringView name)
     {
-        for (qsizetype i = 0; i < m_names.size(); ++i)
-            if (m_names.at(i) == name)
-                return int(i);
-        if (m_names.size() >= MaxNames)
-            return Other;
-        m_names.append(name.toString());
-        return int(m_names.size() - 1);
+        // Open addressing over twice as many slots as names: a probe or two per element.
+        for (std::size_t slot = qHash(name) % m_slots.size();; slot = (slot + 1) % m_slots.size()) {
+            const int at = m_slots[slot];
+            if (at < 0) {
+                if (m_names.size() >= MaxNames)
+                    return Other;
+                m_names.append(name.toString());
+                m_slots[slot] = int(m_names.size() - 1);
+                return m_slots[slot];
+            }
+            if (m_names.at(at) == name)
+                return at;
+        }
     }
 
     Step next()
@@ -205,6 +213,14 @@ private:
     QString m_text;
     int m_name = Other;
     QStringList m_names;
+    std::array<int, 2 * MaxNames> m_slots = filledSlots();
+
+    static std::array<int, 2 * MaxNames> filledSlots()
+    {
+        std::array<int, 2 * MaxNames> slots;
+        slots.fill(-1);
+        return slots;
+    }
 };
 
 const QRegularExpression &camtNamespace()

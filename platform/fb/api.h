@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace fb::detail {
 
@@ -78,10 +79,40 @@ TextKind connectionTextKind(const QString &lcCtype);
 
 Columns describe(Firebird::IMessageMetadata *meta, TextKind connectionDefault);
 
-// Packs the message buffer's values into a row; blobs are read in full through the transaction.
+// Blobs of fetched rows left to read once the last row is in: row and column, and the blob.
+// Blobs that come in the order they are stored are read with their rows; from the first that
+// does not, the rest wait.
+struct DeferredBlobs
+{
+    struct Blob
+    {
+        std::size_t row;
+        int column;
+        ISC_QUAD id;
+    };
+    std::vector<Blob> blobs;
+    std::size_t row = 0; // the row being packed
+    ISC_QUAD last{};     // the last blob read with its row
+    bool deferring = false;
+
+    // Whether the blob is to wait (and is then noted).
+    bool defer(int column, const ISC_QUAD &id);
+};
+
+// Packs the message buffer's values into a row; blobs are read in full through the transaction,
+// under status when given (a fetch loop's own, rather than one made per blob). With deferred,
+// a blob it takes is left empty and its id noted there instead.
 PackedRow packRow(const Columns &columns,
                   const unsigned char *buffer,
                   Firebird::IAttachment *attachment,
-                  Firebird::ITransaction *transaction);
+                  Firebird::ITransaction *transaction,
+                  Firebird::ThrowStatusWrapper *status = nullptr,
+                  DeferredBlobs *deferred = nullptr);
+
+// Reads the noted blobs in the order they are stored and puts each into its row.
+void readDeferredBlobs(DeferredBlobs &deferred,
+                       std::vector<PackedRow> &rows,
+                       Firebird::IAttachment *attachment,
+                       Firebird::ITransaction *transaction);
 
 } // namespace fb::detail

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <optional>
 
 using namespace Firebird;
 
@@ -140,23 +142,35 @@ Columns describe(IMessageMetadata *meta, TextKind connectionDefault)
 
 namespace {
 
-QByteArray readBlob(IAttachment *attachment, ITransaction *transaction, ISC_QUAD *id)
+// Appends the blob's content to content.
+void appendBlob(QByteArray &content,
+                ThrowStatusWrapper *st,
+                IAttachment *attachment,
+                ITransaction *transaction,
+                ISC_QUAD *id)
 {
-    Status st;
     // close() gives the blob back only when it succeeds; every other path releases it.
-    Released<IBlob> blob(attachment->openBlob(&st, transaction, id, 0, nullptr));
-    QByteArray content;
+    Released<IBlob> blob(attachment->openBlob(st, transaction, id, 0, nullptr));
     char segment[32768];
     for (;;) {
         unsigned got = 0;
-        const int rc = blob->getSegment(&st, sizeof segment, segment, &got);
+        const int rc = blob->getSegment(st, sizeof segment, segment, &got);
         if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
             content.append(segment, got);
         else
             break;
     }
-    blob->close(&st);
+    blob->close(st);
     blob.release();
+}
+
+QByteArray readBlob(ThrowStatusWrapper *st,
+                    IAttachment *attachment,
+                    ITransaction *transaction,
+                    ISC_QUAD *id)
+{
+    QByteArray content;
+    appendBlob(content, st, attachment, transaction, id);
     return content;
 }
 
@@ -165,8 +179,11 @@ QByteArray readBlob(IAttachment *attachment, ITransaction *transaction, ISC_QUAD
 PackedRow packRow(const Columns &columns,
                   const unsigned char *buffer,
                   IAttachment *attachment,
-                  ITransaction *transaction)
+                  ITransaction *transaction,
+                  ThrowStatusWrapper *status,
+                  DeferredBlobs *deferred)
 {
+    std::optional<Status> own;
     // Two passes: sizes first, so each row is one allocation, then the bytes.
     const int count = int(columns.size());
     QVarLengthArray<qsizetype, 32> sizes(count);
@@ -193,7 +210,13 @@ PackedRow packRow(const Columns &columns,
             case SQL_BLOB: {
                 ISC_QUAD id;
                 std::memcpy(&id, p, sizeof id);
-                blobs.append(readBlob(attachment, transaction, &id));
+                if (deferred && deferred->defer(i, id)) {
+                    blobs.append(QByteArray());
+                } else {
+                    if (!status)
+                        status = &own.emplace();
+                    blobs.append(readBlob(status, attachment, transaction, &id));
+                }
                 size = blobs.last().size();
                 break;
             }
@@ -219,6 +242,85 @@ PackedRow packRow(const Columns &columns,
             packer.add(buffer + c.offset, sizes[i]);
     }
     return packer.finish();
+}
+
+namespace {
+
+bool storedBefore(const ISC_QUAD &x, const ISC_QUAD &y)
+{
+    return std::pair(x.gds_quad_high, x.gds_quad_low) < std::pair(y.gds_quad_high, y.gds_quad_low);
+}
+
+} // namespace
+
+bool DeferredBlobs::defer(int column, const ISC_QUAD &id)
+{
+    deferring = deferring || storedBefore(id, last);
+    if (deferring)
+        blobs.push_back({row, column, id});
+    else
+        last = id;
+    return deferring;
+}
+
+void readDeferredBlobs(DeferredBlobs &deferred,
+                       std::vector<PackedRow> &rows,
+                       IAttachment *attachment,
+                       ITransaction *transaction)
+{
+    std::vector<DeferredBlobs::Blob> &blobs = deferred.blobs;
+    if (blobs.empty())
+        return;
+    // A blob's id holds its table and its place there: read in that order, the pages come one
+    // after another instead of at random, as they would for rows sorted by anything else.
+    std::vector<std::size_t> order(blobs.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return storedBefore(blobs[a].id, blobs[b].id);
+    });
+    // One buffer for all of them, each blob's place in it by its note.
+    QByteArray contents;
+    std::vector<std::pair<qsizetype, qsizetype>> place(blobs.size()); // offset, size
+    Status st;
+    for (std::size_t at : order) {
+        const qsizetype from = contents.size();
+        appendBlob(contents, &st, attachment, transaction, &blobs[at].id);
+        place[at] = {from, contents.size() - from};
+    }
+
+    // The rows with blobs packed again, their blobs in place; the notes come in row order.
+    for (std::size_t first = 0; first < blobs.size();) {
+        const std::size_t row = blobs[first].row;
+        std::size_t end = first;
+        qsizetype total = 0;
+        for (; end < blobs.size() && blobs[end].row == row; ++end)
+            total += place[end].second;
+        const PackedRow &old = rows[row];
+        const int count = old.count();
+        for (int i = 0; i < count; ++i)
+            if (!old.isNull(i)) {
+                qsizetype size = 0;
+                old.data(i, &size);
+                total += size;
+            }
+        RowPacker packer(count, total);
+        std::size_t next = first;
+        for (int i = 0; i < count; ++i) {
+            if (next < end && blobs[next].column == i) {
+                packer.add(contents.constData() + place[next].first, place[next].second);
+                ++next;
+            } else if (old.isNull(i)) {
+                packer.addNull();
+            } else {
+                qsizetype size = 0;
+                const char *data = old.data(i, &size);
+                packer.add(data, size);
+            }
+        }
+        rows[row] = packer.finish();
+        first = end;
+    }
+    blobs.clear();
 }
 
 } // namespace detail
@@ -1090,8 +1192,12 @@ void Query::next()
         m_fetchStatus = std::make_unique<Status>();
     try {
         if (m_resultSet->fetchNext(&*m_fetchStatus, m_outBuffer.data()) == IStatus::RESULT_OK) {
-            m_row = detail::packRow(
-                    m_columns, m_outBuffer.data(), tran().database().attachment(), tran().handle());
+            m_row = detail::packRow(m_columns,
+                                    m_outBuffer.data(),
+                                    tran().database().attachment(),
+                                    tran().handle(),
+                                    &*m_fetchStatus,
+                                    m_deferredBlobs);
             return;
         }
     } catch (const FbException &e) {
@@ -1099,6 +1205,28 @@ void Query::next()
     }
     m_eof = true;
     m_row = PackedRow();
+}
+
+std::vector<PackedRow> Query::allRows()
+{
+    std::vector<PackedRow> rows;
+    detail::DeferredBlobs deferred;
+    m_deferredBlobs = &deferred;
+    try {
+        for (const Query &row : this->rows()) {
+            rows.push_back(row.currentRow());
+            ++deferred.row;
+        }
+    } catch (...) {
+        m_deferredBlobs = nullptr;
+        throw;
+    }
+    m_deferredBlobs = nullptr;
+    guarded([&] {
+        detail::readDeferredBlobs(
+                deferred, rows, tran().database().attachment(), tran().handle());
+    });
+    return rows;
 }
 
 void Query::close()

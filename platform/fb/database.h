@@ -23,6 +23,7 @@ namespace fb {
 
 namespace detail {
 class Status;
+struct DeferredBlobs;
 }
 
 struct ConnectionParams
@@ -218,6 +219,10 @@ public:
     //     for (const fb::Query &row : q.rows())
     //         names << row.field("NAME").asString();
     RowRange rows();
+    // Every row of the select, for a caller that keeps them all (a list): blobs are read after
+    // the last row, in the order they are stored, which for rows sorted by anything but the
+    // table's own order costs far less than reading each with its row.
+    std::vector<PackedRow> allRows();
 
     // Runs the select and stands on its first row (eof() when there is none): for a single row.
     void open();
@@ -267,6 +272,7 @@ private:
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_resultSet = nullptr;
     std::unique_ptr<detail::Status> m_fetchStatus; // one status for a whole fetch loop
+    detail::DeferredBlobs *m_deferredBlobs = nullptr; // set while allRows() fetches
     unsigned m_statementType = 0;
     Columns m_columns;
     std::vector<unsigned char> m_outBuffer;

@@ -54,9 +54,11 @@ void DataSet::open()
         for (const QString &name : q.paramNames())
             q.setParam(name, m_params.value(name));
         m_columns = q.columns();
-        // Fetch straight into packed rows: the query's current row is already packed.
-        for (const Query &row : q.rows())
-            m_rows.push_back(Row{row.currentRow(), std::nullopt});
+        // Fetch straight into packed rows: the query packs them as they come.
+        std::vector<PackedRow> rows = q.allRows();
+        m_rows.reserve(rows.size());
+        for (PackedRow &row : rows)
+            m_rows.push_back(Row{std::move(row), std::nullopt});
     } catch (...) {
         Q_EMIT wasReset();
         throw;

@@ -113,6 +113,51 @@ TEST(FbDataSet, FailedPostKeepsTheEdit)
     EXPECT_EQ(ds.field("GNOS").asString(), QStringLiteral("Bērziņš"));
 }
 
+// A list's blobs are read after its rows, in the order they are stored: every row still gets
+// its own, whatever order the select puts the rows in, with empty, missing and long ones.
+TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
+{
+    TestConnection c;
+    c.tran.executeImmediate(QStringLiteral("CREATE TABLE B (ISN INTEGER NOT NULL PRIMARY KEY,"
+                                           " T BLOB SUB_TYPE TEXT, N VARCHAR(10),"
+                                           " D BLOB SUB_TYPE BINARY)"));
+    c.tran.commit();
+    const QString longText = QString(70000, QLatin1Char('x')) + QStringLiteral("ē");
+    auto text = [&](int isn) -> QVariant {
+        if (isn % 7 == 0)
+            return QVariant();
+        if (isn % 5 == 0)
+            return QString();
+        if (isn == 13)
+            return longText;
+        return QStringLiteral("Teksts %1 ā").arg(isn);
+    };
+    Query insert(c.tran, QStringLiteral("INSERT INTO B VALUES (:ISN, :T, :N, :D)"));
+    for (int isn = 1; isn <= 300; ++isn)
+        insert.exec({{QStringLiteral("ISN"), isn},
+                     {QStringLiteral("T"), text(isn)},
+                     {QStringLiteral("N"), QString::number(isn)},
+                     {QStringLiteral("D"), isn % 3 ? QVariant(QByteArray(isn, char(isn))) : QVariant()}});
+    c.tran.commit();
+
+    DataSet ds(c.tran);
+    // Reverse and interleaved: no row's blobs are where its position would put them.
+    ds.setSelectSql(QStringLiteral("SELECT ISN, T, N, D FROM B ORDER BY MOD(ISN, 17), ISN DESC"));
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 300);
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        const int isn = ds.value(row, 0).toInt();
+        SCOPED_TRACE(isn);
+        const QVariant expected = text(isn);
+        EXPECT_EQ(ds.value(row, 1).isNull(), expected.isNull());
+        EXPECT_EQ(ds.value(row, 1).toString(), expected.toString());
+        EXPECT_EQ(ds.value(row, 2).toString(), QString::number(isn));
+        EXPECT_EQ(ds.value(row, 3).toByteArray(),
+                  isn % 3 ? QByteArray(isn, char(isn)) : QByteArray());
+        EXPECT_EQ(ds.value(row, 3).isNull(), isn % 3 == 0);
+    }
+}
+
 TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
 {
     TestConnection c;
