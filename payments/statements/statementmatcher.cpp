@@ -38,14 +38,14 @@ QList<int> merged(QList<int> a, const QList<int> &b)
 }
 
 // Trim as the purpose tokens are cut: blanks and control characters off both ends.
-QString trimmedControls(const QString &text)
+QStringView trimmedControls(QStringView text)
 {
     qsizetype begin = 0, end = text.size();
     while (begin < end && text.at(begin).unicode() <= ' ')
         ++begin;
     while (end > begin && text.at(end - 1).unicode() <= ' ')
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
 }
 
 // A noncharacter: no account in the database or in a statement has it.
@@ -268,21 +268,24 @@ QString StatementMatcher::invoicesByNumber(const QString &pamats,
 {
     static const QString separators = QStringLiteral(" .,;");
     QString found;
-    QString rest = pamats;
+    QStringView rest(pamats);
     while (!rest.isEmpty()) {
         const auto cut = std::find_if(
                 rest.cbegin(), rest.cend(), [](QChar c) { return separators.contains(c); });
-        QString token;
+        QStringView token;
         if (cut == rest.cend()) {
             token = rest;
-            rest.clear();
+            rest = QStringView();
         } else {
             const qsizetype at = cut - rest.cbegin();
-            token = trimmedControls(rest.left(at));
-            rest = rest.mid(at + 1);
+            token = trimmedControls(rest.first(at));
+            rest = rest.sliced(at + 1);
         }
+        token = token.first(std::min<qsizetype>(token.size(), 15));
+        while (!token.isEmpty() && token.back() == QLatin1Char(' '))
+            token.chop(1);
         // The first invoice of the candidates under that number, in key order.
-        for (int at = m_invoicesByNumber.value(padless(token.left(15)), -1); at >= 0;
+        for (int at = m_invoicesByNumber.value(token.toString(), -1); at >= 0;
              at = m_sameNumberNext[std::size_t(at)]) {
             const Invoice &inv = m_invoices[std::size_t(at)];
             if (!candidates.contains(inv.klients))

@@ -204,6 +204,37 @@ TEST(StatementMatcher, InvoicesAndTheDialog)
               QStringList{QStringLiteral("| / ")});
 }
 
+// The purpose is cut at blanks, points, commas and semicolons; a piece is trimmed of control
+// characters and read up to its fifteenth character.
+TEST(StatementMatcher, InvoiceNumbersInThePurpose)
+{
+    MatcherFixture db;
+    const int a = db.client({{"GNOS", "A"}, {"BANKAS_KONTS", "LV01A"}});
+    const int rk57 = db.invoice(a, "RK57", 10.00);
+    const int rk58 = db.invoice(a, "RK58", 20.00);
+    const int long15 = db.invoice(a, "ABCDEFGHIJKLMNO", 30.00);
+    const struct
+    {
+        const char *pamats;
+        QString found;
+    } cases[] = {
+            {"RK57", MatcherFixture::keys({rk57})},
+            {"Rēķins RK57;RK58.", MatcherFixture::keys({rk57, rk58})},
+            {"\tRK58\r ,, RK57", MatcherFixture::keys({rk58, rk57})},
+            {"ABCDEFGHIJKLMNOPQ apmaksa", MatcherFixture::keys({long15})},
+            {"rk57 RK5 RK577", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pamats);
+        // 1.00 pays no invoice by amount: only the numbers find them; with none the dialog asks
+        // and is closed without a choice.
+        const QString pamats = QString::fromUtf8(c.pamats);
+        EXPECT_EQ(db.match({MatcherFixture::line("LV01A", {}, {}, pamats, 1.00)}),
+                  QStringList{c.found.isEmpty() ? QStringLiteral("| / ")
+                                                : MatcherFixture::keys({a}) + " / " + c.found});
+    }
+}
+
 // Invoices are looked at in key order whatever order the table keeps them in: a number used
 // twice names the older one, and the dialog lists invoices of one day oldest first.
 TEST(StatementMatcher, InvoicesInKeyOrder)
