@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <future>
 
 using namespace payments::statements;
 
@@ -107,8 +108,10 @@ void BM_StatementReadAndMatch(benchmark::State &state)
         bare += timer.nsecsElapsed() / 1e9;
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         timer.start();
+        // As the import does it: the clients and invoices are read while the file is.
+        std::future<StatementMatcher> loading = loadStatementMatcher(session);
         std::vector<StatementLine> lines = readCamt(xml, Direction::Incoming, QString());
-        StatementMatcher matcher(session);
+        const StatementMatcher matcher = loading.get();
         matcher.match(lines, false, [&](const PickRequest &) {
             ++asked;
             return PickAnswer();

@@ -424,7 +424,7 @@ void TImportsNoBankam::read(StatementKind kind)
 {
     ClearStatementList();
     const auto choice = static_cast<Direction>(qMax(0, m_choice->checkedId()));
-    std::vector<StatementLine> lines = readStatementFile(kind, choice, [](const QString &proposed) {
+    const StatementFile file = chooseStatementFile([](const QString &proposed) {
         const QString chosen = platform::dialogs().openFile(
                 {QStringLiteral("Kur atrodas ISO formāta xml fails ?"),
                  proposed,
@@ -434,7 +434,10 @@ void TImportsNoBankam::read(StatementKind kind)
         return chosen.isEmpty() ? proposed : chosen;
     });
     platform::BusyCursor busy;
-    StatementMatcher matcher(m_session);
+    // The clients and invoices are read from the database while the file is read.
+    std::future<StatementMatcher> loading = loadStatementMatcher(m_session);
+    std::vector<StatementLine> lines = readStatement(kind, choice, file);
+    const StatementMatcher matcher = loading.get();
     // Unclear lines keep what the matching found; the user corrects them in the grid.
     matcher.match(lines, m_recognise->checkedId() == 1, [this](const PickRequest &request) {
         return PickInvoicesForLine(m_session, request, this);

@@ -11,10 +11,7 @@ namespace {
 const QString importKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\ImportsNoBankam");
 }
 
-std::vector<StatementLine>
-readStatementFile(StatementKind kind,
-                  Direction choice,
-                  const std::function<QString(const QString &proposed)> &askFile)
+StatementFile chooseStatementFile(const std::function<QString(const QString &proposed)> &askFile)
 {
     platform::Registry registry;
     QString proposed;
@@ -34,9 +31,22 @@ readStatementFile(StatementKind kind,
         throw StatementError(QStringLiteral("Konta izraksta fails ir bojāts !!!\n") + path
                              + QStringLiteral("\n")
                              + platform::xml::tooLargeReason(platform::xml::MaxPartBytes));
-    const QByteArray bytes = file.readAll();
-    return kind == StatementKind::Camt ? readCamt(bytes, choice, path)
-                                       : readFidaVista(bytes, choice, path);
+    return {path, file.readAll()};
+}
+
+std::vector<StatementLine>
+readStatement(StatementKind kind, Direction choice, const StatementFile &file)
+{
+    return kind == StatementKind::Camt ? readCamt(file.bytes, choice, file.path)
+                                       : readFidaVista(file.bytes, choice, file.path);
+}
+
+std::vector<StatementLine>
+readStatementFile(StatementKind kind,
+                  Direction choice,
+                  const std::function<QString(const QString &proposed)> &askFile)
+{
+    return readStatement(kind, choice, chooseStatementFile(askFile));
 }
 
 } // namespace payments::statements

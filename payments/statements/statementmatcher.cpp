@@ -381,4 +381,9 @@ void StatementMatcher::match(std::vector<StatementLine> &lines,
     }
 }
 
+std::future<StatementMatcher> loadStatementMatcher(core::TMainFormDati &session)
+{
+    return std::async(std::launch::async, [&session] { return StatementMatcher(session); });
+}
+
 } // namespace payments::statements

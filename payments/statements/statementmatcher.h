@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -109,5 +110,10 @@ private:
     std::vector<int> m_sameNumberNext; // the next position with the same number, -1 at the end
     QHash<int, QList<int>> m_invoicesByClient;
 };
+
+// Makes the matcher on a thread of its own, so that the statement can be read meanwhile. Until
+// the result is taken nothing else may use the session's connection; a result left untaken is
+// waited for when the future goes.
+std::future<StatementMatcher> loadStatementMatcher(core::TMainFormDati &session);
 
 } // namespace payments::statements

@@ -30,9 +30,23 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path);
 
 enum class StatementKind { Camt, FidaVista };
 
-// What the import commands do before the matching: the last file (registry value ISOXMLDir) is
+// A statement file as the user chose it, its bytes read whole.
+struct StatementFile
+{
+    QString path;
+    QByteArray bytes;
+};
+
+// What the import commands do before the reading: the last file (registry value ISOXMLDir) is
 // proposed to the file dialog, whose held name is read even after Cancel, written back before
 // the file is opened, and read. askFile gets the proposed name and returns the name it holds.
+StatementFile chooseStatementFile(const std::function<QString(const QString &proposed)> &askFile);
+
+// The chosen file read in its format.
+std::vector<StatementLine>
+readStatement(StatementKind kind, Direction choice, const StatementFile &file);
+
+// Both of the above.
 std::vector<StatementLine>
 readStatementFile(StatementKind kind,
                   Direction choice,

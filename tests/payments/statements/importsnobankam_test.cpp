@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 {
@@ -79,6 +81,44 @@ TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)
         EXPECT_EQ(asked.filter, QStringLiteral("XML faili|*.XML")) << reader;
         EXPECT_EQ(asked.defaultExtension, QStringLiteral("XML")) << reader;
     }
+}
+
+// The database is read while the file is: a file refused half-way leaves an empty list and a
+// connection the next read uses as before.
+TEST(ImportWindow, ReadsAFileAfterABrokenOne)
+{
+    PaymentsFixture f;
+    QTemporaryDir dir;
+    QFile good(QStringLiteral(CORVANTIS_SOURCE_DIR
+                              "/tests/data/bank-statements/camt053-credit-batch.xml"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    const QString goodPath = dir.filePath(QStringLiteral("labs.xml"));
+    const QString brokenPath = dir.filePath(QStringLiteral("bojats.xml"));
+    for (const auto &[path, content] :
+         {std::pair(goodPath, bytes), std::pair(brokenPath, bytes.left(bytes.size() / 2))}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    TImportsNoBankam window(nullptr, f.session);
+    auto *button = window.findChild<QPushButton *>("btISO");
+    f.dialogs.answerFile(goodPath);
+    button->click();
+    ASSERT_EQ(window.lines().size(), 3u);
+
+    f.dialogs.clear();
+    f.dialogs.answerFile(brokenPath);
+    button->click();
+    EXPECT_TRUE(window.lines().empty());
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(f.dialogs.messages().first().startsWith(
+            QStringLiteral("Konta izraksta fails ir bojāts !!!")))
+            << f.dialogs.messages().first().toStdString();
+
+    f.dialogs.answerFile(goodPath);
+    button->click();
+    EXPECT_EQ(window.lines().size(), 3u);
 }
 
 TEST(ImportWindow, GridEditorsOfferClientsAndTypesAndWriteTheChosenKey)
