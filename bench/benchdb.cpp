@@ -109,6 +109,16 @@ ReadOnly::ReadOnly(const QString &path)
     , t(connected(db), fb::TransactionParams::readOnlyCommitted())
 {}
 
+namespace {
+
+// Every row of sql fetched through the Firebird API, nothing decoded; the number of rows.
+int fetchEveryRow(ReadOnly &c, const QByteArray &sql)
+{
+    return rawFetch(c.db, c.t, sql.constData(), [](auto &, auto &, auto *) {});
+}
+
+} // namespace
+
 RawFetch::RawFetch(const QString &path, QByteArray sql)
     : m_connection(path)
     , m_sql(std::move(sql))
@@ -118,9 +128,7 @@ double RawFetch::operator()()
 {
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(
-            rawFetch(m_connection.db, m_connection.t, m_sql.constData(), [](auto &, auto &, auto *) {
-            }));
+    benchmark::DoNotOptimize(fetchEveryRow(m_connection, m_sql));
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -128,7 +136,7 @@ double rawFetchSeconds(benchmark::State &state, ReadOnly &c, const QByteArray &s
 {
     int fetched = 0;
     const double seconds = meanSeconds(state, [&] {
-        fetched = rawFetch(c.db, c.t, sql.constData(), [](auto &, auto &, auto *) {});
+        fetched = fetchEveryRow(c, sql);
         benchmark::DoNotOptimize(fetched);
     });
     if (rows)

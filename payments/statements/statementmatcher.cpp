@@ -12,12 +12,16 @@ namespace payments::statements {
 namespace {
 
 // Firebird pads the shorter side with blanks before comparing with "=".
+QStringView padless(QStringView text)
+{
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
+}
+
 QString padless(const QString &text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
+    return text.left(padless(QStringView(text)).size());
 }
 
 std::optional<QString> optionalText(const fb::Query &row, int column)
@@ -281,11 +285,9 @@ QString StatementMatcher::invoicesByNumber(const QString &pamats,
             token = trimmedControls(rest.first(at));
             rest = rest.sliced(at + 1);
         }
-        token = token.first(std::min<qsizetype>(token.size(), 15));
-        while (!token.isEmpty() && token.back() == QLatin1Char(' '))
-            token.chop(1);
+        const QStringView number = padless(token.first(std::min<qsizetype>(token.size(), 15)));
         // The first invoice of the candidates under that number, in key order.
-        for (int at = m_invoicesByNumber.value(token.toString(), -1); at >= 0;
+        for (int at = m_invoicesByNumber.value(number.toString(), -1); at >= 0;
              at = m_sameNumberNext[std::size_t(at)]) {
             const Invoice &inv = m_invoices[std::size_t(at)];
             if (!candidates.contains(inv.klients))
