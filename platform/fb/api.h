@@ -61,6 +61,7 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
+DbError makeError(const Firebird::FbException &e);
 [[noreturn]] void rethrow(const Firebird::FbException &e);
 
 // Runs f, turning Firebird's exception into DbError with the full message text.

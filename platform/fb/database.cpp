@@ -5,6 +5,7 @@
 #include "platform/fb/connectionsettings.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/engineroot.h"
+#include "platform/fb/lockfolder.h"
 
 #include <ibase.h>
 
@@ -20,6 +21,26 @@
 using namespace Firebird;
 
 namespace fb {
+
+bool DbError::connectionLost() const
+{
+    for (const long code : {isc_att_shutdown,
+                            isc_shutdown,
+                            isc_network_error,
+                            isc_net_read_err,
+                            isc_net_write_err,
+                            isc_lost_db_connection,
+                            isc_conn_lost}) {
+        if (hasGdsCode(code))
+            return true;
+    }
+    return false;
+}
+
+DbError DbError::withMessage(QString message) const
+{
+    return DbError(std::move(message), m_gdsCode, m_sqlCode, m_codes);
+}
 
 bool DbError::heldByAnotherProgram() const
 {
@@ -39,7 +60,7 @@ void reportOrphans(const char *parent, std::size_t children)
 
 IMaster *master()
 {
-    static IMaster *m = (prepareEngineRoot(), fb_get_master_interface());
+    static IMaster *m = (prepareEngineRoot(), engineLockFolder(), fb_get_master_interface());
     return m;
 }
 
@@ -60,7 +81,7 @@ bool isLockConflict(const std::vector<long> &codes)
            || (has(isc_lock_conflict) && !has(isc_no_meta_update));
 }
 
-void rethrow(const FbException &e)
+DbError makeError(const FbException &e)
 {
     char buffer[4096];
     util()->formatStatus(buffer, sizeof buffer, e.getStatus());
@@ -79,14 +100,19 @@ void rethrow(const FbException &e)
     const QString text = QString::fromLocal8Bit(buffer).trimmed();
     if (isLockConflict(codes)) {
         // Said here once, so that every window that shows its own text + this one explains it.
-        throw DbError(QStringLiteral("Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet "
-                                     "vēlreiz.\n")
-                              + text,
-                      gds,
-                      sqlCode,
-                      std::move(codes));
+        return DbError(QStringLiteral("Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet "
+                                      "vēlreiz.\n")
+                               + text,
+                       gds,
+                       sqlCode,
+                       std::move(codes));
     }
-    throw DbError(text, gds, sqlCode, std::move(codes));
+    return DbError(text, gds, sqlCode, std::move(codes));
+}
+
+void rethrow(const FbException &e)
+{
+    throw makeError(e);
 }
 
 TextKind connectionTextKind(const QString &lcCtype)
@@ -412,7 +438,63 @@ void Database::connect()
 {
     if (m_attachment)
         return;
-    connectWith(buildDpb(), false);
+    const QByteArray dpb = buildDpb();
+    LockFolderClaim claim(m_params.path, engineLockFolder());
+    connectWith(dpb, false);
+    m_claim = std::move(claim);
+    m_lost = false;
+}
+
+void Database::reconnect()
+{
+    try {
+        connect();
+    } catch (const DbError &e) {
+        throw e.withMessage(
+                QStringLiteral("Savienojumu ar datu bāzi neizdevās atjaunot. Mēģiniet vēlreiz "
+                               "vēlāk.\n")
+                + e.message());
+    }
+}
+
+void Database::dropLostConnection() noexcept
+{
+    for (Transaction *t : std::vector<Transaction *>(m_transactions)) {
+        try {
+            t->detach();
+        } catch (const DbError &) {
+            // Its handle is let go all the same.
+        }
+    }
+    if (IAttachment *a = std::exchange(m_attachment, nullptr)) {
+        try {
+            Status st;
+            a->detach(&st);
+        } catch (const FbException &) {
+            a->release();
+        }
+    }
+    m_claim.release();
+    m_lost = true;
+    qCWarning(detail::lcFb) << "connection to" << m_params.path << "lost";
+}
+
+template<typename F>
+auto Database::watched(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const FbException &e) {
+        DbError error = detail::makeError(e);
+        if (!error.connectionLost() || !m_attachment)
+            throw error;
+        dropLostConnection();
+        throw error.withMessage(
+                QStringLiteral("Savienojums ar datu bāzi ir zudis. Tas, kas vēl nebija saglabāts "
+                               "(arī šī darbība), nav saglabāts. Nākamā darbība savienosies ar "
+                               "datu bāzi no jauna.\n")
+                + error.message());
+    }
 }
 
 void Database::create(const QString &defaultCharset, const QString &collation, int pageSize)
@@ -435,6 +517,13 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
                           int(builder->getBufferLength(&st)));
     });
     connectWith(dpb, true);
+    m_lost = false;
+    try {
+        m_claim = LockFolderClaim(m_params.path, engineLockFolder());
+    } catch (const DbError &) {
+        disconnect();
+        throw;
+    }
     if (!defaultCharset.isEmpty() && !collation.isEmpty()) {
         Transaction t(
                 *this,
@@ -456,15 +545,19 @@ void Database::drop()
         m_attachment->dropDatabase(&st);
         m_attachment = nullptr;
     });
+    m_claim.release();
 }
 
 void Database::disconnect()
 {
+    m_lost = false;
     if (!m_attachment)
         return;
     for (Transaction *t : std::vector<Transaction *>(m_transactions))
         t->detach();
     IAttachment *a = std::exchange(m_attachment, nullptr);
+    // Let go once the engine has closed the file.
+    const LockFolderClaim claim = std::move(m_claim);
     try {
         Status st;
         a->detach(&st);
@@ -530,9 +623,12 @@ void Transaction::start()
 {
     if (m_transaction)
         return;
-    if (!database().connected())
-        throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
-    guarded([&] {
+    if (!database().connected()) {
+        if (!m_db->connectionLost())
+            throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
+        m_db->reconnect();
+    }
+    m_db->watched([&] {
         Status st;
         const Disposed<IXpbBuilder> tpb(
                 detail::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
@@ -580,7 +676,7 @@ void Transaction::loseCursors()
 void Transaction::endWork(bool commit)
 {
     loseCursors();
-    guarded([&] {
+    database().watched([&] {
         Status st;
         if (commit)
             m_transaction->commit(&st);
@@ -603,7 +699,7 @@ void Transaction::commitRetaining()
     if (!m_transaction)
         return;
     requireNoOpenUnit("commit");
-    guarded([&] {
+    database().watched([&] {
         Status st;
         m_transaction->commitRetaining(&st);
     });
@@ -622,7 +718,7 @@ void Transaction::rollbackRetaining()
     if (!m_transaction)
         return;
     requireNoOpenUnit("roll back");
-    guarded([&] {
+    database().watched([&] {
         Status st;
         m_transaction->rollbackRetaining(&st);
     });
@@ -670,7 +766,7 @@ void Transaction::detach()
 void Transaction::executeImmediate(const QString &sql)
 {
     ITransaction *t = handle();
-    guarded([&] {
+    m_db->watched([&] {
         Status st;
         m_db->attachment()->execute(&st,
                                     t,
@@ -893,7 +989,7 @@ void Query::prepare()
         m_parsed = ParsedSql{m_sqlText, {}};
     Database &db = tran().database();
     ITransaction *t = tran().handle();
-    guarded([&] {
+    db.watched([&] {
         Status st;
         m_statement = db.attachment()->prepare(&st,
                                                t,
@@ -1172,7 +1268,7 @@ void Query::open()
     }
     std::vector<unsigned char> input;
     const MetadataPtr inMeta(guarded([&] { return bindInput(input); }));
-    guarded([&] {
+    tran().database().watched([&] {
         Status st;
         m_resultSet = m_statement->openCursor(
                 &st, tran().handle(), inMeta.get(), input.data(), m_outMeta, 0);
@@ -1190,19 +1286,20 @@ void Query::next()
     }
     if (!m_fetchStatus)
         m_fetchStatus = std::make_unique<Status>();
-    try {
-        if (m_resultSet->fetchNext(&*m_fetchStatus, m_outBuffer.data()) == IStatus::RESULT_OK) {
-            m_row = detail::packRow(m_columns,
-                                    m_outBuffer.data(),
-                                    tran().database().attachment(),
-                                    tran().handle(),
-                                    &*m_fetchStatus,
-                                    m_deferredBlobs);
-            return;
-        }
-    } catch (const FbException &e) {
-        detail::rethrow(e);
-    }
+    Database &db = tran().database();
+    const bool fetched = db.watched([&] {
+        if (m_resultSet->fetchNext(&*m_fetchStatus, m_outBuffer.data()) != IStatus::RESULT_OK)
+            return false;
+        m_row = detail::packRow(m_columns,
+                                m_outBuffer.data(),
+                                db.attachment(),
+                                tran().handle(),
+                                &*m_fetchStatus,
+                                m_deferredBlobs);
+        return true;
+    });
+    if (fetched)
+        return;
     m_eof = true;
     m_row = PackedRow();
 }
@@ -1222,7 +1319,7 @@ std::vector<PackedRow> Query::allRows()
         throw;
     }
     m_deferredBlobs = nullptr;
-    guarded([&] {
+    tran().database().watched([&] {
         detail::readDeferredBlobs(
                 deferred, rows, tran().database().attachment(), tran().handle());
     });
@@ -1253,7 +1350,7 @@ void Query::exec()
     std::vector<unsigned char> input;
     const MetadataPtr inMeta(guarded([&] { return bindInput(input); }));
     Database &db = tran().database();
-    guarded([&] {
+    db.watched([&] {
         Status st;
         ITransaction *t = tran().handle();
         const bool hasOutput = !m_columns.empty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fb/error.h"
+#include "platform/fb/lockfolder.h"
 #include "platform/fb/row.h"
 
 #include <QString>
@@ -62,9 +63,13 @@ public:
     void setPath(const QString &path) { m_params.path = path; }
     QString path() const { return m_params.path; }
 
+    // A local file is refused when a process of another lock folder has it open (lockfolder.h).
     void connect();
     void disconnect();
     bool connected() const { return m_attachment != nullptr; }
+    // The server ended the connection (or the network failed) while it was in use: its
+    // transactions and statements are let go, and the next transaction start connects again.
+    bool connectionLost() const { return m_lost; }
 
     // Creates the database file (or server database) and leaves it connected.
     void create(const QString &defaultCharset = QStringLiteral("WIN1257"),
@@ -78,14 +83,23 @@ public:
 
 private:
     friend class Transaction;
+    friend class Query;
     QByteArray buildDpb() const;
     void connectWith(const QByteArray &dpb, bool create);
+    void reconnect();
+    void dropLostConnection() noexcept;
+    // Runs a call on this connection; a failure that lost the connection is said as such and
+    // lets the connection go.
+    template<typename F>
+    auto watched(F &&f) -> decltype(f());
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
     ConnectionParams m_params;
     Firebird::IAttachment *m_attachment = nullptr;
     std::vector<Transaction *> m_transactions;
+    LockFolderClaim m_claim;
+    bool m_lost = false;
 };
 
 struct TransactionParams

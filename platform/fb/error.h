@@ -33,6 +33,10 @@ public:
 
     // The database file is open in another program's embedded engine, which locks it to itself.
     bool heldByAnotherProgram() const;
+    // The server ended the connection, or the network to it failed.
+    bool connectionLost() const;
+    // The same failure told with another text.
+    DbError withMessage(QString message) const;
 
 private:
     long m_gdsCode;

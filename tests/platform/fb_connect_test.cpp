@@ -65,3 +65,60 @@ TEST(FbConnect, AFileAnotherProgramHoldsIsRecognised)
         EXPECT_FALSE(e.heldByAnotherProgram()) << e.message().toStdString();
     }
 }
+
+TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
+{
+    TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
+    QStringList paths{file.path()}; // the embedded engine: another attachment of this process
+    if (!testServer().isEmpty())
+        paths << testServer() + QLatin1Char(':') + file.path();
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const auto params = ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV"));
+        Database a(params);
+        a.connect();
+        Transaction tran(a);
+        Query me(tran, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        const qint64 id = me.scalar().toLongLong();
+        Query ins(tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS)"));
+        ins.prepare();
+
+        {
+            Database admin(params);
+            admin.connect();
+            Transaction t(admin);
+            Query cut(t, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+            cut.exec({{"ID", id}});
+            t.commit();
+        }
+
+        try {
+            ChangeUnit unit(tran);
+            ins.exec({{"GNOS", QStringLiteral("Zudusi")}});
+            unit.commit();
+            FAIL() << "saved on a connection the server ended";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+                    "Savienojums ar datu bāzi ir zudis. Tas, kas vēl nebija saglabāts")))
+                    << e.message().toStdString();
+        }
+        EXPECT_TRUE(a.connectionLost());
+        EXPECT_FALSE(tran.active());
+
+        // The next action connects again; statements prepared before are made anew.
+        ChangeUnit unit(tran);
+        ins.exec({{"GNOS", QStringLiteral("Atjaunota")}});
+        unit.commit(false);
+        tran.commit();
+        EXPECT_TRUE(a.connected());
+        EXPECT_FALSE(a.connectionLost());
+        EXPECT_NE(me.scalar().toLongLong(), id);
+
+        Database other(params);
+        other.connect();
+        Transaction t(other);
+        Query saved(t, QStringLiteral("SELECT LIST(GNOS) FROM N_BANKA"));
+        EXPECT_EQ(saved.scalar().toString(), QStringLiteral("Atjaunota"));
+    }
+}

@@ -1,12 +1,17 @@
 #include "core/admin/archive/gbak.h"
 
+#include "core/procs/logging.h"
 #include "platform/dialogs.h"
 #include "platform/fb/connectionsettings.h"
+#include "platform/fb/error.h"
+#include "platform/fb/lockfolder.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <vector>
 
 namespace core {
 
@@ -170,6 +175,20 @@ platform::ProcessResult RunGbak(const GbakCommand &command, const QStringList &p
     if (!IsGbakTool(command.tool)) {
         platform::ProcessResult refused;
         refused.errorText = QStringLiteral("no gbak at \"%1\"").arg(command.tool);
+        return refused;
+    }
+    // gbak's engine takes this program's lock folder; a database file that a process of
+    // another folder has open is not touched.
+    const QString lockFolder = fb::lockFolderFor(
+            platform::childEnvironment().value(QStringLiteral("FIREBIRD_LOCK")));
+    std::vector<fb::LockFolderClaim> claims;
+    try {
+        for (const QString &path : paths)
+            claims.emplace_back(platform::localPath(path), lockFolder);
+    } catch (const fb::DbError &error) {
+        platform::ProcessResult refused;
+        refused.errorText = error.message();
+        qCWarning(lcArchive) << "gbak not run:" << error.message();
         return refused;
     }
     return platform::runProcess(GbakRequest(command, paths));

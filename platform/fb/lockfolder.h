@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace fb {
+
+// Firebird's embedded engine keeps the locks of a database file in a lock folder (FIREBIRD_LOCK,
+// else /tmp/firebird). Two processes that open one file through different folders do not see
+// each other's locks and corrupt it. Each process therefore marks the file it opens with its
+// folder (a lock on a byte range of the file, far past its end, that Firebird never uses), and a
+// process of another folder is refused before it opens the file.
+
+// The folder the engine uses with this value of FIREBIRD_LOCK, as a canonical path.
+QString lockFolderFor(const QString &firebirdLock);
+
+// The folder of this process's own engine: FIREBIRD_LOCK as it stood when the engine started.
+QString engineLockFolder();
+
+// The mark of one lock folder on one database file, held while it lives. A path that is no local
+// file (a server's database, a file still to be made) is not marked.
+class LockFolderClaim
+{
+public:
+    LockFolderClaim() = default;
+    // Throws DbError, with what to do, when a process of another folder has marked the file.
+    LockFolderClaim(const QString &databasePath, const QString &lockFolder);
+    ~LockFolderClaim();
+    LockFolderClaim(LockFolderClaim &&other) noexcept;
+    LockFolderClaim &operator=(LockFolderClaim &&other) noexcept;
+    LockFolderClaim(const LockFolderClaim &) = delete;
+    LockFolderClaim &operator=(const LockFolderClaim &) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    void release() noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace fb
