@@ -1320,8 +1320,7 @@ std::vector<PackedRow> Query::allRows()
     }
     m_deferredBlobs = nullptr;
     tran().database().watched([&] {
-        detail::readDeferredBlobs(
-                deferred, rows, tran().database().attachment(), tran().handle());
+        detail::readDeferredBlobs(deferred, rows, tran().database().attachment(), tran().handle());
     });
     return rows;
 }

@@ -48,7 +48,7 @@ bool markedByOthers(int fd, qint64 start, qint64 length)
 {
     if (length <= 0)
         return false;
-    struct flock probe{};
+    struct flock probe = {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = off_t(start);
@@ -89,7 +89,7 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
     if (fd < 0)
         return; // the engine says why it cannot open the file either
     const qint64 own = markOffset(lockFolder);
-    struct flock mark{};
+    struct flock mark = {};
     mark.l_type = F_RDLCK;
     mark.l_whence = SEEK_SET;
     mark.l_start = off_t(own);

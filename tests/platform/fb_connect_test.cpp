@@ -87,7 +87,8 @@ TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
             Database admin(params);
             admin.connect();
             Transaction t(admin);
-            Query cut(t, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+            Query cut(t,
+                      QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
             cut.exec({{"ID", id}});
             t.commit();
         }

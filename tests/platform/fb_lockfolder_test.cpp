@@ -2,6 +2,7 @@
 #include "platform/fb/connectionsettings.h"
 #include "platform/fb/database.h"
 #include "platform/fb/lockfolder.h"
+#include "tests/support/dbworker.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace fb;
 using namespace testsupport;
 
@@ -20,64 +19,6 @@ namespace {
 
 const QString refusedText = QStringLiteral("jau ir atvērta programmā, kas lieto citu Firebird "
                                            "bloķēšanas mapi");
-
-QProcessEnvironment withLockFolder(const QString &folder)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), folder);
-    return env;
-}
-
-// tests/tools/fbworker on the file with its own lock folder.
-class Worker
-{
-public:
-    Worker(const QString &path, const QString &lockFolder, int who, int rows)
-    {
-        m_process.setProcessEnvironment(withLockFolder(lockFolder));
-        m_process.start(QStringLiteral(CORVANTIS_FBWORKER),
-                        {path, QString::number(who), QString::number(rows)});
-        m_process.waitForStarted(10000);
-    }
-    ~Worker()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(60000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    // True once it has the database open; false when it ended without.
-    bool ready()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(30000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    void go() { m_process.write("go\n"); }
-    // Its exit code once it ended, its error output in `errors`.
-    int finish(QString *errors = nullptr)
-    {
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(120000);
-        if (errors)
-            *errors = QString::fromUtf8(m_process.readAllStandardError());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-};
-
-void createTable(const QString &path)
-{
-    Database db(ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
-    db.connect();
-    Transaction t(db);
-    t.executeImmediate(QStringLiteral("CREATE TABLE T (ID INTEGER, WHO INTEGER)"));
-    t.commit();
-}
 
 int rowCount(const QString &path)
 {
@@ -127,15 +68,15 @@ TEST(FbLockFolder, TheSameFolderHoweverItIsWritten)
 TEST(FbLockFolder, ASecondFolderIsRefusedAndTheFileStaysSound)
 {
     TestDatabaseFile file(QStringLiteral("empty"), createEmptyDatabase);
-    createTable(file.path());
+    createWorkerTable(file.path());
     QTemporaryDir one;
     QTemporaryDir two;
 
-    Worker a(file.path(), one.path(), 1, 1500);
+    DatabaseWorker a(file.path(), one.path(), 1, 1500);
     ASSERT_TRUE(a.ready());
 
     // Another folder: refused before it opens the file, and told what to do.
-    Worker b(file.path(), two.path(), 2, 1500);
+    DatabaseWorker b(file.path(), two.path(), 2, 1500);
     EXPECT_FALSE(b.ready());
     QString errors;
     EXPECT_EQ(b.finish(&errors), 1);
@@ -153,7 +94,7 @@ TEST(FbLockFolder, ASecondFolderIsRefusedAndTheFileStaysSound)
     EXPECT_TRUE(toolSaid.contains(refusedText)) << toolSaid.toStdString();
 
     // The same folder: both write at once and every row is kept.
-    Worker c(file.path(), one.path(), 3, 1500);
+    DatabaseWorker c(file.path(), one.path(), 3, 1500);
     ASSERT_TRUE(c.ready());
     a.go();
     c.go();
@@ -161,7 +102,7 @@ TEST(FbLockFolder, ASecondFolderIsRefusedAndTheFileStaysSound)
     EXPECT_EQ(c.finish(&errors), 0) << errors.toStdString();
 
     // Once nobody has it open, any folder may.
-    Worker d(file.path(), two.path(), 4, 10);
+    DatabaseWorker d(file.path(), two.path(), 4, 10);
     ASSERT_TRUE(d.ready());
     d.go();
     EXPECT_EQ(d.finish(&errors), 0) << errors.toStdString();

@@ -16,8 +16,8 @@ TEST(LostConnectionServer, TheSaveSaysItOnceAndTheNextSaveConnectsAgain)
                                        testsupport::createMainSchemaDatabase);
     testsupport::ServerWorkstation a(file.path(), QStringLiteral("KELDU"), QString());
     testsupport::ServerWorkstation admin(file.path(), QStringLiteral("KELDU"), QString());
-    const int bank = a.insert(
-            QStringLiteral("INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
+    const int bank = a.insert(QStringLiteral(
+            "INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
     a.session.CORVANTIS_DB_TRAN.commitRetaining();
     const qint64 id
             = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
@@ -42,8 +42,8 @@ TEST(LostConnectionServer, TheSaveSaysItOnceAndTheNextSaveConnectsAgain)
     QTest::keyClicks(name, QStringLiteral("Jaunā banka"));
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].startsWith(
-            QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
+    EXPECT_TRUE(
+            dialogs.messages()[0].startsWith(QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
             << dialogs.messages()[0].toStdString();
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(name->text(), QStringLiteral("Jaunā banka"));

@@ -2,8 +2,10 @@
 #include "core/admin/archive/gbak.h"
 #include "platform/fb/connectionsettings.h"
 #include "platform/registry.h"
+#include "tests/support/dbworker.h"
 #include "tests/support/scopedenvironment.h"
 #include "tests/support/tempregistry.h"
+#include "tests/support/testdb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,4 +123,26 @@ TEST(Gbak, RunGetsTheSettingsLoginAndNoOtherSecret)
                                       {QStringLiteral("/data/TOLMERA.GDB")});
     ASSERT_TRUE(result.succeeded()) << result.errorText.toStdString();
     EXPECT_EQ(result.output, QByteArray("BIROJS|office-secret|unset|unset"));
+}
+
+TEST(Gbak, LeavesAFileAnotherLockFolderHasOpen)
+{
+    testsupport::TestDatabaseFile file(QStringLiteral("empty"), testsupport::createEmptyDatabase);
+    testsupport::createWorkerTable(file.path());
+    QTemporaryDir other;
+    const GbakCommand gbak{QStringLiteral("/usr/bin/gbak"), core::GbakBackupOptions()};
+    const QString copy = file.folder() + QStringLiteral("/copy.cpy");
+    {
+        testsupport::DatabaseWorker worker(file.path(), other.path(), 1, 0);
+        ASSERT_TRUE(worker.ready());
+        const auto refused = core::RunGbak(gbak, {file.path(), copy});
+        EXPECT_FALSE(refused.started);
+        EXPECT_TRUE(refused.errorText.contains(QStringLiteral("citu Firebird bloķēšanas mapi")))
+                << refused.errorText.toStdString();
+        EXPECT_FALSE(QFile::exists(copy));
+    }
+    // Once the other has closed it, the backup runs.
+    const auto run = core::RunGbak(gbak, {file.path(), copy});
+    EXPECT_TRUE(run.succeeded()) << run.errorText.toStdString() << run.errorOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(copy));
 }
