@@ -68,11 +68,13 @@ TEST(FbConnect, AFileAnotherProgramHoldsIsRecognised)
 
 TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
 {
-    TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
-    QStringList paths{file.path()}; // the embedded engine: another attachment of this process
+    // The embedded engine (the other attachment in this process), then the server.
+    QStringList servers{QString()};
     if (!testServer().isEmpty())
-        paths << testServer() + QLatin1Char(':') + file.path();
-    for (const QString &path : paths) {
+        servers << testServer() + QLatin1Char(':');
+    for (const QString &server : servers) {
+        TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
+        const QString path = server + file.path();
         SCOPED_TRACE(path.toStdString());
         const auto params = ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV"));
         Database a(params);
