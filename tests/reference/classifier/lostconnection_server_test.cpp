@@ -39,14 +39,14 @@ TEST(LostConnectionServer, TheSaveSaysItOnceAndTheNextSaveConnectsAgain)
     admin.session.CORVANTIS_DB_TRAN.commit();
 
     name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Jaunā banka"));
+    QTest::keyClicks(name, QStringLiteral("Jauna banka"));
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(
             dialogs.messages()[0].startsWith(QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
             << dialogs.messages()[0].toStdString();
     EXPECT_TRUE(editor.isVisible());
-    EXPECT_EQ(name->text(), QStringLiteral("Jaunā banka"));
+    EXPECT_EQ(name->text(), QStringLiteral("Jauna banka"));
 
     // Pressed again: connected anew and saved, nothing more said.
     QTest::mouseClick(save, Qt::LeftButton);
@@ -54,5 +54,5 @@ TEST(LostConnectionServer, TheSaveSaysItOnceAndTheNextSaveConnectsAgain)
     EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank))
                       .toString(),
-              QStringLiteral("Jaunā banka"));
+              QStringLiteral("Jauna banka"));
 }
