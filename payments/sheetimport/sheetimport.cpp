@@ -493,6 +493,8 @@ void SheetListImport::run(SheetList list, const QString &path)
             m_row = record;
             status(texts.rowStatus + QString::number(record));
             rows->handle(row);
+            if (onProgress)
+                onProgress(record, sheet.recordCount());
         }
     }
     unit.commit();

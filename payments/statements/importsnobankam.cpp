@@ -5,6 +5,7 @@
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/progress.h"
 #include "payments/received/apmaksedit.h"
 #include "payments/received/paymentstore.h"
 #include "payments/statements/pzatlaseapmaksai.h"
@@ -126,9 +127,9 @@ public:
             QString names;
             for (const QString &key : l.isKlientLine.split(QLatin1Char('|'), Qt::SkipEmptyParts))
                 names += core::LookupText(m_session,
-                                    QStringLiteral("N_KLIENTS"),
-                                    key.toInt(),
-                                    QStringLiteral("GNOS"))
+                                          QStringLiteral("N_KLIENTS"),
+                                          key.toInt(),
+                                          QStringLiteral("GNOS"))
                          + QLatin1Char(';');
             return names;
         }
@@ -467,7 +468,11 @@ void TImportsNoBankam::btDzestClick()
 
 void TImportsNoBankam::btApmaksatClick()
 {
-    SaveStatementList(m_session, m_model->lines);
+    {
+        platform::BusyCursor busy;
+        core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
+        SaveStatementList(m_session, m_model->lines, progress.counter());
+    }
     if (o_apmaksEdit)
         o_apmaksEdit->RefreshPaymentList(0, true);
     hide();

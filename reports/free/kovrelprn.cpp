@@ -40,6 +40,10 @@ FieldType tableType(const fb::Column &c)
         return c.scale == 0 && c.type != 480 /*SQL_DOUBLE*/ && c.type != 482 /*SQL_FLOAT*/
                        ? FieldType::Integer
                        : FieldType::Float;
+    if (c.type == 570 /*SQL_TYPE_DATE*/)
+        return FieldType::Date;
+    if (c.type == 510 /*SQL_TIMESTAMP*/)
+        return FieldType::DateTime;
     return FieldType::Text;
 }
 

@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,58 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
     delete ImportsNoBankam;
     o_apmaksEdit = nullptr;
     core::windowRegistry().clear();
+}
+
+namespace {
+
+// Answers as the recording dialogs do, and notes the window's progress while a question waits.
+class ProgressWatchingDialogs : public testsupport::RecordingDialogs
+{
+public:
+    QWidget *window = nullptr;
+    QStringList progressSeen;
+
+protected:
+    bool askQuestion(const QString &text,
+                     const QString &caption,
+                     platform::DefaultButton defaultButton) override
+    {
+        if (auto *p = window ? window->findChild<QProgressDialog *>("dlgProgress") : nullptr)
+            progressSeen << QStringLiteral("%1 %2/%3")
+                                    .arg(p->labelText())
+                                    .arg(p->value())
+                                    .arg(p->maximum());
+        return RecordingDialogs::askQuestion(text, caption, defaultButton);
+    }
+};
+
+} // namespace
+
+TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 100);
+    ProgressWatchingDialogs dialogs; // in place of the fixture's while it lives
+    TImportsNoBankam window(nullptr, f.session);
+    dialogs.window = &window;
+    window.show();
+    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    payments::statements::StatementLine line;
+    line.datums = QDate(2024, 4, 10);
+    line.numurs = "NTRY-1";
+    line.klients = "OZOLS SIA";
+    line.summa = 20;
+    line.isKlientLine = QString::number(f.client) + "|";
+    line.isRekini = QString::number(a) + "|";
+    // The second line looks already entered once the first is written: asked mid-save.
+    window.setLines({line, line});
+    dialogs.answerNo();
+    QTest::mouseClick(window.findChild<QPushButton *>("btApmaksat"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.progressSeen, QStringList({"Saglabātas apmaksas: 1 no 2 1/2"}));
+    EXPECT_EQ(window.findChild<QProgressDialog *>("dlgProgress"), nullptr) << "gone at the end";
+    EXPECT_DOUBLE_EQ(f.paid(a), 20);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
 }
 
 TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)

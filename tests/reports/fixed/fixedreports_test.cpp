@@ -5,10 +5,14 @@
 #include "reports/fixed/prstundas.h"
 #include "reports/fixed/selectionconditions.h"
 #include "tests/reports/fixed/fixedreportfixture.h"
+#include "tests/support/xlsmaker.h"
 #include "tests/support/xlsxread.h"
+
+#include "platform/report/export.h"
 
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -106,6 +110,41 @@ TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
     EXPECT_TRUE(r.sql().contains(":DATLIDZ  AND  N_KLIENTS.ISN=2  AND  ISKLGRUPA=3  AND  "
                                  "O_ZURNALS.ISAGENTS=4  GROUP BY"));
     EXPECT_TRUE(r.hoursSql().endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=4 "));
+}
+
+// Invoice numbers that look like numbers stay text, in the workbook and in the preview's copy;
+// LibreOffice reads both back.
+TEST(IssuedInvoices, InvoiceNumbersStayTextAndAmountsAreNumbers)
+{
+    if (!testsupport::calcAvailable())
+        GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    FixedReportFixture f;
+    f.client(12, "SIA Alfa");
+    f.invoice(1, 12, QDate(2024, 5, 3), QVariant(), 121.5, "0042");
+    f.invoice(2, 12, QDate(2024, 5, 4), QVariant(), 50, "20240000000000000001");
+    TPrIzrRekini r(f.session);
+    r.DateFrom = QDate(2024, 5, 1);
+    r.DateTo = QDate(2024, 5, 31);
+    const Document doc = r.prepare();
+
+    const QList<QStringList> book = testsupport::readWithCalc(r.workbookPath());
+    ASSERT_EQ(book.size(), 3);
+    EXPECT_EQ(book[1].mid(0, 4), QStringList({"s:SIA Alfa", "s:03.05.2024", "s:0042", "n:121.5"}))
+            << "the date column is a text column of the workbook";
+    EXPECT_EQ(book[2].mid(2, 2), QStringList({"s:20240000000000000001", "n:50"}));
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("izr.xlsx");
+    ASSERT_TRUE(report::exportXlsx(doc, copy));
+    const QList<QStringList> rows = testsupport::readWithCalc(copy);
+    QList<QStringList> details;
+    for (const QStringList &row : rows)
+        if (row.value(0) == "s:SIA Alfa")
+            details << row.mid(0, 4);
+    EXPECT_EQ(
+            details,
+            QList<QStringList>({{"s:SIA Alfa", "d:2024-05-03", "s:0042", "n:121.5"},
+                                {"s:SIA Alfa", "d:2024-05-04", "s:20240000000000000001", "n:50"}}));
 }
 
 TEST(IssuedInvoices, ListsThePeriodAndWritesTheWorkbook)
