@@ -211,11 +211,16 @@ QList<QStringList> readWithCalc(const QString &workbook)
                 cell = QStringLiteral("s:");
             if (type == QLatin1String("string")) {
                 // The text is the cell's paragraphs.
+                bool first = true;
                 while (!(xml.isEndElement() && xml.name() == QLatin1String("table-cell"))
                        && !xml.atEnd()) {
                     xml.readNext();
-                    if (xml.isCharacters())
-                        cell += xml.text();
+                    if (xml.isStartElement() && xml.name() == QLatin1String("p")) {
+                        if (!first)
+                            cell += QLatin1Char('\n');
+                        first = false;
+                        cell += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    }
                 }
             }
             for (int i = 0; i < std::min(repeat, 256); ++i)

@@ -58,6 +58,9 @@ struct ImportFixture : SessionFixture
         run.onStatus = [this](const QString &text) {
             statuses << text;
         };
+        run.onProgress = [this](int done, int total) {
+            progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        };
         try {
             run.run(list, dir.filePath(name));
         } catch (...) {
@@ -79,6 +82,7 @@ struct ImportFixture : SessionFixture
     QTemporaryDir dir;
     testsupport::RecordingDialogs dialogs;
     QStringList statuses;
+    QStringList progress; // rows handled of the sheet's rows
     int reached = -1;
     int agent = 0;
     int client = 0;
@@ -203,12 +207,14 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
         ASSERT_TRUE(f.make(QStringLiteral("rows.xls"),
                            {titles, c.good(1), c.good(2), c.good(3), ending, c.good(5)}));
         f.statuses.clear();
+        f.progress.clear();
         f.import(c.list, QStringLiteral("rows.xls"));
         const QString status = QString::fromUtf8(c.rowStatus);
         EXPECT_EQ(
                 f.statuses,
                 QStringList(
                         {status + "1", status + "2", status + "3", QString::fromUtf8(c.finished)}));
+        EXPECT_EQ(f.progress, QStringList({"1/5", "2/5", "3/5"})) << "the sheet has five rows";
         EXPECT_EQ(f.count(table), before + 3);
         EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), before + 3);
 

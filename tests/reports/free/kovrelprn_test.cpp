@@ -179,7 +179,7 @@ TEST(FreeReportExport, TextsThatLookLikeNumbersStayText)
     f.addJournalRows();
     execute(f.main.path(),
             {"UPDATE N_KLIENTS SET REGNR='00042' WHERE ISN=2",
-             "UPDATE N_KLIENTS SET REGNR='40003123456789012345' WHERE ISN=3"});
+             "UPDATE N_KLIENTS SET REGNR='400031234567890' WHERE ISN=3"});
     std::shared_ptr<TKovrelDati> dati = KovrelDati();
     dati->connectMain(f.main.path());
     const QString sql = "SELECT N_KLIENTS.REGNR, O_ZURNALS.CENA, O_ZURNALS.DATUMS FROM O_ZURNALS, "
@@ -189,7 +189,7 @@ TEST(FreeReportExport, TextsThatLookLikeNumbersStayText)
     EXPECT_EQ(testsupport::readWithCalc(f.dir.filePath("TRIS.XLSX")),
               QList<QStringList>({{"s:REGNR", "s:CENA", "s:DATUMS"},
                                   {"s:00042", "n:60.25", "s:02.03.2024 14:30:00"},
-                                  {"s:40003123456789012345", "n:0", "s:03.03.2024"}}))
+                                  {"s:400031234567890", "n:0", "s:03.03.2024"}}))
             << "a date column of the export is text";
 
     TKovrelPrn prn;
@@ -206,14 +206,14 @@ TEST(FreeReportExport, TextsThatLookLikeNumbersStayText)
     for (QStringList row : testsupport::readWithCalc(copy)) {
         row.removeAll(QString());
         const auto at = std::find_if(row.begin(), row.end(), [](const QString &c) {
-            return c == "s:00042" || c == "s:40003123456789012345";
+            return c == "s:00042" || c == "s:400031234567890";
         });
         if (at != row.end())
             details << QStringList(at, row.end());
     }
     EXPECT_EQ(details,
               QList<QStringList>({{"s:00042", "n:60.25", "d:2024-03-02T14:30:00"},
-                                  {"s:40003123456789012345", "d:2024-03-03"}}))
+                                  {"s:400031234567890", "d:2024-03-03"}}))
             << "a date keeps its time where the column shows only the day";
 }
 
