@@ -179,7 +179,16 @@ QList<QStringList> readWithCalc(const QString &workbook)
 {
     QTemporaryDir dir;
     const QString fods = dir.filePath(QStringLiteral("read.fods"));
-    word::convertWithOffice(workbook, fods, QStringLiteral("fods"));
+    // A busy test machine may start Calc slowly; reading back has no user waiting on it.
+    const int limit = word::officeTimeoutMs();
+    word::setOfficeTimeoutMs(std::max(limit, 300000));
+    try {
+        word::convertWithOffice(workbook, fods, QStringLiteral("fods"));
+    } catch (...) {
+        word::setOfficeTimeoutMs(limit);
+        throw;
+    }
+    word::setOfficeTimeoutMs(limit);
     QFile file(fods);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Calc wrote no copy of " + workbook.toStdString());
