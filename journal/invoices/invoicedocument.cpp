@@ -195,7 +195,7 @@ QString hoursMinutesSql(const QString &column, const QString &alias)
 {
     // Whole minutes first, so that 1.9999 h reads "2h 00 min", never "1h 60 min"; the sign apart
     // as the total's text has it.
-    return QStringLiteral("IIF(%1 < 0, '-', '') || "
+    return QStringLiteral("TRIM(IIF(%1 < 0, '-', '')) || "
                           "CAST(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT) / 60 AS VARCHAR(20)) || 'h ' "
                           "|| LPAD(CAST(MOD(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT), 60) AS "
                           "VARCHAR(2)), 2, '0') || ' min' %2")

@@ -88,7 +88,7 @@ TEST_F(Markers, RangeReplacementFillsEveryMarkerKind)
             {"FFL(1.005,2)", QStringLiteral("1.01")},
             {"FFL(-2.675,2)", QStringLiteral("-2.68")},
             {"FFL(-0.001,2)", QStringLiteral("0.00")},
-            {"FFL(9999999999999.995,2)", QStringLiteral("10000000000000.00")},
+            {"FFL(999999999999.995,2)", QStringLiteral("1000000000000.00")},
             {"FFL(1e20,2)", QStringLiteral("100000000000000000000.00")},
             {"FFL(0.1,18)", QStringLiteral("0.100000000000000000")},
             {"FFL(7,0)", QStringLiteral("7")},

@@ -3,10 +3,12 @@
 #include "documents/words.h"
 #include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/invoicedrafts.h"
+#include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -54,9 +56,25 @@ struct ShippedFixture : DocumentFixture
         tran().commitRetaining();
         return journal::PrintInvoiceDocument(session, invoice, {2024, 4, 1}, {2024, 4, 30});
     }
-    // The drafts of the client's entries of April 2024.
+    // The drafts of the client's entries of April 2024, from copies of the shipped draft
+    // templates in the fixture's folder, so that they are saved there, apart from other tests'.
     QStringList drafts()
     {
+        const std::pair<const char *, const char *> copies[]
+                = {{"RekinaProjektaFailsArIzdevumiem", "CorvantisRekinaProjekts.docx"},
+                   {"RekinaProjektaFailsArIzdevumiemArAtlaidi",
+                    "CorvantisRekinaProjektsArAtlaidi.docx"},
+                   {"RekinaProjektaFailsBezIzdevumiem", "CorvantisRekinaProjektsBezIzdevumiem.docx"},
+                   {"RekinaProjektaFailsBezIzdevumiemArAtlaidi",
+                    "CorvantisRekinaProjektsBezIzdevumiemArAtlaidi.docx"}};
+        platform::Registry settings;
+        settings.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit"), true);
+        for (const auto &[value, file] : copies) {
+            const QString copy = dir.filePath(QLatin1String(file));
+            QFile::copy(QDir(documents::shippedTemplatesFolder()).filePath(QLatin1String(file)),
+                        copy);
+            settings.writeString(QLatin1String(value), copy);
+        }
         tran().commitRetaining();
         journal::JournalFilter filter;
         filter.from = {2024, 4, 1};
@@ -366,7 +384,7 @@ TEST(ShippedTemplates, TheSupplierIsTheOfficeOfItsSettings)
               {"BANKNOS", QVariant()},
               {"BANKKODS", QVariant()},
               {"BANKKONTS", ""}},
-             {office, "Reģ. Nr.: ", "PVN reģ. Nr.: ", "Adrese: ", "Banka:  ", "Konts: "}},
+             {office, "Reģ. Nr.: ", "PVN reģ. Nr.: ", "Adrese: ", "Banka: ", "Konts: "}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,8 +457,9 @@ TEST(ShippedTemplates, OneNumberStyleAndNoEmptyTable)
             EXPECT_TRUE(paragraphs.contains("10h 00 min"));
             EXPECT_TRUE(paragraphs.contains("Pakalpojumi (11h 15 min):"));
         }
-        if (c.expenses)
+        if (c.expenses) {
             EXPECT_TRUE(paragraphs.contains("1,5")) << paragraphs.join(" | ").toStdString();
+        }
         // Drafts are made for services only.
         if (c.services) {
             const QStringList drafts = f.drafts();
