@@ -368,9 +368,10 @@ TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
     };
     for (const Case &c : cases) {
         testsupport::SchemaConnection connection;
-        const QStringList columnsBefore = columnTypes(connection.tran);
         connection.tran.executeImmediate(
                 QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ") + QLatin1String(c.select));
+        connection.tran.commit();
+        const QStringList columnsBefore = columnTypes(connection.tran);
         connection.tran.commit();
         try {
             database::upgradeMainDatabase(connection.db);
@@ -378,8 +379,9 @@ TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
         } catch (const platform::Error &e) {
             EXPECT_EQ(firstLine(e.message()), c.message) << c.select;
             // Firebird's own text follows the sentence that says what failed.
-            if (e.message().contains(QLatin1Char('\n')))
+            if (e.message().contains(QLatin1Char('\n'))) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("divide by zero"))) << e.what();
+            }
         }
         EXPECT_EQ(columnTypes(connection.tran), columnsBefore) << c.select;
         connection.tran.commit();

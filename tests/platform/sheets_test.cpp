@@ -116,8 +116,8 @@ TEST_F(SheetsFixture, SizeLimitsRefuseBeforeReading)
         Workbook book(path, {64 * 1024 * 1024, 18});
         ADD_FAILURE() << "read with 19 cells";
     } catch (const SheetError &e) {
-        EXPECT_EQ(e.message(), path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 18"
-                                                     " šūnu"));
+        EXPECT_EQ(e.message().toStdString(),
+                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 18 šūnu")).toStdString());
     }
     EXPECT_NO_THROW(Workbook(path, {64 * 1024 * 1024, 19}));
 }
@@ -416,7 +416,7 @@ TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash
                 dir, "repeated.xls",
                 workbookStream(std::vector<std::uint32_t>(2000, 0), sheetOfFormulas(2500)));
         EXPECT_LT(QFileInfo(path).size(), 150'000);
-        EXPECT_EQ(refusal(path), path + twice);
+        EXPECT_EQ(refusal(path).toStdString(), (path + twice).toStdString());
     }
     // Two entries, the second one inside the first sheet (at a chart's BOF): its records would be
     // walked twice.
@@ -430,7 +430,7 @@ TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash
         testsupport::appendRecord(sheet, 0x000A, {});
         testsupport::appendRecord(sheet, 0x000A, {});
         const QString path = writeWorkbook(dir, "overlap.xls", workbookStream({0, chart}, sheet));
-        EXPECT_EQ(refusal(path), path + overlapping);
+        EXPECT_EQ(refusal(path).toStdString(), (path + overlapping).toStdString());
     }
     // Formula cells count over every sheet against the cell bound.
     {
@@ -439,8 +439,8 @@ TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash
         both.insert(both.end(), one.begin(), one.end());
         const QString path = writeWorkbook(
                 dir, "formulas.xls", workbookStream({0, std::uint32_t(one.size())}, both));
-        EXPECT_EQ(refusal(path, {64 * 1024 * 1024, 1000}),
-                  path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 1000 šūnu"));
+        EXPECT_EQ(refusal(path, {64 * 1024 * 1024, 1000}).toStdString(),
+                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 1000 šūnu")).toStdString());
         EXPECT_FALSE(refusal(path, {64 * 1024 * 1024, 1200}).contains(QStringLiteral("šūnu")));
     }
 }
