@@ -41,7 +41,7 @@ mkdir -p "$build/crashes/biffscan_fuzz" "$corpus/biffscan_fuzz"
 for file in "$root/fuzz/corpus/sheets"/*.xls "$root/tests/data/sheets"/*.xls; do
   { printf '\000'; cat "$file"; } >"$corpus/biffscan_fuzz/0-$(basename "$file")"
 done
-for file in "$root/fuzz/corpus/biffscan"/*; do
+for file in "$root/fuzz/corpus/biffscan"/*.bin; do
   { printf '\001'; cat "$file"; } >"$corpus/biffscan_fuzz/1-$(basename "$file")"
 done
 echo "== biffscan_fuzz, $seconds s"
