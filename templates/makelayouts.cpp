@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 using namespace report;
 
@@ -44,10 +45,9 @@ void total(Band &band,
 {
     Item &c = captionField.isEmpty()
                       ? band.addLabel(QStringLiteral("lb") + name, caption, QRectF(60, y, 85, 5))
-                      : band.addDbText(
-                                QStringLiteral("db") + name + QStringLiteral("Txt"),
-                                captionField,
-                                QRectF(60, y, 85, 5));
+                      : band.addDbText(QStringLiteral("db") + name + QStringLiteral("Txt"),
+                                       captionField,
+                                       QRectF(60, y, 85, 5));
     c.alignment = Qt::AlignRight;
     c.font = font(10, bold);
     Item &v = band.addDbText(QStringLiteral("db") + name, field, QRectF(148, y, width - 148, 5));
@@ -65,12 +65,14 @@ void draftLayout(Report &r)
     // The draft's rows are one case's: its header prints once, on the case's first row.
     Group &g = r.addGroup(QStringLiteral("grLieta"), QStringLiteral("NUMURS"), 70);
     Band &h = g.header;
-    Item &title = h.addLabel(
-            QStringLiteral("lbVirsraksts"), QStringLiteral("RĒĶINA PROJEKTS"), QRectF(0, 0, width, 8));
+    Item &title = h.addLabel(QStringLiteral("lbVirsraksts"),
+                             QStringLiteral("RĒĶINA PROJEKTS"),
+                             QRectF(0, 0, width, 8));
     title.font = font(14, true);
     title.alignment = Qt::AlignHCenter;
-    Item &period = h.addDbText(
-            QStringLiteral("dbPeriodsVardi"), QStringLiteral("PERIODS_VARDI"), QRectF(0, 9, width, 5));
+    Item &period = h.addDbText(QStringLiteral("dbPeriodsVardi"),
+                               QStringLiteral("PERIODS_VARDI"),
+                               QRectF(0, 9, width, 5));
     period.alignment = Qt::AlignHCenter;
     double y = 18;
     const char *rows[][3] = {{"Klients", "Klients :", "KLIENTS"},
@@ -86,10 +88,14 @@ void draftLayout(Report &r)
     }
     y += 2;
     h.addShape(QStringLiteral("shAugsa"), ShapeKind::HorizontalLine, QRectF(0, y, width, 0));
-    h.addLabel(QStringLiteral("lbPakalpojums"), QStringLiteral("Pakalpojumi"), QRectF(0, y + 1, 140, 5))
+    h.addLabel(QStringLiteral("lbPakalpojums"),
+               QStringLiteral("Pakalpojumi"),
+               QRectF(0, y + 1, 140, 5))
             .font
             = font(10, true);
-    h.addLabel(QStringLiteral("lbDarbinieks"), QStringLiteral("Darbinieks"), QRectF(150, y + 1, 30, 5))
+    h.addLabel(QStringLiteral("lbDarbinieks"),
+               QStringLiteral("Darbinieks"),
+               QRectF(150, y + 1, 30, 5))
             .font
             = font(10, true);
     h.addShape(QStringLiteral("shApaksa"), ShapeKind::HorizontalLine, QRectF(0, y + 7, width, 0));
@@ -109,13 +115,53 @@ void draftLayout(Report &r)
     Band &s = r.addBand(BandKind::Summary, QStringLiteral("Kopsummas"), 52);
     s.addShape(QStringLiteral("shKopa"), ShapeKind::HorizontalLine, QRectF(0, 1, width, 0));
     y = 3;
-    total(s, QStringLiteral("Stundas"), QStringLiteral("Kopā stundas :"), {}, QStringLiteral("KOPA_STUNDAS"), y);
-    total(s, QStringLiteral("Pakalpojumi"), QStringLiteral("Pakalpojumi :"), {}, QStringLiteral("PAKALPOJUMISUMMA"), y += line);
-    total(s, QStringLiteral("Atlaide"), {}, QStringLiteral("ATLAIDE_TXT"), QStringLiteral("ATLAIDESUMMA"), y += line, false, QStringLiteral("#0.00"));
-    total(s, QStringLiteral("BezPvn"), QStringLiteral("Summa bez PVN :"), {}, QStringLiteral("BEZPVNSUMMA"), y += line);
-    total(s, QStringLiteral("Pvn"), QStringLiteral("PVN :"), {}, QStringLiteral("PVNKOPSUMMA"), y += line);
-    total(s, QStringLiteral("Avanss"), {}, QStringLiteral("AVANSS_TXT"), QStringLiteral("AVANSSSUMMA"), y += line, false, QStringLiteral("#0.00"));
-    total(s, QStringLiteral("Kopsumma"), QStringLiteral("Kopā apmaksai :"), {}, QStringLiteral("KOPSUMMA"), y += line, true);
+    total(s,
+          QStringLiteral("Stundas"),
+          QStringLiteral("Kopā stundas :"),
+          {},
+          QStringLiteral("KOPA_STUNDAS"),
+          y);
+    total(s,
+          QStringLiteral("Pakalpojumi"),
+          QStringLiteral("Pakalpojumi :"),
+          {},
+          QStringLiteral("PAKALPOJUMISUMMA"),
+          y += line);
+    total(s,
+          QStringLiteral("Atlaide"),
+          {},
+          QStringLiteral("ATLAIDE_TXT"),
+          QStringLiteral("ATLAIDESUMMA"),
+          y += line,
+          false,
+          QStringLiteral("#0.00"));
+    total(s,
+          QStringLiteral("BezPvn"),
+          QStringLiteral("Summa bez PVN :"),
+          {},
+          QStringLiteral("BEZPVNSUMMA"),
+          y += line);
+    total(s,
+          QStringLiteral("Pvn"),
+          QStringLiteral("PVN :"),
+          {},
+          QStringLiteral("PVNKOPSUMMA"),
+          y += line);
+    total(s,
+          QStringLiteral("Avanss"),
+          {},
+          QStringLiteral("AVANSS_TXT"),
+          QStringLiteral("AVANSSSUMMA"),
+          y += line,
+          false,
+          QStringLiteral("#0.00"));
+    total(s,
+          QStringLiteral("Kopsumma"),
+          QStringLiteral("Kopā apmaksai :"),
+          {},
+          QStringLiteral("KOPSUMMA"),
+          y += line,
+          true);
 }
 
 } // namespace

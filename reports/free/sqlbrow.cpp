@@ -124,12 +124,12 @@ void TSQLBrow::FormActivate()
                                : m_query->columns()[size_t(i)].name);
         m_model->setColumns({}, titles);
         QStringList masks;
-        for (int i = 0; BrowseColumns && i < m_query->fieldCount()
-                        && i < int(BrowseColumns->size());
+        for (int i = 0;
+             BrowseColumns && i < m_query->fieldCount() && i < int(BrowseColumns->size());
              ++i) {
             const freereport::ReportField &f = (*BrowseColumns)[size_t(i)].field;
             masks << (f.FIELD_TYPE == QLatin1String("N") ? numberMask(f.FIELD_DEC, BrowseDecimals)
-                                                          : QString());
+                                                         : QString());
         }
         static_cast<BrowseTexts *>(m_texts)->masks = masks;
         m_texts->setSourceModel(m_model);

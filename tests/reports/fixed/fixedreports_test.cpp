@@ -409,7 +409,8 @@ TEST(FixedReportHeader, PageBlockAtTheRightMarginAndTheTitleClearOfIt)
     const double dotsPerMm = 600 / 25.4;
     device.setDotsPerMeterX(qRound(dotsPerMm * 1000));
     device.setDotsPerMeterY(qRound(dotsPerMm * 1000));
-    for (FixedReport *r : {static_cast<FixedReport *>(&hours), static_cast<FixedReport *>(&invoices)}) {
+    for (FixedReport *r :
+         {static_cast<FixedReport *>(&hours), static_cast<FixedReport *>(&invoices)}) {
         SCOPED_TRACE(r->QuickRep1.title.toStdString());
         r->DateFrom = QDate(2024, 5, 1);
         r->DateTo = QDate(2024, 5, 31);
@@ -418,9 +419,10 @@ TEST(FixedReportHeader, PageBlockAtTheRightMarginAndTheTitleClearOfIt)
         // Where each text's ink starts and ends on the page, in mm.
         QMap<QString, std::pair<double, double>> ink;
         for (const report::TextElement &t : doc.pages[0].texts) {
-            const double width
-                    = QFontMetricsF(doc.fonts[t.font], &device).horizontalAdvance(t.text) / dotsPerMm;
-            const double left = t.alignment & Qt::AlignRight ? t.rect.right() - width : t.rect.left();
+            const double width = QFontMetricsF(doc.fonts[t.font], &device).horizontalAdvance(t.text)
+                                 / dotsPerMm;
+            const double left
+                    = t.alignment & Qt::AlignRight ? t.rect.right() - width : t.rect.left();
             ink[t.item] = {left, left + width};
         }
         const double rightMargin = doc.layout.fullRectPoints().width() * 25.4 / 72 - 10;
