@@ -33,27 +33,21 @@ void row(Band &band, const QString &name, const QString &caption, const QString 
             = font(10);
 }
 
-// A total: its caption (a label, or a field holding the caption) right-aligned before it.
-void total(Band &band,
-           const QString &name,
-           const QString &caption,
-           const QString &captionField,
-           const QString &field,
-           double y,
-           bool bold = false,
-           const QString &mask = QString())
+// A total with its caption right-aligned before it.
+Item &total(Band &band,
+            const QString &name,
+            const QString &caption,
+            const QString &field,
+            double y,
+            bool bold = false)
 {
-    Item &c = captionField.isEmpty()
-                      ? band.addLabel(QStringLiteral("lb") + name, caption, QRectF(60, y, 85, 5))
-                      : band.addDbText(QStringLiteral("db") + name + QStringLiteral("Txt"),
-                                       captionField,
-                                       QRectF(60, y, 85, 5));
+    Item &c = band.addLabel(QStringLiteral("lb") + name, caption, QRectF(60, y, 85, 5));
     c.alignment = Qt::AlignRight;
     c.font = font(10, bold);
     Item &v = band.addDbText(QStringLiteral("db") + name, field, QRectF(148, y, width - 148, 5));
     v.alignment = Qt::AlignRight;
     v.font = font(10, bold);
-    v.mask = mask;
+    return v;
 }
 
 void draftLayout(Report &r)
@@ -118,47 +112,42 @@ void draftLayout(Report &r)
     total(s,
           QStringLiteral("Stundas"),
           QStringLiteral("Kopā stundas :"),
-          {},
           QStringLiteral("KOPA_STUNDAS"),
           y);
     total(s,
           QStringLiteral("Pakalpojumi"),
           QStringLiteral("Pakalpojumi :"),
-          {},
           QStringLiteral("PAKALPOJUMISUMMA"),
           y += line);
+    // The discount's own text ("Atlaide/Discount 10%") at the left; empty without one.
     total(s,
           QStringLiteral("Atlaide"),
-          {},
-          QStringLiteral("ATLAIDE_TXT"),
+          QStringLiteral("Atlaide :"),
           QStringLiteral("ATLAIDESUMMA"),
-          y += line,
-          false,
-          QStringLiteral("#0.00"));
+          y += line)
+            .mask
+            = QStringLiteral("#0.00");
+    s.addDbText(QStringLiteral("dbAtlaideTxt"), QStringLiteral("ATLAIDE_TXT"), QRectF(0, y, 58, 5));
     total(s,
           QStringLiteral("BezPvn"),
           QStringLiteral("Summa bez PVN :"),
-          {},
           QStringLiteral("BEZPVNSUMMA"),
           y += line);
     total(s,
           QStringLiteral("Pvn"),
           QStringLiteral("PVN :"),
-          {},
           QStringLiteral("PVNKOPSUMMA"),
           y += line);
     total(s,
           QStringLiteral("Avanss"),
-          {},
-          QStringLiteral("AVANSS_TXT"),
+          QStringLiteral("Avanss :"),
           QStringLiteral("AVANSSSUMMA"),
-          y += line,
-          false,
-          QStringLiteral("#0.00"));
+          y += line)
+            .mask
+            = QStringLiteral("#0.00");
     total(s,
           QStringLiteral("Kopsumma"),
           QStringLiteral("Kopā apmaksai :"),
-          {},
           QStringLiteral("KOPSUMMA"),
           y += line,
           true);

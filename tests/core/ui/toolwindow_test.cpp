@@ -208,11 +208,12 @@ TEST(DateEdit, CalendarInLatvianOnAnyLocaleDateInDigits)
     window.show();
     edit->setFocus();
     edit->setSelectedSection(QDateTimeEdit::DaySection);
-    QTest::keyClicks(edit, QStringLiteral("15.12.2024"));
+    QTest::keyClicks(edit, QStringLiteral("15122024"));
     EXPECT_EQ(edit->date(), QDate(2024, 12, 15));
     EXPECT_EQ(edit->text(), QStringLiteral("15.12.2024"));
 
-    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier); // opens the calendar
+    // The arrow at the box's right end opens the calendar.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
     QCalendarWidget *calendar = edit->calendarWidget();
     ASSERT_TRUE(calendar->isVisible());
     auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));

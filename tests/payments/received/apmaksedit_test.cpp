@@ -481,6 +481,4 @@ TEST(PaymentsWindow, ListTitlesFitTheirColumns)
                     << field << " "
                     << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString();
     }
-    if (qEnvironmentVariableIsSet("CORVANTIS_GRAB"))
-        w->grab().save(qEnvironmentVariable("CORVANTIS_GRAB"));
 }
