@@ -97,7 +97,7 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
     if (layout.isEmpty()) {
         platform::FileDialogRequest request;
         request.caption = QStringLiteral("Izvēlaties rēķina projekta faila šablonu");
-        request.initialPath = QDir::current().filePath(QStringLiteral("RekinaProjekts.qr2"));
+        request.initialPath = QDir::current().filePath(DraftLayoutFile);
         request.filter = QStringLiteral("QR2 faili|*.QR2");
         request.defaultExtension = QStringLiteral("QR2");
         const QString chosen = platform::dialogs().openFile(request);
