@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -570,7 +571,10 @@ void JournalController::ApplyServicePrice()
     m_panel->price()->setText(core::moneyText(p.price.price));
     m_panel->discount()->setText(core::moneyText(p.price.discount));
     m_counted = p.counted;
-    const QString invoiced = m_panel->invoicedDuration()->text();
+    QString invoiced = m_panel->invoicedDuration()->text();
+    // An empty box under the time mask reads ":", which is no quantity.
+    if (!invoiced.contains(QRegularExpression(QStringLiteral("\\d"))))
+        invoiced.clear();
     if (p.counted) {
         m_panel->durationCaption()->setText(QStringLiteral("Daudzums"));
         m_panel->setCounted(true);
@@ -583,6 +587,9 @@ void JournalController::ApplyServicePrice()
     m_panel->setInvoicedDuration(invoiced);
     m_filling = false;
     ShowPriceControls(p.kind);
+    // A new entry's quantity is invoiced as it stands, as leaving "Daudzums" would.
+    if (p.counted && d.state() == fb::DataSet::State::Insert)
+        durationLeft();
     ShowEntrySum();
 }
 

@@ -323,9 +323,7 @@ QTableView *To_apmaksEdit::buildPaymentsGrid(QWidget *page)
                          QStringLiteral("Sadalītā summa"),
                          QStringLiteral("Iekšējas Nr.")});
     m_grid->setModel(m_model);
-    const int widths[] = {80, 120, 260, 110, 90, 110, 90};
-    for (int i = 0; i < int(std::size(widths)); ++i)
-        m_grid->setColumnWidth(i, widths[i]);
+    core::setJournalColumnWidths(m_grid, {80, 120, 260, 110, 90, 110, 90});
     core::installJournalGrid(m_grid, {3, 4, 5, 6}, nullptr, [this](int column) {
         sortBy(paymentColumns().value(column));
     });

@@ -65,6 +65,13 @@ QString numberMask(int fieldDec, int decimals)
     return mask;
 }
 
+int printedDecimals(const QString &text)
+{
+    bool ok = false;
+    const int decimals = text.trimmed().toInt(&ok);
+    return ok ? decimals : 0;
+}
+
 TKovrelPrn::TKovrelPrn()
 {
     Report &r = QuickRep1;

@@ -1,5 +1,6 @@
 #include "core/procs/defaultrows.h"
 #include "journal/documents/doclinksbox.h"
+#include "journal/entries/journalrules.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/entries/zurnalsfiltrs.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -379,6 +381,42 @@ TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.0);
     invoiced->setText("1:75");
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);
+}
+
+// Choosing a counted service on a new entry: "Rēķinā" holds the quantity and the sum is
+// priced at once, with no mask's ":" left over.
+TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
+{
+    JournalFixture f;
+    f.session.CurrentAgentIsn = f.agent;
+    const int counted = f.addService(f.group, QStringLiteral("Kopijas"), 0, 0.5);
+    f.exec(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(counted));
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    f.chooseClientAndService(w);
+    auto *services = w.findChild<QComboBox *>("ISPRECE");
+    auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    auto *sum = w.findChild<QLineEdit *>("shSumma");
+    EXPECT_EQ(invoiced->text(), ":");
+    const int index = services->findData(counted);
+    ASSERT_GE(index, 0);
+    services->setCurrentIndex(index);
+    Q_EMIT services->activated(index);
+    EXPECT_EQ(w.findChild<QLabel *>("shIlgumsTXT")->text(), "Daudzums");
+    EXPECT_TRUE(invoiced->inputMask().isEmpty());
+    EXPECT_FALSE(invoiced->text().contains(':')) << invoiced->text().toStdString();
+    EXPECT_DOUBLE_EQ(journal::ParseDuration(invoiced->text()).value_or(-1), 1.0);
+    EXPECT_EQ(sum->text(), "0.50");
+
+    // The quantity typed: "Rēķinā" and the sum follow as it is left.
+    duration->lineEdit()->selectAll();
+    QTest::keyClicks(duration->lineEdit(), "12");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    EXPECT_EQ(invoiced->text(), "12");
+    EXPECT_EQ(sum->text(), "6.00");
 }
 
 TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)

@@ -1,12 +1,16 @@
+#include "app/invoicehooks.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsdrafts.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/entries/zurnalsnewedit.h"
 #include "journal/invoices/pavoutedit.h"
 #include "platform/registry.h"
+#include "platform/report/preview.h"
+#include "reports/dizaineris.h"
 #include "tests/journal/invoices/documentfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -83,12 +87,21 @@ TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
     ASSERT_EQ(f.shownPaths, QStringList{draft}) << f.dialogs.messages().join(" / ").toStdString();
     EXPECT_EQ(DocumentFixture::fieldsOf(draft).value("BEZPVNSUMMA"), "160.00");
 
-    // The report layout when the office keeps invoices as reports (its file asked for); the
-    // new-look window stays with Word.
+    // The report layout when the office keeps invoices as reports (the shipped one, with no
+    // question); the new-look window stays with Word.
     f.session.InvoiceDocFormat = 0;
-    f.dialogs.answerFile(QString());
+    ConnectDesignerHost(); // as the start-up does
     classic.draftButton()->click();
-    EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav atrodams fails "});
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.messages().join(" / ").toStdString();
+    QList<report::ReportPreview *> previews;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible())
+            previews << p;
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews[0]->document().itemTexts("dbKlients"), QStringList{"SIA \"Ozols\""});
+    for (report::ReportPreview *p : std::as_const(previews))
+        delete p;
+    DizainerisF.reset();
     f.dialogs.clear();
     To_zurnalsNewEdit newLook(nullptr, f.session);
     newLook.controller()->RefreshJournal(0, false);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -463,4 +464,21 @@ TEST(PaymentsWindow, AmountsThatAreNoAmountsAreNeitherTypedNorSaved)
     EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(kRangeMessage)});
     EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+}
+
+// Every title of the payments list fits its column, the sorted one's arrow included.
+TEST(PaymentsWindow, ListTitlesFitTheirColumns)
+{
+    WindowFixture f;
+    auto w = f.open();
+    w->show();
+    auto *grid = WindowFixture::child<QTableView>(w.get(), "grdO_APMAKS_HD");
+    const QHeaderView *header = grid->horizontalHeader();
+    for (const char *field : {"DATUMS", "KOPA", "NUMURS"}) {
+        w->sortBy(field);
+        for (int i = 0; i < header->count(); ++i)
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+                    << field << " "
+                    << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+    }
 }

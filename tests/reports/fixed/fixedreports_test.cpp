@@ -11,7 +11,9 @@
 #include "platform/report/export.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextLayout>
 
@@ -426,4 +428,45 @@ TEST(HoursPerMonth, MonthColumnsAndClockTexts)
     EXPECT_EQ(doc.itemTexts("qrKOPA"), QStringList({"03:45"}));
     EXPECT_EQ(doc.itemTexts("qrSumKOPA"), QStringList({"03:45"}));
     EXPECT_EQ(doc.itemTexts("qrShKlients").size(), 1);
+}
+
+// The page header of the portrait reports: the printing time and page end at the right
+// margin, and the longest title ends clear of the page number beside it.
+TEST(FixedReportHeader, PageBlockAtTheRightMarginAndTheTitleClearOfIt)
+{
+    FixedReportFixture f;
+    f.agent(2, "Bērziņš", "Jānis");
+    f.client(20, "SIA Klients", {{"ISAGENTS", 2}});
+    f.exec("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (30, 20, 2, 'Lieta')");
+    f.entry(20, 30, QVariant(), 2, 10, QDate(2024, 5, 6), 2.5);
+    f.invoice(1, 20, QDate(2024, 5, 3), QVariant(), 100, "1");
+    TPrKlientuLaikiParAtbildigajiem hours(f.session);
+    hours.QuickRep1.title = "KLIENTU LAIKI PAR ATBILDĪGAJIEM. Periods 01.05.2024-31.05.2024";
+    TPrIzrRekini invoices(f.session);
+    invoices.QuickRep1.title = "IZRAKSTĪTIE RĒĶINI PAR 01.05.2024-31.05.2024";
+    QImage device(1, 1, QImage::Format_RGB32);
+    const double dotsPerMm = 600 / 25.4;
+    device.setDotsPerMeterX(qRound(dotsPerMm * 1000));
+    device.setDotsPerMeterY(qRound(dotsPerMm * 1000));
+    for (FixedReport *r :
+         {static_cast<FixedReport *>(&hours), static_cast<FixedReport *>(&invoices)}) {
+        SCOPED_TRACE(r->QuickRep1.title.toStdString());
+        r->DateFrom = QDate(2024, 5, 1);
+        r->DateTo = QDate(2024, 5, 31);
+        const Document doc = r->prepare();
+        ASSERT_FALSE(doc.isEmpty());
+        // Where each text's ink starts and ends on the page, in mm.
+        QMap<QString, std::pair<double, double>> ink;
+        for (const report::TextElement &t : doc.pages[0].texts) {
+            const double width = QFontMetricsF(doc.fonts[t.font], &device).horizontalAdvance(t.text)
+                                 / dotsPerMm;
+            const double left
+                    = t.alignment & Qt::AlignRight ? t.rect.right() - width : t.rect.left();
+            ink[t.item] = {left, left + width};
+        }
+        const double rightMargin = doc.layout.fullRectPoints().width() * 25.4 / 72 - 10;
+        EXPECT_NEAR(ink["qrDrukats"].second, rightMargin, 0.5);
+        EXPECT_NEAR(ink["qrLappuse"].second, rightMargin, 0.5);
+        EXPECT_LE(ink["qrVirsraksts"].second + 2, ink["qrLappuse"].first);
+    }
 }
