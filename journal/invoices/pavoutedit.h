@@ -65,6 +65,8 @@ public:
     void BtNewClick();
     void BtEditClick();
     void BtSaveClick();
+    bool checkHeaderNumbers();
+    bool checkLineNumbers();
     void BtDeleteClick();
     void BtFiltrsClick();
     // The line tool bar.
