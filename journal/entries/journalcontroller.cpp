@@ -739,7 +739,9 @@ bool JournalController::checkNumbers()
     number(m_panel->price(), "CENA", core::moneyText, price);
     number(m_panel->vat(), "NODOKLIS", vatText, vat);
     number(m_panel->discount(), "ATLAIDE", core::moneyText, discount);
-    if (!price || !core::IsMoneyAmount(*price))
+    if (!price)
+        return refuse(core::NoNumberMessage(QStringLiteral("Takse")), m_panel->price());
+    if (!core::IsMoneyAmount(*price))
         return refuse(core::MoneyRangeMessage(), m_panel->price());
     if (!vat || !core::IsWithinBounds(core::NumberKind::VatRate, *vat))
         return refuse(core::NumberRefusal(core::NumberKind::VatRate, QStringLiteral("PVN")),
