@@ -246,6 +246,8 @@ TEST(JournalEntry, PriceThatIsNoAmountIsRefused)
                               "9 999 999 999 999,99 !!!"});
     }
     EXPECT_EQ(f.count("O_ZURNALS"), 0);
+    // The largest price is taken while the entry's sum, VAT included, stays an amount.
+    w.findChild<QLineEdit *>("NODOKLIS")->setText("0");
     price->setText("9999999999999.99");
     EXPECT_TRUE(w.saveEntry());
 }
@@ -257,6 +259,9 @@ TEST(JournalEntry, NumbersOfEveryKindAreRefusedNamingTheBoxWhenNoNumberOrOutOfBo
     f.startPricedEntry(w);
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    duration->setEditText("10:00");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    ASSERT_EQ(w.findChild<QLineEdit *>("edIlgumsRekina")->text(), "10:00");
     auto boxOf = [&](const char *name) -> QLineEdit * {
         if (auto *e = w.findChild<QLineEdit *>(name))
             return e;
@@ -292,7 +297,7 @@ TEST(JournalEntry, NumbersOfEveryKindAreRefusedNamingTheBoxWhenNoNumberOrOutOfBo
             {"cmbIlgums", "1:x", hours},
             {"cmbIlgums", "1000001", hours},
             {"CENA", "abc", "Nekorekta vērtība laukā \"Takse\": jābūt skaitlim !!!"},
-            {"CENA", "9999999999999.99", sum}, // times the hour to invoice, with VAT
+            {"CENA", "9999999999999.99", sum}, // times the ten hours to invoice
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);

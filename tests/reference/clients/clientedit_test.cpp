@@ -422,6 +422,7 @@ TEST(NumberBoxes, TextThatIsNoNumberIsRefusedBeforeTheDatabaseSeesIt)
                                              "veselam skaitlim no -2147483648 līdz 2147483647 !!!")});
     }
     EXPECT_TRUE(column(f, client, QStringLiteral("KONSIGN_DIENAS")).isNull());
+    const int contracts = f.count(QStringLiteral("N_LIGUMS"));
     Tn_ligumsEdit c(f.session, nullptr);
     c.ClientIsn = client;
     open(c, 0);
@@ -432,5 +433,5 @@ TEST(NumberBoxes, TextThatIsNoNumberIsRefusedBeforeTheDatabaseSeesIt)
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{QStringLiteral(
                       "Nekorekta vērtība laukā \"Fiksētāis laiks (h)\": jābūt skaitlim !!!")});
-    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), 0);
+    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), contracts);
 }
