@@ -47,6 +47,8 @@ bool EditorWindow::saveRecord()
 {
     bool saved = false;
     guarded([this, &saved] {
+        if (!m_binder.checkInput())
+            return;
         m_binder.store();
         if (const auto missing = m_editor.firstMissing()) {
             platform::dialogs().message(missing->message);

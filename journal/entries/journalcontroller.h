@@ -123,6 +123,7 @@ private:
     void pickAgent();
     void pickClient();
     void focusControl(const QString &name);
+    bool checkNumbers();
 
     core::TMainFormDati &m_session;
     QWidget *m_window;

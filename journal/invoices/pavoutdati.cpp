@@ -460,6 +460,31 @@ bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int
     return p.counted;
 }
 
+double invoiceTotalWith(core::TMainFormDati &session,
+                        int invoice,
+                        int line,
+                        double lineTotal,
+                        std::optional<double> discount)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral(
+                        "SELECT COALESCE(SUM(COALESCE(D.CENA, 0) * COALESCE(D.DAUDZUMS, 0)"
+                        " * (1 + COALESCE(D.NODOKLIS, 0) / 100)"
+                        " * (1 + CASE WHEN CAST(:HASDISCOUNT AS INTEGER) = 1 AND NOT EXISTS"
+                        " (SELECT 1 FROM N_PRECE P WHERE P.ISN = D.ISPRECE AND P.TIPS = 1)"
+                        " THEN CAST(:DISCOUNT AS DOUBLE PRECISION) ELSE COALESCE(D.ATLAIDE, 0) END"
+                        " / 100)), 0) FROM O_PAVOUT_DT D WHERE D.ISPAVOUTHD = :ISPAVOUTHD"
+                        " AND D.ISN <> :ISN"));
+    q.setParam(QStringLiteral("HASDISCOUNT"), discount ? 1 : 0);
+    q.setParam(QStringLiteral("DISCOUNT"), discount.value_or(0.0));
+    q.setParam(QStringLiteral("ISPAVOUTHD"), invoice);
+    q.setParam(QStringLiteral("ISN"), line);
+    q.open();
+    return q.field(0).asDouble() + lineTotal;
+}
+
 int saveInvoiceLine(core::TMainFormDati &session,
                     fb::DataSet &lines,
                     const QString &invoiceNumber,

@@ -112,6 +112,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool checkHeaderNumbers();
+    bool checkLineNumbers();
     void build();
     // The button runs the command; its errors go to the standard error box.
     void runOnClick(QToolButton *button, void (To_pavoutEdit::*command)());

@@ -3,6 +3,7 @@
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
 #include "platform/error.h"
@@ -156,6 +157,14 @@ void RequireMoneyAmount(double amount)
 {
     if (!core::IsMoneyAmount(amount))
         throw platform::Error(core::MoneyRangeMessage());
+}
+
+// Less than a cent is no payment: it would stay as an advance shown as 0.00.
+static void RequirePayment(double amount)
+{
+    RequireMoneyAmount(amount);
+    if (!core::IsPaymentAmount(amount))
+        throw platform::Error(QStringLiteral("Nav ievadīta apmaksas summa !!!"));
 }
 
 PaymentRules::PaymentRules(core::TMainFormDati &session)
@@ -332,8 +341,10 @@ std::optional<PaymentRefusal> PaymentRules::check(const PaymentInput &p, bool is
         return PaymentRefusal{str("Nav izvēlēts klients !!!"), PaymentField::Client};
     if (p.type <= 0)
         return PaymentRefusal{str("Nav izvēlēts apmaksas veids !!!"), PaymentField::Type};
-    // A new payment's remainder is always derived from its amount, so only the amount counts.
-    if ((isNew ? p.amount : p.amount + p.remainder) == 0)
+    // A new payment's remainder is always derived from its amount, so only the amount counts;
+    // less than a cent is no payment.
+    const double paid = isNew ? p.amount : p.amount + p.remainder;
+    if (std::isfinite(paid) && !core::IsPaymentAmount(paid))
         return PaymentRefusal{str("Nav ievadīta apmaksas summa !!!"), PaymentField::Amount};
     if (!core::IsMoneyAmount(p.amount) || !core::IsMoneyAmount(p.remainder)
         || !core::IsMoneyAmount(p.amount + p.remainder))
@@ -380,7 +391,7 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
                                  const QList<OpenInvoice> &selected,
                                  const QString &openOrder)
 {
-    RequireMoneyAmount(payment.amount);
+    RequirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
@@ -551,7 +562,7 @@ double PaymentRules::distributeRemainder(int isn,
 
 PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput &payment)
 {
-    RequireMoneyAmount(payment.amount);
+    RequirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);

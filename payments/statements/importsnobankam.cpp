@@ -1,6 +1,8 @@
 #include "payments/statements/importsnobankam.h"
 
 #include "core/procs/lookups.h"
+#include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -167,12 +169,15 @@ public:
             l.numurs = text.left(20);
             break;
         case Summa: {
-            bool ok = false;
-            const double v
-                    = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (!ok)
+            // Refused here, named, rather than by the database at the save.
+            const auto v = core::ReadTypedNumber(text);
+            if (!v || !core::IsMoneyAmount(*v)) {
+                platform::dialogs().message(!v && !core::IsOutOfRangeNumber(text)
+                                                    ? core::NoNumberMessage(QStringLiteral("SUMMA"))
+                                                    : core::AmountRefusal(QStringLiteral("SUMMA")));
                 return false;
-            l.summa = v;
+            }
+            l.summa = *v;
             break;
         }
         case Klients:

@@ -81,6 +81,11 @@ bool Column::isNumeric() const
     }
 }
 
+bool Column::isFloat() const
+{
+    return type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_D_FLOAT;
+}
+
 int PackedRow::count() const
 {
     if (m_bytes.isEmpty())

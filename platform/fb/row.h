@@ -32,6 +32,7 @@ struct Column
     bool isText() const;
     bool isTextBlob() const;
     bool isNumeric() const; // SMALLINT ... BIGINT, scaled or not, FLOAT, DOUBLE
+    bool isFloat() const;   // FLOAT, DOUBLE
 };
 using Columns = std::vector<Column>;
 

@@ -143,7 +143,9 @@ struct Tn_klientEdit::DetailsGrid
 
     void put(const QString &label, QWidget *control, int col, int span = 1)
     {
-        grid->addWidget(new QLabel(label, page), row, col);
+        auto *caption = new QLabel(label, page);
+        caption->setBuddy(control);
+        grid->addWidget(caption, row, col);
         grid->addWidget(control, row, col + 1, 1, span);
     }
 

@@ -542,6 +542,8 @@ bool Tn_prece::hasUnsavedEdit() const
 
 bool Tn_prece::SaveService()
 {
+    if (!m_binder.checkInput())
+        return false;
     m_binder.store();
     std::optional<reference::ServiceRefusal> refusal;
     const int key = reference::SaveServiceRecord(session(), m_editor, &refusal);

@@ -247,8 +247,80 @@ TEST(JournalEntry, PriceThatIsNoAmountIsRefused)
                               "9 999 999 999 999,99 !!!"});
     }
     EXPECT_EQ(f.count("O_ZURNALS"), 0);
+    // The largest price is taken while the entry's sum, VAT included, stays an amount.
+    w.findChild<QLineEdit *>("NODOKLIS")->setText("0");
     price->setText("9999999999999.99");
     EXPECT_TRUE(w.saveEntry());
+}
+
+TEST(JournalEntry, NumbersOfEveryKindAreRefusedNamingTheBoxWhenNoNumberOrOutOfBounds)
+{
+    JournalFixture f;
+    To_zurnalsEdit w(nullptr, f.session);
+    f.startPricedEntry(w);
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    duration->setEditText("10:00");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    ASSERT_EQ(w.findChild<QLineEdit *>("edIlgumsRekina")->text(), "10:00");
+    auto boxOf = [&](const char *name) -> QLineEdit * {
+        if (auto *e = w.findChild<QLineEdit *>(name))
+            return e;
+        return duration->lineEdit();
+    };
+    const QString vat = "Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt skaitlim no 0 līdz "
+                        "100 !!!";
+    const QString discount = "Nekorekta vērtība laukā \"Atlaide(%)\": procentiem jābūt skaitlim no "
+                             "-100 līdz 1000 !!!";
+    const QString hours = "Nekorekta vērtība laukā \"Ilgums\": ilgumam (stundās) jābūt skaitlim no "
+                          "-1 000 000 līdz 1 000 000 !!!";
+    const QString sum = "Summa nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz "
+                        "9 999 999 999 999,99 !!!";
+    const struct
+    {
+        const char *box;
+        const char *typed;
+        QString message;
+    } cases[] = {
+            {"NODOKLIS", "0x10", vat},
+            {"NODOKLIS", "1e400", vat},
+            {"NODOKLIS", "nan", vat},
+            {"NODOKLIS", "1e13", vat},
+            {"NODOKLIS", "100.01", vat},
+            {"NODOKLIS", "-1", vat},
+            {"ATLAIDE", "0x10", discount},
+            {"ATLAIDE", "1e400", discount},
+            {"ATLAIDE", "1e30", discount},
+            {"ATLAIDE", "-100,5", discount},
+            {"ATLAIDE", "1000.01", discount},
+            {"cmbIlgums", "abc", hours},
+            {"cmbIlgums", "1e300", hours},
+            {"cmbIlgums", "1:x", hours},
+            {"cmbIlgums", "1000001", hours},
+            {"CENA", "abc", "Nekorekta vērtība laukā \"Takse\": jābūt skaitlim !!!"},
+            {"CENA", "9999999999999.99", sum}, // times the ten hours to invoice
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        QLineEdit *box = boxOf(c.box);
+        const QString before = box->text();
+        f.dialogs.clear();
+        box->clear();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        EXPECT_FALSE(w.saveEntry());
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        box->setText(before);
+    }
+    EXPECT_EQ(f.count("O_ZURNALS"), 0);
+
+    // The bounds themselves are taken.
+    for (const auto &[box, typed] : {std::pair{"NODOKLIS", "100"}, {"ATLAIDE", "-100"}}) {
+        boxOf(box)->clear();
+        QTest::keyClicks(boxOf(box), QString::fromLatin1(typed));
+    }
+    ASSERT_TRUE(w.saveEntry());
+    EXPECT_DOUBLE_EQ(f.committed(QStringLiteral("SELECT NODOKLIS FROM O_ZURNALS")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(f.committed(QStringLiteral("SELECT ATLAIDE FROM O_ZURNALS")).toDouble(), -100);
 }
 
 TEST(JournalEntry, ChecksInOrder)

@@ -482,3 +482,47 @@ TEST(PaymentsWindow, ListTitlesFitTheirColumns)
                     << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString();
     }
 }
+
+// Less than a cent would stay as an advance shown as 0.00; a text that is no number is named.
+TEST(PaymentsWindow, LessThanACentIsNoPaymentInTheWindowOrThePayDialog)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-8", 100);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", QString());
+    auto *amountBox = WindowFixture::child<QLineEdit>(w.get(), "SUMMA");
+    for (const char *typed : {"0.001", "0,004", "-0.001"}) {
+        SCOPED_TRACE(typed);
+        f.dialogs.clear();
+        amountBox->clear();
+        QTest::keyClicks(amountBox, QString::fromLatin1(typed));
+        w->BtSaveClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav ievadīta apmaksas summa !!!"});
+        EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    }
+
+    TApmaksatRekinu dialog(f.session);
+    const struct
+    {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+            {"0,001", "Nav ievadīta apmaksas summa !!!"},
+            {"4.9e-324", "Nav ievadīta apmaksas summa !!!"},
+            {"0x10", "Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!!"},
+            {"12 eiro", "Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        dialog.setInvoice(inv);
+        auto *amount = WindowFixture::child<QLineEdit>(&dialog, "shSumma");
+        amount->clear();
+        QTest::keyClicks(amount, QString::fromLatin1(c.typed));
+        dialog.btApmaksatClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(dialog.paid());
+    }
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 0);
+}

@@ -1,5 +1,6 @@
 #include "payments/received/apmaksdati.h"
 #include "payments/received/paymentrules.h"
+#include "platform/error.h"
 #include "tests/payments/received/paymentsfixture.h"
 
 #include <QLocale>
@@ -414,4 +415,23 @@ TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
         EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderForField(field))) << field;
     EXPECT_EQ(payments::paymentOrderForField("KOPA"), "O_APMAKS_HD.SUMMA");
     EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderByKey()));
+}
+
+TEST(PaymentChecks, LessThanACentIsNoPayment)
+{
+    PaymentsFixture f;
+    PaymentRules rules(f.session);
+    const std::pair<double, bool> cases[] = {
+            {0.001, false}, {4.9e-324, false}, {-0.004, false}, {0.0049, false},
+            {0.005, true},  {0.01, true},      {-0.01, true},
+    };
+    for (auto [amount, isPayment] : cases) {
+        const auto refusal = rules.check(payment(f, amount), true);
+        EXPECT_EQ(refusal ? refusal->message : QString(),
+                  isPayment ? QString() : QStringLiteral("Nav ievadīta apmaksas summa !!!"))
+                << amount;
+    }
+    // The writers refuse it whatever the window checked.
+    EXPECT_THROW(rules.saveNewPayment(payment(f, 0.001), Way::Advance), platform::Error);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
 }

@@ -562,6 +562,56 @@ TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
     }
 }
 
+TEST(SheetListImport, JournalNumbersOutOfTheirBoundsEndTheRunNamingTheCell)
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    const QString vat = "Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt skaitlim no 0 līdz "
+                        "100 !!!";
+    const QString hours = "ilgumam (stundās) jābūt skaitlim no -1 000 000 līdz 1 000 000 !!!";
+    const struct
+    {
+        int column; // from 1
+        QVariant cell;
+        QString message;
+    } cases[] = {
+            {18, QStringLiteral("nan"), "Rinda 3, kolonna R: " + vat},
+            {18, QStringLiteral("1e308"), "Rinda 3, kolonna R: " + vat},
+            {18, QStringLiteral("101%"), "Rinda 3, kolonna R: " + vat},
+            {18, QStringLiteral("0x10"), "Rinda 3, kolonna R: " + vat},
+            {10,
+             QStringLiteral("1h 1e300"),
+             "Rinda 3, kolonna J: Nekorekta vērtība laukā \"Ilgums\": " + hours},
+            {11,
+             QStringLiteral("1e9h 0"),
+             "Rinda 3, kolonna K: Nekorekta vērtība laukā \"Ilgums rēķinā\": " + hours},
+            {16,
+             QStringLiteral("abc"),
+             QStringLiteral("Rinda 3, kolonna P: Nekorekta vērtība laukā \"Cena\": jābūt skaitlim "
+                            "!!!")},
+            // 9 999 999 999 999 for the hour to invoice, with 21 % VAT
+            {16,
+             QStringLiteral("9999999999999"),
+             QStringLiteral("Rinda 3, kolonna P: Summa nav pieļaujama: tai jābūt no "
+                            "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell.toString().toStdString());
+        ImportFixture f;
+        Cells bad = journal.good(3);
+        bad[c.column - 1] = c.cell;
+        if (!f.make(QStringLiteral("numbers.xls"),
+                    {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad}))
+            GTEST_SKIP() << NoCalc;
+        try {
+            f.import(SheetList::Journal, QStringLiteral("numbers.xls"));
+            ADD_FAILURE() << "imported";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
+    }
+}
+
 TEST(SheetListImport, AFileThatIsNoWorkbookWritesNothing)
 {
     ImportFixture f;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -209,4 +210,41 @@ TEST(ImportWindow, GridEditorsOfferClientsAndTypesAndWriteTheChosenKey)
     }
     EXPECT_EQ(window.lines().front().line.isKlientLine, QString::number(f.other) + "|");
     EXPECT_EQ(window.lines().front().type, f.cash);
+}
+
+TEST(ImportWindow, TypedSumThatIsNoAmountIsRefusedNamingTheColumn)
+{
+    PaymentsFixture f;
+    TImportsNoBankam window(nullptr, f.session);
+    payments::statements::StatementLine line;
+    line.summa = 50;
+    window.setLines({line});
+    auto *grid = window.findChild<QTableView *>("grdApmaksas");
+    const QModelIndex index = grid->model()->index(0, 2);
+    const QString range = QStringLiteral("Laukā \"SUMMA\": Nekorekta summa: tai jābūt no "
+                                         "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!");
+    const struct
+    {
+        const char *typed;
+        QString message; // empty: taken
+        double summa;
+    } cases[] = {
+            {"nan", range, 50},
+            {"1e308", range, 50},
+            {"abc", QStringLiteral("Nekorekta vērtība laukā \"SUMMA\": jābūt skaitlim !!!"), 50},
+            {"12,50", {}, 12.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        QAbstractItemDelegate *delegate = grid->itemDelegateForIndex(index);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), {}, index));
+        auto *box = qobject_cast<QLineEdit *>(editor.get());
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        delegate->setModelData(box, grid->model(), index);
+        EXPECT_EQ(f.dialogs.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_DOUBLE_EQ(window.lines().front().line.summa, c.summa);
+    }
 }
