@@ -263,7 +263,7 @@ TEST(PaymentEdit, StaleRenumberIsRefusedAndTheInvoiceKeepsTheOtherNumber)
     const int x = f.addInvoice(f.client, "01.02.2024", "X", 30);
     PaymentRules rules(f.session);
     const int p = rules.saveNewPayment(payment(f, 30, "P-1"), Way::Automatic);
-    const PaymentStamp shown{QDate(2024, 4, 10), "P-1", f.bank};
+    const payments::PaymentStamp shown{QDate(2024, 4, 10), "P-1", f.bank};
 
     // Another workstation renumbers P-1 to P-2; this one, still showing P-1, to P-3.
     core::TMainFormDati other;

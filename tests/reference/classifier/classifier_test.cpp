@@ -253,4 +253,16 @@ TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChang
     EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
                       .toString(),
               QStringLiteral("Jaunā banka/B2"));
+
+    // Deleted meanwhile: the save says so instead of writing to no row.
+    here.prepare(7);
+    f.commitElsewhere(QStringLiteral("DELETE FROM N_BANKA WHERE ISN=7"));
+    here.data().setValue(QStringLiteral("KODS"), QStringLiteral("B3"));
+    try {
+        here.save();
+        ADD_FAILURE() << "a deleted record was saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_TRUE(e.deleted());
+        EXPECT_FALSE(here.prepareAfresh(e));
+    }
 }

@@ -357,23 +357,15 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
                       .toString(),
               QStringLiteral("Jaunais/222"));
 
-    // The same field changed on both: the other workstation's value is shown, not the typed one;
-    // a client deleted meanwhile is said so and not written.
+    // The same field changed on both: the other workstation's value is shown, not the typed one.
     open(w, isn);
     f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET GNOS='Cits' WHERE ISN=:I"),
                       {{QStringLiteral("I"), isn}});
     name->setText(QStringLiteral("Trešais"));
     EXPECT_FALSE(w.saveRecord());
     EXPECT_EQ(name->text(), QStringLiteral("Cits"));
-    f.commitElsewhere(QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:I"),
-                      {{QStringLiteral("I"), isn}});
-    name->setText(QStringLiteral("Ceturtais"));
-    EXPECT_FALSE(w.saveRecord());
-    EXPECT_EQ(f.dialogs.texts().last(),
-              QStringLiteral("Šo ierakstu pa to laiku ir izdzēsusi cita darbstacija, tāpēc "
-                             "izmaiņas netika saglabātas."));
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=")
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
                           + QString::number(isn))
-                      .toInt(),
-              0);
+                      .toString(),
+              QStringLiteral("Cits"));
 }
