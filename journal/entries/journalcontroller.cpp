@@ -10,6 +10,7 @@
 #include "core/ui/windowids.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/recordeditor.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/entrylogic.h"
@@ -804,12 +805,34 @@ bool JournalController::saveEntry()
             return false;
         }
     } else {
-        isn = journal::saveEntry(m_session, d, name);
+        try {
+            isn = journal::saveEntry(m_session, d, name);
+        } catch (const fb::StaleRowError &e) {
+            showEntryAfresh(e);
+            return false;
+        }
     }
     RefreshJournal(isn, true);
     UpdateJournalButtons();
     m_grid->setFocus();
     return true;
+}
+
+void JournalController::showEntryAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_ZURNALS;
+    const int isn = d.field(QStringLiteral("ISN")).asInt();
+    const QVariantMap typed = core::typedValuesToKeep(d, refused);
+    d.cancel();
+    platform::dialogs().message(refused.message());
+    RefreshJournal(isn, false);
+    if (refused.deleted() || currentIsn() != isn)
+        return;
+    editEntry();
+    if (!editing())
+        return;
+    core::putBack(d, typed);
+    fillPanel();
 }
 
 void JournalController::pickService()

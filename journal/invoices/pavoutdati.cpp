@@ -350,17 +350,22 @@ std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
 
 void prepareHeaderStatements(fb::DataSet &headers)
 {
-    QStringList sets;
+    QStringList sets, written;
     for (const char *column : kHeaderColumns)
-        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+        written << QLatin1String(column);
     QSet<QString> changed;
     for (const fb::DataSet::Change &c : headers.changedFields())
         changed.insert(c.field);
     for (const char *column : kPaymentColumns)
         if (changed.contains(QLatin1String(column)))
-            sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+            written << QLatin1String(column);
+    for (const QString &column : std::as_const(written))
+        sets << QStringLiteral("%1 = :%1").arg(column);
     headers.setModifySql(QStringLiteral("update O_PAVOUT_HD set ") + sets.join(QStringLiteral(", "))
                          + QStringLiteral(" where ISN = :OLD_ISN"));
+    // What another workstation saved meanwhile in these columns is never written over.
+    headers.setCheckSql(QStringLiteral("select ") + written.join(QStringLiteral(", "))
+                        + QStringLiteral(" from O_PAVOUT_HD where ISN = :OLD_ISN with lock"));
     if (headers.state() == fb::DataSet::State::Insert) {
         if (headers.field(QStringLiteral("ATLAIDE")).isNull())
             headers.setValue(QStringLiteral("ATLAIDE"), 0.0);

@@ -12,6 +12,7 @@
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
+#include "core/ui/recordeditor.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicedocument.h"
@@ -1046,7 +1047,12 @@ void To_pavoutEdit::BtSaveClick()
             return;
         }
     } else {
-        isn = journal::saveInvoiceHeader(m_session, d, m_discountAtEdit);
+        try {
+            isn = journal::saveInvoiceHeader(m_session, d, m_discountAtEdit);
+        } catch (const fb::StaleRowError &e) {
+            showHeaderAfresh(e);
+            return;
+        }
     }
     RefreshInvoiceList(isn, true);
     UpdateInvoiceButtons();
@@ -1056,6 +1062,23 @@ void To_pavoutEdit::BtSaveClick()
     } else {
         m_grid->setFocus();
     }
+}
+
+void To_pavoutEdit::showHeaderAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_PAVOUT_HD;
+    const int isn = d.field(QStringLiteral("ISN")).asInt();
+    const QVariantMap typed = core::typedValuesToKeep(d, refused);
+    d.cancel();
+    platform::dialogs().message(refused.message());
+    RefreshInvoiceList(isn, false);
+    if (refused.deleted() || currentInvoice() != isn)
+        return;
+    BtEditClick();
+    if (!editingHeader())
+        return;
+    core::putBack(d, typed);
+    headerScrolled();
 }
 
 void To_pavoutEdit::BtDeleteClick()

@@ -8,6 +8,7 @@
 #include "core/session/mainformdati.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
+#include "platform/fb/dataset.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -456,6 +457,29 @@ void PaymentRules::saveEditedPayment(int isn,
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
+    // Read afresh and locked: what another workstation saved meanwhile is not written over, and
+    // the invoices are re-pointed only from the stamp they really hold.
+    fb::Query read(tran,
+                   QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
+                                  "WHERE ISN=:ISN WITH LOCK"));
+    read.setParam(QStringLiteral("ISN"), isn);
+    read.open();
+    if (read.eof())
+        throw fb::StaleRowError(true, {});
+    QStringList changed;
+    if (read.field(QStringLiteral("DATUMS")).asDate() != old.date)
+        changed << QStringLiteral("DATUMS");
+    if (read.field(QStringLiteral("NUMURS")).asString() != old.number)
+        changed << QStringLiteral("NUMURS");
+    if (read.field(QStringLiteral("ISAPMAKSVEIDS")).asInt() != old.type)
+        changed << QStringLiteral("ISAPMAKSVEIDS");
+    if (audit && audit->state() == fb::DataSet::State::Edit
+        && read.field(QStringLiteral("ISKLIENTS")).asInt()
+                   != audit->oldValue(QStringLiteral("ISKLIENTS")).toInt())
+        changed << QStringLiteral("ISKLIENTS");
+    read.close();
+    if (!changed.isEmpty())
+        throw fb::StaleRowError(false, changed);
     // Before the write, so that the record lists what the edit changed.
     core::LogIBOperation(m_session,
                    QStringLiteral("L"),

@@ -324,4 +324,34 @@ QString displayText(const Column &column, const QVariant &value)
     }
 }
 
+bool sameValue(const Column &column, const QVariant &a, const QVariant &b)
+{
+    const bool nullA = a.isNull() || !a.isValid();
+    const bool nullB = b.isNull() || !b.isValid();
+    if (nullA || nullB)
+        return nullA == nullB;
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    const auto isNumber = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b)) {
+        if (column.scale < 0) {
+            const double unit = std::pow(10.0, -column.scale);
+            return std::llround(a.toDouble() * unit) == std::llround(b.toDouble() * unit);
+        }
+        return a.toDouble() == b.toDouble();
+    }
+    return displayText(column, a) == displayText(column, b);
+}
+
 } // namespace fb

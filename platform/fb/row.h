@@ -120,4 +120,8 @@ FieldValue fieldValue(const Column &column, const PackedRow &row, int index);
 // Text for a value as the lists show it: dates dd.MM.yyyy, times HH:mm:ss, numbers with ".".
 QString displayText(const Column &column, const QVariant &value);
 
+// Whether two values of the column are the same stored value (a typed number against the one
+// read back, a time stamp to the millisecond).
+bool sameValue(const Column &column, const QVariant &a, const QVariant &b);
+
 } // namespace fb

@@ -591,7 +591,11 @@ void Tn_klientEdit::afterLoad()
         b->setEnabled(m_rights.edit);
     for (QPushButton *b : std::as_const(m_deleteButtons))
         b->setEnabled(m_rights.remove);
-    LoadedAgentIsn = editor().data().field(QStringLiteral("ISAGENTS")).asInt();
+    // As stored: a record shown afresh after a refused save may hold the employee typed here.
+    const fb::DataSet &d = editor().data();
+    LoadedAgentIsn = d.state() == fb::DataSet::State::Edit
+                             ? d.oldValue(QStringLiteral("ISAGENTS")).toInt()
+                             : d.field(QStringLiteral("ISAGENTS")).asInt();
     m_cases.close();
     m_contracts.close();
     m_specialPrices.close();

@@ -514,3 +514,30 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
 }
 
 } // namespace
+
+TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
+{
+    JournalFixture f;
+    const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(isn, false);
+    ASSERT_EQ(w.currentIsn(), isn);
+    w.editEntry();
+    f.commitElsewhere(QStringLiteral("UPDATE O_ZURNALS SET CENA=95 WHERE ISN=%1").arg(isn));
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Labots");
+    EXPECT_FALSE(w.saveEntry());
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
+                          "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
+                          "saglabājiet vēlreiz."});
+    const QString stored
+            = QStringLiteral("SELECT CAST(CENA AS INTEGER) || '/' || TXT_REKINA FROM O_ZURNALS "
+                             "WHERE ISN=%1")
+                      .arg(isn);
+    EXPECT_EQ(f.committed(stored).toString(), "95/Pirmais");
+    // Edited afresh: the other workstation's price, the text typed here.
+    EXPECT_EQ(w.findChild<QPlainTextEdit *>("TXT_REKINA")->toPlainText(), "Labots");
+    EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "95.00");
+    ASSERT_TRUE(w.saveEntry());
+    EXPECT_EQ(f.committed(stored).toString(), "95/Labots");
+}

@@ -489,3 +489,30 @@ TEST(JournalInvoicing, PopupItemsInvoiceTheChosenEntriesOfTheLastChosenClient)
 }
 
 } // namespace
+
+TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
+{
+    InvoiceWindowFixture f;
+    const int isn = f.addInvoice("RK1");
+    auto w = f.window();
+    ASSERT_EQ(w->currentInvoice(), isn);
+    w->BtEditClick();
+    f.commitElsewhere("UPDATE O_PAVOUT_HD SET NUMURS='RK1-B', KOMENTARS='Cits' WHERE ISN=:I",
+                      {{"I", isn}});
+    f.child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
+                          "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
+                          "saglabājiet vēlreiz."});
+    const QString stored = "SELECT NUMURS || '/' || KOMENTARS || '/' || CAST(ATLAIDE AS INTEGER) "
+                           "FROM O_PAVOUT_HD WHERE ISN="
+                           + QString::number(isn);
+    EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/0");
+    // Edited afresh: the other workstation's number, the discount typed here.
+    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "RK1-B");
+    EXPECT_EQ(f.child<QLineEdit>(*w, "edATLAIDE")->text(), "-10.00");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/-10");
+}

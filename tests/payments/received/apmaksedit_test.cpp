@@ -109,6 +109,45 @@ TEST(PaymentsWindow, TypedPaymentSavedAllocatedEditedDeleted)
     EXPECT_EQ(w->dati()->O_APMAKS_HD.recordCount(), 0);
 }
 
+TEST(PaymentsWindow, StaleEditIsRefusedAndShownAfreshWithTheTypedNumber)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 70);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "P-1", "70");
+    w->BtSaveClick();
+    ASSERT_EQ(f.dialogs.texts(), QStringList());
+    const int p = w->currentIsn();
+    // Another workstation moves the payment to another day while this one lists it.
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    payments::PaymentInput moved;
+    moved.date = QDate(2024, 4, 12);
+    moved.number = "P-1";
+    moved.client = f.client;
+    moved.type = f.bank;
+    payments::PaymentRules(other).saveEditedPayment(p, moved, {QDate(2024, 4, 10), "P-1", f.bank});
+
+    w->BtEditClick();
+    f.child<QLineEdit>(w.get(), "NUMURS")->setText("P-3");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.texts(),
+              QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
+                          "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
+                          "saglabājiet vēlreiz."});
+    EXPECT_EQ(f.invoice(inv).number.toString(), "P-1");
+    EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 12));
+    // Edited afresh: the other workstation's day, the number typed here.
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::Edit);
+    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 12));
+    EXPECT_EQ(f.child<QLineEdit>(w.get(), "NUMURS")->text(), "P-3");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.texts().size(), 1);
+    EXPECT_EQ(f.invoice(inv).number.toString(), "P-3");
+    EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 12));
+}
+
 TEST(PaymentsWindow, RefusedSaveKeepsTheEntryAndRemembersTheDate)
 {
     WindowFixture f;

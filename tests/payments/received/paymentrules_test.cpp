@@ -258,6 +258,47 @@ TEST(PaymentEdit, FailedEditLeavesNothingBehind)
     EXPECT_FALSE(f.auditNotes().contains("L|P-2|"));
 }
 
+TEST(PaymentEdit, StaleRenumberIsRefusedAndTheInvoiceKeepsTheOtherNumber)
+{
+    PaymentsFixture f;
+    const int x = f.addInvoice(f.client, "01.02.2024", "X", 30);
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 30, "P-1"), Way::Automatic);
+    const payments::PaymentStamp shown{QDate(2024, 4, 10), "P-1", f.bank};
+
+    // Another workstation renumbers P-1 to P-2; this one, still showing P-1, to P-3.
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    PaymentRules(other).saveEditedPayment(p, payment(f, 30, "P-2"), shown);
+    try {
+        rules.saveEditedPayment(p, payment(f, 30, "P-3"), shown);
+        ADD_FAILURE() << "a stale payment was saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_FALSE(e.deleted());
+        EXPECT_EQ(e.fields(), QStringList{"NUMURS"});
+    }
+    f.tran().commitRetaining();
+    EXPECT_EQ(f.committed("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=" + QString::number(p))
+                      .toString(),
+              "P-2");
+    EXPECT_EQ(f.invoice(x).number.toString(), "P-2");
+    EXPECT_FALSE(f.auditNotes().contains("L|P-3|"));
+
+    // Read afresh, the renumbering goes through and re-points the invoice.
+    rules.saveEditedPayment(p, payment(f, 30, "P-3"), {QDate(2024, 4, 10), "P-2", f.bank});
+    EXPECT_EQ(f.invoice(x).number.toString(), "P-3");
+
+    // A payment deleted meanwhile is not "saved".
+    PaymentRules(other).deletePayment(p);
+    try {
+        rules.saveEditedPayment(p, payment(f, 30, "P-4"), {QDate(2024, 4, 10), "P-3", f.bank});
+        ADD_FAILURE() << "a deleted payment was saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_TRUE(e.deleted());
+    }
+}
+
 TEST(PaymentDelete, TakesAllocationsBackByTheRule)
 {
     PaymentsFixture f;

@@ -434,4 +434,49 @@ TEST(NumberBoxes, TextThatIsNoNumberIsRefusedBeforeTheDatabaseSeesIt)
               QStringList{QStringLiteral(
                       "Nekorekta vērtība laukā \"Fiksētāis laiks (h)\": jābūt skaitlim !!!")});
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), contracts);
+
+TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Vecais"));
+    Tn_klientEdit w(f.session, nullptr);
+    open(w, isn);
+    // Another workstation saves a new phone while the card is open here.
+    f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET TELEFONS='222' WHERE ISN=:I"),
+                      {{QStringLiteral("I"), isn}});
+    QLineEdit *name = edit(w, "GNOS");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Jaunais"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btSave")), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.texts(),
+              QStringList{QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
+                                         "tāpēc izmaiņas netika saglabātas. Ieraksts parādīts no "
+                                         "jauna; pārbaudiet to un saglabājiet vēlreiz.")});
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+                          + QString::number(isn))
+                      .toString(),
+              QStringLiteral("Vecais/222"));
+    EXPECT_TRUE(f.audit(QStringLiteral("L"), QStringLiteral("N_KLIENTS")).isEmpty());
+    // Shown afresh: the other phone, the name typed here.
+    EXPECT_EQ(edit(w, "TELEFONS")->text(), QStringLiteral("222"));
+    EXPECT_EQ(name->text(), QStringLiteral("Jaunais"));
+
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btSave")), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.texts().size(), 1);
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+                          + QString::number(isn))
+                      .toString(),
+              QStringLiteral("Jaunais/222"));
+
+    // The same field changed on both: the other workstation's value is shown, not the typed one.
+    open(w, isn);
+    f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET GNOS='Cits' WHERE ISN=:I"),
+                      {{QStringLiteral("I"), isn}});
+    name->setText(QStringLiteral("Trešais"));
+    EXPECT_FALSE(w.saveRecord());
+    EXPECT_EQ(name->text(), QStringLiteral("Cits"));
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
+                          + QString::number(isn))
+                      .toString(),
+              QStringLiteral("Cits"));
 }
