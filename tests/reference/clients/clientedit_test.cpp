@@ -434,6 +434,7 @@ TEST(NumberBoxes, TextThatIsNoNumberIsRefusedBeforeTheDatabaseSeesIt)
               QStringList{QStringLiteral(
                       "Nekorekta vērtība laukā \"Fiksētāis laiks (h)\": jābūt skaitlim !!!")});
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), contracts);
+}
 
 TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
 {
