@@ -186,6 +186,7 @@ TEST(TemplateFolders, AFormerFolderMovedWholeIsRemoved)
     EXPECT_EQ(dialogs.messages(),
               QStringList{"Dokumenti no iepriekšējās mapes\n" + former + "\npārvietoti uz mapi\n"
                           + folder + "\nPārvietoti: 1 no 1."});
+    ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].icon, platform::DialogIcon::Information);
 
     // An empty former folder goes without a word; one that is the folder itself is left alone.
