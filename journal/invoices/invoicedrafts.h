@@ -63,8 +63,8 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             int caseKey,
                             const SelectionConditions &conditions);
 // The draft tables and joins with the two flag conditions, the kind of service ("" for any)
-// and the client (every client when negative) and, when not 0, the case.
-QString draftFrom(const QString &kind, int client, int caseKey);
+// and the client (every client when negative) and, when not 0, the case; `joins` join more.
+QString draftFrom(const QString &kind, int client, int caseKey, const QString &joins = QString());
 extern const QString DraftServiceKind;
 
 // The cases of `client` holding a service entry that `conditions` admit, with the client's name.

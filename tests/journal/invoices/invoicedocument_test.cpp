@@ -1,3 +1,4 @@
+#include "core/procs/rounding.h"
 #include "documents/templates/wordtemplates.h"
 #include "journal/invoices/invoicedocument.h"
 #include "platform/registry.h"
@@ -291,6 +292,61 @@ TEST(InvoiceDocument, AmountTexts)
     // Quoted amounts are read by people: the system's decimal separator.
     EXPECT_EQ(journal::quotedAmount(1234.5),
               QStringLiteral("1234") + QLocale::system().decimalPoint() + QStringLiteral("50"));
+    // A document's amounts: a decimal comma on every machine, rounded as amounts are.
+    EXPECT_EQ(journal::documentAmount(1234.5), "1234,50");
+    EXPECT_EQ(journal::documentAmount(15.425), "15,43");
+    EXPECT_EQ(journal::documentAmount(-0.004), "0,00");
+    EXPECT_EQ(journal::documentAmount(-2.675), "-2,68");
+}
+
+// What the database writes of a line reads as the program writes a total: hours as HoursText,
+// amounts as documentAmount (the same cents), quantities with a comma.
+TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
+{
+    InvoiceDocumentFixture f;
+    const auto text = [&f](const QString &column, double value) {
+        return f.scalar(QStringLiteral("SELECT ") + column
+                                + QStringLiteral(" FROM RDB$DATABASE"),
+                        {{"V", value}})
+                .toString();
+    };
+    const QString value = QStringLiteral("CAST(:V AS DOUBLE PRECISION)");
+    for (const double hours : {0.0, 1.25, 10.0, 1.9999, 0.5, -0.5, 2.0 / 3, 123456.75}) {
+        SCOPED_TRACE(hours);
+        EXPECT_EQ(text(journal::hoursMinutesSql(value, "T"), hours), core::HoursText(hours));
+    }
+    for (const double amount : {0.0, 15.425, 1.005, 0.285, 2.675, -2.675, 150000.01, 150000.1, 0.125,
+                                -0.004, 9999999999999.99}) {
+        SCOPED_TRACE(amount);
+        EXPECT_EQ(text(journal::documentAmountSql(value, "T"), amount),
+                  journal::documentAmount(amount));
+    }
+    const std::pair<double, const char *> quantities[]
+            = {{2, "2"}, {1.5, "1,5"}, {0.25, "0,25"}, {0, "0"}, {-0.5, "-0,5"}, {100, "100"}};
+    for (const auto &[quantity, expected] : quantities)
+        EXPECT_EQ(text(journal::documentQuantitySql(value, "T"), quantity), expected) << quantity;
+}
+
+// The rounding marker of an office's own template gives a line the cents the total has.
+TEST(InvoiceDocument, RoundingMarkerKeepsTheLinesCents)
+{
+    using namespace testsupport;
+    InvoiceDocumentFixture f;
+    DocxWriter w;
+    w.setBody(textPara("BEZPVNSUMMA=<BEZPVNSUMMA>")
+              + table({row({cell(textPara("[FFL(<CENA>,2)")), cell(textPara("FFL(<SUMMA>,2)]"))})},
+                      2));
+    const QString file = f.dir.filePath("ffl.docx");
+    w.write(file);
+    for (int i = 0; i < 4; ++i)
+        f.templates.paths[i] = file;
+    const int inv = f.addInvoice();
+    f.addLine(inv, f.data.service, 150000.01, 1);
+    const QMap<QString, QString> fields = f.make(inv);
+    EXPECT_EQ(fields.value("BEZPVNSUMMA"), "150000.01");
+    const QStringList paragraphs = DocumentFixture::paragraphs(f.made);
+    EXPECT_EQ(paragraphs.count("150000.01"), 2) << paragraphs.join(" | ").toStdString();
+    EXPECT_FALSE(paragraphs.contains("150000.02"));
 }
 
 TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)

@@ -191,7 +191,7 @@ TEST(InvoiceDrafts, OneDraftPerCaseBesideTheTemplatesWithItsTotals)
     EXPECT_TRUE(lines.contains("Konsultācija")) << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines.contains("PO"));
     EXPECT_TRUE(lines.contains("1h 30 min"));
-    EXPECT_TRUE(lines.contains("0h 0 min")); // shown, though invoicing passes it over
+    EXPECT_TRUE(lines.contains("0h 00 min")); // shown, though invoicing passes it over
 
     const QMap<QString, QString> second = DocumentFixture::fieldsOf(made[1]);
     EXPECT_EQ(second.value("Šablons"), "ArIzdevumiemArAtlaidi");
