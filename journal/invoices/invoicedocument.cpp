@@ -7,6 +7,7 @@
 #include "documents/templates/wordtemplates.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -237,6 +238,17 @@ double clientAdvance(core::TMainFormDati &session, int client)
     return q.field(0).asDouble();
 }
 
+QString invoiceDocumentName(const QString &number, const QString &client)
+{
+    QStringList parts;
+    for (const QString &part : {number, client}) {
+        const QString text = platform::fileNameText(part);
+        if (!text.isEmpty())
+            parts << text;
+    }
+    return parts.join(u' ');
+}
+
 QString draftFailedText(const QString &reason)
 {
     return QStringLiteral("Neizdevās izveidot rēķina projektu !!! \n\n (") + reason
@@ -278,11 +290,12 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     // The header: client, fixed fee and language, also for an invoice without service lines.
     int client = 0;
     double fixedFee = 0;
-    QString vatExempt, language;
+    QString vatExempt, language, documentName;
     {
         fb::Query q(tran,
                     QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
-                                   "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA FROM O_PAVOUT_HD "
+                                   "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
+                                   "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
                                    "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
                                    "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
                                    "WHERE O_PAVOUT_HD.ISN=:K"));
@@ -294,6 +307,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         fixedFee = q.field(1).asDouble();
         vatExempt = q.field(2).asString().trimmed();
         language = q.field(3).asString().trimmed();
+        documentName = invoiceDocumentName(q.field(4).asString(), q.field(5).asString());
     }
 
     const QString lineSums = QStringLiteral(
@@ -500,7 +514,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
             = templates.path(InvoiceTemplates::choose(expenseCount != 0, shownDiscount));
     try {
         return documents::MakeDOC_List(
-                {templatePath}, {main, second}, session.CORVANTIS_DB.path(), outputPath);
+                {templatePath},
+                {main, second},
+                session.CORVANTIS_DB.path(),
+                outputPath,
+                documentName);
     } catch (const platform::Error &e) {
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();

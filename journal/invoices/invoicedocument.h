@@ -109,6 +109,9 @@ struct DocumentTotals
 QString totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
 // The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
 double clientAdvance(core::TMainFormDati &session, int client);
+// The name an invoice's document is saved under: its number and client, "RK-7 SIA Ozols" for
+// SIA "Ozols", each made fit for a file name; empty when both are.
+QString invoiceDocumentName(const QString &number, const QString &client);
 // The message of a document that could not be made.
 QString draftFailedText(const QString &reason);
 
@@ -129,7 +132,7 @@ QString PrintInvoiceDocument(core::TMainFormDati &session,
 
 // Fills the template chosen for invoice `invoice` from the four (which must exist) and returns
 // the document's path; empty after a failure that was shown. `outputPath` empty: the engine's
-// own folder.
+// own folder, under the invoice's number and client ("RK-7 SIA Ozols.docx", then " (2)").
 QString BuildInvoiceDocument(core::TMainFormDati &session,
                              const InvoiceTemplates &templates,
                              int invoice,

@@ -6,11 +6,12 @@
 #include "journal/invoices/invoicedocument.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/word/document.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 
 namespace journal {
 
@@ -60,24 +61,6 @@ bool hasRow(core::TMainFormDati &session, const QString &sql, const SelectionCon
     DraftQuery d(session, sql, conditions);
     d.q.open();
     return !d.q.eof() && d.q.field(0).asInt() > 0;
-}
-
-// The longest file name the file system takes, in bytes of its encoding.
-constexpr qsizetype NameMaxBytes = 255;
-
-// Where to cut text so that it keeps at most `units` UTF-16 units and `bytes` bytes in the file
-// system's encoding, never inside a character (a surrogate pair, a letter and its accents).
-qsizetype characterCut(const QString &text, qsizetype units, qsizetype bytes)
-{
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype cut = 0;
-    for (qsizetype at = characters.toNextBoundary(); at > 0 && at <= units;
-         at = characters.toNextBoundary()) {
-        if (QFile::encodeName(text.left(at)).size() > bytes)
-            break;
-        cut = at;
-    }
-    return cut;
 }
 
 bool removeOldDraft(const QString &path)
@@ -215,26 +198,11 @@ std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
 
 QString draftFileName(const QString &clientName, int n)
 {
-    QString name;
-    for (const QChar c : clientName) {
-        if (c == QLatin1Char('"'))
-            continue;
-        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?<>|").contains(c))
-            name += QLatin1Char('_');
-        else
-            name += c;
-    }
-    const auto trimmable = [](QChar c) {
-        return c.isSpace() || c == QLatin1Char('.');
-    };
-    while (!name.isEmpty() && trimmable(name.front()))
-        name.remove(0, 1);
-    while (!name.isEmpty() && trimmable(name.back()))
-        name.chop(1);
     const QString suffix = QStringLiteral("_%1.docx").arg(n);
-    name.truncate(characterCut(name, 100, NameMaxBytes - QFile::encodeName(suffix).size()));
-    while (!name.isEmpty() && trimmable(name.back()))
-        name.chop(1);
+    QString name = platform::fileNameText(clientName);
+    name.truncate(platform::characterCut(
+            name, 100, word::SavedNameMaxBytes - QFile::encodeName(suffix).size()));
+    name = platform::fileNameText(name); // no blank or dot left before the suffix
     if (name.isEmpty())
         name = QStringLiteral("klients");
     return name + suffix;

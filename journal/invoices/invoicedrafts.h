@@ -22,8 +22,8 @@ std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions);
 
 // The draft file's name for a client: "SIA Ozols_1.docx" for SIA "Ozols". Characters a file name
 // cannot hold become "_", blanks and dots at the ends go, at most 100 UTF-16 units are kept, cut
-// at a character's end so that the whole name fits in 255 bytes of the file system's encoding,
-// and an empty name reads "klients".
+// at a character's end so that a document can be saved under the whole name (see
+// word::SavedNameMaxBytes), and an empty name reads "klients".
 QString draftFileName(const QString &clientName, int n);
 
 // One client's case: fills `withExpenses` when the case has expenses, else `withoutExpenses`,

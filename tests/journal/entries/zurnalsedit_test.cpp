@@ -8,6 +8,7 @@
 #include "platform/opener.h"
 #include "platform/registry.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/desktopstandin.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +338,36 @@ TEST(JournalEntry, ChecksInOrder)
     EXPECT_FALSE(w.saveEntry());
     EXPECT_EQ(f.dialogs.messages(),
               QStringList({"Nav ievadīts datums !!!", "Nav ievadīts pakalpojums !!!"}));
+}
+
+// A linked document reaches the desktop's handler without the database user and password.
+TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
+{
+    JournalFixture f;
+    const int isn = f.addEntry("01.02.2024", "a");
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("līgums.pdf");
+    QFile file(doc);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.exec(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn),
+           {{"L", doc + "|"}});
+    testsupport::SecretsInEnvironment secrets;
+    testsupport::DesktopStandIn desktop({.defaultProgram = QStringLiteral("viewer.desktop")});
+    To_zurnalsEdit w(nullptr, f.session);
+    w.show();
+    w.RefreshJournal(isn, false);
+    QListWidget *list = w.findChild<QListWidget *>("lstDokLinki");
+    ASSERT_EQ(list->count(), 1);
+    QTest::mouseClick(list->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(w.findChild<QPushButton *>("btOpenFile"), Qt::LeftButton);
+    const QString call = desktop.openCall();
+    EXPECT_TRUE(call.startsWith("arg=" + doc + "\n")) << call.toStdString();
+    secrets.expectNoneIn(call);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
 }
 
 TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)

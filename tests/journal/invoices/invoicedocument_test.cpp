@@ -1,8 +1,11 @@
 #include "core/procs/rounding.h"
+#include "documents/templates/wordtemplates.h"
 #include "journal/invoices/invoicedocument.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -367,6 +370,45 @@ TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)
         EXPECT_DOUBLE_EQ(q.field(1).asDouble(), -12.35);
     }
     EXPECT_EQ(f.count("N_KLIENTS"), clients);
+}
+
+TEST(InvoiceDocument, NamedAfterItsNumberAndClient)
+{
+    const struct
+    {
+        QString number, client, name;
+    } cases[] = {
+            {"RK57", "SIA \"Ozols\"", "RK57 SIA Ozols"},
+            {"RK/2024:7", " Bērziņš un partneri. ", "RK_2024_7 Bērziņš un partneri"},
+            {"", "SIA \"Ozols\"", "SIA Ozols"},
+            {"RK57", "", "RK57"},
+            {" ", "\"\"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(journal::invoiceDocumentName(c.number, c.client), c.name)
+                << c.client.toStdString();
+
+    // A long client name is cut at a whole character to fit, and a taken name gets " (2)".
+    InvoiceDocumentFixture f;
+    const QString client = QString(QChar(0x0161)).repeated(200); // two bytes each
+    f.exec("UPDATE N_KLIENTS SET GNOS = :G WHERE ISN = :K", {{"G", client}, {"K", f.client}});
+    const int inv = f.addInvoice();
+    f.exec("UPDATE O_PAVOUT_HD SET NUMURS = 'RK-LONG-1' WHERE ISN = :K", {{"K", inv}});
+    f.addLine(inv, f.data.service, 100, 1);
+    QDir folder(documents::filledDocumentsFolder());
+    for (const QString &left : folder.entryList({"RK-LONG-1 *.docx"}))
+        folder.remove(left);
+    f.make(inv);
+    const QString first = f.made;
+    f.make(inv);
+    // A saved document's name has 248 bytes (its writer's temporary name beside it 7 more):
+    // "RK-LONG-1 " and ".docx" leave 233, 116 letters.
+    EXPECT_EQ(QFileInfo(first).fileName(), "RK-LONG-1 " + client.left(116) + ".docx");
+    EXPECT_EQ(QFileInfo(f.made).fileName(), "RK-LONG-1 " + client.left(114) + " (2).docx");
+    EXPECT_EQ(QFileInfo(first).absolutePath(), folder.absolutePath());
+    EXPECT_EQ(DocumentFixture::fieldsOf(f.made).value("NUMURS"), "RK-LONG-1");
+    folder.remove(first);
+    folder.remove(f.made);
 }
 
 TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)

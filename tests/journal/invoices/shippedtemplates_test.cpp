@@ -280,8 +280,9 @@ TEST(ShippedTemplates, EachInvoiceTemplateFillsWithEveryValue)
                 = journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
         ASSERT_FALSE(made.isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
         EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
-        // Named after its template, "(2)" and on beside earlier ones.
-        EXPECT_EQ(QFileInfo(made).completeBaseName().section(" (", 0, 0), c.chosen);
+        // Named after its invoice, "(2)" and on beside earlier ones; the template shows in what
+        // the document holds.
+        EXPECT_EQ(QFileInfo(made).completeBaseName().section(" (", 0, 0), "RK57 SIA Ozols");
         expectFilled(made,
                      Header + QStringList{"RĒĶINS Nr. RK57", "Datums: 30.04.2024"} + c.expected,
                      c.absent);
