@@ -48,13 +48,6 @@ void applyFiles(fb::Database &db, Part part)
     }
 }
 
-bool isLocalPath(const QString &path)
-{
-    // "host:path" or "host/port:path" name a server; "C:\..." is a Windows drive.
-    const qsizetype colon = path.indexOf(QLatin1Char(':'));
-    return colon < 0 || (colon == 1 && path.at(0).isLetter());
-}
-
 void createAt(const QString &path, bool dictionary)
 {
     if (isLocalPath(path) && QFileInfo::exists(path))
@@ -71,6 +64,13 @@ void createAt(const QString &path, bool dictionary)
 }
 
 } // namespace
+
+bool isLocalPath(const QString &path)
+{
+    // "host:path" or "host/port:path" name a server; "C:\..." is a Windows drive.
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    return colon < 0 || (colon == 1 && path.at(0).isLetter());
+}
 
 QStringList splitStatements(const QString &script)
 {

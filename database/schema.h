@@ -13,6 +13,9 @@ namespace database {
 // terminator for trigger bodies, and comments and string literals are left alone.
 QStringList splitStatements(const QString &script);
 
+// A file this machine opens itself, not one on a server ("host:path", "host/port:path").
+bool isLocalPath(const QString &path);
+
 // Applies the main schema (every file but the dictionary's) to a connected, empty database and
 // stamps it with the current schema version.
 void applyMainSchema(fb::Database &db);

@@ -1,9 +1,15 @@
 #include "database/upgrade.h"
 
+#include "database/schema.h"
 #include "platform/fb/database.h"
 
-#include <QStringList>
+#include <ibase.h>
 
+#include <QFileInfo>
+#include <QStringList>
+#include <QVariantList>
+
+#include <limits>
 #include <vector>
 
 namespace database {
@@ -49,16 +55,77 @@ bool relationExists(fb::Transaction &t, const QString &name)
     return q.scalar().toInt() > 0;
 }
 
+platform::Error unreadableStamp(const QString &what)
+{
+    return platform::Error(QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA %1."
+                                          " Datu bāze nav mainīta !!!")
+                                   .arg(what));
+}
+
+// The stamp as this program writes it: one row, one whole number from 1 up. Anything else is
+// named as it stands, never read as some version.
+int stampedVersion(fb::Transaction &t)
+{
+    QVariantList values;
+    QStringList texts;
+    try {
+        fb::Query q(t, QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
+        for (const fb::Query &row : q.rows()) {
+            values << row.field(0).value();
+            texts << row.field(0).asString();
+            if (values.size() > 1)
+                break;
+        }
+    } catch (const fb::DbError &e) {
+        throw platform::Error(QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA"
+                                             " nevar nolasīt. Datu bāze nav mainīta !!!\n")
+                              + e.message());
+    }
+    if (values.isEmpty())
+        throw unreadableStamp(QStringLiteral("nav neviena ieraksta"));
+    if (values.size() > 1)
+        throw unreadableStamp(QStringLiteral("ir vairāk nekā viens ieraksts"));
+    const QVariant &value = values.first();
+    if (value.isNull() || !value.isValid())
+        throw unreadableStamp(QStringLiteral("versija ir tukša (NULL)"));
+    const int type = value.typeId();
+    if (type != QMetaType::Int && type != QMetaType::LongLong)
+        throw unreadableStamp(QStringLiteral("versija \"%1\" nav vesels skaitlis").arg(texts.first()));
+    const qlonglong version = value.toLongLong();
+    if (version < 1 || version > std::numeric_limits<int>::max())
+        throw unreadableStamp(QStringLiteral("versija %1 nav derīga").arg(version));
+    return int(version);
+}
+
 int versionOf(fb::Transaction &t)
 {
-    if (relationExists(t, QStringLiteral("SHEMAS_VERSIJA"))) {
-        fb::Query q(t, QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
-        return q.scalar().toInt();
-    }
+    if (relationExists(t, QStringLiteral("SHEMAS_VERSIJA")))
+        return stampedVersion(t);
     return relationExists(t, QStringLiteral("N_USERS")) ? 1 : 0;
 }
 
+// Why a database file cannot be opened, in words, before Firebird's own text.
+QString openFailure(const QString &path, const fb::DbError &e)
+{
+    QString why = QStringLiteral("Datu bāzi nevar atvērt: %1").arg(path);
+    if (isLocalPath(path)) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            why = QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(path);
+        else if (info.isDir())
+            why = QStringLiteral("Tā ir mape, nevis datu bāzes fails: %1").arg(path);
+        else if (e.hasGdsCode(isc_bad_db_format))
+            why = QStringLiteral("Šis fails nav datu bāze: %1").arg(path);
+    }
+    return why + QLatin1Char('\n') + e.message();
+}
+
 } // namespace
+
+QString notMainDatabaseMessage(const QString &path)
+{
+    return QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): %1").arg(path);
+}
 
 int currentSchemaVersion()
 {
@@ -76,7 +143,13 @@ UpgradeResult upgradeMainDatabase(fb::Database &db)
 {
     const int current = currentSchemaVersion();
     fb::Transaction t(db);
-    const int found = versionOf(t);
+    int found = 0;
+    try {
+        found = versionOf(t);
+    } catch (const platform::Error &) {
+        t.rollback();
+        throw;
+    }
     if (found > current) {
         t.rollback();
         throw platform::Error(
@@ -116,7 +189,11 @@ UpgradeResult upgradeMainDatabase(fb::Database &db)
 UpgradeResult upgradeMainDatabase(const QString &path)
 {
     fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
-    db.connect();
+    try {
+        db.connect();
+    } catch (const fb::DbError &e) {
+        throw fb::DbError(openFailure(path, e), e.gdsCode(), e.sqlCode());
+    }
     const UpgradeResult result = upgradeMainDatabase(db);
     db.disconnect();
     return result;

@@ -12,6 +12,9 @@ namespace database {
 // own in the view SHEMAS_VERSIJA; one made before the stamp existed counts as version 1.
 int currentSchemaVersion();
 
+// What the tool and the log-on say of a database without the program's tables.
+QString notMainDatabaseMessage(const QString &path);
+
 // Stamps a database just made from the current schema files.
 void stampSchemaVersion(fb::Database &db);
 
@@ -23,8 +26,9 @@ struct UpgradeResult
 
 // Brings a connected main database of an earlier version up to date in one transaction, which
 // changes the schema and its stamp and nothing else: on any failure nothing changes. A database
-// newer than the program is refused with a platform::Error carrying the Latvian message; a
-// failed upgrade throws fb::DbError with Firebird's text after a Latvian heading.
+// newer than the program, or whose stamp is not one whole number, is refused with a
+// platform::Error carrying the Latvian message; a failed upgrade, or a file that cannot be
+// opened, throws fb::DbError with Firebird's text after a Latvian heading.
 UpgradeResult upgradeMainDatabase(fb::Database &db);
 UpgradeResult upgradeMainDatabase(const QString &path);
 

@@ -35,6 +35,19 @@ echo "== sheets_fuzzer, $seconds s"
 QT_QPA_PLATFORM=offscreen "$build/sheets_fuzzer" "$corpus/sheets_fuzzer" \
   -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=150 \
   -artifact_prefix="$build/crashes/sheets_fuzzer/" -print_final_stats=1
+# The workbook scanner starts from the same workbooks, each once as a whole file (first byte 0)
+# and once as its Workbook stream put into a sound compound file (first byte 1).
+mkdir -p "$build/crashes/biffscan_fuzz" "$corpus/biffscan_fuzz"
+for file in "$root/fuzz/corpus/sheets"/*.xls "$root/tests/data/sheets"/*.xls; do
+  { printf '\000'; cat "$file"; } >"$corpus/biffscan_fuzz/0-$(basename "$file")"
+done
+for file in "$root/fuzz/corpus/biffscan"/*.bin; do
+  { printf '\001'; cat "$file"; } >"$corpus/biffscan_fuzz/1-$(basename "$file")"
+done
+echo "== biffscan_fuzz, $seconds s"
+"$build/biffscan_fuzz" "$corpus/biffscan_fuzz" \
+  -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=30 \
+  -artifact_prefix="$build/crashes/biffscan_fuzz/" -print_final_stats=1
 # The statement readers start from the test statements, once for each reader and direction
 # (the first byte chooses them).
 mkdir -p "$build/crashes/statements_fuzz" "$corpus/statements_fuzz"

@@ -4,9 +4,16 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace platform {
 
@@ -31,6 +38,55 @@ QMessageBox::Icon boxIcon(DialogIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// The file dialog's "Type" column in Latvian whatever the machine's locale: Qt takes the
+// MIME database's description in the locale's language, and has no Latvian "Folder". The
+// database's Latvian description is read from its file once per type. Called from the dialog's
+// background thread too.
+class LatvianFileTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        QString name;
+        if (info.isDir())
+            name = QStringLiteral("inode/directory");
+        else if (info.isFile())
+            name = QMimeDatabase().mimeTypeForFile(info).name();
+        const QString latvian = name.isEmpty() ? QString() : description(name);
+        return latvian.isEmpty() ? QFileIconProvider::type(info) : latvian;
+    }
+
+private:
+    QString description(const QString &mimeType) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto found = m_descriptions.constFind(mimeType);
+        if (found != m_descriptions.constEnd())
+            return *found;
+        QString text;
+        QFile file(QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                          QStringLiteral("mime/") + mimeType
+                                                  + QStringLiteral(".xml")));
+        if (file.open(QIODevice::ReadOnly)) {
+            QXmlStreamReader xml(&file);
+            while (text.isEmpty() && xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("mime-type"))
+                    continue; // its children follow
+                if (xml.name() == QLatin1String("comment")
+                    && xml.attributes().value(QStringLiteral("xml:lang")) == QLatin1String("lv"))
+                    text = xml.readElementText();
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+        m_descriptions.insert(mimeType, text);
+        return text;
+    }
+
+    mutable QMutex m_mutex;
+    mutable QHash<QString, QString> m_descriptions;
+};
 
 } // namespace
 
@@ -126,7 +182,9 @@ Answer WidgetDialogs::askYesNoCancel(const QString &text, const QString &caption
 
 QString WidgetDialogs::chooseFile(const FileDialogRequest &request, bool save)
 {
+    static LatvianFileTypes types; // outlives every dialog and its background thread
     QFileDialog dialog(QApplication::activeWindow(), request.caption);
+    dialog.setIconProvider(&types);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.filter.isEmpty()) {

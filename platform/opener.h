@@ -9,6 +9,8 @@ namespace platform {
 // Hands a file to the desktop's handler for its type; false when none took it.
 using DocumentOpener = std::function<bool(const QString &path)>;
 
+// On Linux through xdg-open, started with childEnvironment(): false when it is missing or says
+// that nothing opened the file, or xdg-mime names no program for the type and xdg-open fails.
 bool openDocument(const QString &path);
 // Replaces the handler (tests record instead); an empty one restores the desktop's.
 void setDocumentOpener(DocumentOpener opener);

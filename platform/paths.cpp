@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTextBoundaryFinder>
 
 namespace platform {
 
@@ -99,6 +101,66 @@ QString localPath(const QString &path)
     local.replace(u'\\', u'/');
     return local;
 #endif
+}
+
+namespace {
+
+bool trimmable(QChar c)
+{
+    return c.isSpace() || c == u'.';
+}
+
+QString trimmedForFileName(QString name)
+{
+    while (!name.isEmpty() && trimmable(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && trimmable(name.back()))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+QString fileNameText(const QString &text)
+{
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'"')
+            continue;
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?<>|").contains(c))
+            name += u'_';
+        else
+            name += c;
+    }
+    return trimmedForFileName(name);
+}
+
+qsizetype characterCut(const QString &text, qsizetype units, qsizetype bytes)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (qsizetype at = characters.toNextBoundary(); at > 0 && at <= units;
+         at = characters.toNextBoundary()) {
+        if (QFile::encodeName(text.left(at)).size() > bytes)
+            break;
+        cut = at;
+    }
+    return cut;
+}
+
+QString numberedFileName(const QString &stem, const QString &suffix, int n, qsizetype maxBytes)
+{
+    QString tail = n > 1 ? QStringLiteral(" (%1)").arg(n) : QString();
+    if (!suffix.isEmpty())
+        tail += u'.' + suffix;
+    QString name = stem;
+    name.truncate(characterCut(name, name.size(), maxBytes - QFile::encodeName(tail).size()));
+    // A cut may leave a blank or a dot before the tail.
+    if (name.size() < stem.size())
+        while (!name.isEmpty() && trimmable(name.back()))
+            name.chop(1);
+    return name + tail;
 }
 
 } // namespace platform

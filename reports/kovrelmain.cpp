@@ -759,6 +759,7 @@ void TKovrelMain::MakeAtskaite()
     m_browse->BrowseTransaction = &m_dati->KovrelTRN;
     m_browse->BrowseSql = statementOf(built);
     m_browse->BrowseColumns = &m_builder.choices().columns;
+    m_browse->BrowseDecimals = printedDecimals(m_builder.choices().decimals);
     m_browse->exec();
     m_browse->BrowseColumns = nullptr;
     if (m_browse->Cancelled)
@@ -801,9 +802,7 @@ void TKovrelMain::output(const BuiltReport &built)
         prn.SumList = c.sum;
         prn.GroupList = c.group;
         prn.Subtotals = c.subtotals;
-        bool ok = false;
-        const int decimals = c.decimals.trimmed().toInt(&ok);
-        prn.Decimals = ok ? decimals : 0;
+        prn.Decimals = printedDecimals(c.decimals);
         const report::Document doc = prn.prepare(m_dati->KovrelTRN);
         if (showPreview)
             showPreview(doc, this);

@@ -76,15 +76,13 @@ QString labelled(const QString &label, const QString &text)
            + esc(text) + QStringLiteral("</w:t></w:r></w:p>");
 }
 
-// A column of a list table: its title, width, alignment, the repeat row's text and the total
-// row's.
+// A column of a list table: its title, width, alignment and the repeat row's text.
 struct Column
 {
     QString title;
     int width; // 0: what the other columns leave
     bool right;
     QString line;
-    QString total;
 };
 
 struct Cell
@@ -141,34 +139,30 @@ QString tableXml(const QList<int> &widths,
     return out + QStringLiteral("</w:tbl>");
 }
 
-// A list table: a shaded title row, the repeat row ("[" in its first cell, "]" in its last) and
-// a total row.
-QString listTable(const QList<Column> &columns)
+// A list table: a shaded title row and the repeat row ("[" in its first cell, "]" in its last).
+// The title row groups the lines by `group`, one value for all of them, so that it stands above
+// the first line only and goes with the repeat row when there is none: a list without lines
+// leaves no table. Totals stand in the totals below, which are there either way.
+QString listTable(const QString &group, const QList<Column> &columns)
 {
     int fixed = 0;
     for (const Column &c : columns)
         fixed += c.width;
     QList<int> widths;
-    QList<Cell> title, line, sum;
+    QList<Cell> title, line;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const Column &c = columns.at(i);
         widths << (c.width ? c.width : TextWidth - fixed);
-        title << Cell{{paragraph(c.title, {.bold = true, .right = c.right})}, true};
+        const QString heading = i == 0 ? QStringLiteral("GROUP<%1>").arg(group) + c.title : c.title;
+        title << Cell{{paragraph(heading, {.bold = true, .right = c.right})}, true};
         QString text = c.line;
         if (i == 0)
             text.prepend(QLatin1Char('['));
         if (i + 1 == columns.size())
             text.append(QLatin1Char(']'));
         line << Cell{{paragraph(text, {.right = c.right})}};
-        sum << Cell{{paragraph(c.total, {.bold = true, .right = c.right})}};
     }
-    return tableXml(widths, {title, line, sum}, true, 0, true);
-}
-
-// Two decimals through the engine's rounding marker.
-QString money(const QString &field)
-{
-    return QStringLiteral("FFL(<%1>,2)").arg(field);
+    return tableXml(widths, {title, line}, true, 0, true);
 }
 
 struct Variant
@@ -190,14 +184,16 @@ QString body(const Variant &v)
     b += labelled(QStringLiteral("Datums:"), QStringLiteral("<DATUMS>"));
     b += paragraph(QString());
 
-    // Who gives and who pays. The office writes its own details over the grey lines once.
+    // Who gives and who pays: the office's details from its settings, the client's.
     const QList<Cell> parties{
             Cell{{paragraph(QStringLiteral("Pakalpojumu sniedzējs:"), {.bold = true}),
-                  paragraph(QStringLiteral("(biroja nosaukums)"), {.grey = true}),
-                  paragraph(QStringLiteral("(reģistrācijas Nr., PVN reģistrācijas Nr.)"),
-                            {.grey = true}),
-                  paragraph(QStringLiteral("(adrese)"), {.grey = true}),
-                  paragraph(QStringLiteral("(banka, konta Nr.)"), {.grey = true})}},
+                  paragraph(QStringLiteral("<BIROJA_NOSAUKUMS>"), {.bold = true}),
+                  labelled(QStringLiteral("Reģ. Nr.:"), QStringLiteral("<BIROJA_REGNR>")),
+                  labelled(QStringLiteral("PVN reģ. Nr.:"), QStringLiteral("<BIROJA_PVNKODS>")),
+                  labelled(QStringLiteral("Adrese:"), QStringLiteral("<BIROJA_ADRESE>")),
+                  labelled(QStringLiteral("Banka:"),
+                           QStringLiteral("<BIROJA_BANKA> <BIROJA_BANKAS_KODS>")),
+                  labelled(QStringLiteral("Konts:"), QStringLiteral("<BIROJA_KONTS>"))}},
             Cell{{paragraph(QStringLiteral("Maksātājs:"), {.bold = true}),
                   paragraph(QStringLiteral("<KLIENTS>"), {.bold = true}),
                   labelled(QStringLiteral("Reģ. Nr.:"), QStringLiteral("<REGNR>")),
@@ -209,58 +205,44 @@ QString body(const Variant &v)
     b += paragraph(QStringLiteral("<LIGUMS_TXT> <LIGUMS_GNOS>"));
     b += labelled(QStringLiteral("Lieta:"), QStringLiteral("<LIETA_GNOS>"));
     b += labelled(QStringLiteral("Periods:"), QStringLiteral("<PERIODS> (<PERIODS_VARDI>)"));
-    b += paragraph(QStringLiteral("Pakalpojumi"), {.bold = true, .spaceBefore = 200});
+    b += paragraph(QString());
 
+    // Amounts come as texts with a decimal comma, whatever the machine's locale.
     const int day = 1250, amount = 1450, duration = 1250;
     QList<Column> services{
-            {QStringLiteral("Datums"),
-             day,
-             false,
-             QStringLiteral("<ZURNALS_DATUMS>"),
-             QStringLiteral("Kopā")},
-            {QStringLiteral("Pakalpojums"), 0, false, QStringLiteral("<TXT_REKINA>"), {}},
-            {QStringLiteral("Laiks"),
-             duration,
-             true,
-             QStringLiteral("<IlgumsRekinaH>"),
-             QStringLiteral("<KOPA_STUNDAS>")},
-            {QStringLiteral("Cena, EUR"), amount, true, money(QStringLiteral("CENA")), {}},
-            {QStringLiteral("Summa, EUR"), amount, true, money(QStringLiteral("SUMMA")), {}}};
+            {QStringLiteral("Datums"), day, false, QStringLiteral("<ZURNALS_DATUMS>")},
+            {QStringLiteral("Pakalpojumi"), 0, false, QStringLiteral("<TXT_REKINA>")},
+            {QStringLiteral("Laiks"), duration, true, QStringLiteral("<IlgumsRekinaH>")},
+            {QStringLiteral("Cena, EUR"), amount, true, QStringLiteral("<CENA_TXT>")},
+            {QStringLiteral("Summa, EUR"), amount, true, QStringLiteral("<SUMMA_TXT>")}};
     if (v.draft)
-        services.insert(1, {QStringLiteral("Darb."), 700, false, QStringLiteral("<INOS>"), {}});
-    b += listTable(services);
+        services.insert(1, {QStringLiteral("Darb."), 700, false, QStringLiteral("<INOS>")});
+    b += listTable(QStringLiteral("PERIODS_VARDI"), services);
 
     if (v.expenses) {
-        b += paragraph(QStringLiteral("Izdevumi periodā <PERIODS2>"),
-                       {.bold = true, .spaceBefore = 200});
+        // A paragraph apart, so that the two tables never join into one.
+        b += paragraph(QString());
         b += listTable(
-                {{QStringLiteral("Datums"),
-                  day,
-                  false,
-                  QStringLiteral("<ZURNALS_DATUMS2>"),
-                  QStringLiteral("Kopā")},
-                 {QStringLiteral("Izdevumi"), 0, false, QStringLiteral("<TXT_REKINA2>"), {}},
-                 {QStringLiteral("Daudz."), duration, true, QStringLiteral("<ILGUMS_REKINA>"), {}},
-                 {QStringLiteral("Cena, EUR"), amount, true, money(QStringLiteral("CENA2")), {}},
-                 {QStringLiteral("Summa, EUR"),
-                  amount,
-                  true,
-                  money(QStringLiteral("SUMMA2")),
-                  QStringLiteral("<IZDEVUMISUMMA2>")}});
+                QStringLiteral("PERIODS2"),
+                {{QStringLiteral("Datums"), day, false, QStringLiteral("<ZURNALS_DATUMS2>")},
+                 {QStringLiteral("Izdevumi"), 0, false, QStringLiteral("<TXT_REKINA2>")},
+                 {QStringLiteral("Daudz."), duration, true, QStringLiteral("<ILGUMS_REKINA_TXT>")},
+                 {QStringLiteral("Cena, EUR"), amount, true, QStringLiteral("<CENA2_TXT>")},
+                 {QStringLiteral("Summa, EUR"), amount, true, QStringLiteral("<SUMMA2_TXT>")}});
     }
     b += paragraph(QString());
 
-    // The totals, right-aligned under the lists. The amounts are already texts with two
-    // decimals; the discount's is a number.
+    // The totals, right-aligned under the lists; the services' line also gives their hours.
     const auto totalRow = [](const QString &label, const QString &value, bool strong = false) {
         return QList<Cell>{
                 Cell{{paragraph(label, {.bold = strong, .right = true})}, false, strong},
                 Cell{{paragraph(value, {.bold = strong, .right = true})}, false, strong}};
     };
     QList<QList<Cell>> totals{
-            totalRow(QStringLiteral("Pakalpojumi:"), QStringLiteral("<PAKALPOJUMISUMMA>"))};
+            totalRow(QStringLiteral("Pakalpojumi (<KOPA_STUNDAS>):"),
+                     QStringLiteral("<PAKALPOJUMISUMMA>"))};
     if (v.discount)
-        totals << totalRow(QStringLiteral("<ATLAIDE_TXT>:"), money(QStringLiteral("ATLAIDESUMMA")));
+        totals << totalRow(QStringLiteral("<ATLAIDE_TXT>:"), QStringLiteral("<ATLAIDESUMMA_TXT>"));
     if (v.expenses)
         totals << totalRow(QStringLiteral("Izdevumi:"), QStringLiteral("<IZDEVUMISUMMA>"));
     totals << totalRow(QStringLiteral("Kopā bez PVN:"), QStringLiteral("<BEZPVNSUMMA>"))

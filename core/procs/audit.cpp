@@ -144,7 +144,7 @@ QString auditChangedColumns(fb::Transaction &transaction,
     } catch (const fb::DbError &error) {
         // The record is written with the list built so far.
         qCWarning(core::lcAudit) << "changed columns of" << table << key
-                           << "not read:" << error.message();
+                                 << "not read:" << error.message();
     }
     return list;
 }
@@ -206,14 +206,15 @@ void writeRecord(core::TMainFormDati *session,
     } catch (const std::exception &error) {
         // The audit never stops the change it describes.
         qCWarning(core::lcAudit) << "audit record" << action << table << key
-                           << "not written:" << platform::errorMessage(error);
+                                 << "not written:" << platform::errorMessage(error);
     }
 }
 
 } // namespace
 
-OperationLog::OperationLog(core::TMainFormDati &session)
+OperationLog::OperationLog(core::TMainFormDati &session, bool ibVariant)
     : m_session(session)
+    , m_ibVariant(ibVariant)
 {}
 
 OperationLog::~OperationLog() = default;
@@ -228,7 +229,16 @@ void OperationLog::write(const QString &action,
     if (!m_insert)
         m_insert = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN,
                                                QString::fromLatin1(kRecordSql));
-    writeRecord(&m_session, false, action, number, table, nullptr, note, key, date, m_insert.get());
+    writeRecord(&m_session,
+                m_ibVariant,
+                action,
+                number,
+                table,
+                nullptr,
+                note,
+                key,
+                date,
+                m_insert.get());
 }
 
 void LogOperation(core::TMainFormDati &session,

@@ -41,11 +41,11 @@ void LogIBOperation(TMainFormDati &session,
                     const QDateTime &date);
 
 // LogOperation's records without a dataset, many in a row: the insert is prepared once. Failures
-// are swallowed as there.
+// are swallowed as there. ibVariant: LogIBOperation's records instead.
 class OperationLog
 {
 public:
-    explicit OperationLog(TMainFormDati &session);
+    explicit OperationLog(TMainFormDati &session, bool ibVariant = false);
     ~OperationLog();
     OperationLog(const OperationLog &) = delete;
     OperationLog &operator=(const OperationLog &) = delete;
@@ -59,6 +59,7 @@ public:
 
 private:
     TMainFormDati &m_session;
+    bool m_ibVariant;
     std::unique_ptr<fb::Query> m_insert;
 };
 

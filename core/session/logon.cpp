@@ -162,7 +162,12 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
     // A database made by an earlier program is brought up to date before anything reads it; one
     // that a newer program has changed, or that could not be brought up to date, is left closed.
     try {
-        database::upgradeMainDatabase(db);
+        if (database::upgradeMainDatabase(db).from == 0) {
+            // The free-report dictionary, an empty database: none of the program's tables.
+            db.disconnect();
+            return LogonRejection{LogonField::Database,
+                                  database::notMainDatabaseMessage(db.path()), true};
+        }
     } catch (const platform::Error &error) {
         db.disconnect();
         return LogonRejection{LogonField::Database, error.message(), true};
@@ -217,7 +222,8 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
                                   QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!")};
     }
 
-    if (!passwordAccepted(lookup.field("PASWORD").asString(), password))
+    const QString stored = lookup.field("PASWORD").asString();
+    if (!passwordAccepted(stored, password))
         return LogonRejection{LogonField::Password,
                               QStringLiteral("Nav ievadīta pareiza parole !!!")};
 
@@ -231,7 +237,25 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
     if (m_session.ReportOutputFolder.isEmpty())
         m_session.ReportOutputFolder = platform::tempFolder();
     lookup.close();
+    if (isOldFormPassword(stored))
+        upgradeStoredPassword(password);
     return std::nullopt;
+}
+
+void LogonService::upgradeStoredPassword(const QString &password)
+{
+    // The old hash checks only half of salt and password; the one just accepted replaces it,
+    // committed with the log-on record. A log-on goes on without it.
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    try {
+        fb::ChangeUnit unit(tran);
+        fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
+        update.exec({{QStringLiteral("PASWORD"), StoredPassword(password)},
+                     {QStringLiteral("ISN"), m_session.CurrentUserIsn}});
+        unit.commit(false);
+    } catch (const platform::Error &error) {
+        qCWarning(core::lcSession) << "old-form password not replaced:" << error.message();
+    }
 }
 
 void LogonService::recordLogon()

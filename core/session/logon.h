@@ -67,6 +67,7 @@ public:
 private:
     std::optional<LogonRejection> checkUser(const QString &userName, const QString &password);
     void recordLogon();
+    void upgradeStoredPassword(const QString &password);
 
     core::TMainFormDati &m_session;
     LogonChoices m_choices;

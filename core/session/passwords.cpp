@@ -4,7 +4,10 @@
 #include "platform/codec.h"
 #include "platform/error.h"
 
+#include <QList>
 #include <QRandomGenerator>
+
+#include <cstring>
 
 #include <sodium.h>
 
@@ -36,6 +39,32 @@ void requireSodium()
 }
 
 const QLatin1String argon2idPrefix("$argon2id$");
+
+// Whether an Argon2id string asks for no more memory, passes or lanes than StoredPassword uses:
+// a damaged or planted value could otherwise cost gigabytes and minutes at every log-on.
+bool costsWithinOurs(const QByteArray &hash)
+{
+    const QList<QByteArray> parts = hash.split('$');
+    // "", "argon2id", "v=19", "m=65536,t=2,p=1", salt, digest
+    if (parts.size() != 6)
+        return false;
+    const QList<QByteArray> costs = parts.at(3).split(',');
+    if (costs.size() != 3)
+        return false;
+    const auto cost = [](const QByteArray &field, const char *name, quint64 most) {
+        if (!field.startsWith(name))
+            return false;
+        const QByteArray digits = field.mid(qsizetype(std::strlen(name)));
+        if (digits.isEmpty() || digits.size() > 10)
+            return false;
+        for (char c : digits)
+            if (c < '0' || c > '9')
+                return false;
+        return digits.toULongLong() <= most;
+    };
+    return cost(costs.at(0), "m=", crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024)
+           && cost(costs.at(1), "t=", crypto_pwhash_OPSLIMIT_INTERACTIVE) && cost(costs.at(2), "p=", 1);
+}
 
 bool oldFormAccepted(const QString &stored, const QString &typed)
 {
@@ -96,11 +125,17 @@ bool passwordAccepted(const QString &stored, const QString &typed)
         const QByteArray hash = stored.toLatin1();
         const QByteArray bytes = typed.toUtf8();
         return hash.size() < qsizetype(crypto_pwhash_STRBYTES) && !hash.contains('\0')
+               && costsWithinOurs(hash)
                && crypto_pwhash_str_verify(
                           hash.constData(), bytes.constData(), quint64(bytes.size()))
                           == 0;
     }
     return oldFormAccepted(stored, typed);
+}
+
+bool isOldFormPassword(const QString &stored)
+{
+    return !stored.isEmpty() && !stored.startsWith(argon2idPrefix);
 }
 
 std::optional<QString> userNameRefusal(const QString &name)

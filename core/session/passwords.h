@@ -26,8 +26,13 @@ QString StoredPassword(const QString &password);
 
 // The log-on's check of a typed password against N_USERS.PASWORD. An empty stored value means
 // the user has no password; an Argon2id string is checked by the library, an old-form hash by
-// its own rule; any other value is refused.
+// its own rule; any other value is refused, and so is an Argon2id string asking for more memory,
+// passes or lanes than StoredPassword uses (without computing it).
 bool passwordAccepted(const QString &stored, const QString &typed);
+
+// A stored value that is neither empty nor an Argon2id string: the log-on replaces it with
+// StoredPassword of the password it accepted.
+bool isOldFormPassword(const QString &stored);
 
 // Names and passwords are kept as Windows-1257 bytes, where every character the code page
 // lacks becomes one and the same byte. Checked where a name or password is typed or set: the

@@ -47,6 +47,8 @@ bool EditorWindow::saveRecord()
 {
     bool saved = false;
     guarded([this, &saved] {
+        if (!m_binder.checkInput())
+            return;
         m_binder.store();
         if (const auto missing = m_editor.firstMissing()) {
             platform::dialogs().message(missing->message);
@@ -57,15 +59,20 @@ bool EditorWindow::saveRecord()
         if (!beforeSave())
             return;
         const QString prefix = saveErrorPrefix();
-        if (prefix.isEmpty()) {
+        try {
             m_editIsn = m_editor.save();
-        } else {
-            try {
-                m_editIsn = m_editor.save();
-            } catch (const platform::Error &e) {
-                platform::dialogs().message(prefix + e.message());
-                return;
+        } catch (const fb::StaleRowError &e) {
+            platform::dialogs().message(e.message());
+            if (m_editor.prepareAfresh(e)) {
+                m_binder.load();
+                afterLoad();
             }
+            return;
+        } catch (const platform::Error &e) {
+            if (prefix.isEmpty())
+                throw;
+            platform::dialogs().message(prefix + e.message());
+            return;
         }
         saved = true;
     });

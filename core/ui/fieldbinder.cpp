@@ -1,7 +1,11 @@
 #include "core/ui/fieldbinder.h"
 
+#include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/textutil.h"
 
+#include "platform/dialogs.h"
+#include "platform/error.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
 
@@ -9,9 +13,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+
+#include <cmath>
 
 namespace core {
 
@@ -25,7 +32,67 @@ const fb::Column *columnOf(const fb::DataSet &data, const QString &name)
 
 bool isWholeNumberColumn(const fb::Column *c)
 {
-    return c && c->isNumeric() && c->scale == 0 && !c->isText();
+    return c && c->isNumeric() && !c->isFloat() && c->scale == 0;
+}
+
+// Decimals: a floating column, or a scaled one (NUMERIC(15,2)).
+bool isDecimalColumn(const fb::Column *c)
+{
+    return c && c->isNumeric() && (c->isFloat() || c->scale < 0);
+}
+
+// The largest whole value an integer column holds; for a scaled one, of its stored digits.
+qint64 integerLimit(const fb::Column &c)
+{
+    return c.length == 2 ? 32767 : c.length == 4 ? 2147483647 : 999999999999999999LL;
+}
+
+int integerDigits(const fb::Column &c)
+{
+    return c.length == 2 ? 5 : c.length == 4 ? 10 : 18;
+}
+
+// What a box refuses: a number its column cannot store.
+QString numberRefusal(const fb::Column &c, const QString &text, const QString &field)
+{
+    if (isWholeNumberColumn(&c)) {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?\\d{1,19}$"));
+        bool ok = false;
+        const qlonglong n = text.trimmed().toLongLong(&ok);
+        const qint64 limit = integerLimit(c);
+        if (whole.match(text.trimmed()).hasMatch() && ok && n >= -limit - 1 && n <= limit)
+            return {};
+        return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt veselam skaitlim no %2 līdz "
+                              "%3 !!!")
+                .arg(field)
+                .arg(-limit - 1)
+                .arg(limit);
+    }
+    const std::optional<double> v = core::ReadTypedNumber(text);
+    if (!v && !core::IsOutOfRangeNumber(text))
+        return core::NoNumberMessage(field);
+    if (c.isFloat() ? v && core::IsMoneyAmount(*v)
+                    : v && std::fabs(*v) < double(integerLimit(c)) / std::pow(10.0, -c.scale))
+        return {};
+    // Every floating column here holds amounts, hours or rates, all inside an amount's range.
+    return core::AmountRefusal(field);
+}
+
+// The caption a user knows the box by: its label, else the column.
+QString captionOf(QWidget *control, const QString &column)
+{
+    for (const QLabel *label : control->window()->findChildren<QLabel *>()) {
+        if (label->buddy() != control)
+            continue;
+        QString text = label->text();
+        text.remove(QLatin1Char('&'));
+        text = text.trimmed();
+        while (text.endsWith(QLatin1Char(':')))
+            text = text.chopped(1).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return column;
 }
 
 } // namespace
@@ -119,9 +186,18 @@ void FieldBinder::load()
             // A text longer than the column would only fail at the save.
             if (column->isText())
                 edit->setMaxLength(int(column->length));
-            else if (isWholeNumberColumn(column) && !edit->validator())
+            else if (isWholeNumberColumn(column) && b.decimals < 0 && !edit->validator())
                 edit->setValidator(new QRegularExpressionValidator(
-                        QRegularExpression(QStringLiteral("-?\\d{0,18}")), edit));
+                        QRegularExpression(QStringLiteral("-?\\d{0,%1}")
+                                                   .arg(integerDigits(*column))),
+                        edit));
+            else if (isDecimalColumn(column) && !edit->validator())
+                edit->setValidator(new QRegularExpressionValidator(
+                        QRegularExpression(column->isFloat()
+                                                   ? QStringLiteral("-?\\d*([.,]\\d*)?")
+                                                   : QStringLiteral("-?\\d*([.,]\\d{0,%1})?")
+                                                             .arg(-column->scale)),
+                        edit));
             edit->setText(text);
             edit->setModified(false);
             break;
@@ -163,12 +239,13 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
         const QString text = state.toString();
         if (text.isEmpty())
             return QVariant();
-        if (b.decimals >= 0) {
-            if (const auto v = core::ReadDecimal(text))
+        const fb::Column *column = columnOf(m_data, b.column);
+        if (b.decimals >= 0 || isDecimalColumn(column)) {
+            if (const auto v = core::ReadTypedNumber(text))
                 return *v;
             return text;
         }
-        if (isWholeNumberColumn(columnOf(m_data, b.column))) {
+        if (isWholeNumberColumn(column)) {
             bool ok = false;
             const qlonglong n = text.toLongLong(&ok);
             if (ok)
@@ -188,8 +265,41 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
     return {};
 }
 
+std::optional<FieldBinder::Refusal> FieldBinder::refusal() const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.kind != Kind::Line && b.kind != Kind::Plain)
+            continue;
+        const fb::Column *column = columnOf(m_data, b.column);
+        if (!column || !column->isNumeric())
+            continue;
+        const QVariant state = controlState(b);
+        const QString text = state.toString();
+        if (state == b.loaded || text.trimmed().isEmpty())
+            continue;
+        auto *control = static_cast<QWidget *>(b.control);
+        const QString message = numberRefusal(*column, text, captionOf(control, b.column));
+        if (!message.isEmpty())
+            return Refusal{message, control};
+    }
+    return std::nullopt;
+}
+
+bool FieldBinder::checkInput() const
+{
+    const auto r = refusal();
+    if (!r)
+        return true;
+    platform::dialogs().message(r->message);
+    r->control->setFocus();
+    return false;
+}
+
 void FieldBinder::store()
 {
+    // The last guard: nothing of a box's text that its column cannot hold reaches the row.
+    if (const auto r = refusal())
+        throw platform::Error(r->message);
     for (Binding &b : m_bindings) {
         const QVariant state = controlState(b);
         if (state == b.loaded) {

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -30,8 +32,8 @@ public:
 
     // Text: the column's length limits the input; integer columns get whole numbers.
     void bind(QLineEdit *edit, const QString &column);
-    // A number shown with that many decimals ("0.00"); typed with the locale's decimal
-    // separator or ".". A text that is no number is stored as typed (the save refuses it).
+    // A number shown with that many decimals ("0.00"). A box of a floating or scaled column
+    // takes decimals with "," or "." as the point, with or without this.
     void bind(QLineEdit *edit, const QString &column, int decimals);
     void bind(QPlainTextEdit *edit, const QString &column);
     // The items' data are the keys stored in the column.
@@ -42,7 +44,20 @@ public:
     void bind(QButtonGroup *group, const QString &column);
 
     void load();
+    // Throws platform::Error with the refusal's message when a box holds what its column
+    // cannot store; nothing is written then.
     void store();
+
+    // A box whose changed text its column cannot store (no number, a fraction in a whole-number
+    // column, beyond the column's range or 10^13), with a message naming the box by its label.
+    struct Refusal
+    {
+        QString message;
+        QWidget *control;
+    };
+    std::optional<Refusal> refusal() const;
+    // Shows the first refusal and puts the focus on its box; false then.
+    bool checkInput() const;
 
     // The control bound to the column (a group's first button), or nullptr.
     QWidget *control(const QString &column) const;

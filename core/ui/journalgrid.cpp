@@ -2,7 +2,10 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace core {
 
@@ -42,6 +45,26 @@ void installJournalGrid(QTableView *grid,
     QObject::connect(header, &QHeaderView::sectionClicked, grid, [titleClicked](int column) {
         titleClicked(column);
     });
+}
+
+void setJournalColumnWidths(QTableView *grid, const QList<int> &widths)
+{
+    // Each title measured with the arrow beside it, put back as it was afterwards.
+    QHeaderView *header = grid->horizontalHeader();
+    const QSignalBlocker quiet(header);
+    const bool shown = header->isSortIndicatorShown();
+    const int section = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    header->setSortIndicatorShown(true);
+    QList<int> fitted;
+    for (int i = 0; i < widths.size(); ++i) {
+        header->setSortIndicator(i, Qt::AscendingOrder);
+        fitted << std::max(widths[i], header->sectionSizeHint(i));
+    }
+    header->setSortIndicator(section, order);
+    header->setSortIndicatorShown(shown);
+    for (int i = 0; i < fitted.size(); ++i)
+        grid->setColumnWidth(i, fitted[i]);
 }
 
 void selectGridRow(QTableView *grid, int row)

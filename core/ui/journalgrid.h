@@ -37,6 +37,9 @@ void installJournalGrid(QTableView *grid,
                         std::function<bool(int row)> marked,
                         std::function<void(int column)> titleClicked,
                         QColor markColor = QColor(0, 128, 0));
+// The columns' widths, each at least its title's with the sort arrow a click may put beside it
+// (widths the system gives in its own pixels may be narrower in this font).
+void setJournalColumnWidths(QTableView *grid, const QList<int> &widths);
 // The arrow at the sorted column's title; a column below 0 shows none.
 void showSortArrow(QTableView *grid, int column, bool descending);
 // Makes `row` the grid's current and only selected row and scrolls to it.

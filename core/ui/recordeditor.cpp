@@ -42,6 +42,9 @@ RecordEditor::RecordEditor(core::TMainFormDati &session, RecordEditorSetup setup
                         + values.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ISN"));
     m_data.setModifySql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
                         + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ISN=:OLD_ISN"));
+    m_data.setCheckSql(QStringLiteral("SELECT ") + m_setup.columns.join(QStringLiteral(", "))
+                       + QStringLiteral(" FROM ") + table
+                       + QStringLiteral(" WHERE ISN=:OLD_ISN WITH LOCK"));
 }
 
 QString RecordEditor::selectSql() const
@@ -149,6 +152,40 @@ int RecordEditor::save()
         m_setup.alsoInSave(m_data, m_editIsn);
     unit.commit();
     return m_editIsn;
+}
+
+bool RecordEditor::prepareAfresh(const fb::StaleRowError &refused)
+{
+    if (refused.deleted() || m_data.state() != fb::DataSet::State::Edit)
+        return false;
+    const QVariantMap typed = typedValuesToKeep(m_data, refused, m_setup.columns);
+    m_data.cancel();
+    openOn(m_editIsn);
+    if (m_data.isEmpty())
+        return false;
+    m_data.edit();
+    if (m_setup.stamp)
+        m_setup.stamp(m_data, RecordEditorSetup::Preparation::Edit);
+    putBack(m_data, typed);
+    return true;
+}
+
+QVariantMap typedValuesToKeep(const fb::DataSet &data,
+                              const fb::StaleRowError &refused,
+                              const QStringList &columns)
+{
+    QVariantMap typed;
+    for (const fb::DataSet::Change &c : data.changedFields())
+        if (!refused.fields().contains(c.field, Qt::CaseInsensitive)
+            && (columns.isEmpty() || columns.contains(c.field, Qt::CaseInsensitive)))
+            typed.insert(c.field, c.newValue);
+    return typed;
+}
+
+void putBack(fb::DataSet &data, const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        data.setValue(it.key(), it.value());
 }
 
 void RecordEditor::cancel()

@@ -70,13 +70,18 @@ public:
     std::optional<RequiredField> firstMissing() const;
 
     // One change unit: a new record is posted, then audited "J" with its key; an existing one
-    // (a saved copy too) is audited "L" against the stored row, then posted; then commit
-    // retaining. On a database error (thrown) nothing of the unit stays and the record stays in
+    // (a saved copy too) is audited "L" against the stored row, then posted only while the row
+    // is stored as it was read (fb::StaleRowError otherwise); then commit retaining. On a database error (thrown) nothing of the unit stays and the record stays in
     // edit with its input, so saving again works. Returns the saved record's key.
     int save();
 
     // Drops a pending insert or edit.
     void cancel();
+
+    // After a save refused because another workstation changed the record: prepares it afresh
+    // and puts back what was typed here into the columns the other workstation left as they
+    // were. False when the record is gone (nothing to show).
+    bool prepareAfresh(const fb::StaleRowError &refused);
 
 private:
     QString selectSql() const;
@@ -87,6 +92,14 @@ private:
     fb::DataSet m_data;
     int m_editIsn = 0;
 };
+
+// The values typed into the edited row of `data` (only `columns`, when given), less those of the
+// columns another workstation changed meanwhile, as the refused save found them: what a window
+// showing the record afresh puts back with putBack().
+QVariantMap typedValuesToKeep(const fb::DataSet &data,
+                              const fb::StaleRowError &refused,
+                              const QStringList &columns = {});
+void putBack(fb::DataSet &data, const QVariantMap &values);
 
 // The lists' delete of one row: "DELETE FROM <table> WHERE ISN=:Isn", then the audit record "D"
 // (number and note `name`), as one change unit committed retaining. A database error undoes both

@@ -2,6 +2,7 @@
 
 #include "core/ui/placement.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -19,6 +20,11 @@ QDateEdit *dateEdit(const QString &name, QWidget *parent)
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(1900, 1, 1), QDate(3000, 12, 31));
+    // Month and day names in Latvian whatever the machine's locale; the date itself is digits.
+    // The calendar pops up as a window of its own, which takes no locale from the box.
+    const QLocale latvian(QLocale::Latvian, QLocale::Latvia);
+    edit->setLocale(latvian);
+    edit->calendarWidget()->setLocale(latvian);
     return edit;
 }
 

@@ -36,6 +36,8 @@
 //   journalgrid.h    the look of the journal's, invoices' and payments' grids
 //   gridlayout.h     GridLayoutGuard: a grid's columns kept in the registry
 //   numberfield.h    keptOrTyped(): a stored amount kept while its box still shows it
+//   progress.h       RunProgress: the progress window with the count over a long run; the logic
+//                    takes a counter (done, total) and calls it after each step
 //   windowregistry.h the windows the menu opens by id (windowids.h), filled by app/
 //
 // A window holds no SQL: its feature's store (a *store*, *dati* or *rules* file beside it, no

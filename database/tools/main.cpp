@@ -25,9 +25,7 @@ int upgrade(const QString &path)
     const database::UpgradeResult result = database::upgradeMainDatabase(path);
     const QByteArray shownPath = path.toLocal8Bit();
     if (result.from == 0) {
-        std::fprintf(stderr,
-                     "Tā nav programmas datu bāze (nav tabulas N_USERS): %s\n",
-                     shownPath.constData());
+        std::fprintf(stderr, "%s\n", database::notMainDatabaseMessage(path).toLocal8Bit().constData());
         return 1;
     }
     if (result.from == result.to)

@@ -14,9 +14,10 @@ QString ownTemplatesFolder();
 // office's own copy, else the shipped one; empty when neither exists.
 QString proposedTemplate(const QString &fileName);
 
-// The user's own folder `folder`, made when missing and readable by the user only. When it is
-// missing and `former` (where it used to be) is a folder, that folder is moved here first.
-// Throws platform::Error when it cannot be made.
+// The user's own folder `folder`, made when missing and then readable by the user only; one that
+// exists keeps its mode. The files in `former` (where it used to be) move into it one by one,
+// never replacing one ("name (2)" when a name is taken), and a message says how many moved and
+// which could not. Throws platform::Error when the folder cannot be made.
 QString privateFolder(const QString &folder, const QString &former = QString());
 
 } // namespace documents

@@ -2,12 +2,14 @@
 
 #include "core/procs/logging.h"
 #include "documents/words.h"
+#include "platform/decimal.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace documents {
@@ -185,41 +187,25 @@ QString generalFormat(double v)
     return QString::number(v, 'g', 15);
 }
 
-// x as a single-precision value with n decimals, halves away from zero, on the value's exact
-// decimal digits.
+// x with n decimals, rounded as amounts are (RoundHalfAway: halves away from zero, on the
+// value's decimal digits), so that a line and a total of the same amount print alike.
 QString fixedDecimals(double x, qint64 n)
 {
-    const float single = float(x);
-    if (!std::isfinite(single))
-        throw platform::Error(QStringLiteral("\"%1\" ir pārāk liels").arg(generalFormat(x)));
     const int places = int(std::clamp<qint64>(n, 0, 18));
-    const double v = std::fabs(double(single));
-    // A float holds at most 149 fraction digits; 160 keeps every one of them.
-    QString digits = QString::number(v, 'f', 160);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    QString whole = digits.left(point);
-    QString fraction = digits.mid(point + 1);
-    const bool up = fraction.at(places) >= QLatin1Char('5');
-    fraction.truncate(places);
-    QString kept = whole + fraction;
-    if (up) {
-        qsizetype i = kept.size() - 1;
-        for (; i >= 0 && kept.at(i) == QLatin1Char('9'); --i)
-            kept[i] = QLatin1Char('0');
-        if (i < 0)
-            kept.prepend(QLatin1Char('1'));
-        else
-            kept[i] = QChar(kept.at(i).unicode() + 1);
-    }
-    QString out = places > 0
-                          ? kept.left(kept.size() - places) + QLatin1Char('.') + kept.right(places)
-                          : kept;
-    const bool zero = std::all_of(out.cbegin(), out.cend(), [](QChar c) {
-        return c == QLatin1Char('0') || c == QLatin1Char('.');
-    });
-    if (single < 0 && !zero)
-        out.prepend(QLatin1Char('-'));
-    return out;
+    const double rounded = platform::roundHalfAway(places, x);
+    // The shortest form that reads back as the rounded value: its decimal digits, no binary
+    // tail. Any finite double fits in 330 characters written out in full.
+    char buffer[400];
+    const auto written = std::to_chars(
+            buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded, std::chars_format::fixed);
+    QString out = QString::fromLatin1(buffer, written.ptr - buffer);
+    const qsizetype point = out.indexOf(QLatin1Char('.'));
+    const qsizetype decimals = point < 0 ? 0 : out.size() - point - 1;
+    if (decimals > places)
+        return QString::number(rounded, 'f', places);
+    if (places > 0 && point < 0)
+        out += QLatin1Char('.');
+    return out + QString(places - decimals, QLatin1Char('0'));
 }
 
 QString fieldMissing(const QString &name)

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/fb/connectionsettings.h"
 #include "platform/fb/database.h"
+#include "platform/paths.h"
 #include "platform/word/office.h"
 
 #include <QDate>
@@ -115,9 +116,15 @@ void reportIndexError(qsizetype index)
                                 + QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-QString saveAndShow(word::Document &document, const QString &templatePath, const QString &output)
+QString saveAndShow(word::Document &document,
+                    const QString &templatePath,
+                    const QString &output,
+                    const QString &name = QString())
 {
-    const QString path = output.isEmpty() ? newFilledDocumentPath(templatePath) : output;
+    const QString path = !output.isEmpty() ? output
+                         : newFilledDocumentPath(name.isEmpty()
+                                                         ? QFileInfo(templatePath).completeBaseName()
+                                                         : name);
     try {
         document.save(path);
     } catch (const platform::Error &) {
@@ -193,19 +200,20 @@ QString filledDocumentsFolder()
                     .filePath(QStringLiteral("documents")));
 }
 
-QString newFilledDocumentPath(const QString &templatePath)
+QString newFilledDocumentPath(const QString &name)
 {
     const QDir folder(filledDocumentsFolder());
-    QString stem = QFileInfo(templatePath).completeBaseName();
+    QString stem = platform::fileNameText(name);
     if (stem.isEmpty())
         stem = QStringLiteral("dokuments");
     for (int n = 1; n < 100000; ++n) {
-        const QString name = n == 1 ? stem + QStringLiteral(".docx")
-                                    : QStringLiteral("%1 (%2).docx").arg(stem).arg(n);
         // Made here at once, so that no other call takes the same name.
-        QFile file(folder.filePath(name));
+        QFile file(folder.filePath(platform::numberedFileName(
+                stem, QStringLiteral("docx"), n, word::SavedNameMaxBytes)));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return file.fileName();
+        if (!QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isSymLink())
+            break; // not a name taken: the folder refuses new files
     }
     throw platform::Error(QStringLiteral("Nevar izveidot jaunu failu mapē %1").arg(folder.path()));
 }
@@ -459,7 +467,8 @@ void TemplateEngine::ProcessHeadersFooters(word::Document &document)
 QString MakeDOC_List(const QStringList &templates,
                      const QList<TemplateQuery> &queries,
                      const QString &databasePath,
-                     const QString &outputPath)
+                     const QString &outputPath,
+                     const QString &documentName)
 {
     platform::BusyCursor busy;
     EngineConnection connection(databasePath);
@@ -507,7 +516,7 @@ QString MakeDOC_List(const QStringList &templates,
         engine.ProcessWordDocument(engine.secondDocument());
         engine.AppendSecondDocument();
     }
-    return saveAndShow(engine.document(), templates.at(0), outputPath);
+    return saveAndShow(engine.document(), templates.at(0), outputPath, documentName);
 }
 
 QString MakeDOC(const QString &templatePath,

@@ -27,12 +27,13 @@ struct TemplateQuery
 // to open or fill a document reach the caller as platform::Error.
 //
 // Template i is filled from queries[i] as its main query and queries[i + 1], when there is one,
-// as its second query. outputPath empty: a new file named after the first template in a
-// private per-user folder.
+// as its second query. outputPath empty: a new file in a private per-user folder, named
+// documentName (made fit for a file name) or, without one, after the first template.
 QString MakeDOC_List(const QStringList &templates,
                      const QList<TemplateQuery> &queries,
                      const QString &databasePath,
-                     const QString &outputPath = QString());
+                     const QString &outputPath = QString(),
+                     const QString &documentName = QString());
 QString MakeDOC(const QString &templatePath,
                 const QString &spare,
                 const TemplateQuery &query,
@@ -54,9 +55,11 @@ QString templateValueText(const QVariant &value);
 // Runs the select and reads every row into memory.
 FetchedRows fetchAll(fb::Query &query);
 
-// The folder that keeps the filled documents of this user, and a new file name in it.
+// The folder that keeps the filled documents of this user (see privateFolder).
 QString filledDocumentsFolder();
-QString newFilledDocumentPath(const QString &templatePath);
+// A new, empty file in it: "name.docx", or "name (2).docx" and on when that is taken, the name
+// made fit for a file name and cut so that the document can be saved under it.
+QString newFilledDocumentPath(const QString &name);
 
 // The expansion of one call: the document, its queries and the state the walk keeps.
 class TemplateEngine

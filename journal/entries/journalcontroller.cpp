@@ -3,12 +3,14 @@
 #include "core/procs/agentlist.h"
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/gridlayout.h"
 #include "core/ui/windowids.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/recordeditor.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/entrylogic.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -53,6 +56,13 @@ double readNumber(const QLineEdit *edit)
 QString vatText(double v)
 {
     return QString::number(v);
+}
+
+// A duration box left empty (or showing only its mask's ":").
+bool isBlankDuration(QString text)
+{
+    text.remove(QLatin1Char(':'));
+    return text.trimmed().isEmpty();
 }
 
 // The entry's own value while the box shows the text made from it, else the number typed.
@@ -570,7 +580,10 @@ void JournalController::ApplyServicePrice()
     m_panel->price()->setText(core::moneyText(p.price.price));
     m_panel->discount()->setText(core::moneyText(p.price.discount));
     m_counted = p.counted;
-    const QString invoiced = m_panel->invoicedDuration()->text();
+    QString invoiced = m_panel->invoicedDuration()->text();
+    // An empty box under the time mask reads ":", which is no quantity.
+    if (!invoiced.contains(QRegularExpression(QStringLiteral("\\d"))))
+        invoiced.clear();
     if (p.counted) {
         m_panel->durationCaption()->setText(QStringLiteral("Daudzums"));
         m_panel->setCounted(true);
@@ -583,6 +596,9 @@ void JournalController::ApplyServicePrice()
     m_panel->setInvoicedDuration(invoiced);
     m_filling = false;
     ShowPriceControls(p.kind);
+    // A new entry's quantity is invoiced as it stands, as leaving "Daudzums" would.
+    if (p.counted && d.state() == fb::DataSet::State::Insert)
+        durationLeft();
     ShowEntrySum();
 }
 
@@ -682,6 +698,71 @@ void JournalController::focusControl(const QString &name)
         w->setFocus();
 }
 
+// Each number box holds a number of its kind within its bounds, and the entry's sum stays an
+// amount; else the box is named and nothing is written.
+bool JournalController::checkNumbers()
+{
+    const fb::DataSet &d = m_dati->O_ZURNALS;
+    auto refuse = [](const QString &message, QWidget *box) {
+        platform::dialogs().message(message);
+        box->setFocus();
+        return false;
+    };
+    const core::NumberKind hoursKind = m_counted ? core::NumberKind::Quantity
+                                                 : core::NumberKind::Hours;
+    auto duration = [&](const QString &text, const QString &field, QWidget *box,
+                        double &hours) {
+        hours = 0;
+        if (isBlankDuration(text))
+            return true;
+        const auto v = journal::ParseDuration(text);
+        if (v && core::IsWithinBounds(hoursKind, *v)) {
+            hours = *v;
+            return true;
+        }
+        return refuse(core::NumberRefusal(hoursKind, field), box);
+    };
+    double hours = 0, invoiced = 0;
+    if (!duration(m_panel->duration()->currentText(),
+                  m_panel->durationCaption()->text(),
+                  m_panel->duration(),
+                  hours)
+        || !duration(m_panel->invoicedDuration()->text(),
+                     QStringLiteral("Rēķinā"),
+                     m_panel->invoicedDuration(),
+                     invoiced))
+        return false;
+    // A box showing the entry's own value stands for that value, else for what is typed.
+    auto number = [&](QLineEdit *box, const char *field, core::NumberText shown,
+                      std::optional<double> &out) {
+        const fb::FieldValue value = d.field(QString::fromLatin1(field));
+        if (!value.isNull() && box->text() == shown(value.asDouble()))
+            out = value.asDouble();
+        else if (box->text().trimmed().isEmpty())
+            out = 0.0;
+        else
+            out = core::ReadTypedNumber(box->text());
+    };
+    std::optional<double> price, vat, discount;
+    number(m_panel->price(), "CENA", core::moneyText, price);
+    number(m_panel->vat(), "NODOKLIS", vatText, vat);
+    number(m_panel->discount(), "ATLAIDE", core::moneyText, discount);
+    if (!price)
+        return refuse(core::NoNumberMessage(QStringLiteral("Takse")), m_panel->price());
+    if (!core::IsMoneyAmount(*price))
+        return refuse(core::MoneyRangeMessage(), m_panel->price());
+    if (!vat || !core::IsWithinBounds(core::NumberKind::VatRate, *vat))
+        return refuse(core::NumberRefusal(core::NumberKind::VatRate, QStringLiteral("PVN")),
+                      m_panel->vat());
+    if (!discount || !core::IsWithinBounds(core::NumberKind::Discount, *discount))
+        return refuse(core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
+                      m_panel->discount());
+    if (!core::IsDerivedSum(*price * invoiced)
+        || !core::IsDerivedSum(journal::entrySum(*price, invoiced, *vat, *discount)))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Summa")), m_panel->invoicedDuration());
+    return true;
+}
+
 bool JournalController::saveEntry()
 {
     if (!editing())
@@ -700,13 +781,9 @@ bool JournalController::saveEntry()
         focusControl(refusal->control);
         return false;
     }
-    fb::DataSet &d = m_dati->O_ZURNALS;
-    if (!core::IsMoneyAmount(
-                keptOrTyped(m_panel->price(), d.field(QStringLiteral("CENA")), core::moneyText))) {
-        platform::dialogs().message(core::MoneyRangeMessage());
-        m_panel->price()->setFocus();
+    if (!checkNumbers())
         return false;
-    }
+    fb::DataSet &d = m_dati->O_ZURNALS;
     d.setValue(QStringLiteral("ISKLIENTS"), client);
     setFieldsFromPanel();
     const QString name = journal::plainClientName(m_panel->client()->currentText());
@@ -728,12 +805,34 @@ bool JournalController::saveEntry()
             return false;
         }
     } else {
-        isn = journal::saveEntry(m_session, d, name);
+        try {
+            isn = journal::saveEntry(m_session, d, name);
+        } catch (const fb::StaleRowError &e) {
+            showEntryAfresh(e);
+            return false;
+        }
     }
     RefreshJournal(isn, true);
     UpdateJournalButtons();
     m_grid->setFocus();
     return true;
+}
+
+void JournalController::showEntryAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_ZURNALS;
+    const int isn = d.field(QStringLiteral("ISN")).asInt();
+    const QVariantMap typed = core::typedValuesToKeep(d, refused);
+    d.cancel();
+    platform::dialogs().message(refused.message());
+    RefreshJournal(isn, false);
+    if (refused.deleted() || currentIsn() != isn)
+        return;
+    editEntry();
+    if (!editing())
+        return;
+    core::putBack(d, typed);
+    fillPanel();
 }
 
 void JournalController::pickService()

@@ -24,6 +24,7 @@ class GridLayoutGuard;
 }
 namespace fb {
 class DataSetModel;
+class StaleRowError;
 }
 
 // What a journal window does apart from its frame: the list with its selection and sort, the
@@ -87,6 +88,9 @@ public:
     void newEntry();
     void editEntry();
     bool saveEntry();
+    // After a save refused because another workstation changed the entry: says so and edits it
+    // afresh with what was typed kept where the other workstation changed nothing.
+    void showEntryAfresh(const fb::StaleRowError &refused);
     void deleteEntry();
     // The list is being entered: an entry under edit is cancelled when the user agrees
     // ("Vai atcelt datu labošanu ?"). False when the editing goes on.
@@ -123,6 +127,7 @@ private:
     void pickAgent();
     void pickClient();
     void focusControl(const QString &name);
+    bool checkNumbers();
 
     core::TMainFormDati &m_session;
     QWidget *m_window;

@@ -1,6 +1,7 @@
 #include "journal/entries/journalrules.h"
 
 #include "core/procs/dates.h"
+#include "core/procs/numberrules.h"
 
 #include <QTime>
 
@@ -245,13 +246,9 @@ std::pair<QDate, QDate> quickPeriod(int index, const QDate &t)
     }
 }
 
-static std::optional<double> readNumber(QString text)
+static std::optional<double> readNumber(const QString &text)
 {
-    text = text.trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    return core::ReadTypedNumber(text);
 }
 
 std::optional<double> ParseDuration(const QString &text)
@@ -262,9 +259,12 @@ std::optional<double> ParseDuration(const QString &text)
     auto hours = readNumber(text.left(colon));
     if (!hours)
         return std::nullopt;
-    if (auto minutes = readNumber(text.mid(colon + 1)))
-        return *hours + *minutes / 60.0;
-    return hours;
+    const QString minutes = text.mid(colon + 1);
+    if (minutes.trimmed().isEmpty())
+        return hours;
+    if (auto m = readNumber(minutes))
+        return *hours + *m / 60.0;
+    return std::nullopt;
 }
 
 QString formatDuration(double hours)

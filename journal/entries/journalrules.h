@@ -75,8 +75,8 @@ QStringList quickPeriodCaptions();
 std::pair<QDate, QDate> quickPeriod(int index, const QDate &today);
 
 // A typed duration or quantity: "h:mm" gives hours + minutes / 60 (minutes not limited to 59);
-// without ":" the text read as a number ("." read whatever the machine's locale). Nothing when
-// the hours cannot be read.
+// without ":" the text read as a number ("," or "." as the point). Nothing when the hours or
+// the minutes typed cannot be read ("0x10", "nan", "1e400", "1:x").
 std::optional<double> ParseDuration(const QString &text);
 // The list's text of a time-based duration: 1.5 -> "1:30", 1.999 -> "1:60".
 QString formatDuration(double hours);

@@ -19,6 +19,12 @@ const char *const kModify
           "ILGUMS_REKINA=:ILGUMS_REKINA, CENA=:CENA, NODOKLIS=:NODOKLIS, ATLAIDE=:ATLAIDE, "
           "NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA, TXT_REKINA=:TXT_REKINA, DOC_LINKI=:DOC_LINKI "
           "WHERE ISN=:OLD_ISN";
+// Read afresh and locked before the update: an entry another workstation changed meanwhile is
+// not written over.
+const char *const kCheck
+        = "SELECT DATUMS, ISPRECE, ISAGENTS, ISKLIENTS, ISLIGUMS, ISLIETA, ILGUMS, ILGUMS_REKINA, "
+          "CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, TXT_REKINA, DOC_LINKI FROM O_ZURNALS "
+          "WHERE ISN=:OLD_ISN WITH LOCK";
 const char *const kInsert
         = "INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, ISPRECE, ISPAVOUTDT, "
           "DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, VALUTA, "
@@ -37,6 +43,7 @@ To_zurnalsDati::To_zurnalsDati(core::TMainFormDati &session, QObject *parent)
 {
     O_ZURNALS.setInsertSql(QString::fromLatin1(kInsert));
     O_ZURNALS.setModifySql(QString::fromLatin1(kModify));
+    O_ZURNALS.setCheckSql(QString::fromLatin1(kCheck));
     O_ZURNALS.setDeleteSql(QStringLiteral("delete from O_ZURNALS where ISN = :OLD_ISN"));
     m_hidesPrices = core::HasRight(session, QStringLiteral("17"), 0);
 }

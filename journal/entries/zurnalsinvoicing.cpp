@@ -1,10 +1,12 @@
 #include "journal/entries/zurnalsinvoicing.h"
 
 #include "core/session/rights.h"
+#include "core/ui/progress.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/invoices/invoicing.h"
+#include "platform/busycursor.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -70,9 +72,16 @@ void InvoiceAllSelected(JournalController &journal)
         return;
     const int entry = journal.currentIsn();
     core::guarded([&] {
+        platform::BusyCursor busy;
         InvoiceMaker maker(journal.session());
-        for (int client : maker.clients(journal.selectionConditions()))
+        const QList<int> clients = maker.clients(journal.selectionConditions());
+        core::RunProgress progress(journal.grid()->window(),
+                                   QStringLiteral("Rēķini veidoti klientiem: %1 no %2"));
+        int done = 0;
+        for (int client : clients) {
             CreateInvoicesForClient(maker, client, journal.selectionConditions());
+            progress.step(++done, int(clients.size()));
+        }
     });
     core::guarded([&] { journal.RefreshJournal(entry, true); });
 }

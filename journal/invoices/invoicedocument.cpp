@@ -7,6 +7,7 @@
 #include "documents/templates/wordtemplates.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -115,6 +116,48 @@ QString quotedAmount(double amount)
     return text;
 }
 
+QString documentAmount(double amount)
+{
+    QString text = bareAmount(money(amount));
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+QString documentAmountSql(const QString &expression, const QString &alias)
+{
+    return QStringLiteral("REPLACE(CAST(CAST(%1 AS NUMERIC(18,2)) AS VARCHAR(24)), '.', ',') %2")
+            .arg(expression, alias);
+}
+
+QString documentQuantitySql(const QString &expression, const QString &alias)
+{
+    // "2.50" -> "2.5", "2.00" -> "2.", then "2".
+    return QStringLiteral("REPLACE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(CAST(%1 AS "
+                          "NUMERIC(18,2)) AS VARCHAR(24)))), '.', ',') %2")
+            .arg(expression, alias);
+}
+
+QString lineAmountColumns(const QString &price, const QString &amount, const QString &suffix)
+{
+    return documentAmountSql(price, QStringLiteral("CENA%1_TXT").arg(suffix)) + QStringLiteral(", ")
+           + documentAmountSql(amount, QStringLiteral("SUMMA%1_TXT").arg(suffix));
+}
+
+QString officeColumns()
+{
+    return QStringLiteral("BIROJS.ORGNOS BIROJA_NOSAUKUMS, BIROJS.ORGADR BIROJA_ADRESE, "
+                          "BIROJS.REG_NR BIROJA_REGNR, BIROJS.PVN_KODS BIROJA_PVNKODS, "
+                          "BIROJS.BANKNOS BIROJA_BANKA, BIROJS.BANKKODS BIROJA_BANKAS_KODS, "
+                          "BIROJS.BANKKONTS BIROJA_KONTS");
+}
+
+QString officeJoin()
+{
+    // The one settings row; a database without it still gives the document, with no details.
+    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 ORGNOS, ORGADR, REG_NR, PVN_KODS, BANKNOS, "
+                          "BANKKODS, BANKKONTS FROM N_ISI ORDER BY ISN) BIROJS ON 1=1");
+}
+
 QString bareAmount(double amount)
 {
     // A value that rounds to nothing reads "0.00", never "-0.00".
@@ -151,10 +194,12 @@ QString discountText(double percent)
 
 QString hoursMinutesSql(const QString &column, const QString &alias)
 {
-    // Whole numbers cast, so that a double never becomes a long text in a short column.
-    return QStringLiteral("CAST(CAST(FLOOR(%1) AS INTEGER) AS VARCHAR(11))||'h '|| "
-                          "CAST(CAST(ROUND((%1-FLOOR(%1))*60,0) AS INTEGER) AS VARCHAR(11)) || "
-                          "' min' %2")
+    // Whole minutes first, so that 1.9999 h reads "2h 00 min", never "1h 60 min"; the sign apart
+    // as the total's text has it.
+    return QStringLiteral("TRIM(IIF(%1 < 0, '-', '')) || "
+                          "CAST(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT) / 60 AS VARCHAR(20)) || 'h ' "
+                          "|| LPAD(CAST(MOD(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT), 60) AS "
+                          "VARCHAR(2)), 2, '0') || ' min' %2")
             .arg(column, alias);
 }
 
@@ -171,11 +216,11 @@ QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
     const double toPay = money(t.net + t.vat - t.advance);
     const std::pair<const char *, QString> values[]
             = {{"KOPA_STUNDAS", core::HoursText(t.hours)},
-               {"PAKALPOJUMISUMMA", quotedAmount(t.services)},
-               {"IZDEVUMISUMMA", quotedAmount(t.expenses)},
-               {"BEZPVNSUMMA", quotedAmount(t.net)},
-               {"PVNKOPSUMMA", quotedAmount(t.vat)},
-               {"KOPSUMMA", quotedAmount(toPay)},
+               {"PAKALPOJUMISUMMA", documentAmount(t.services)},
+               {"IZDEVUMISUMMA", documentAmount(t.expenses)},
+               {"BEZPVNSUMMA", documentAmount(t.net)},
+               {"PVNKOPSUMMA", documentAmount(t.vat)},
+               {"KOPSUMMA", documentAmount(toPay)},
                {"KOPSUMMA_NUM", bareAmount(toPay)}};
     QString sql;
     for (const auto &[alias, value] : values)
@@ -191,6 +236,17 @@ double clientAdvance(core::TMainFormDati &session, int client)
     q.setParam(QStringLiteral("K"), client);
     q.open();
     return q.field(0).asDouble();
+}
+
+QString invoiceDocumentName(const QString &number, const QString &client)
+{
+    QStringList parts;
+    for (const QString &part : {number, client}) {
+        const QString text = platform::fileNameText(part);
+        if (!text.isEmpty())
+            parts << text;
+    }
+    return parts.join(u' ');
 }
 
 QString draftFailedText(const QString &reason)
@@ -234,11 +290,12 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     // The header: client, fixed fee and language, also for an invoice without service lines.
     int client = 0;
     double fixedFee = 0;
-    QString vatExempt, language;
+    QString vatExempt, language, documentName;
     {
         fb::Query q(tran,
                     QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
-                                   "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA FROM O_PAVOUT_HD "
+                                   "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
+                                   "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
                                    "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
                                    "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
                                    "WHERE O_PAVOUT_HD.ISN=:K"));
@@ -250,6 +307,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         fixedFee = q.field(1).asDouble();
         vatExempt = q.field(2).asString().trimmed();
         language = q.field(3).asString().trimmed();
+        documentName = invoiceDocumentName(q.field(4).asString(), q.field(5).asString());
     }
 
     const QString lineSums = QStringLiteral(
@@ -258,10 +316,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
             "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)) SUMMA, "
             "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.NODOKLIS/100*"
             "(1+O_PAVOUT_DT.ATLAIDE/100)) PVNSUMMA, "
-            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.ATLAIDE/100) ATLAIDESUMMA "
-            "FROM O_PAVOUT_DT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.ATLAIDE/100) ATLAIDESUMMA, "
+            "COUNT(*) RINDAS FROM O_PAVOUT_DT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
             "WHERE O_PAVOUT_DT.ISPAVOUTHD = :K AND ");
     double hours = 0, gross = 0, net = 0, vat = 0, discount = 0;
+    int serviceLines = 0;
     {
         fb::Query q(tran,
                     lineSums
@@ -275,6 +334,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         net = q.field(2).asDouble();
         vat = q.field(3).asDouble();
         discount = q.field(4).asDouble();
+        serviceLines = q.field(5).asInt();
     }
 
     const bool english = !(language.isEmpty() || language == QLatin1String("LV"));
@@ -338,78 +398,127 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     }
 
     const QString period = periodText(periodFrom, periodTo);
+    // The invoice's own columns: client, number, period, contract, totals, the discount line and
+    // the office's details.
     ComputedColumns computed;
-    QString main = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
-                                  "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
-                                  "O_PAVOUT_HD.NUMURS NUMURS, ")
-                   + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
-                   + computed.text(QStringLiteral("PERIODS_VARDI"), words) + QStringLiteral(", ");
-    main += contractColumns(language.toUpper() == QLatin1String("EN"));
-    main += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
-            + totalsColumns({hours, services, expenses, total, totalVat, advance}, computed)
-            + QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
-                             "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
-            + hoursMinutesSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
-                              QStringLiteral("IlgumsRekinaH"))
-            + QStringLiteral(", ");
-    main += fixedFee == 0 ? QStringLiteral(" O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
-                                           "(1+O_PAVOUT_DT.ATLAIDE/100) SUMMA, ")
-                          : QStringLiteral(" 0.00 SUMMA, ");
+    QString header = QStringLiteral("N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+                                    "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
+                                    "O_PAVOUT_HD.NUMURS NUMURS, ")
+                     + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
+                     + computed.text(QStringLiteral("PERIODS_VARDI"), words)
+                     + QStringLiteral(", ");
+    header += contractColumns(language.toUpper() == QLatin1String("EN"));
+    header += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
+              + totalsColumns({hours, services, expenses, total, totalVat, advance}, computed);
     const bool shownDiscount = discount != 0 || advance != 0 || lineDiscountNet != 0;
-    if (!shownDiscount)
-        main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
-    else if (discount == 0 && lineDiscountNet == 0)
-        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), advance);
-    else if (percent == 0)
-        main += QStringLiteral(" 'Atlaide/Discount' ATLAIDE_TXT, ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), -money(lineDiscountNet));
-    else
-        main += computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
-                + QStringLiteral(", ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), -money(discount));
-    const QString joins = QStringLiteral(
-            " FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, N_LIETA, N_PRECE WHERE "
-            "O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
-            "AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN AND O_PAVOUT_HD.ISLIETA = N_LIETA.ISN AND "
-            "O_PAVOUT_DT.ISPRECE = N_PRECE.ISN AND ");
+    QString discountColumns;
+    double shownAmount = 0;
+    if (!shownDiscount) {
+        discountColumns = QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
+    } else if (discount == 0 && lineDiscountNet == 0) {
+        shownAmount = advance;
+        discountColumns = QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
+                          + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+    } else if (percent == 0) {
+        shownAmount = -money(lineDiscountNet);
+        discountColumns = QStringLiteral(" 'Atlaide/Discount' ATLAIDE_TXT, ")
+                          + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+    } else {
+        shownAmount = -money(discount);
+        discountColumns = computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
+                          + QStringLiteral(", ")
+                          + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+    }
+    discountColumns += QStringLiteral(", ")
+                       + computed.text(QStringLiteral("ATLAIDESUMMA_TXT"),
+                                       documentAmount(shownAmount))
+                       + QStringLiteral(", ") + officeColumns();
+
+    const QString lineAmount = fixedFee == 0
+                                       ? QStringLiteral("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                                                        "(1+O_PAVOUT_DT.ATLAIDE/100)")
+                                       : QStringLiteral("0.00");
+    const QString serviceColumns
+            = QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
+                             "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
+              + hoursMinutesSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
+                                QStringLiteral("IlgumsRekinaH"))
+              + QStringLiteral(", ") + lineAmount + QStringLiteral(" SUMMA, ")
+              + lineAmountColumns(QStringLiteral("O_PAVOUT_DT.CENA"), lineAmount, QString());
+
+    ComputedColumns computedSecond;
+    const QString expenseAmount
+            = QStringLiteral("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)");
+    const QString expenseColumns
+            = computedSecond.text(QStringLiteral("PERIODS2"), period) + QStringLiteral(", ")
+              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), documentAmount(expenses))
+              + QStringLiteral(", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
+                               "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
+                               "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, ")
+              + expenseAmount + QStringLiteral(" SUMMA2, ")
+              + lineAmountColumns(QStringLiteral("O_PAVOUT_DT.CENA"), expenseAmount,
+                                  QStringLiteral("2"))
+              + QStringLiteral(", ")
+              + documentQuantitySql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
+                                    QStringLiteral("ILGUMS_REKINA_TXT"));
+
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
-    // The header's row even without service lines: an invoice of expenses only still shows its
-    // client, number, totals and advance.
-    main += QStringLiteral(" FROM O_PAVOUT_HD "
-                           "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
-                           "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
-                           "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN "
-                           "LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD AND "
-                           "O_PAVOUT_DT.ISPRECE != :ATLAIDE "
-                           "AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
-                           "N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) "
-                           "LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
-                           "WHERE O_PAVOUT_HD.ISN = :K")
-            + order;
+    const QString headerFrom = QStringLiteral(
+            " FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
+            "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+            "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN") + officeJoin();
+    // The lines of one kind joined to the header's one row, which stays without them.
+    const auto linesOf = [](const QString &condition) {
+        return QStringLiteral(" LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
+                              "AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
+                              "%1) LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+                              "WHERE O_PAVOUT_HD.ISN = :K")
+                .arg(condition);
+    };
+    const QString serviceLinesFrom = QStringLiteral(
+            " FROM O_PAVOUT_DT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
+            "O_PAVOUT_DT.ISPAVOUTHD = :K AND (N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
+            "O_PAVOUT_DT.ISPRECE != :ATLAIDE");
     const QVariantMap keys{{QStringLiteral("K"), invoice},
                            {QStringLiteral("ATLAIDE"), session.DiscountServiceIsn}};
 
-    ComputedColumns computedSecond;
-    const QString second
-            = QStringLiteral("SELECT ") + computedSecond.text(QStringLiteral("PERIODS2"), period)
-              + QStringLiteral(", ")
-              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), quotedAmount(expenses))
-              + QStringLiteral(
-                      ", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
-                      "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
-                      "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
-                      "(1+O_PAVOUT_DT.ATLAIDE/100) SUMMA2")
-              + joins + QStringLiteral("N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN = :K") + order;
+    documents::TemplateQuery main, second;
+    if (serviceLines > 0) {
+        main = {QStringLiteral("SELECT ") + header + serviceColumns + QStringLiteral(", ")
+                        + discountColumns + headerFrom
+                        + linesOf(QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
+                                                 "N_PRECE.ISN != :ATLAIDE"))
+                        + order,
+                computed.values(keys)};
+        second = {QStringLiteral("SELECT ") + expenseColumns
+                          + QStringLiteral(" FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, "
+                                           "N_PRECE WHERE O_PAVOUT_HD.ISN = "
+                                           "O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = "
+                                           "N_KLIENTS.ISN AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                                           "AND O_PAVOUT_DT.ISPRECE = N_PRECE.ISN AND "
+                                           "N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN = :K")
+                          + order,
+                  computedSecond.values(keys)};
+    } else {
+        // No service lines: the main query has no rows, so the services' table goes, and the
+        // invoice's own columns come with the expenses, where the markers find what the main
+        // query lacks; the header's row stays even without expenses.
+        main = {QStringLiteral("SELECT ") + serviceColumns + serviceLinesFrom + order, keys};
+        second = {QStringLiteral("SELECT ") + header + expenseColumns + QStringLiteral(", ")
+                          + discountColumns + headerFrom + linesOf(QStringLiteral("N_PRECE.TIPS=1"))
+                          + order,
+                  computedSecond.values(computed.values(keys))};
+    }
 
     const QString templatePath
             = templates.path(InvoiceTemplates::choose(expenseCount != 0, shownDiscount));
     try {
         return documents::MakeDOC_List(
                 {templatePath},
-                {{main, computed.values(keys)}, {second, computedSecond.values(keys)}},
+                {main, second},
                 session.CORVANTIS_DB.path(),
-                outputPath);
+                outputPath,
+                documentName);
     } catch (const platform::Error &e) {
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();

@@ -55,6 +55,23 @@ QString periodInWords(const QDate &from, const QDate &to, bool english);
 QString periodText(const QDate &from, const QDate &to);
 // An amount as the templates show it between quotes: two decimals, the system's separator.
 QString quotedAmount(double amount);
+// An amount as a document shows it whatever the machine: two decimals, rounded as amounts are,
+// and a decimal comma ("1234,50").
+QString documentAmount(double amount);
+// The SQL of a column holding `expression` as a document shows an amount ("1234,50"), rounded
+// to cents by the database, which rounds the decimal value half away from zero as amounts are.
+QString documentAmountSql(const QString &expression, const QString &alias);
+// The SQL of a quantity as a document shows it: at most two decimals, no trailing zeros, a
+// decimal comma ("2", "1,5").
+QString documentQuantitySql(const QString &expression, const QString &alias);
+// A line's price and amount as a document shows them: the columns CENA_TXT and SUMMA_TXT, or
+// with `suffix` "2" CENA2_TXT and SUMMA2_TXT.
+QString lineAmountColumns(const QString &price, const QString &amount, const QString &suffix);
+// The office's own details from its settings (N_ISI), for the supplier's block: the columns
+// BIROJA_NOSAUKUMS, BIROJA_ADRESE, BIROJA_REGNR, BIROJA_PVNKODS, BIROJA_BANKA,
+// BIROJA_BANKAS_KODS and BIROJA_KONTS, and the join of the settings' one row that they read.
+QString officeColumns();
+QString officeJoin();
 // An amount standing bare in SQL: two decimals and a point.
 QString bareAmount(double amount);
 // The values a document's select shows that the program computes (periods, totals, texts): each
@@ -72,7 +89,8 @@ public:
 private:
     QVariantMap m_values;
 };
-// The SQL of a duration column in hours and minutes ("1h 30 min").
+// The SQL of a duration column in hours and minutes, as the total's text writes them
+// ("1h 30 min", "10h 00 min").
 QString hoursMinutesSql(const QString &column, const QString &alias);
 // The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian.
 QString contractColumns(bool english);
@@ -91,6 +109,9 @@ struct DocumentTotals
 QString totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
 // The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
 double clientAdvance(core::TMainFormDati &session, int client);
+// The name an invoice's document is saved under: its number and client, "RK-7 SIA Ozols" for
+// SIA "Ozols", each made fit for a file name; empty when both are.
+QString invoiceDocumentName(const QString &number, const QString &client);
 // The message of a document that could not be made.
 QString draftFailedText(const QString &reason);
 
@@ -111,7 +132,7 @@ QString PrintInvoiceDocument(core::TMainFormDati &session,
 
 // Fills the template chosen for invoice `invoice` from the four (which must exist) and returns
 // the document's path; empty after a failure that was shown. `outputPath` empty: the engine's
-// own folder.
+// own folder, under the invoice's number and client ("RK-7 SIA Ozols.docx", then " (2)").
 QString BuildInvoiceDocument(core::TMainFormDati &session,
                              const InvoiceTemplates &templates,
                              int invoice,

@@ -2,6 +2,7 @@
 
 #include "core/procs/rounding.h"
 #include "core/ui/invoiceformeditor.h"
+#include "documents/templates/folders.h"
 #include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/invoicedrafts.h"
 #include "platform/busycursor.h"
@@ -77,7 +78,8 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
 
 int MakeInvoiceDraftReport(core::TMainFormDati &session,
                            int client,
-                           const SelectionConditions &conditions)
+                           const SelectionConditions &conditions,
+                           const QString &layoutName)
 {
     QString layout;
     {
@@ -85,10 +87,17 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
         if (registry.openKey(JournalKey, false))
             layout = registry.readString(LayoutValue).value_or(QString());
     }
+    // None kept: the office's own copy of the shipped layout, else the shipped one. It is not
+    // kept, so that a copy the office makes later takes its place.
+    bool proposed = false;
+    if (layout.isEmpty()) {
+        layout = documents::proposedTemplate(layoutName);
+        proposed = !layout.isEmpty();
+    }
     if (layout.isEmpty()) {
         platform::FileDialogRequest request;
         request.caption = QStringLiteral("Izvēlaties rēķina projekta faila šablonu");
-        request.initialPath = QDir::current().filePath(QStringLiteral("RekinaProjekts.qr2"));
+        request.initialPath = QDir::current().filePath(DraftLayoutFile);
         request.filter = QStringLiteral("QR2 faili|*.QR2");
         request.defaultExtension = QStringLiteral("QR2");
         const QString chosen = platform::dialogs().openFile(request);
@@ -96,13 +105,15 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
             platform::dialogs().message(QStringLiteral("QR2 Fails nav atrodams !!!"));
             return 0;
         }
-        layout = chosen;
+        layout = chosen.isEmpty()
+                         ? QDir(documents::shippedTemplatesFolder()).filePath(layoutName)
+                         : chosen;
     }
     if (!QFileInfo(layout).isFile()) {
         platform::dialogs().message(QStringLiteral("Nav atrodams fails ") + layout);
         return 0;
     }
-    {
+    if (!proposed) {
         platform::Registry registry;
         if (registry.openKey(JournalKey, true))
             registry.writeString(LayoutValue, layout);

@@ -19,11 +19,15 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
                                                  int caseKey,
                                                  const SelectionConditions &conditions);
 
-// "Rēķina projekts" through the report layout: the layout of the journal windows' key (asked
-// for when none is kept), then a preview of every case of `client` that `conditions` admit.
-// Returns the previews shown.
+// The draft layout that ships with the program, beside the Word templates.
+inline const QString DraftLayoutFile = QStringLiteral("RekinaProjekts.qr2");
+
+// "Rēķina projekts" through the report layout: the layout of the journal windows' key, else
+// the office's own or the shipped `layoutName` (asked for when there is none), then a preview
+// of every case of `client` that `conditions` admit. Returns the previews shown.
 int MakeInvoiceDraftReport(core::TMainFormDati &session,
                            int client,
-                           const SelectionConditions &conditions);
+                           const SelectionConditions &conditions,
+                           const QString &layoutName = DraftLayoutFile);
 
 } // namespace journal

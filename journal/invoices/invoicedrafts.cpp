@@ -6,11 +6,12 @@
 #include "journal/invoices/invoicedocument.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/word/document.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 
 namespace journal {
 
@@ -62,24 +63,6 @@ bool hasRow(core::TMainFormDati &session, const QString &sql, const SelectionCon
     return !d.q.eof() && d.q.field(0).asInt() > 0;
 }
 
-// The longest file name the file system takes, in bytes of its encoding.
-constexpr qsizetype NameMaxBytes = 255;
-
-// Where to cut text so that it keeps at most `units` UTF-16 units and `bytes` bytes in the file
-// system's encoding, never inside a character (a surrogate pair, a letter and its accents).
-qsizetype characterCut(const QString &text, qsizetype units, qsizetype bytes)
-{
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype cut = 0;
-    for (qsizetype at = characters.toNextBoundary(); at > 0 && at <= units;
-         at = characters.toNextBoundary()) {
-        if (QFile::encodeName(text.left(at)).size() > bytes)
-            break;
-        cut = at;
-    }
-    return cut;
-}
-
 bool removeOldDraft(const QString &path)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -96,7 +79,7 @@ bool removeOldDraft(const QString &path)
 
 const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
 
-QString draftFrom(const QString &kind, int client, int caseKey)
+QString draftFrom(const QString &kind, int client, int caseKey, const QString &joins)
 {
     // The client always: no client must never mean every client.
     QString sql = QStringLiteral(
@@ -104,8 +87,11 @@ QString draftFrom(const QString &kind, int client, int caseKey)
             "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
             "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
             "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
-            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
-            "WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
+                  + joins
+                  + QStringLiteral(
+                          " WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                          "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
             "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
     if (!kind.isEmpty())
         sql += QStringLiteral(" AND ") + kind;
@@ -212,26 +198,11 @@ std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
 
 QString draftFileName(const QString &clientName, int n)
 {
-    QString name;
-    for (const QChar c : clientName) {
-        if (c == QLatin1Char('"'))
-            continue;
-        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?<>|").contains(c))
-            name += QLatin1Char('_');
-        else
-            name += c;
-    }
-    const auto trimmable = [](QChar c) {
-        return c.isSpace() || c == QLatin1Char('.');
-    };
-    while (!name.isEmpty() && trimmable(name.front()))
-        name.remove(0, 1);
-    while (!name.isEmpty() && trimmable(name.back()))
-        name.chop(1);
     const QString suffix = QStringLiteral("_%1.docx").arg(n);
-    name.truncate(characterCut(name, 100, NameMaxBytes - QFile::encodeName(suffix).size()));
-    while (!name.isEmpty() && trimmable(name.back()))
-        name.chop(1);
+    QString name = platform::fileNameText(clientName);
+    name.truncate(platform::characterCut(
+            name, 100, word::SavedNameMaxBytes - QFile::encodeName(suffix).size()));
+    name = platform::fileNameText(name); // no blank or dot left before the suffix
     if (name.isEmpty())
         name = QStringLiteral("klients");
     return name + suffix;
@@ -292,30 +263,48 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
             + hoursMinutesSql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
                               QStringLiteral("IlgumsRekinaH"))
             + QStringLiteral(", ");
-    main += t.fixedFee != 0 ? QStringLiteral(" 0.00 SUMMA, ")
-                            : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                             "(1+O_ZURNALS.ATLAIDE/100) SUMMA, ");
-    if (t.discount != 0)
+    const QString lineAmount = t.fixedFee != 0 ? QStringLiteral("0.00")
+                                                : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS."
+                                                                 "ILGUMS_REKINA*(1+O_ZURNALS."
+                                                                 "ATLAIDE/100)");
+    main += lineAmount + QStringLiteral(" SUMMA, ");
+    double shownAmount = 0;
+    if (t.discount != 0) {
+        shownAmount = -money(t.discount);
         main += computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
                 + QStringLiteral(", ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), -money(t.discount));
-    else if (advance != 0)
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+    } else if (advance != 0) {
+        shownAmount = advance;
         main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), advance);
-    else
+                + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+    } else {
         main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
+    }
+    main += QStringLiteral(", ")
+            + computed.text(QStringLiteral("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
+            + QStringLiteral(", ")
+            + lineAmountColumns(QStringLiteral("O_ZURNALS.CENA"), lineAmount, QString())
+            + QStringLiteral(", ") + officeColumns();
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
-    main += draftFrom(DraftServiceKind, client, caseKey) + conditions.sql + order;
+    main += draftFrom(DraftServiceKind, client, caseKey, officeJoin()) + conditions.sql + order;
 
     ComputedColumns computedSecond;
+    const QString expenseAmount
+            = QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.ATLAIDE/100)");
     const QString second
             = QStringLiteral("SELECT ") + computedSecond.text(QStringLiteral("PERIODS2"), period)
               + QStringLiteral(", ")
-              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), quotedAmount(expenses))
+              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), documentAmount(expenses))
               + QStringLiteral(", O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
                                "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
-                               "O_ZURNALS.ILGUMS_REKINA, O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                               "(1+O_ZURNALS.ATLAIDE/100) SUMMA2")
+                               "O_ZURNALS.ILGUMS_REKINA, ")
+              + expenseAmount + QStringLiteral(" SUMMA2, ")
+              + lineAmountColumns(QStringLiteral("O_ZURNALS.CENA"), expenseAmount,
+                                  QStringLiteral("2"))
+              + QStringLiteral(", ")
+              + documentQuantitySql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
+                                    QStringLiteral("ILGUMS_REKINA_TXT"))
               + draftFrom(ExpenseKind, client, caseKey) + conditions.sql + order;
 
     const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;

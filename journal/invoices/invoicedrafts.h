@@ -22,8 +22,8 @@ std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions);
 
 // The draft file's name for a client: "SIA Ozols_1.docx" for SIA "Ozols". Characters a file name
 // cannot hold become "_", blanks and dots at the ends go, at most 100 UTF-16 units are kept, cut
-// at a character's end so that the whole name fits in 255 bytes of the file system's encoding,
-// and an empty name reads "klients".
+// at a character's end so that a document can be saved under the whole name (see
+// word::SavedNameMaxBytes), and an empty name reads "klients".
 QString draftFileName(const QString &clientName, int n);
 
 // One client's case: fills `withExpenses` when the case has expenses, else `withoutExpenses`,
@@ -63,8 +63,8 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             int caseKey,
                             const SelectionConditions &conditions);
 // The draft tables and joins with the two flag conditions, the kind of service ("" for any)
-// and the client (every client when negative) and, when not 0, the case.
-QString draftFrom(const QString &kind, int client, int caseKey);
+// and the client (every client when negative) and, when not 0, the case; `joins` join more.
+QString draftFrom(const QString &kind, int client, int caseKey, const QString &joins = QString());
 extern const QString DraftServiceKind;
 
 // The cases of `client` holding a service entry that `conditions` admit, with the client's name.

@@ -350,17 +350,22 @@ std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
 
 void prepareHeaderStatements(fb::DataSet &headers)
 {
-    QStringList sets;
+    QStringList sets, written;
     for (const char *column : kHeaderColumns)
-        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+        written << QLatin1String(column);
     QSet<QString> changed;
     for (const fb::DataSet::Change &c : headers.changedFields())
         changed.insert(c.field);
     for (const char *column : kPaymentColumns)
         if (changed.contains(QLatin1String(column)))
-            sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+            written << QLatin1String(column);
+    for (const QString &column : std::as_const(written))
+        sets << QStringLiteral("%1 = :%1").arg(column);
     headers.setModifySql(QStringLiteral("update O_PAVOUT_HD set ") + sets.join(QStringLiteral(", "))
                          + QStringLiteral(" where ISN = :OLD_ISN"));
+    // What another workstation saved meanwhile in these columns is never written over.
+    headers.setCheckSql(QStringLiteral("select ") + written.join(QStringLiteral(", "))
+                        + QStringLiteral(" from O_PAVOUT_HD where ISN = :OLD_ISN with lock"));
     if (headers.state() == fb::DataSet::State::Insert) {
         if (headers.field(QStringLiteral("ATLAIDE")).isNull())
             headers.setValue(QStringLiteral("ATLAIDE"), 0.0);
@@ -458,6 +463,31 @@ bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int
     lines.setValue(QStringLiteral("CENA"), p.price.price);
     lines.setValue(QStringLiteral("ATLAIDE"), p.price.discount);
     return p.counted;
+}
+
+double invoiceTotalWith(core::TMainFormDati &session,
+                        int invoice,
+                        int line,
+                        double lineTotal,
+                        std::optional<double> discount)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                QStringLiteral(
+                        "SELECT COALESCE(SUM(COALESCE(D.CENA, 0) * COALESCE(D.DAUDZUMS, 0)"
+                        " * (1 + COALESCE(D.NODOKLIS, 0) / 100)"
+                        " * (1 + CASE WHEN CAST(:HASDISCOUNT AS INTEGER) = 1 AND NOT EXISTS"
+                        " (SELECT 1 FROM N_PRECE P WHERE P.ISN = D.ISPRECE AND P.TIPS = 1)"
+                        " THEN CAST(:DISCOUNT AS DOUBLE PRECISION) ELSE COALESCE(D.ATLAIDE, 0) END"
+                        " / 100)), 0) FROM O_PAVOUT_DT D WHERE D.ISPAVOUTHD = :ISPAVOUTHD"
+                        " AND D.ISN <> :ISN"));
+    q.setParam(QStringLiteral("HASDISCOUNT"), discount ? 1 : 0);
+    q.setParam(QStringLiteral("DISCOUNT"), discount.value_or(0.0));
+    q.setParam(QStringLiteral("ISPAVOUTHD"), invoice);
+    q.setParam(QStringLiteral("ISN"), line);
+    q.open();
+    return q.field(0).asDouble() + lineTotal;
 }
 
 int saveInvoiceLine(core::TMainFormDati &session,

@@ -131,6 +131,15 @@ bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int
 
 // Writes the new or edited line (empty text: the service's name; empty price, VAT, discount: 0)
 // with its audit record as one change unit, committed retaining.
+// The invoice's total (with VAT) were its line `line` (0: a line not yet saved) to come to
+// `lineTotal`, and were every line but the expenses to take the discount `discount` (nothing:
+// each keeps its own).
+double invoiceTotalWith(core::TMainFormDati &session,
+                        int invoice,
+                        int line,
+                        double lineTotal,
+                        std::optional<double> discount = std::nullopt);
+
 int saveInvoiceLine(core::TMainFormDati &session,
                     fb::DataSet &lines,
                     const QString &invoiceNumber,

@@ -2,6 +2,7 @@
 
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -11,6 +12,7 @@
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
+#include "core/ui/recordeditor.h"
 #include "core/ui/toolwindow.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicedocument.h"
@@ -117,6 +119,24 @@ bool isAmount(const fb::FieldValue &value)
 QVariant keptOrTyped(const QString &text, const fb::FieldValue &value)
 {
     return core::keptOrTyped(text, value, core::moneyText, typedAmount(text, value.value()));
+}
+
+// What a number box stands for: the field's own value while the box shows the text made from
+// it, 0 when empty, else the number typed; nothing for a text that is no number.
+std::optional<double> boxNumber(const QLineEdit *box, const fb::FieldValue &value)
+{
+    if (!value.isNull() && box->text() == amountText(value))
+        return value.asDouble();
+    if (box->text().trimmed().isEmpty())
+        return 0.0;
+    return core::ReadTypedNumber(box->text());
+}
+
+bool refuse(const QString &message, QWidget *box)
+{
+    platform::dialogs().message(message);
+    box->setFocus();
+    return false;
 }
 
 QToolButton *toolButton(QWidget *page,
@@ -926,11 +946,72 @@ int To_pavoutEdit::ValidateInvoiceHeader()
     return 1;
 }
 
+// The header's discount is a percent within its bounds that keeps the invoice's total an
+// amount; a typed paid sum is a number.
+bool To_pavoutEdit::checkHeaderNumbers()
+{
+    const fb::DataSet &d = m_dati->O_PAVOUT_HD;
+    const auto discount = boxNumber(m_discount, d.field(QStringLiteral("ATLAIDE")));
+    if (!discount || !core::IsWithinBounds(core::NumberKind::Discount, *discount))
+        return refuse(core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide")),
+                      m_discount);
+    if (m_headerControls.contains(m_paid)
+        && !boxNumber(m_paid, d.field(QStringLiteral("APMAKS_SUM"))))
+        return refuse(core::NoNumberMessage(QStringLiteral("Summa")), m_paid);
+    if (d.state() != fb::DataSet::State::Insert && *discount != m_discountAtEdit
+        && !core::IsDerivedSum(journal::invoiceTotalWith(
+                m_session, d.field(QStringLiteral("ISN")).asInt(), 0, 0, *discount)))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), m_discount);
+    return true;
+}
+
+// The line's quantity or duration, percent and price are numbers within their bounds, and the
+// line and the invoice's total stay amounts.
+bool To_pavoutEdit::checkLineNumbers()
+{
+    const fb::DataSet &d = m_dati->O_PAVOUT_DT;
+    const core::NumberKind kind = d.field(QStringLiteral("DAUDZUMS_GABALI")).asString()
+                                                  == QLatin1String("T")
+                                          ? core::NumberKind::Quantity
+                                          : core::NumberKind::Hours;
+    double quantity = d.field(QStringLiteral("DAUDZUMS")).asDouble();
+    QString duration = m_duration->text();
+    duration.remove(QLatin1Char(':'));
+    if (!duration.trimmed().isEmpty()) {
+        const auto v = journal::ParseDuration(m_duration->text());
+        if (!v || !core::IsWithinBounds(kind, *v))
+            return refuse(core::NumberRefusal(kind, m_durationCaption->text()), m_duration);
+        quantity = *v;
+    }
+    const auto discount = boxNumber(m_lineDiscount, d.field(QStringLiteral("ATLAIDE")));
+    if (!discount || !core::IsWithinBounds(core::NumberKind::Discount, *discount))
+        return refuse(core::NumberRefusal(core::NumberKind::Discount,
+                                          QStringLiteral("Piec(+)/Atlaide(-)")),
+                      m_lineDiscount);
+    const auto price = boxNumber(m_price, d.field(QStringLiteral("CENA")));
+    if (!price)
+        return refuse(core::NoNumberMessage(QStringLiteral("Cena bez PVN")), m_price);
+    if (!core::IsMoneyAmount(*price))
+        return refuse(core::MoneyRangeMessage(), m_price);
+    const double net = *price * quantity;
+    const double line = net * (1 + *discount / 100)
+                        * (1 + d.field(QStringLiteral("NODOKLIS")).asDouble() / 100);
+    if (!core::IsDerivedSum(net) || !core::IsDerivedSum(line))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Rindas summa")), m_duration);
+    const int isn = d.state() == fb::DataSet::State::Insert ? 0
+                                                              : d.field(QStringLiteral("ISN")).asInt();
+    if (!core::IsDerivedSum(journal::invoiceTotalWith(m_session, m_linesInvoice, isn, line)))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), m_duration);
+    return true;
+}
+
 void To_pavoutEdit::BtSaveClick()
 {
     if (!editingHeader())
         return;
     m_hidden->setFocus();
+    if (!checkHeaderNumbers())
+        return;
     fb::DataSet &d = m_dati->O_PAVOUT_HD;
     m_headerBinder->store();
     d.setValue(QStringLiteral("ATLAIDE"),
@@ -966,7 +1047,12 @@ void To_pavoutEdit::BtSaveClick()
             return;
         }
     } else {
-        isn = journal::saveInvoiceHeader(m_session, d, m_discountAtEdit);
+        try {
+            isn = journal::saveInvoiceHeader(m_session, d, m_discountAtEdit);
+        } catch (const fb::StaleRowError &e) {
+            showHeaderAfresh(e);
+            return;
+        }
     }
     RefreshInvoiceList(isn, true);
     UpdateInvoiceButtons();
@@ -976,6 +1062,23 @@ void To_pavoutEdit::BtSaveClick()
     } else {
         m_grid->setFocus();
     }
+}
+
+void To_pavoutEdit::showHeaderAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_PAVOUT_HD;
+    const int isn = d.field(QStringLiteral("ISN")).asInt();
+    const QVariantMap typed = core::typedValuesToKeep(d, refused);
+    d.cancel();
+    platform::dialogs().message(refused.message());
+    RefreshInvoiceList(isn, false);
+    if (refused.deleted() || currentInvoice() != isn)
+        return;
+    BtEditClick();
+    if (!editingHeader())
+        return;
+    core::putBack(d, typed);
+    headerScrolled();
 }
 
 void To_pavoutEdit::BtDeleteClick()
@@ -1220,6 +1323,8 @@ void To_pavoutEdit::BtSavePRClick()
     if (!editingLine())
         return;
     m_hidden->setFocus();
+    if (!checkLineNumbers())
+        return;
     fb::DataSet &d = m_dati->O_PAVOUT_DT;
     m_lineBinder->store();
     d.setValue(QStringLiteral("PAKALP_DAT"), pickerValue(m_serviceDate));

@@ -26,6 +26,9 @@ class TMainFormDati;
 }
 class To_pavoutDati;
 class To_pavoutFiltrs;
+namespace fb {
+class StaleRowError;
+}
 
 namespace core {
 class FieldBinder;
@@ -65,6 +68,9 @@ public:
     void BtNewClick();
     void BtEditClick();
     void BtSaveClick();
+    // After a save refused because another workstation changed the invoice: says so and edits
+    // it afresh with what was typed kept where the other workstation changed nothing.
+    void showHeaderAfresh(const fb::StaleRowError &refused);
     void BtDeleteClick();
     void BtFiltrsClick();
     // The line tool bar.
@@ -112,6 +118,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool checkHeaderNumbers();
+    bool checkLineNumbers();
     void build();
     // The button runs the command; its errors go to the standard error box.
     void runOnClick(QToolButton *button, void (To_pavoutEdit::*command)());

@@ -2,6 +2,7 @@
 
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
@@ -103,11 +104,15 @@ void TApmaksatRekinu::btApmaksatClick()
         m_amount->setFocus();
         return;
     }
-    bool ok = false;
-    const double amount = text.toDouble(&ok);
-    if (!ok)
-        throw platform::Error(QStringLiteral("'%1' nav derīgs skaitlis").arg(m_amount->text()));
-    if (amount == 0) {
+    const std::optional<double> typed = core::ReadTypedNumber(text);
+    if (!typed && !text.isEmpty()) {
+        platform::dialogs().message(core::NoNumberMessage(QStringLiteral("Summa")));
+        m_amount->setFocus();
+        return;
+    }
+    const double amount = typed.value_or(0);
+    // Less than a cent is no payment: it would stay as an advance shown as 0.00.
+    if (!core::IsPaymentAmount(amount)) {
         platform::dialogs().message(QStringLiteral("Nav ievadīta apmaksas summa !!!"));
         m_amount->setFocus();
         return;

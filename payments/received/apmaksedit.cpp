@@ -3,6 +3,7 @@
 #include "core/procs/lookups.h"
 #include "core/procs/rounding.h"
 #include "core/procs/sqlnames.h"
+#include "core/ui/recordeditor.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/gridlayout.h"
@@ -323,9 +324,7 @@ QTableView *To_apmaksEdit::buildPaymentsGrid(QWidget *page)
                          QStringLiteral("Sadalītā summa"),
                          QStringLiteral("Iekšējas Nr.")});
     m_grid->setModel(m_model);
-    const int widths[] = {80, 120, 260, 110, 90, 110, 90};
-    for (int i = 0; i < int(std::size(widths)); ++i)
-        m_grid->setColumnWidth(i, widths[i]);
+    core::setJournalColumnWidths(m_grid, {80, 120, 260, 110, 90, 110, 90});
     core::installJournalGrid(m_grid, {3, 4, 5, 6}, nullptr, [this](int column) {
         sortBy(paymentColumns().value(column));
     });
@@ -879,7 +878,12 @@ void To_apmaksEdit::BtSaveClick()
         d.setValue(QStringLiteral("NUMURS"), p.number);
         d.setValue(QStringLiteral("ISKLIENTS"), p.client);
         d.setValue(QStringLiteral("ISAPMAKSVEIDS"), p.type);
-        m_rules.saveEditedPayment(isn, p, m_old, &d);
+        try {
+            m_rules.saveEditedPayment(isn, p, m_old, &d);
+        } catch (const fb::StaleRowError &e) {
+            showPaymentAfresh(e);
+            return;
+        }
         d.cancel();
         key = isn;
     }
@@ -887,6 +891,29 @@ void To_apmaksEdit::BtSaveClick()
     RefreshPaymentList(key, true);
     UpdatePaymentButtons();
     m_grid->setFocus();
+}
+
+void To_apmaksEdit::showPaymentAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_APMAKS_HD;
+    const int isn = currentIsn();
+    const QVariantMap typed = core::typedValuesToKeep(d, refused);
+    d.cancel();
+    platform::dialogs().message(refused.message());
+    RefreshPaymentList(isn, false);
+    if (refused.deleted() || currentIsn() != isn)
+        return;
+    BtEditClick();
+    if (m_mode != Mode::Edit)
+        return;
+    if (typed.contains(QStringLiteral("DATUMS")))
+        m_date->setDate(typed.value(QStringLiteral("DATUMS")).toDate());
+    if (typed.contains(QStringLiteral("NUMURS")))
+        m_number->setText(typed.value(QStringLiteral("NUMURS")).toString());
+    if (typed.contains(QStringLiteral("ISKLIENTS")))
+        core::selectKey(m_client, typed.value(QStringLiteral("ISKLIENTS")).toInt());
+    if (typed.contains(QStringLiteral("ISAPMAKSVEIDS")))
+        core::selectKey(m_type, typed.value(QStringLiteral("ISAPMAKSVEIDS")).toInt());
 }
 
 void To_apmaksEdit::BtDeleteClick()

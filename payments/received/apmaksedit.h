@@ -29,6 +29,7 @@ class GridLayoutGuard;
 }
 namespace fb {
 class DataSetModel;
+class StaleRowError;
 }
 
 // The register of payments received from clients, "Klientu apmaksas": the list of payments with
@@ -57,6 +58,9 @@ public:
     void BtNewClick();
     void BtEditClick();
     void BtSaveClick();
+    // After a save refused because another workstation changed the payment: says so and edits
+    // it afresh with what was typed kept where the other workstation changed nothing.
+    void showPaymentAfresh(const fb::StaleRowError &refused);
     void BtDeleteClick();
     void BtParpalikumsClick();
     void BtFiltrsClick();

@@ -3,10 +3,12 @@
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
+#include "platform/fb/dataset.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -156,6 +158,14 @@ void RequireMoneyAmount(double amount)
 {
     if (!core::IsMoneyAmount(amount))
         throw platform::Error(core::MoneyRangeMessage());
+}
+
+// Less than a cent is no payment: it would stay as an advance shown as 0.00.
+static void RequirePayment(double amount)
+{
+    RequireMoneyAmount(amount);
+    if (!core::IsPaymentAmount(amount))
+        throw platform::Error(QStringLiteral("Nav ievadīta apmaksas summa !!!"));
 }
 
 PaymentRules::PaymentRules(core::TMainFormDati &session)
@@ -332,8 +342,10 @@ std::optional<PaymentRefusal> PaymentRules::check(const PaymentInput &p, bool is
         return PaymentRefusal{str("Nav izvēlēts klients !!!"), PaymentField::Client};
     if (p.type <= 0)
         return PaymentRefusal{str("Nav izvēlēts apmaksas veids !!!"), PaymentField::Type};
-    // A new payment's remainder is always derived from its amount, so only the amount counts.
-    if ((isNew ? p.amount : p.amount + p.remainder) == 0)
+    // A new payment's remainder is always derived from its amount, so only the amount counts;
+    // less than a cent is no payment.
+    const double paid = isNew ? p.amount : p.amount + p.remainder;
+    if (std::isfinite(paid) && !core::IsPaymentAmount(paid))
         return PaymentRefusal{str("Nav ievadīta apmaksas summa !!!"), PaymentField::Amount};
     if (!core::IsMoneyAmount(p.amount) || !core::IsMoneyAmount(p.remainder)
         || !core::IsMoneyAmount(p.amount + p.remainder))
@@ -380,7 +392,7 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
                                  const QList<OpenInvoice> &selected,
                                  const QString &openOrder)
 {
-    RequireMoneyAmount(payment.amount);
+    RequirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
@@ -445,6 +457,29 @@ void PaymentRules::saveEditedPayment(int isn,
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
+    // Read afresh and locked: what another workstation saved meanwhile is not written over, and
+    // the invoices are re-pointed only from the stamp they really hold.
+    fb::Query read(tran,
+                   QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
+                                  "WHERE ISN=:ISN WITH LOCK"));
+    read.setParam(QStringLiteral("ISN"), isn);
+    read.open();
+    if (read.eof())
+        throw fb::StaleRowError(true, {});
+    QStringList changed;
+    if (read.field(QStringLiteral("DATUMS")).asDate() != old.date)
+        changed << QStringLiteral("DATUMS");
+    if (read.field(QStringLiteral("NUMURS")).asString() != old.number)
+        changed << QStringLiteral("NUMURS");
+    if (read.field(QStringLiteral("ISAPMAKSVEIDS")).asInt() != old.type)
+        changed << QStringLiteral("ISAPMAKSVEIDS");
+    if (audit && audit->state() == fb::DataSet::State::Edit
+        && read.field(QStringLiteral("ISKLIENTS")).asInt()
+                   != audit->oldValue(QStringLiteral("ISKLIENTS")).toInt())
+        changed << QStringLiteral("ISKLIENTS");
+    read.close();
+    if (!changed.isEmpty())
+        throw fb::StaleRowError(false, changed);
     // Before the write, so that the record lists what the edit changed.
     core::LogIBOperation(m_session,
                    QStringLiteral("L"),
@@ -551,7 +586,7 @@ double PaymentRules::distributeRemainder(int isn,
 
 PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput &payment)
 {
-    RequireMoneyAmount(payment.amount);
+    RequirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);

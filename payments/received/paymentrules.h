@@ -141,6 +141,8 @@ public:
     // Writes an edited payment, re-points the last-payment columns of its invoices that still
     // name its old date, number and type, and writes the audit record: one change unit, one
     // commit. `audit` (may be null) is the window's dataset, for the list of changed columns.
+    // Refused with fb::StaleRowError, writing nothing, when the payment is no longer stored with
+    // `old` (nor, with `audit` in edit, with its client as read).
     void saveEditedPayment(int isn,
                            const PaymentInput &payment,
                            const PaymentStamp &old,

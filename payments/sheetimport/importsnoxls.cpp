@@ -2,6 +2,7 @@
 
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/progress.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 
@@ -109,6 +110,8 @@ void TImportsNoXLS::importList(payments::SheetList list)
         platform::BusyCursor busy;
         payments::SheetListImport import(m_session);
         import.onStatus = [this](const QString &text) { showStatus(text); };
+        core::RunProgress progress(this, QStringLiteral("Apstrādātas rindas: %1 no %2"));
+        import.onProgress = progress.counter();
         import.run(list, path);
 });
 setButtonsEnabled(true);

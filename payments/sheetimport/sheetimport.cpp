@@ -2,6 +2,7 @@
 
 #include "core/procs/conversion.h"
 #include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
 #include "core/session/mainformdati.h"
 #include "payments/sheetimport/cellrules.h"
@@ -71,6 +72,40 @@ void checkPrice(const Row &row, int column)
                                             .arg(row.record)
                                             .arg(text.trimmed().left(40))
                                     + core::MoneyRangeMessage());
+}
+
+// Ends the run naming the row, the column's letter and the field.
+[[noreturn]] void refuseCell(const Row &row, int column, const QString &message)
+{
+    throw core::ConversionError(QStringLiteral("Rinda %1, kolonna %2: ")
+                                        .arg(row.record)
+                                        .arg(QChar(u'A' + column - 1))
+                                + message);
+}
+
+// A cell's number of its kind within its bounds; NULL for an empty cell.
+QVariant boundedNumber(const Row &row, int column, core::NumberKind kind, const QString &text,
+                       const QString &field)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    const auto v = core::ReadTypedNumber(text);
+    if (!v || !core::IsWithinBounds(kind, *v))
+        refuseCell(row, column, core::NumberRefusal(kind, field));
+    return *v;
+}
+
+double durationCell(const Row &row, int column, const QString &field)
+{
+    double hours = 0;
+    try {
+        hours = ParseDurationCell(row.text(column));
+    } catch (const core::ConversionError &) {
+        refuseCell(row, column, core::NumberRefusal(core::NumberKind::Hours, field));
+    }
+    if (!core::IsWithinBounds(core::NumberKind::Hours, hours))
+        refuseCell(row, column, core::NumberRefusal(core::NumberKind::Hours, field));
+    return hours;
 }
 
 // A statement prepared once for the whole run.
@@ -410,12 +445,24 @@ public:
             return;
         }
 
-        const double hours = ParseDurationCell(row.text(10));
-        double invoiceHours = ParseDurationCell(row.text(11));
+        const double hours = durationCell(row, 10, QStringLiteral("Ilgums"));
+        double invoiceHours = durationCell(row, 11, QStringLiteral("Ilgums rēķinā"));
         if (invoiceHours == 0 && CellNumber(row.cell(17)) > 0)
             invoiceHours = 1;
         checkPrice(row, 16);
-        m_insert.exec({{QStringLiteral("CENA"), row.textOrNull(16)},
+        const QString priceText = row.text(16);
+        const auto price = core::ReadTypedNumber(priceText);
+        if (!price && !priceText.trimmed().isEmpty())
+            refuseCell(row, 16, core::NoNumberMessage(QStringLiteral("Cena")));
+        const QVariant vat = boundedNumber(row,
+                                           18,
+                                           core::NumberKind::VatRate,
+                                           VatPercentText(row.text(18)),
+                                           QStringLiteral("PVN"));
+        const double net = price.value_or(0) * invoiceHours;
+        if (!core::IsDerivedSum(net) || !core::IsDerivedSum(net * (1 + vat.toDouble() / 100)))
+            refuseCell(row, 16, core::DerivedSumMessage(QStringLiteral("Summa")));
+        m_insert.exec({{QStringLiteral("CENA"), price ? QVariant(*price) : QVariant()},
                        {QStringLiteral("DATUMS"), date},
                        {QStringLiteral("ILGUMS"), hours},
                        {QStringLiteral("ILGUMS_REKINA"), invoiceHours},
@@ -425,7 +472,7 @@ public:
                        {QStringLiteral("ISLIGUMS"), contract},
                        {QStringLiteral("ISPRECE"), prece},
                        {QStringLiteral("NEIEKLAUT_REKINA"), row.noFlag(19)},
-                       {QStringLiteral("NODOKLIS"), nullIfEmpty(VatPercentText(row.text(18)))},
+                       {QStringLiteral("NODOKLIS"), vat},
                        {QStringLiteral("PIEZIMES"), QVariant()},
                        {QStringLiteral("REKINS_IZRAKSTITS"), row.yesFlag(20)},
                        {QStringLiteral("TXT_REKINA"), invoiceText},
@@ -493,6 +540,8 @@ void SheetListImport::run(SheetList list, const QString &path)
             m_row = record;
             status(texts.rowStatus + QString::number(record));
             rows->handle(row);
+            if (onProgress)
+                onProgress(record, sheet.recordCount());
         }
     }
     unit.commit();

@@ -39,6 +39,8 @@ public:
     int rowReached() const { return m_row; }
     // Told the status text: the list's text with the row number, then its final text.
     std::function<void(const QString &)> onStatus;
+    // Told each row handled and the rows the sheet has (the end-marking row may come earlier).
+    std::function<void(int done, int total)> onProgress;
 
 private:
     void status(const QString &text);

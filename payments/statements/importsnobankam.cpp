@@ -1,10 +1,13 @@
 #include "payments/statements/importsnobankam.h"
 
 #include "core/procs/lookups.h"
+#include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/progress.h"
 #include "payments/received/apmaksedit.h"
 #include "payments/received/paymentstore.h"
 #include "payments/statements/pzatlaseapmaksai.h"
@@ -126,9 +129,9 @@ public:
             QString names;
             for (const QString &key : l.isKlientLine.split(QLatin1Char('|'), Qt::SkipEmptyParts))
                 names += core::LookupText(m_session,
-                                    QStringLiteral("N_KLIENTS"),
-                                    key.toInt(),
-                                    QStringLiteral("GNOS"))
+                                          QStringLiteral("N_KLIENTS"),
+                                          key.toInt(),
+                                          QStringLiteral("GNOS"))
                          + QLatin1Char(';');
             return names;
         }
@@ -166,12 +169,15 @@ public:
             l.numurs = text.left(20);
             break;
         case Summa: {
-            bool ok = false;
-            const double v
-                    = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (!ok)
+            // Refused here, named, rather than by the database at the save.
+            const auto v = core::ReadTypedNumber(text);
+            if (!v || !core::IsMoneyAmount(*v)) {
+                platform::dialogs().message(!v && !core::IsOutOfRangeNumber(text)
+                                                    ? core::NoNumberMessage(QStringLiteral("SUMMA"))
+                                                    : core::AmountRefusal(QStringLiteral("SUMMA")));
                 return false;
-            l.summa = v;
+            }
+            l.summa = *v;
             break;
         }
         case Klients:
@@ -467,7 +473,11 @@ void TImportsNoBankam::btDzestClick()
 
 void TImportsNoBankam::btApmaksatClick()
 {
-    SaveStatementList(m_session, m_model->lines);
+    {
+        platform::BusyCursor busy;
+        core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
+        SaveStatementList(m_session, m_model->lines, progress.counter());
+    }
     if (o_apmaksEdit)
         o_apmaksEdit->RefreshPaymentList(0, true);
     hide();

@@ -23,28 +23,68 @@ int firstKey(const QString &list)
     return ok ? key : 0;
 }
 
-} // namespace
-
-bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment &line)
+// The statements of a save, prepared once for all its lines.
+class LineWriter
 {
-    if (!core::IsDayOpen(session, line.date))
+public:
+    explicit LineWriter(core::TMainFormDati &session)
+        : m_session(session)
+        , m_tran(session.CORVANTIS_DB_TRAN)
+        , m_rules(session)
+        , m_log(session, true)
+        , m_client(m_tran, QStringLiteral("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"))
+        , m_addHeader(m_tran,
+                      QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
+                                     "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:ISKLIENTS, :SUMMA, "
+                                     ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN"))
+        , m_headerSums(m_tran,
+                       QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, "
+                                      "PARPALIKUMS=:PARPALIKUMS WHERE ISN=:ISN"))
+    {}
+
+    // False when the day is locked (nothing written).
+    bool write(const StatementPayment &line, bool commitRetaining);
+
+private:
+    bool dayOpen(const QDate &date);
+    void closeHeader(int header, double allocated, double rest);
+
+    core::TMainFormDati &m_session;
+    fb::Transaction &m_tran;
+    PaymentRules m_rules;
+    core::OperationLog m_log;
+    fb::Query m_client;
+    fb::Query m_addHeader;
+    fb::Query m_headerSums;
+    QHash<QDate, bool> m_openDays; // a statement spans a few days
+};
+
+bool LineWriter::dayOpen(const QDate &date)
+{
+    auto it = m_openDays.constFind(date);
+    if (it == m_openDays.constEnd())
+        it = m_openDays.insert(date, core::IsDayOpen(m_session, date));
+    return *it;
+}
+
+void LineWriter::closeHeader(int header, double allocated, double rest)
+{
+    m_headerSums.exec({{QStringLiteral("SUMMA"), allocated},
+                       {QStringLiteral("PARPALIKUMS"), rest},
+                       {QStringLiteral("ISN"), header}});
+}
+
+bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
+{
+    if (!dayOpen(line.date))
         return false;
     if (line.type <= 0)
         throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
     RequireMoneyAmount(line.amount);
-    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
-    PaymentRules rules(session);
+    m_tran.startIfNeeded();
+    fb::ChangeUnit unit(m_tran);
     const PaymentStamp stamp{line.date, line.number, line.type};
     const QDateTime day(line.date, QTime(0, 0));
-    fb::Query client(tran, QStringLiteral("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
-    fb::Query addHeader(tran,
-                        QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
-                                       "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:ISKLIENTS, :SUMMA, "
-                                       ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN"));
-    fb::Query allocatedSum(tran,
-                           QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:SUMMA WHERE ISN=:ISN"));
     double rest = line.amount;
     int headerClient = 0;
     int header = 0;
@@ -57,45 +97,61 @@ bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment 
         list = cut < 0 ? QString() : list.mid(cut + 1);
         int invoiceClient = 0;
         if (key > 0) {
-            client.setParam(QStringLiteral("ISN"), key);
-            client.open();
-            invoiceClient = client.eof() ? 0 : client.field(0).asInt();
-            client.close();
+            m_client.setParam(QStringLiteral("ISN"), key);
+            m_client.open();
+            invoiceClient = m_client.eof() ? 0 : m_client.field(0).asInt();
+            m_client.close();
         }
         if (headerClient == 0 || headerClient != invoiceClient) {
+            // A header's sum is what was allocated to it; only the last keeps the rest.
+            if (header != 0)
+                closeHeader(header, allocated, 0);
             headerClient = invoiceClient;
             const int payer = invoiceClient != 0 ? invoiceClient : firstKey(line.clients);
             if (payer <= 0)
                 throw platform::Error(QStringLiteral("Nav izvēlēts klients !!!"));
-            addHeader.exec({{QStringLiteral("ISKLIENTS"), payer},
-                            {QStringLiteral("SUMMA"), rest},
-                            {QStringLiteral("NUMURS"), line.number.left(20)},
-                            {QStringLiteral("DATUMS"), day},
-                            {QStringLiteral("ISAPMAKSVEIDS"), line.type}});
-            header = addHeader.field(0).asInt();
-            core::LogIBOperation(session,
-                           QStringLiteral("J"),
-                           line.number,
-                           QStringLiteral("O_APMAKS"),
-                           nullptr,
-                           QString(),
-                           header,
-                           day);
+            m_addHeader.exec({{QStringLiteral("ISKLIENTS"), payer},
+                              {QStringLiteral("SUMMA"), rest},
+                              {QStringLiteral("NUMURS"), line.number.left(20)},
+                              {QStringLiteral("DATUMS"), day},
+                              {QStringLiteral("ISAPMAKSVEIDS"), line.type}});
+            header = m_addHeader.field(0).asInt();
+            m_log.write(QStringLiteral("J"),
+                        line.number,
+                        QStringLiteral("O_APMAKS"),
+                        QString(),
+                        header,
+                        day);
             allocated = 0;
         }
         if (key > 0) {
-            const double part = rules.PayInvoicePart(key, header, rest, stamp);
+            const double part = m_rules.PayInvoicePart(key, header, rest, stamp);
             rest -= part;
             allocated += part;
         }
-        allocatedSum.exec({{QStringLiteral("SUMMA"), allocated}, {QStringLiteral("ISN"), header}});
     } while (!list.isEmpty());
-    fb::Query remainder(tran,
-                        QStringLiteral("UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS WHERE "
-                                       "ISN=:ISN"));
-    remainder.exec({{QStringLiteral("PARPALIKUMS"), rest}, {QStringLiteral("ISN"), header}});
-    unit.commit();
+    closeHeader(header, allocated, rest);
+    unit.commit(commitRetaining);
     return true;
+}
+
+void showLineFailure(const std::exception &e)
+{
+    platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
+                                + platform::errorMessage(e));
+}
+
+void showLockedDay()
+{
+    platform::dialogs().message(QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
+}
+
+} // namespace
+
+bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment &line)
+{
+    LineWriter writer(session);
+    return writer.write(line, true);
 }
 
 bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &line)
@@ -103,20 +159,21 @@ bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &lin
     try {
         if (WriteStatementPayment(session, line))
             return true;
-        platform::dialogs().message(
-                QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
+        showLockedDay();
     } catch (const std::exception &e) {
         fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
         if (tran.active())
             tran.rollbackRetaining();
-        platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
-                                    + platform::errorMessage(e));
+        showLineFailure(e);
     }
     return false;
 }
 
-void SaveStatementList(core::TMainFormDati &session, const std::vector<ImportLine> &lines)
+void SaveStatementList(core::TMainFormDati &session,
+                       const std::vector<ImportLine> &lines,
+                       const std::function<void(int done, int total)> &progress)
 {
+    constexpr int LinesPerCommit = 1000;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query duplicate(tran,
@@ -132,45 +189,84 @@ void SaveStatementList(core::TMainFormDati &session, const std::vector<ImportLin
     fb::Query learn(tran,
                     QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
                                    "N_KLIENTS.ISN=:ISKLIENTS"));
-    for (const ImportLine &item : lines) {
-        const StatementLine &l = item.line;
-        tran.startIfNeeded();
-        const int key = firstKey(l.isKlientLine);
-        const QDateTime day(l.datums, QTime(0, 0));
-        duplicate.setParams({{QStringLiteral("DATUMS"), day},
-                             {QStringLiteral("ISKLIENTS"), key},
-                             {QStringLiteral("SUMMA"), l.summa}});
-        duplicate.open();
-        const bool seen = !duplicate.eof() && duplicate.field(0).asInt() > 0;
-        duplicate.close();
-        if (!l.konts.isEmpty() && key > 0) {
-            client.setParam(QStringLiteral("ISKLIENTS"), key);
-            client.open();
-            if (!client.eof() && client.field(0).asInt() >= 1) {
-                const QString own = client.field(1).asString();
-                const QString extra = client.field(2).asString();
-                client.close();
-                if (own != l.konts && !reference::HoldsExtraAccount(extra, l.konts)
-                    && reference::IsStorableExtraAccount(l.konts))
-                    learn.exec({{QStringLiteral("PAPILDKONTI"),
-                                 reference::AddExtraAccount(extra, 1, l.konts)},
-                                {QStringLiteral("ISKLIENTS"), key}});
-            } else {
-                client.close();
+    LineWriter writer(session);
+    const int total = int(lines.size());
+    int done = 0;
+    int uncommitted = 0;
+    const auto commitDone = [&tran, &uncommitted] {
+        if (tran.active())
+            tran.commitRetaining();
+        uncommitted = 0;
+    };
+    try {
+        for (const ImportLine &item : lines) {
+            const StatementLine &l = item.line;
+            if (uncommitted >= LinesPerCommit)
+                commitDone();
+            tran.startIfNeeded();
+            const int key = firstKey(l.isKlientLine);
+            const QDateTime day(l.datums, QTime(0, 0));
+            duplicate.setParams({{QStringLiteral("DATUMS"), day},
+                                 {QStringLiteral("ISKLIENTS"), key},
+                                 {QStringLiteral("SUMMA"), l.summa}});
+            duplicate.open();
+            const bool seen = !duplicate.eof() && duplicate.field(0).asInt() > 0;
+            duplicate.close();
+            if (!l.konts.isEmpty() && key > 0) {
+                client.setParam(QStringLiteral("ISKLIENTS"), key);
+                client.open();
+                if (!client.eof() && client.field(0).asInt() >= 1) {
+                    const QString own = client.field(1).asString();
+                    const QString extra = client.field(2).asString();
+                    client.close();
+                    if (own != l.konts && !reference::HoldsExtraAccount(extra, l.konts)
+                        && reference::IsStorableExtraAccount(l.konts)) {
+                        learn.exec({{QStringLiteral("PAPILDKONTI"),
+                                     reference::AddExtraAccount(extra, 1, l.konts)},
+                                    {QStringLiteral("ISKLIENTS"), key}});
+                        ++uncommitted;
+                    }
+                } else {
+                    client.close();
+                }
             }
+            const bool write = !seen
+                               || platform::dialogs().question(
+                                       QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : ")
+                                       + l.klients + QStringLiteral(" Datums: ")
+                                       + l.datums.toString(QStringLiteral("dd.MM.yyyy"))
+                                       + QStringLiteral(" Numurs: ") + l.numurs
+                                       + QStringLiteral("\nVai tiešām vēlaties dublēt ?"));
+            if (write) {
+                try {
+                    if (writer.write({l.numurs,
+                                      l.isRekini,
+                                      item.type,
+                                      l.summa,
+                                      l.datums,
+                                      l.isKlientLine},
+                                     false)) {
+                        ++uncommitted;
+                    } else {
+                        showLockedDay();
+                    }
+                } catch (const std::exception &e) {
+                    // The line's own unit has taken it back; the lines before it stay. A unit that
+                    // could not even be taken back has lost the transaction's work: stop there.
+                    showLineFailure(e);
+                    if (!tran.active())
+                        return;
+                }
+            }
+            if (progress)
+                progress(++done, total);
         }
-        if (seen
-            && !platform::dialogs().question(
-                    QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : ") + l.klients
-                    + QStringLiteral(" Datums: ") + l.datums.toString(QStringLiteral("dd.MM.yyyy"))
-                    + QStringLiteral(" Numurs: ") + l.numurs
-                    + QStringLiteral("\nVai tiešām vēlaties dublēt ?")))
-            continue;
-        SaveStatementLine(session,
-                          {l.numurs, l.isRekini, item.type, l.summa, l.datums, l.isKlientLine});
+    } catch (const std::exception &) {
+        // A failed statement undid only itself: what was written before stays.
+        commitDone();
+        throw;
     }
-    if (tran.active())
-        tran.commitRetaining();
+    commitDone();
 }
 
 } // namespace payments::statements

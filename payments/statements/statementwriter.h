@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace core {
@@ -46,9 +47,13 @@ struct ImportLine
 
 // "&Saglabāt apmaksas": each line in turn learns its account for its client (an extra account of
 // the placeholder bank), asks before writing a payment that looks already entered (same date,
-// client and amount), and is written by SaveStatementLine; at the end a commit retaining. A
-// failure of the duplicate test or of the account update ends the save there (lines written
-// before stay committed).
-void SaveStatementList(core::TMainFormDati &session, const std::vector<ImportLine> &lines);
+// client and amount), and is written as SaveStatementLine writes it, each line its own change
+// unit; the statements are prepared once for all lines, and the lines are committed together
+// (retaining) at the end, every thousand lines and before a failure's message, so a line that
+// fails takes back only itself. A failure of the duplicate test or of the account update ends
+// the save there (lines written before stay committed). progress hears each line done.
+void SaveStatementList(core::TMainFormDati &session,
+                       const std::vector<ImportLine> &lines,
+                       const std::function<void(int done, int total)> &progress = {});
 
 } // namespace payments::statements

@@ -351,6 +351,24 @@ void DataSet::refreshBuffer()
     }
 }
 
+void DataSet::checkStored(const QVector<QVariant> &stored)
+{
+    Query q(transaction(), m_checkSql);
+    q.prepare();
+    bindRowParams(q, stored);
+    q.open();
+    if (q.eof())
+        throw StaleRowError(true, {});
+    QStringList changed;
+    for (int c = 0; c < q.fieldCount(); ++c) {
+        const int i = fieldIndex(q.columns()[size_t(c)].name);
+        if (i >= 0 && !sameValue(m_columns[size_t(i)], stored.value(i), q.field(c).value()))
+            changed << m_columns[size_t(i)].name;
+    }
+    if (!changed.isEmpty())
+        throw StaleRowError(false, changed);
+}
+
 void DataSet::post()
 {
     if (m_state == State::Browse)
@@ -364,7 +382,10 @@ void DataSet::post()
     } else {
         if (m_modifySql.isEmpty())
             throw DbError(QStringLiteral("No modify statement"));
-        runWrite(m_modifySql, rowValues(m_current), true);
+        const QVector<QVariant> stored = rowValues(m_current);
+        if (!m_checkSql.isEmpty())
+            checkStored(stored);
+        runWrite(m_modifySql, stored, true);
     }
     refreshBuffer();
     m_rows[size_t(m_current)].values = m_buffer;

@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <vector>
 
@@ -42,6 +44,28 @@ private:
     long m_gdsCode;
     int m_sqlCode;
     std::vector<long> m_codes;
+};
+
+// A save refused because another workstation changed or deleted the row since it was read;
+// nothing of it was written. `fields` are the columns found changed.
+class StaleRowError : public DbError
+{
+public:
+    StaleRowError(bool deleted, QStringList fields)
+        : DbError(deleted ? QStringLiteral("Šo ierakstu pa to laiku ir izdzēsusi cita darbstacija, "
+                                           "tāpēc izmaiņas netika saglabātas.")
+                          : QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
+                                           "tāpēc izmaiņas netika saglabātas. Ieraksts parādīts no "
+                                           "jauna; pārbaudiet to un saglabājiet vēlreiz."))
+        , m_deleted(deleted)
+        , m_fields(std::move(fields))
+    {}
+    bool deleted() const { return m_deleted; }
+    const QStringList &fields() const { return m_fields; }
+
+private:
+    bool m_deleted;
+    QStringList m_fields;
 };
 
 } // namespace fb

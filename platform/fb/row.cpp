@@ -81,6 +81,11 @@ bool Column::isNumeric() const
     }
 }
 
+bool Column::isFloat() const
+{
+    return type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_D_FLOAT;
+}
+
 int PackedRow::count() const
 {
     if (m_bytes.isEmpty())
@@ -317,6 +322,36 @@ QString displayText(const Column &column, const QVariant &value)
     default:
         return value.toString();
     }
+}
+
+bool sameValue(const Column &column, const QVariant &a, const QVariant &b)
+{
+    const bool nullA = a.isNull() || !a.isValid();
+    const bool nullB = b.isNull() || !b.isValid();
+    if (nullA || nullB)
+        return nullA == nullB;
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    const auto isNumber = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b)) {
+        if (column.scale < 0) {
+            const double unit = std::pow(10.0, -column.scale);
+            return std::llround(a.toDouble() * unit) == std::llround(b.toDouble() * unit);
+        }
+        return a.toDouble() == b.toDouble();
+    }
+    return displayText(column, a) == displayText(column, b);
 }
 
 } // namespace fb

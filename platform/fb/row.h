@@ -32,6 +32,7 @@ struct Column
     bool isText() const;
     bool isTextBlob() const;
     bool isNumeric() const; // SMALLINT ... BIGINT, scaled or not, FLOAT, DOUBLE
+    bool isFloat() const;   // FLOAT, DOUBLE
 };
 using Columns = std::vector<Column>;
 
@@ -118,5 +119,9 @@ FieldValue fieldValue(const Column &column, const PackedRow &row, int index);
 
 // Text for a value as the lists show it: dates dd.MM.yyyy, times HH:mm:ss, numbers with ".".
 QString displayText(const Column &column, const QVariant &value);
+
+// Whether two values of the column are the same stored value (a typed number against the one
+// read back, a time stamp to the millisecond).
+bool sameValue(const Column &column, const QVariant &a, const QVariant &b);
 
 } // namespace fb

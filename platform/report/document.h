@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report/datatable.h"
+
 #include <QFont>
 #include <QLineF>
 #include <QList>
@@ -39,6 +41,11 @@ struct TextElement
     BandKind bandKind = BandKind::Detail;
     int bandPrint = 0; // which printing of a band this came from, counted over the document
     QVariant value;    // the raw value of a data text or expression
+    // The type of the field (or of the expression's value) it printed, and the mask it printed
+    // by: a workbook writes number fields as numbers and date fields as dates, texts as text.
+    // A date whose text a print handler changed is text.
+    FieldType type = FieldType::Text;
+    QString mask;
 };
 
 struct LineElement

@@ -1,5 +1,6 @@
 #include "platform/report/export.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace report {
 
@@ -68,8 +70,42 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 
 const QRegularExpression &numberPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^-?\\d+(\\.(\\d+))?$"));
+    // "0.50" or ".50" (a mask with no whole digit); the decimals captured.
+    static const QRegularExpression re(QStringLiteral("^-?(?=\\.?\\d)\\d*(\\.(\\d+))?$"));
     return re;
+}
+
+// The workbook's number format for a date printed by an old-kind mask ("dd.mm.yyyy", "hh:nn"):
+// the same letters but "n" for minutes, which a workbook writes "m" after an hour.
+QByteArray dateFormat(const TextElement &t)
+{
+    static const QRegularExpression dateLetters(QStringLiteral("[dmyhns]"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (t.mask.contains(dateLetters))
+        return t.mask.toLower().replace(QLatin1Char('n'), QLatin1Char('m')).toUtf8();
+    const bool time = t.value.typeId() == QMetaType::QDateTime
+                      && t.value.toDateTime().time() != QTime(0, 0);
+    return time ? "dd.mm.yyyy hh:mm:ss" : "dd.mm.yyyy";
+}
+
+// A date field's value, when it is one.
+std::optional<lxw_datetime> dateValue(const TextElement &t)
+{
+    QDateTime at;
+    if (t.value.typeId() == QMetaType::QDate)
+        at = t.value.toDate().startOfDay();
+    else if (t.value.typeId() == QMetaType::QDateTime)
+        at = t.value.toDateTime();
+    // A workbook counts days from 1900.
+    if (!at.isValid() || at.date().year() < 1900 || at.date().year() > 9999)
+        return std::nullopt;
+    const QTime time = at.time();
+    return lxw_datetime{at.date().year(),
+                        at.date().month(),
+                        at.date().day(),
+                        time.hour(),
+                        time.minute(),
+                        time.second() + time.msec() / 1000.0};
 }
 
 } // namespace
@@ -260,9 +296,18 @@ bool exportXlsx(const Document &doc, const QString &path, QString *error)
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    std::map<int, lxw_format *> numberFormats;
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
+    std::map<std::pair<QByteArray, bool>, lxw_format *> formats;
+    const auto format = [&](const QByteArray &numberFormat, bool bold) {
+        lxw_format *&fmt = formats[{numberFormat, bold}];
+        if (!fmt) {
+            fmt = workbook_add_format(wb);
+            if (!numberFormat.isEmpty())
+                format_set_num_format(fmt, numberFormat.constData());
+            if (bold)
+                format_set_bold(fmt);
+        }
+        return fmt;
+    };
     lxw_row_t excelRow = 0;
     for (const QList<Row> &rows : pages) {
         for (const Row &r : rows) {
@@ -272,28 +317,32 @@ bool exportXlsx(const Document &doc, const QString &path, QString *error)
                 if (col <= lastCol)
                     col = lastCol + 1;
                 lastCol = col;
-                const QFont &f = doc.fonts.value(t->font);
-                const auto match = numberPattern().match(t->text.trimmed());
-                if (match.hasMatch()) {
-                    const int decimals = int(match.capturedLength(2));
-                    lxw_format *&fmt = numberFormats[decimals * 2 + (f.bold() ? 1 : 0)];
-                    if (!fmt) {
-                        fmt = workbook_add_format(wb);
+                const bool bold = doc.fonts.value(t->font).bold();
+                // The field's type decides: a text field that looks like a number ("0042", an
+                // account number) stays text. A number field writes the number it printed.
+                if (t->type == FieldType::Integer || t->type == FieldType::Float) {
+                    const QString text = t->text.trimmed();
+                    const auto match = numberPattern().match(text);
+                    if (match.hasMatch()) {
+                        const int decimals = int(match.capturedLength(2));
                         const QByteArray num
                                 = decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
-                        format_set_num_format(fmt, num.constData());
-                        if (f.bold())
-                            format_set_bold(fmt);
+                        worksheet_write_number(
+                                ws, excelRow, lxw_col_t(col), text.toDouble(), format(num, bold));
+                        continue;
                     }
-                    worksheet_write_number(
-                            ws, excelRow, lxw_col_t(col), t->text.trimmed().toDouble(), fmt);
-                } else {
-                    worksheet_write_string(ws,
-                                           excelRow,
-                                           lxw_col_t(col),
-                                           t->text.left(32767).toUtf8().constData(),
-                                           f.bold() ? bold : nullptr);
+                } else if (t->type == FieldType::Date || t->type == FieldType::DateTime) {
+                    if (std::optional<lxw_datetime> at = dateValue(*t)) {
+                        worksheet_write_datetime(
+                                ws, excelRow, lxw_col_t(col), &*at, format(dateFormat(*t), bold));
+                        continue;
+                    }
                 }
+                worksheet_write_string(ws,
+                                       excelRow,
+                                       lxw_col_t(col),
+                                       t->text.left(32767).toUtf8().constData(),
+                                       bold ? format({}, true) : nullptr);
             }
             ++excelRow;
         }

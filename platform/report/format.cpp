@@ -25,6 +25,17 @@ bool isNumber(const QVariant &value)
     }
 }
 
+FieldType valueType(const QVariant &value)
+{
+    if (isNumber(value))
+        return FieldType::Float;
+    if (value.typeId() == QMetaType::QDate)
+        return FieldType::Date;
+    if (value.typeId() == QMetaType::QDateTime)
+        return FieldType::DateTime;
+    return FieldType::Text;
+}
+
 static bool isDateMask(const QString &mask)
 {
     for (const QChar c : mask) {

@@ -19,5 +19,7 @@ QString formatDate(const QDateTime &value, const QString &mask);
 QString formatValue(const QVariant &value, const QString &mask = {});
 
 bool isNumber(const QVariant &value);
+// The field type a value is of: numbers Float, dates Date or DateTime, the rest Text.
+FieldType valueType(const QVariant &value);
 
 } // namespace report

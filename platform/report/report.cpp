@@ -422,8 +422,22 @@ void Engine::placeBand(Band &band)
         }
         QVariant value;
         QString text = itemText(item, value);
-        if (item.onPrint)
+        FieldType type = FieldType::Text;
+        QString mask = item.mask;
+        if (item.kind == ItemKind::DbText && item.m_field >= 0) {
+            const Field &field = data->field(item.m_field);
+            type = field.type;
+            if (mask.isEmpty())
+                mask = field.displayFormat;
+        } else if (item.kind == ItemKind::Expression) {
+            type = valueType(value);
+        }
+        if (item.onPrint) {
+            const QString printed = text;
             item.onPrint(item, text, value);
+            if ((type == FieldType::Date || type == FieldType::DateTime) && text != printed)
+                type = FieldType::Text;
+        }
         if (item.frame.top)
             line(rect.topLeft(), rect.topRight());
         if (item.frame.bottom)
@@ -448,8 +462,11 @@ void Engine::placeBand(Band &band)
         t.band = band.name;
         t.bandKind = band.kind;
         t.bandPrint = bandPrints;
-        if (item.kind == ItemKind::DbText || item.kind == ItemKind::Expression)
+        if (item.kind == ItemKind::DbText || item.kind == ItemKind::Expression) {
             t.value = std::move(value);
+            t.type = type;
+            t.mask = std::move(mask);
+        }
         page.texts.append(std::move(t));
     }
     y += band.height;

@@ -243,6 +243,14 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
     if (in.get<std::uint8_t>() == Failed) {
         const auto code = in.get<std::int32_t>();
         const auto sheet = in.get<std::uint32_t>();
+        if (code == TooManyCells && sheet == 0)
+            throw SheetError(QStringLiteral("%1: darbgrāmatas lapās kopā ir vairāk nekā %2 šūnu")
+                                     .arg(path)
+                                     .arg(limits.maxCells));
+        if (code == RepeatedSheet)
+            throw SheetError(path
+                             + QStringLiteral(": fails ir stipri bojāts (lapu sarakstā viena lapa"
+                                              " minēta vairākkārt)"));
         if (code == TooManyCells)
             throw SheetError(QStringLiteral("%1: %2. lapā ir vairāk nekā %3 šūnu")
                                      .arg(path)

@@ -39,7 +39,7 @@ struct Cell
 struct SheetLimits
 {
     std::int64_t maxFileBytes = 64 * 1024 * 1024;
-    // Cells of one sheet (rows times columns as the sheet declares them).
+    // Cells of all sheets together (rows times columns as each sheet declares them).
     std::uint64_t maxCells = 5'000'000;
     // What the reader hands over for the whole workbook, its texts above all: far more than any
     // real list, far less than a small file of cells repeating one long shared text makes.

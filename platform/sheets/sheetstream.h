@@ -24,6 +24,8 @@ inline constexpr std::int32_t TooLarge = -1001;
 inline constexpr std::int32_t CellTooLong = -1002;
 // The workbook stream of a compound file cannot be walked for the formula results.
 inline constexpr std::int32_t Unwalkable = -1003;
+// The workbook's list of sheets names one sheet more than once.
+inline constexpr std::int32_t RepeatedSheet = -1004;
 inline constexpr std::uint32_t SheetNames = 0xFFFFFFFFu;
 
 } // namespace sheets::stream

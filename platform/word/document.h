@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/opener.h"
+#include "platform/paths.h"
 #include "platform/word/error.h"
 #include "platform/word/story.h"
 
@@ -108,6 +109,10 @@ private:
 
 // Opens a saved document for the user; the default hands it to the desktop's handler.
 using DocumentOpener = platform::DocumentOpener;
+
+// The longest file name a document can be saved under, in bytes: the writer's temporary file
+// beside it has 7 more (".XXXXXX") and must fit the file system too.
+constexpr qsizetype SavedNameMaxBytes = platform::FileNameMaxBytes - 7;
 
 // An Office Open XML document in memory, opened from a template. Saving always writes a new file;
 // the template is never written. Copies of a Document share the same document.

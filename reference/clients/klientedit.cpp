@@ -143,7 +143,9 @@ struct Tn_klientEdit::DetailsGrid
 
     void put(const QString &label, QWidget *control, int col, int span = 1)
     {
-        grid->addWidget(new QLabel(label, page), row, col);
+        auto *caption = new QLabel(label, page);
+        caption->setBuddy(control);
+        grid->addWidget(caption, row, col);
         grid->addWidget(control, row, col + 1, 1, span);
     }
 
@@ -589,7 +591,11 @@ void Tn_klientEdit::afterLoad()
         b->setEnabled(m_rights.edit);
     for (QPushButton *b : std::as_const(m_deleteButtons))
         b->setEnabled(m_rights.remove);
-    LoadedAgentIsn = editor().data().field(QStringLiteral("ISAGENTS")).asInt();
+    // As stored: a record shown afresh after a refused save may hold the employee typed here.
+    const fb::DataSet &d = editor().data();
+    LoadedAgentIsn = d.state() == fb::DataSet::State::Edit
+                             ? d.oldValue(QStringLiteral("ISAGENTS")).toInt()
+                             : d.field(QStringLiteral("ISAGENTS")).asInt();
     m_cases.close();
     m_contracts.close();
     m_specialPrices.close();

@@ -4,6 +4,7 @@
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
+#include "core/ui/progress.h"
 #include "core/ui/recordeditor.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
@@ -414,6 +415,8 @@ void Tn_klientsSaraksts::KlientuimportsnoXLSfaila1Click()
     {
         platform::BusyCursor busy;
         reference::ClientSheetImport import(session());
+        core::RunProgress progress(this, QStringLiteral("Apstrādātas rindas: %1 no %2"));
+        import.onProgress = progress.counter();
         try {
             import.run(path);
         } catch (...) {

@@ -78,8 +78,8 @@ Tn_ligumsEdit::Tn_ligumsEdit(core::TMainFormDati &session, QWidget *owner)
     binder().bind(gnos, QStringLiteral("GNOS"));
     binder().bind(gnosEn, QStringLiteral("GNOS_EN"));
     binder().bind(m_number, QStringLiteral("NUMURS"));
-    binder().bind(sum, QStringLiteral("FIX_SUMMA"));
-    binder().bind(hours, QStringLiteral("FIX_STUNDAS"));
+    binder().bind(sum, QStringLiteral("FIX_SUMMA"), 2);
+    binder().bind(hours, QStringLiteral("FIX_STUNDAS"), 2);
     binder().bind(inactive, QStringLiteral("NEAKTIVS"));
     addButtons(frame.save, frame.close);
 }

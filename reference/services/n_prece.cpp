@@ -542,9 +542,19 @@ bool Tn_prece::hasUnsavedEdit() const
 
 bool Tn_prece::SaveService()
 {
+    if (!m_binder.checkInput())
+        return false;
     m_binder.store();
     std::optional<reference::ServiceRefusal> refusal;
-    const int key = reference::SaveServiceRecord(session(), m_editor, &refusal);
+    int key = 0;
+    try {
+        key = reference::SaveServiceRecord(session(), m_editor, &refusal);
+    } catch (const fb::StaleRowError &e) {
+        message(e.message());
+        if (m_editor.prepareAfresh(e))
+            m_binder.load();
+        return false;
+    }
     if (refusal) {
         message(refusal->message);
         if (QWidget *c = m_binder.control(refusal->column))

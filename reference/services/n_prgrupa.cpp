@@ -108,7 +108,14 @@ bool Tn_prgrupa::save()
     }
     d.setValue(QStringLiteral("ISUSER_EDIT"), user);
     d.setValue(QStringLiteral("IEVDAT_EDIT"), now);
-    EditIsn = m_editor.save();
+    try {
+        EditIsn = m_editor.save();
+    } catch (const fb::StaleRowError &e) {
+        platform::dialogs().message(e.message());
+        if (m_editor.prepareAfresh(e))
+            m_binder.load();
+        return false;
+    }
     NodeCaption = d.field(QStringLiteral("GNOS")).asString();
     accept();
     return true;

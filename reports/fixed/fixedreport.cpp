@@ -70,13 +70,18 @@ void FixedReport::buildFrame(const QList<SelectionCaption> &captions,
     org.onPrint = [this](Item &, QString &text, const QVariant &) {
         text = m_session.OrganisationName;
     };
-    ph.addSysData(QStringLiteral("qrDrukats"), SysDataKind::DateTime, QRectF(w - 65, 0, 65, 5)).text
-            = QStringLiteral("Drukāts : ");
-    ph.addSysData(QStringLiteral("qrLappuse"), SysDataKind::PageNumber, QRectF(w - 65, 5, 65, 5))
-            .text
-            = QStringLiteral("Lappuse : ");
+    // The printing time and page stand at the right margin, whatever the page's width, and
+    // leave the title the width up to the page number.
+    Item &printed = ph.addSysData(
+            QStringLiteral("qrDrukats"), SysDataKind::DateTime, QRectF(w - 65, 0, 65, 5));
+    printed.text = QStringLiteral("Drukāts : ");
+    printed.alignment = Qt::AlignRight;
+    Item &page = ph.addSysData(
+            QStringLiteral("qrLappuse"), SysDataKind::PageNumber, QRectF(w - 65, 5, 65, 5));
+    page.text = QStringLiteral("Lappuse : ");
+    page.alignment = Qt::AlignRight;
     Item &title = ph.addSysData(
-            QStringLiteral("qrVirsraksts"), SysDataKind::ReportTitle, QRectF(0, 6, w - 70, 7));
+            QStringLiteral("qrVirsraksts"), SysDataKind::ReportTitle, QRectF(0, 6, w - 30, 7));
     title.font = boldFont(11);
     title.font.setItalic(true);
 

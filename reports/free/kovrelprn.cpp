@@ -40,6 +40,10 @@ FieldType tableType(const fb::Column &c)
         return c.scale == 0 && c.type != 480 /*SQL_DOUBLE*/ && c.type != 482 /*SQL_FLOAT*/
                        ? FieldType::Integer
                        : FieldType::Float;
+    if (c.type == 570 /*SQL_TYPE_DATE*/)
+        return FieldType::Date;
+    if (c.type == 510 /*SQL_TIMESTAMP*/)
+        return FieldType::DateTime;
     return FieldType::Text;
 }
 
@@ -59,6 +63,13 @@ QString numberMask(int fieldDec, int decimals)
     if (fieldDec > 0)
         mask += QLatin1Char('.') + QString(decimals >= 1 ? decimals : fieldDec, QLatin1Char('0'));
     return mask;
+}
+
+int printedDecimals(const QString &text)
+{
+    bool ok = false;
+    const int decimals = text.trimmed().toInt(&ok);
+    return ok ? decimals : 0;
 }
 
 TKovrelPrn::TKovrelPrn()

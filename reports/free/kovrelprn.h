@@ -49,3 +49,5 @@ private:
 QString selectionCaption(const QString &filterText);
 // The number mask of a column: "#0", or "#0." with the decimals.
 QString numberMask(int fieldDec, int decimals);
+// The decimals typed in the builder; 0 (each column's own) when none.
+int printedDecimals(const QString &text);

@@ -5,6 +5,8 @@
 #include "platform/error.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
+#include "platform/report/format.h"
+#include "reports/free/kovrelprn.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,11 +22,14 @@
 namespace {
 
 // Date-time values as the exports write them: a date without a time of day shows no
-// "00:00:00" (the report's connection reads every date column as a date and time).
+// "00:00:00" (the report's connection reads every date column as a date and time). Numbers of
+// the chosen number columns as the printed report shows them ("12.50").
 class BrowseTexts : public QIdentityProxyModel
 {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
+
+    QStringList masks; // per column; empty for none
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -32,6 +37,9 @@ public:
             const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
             if (value.typeId() == QMetaType::QDateTime)
                 return freereport::valueText(value);
+            const QString mask = masks.value(index.column());
+            if (!mask.isEmpty() && report::isNumber(value))
+                return report::formatValue(value, mask);
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -115,6 +123,15 @@ void TSQLBrow::FormActivate()
                                ? (*BrowseColumns)[size_t(i)].text
                                : m_query->columns()[size_t(i)].name);
         m_model->setColumns({}, titles);
+        QStringList masks;
+        for (int i = 0;
+             BrowseColumns && i < m_query->fieldCount() && i < int(BrowseColumns->size());
+             ++i) {
+            const freereport::ReportField &f = (*BrowseColumns)[size_t(i)].field;
+            masks << (f.FIELD_TYPE == QLatin1String("N") ? numberMask(f.FIELD_DEC, BrowseDecimals)
+                                                         : QString());
+        }
+        static_cast<BrowseTexts *>(m_texts)->masks = masks;
         m_texts->setSourceModel(m_model);
         grdCaurskate->setModel(m_texts);
         grdCaurskate->resizeColumnsToContents();

@@ -31,6 +31,8 @@ public:
     fb::Transaction *BrowseTransaction = nullptr;
     freereport::ReportStatement BrowseSql;
     freereport::EntryList *BrowseColumns = nullptr;
+    // The decimals the printed report gives the number columns (0: each column's own).
+    int BrowseDecimals = 0;
     bool Cancelled = false;
 
     // Runs the statement into the grid and sizes its columns; an error is shown.

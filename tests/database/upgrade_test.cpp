@@ -3,7 +3,11 @@
 #include "tests/support/testdb.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -313,4 +317,118 @@ TEST(SchemaUpgrade, NewerOrForeignDatabasesAreLeftAlone)
         EXPECT_EQ(result.to, 0);
         EXPECT_FALSE(hasStamp(empty.tran));
     }
+}
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(CORVANTIS_DB_TOOL), arguments);
+    tool.waitForFinished(120'000);
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromLocal8Bit(tool.readAllStandardOutput()),
+            QString::fromLocal8Bit(tool.readAllStandardError())};
+}
+
+QString firstLine(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
+{
+    const QString heading = QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA ");
+    const QString tail = QStringLiteral(". Datu bāze nav mainīta !!!");
+    struct Case
+    {
+        const char *select; // the view's query
+        QString message;    // the whole message, or its first line when Firebird's text follows
+    };
+    const Case cases[] = {
+            {"SELECT 'abc' FROM RDB$DATABASE", heading + QStringLiteral("versija \"abc\" nav vesels skaitlis") + tail},
+            {"SELECT '2' FROM RDB$DATABASE", heading + QStringLiteral("versija \"2\" nav vesels skaitlis") + tail},
+            {"SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE", heading + QStringLiteral("versija ir tukša (NULL)") + tail},
+            {"SELECT 2 FROM RDB$DATABASE WHERE 1 = 0", heading + QStringLiteral("nav neviena ieraksta") + tail},
+            {"SELECT 2 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE", heading + QStringLiteral("ir vairāk nekā viens ieraksts") + tail},
+            {"SELECT 1.6 FROM RDB$DATABASE", heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
+            {"SELECT 99999999999 FROM RDB$DATABASE", heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
+            {"SELECT 0 FROM RDB$DATABASE", heading + QStringLiteral("versija 0 nav derīga") + tail},
+            {"SELECT -2 FROM RDB$DATABASE", heading + QStringLiteral("versija -2 nav derīga") + tail},
+            {"SELECT 1 / 0 FROM RDB$DATABASE", QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA nevar nolasīt. Datu bāze nav mainīta !!!")},
+    };
+    for (const Case &c : cases) {
+        testsupport::SchemaConnection connection;
+        connection.tran.executeImmediate(
+                QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ") + QLatin1String(c.select));
+        connection.tran.commit();
+        const QStringList columnsBefore = columnTypes(connection.tran);
+        connection.tran.commit();
+        try {
+            database::upgradeMainDatabase(connection.db);
+            ADD_FAILURE() << c.select << ": taken";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(firstLine(e.message()), c.message) << c.select;
+            // Firebird's own text follows the sentence that says what failed.
+            if (e.message().contains(QLatin1Char('\n'))) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("divide by zero"))) << e.what();
+            }
+        }
+        EXPECT_EQ(columnTypes(connection.tran), columnsBefore) << c.select;
+        connection.tran.commit();
+        connection.db.disconnect();
+
+        // The tool says the same and nothing else.
+        const ToolRun run = runTool({QStringLiteral("upgrade"), connection.file.path()});
+        EXPECT_EQ(run.exitCode, 1) << c.select;
+        EXPECT_EQ(firstLine(run.err), c.message) << c.select;
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+}
+
+TEST(SchemaUpgrade, TheToolSaysInLatvianWhatItCannotOpen)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing/TOLMERA.GDB"));
+    const QString folder = dir.filePath(QStringLiteral("mape"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString text = dir.filePath(QStringLiteral("teksts.gdb"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(16384, 'x'));
+    }
+    testsupport::TestDatabaseFile empty(QStringLiteral("empty"), testsupport::createEmptyDatabase);
+    testsupport::TestDatabaseFile dictionary(QStringLiteral("dictionary"),
+                                             testsupport::createDictionarySchemaDatabase);
+    struct Case
+    {
+        QString path;
+        QString firstLine;
+        bool firebirdFollows;
+    };
+    const Case cases[] = {
+            {missing, QStringLiteral("Datu bāzes fails nav atrasts: ") + missing, true},
+            {folder, QStringLiteral("Tā ir mape, nevis datu bāzes fails: ") + folder, true},
+            {text, QStringLiteral("Šis fails nav datu bāze: ") + text, true},
+            {empty.path(), QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + empty.path(), false},
+            {dictionary.path(), QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + dictionary.path(), false},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = runTool({QStringLiteral("upgrade"), c.path});
+        EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
+        const QStringList lines = run.err.trimmed().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.first(), c.firstLine) << run.err.toStdString();
+        EXPECT_EQ(lines.size() > 1, c.firebirdFollows) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }

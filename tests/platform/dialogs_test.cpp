@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QListView>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -249,4 +251,41 @@ TEST(Dialogs, RealFileDialogFilterIgnoresLetterCase)
     EXPECT_EQ(platform::WidgetDialogs().openFile(request), QString());
     listed.sort(Qt::CaseInsensitive);
     EXPECT_EQ(listed, (QStringList{"a.zip", "B.ZIP"}));
+}
+
+// The dialog's file types read in Latvian on any machine: a folder, an XML file.
+TEST(Dialogs, RealFileDialogNamesFileTypesInLatvian)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Dati"));
+    QFile file(dir.filePath("izraksts.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?><a/>");
+    file.close();
+    QMap<QString, QString> types;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog shown";
+            return;
+        }
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        QElapsedTimer waited;
+        waited.start();
+        // The types are worked out in the background.
+        while (model && waited.elapsed() < 5000) {
+            for (const char *name : {"Dati", "izraksts.xml"})
+                types[name] = model->type(model->index(dir.filePath(name)));
+            if (!types.value("Dati").isEmpty() && !types.value("izraksts.xml").isEmpty())
+                break;
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        dialog->reject();
+    });
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Izvēlaties bankas izrakstu");
+    request.initialPath = dir.path();
+    EXPECT_EQ(platform::WidgetDialogs().openFile(request), QString());
+    EXPECT_EQ(types.value("Dati"), "mape");
+    EXPECT_EQ(types.value("izraksts.xml"), "XML dokuments");
 }

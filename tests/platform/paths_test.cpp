@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,58 @@ TEST(Paths, TempFolderEndsWithSeparator)
     EXPECT_EQ(platform::localPath(QStringLiteral("\\tmp\\a b\\x.cpy")),
               QStringLiteral("/tmp/a b/x.cpy"));
 #endif
+}
+
+TEST(Paths, FileNamesFromText)
+{
+    const struct
+    {
+        QString text;
+        QString name;
+    } cases[] = {
+            {"SIA \"Ozols\"", "SIA Ozols"},
+            {"RK/2024-7", "RK_2024-7"},
+            {"a\\b:c*d?e<f>g|h\ti", "a_b_c_d_e_f_g_h_i"},
+            {" . ../x. ", "_x"},
+            {"Bērziņš & Co", "Bērziņš & Co"},
+            {"\"\"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::fileNameText(c.text), c.name) << c.text.toStdString();
+}
+
+TEST(Paths, NumberedFileNamesKeepWithinTheLimitAtAWholeCharacter)
+{
+    const QString cjk(QChar(0x5F8B));                            // three bytes in UTF-8
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair, four bytes
+    const QString accented = QStringLiteral("e\u0301");
+    const struct
+    {
+        QString stem;
+        QString suffix;
+        int n;
+        QString name;
+    } cases[] = {
+            {"RK-7 SIA Ozols", "docx", 1, "RK-7 SIA Ozols.docx"},
+            {"RK-7 SIA Ozols", "docx", 2, "RK-7 SIA Ozols (2).docx"},
+            {"bez paplašinājuma", "", 3, "bez paplašinājuma (3)"},
+            // 83 characters fill 249 of the 250 bytes left beside ".docx".
+            {cjk.repeated(100), "docx", 1, cjk.repeated(83) + ".docx"},
+            {cjk.repeated(100), "docx", 10, cjk.repeated(81) + " (10).docx"},
+            {QString(249, 'x') + emoji, "docx", 1, QString(249, 'x') + ".docx"},
+            {QString(249, 'x') + accented, "docx", 1, QString(249, 'x') + ".docx"},
+            {QString(248, 'x') + accented, "docx", 1, QString(248, 'x') + ".docx"},
+            {QString(247, 'x') + accented, "docx", 1, QString(247, 'x') + accented + ".docx"},
+            // No blank or dot left before the tail by a cut.
+            {QString(244, 'x') + " . " + cjk, "docx", 2, QString(244, 'x') + " (2).docx"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : cases) {
+        const QString name = platform::numberedFileName(c.stem, c.suffix, c.n);
+        EXPECT_EQ(name, c.name) << c.stem.toStdString();
+        EXPECT_LE(QFile::encodeName(name).size(), 255) << c.stem.toStdString();
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    }
 }

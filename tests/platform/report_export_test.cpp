@@ -5,8 +5,11 @@
 #include "platform/report/report.h"
 
 #include "tests/support/printers.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/xlsmaker.h"
 #include "tests/support/xlsxread.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -152,7 +155,8 @@ TEST(ReportExports, TextRtfAndWorkbookHoldTheRows)
     const QList<QStringList> rows = sheetCells(xlsx, 1);
     ASSERT_EQ(rows.size(), 1 + 1 + 30 + 1) << "page header and column header once";
     EXPECT_EQ(rows[1], QStringList({"Klients"}));
-    EXPECT_EQ(rows[2].mid(1), QStringList({"01.05.2021", "n:1000.5"})) << "amounts are numbers";
+    EXPECT_EQ(rows[2].mid(1), QStringList({"n:44317", "n:1000.5"}))
+            << "amounts are numbers, dates dates (1 May 2021)";
     EXPECT_EQ(rows[2][0], QStringLiteral("SIA Piemērs 0 ") + latvian);
 }
 
@@ -173,6 +177,92 @@ TEST(WorkbookNumbers, WrittenWithAPointUnderAnyLocale)
     const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains("<v>1000.5</v>")) << sheet.left(2000).toStdString();
     EXPECT_FALSE(sheet.contains("<v>1000,5</v>"));
+}
+
+// A workbook cell is what its field is, whatever its text looks like; LibreOffice reads it back.
+TEST(WorkbookCells, TheFieldsTypeDecidesWhatACellIs)
+{
+    if (!testsupport::calcAvailable())
+        GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    DataTable data{QStringLiteral("SqlAtsk")};
+    data.addField("NUMURS", FieldType::Text);
+    data.addField("KONTS", FieldType::Text);
+    data.addField("REGNR", FieldType::Text);
+    data.addField("SUMMA", FieldType::Float, "0.00");
+    data.addField("SKAITS", FieldType::Integer);
+    data.addField("DATUMS", FieldType::Date, "dd.mm.yyyy");
+    data.addField("LAIKS", FieldType::DateTime, "dd.mm.yyyy hh:nn");
+    data.addField("ILGUMS", FieldType::Float);
+    data.addField("TUKSS", FieldType::Date);
+    data.appendRow({"0042",
+                    "LV80BANK0000435195001",
+                    "00012345678901234567",
+                    1000.5,
+                    7,
+                    QDate(2021, 5, 1),
+                    QDateTime(QDate(2021, 5, 1), QTime(13, 45)),
+                    1.5,
+                    QDate(2021, 1, 1)});
+    data.appendRow({"1e5",
+                    "12345678901234567890",
+                    "-0",
+                    -0.25,
+                    -3,
+                    QDate(1999, 12, 31),
+                    QDateTime(QDate(2000, 1, 2), QTime(0, 0)),
+                    0.0,
+                    QDate(2021, 1, 2)});
+    Report report;
+    report.setData(&data);
+    Band &detail = report.addBand(BandKind::Detail, "detail", 6);
+    const QStringList fields{
+            "NUMURS", "KONTS", "REGNR", "SUMMA", "SKAITS", "DATUMS", "LAIKS", "ILGUMS", "TUKSS"};
+    for (int i = 0; i < fields.size(); ++i)
+        detail.addDbText(fields[i].toLower(), fields[i], QRectF(i * 30, 0, 29, 5));
+    // A print handler that writes hours as a clock, and one that shows a date as a word.
+    report.findItem("ilgums")->onPrint = [](Item &, QString &text, const QVariant &v) {
+        text = QStringLiteral("%1:30").arg(int(v.toDouble()));
+    };
+    report.findItem("tukss")->onPrint = [](Item &, QString &text, const QVariant &) {
+        text = QStringLiteral("nav");
+    };
+    Band &summary = report.addBand(BandKind::Summary, "sum", 6);
+    summary.addLabel("gads", "2021", QRectF(0, 0, 29, 5));
+    summary.addExpression("total", "SUM(SUMMA)", QRectF(90, 0, 29, 5)).mask = "#0.00";
+    summary.addExpression("last", "SqlAtsk.NUMURS", QRectF(120, 0, 29, 5));
+
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.xlsx");
+    dialogs.answerFile(path);
+    ReportPreview preview(report.prepare());
+    preview.findChild<QAction *>("acSave")->trigger();
+    ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+
+    const QList<QStringList> rows = testsupport::readWithCalc(path);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0],
+              QStringList({"s:0042",
+                           "s:LV80BANK0000435195001",
+                           "s:00012345678901234567",
+                           "n:1000.5",
+                           "n:7",
+                           "d:2021-05-01",
+                           "d:2021-05-01T13:45:00",
+                           "s:1:30",
+                           "s:nav"}));
+    EXPECT_EQ(rows[1],
+              QStringList({"s:1e5",
+                           "s:12345678901234567890",
+                           "s:-0",
+                           "n:-0.25",
+                           "n:-3",
+                           "d:1999-12-31",
+                           "d:2000-01-02",
+                           "s:0:30",
+                           "s:nav"}));
+    EXPECT_EQ(rows[2], QStringList({"s:2021", "", "", "n:1000.25", "s:1e5"}))
+            << "a label is text; a sum a number; a text expression text";
 }
 
 TEST(ReportLayout, SavedAndLoadedUnchanged)

@@ -1,12 +1,17 @@
 #include "platform/sheets/sheetreader.h"
+#include "tests/support/compoundfile.h"
 #include "tests/support/xlsmaker.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -106,7 +111,15 @@ TEST_F(SheetsFixture, SizeLimitsRefuseBeforeReading)
 {
     EXPECT_THROW(Workbook(path, {100, 5'000'000}), SheetError);
     EXPECT_THROW(Workbook(path, {64 * 1024 * 1024, 10}), SheetError);
-    EXPECT_NO_THROW(Workbook(path, {64 * 1024 * 1024, 18}));
+    // The cells of every sheet count together: 18 in the first, 1 in the second.
+    try {
+        Workbook book(path, {64 * 1024 * 1024, 18});
+        ADD_FAILURE() << "read with 19 cells";
+    } catch (const SheetError &e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 18 šūnu")).toStdString());
+    }
+    EXPECT_NO_THROW(Workbook(path, {64 * 1024 * 1024, 19}));
 }
 
 TEST(Sheets, BadFilesGiveFreeXLsReason)
@@ -280,4 +293,192 @@ TEST(SheetBounds, TextsTooLongForTheReaderAreRefusedNamingTheCell)
                     << e.what();
         }
     }
+}
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put16(Bytes &out, std::uint16_t v)
+{
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+Bytes bof(std::uint16_t kind)
+{
+    Bytes data;
+    put16(data, 0x0600); // BIFF8
+    put16(data, kind);
+    data.resize(16, 0);
+    return data;
+}
+
+// A formula cell whose saved result is a text (in the STRING record after it) or a number.
+Bytes formulaRecord(std::uint16_t row, bool textResult)
+{
+    Bytes data;
+    put16(data, row);
+    put16(data, 0);
+    put16(data, 0);
+    Bytes value(8, 0);
+    if (textResult)
+        value[6] = value[7] = 0xFF;
+    else
+        value[6] = 0xF0, value[7] = 0x3F; // 1.0
+    data.insert(data.end(), value.begin(), value.end());
+    data.resize(20, 0);
+    return data;
+}
+
+// A BIFF8 workbook stream: globals listing `entries` (offsets into the sheets part, which
+// follows the globals), then `sheets` as it is.
+Bytes workbookStream(const std::vector<std::uint32_t> &entries, const Bytes &sheets)
+{
+    Bytes globals;
+    testsupport::appendRecord(globals, 0x0809, bof(0x0005));
+    const std::size_t sheetListAt = globals.size();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        testsupport::appendRecord(globals, 0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'A'});
+    testsupport::appendRecord(globals, 0x000A, {});
+    const std::uint32_t start = std::uint32_t(globals.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t at = start + entries[i];
+        for (int b = 0; b < 4; ++b)
+            globals[sheetListAt + 13 * i + 4 + std::size_t(b)] = static_cast<unsigned char>(at >> (8 * b));
+    }
+    globals.insert(globals.end(), sheets.begin(), sheets.end());
+    return globals;
+}
+
+// A sheet of `formulas` formula cells with number results.
+Bytes sheetOfFormulas(int formulas)
+{
+    Bytes sheet;
+    testsupport::appendRecord(sheet, 0x0809, bof(0x0010));
+    for (int i = 0; i < formulas; ++i)
+        testsupport::appendRecord(sheet, 0x0006, formulaRecord(std::uint16_t(i), false));
+    testsupport::appendRecord(sheet, 0x000A, {});
+    return sheet;
+}
+
+QString writeWorkbook(const QTemporaryDir &dir, const char *name, const Bytes &stream)
+{
+    const Bytes file = testsupport::compoundFile("Workbook", stream);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(reinterpret_cast<const char *>(file.data()), qint64(file.size()));
+    return path;
+}
+
+QString refusal(const QString &path, const sheets::SheetLimits &limits = {})
+{
+    try {
+        Workbook book(path, limits);
+    } catch (const SheetError &e) {
+        return e.message();
+    }
+    return QStringLiteral("read");
+}
+
+} // namespace
+
+TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash)
+{
+    QTemporaryDir dir;
+    // A formula's text result whose STRING record has its header and then the stream ends (found
+    // by fuzzing; the file is also a seed of the fuzz target).
+    {
+        Bytes sheet;
+        testsupport::appendRecord(sheet, 0x0809, bof(0x0010));
+        testsupport::appendRecord(sheet, 0x0006, formulaRecord(0, true));
+        put16(sheet, 0x0207);
+        put16(sheet, 5);
+        const QString made = writeWorkbook(dir, "cutstring.xls", workbookStream({0}, sheet));
+        const QString kept = QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/sheets/cutstring.xls");
+        QFile a(made), b(kept);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << "the kept seed is the workbook described here";
+        const QString message = refusal(kept);
+        EXPECT_TRUE(message.startsWith(kept + QStringLiteral(": "))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("apstājās"))) << message.toStdString();
+        EXPECT_NE(message, QStringLiteral("read"));
+    }
+    const QString twice = QStringLiteral(": fails ir stipri bojāts (lapu sarakstā viena lapa minēta"
+                                         " vairākkārt)");
+    const QString overlapping = QStringLiteral(": fails ir stipri bojāts (tā ierakstus nevar"
+                                               " izstaigāt formulu rezultātiem)");
+    // One sheet of 2,500 formulas listed 2,000 times: 100 KB that would be walked, and its
+    // cells kept, once per entry.
+    {
+        const QString path = writeWorkbook(
+                dir, "repeated.xls",
+                workbookStream(std::vector<std::uint32_t>(2000, 0), sheetOfFormulas(2500)));
+        EXPECT_LT(QFileInfo(path).size(), 150'000);
+        EXPECT_EQ(refusal(path).toStdString(), (path + twice).toStdString());
+    }
+    // Two entries, the second one inside the first sheet (at a chart's BOF): its records would be
+    // walked twice.
+    {
+        Bytes sheet;
+        testsupport::appendRecord(sheet, 0x0809, bof(0x0010));
+        const std::uint32_t chart = std::uint32_t(sheet.size());
+        testsupport::appendRecord(sheet, 0x0809, bof(0x0020));
+        for (int i = 0; i < 200; ++i)
+            testsupport::appendRecord(sheet, 0x0006, formulaRecord(std::uint16_t(i), false));
+        testsupport::appendRecord(sheet, 0x000A, {});
+        testsupport::appendRecord(sheet, 0x000A, {});
+        const QString path = writeWorkbook(dir, "overlap.xls", workbookStream({0, chart}, sheet));
+        EXPECT_EQ(refusal(path).toStdString(), (path + overlapping).toStdString());
+    }
+    // Formula cells count over every sheet against the cell bound.
+    {
+        const Bytes one = sheetOfFormulas(600);
+        Bytes both = one;
+        both.insert(both.end(), one.begin(), one.end());
+        const QString path = writeWorkbook(
+                dir, "formulas.xls", workbookStream({0, std::uint32_t(one.size())}, both));
+        EXPECT_EQ(refusal(path, {64 * 1024 * 1024, 1000}).toStdString(),
+                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 1000 šūnu")).toStdString());
+        EXPECT_FALSE(refusal(path, {64 * 1024 * 1024, 1200}).contains(QStringLiteral("šūnu")));
+    }
+}
+
+TEST(SheetBounds, TheReaderBoundsItsOwnAddressSpace)
+{
+    // The reader waits on a pipe for its file, so its limits can be read while it runs.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("workbook.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(sheets::sheetReaderProgram(), {pipe, QStringLiteral("1000"), QStringLiteral("100000")});
+    ASSERT_TRUE(reader.waitForStarted());
+    const QString limits = QStringLiteral("/proc/%1/limits").arg(reader.processId());
+    QString line;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10'000) {
+        QFile f(limits);
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (l.startsWith("Max address space"))
+                    line = QString::fromLatin1(l.simplified());
+        }
+        if (!line.isEmpty() && !line.contains(QStringLiteral("unlimited")))
+            break;
+        QThread::msleep(20);
+    }
+    {
+        QFile f(pipe); // an empty file lets it end
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    reader.waitForFinished();
+    const QStringList fields = line.split(QLatin1Char(' '));
+    ASSERT_GE(fields.size(), 5) << line.toStdString();
+    bool number = false;
+    const qulonglong soft = fields.at(3).toULongLong(&number);
+    ASSERT_TRUE(number) << line.toStdString();
+    EXPECT_GE(soft, 256ull << 20);
+    EXPECT_LE(soft, 512ull << 20);
 }

@@ -9,7 +9,9 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Headless unless a run asks for a display (the opener's run under a virtual X server).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::pinLocalTimeZone();
     QApplication app(argc, argv);
     // As the program does: C libraries print numbers with ".", whatever the machine's locale.

@@ -45,6 +45,16 @@ struct SessionFixture
         fb::Query q(t, sql);
         return q.scalar();
     }
+    // What another workstation saves: `sql` run and committed on a connection of its own.
+    void commitElsewhere(const QString &sql, const QVariantMap &params = {})
+    {
+        fb::Database other(session.CORVANTIS_DB.params());
+        other.connect();
+        fb::Transaction t(other);
+        t.start();
+        fb::Query(t, sql).exec(params);
+        t.commit();
+    }
     // The audit records in the order written, "action|number|table|key|changes" (NULL shown).
     QStringList audit()
     {

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
@@ -171,6 +173,75 @@ bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets)
         throw std::runtime_error("cannot copy the converted workbook to " + xlsPath.toStdString());
     QFile::setPermissions(xlsPath, QFile::ReadOwner | QFile::WriteOwner);
     return true;
+}
+
+QList<QStringList> readWithCalc(const QString &workbook)
+{
+    QTemporaryDir dir;
+    const QString fods = dir.filePath(QStringLiteral("read.fods"));
+    // A busy test machine may start Calc slowly; reading back has no user waiting on it.
+    const int limit = word::officeTimeoutMs();
+    word::setOfficeTimeoutMs(std::max(limit, 300000));
+    try {
+        word::convertWithOffice(workbook, fods, QStringLiteral("fods"));
+    } catch (...) {
+        word::setOfficeTimeoutMs(limit);
+        throw;
+    }
+    word::setOfficeTimeoutMs(limit);
+    QFile file(fods);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Calc wrote no copy of " + workbook.toStdString());
+    QXmlStreamReader xml(&file);
+    QList<QStringList> rows;
+    int tables = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("table") && ++tables > 1)
+            break;
+        if (name == QLatin1String("table-row")) {
+            rows.append(QStringList());
+        } else if (name == QLatin1String("table-cell") && !rows.isEmpty()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            const QString type = a.value(QLatin1String("office:value-type")).toString();
+            const int repeat
+                    = std::max(1, a.value(QLatin1String("table:number-columns-repeated")).toInt());
+            QString cell;
+            if (type == QLatin1String("float") || type == QLatin1String("currency")
+                || type == QLatin1String("percentage"))
+                cell = QStringLiteral("n:") + a.value(QLatin1String("office:value")).toString();
+            else if (type == QLatin1String("date"))
+                cell = QStringLiteral("d:")
+                       + a.value(QLatin1String("office:date-value")).toString();
+            else if (type == QLatin1String("string"))
+                cell = QStringLiteral("s:");
+            if (type == QLatin1String("string")) {
+                // The text is the cell's paragraphs.
+                bool first = true;
+                while (!(xml.isEndElement() && xml.name() == QLatin1String("table-cell"))
+                       && !xml.atEnd()) {
+                    xml.readNext();
+                    if (xml.isStartElement() && xml.name() == QLatin1String("p")) {
+                        if (!first)
+                            cell += QLatin1Char('\n');
+                        first = false;
+                        cell += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    }
+                }
+            }
+            for (int i = 0; i < std::min(repeat, 256); ++i)
+                rows.last().append(cell);
+        }
+    }
+    for (QStringList &row : rows)
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
 }
 
 } // namespace testsupport

@@ -30,6 +30,11 @@ struct SheetSetup
 bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets);
 bool calcAvailable();
 
+// A workbook as LibreOffice Calc reads it back (through a flat OpenDocument copy): the rows of
+// its first sheet, each cell as Calc typed it: "s:" and the text, "n:" and the number, "d:" and
+// the date (yyyy-MM-dd, "T" and the time when it has one); trailing empty cells left out.
+QList<QStringList> readWithCalc(const QString &workbook);
+
 } // namespace testsupport
 
 Q_DECLARE_METATYPE(testsupport::SheetFormula)

@@ -118,15 +118,23 @@ int DataPurge::CopyDatabaseForPurge(const PurgeSettings &settings, const QString
     if (!RunGbak(GbakCommand::parse(settings.backupCommand), {databasePath.trimmed(), backup})
                  .succeeded())
         return -1;
+    progress(1);
     if (!RunGbak(GbakCommand::parse(settings.restoreCommand), {backup, settings.copyPath})
                  .succeeded())
         return -1;
+    progress(2);
     const QString copy = platform::localPath(settings.copyPath);
     if (!QFileInfo::exists(copy))
         return -1;
     // The engine gives a new database file to its group as well; the copy holds every record.
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return 1;
+}
+
+void DataPurge::progress(int done)
+{
+    if (m_onProgress)
+        m_onProgress(done, ProgressSteps);
 }
 
 DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
@@ -145,6 +153,7 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
                               QString()))
             return Outcome::Declined;
         LogPurgeStart(settings.copyPath);
+        progress(2);
     } else {
         LogPurgeStart(settings.copyPath);
         if (CopyDatabaseForPurge(settings, databasePath) < 0) {
@@ -177,9 +186,11 @@ void DataPurge::deleteOldRows(const QDate &purgeDate)
     platform::BusyCursor busy;
     TRN_ATTIRISANA.startIfNeeded();
     const QVariantMap date{{QStringLiteral("DATUMS"), QDateTime(purgeDate, QTime(0, 0))}};
+    int done = 2;
     auto run = [&](const QString &sql) {
         fb::Query query(TRN_ATTIRISANA, sql);
         query.exec(date);
+        progress(++done);
     };
     LogPurgeStep(QStringLiteral("Dzēšu operāciju žurnālu"));
     run(purge::deleteJournal);

@@ -49,6 +49,12 @@ public:
     {
         m_onStep = std::move(handler);
     }
+    // Receives the steps done of ProgressSteps: the backup, the restore and each delete.
+    void setProgressHandler(std::function<void(int done, int total)> handler)
+    {
+        m_onProgress = std::move(handler);
+    }
+    static constexpr int ProgressSteps = 7;
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // The user's report folder, or the temp folder when it is empty: backup file and log go there.
@@ -74,7 +80,10 @@ private:
     void deleteOldRows(const QDate &purgeDate);
 
     core::TMainFormDati &m_session;
+    void progress(int done);
+
     std::function<void(const QString &)> m_onStep;
+    std::function<void(int done, int total)> m_onProgress;
     std::function<QDateTime()> m_clock;
 };
 

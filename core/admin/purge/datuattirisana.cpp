@@ -2,6 +2,7 @@
 
 #include "core/admin/archive/gbak.h"
 #include "core/procs/dates.h"
+#include "core/ui/progress.h"
 #include "platform/dialogs.h"
 
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace core {
@@ -114,6 +116,9 @@ void TDatuAttirisana::showEvent(QShowEvent *e)
 
 void TDatuAttirisana::btProcessClick()
 {
+    core::RunProgress progress(this, QStringLiteral("Veikti soļi: %1 no %2"));
+    m_purge.setProgressHandler(progress.counter());
+    const auto forget = qScopeGuard([this] { m_purge.setProgressHandler({}); });
     const auto outcome = m_purge.process(settings(), m_databasePath, dtpDatums->date());
     if (outcome == core::DataPurge::Outcome::NoCopyFile
         || outcome == core::DataPurge::Outcome::Declined)

@@ -143,6 +143,8 @@ void TSistemasIestatijumi::btSaveClick()
     core::guarded([this, &saved] {
         if (m_settings->row().state() != fb::DataSet::State::Edit)
             return;
+        if (!m_binder.checkInput())
+            return;
         // Only what the user changed is set, so an untouched value keeps its stored form.
         m_binder.store();
         saved = m_settings->save();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace sheets::scan {
 
@@ -187,18 +188,24 @@ public:
         const Bytes &s = *m_stream;
         if (m_at > s.size() || s.size() - m_at < 4)
             return false;
-        r.type = u16(s.data() + m_at);
-        r.size = u16(s.data() + m_at + 2);
-        if (s.size() - m_at - 4 < r.size)
+        // A record that does not fit leaves `r` as it was.
+        const std::uint16_t size = u16(s.data() + m_at + 2);
+        if (s.size() - m_at - 4 < size)
             return false;
+        r.type = u16(s.data() + m_at);
+        r.size = size;
         r.data = s.data() + m_at + 4;
-        m_at += 4 + std::size_t(r.size);
+        m_at += 4 + std::size_t(size);
+        m_walked += 4 + std::size_t(size);
         return true;
     }
+    // Bytes of the records read so far, by this walk and the walks it was copied from.
+    std::size_t walked() const { return m_walked; }
 
 private:
     const Bytes *m_stream;
     std::size_t m_at;
+    std::size_t m_walked = 0;
 };
 
 enum : std::uint16_t {
@@ -457,7 +464,12 @@ bool readGlobals(const Bytes &stream, Globals &g)
     g.biff8 = u16(r.data) == 0x0600;
     std::vector<Record> sst;
     std::uint16_t previous = 0;
-    while (records.next(r) && r.type != Eof) {
+    bool ended = false;
+    while (!ended && records.next(r)) {
+        if (r.type == Eof) {
+            ended = true;
+            continue;
+        }
         if (r.type == Continue && previous == Sst) {
             sst.push_back(r);
             continue;
@@ -497,7 +509,7 @@ bool readGlobals(const Bytes &stream, Globals &g)
             break;
         }
     }
-    if (r.type != Eof)
+    if (!ended)
         return false;
     if (g.biff8)
         g.longTexts = unreadableSharedTexts(sst);
@@ -565,16 +577,28 @@ FormulaCell formulaCell(const Record &r, const Globals &g)
     return cell;
 }
 
+// What the walks of all sheets together may take. A sheet's records are its own, so walking every
+// sheet once reads each byte of the stream at most once; more means sheets that overlap.
+struct Budget
+{
+    std::size_t bytes = 0;
+    std::uint64_t cells = 0;
+};
+
+enum class Walk { Read, Damaged, OverBudget, TooManyCells };
+
 // One sheet's substream from its BOF: its formula cells and the first cell of a long text.
-bool readSheet(const Bytes &stream, std::uint32_t offset, const Globals &g,
+Walk readSheet(const Bytes &stream, std::uint32_t offset, const Globals &g, Budget &budget,
                std::vector<FormulaCell> &formulas, LongText &longText, std::uint32_t sheet)
 {
     Records records(stream, offset);
     Record r;
     if (!records.next(r) || r.type != Bof)
-        return false;
+        return Walk::Damaged;
     int depth = 1;
     while (depth > 0 && records.next(r)) {
+        if (records.walked() > budget.bytes)
+            return Walk::OverBudget;
         if (r.type == Bof) {
             ++depth;
         } else if (r.type == Eof) {
@@ -582,16 +606,20 @@ bool readSheet(const Bytes &stream, std::uint32_t offset, const Globals &g,
         } else if (depth > 1) {
             continue; // a chart's records inside the sheet
         } else if (r.type == Formula && r.size >= 20) {
+            if (budget.cells == 0)
+                return Walk::TooManyCells;
+            --budget.cells;
             FormulaCell cell = formulaCell(r, g);
             const bool textResult = u16(r.data + 12) == 0xFFFF && r.data[6] == 0;
             if (textResult && g.biff8) {
                 // The STRING record follows, after any shared or array formula record.
                 Records ahead = records;
                 Record next;
-                while (ahead.next(next) && (next.type == 0x04BC || next.type == 0x0221
-                                            || next.type == 0x0236)) {
+                bool found = false;
+                while ((found = ahead.next(next))
+                       && (next.type == 0x04BC || next.type == 0x0221 || next.type == 0x0236)) {
                 }
-                if (next.type == String && stringResult(ahead, next, cell.text)) {
+                if (found && next.type == String && stringResult(ahead, next, cell.text)) {
                     cell.kind = stream::Text;
                     records = ahead;
                 }
@@ -603,34 +631,76 @@ bool readSheet(const Bytes &stream, std::uint32_t offset, const Globals &g,
                 longText = {true, sheet, u16(r.data), u16(r.data + 2), it->second};
         }
     }
-    return depth == 0;
+    if (records.walked() > budget.bytes)
+        return Walk::OverBudget;
+    budget.bytes -= records.walked();
+    return depth == 0 ? Walk::Read : Walk::Damaged;
+}
+
+WorkbookScan scanStream(const Bytes &stream, std::uint64_t maxCells)
+{
+    WorkbookScan scan;
+    scan.compound = true;
+    Globals globals;
+    if (!readGlobals(stream, globals))
+        return scan;
+    // A sheet listed twice would be read (and its cells held) once for every entry.
+    std::vector<std::uint32_t> offsets = globals.sheetOffsets;
+    std::sort(offsets.begin(), offsets.end());
+    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end()) {
+        scan.refused = stream::RepeatedSheet;
+        return scan;
+    }
+    Budget budget{stream.size(), maxCells};
+    scan.formulas.resize(globals.sheetOffsets.size());
+    for (std::size_t i = 0; i < globals.sheetOffsets.size(); ++i) {
+        switch (readSheet(stream, globals.sheetOffsets[i], globals, budget, scan.formulas[i],
+                          scan.longText, std::uint32_t(i + 1))) {
+        case Walk::Read:
+            break;
+        case Walk::Damaged:
+            return scan;
+        case Walk::OverBudget:
+            scan.refused = stream::Unwalkable;
+            return scan;
+        case Walk::TooManyCells:
+            scan.refused = stream::TooManyCells;
+            return scan;
+        }
+    }
+    scan.read = true;
+    return scan;
+}
+
+WorkbookScan scanFile(Bytes file, std::uint64_t maxCells)
+{
+    static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0)
+        return {};
+    Compound compound(file);
+    Bytes stream;
+    if (!compound.open() || !(compound.stream("Workbook", stream) || compound.stream("Book", stream))) {
+        WorkbookScan scan;
+        scan.compound = true;
+        return scan;
+    }
+    file = Bytes();
+    return scanStream(stream, maxCells);
 }
 
 } // namespace
 
-WorkbookScan scanWorkbook(const char *path)
+WorkbookScan scanWorkbook(const char *path, std::uint64_t maxCells)
 {
-    WorkbookScan scan;
     Bytes file;
-    static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (!readFile(path, file) || file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0)
-        return scan;
-    scan.compound = true;
-    Compound compound(file);
-    Bytes stream;
-    if (!compound.open() || !(compound.stream("Workbook", stream) || compound.stream("Book", stream)))
-        return scan;
-    file = Bytes();
-    Globals globals;
-    if (!readGlobals(stream, globals))
-        return scan;
-    scan.formulas.resize(globals.sheetOffsets.size());
-    for (std::size_t i = 0; i < globals.sheetOffsets.size(); ++i)
-        if (!readSheet(stream, globals.sheetOffsets[i], globals, scan.formulas[i], scan.longText,
-                       std::uint32_t(i + 1)))
-            return scan;
-    scan.read = true;
-    return scan;
+    if (!readFile(path, file))
+        return {};
+    return scanFile(std::move(file), maxCells);
+}
+
+WorkbookScan scanWorkbook(const unsigned char *data, std::size_t size, std::uint64_t maxCells)
+{
+    return scanFile(Bytes(data, data + size), maxCells);
 }
 
 } // namespace sheets::scan

@@ -3,6 +3,7 @@
 // What FreeXL does not give, read from the workbook stream itself: the stored results of
 // formula cells, and shared texts too long for FreeXL (it reads a text spread over at most two
 // records and gives up on the whole workbook otherwise).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +35,13 @@ struct WorkbookScan
     bool read = false;     // the workbook stream was found and walked
     std::vector<std::vector<FormulaCell>> formulas; // per sheet, in workbook order
     LongText longText; // the first cell holding a text FreeXL cannot read
+    // A sheets::stream code when the workbook is refused before FreeXL sees it: a sheet listed
+    // twice, more formula cells in all sheets than the bound, sheets whose records overlap.
+    std::int32_t refused = 0;
 };
 
-WorkbookScan scanWorkbook(const char *path);
+// At most `maxCells` formula cells are kept, counted over every sheet.
+WorkbookScan scanWorkbook(const char *path, std::uint64_t maxCells);
+WorkbookScan scanWorkbook(const unsigned char *data, std::size_t size, std::uint64_t maxCells);
 
 } // namespace sheets::scan

@@ -7,7 +7,10 @@
 #include "platform/sheets/tools/biffscan.h"
 
 #include <freexl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +82,28 @@ void putFormula(const sheets::scan::FormulaCell &cell)
     }
 }
 
+// Whatever a file makes FreeXL or the scan allocate stays within what the bounds allow, with a
+// wide margin: the file and the stream copied from it, the cells FreeXL and the scan hold, and the
+// hand-over as it grows. A bound already lower is kept.
+void boundAddressSpace(const char *path, std::uint64_t maxCells, std::uint64_t maxBytes)
+{
+    struct stat file{};
+    const std::uint64_t fileBytes = ::stat(path, &file) == 0 ? std::uint64_t(file.st_size) : 0;
+    constexpr std::uint64_t base = 256ull << 20;
+    constexpr std::uint64_t ceiling = 64ull << 30;
+    const auto clamp = [](std::uint64_t n, std::uint64_t factor) {
+        return n > ceiling / factor ? ceiling : n * factor;
+    };
+    const std::uint64_t bound
+            = std::min(ceiling, base + clamp(fileBytes, 4) + clamp(maxCells, 128) + clamp(maxBytes, 4));
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > bound)
+        limit.rlim_cur = rlim_t(bound);
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,9 +112,12 @@ int main(int argc, char **argv)
         return 2;
     const std::uint64_t maxCells = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t maxBytes = std::strtoull(argv[3], nullptr, 10);
+    boundAddressSpace(argv[1], maxCells, maxBytes);
 
     // FreeXL would give up on the whole workbook (or read past a record) for a long text.
-    const sheets::scan::WorkbookScan scan = sheets::scan::scanWorkbook(argv[1]);
+    const sheets::scan::WorkbookScan scan = sheets::scan::scanWorkbook(argv[1], maxCells);
+    if (scan.refused)
+        return failure(scan.refused, 0);
     if (scan.longText.found) {
         startFailure(sheets::stream::CellTooLong, scan.longText.sheet);
         put(scan.longText.row);
@@ -108,6 +136,8 @@ int main(int argc, char **argv)
         return failure(rc, 0);
     unsigned int count = 0;
     rc = freexl_get_info(probe, FREEXL_BIFF_SHEET_COUNT, &count);
+    // Counted over every sheet: FreeXL holds all of them at once.
+    std::uint64_t cells = 0;
     for (unsigned int i = 0; rc == FREEXL_OK && i < count; ++i) {
         unsigned int rows = 0;
         unsigned short columns = 0;
@@ -117,6 +147,9 @@ int main(int argc, char **argv)
             continue;
         if (std::uint64_t(rows) * columns > maxCells)
             return failure(sheets::stream::TooManyCells, i + 1);
+        cells += std::uint64_t(rows) * columns;
+        if (cells > maxCells)
+            return failure(sheets::stream::TooManyCells, 0);
     }
     freexl_close(probe);
     if (rc != FREEXL_OK)

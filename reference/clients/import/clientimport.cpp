@@ -188,6 +188,8 @@ void ClientSheetImport::run(const QString &path)
             ++m_failed;
         }
 
+        if (onProgress)
+            onProgress(row, sheet.recordCount());
         ++counter;
         if (counter % 500 == 0 && tran.active()) {
             tran.commitRetaining();

@@ -32,6 +32,8 @@ public:
     int rowsFailed() const { return m_failed; }
     // Told the row count (rows read so far) at each commit retaining.
     std::function<void(int rowsRead)> onCommit;
+    // Told each row handled and the rows the sheet has (the first empty row may come earlier).
+    std::function<void(int done, int total)> onProgress;
 
 private:
     core::TMainFormDati &m_session;

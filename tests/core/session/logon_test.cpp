@@ -218,7 +218,12 @@ TEST_F(Logon, PasswordsAndUserNames)
              wrongPassword,
              LogonField::Password},
             {QStringLiteral("INGA"), QString(), wrongPassword, LogonField::Password},
-            {QStringLiteral("ANNA"), QStringLiteral("sleXXXX"), {}, {}},
+            // The old form would let this in ("k7sl" and half of "e"), but ANNA's first log-on
+            // replaced it.
+            {QStringLiteral("ANNA"),
+             QStringLiteral("sleXXXX"),
+             wrongPassword,
+             LogonField::Password},
             {QStringLiteral("ZIGIS"), QString(), unknownUser, LogonField::UserName},
             {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
             {QStringLiteral("anna"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
@@ -278,6 +283,39 @@ TEST_F(Logon, PasswordsAndUserNames)
     EXPECT_EQ(placeholderRuns, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 9);
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(Logon, AnOldFormPasswordIsReplacedAtTheFirstLogOn)
+{
+    addUserGroup();
+    const int anna = addUser(QStringLiteral("ANNA"),
+                             core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
+    const int bruno = addUser(QStringLiteral("BRUNO"), QString());
+    const auto stored = [this](int isn) {
+        return scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn)).toString();
+    };
+    const QString old = stored(anna);
+    const auto logOn = [](const QString &user, const QString &password) {
+        core::TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        return !logon.logOn(0, user, password).has_value();
+    };
+    // A refused password changes nothing.
+    EXPECT_FALSE(logOn(QStringLiteral("ANNA"), QStringLiteral("parole")));
+    EXPECT_EQ(stored(anna), old);
+
+    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepens")));
+    // Committed with the log-on: another connection reads it.
+    const QString replaced = stored(anna);
+    EXPECT_TRUE(replaced.startsWith(QStringLiteral("$argon2id$"))) << replaced.toStdString();
+    EXPECT_TRUE(core::passwordAccepted(replaced, QStringLiteral("slepens")));
+    EXPECT_FALSE(logOn(QStringLiteral("ANNA"), QStringLiteral("sleXXXX")));
+    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepens")));
+    EXPECT_EQ(stored(anna), replaced);
+    // No password stays none.
+    ASSERT_TRUE(logOn(QStringLiteral("BRUNO"), QString()));
+    EXPECT_TRUE(stored(bruno).isEmpty());
 }
 
 TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)
@@ -449,6 +487,58 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
     EXPECT_EQ(version.scalar().toInt(), database::currentSchemaVersion());
     EXPECT_EQ(session.CurrentUserName, QStringLiteral("ANNA"));
     EXPECT_GT(session.LogonIsn, 0);
+}
+
+TEST_F(Logon, AGarbledStampOrAnotherKindOfDatabaseRefusesTheLogOn)
+{
+    const QString heading = QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA ");
+    const QString tail = QStringLiteral(". Datu bāze nav mainīta !!!");
+    struct Case
+    {
+        const char *select;
+        QString message; // its first line
+    };
+    const Case cases[] = {
+            {"SELECT 'abc' FROM RDB$DATABASE", heading + QStringLiteral("versija \"abc\" nav vesels skaitlis") + tail},
+            {"SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE", heading + QStringLiteral("versija ir tukša (NULL)") + tail},
+            {"SELECT 2 FROM RDB$DATABASE WHERE 1 = 0", heading + QStringLiteral("nav neviena ieraksta") + tail},
+            {"SELECT 1.6 FROM RDB$DATABASE", heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
+            {"SELECT 99999999999 FROM RDB$DATABASE", heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
+            {"SELECT 1 / 0 FROM RDB$DATABASE", QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA nevar nolasīt. Datu bāze nav mainīta !!!")},
+    };
+    addUserGroup();
+    addUser(QStringLiteral("ANNA"), QString());
+    for (const Case &c : cases) {
+        exec(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ") + QLatin1String(c.select));
+        core::TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        const auto rejection = logon.logOn(0, QStringLiteral("ANNA"), QString());
+        ASSERT_TRUE(rejection) << c.select;
+        EXPECT_EQ(rejection->message.section(QLatin1Char('\n'), 0, 0), c.message) << c.select;
+        EXPECT_EQ(rejection->field, LogonField::Database);
+        EXPECT_TRUE(rejection->messageBox);
+        EXPECT_FALSE(session.CORVANTIS_DB.connected());
+        EXPECT_EQ(logonRows(), 0);
+    }
+
+    // The free-report dictionary and an empty database have none of the program's tables.
+    testsupport::TestDatabaseFile dictionary(QStringLiteral("dictionary"),
+                                             testsupport::createDictionarySchemaDatabase);
+    testsupport::TestDatabaseFile empty(QStringLiteral("empty"), testsupport::createEmptyDatabase);
+    for (const QString &path : {dictionary.path(), empty.path()}) {
+        listDatabase(QStringLiteral("Birojs"), path);
+        core::TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
+        ASSERT_TRUE(rejection) << path.toStdString();
+        EXPECT_EQ(rejection->message,
+                  QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + path);
+        EXPECT_EQ(rejection->field, LogonField::Database);
+        EXPECT_TRUE(rejection->messageBox);
+        EXPECT_FALSE(session.CORVANTIS_DB.connected());
+    }
 }
 
 TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)

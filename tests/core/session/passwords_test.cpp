@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 TEST(Passwords, KnownHashes)
 {
     struct Case
@@ -129,6 +131,44 @@ TEST(Passwords, StrongFormChecksTheWholePassword)
     QString altered = again;
     altered[altered.size() - 2] = altered.at(altered.size() - 2) == u'A' ? u'B' : u'A';
     EXPECT_FALSE(core::passwordAccepted(altered, QStringLiteral("slepens1")));
+}
+
+TEST(Passwords, ArgonStringsCostlierThanOursAreRefusedUncomputed)
+{
+    // Strings the library itself makes for the password, with costs just above ours: they would
+    // be accepted if computed. Ours and cheaper ones still are.
+    const QByteArray password("slepens1");
+    const auto made = [&password](unsigned long long passes, std::size_t memory) {
+        char out[crypto_pwhash_STRBYTES];
+        EXPECT_EQ(crypto_pwhash_str(out, password.constData(), quint64(password.size()), passes,
+                                    memory),
+                  0);
+        return QString::fromLatin1(out);
+    };
+    EXPECT_GE(sodium_init(), 0);
+    const QString salted = QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA");
+    struct Case
+    {
+        QString stored;
+        bool accepted;
+    };
+    const Case cases[] = {
+            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE), true},
+            {made(1, crypto_pwhash_MEMLIMIT_INTERACTIVE / 2), true},
+            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE), false},
+            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE + 1024), false},
+            // Costs that would take gigabytes, minutes or for ever at each log-on.
+            {QStringLiteral("$argon2id$v=19$m=1048576,t=2,p=1") + salted, false},
+            {QStringLiteral("$argon2id$v=19$m=4194304,t=1,p=1") + salted, false},
+            {QStringLiteral("$argon2id$v=19$m=65536,t=4000000000,p=1") + salted, false},
+            {QStringLiteral("$argon2id$v=19$m=65536,t=2,p=255") + salted, false},
+            {QStringLiteral("$argon2id$v=19$m=99999999999999999999,t=2,p=1") + salted, false},
+            {QStringLiteral("$argon2id$v=19$m=+65536,t=2,p=1") + salted, false},
+            {QStringLiteral("$argon2id$v=19$t=2,m=65536,p=1") + salted, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::passwordAccepted(c.stored, QString::fromLatin1(password)), c.accepted)
+                << c.stored.toStdString();
 }
 
 // The scrambled form is stored: these bytes must never change.

@@ -10,8 +10,12 @@
 #include "tests/support/sessionfixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -193,4 +197,36 @@ TEST(ToolWindow, GuardedConnectionShowsTheErrorAndPassesTheArguments)
     edit.setText(QStringLiteral("a"));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("-")}));
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Kļūda ar a")});
+}
+
+// The calendar of every date box names months and days in Latvian whatever the machine's
+// locale (the tests run under C.UTF-8 and lv_LV); the date is typed and shown in digits.
+TEST(DateEdit, CalendarInLatvianOnAnyLocaleDateInDigits)
+{
+    QWidget window;
+    QDateEdit *edit = core::dateEdit(QStringLiteral("DATUMS"), &window);
+    window.show();
+    edit->setFocus();
+    edit->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(edit, QStringLiteral("15122024"));
+    EXPECT_EQ(edit->date(), QDate(2024, 12, 15));
+    EXPECT_EQ(edit->text(), QStringLiteral("15.12.2024"));
+
+    // The arrow at the box's right end opens the calendar.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+    QCalendarWidget *calendar = edit->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible());
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("decembris"));
+    auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    QStringList heads;
+    for (int c = 0; c < days->model()->columnCount(); ++c)
+        heads << days->model()->index(0, c).data().toString();
+    const QLocale latvian(QLocale::Latvian, QLocale::Latvia);
+    EXPECT_TRUE(heads.contains(latvian.dayName(1, QLocale::ShortFormat)))
+            << heads.join(' ').toStdString();
+    EXPECT_FALSE(heads.contains(QStringLiteral("Mon")));
+    calendar->window()->hide();
 }

@@ -1,12 +1,17 @@
 #include "documents/templates/folders.h"
+#include "platform/error.h"
 #include "platform/word/document.h"
+#include "tests/support/recordingdialogs.h"
 #include "tests/support/docxwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,27 +62,145 @@ TEST(TemplateFolders, AnOfficesOwnCopyStandsInForTheShippedOne)
     EXPECT_EQ(proposedTemplate("Nav.docx"), QString());
 }
 
-TEST(TemplateFolders, APrivateFolderTakesOverTheFormerOne)
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions()
+           & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+              | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+              | QFile::ExeOther);
+}
+
+const QFile::Permissions Shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                  | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                  | QFile::ReadOther | QFile::ExeOther;
+
+TEST(TemplateFolders, AFolderKeepsItsModeAndOnlyANewOneIsMadePrivate)
+{
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    // A new folder: the user's own.
+    const QString own = dir.filePath("Corvantis/documents");
+    EXPECT_EQ(privateFolder(own), own);
+    EXPECT_EQ(modeOf(own), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // An office's shared folder, there already or reached through a link, stays shared.
+    const QString shared = dir.filePath("kopigie");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, Shared));
+    const QString link = dir.filePath("documents-link");
+    ASSERT_TRUE(QFile::link(shared, link));
+    for (const QString &folder : {link, shared}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(privateFolder(folder), folder);
+        EXPECT_EQ(modeOf(shared), Shared);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    writeFile(dir.filePath("fails"), "x");
+    EXPECT_THROW(privateFolder(dir.filePath("fails/documents")), platform::Error);
+}
+
+// The former folder on another file system than the new one (tmpfs under /dev/shm), where a
+// rename cannot move anything.
+TEST(TemplateFolders, FormerDocumentsMoveFileByFileAcrossFileSystems)
+{
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/corvantis-documents-XXXXXX"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(elsewhere.isValid() && dir.isValid());
+    if (QStorageInfo(elsewhere.path()).device() == QStorageInfo(dir.path()).device())
+        GTEST_SKIP() << "/dev/shm and the temporary folder are one file system here";
+    const QString former = elsewhere.filePath("OSTRELM/Corvantis/documents");
+    const QString folder = dir.filePath("Corvantis/documents");
+    ASSERT_TRUE(QDir().mkpath(former));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names{"CorvantisRekins.docx",
+                            "CorvantisRekins (2).docx",
+                            "RK-7 SIA Bērziņš.docx",
+                            ".~lock.RK-7#",
+                            "bez paplašinājuma"};
+    for (const QString &name : names)
+        writeFile(former + u'/' + name, "old " + name.toUtf8());
+    // Names the new folder holds already are never written over.
+    writeFile(folder + "/CorvantisRekins.docx", "new");
+    writeFile(folder + "/CorvantisRekins (2).docx", "new 2");
+    // A folder inside is not a document: it stays, and the user is told.
+    ASSERT_TRUE(QDir().mkpath(former + "/apakšmape"));
+
+    testsupport::RecordingDialogs dialogs;
+    EXPECT_EQ(privateFolder(folder, former), folder);
+    const QMap<QString, QByteArray> expected{
+            {"CorvantisRekins.docx", "new"},
+            {"CorvantisRekins (2).docx", "new 2"},
+            {"CorvantisRekins (3).docx", "old CorvantisRekins.docx"},
+            {"CorvantisRekins (2) (2).docx", "old CorvantisRekins (2).docx"},
+            {"RK-7 SIA Bērziņš.docx", "old RK-7 SIA Bērziņš.docx"},
+            {".~lock.RK-7#", "old .~lock.RK-7#"},
+            {"bez paplašinājuma", "old bez paplašinājuma"}};
+    const QStringList there
+            = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(QSet<QString>(there.begin(), there.end()),
+              QSet<QString>(expected.keyBegin(), expected.keyEnd()));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(contentOf(folder + u'/' + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(QDir(former).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"apakšmape"});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Dokumenti no iepriekšējās mapes\n" + former
+                          + "\npārvietoti uz mapi\n" + folder
+                          + "\nPārvietoti: 5 no 6.\n\nNeizdevās pārvietot (palika iepriekšējā "
+                            "mapē):\napakšmape"});
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].icon, platform::DialogIcon::Warning);
+
+    // Told once: the next document says nothing more.
+    dialogs.clear();
+    EXPECT_EQ(privateFolder(folder, former), folder);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST(TemplateFolders, AFormerFolderMovedWholeIsRemoved)
 {
     QTemporaryDir dir;
     const QString former = dir.filePath("OSTRELM/Corvantis/documents");
     const QString folder = dir.filePath("Corvantis/documents");
     ASSERT_TRUE(QDir().mkpath(former));
-    QFile old(former + "/CorvantisRekins.docx");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
+    writeFile(former + "/CorvantisRekins.docx", "old");
 
+    testsupport::RecordingDialogs dialogs;
     EXPECT_EQ(privateFolder(folder, former), folder);
-    EXPECT_TRUE(QFileInfo::exists(folder + "/CorvantisRekins.docx"));
+    EXPECT_EQ(contentOf(folder + "/CorvantisRekins.docx"), "old");
     EXPECT_FALSE(QFileInfo::exists(former));
-    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-              QFile::Permissions());
+    EXPECT_EQ(modeOf(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Dokumenti no iepriekšējās mapes\n" + former + "\npārvietoti uz mapi\n"
+                          + folder + "\nPārvietoti: 1 no 1."});
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].icon, platform::DialogIcon::Information);
 
-    // Once the folder exists, a former one is left alone.
-    ASSERT_TRUE(QDir().mkpath(former));
-    EXPECT_EQ(privateFolder(folder, former), folder);
-    EXPECT_TRUE(QFileInfo(former).isDir());
-    EXPECT_TRUE(QFileInfo::exists(folder + "/CorvantisRekins.docx"));
+    // An empty former folder goes without a word; one that is the folder itself is left alone.
+    dialogs.clear();
+    const QString other = dir.filePath("other/documents");
+    ASSERT_TRUE(QDir().mkpath(other));
+    EXPECT_EQ(privateFolder(folder, other), folder);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    const QString itself = dir.filePath("itself");
+    ASSERT_TRUE(QFile::link(folder, itself));
+    EXPECT_EQ(privateFolder(folder, itself), folder);
+    EXPECT_EQ(contentOf(folder + "/CorvantisRekins.docx"), "old");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"CorvantisRekins.docx"});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 } // namespace

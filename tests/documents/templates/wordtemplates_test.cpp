@@ -222,7 +222,7 @@ TEST_F(TemplateDatabase, FillsTheInvoiceTemplateFromThreeRows)
     const auto parts = output(out);
     const QStringList expected{
             QStringLiteral("Klients: SIA Ozols; Rīga; SIA Ozols;"),
-            QStringLiteral("1234567.88 2.5 0.00 3.75 7 2022. gada 05. decembrī"),
+            QStringLiteral("1234567.89 2.5 0.00 3.75 7 2022. gada 05. decembrī"),
             QStringLiteral("Pakalpojumi: Konsultācija, "),
             QStringLiteral("<X> [A] FST(, "),
             QStringLiteral("Tulkojums,  kopā"),
@@ -267,7 +267,7 @@ TEST_F(TemplateDatabase, FillsTheInvoiceTemplateFromThreeRows)
     word::convertToPdf(out, pdf);
     const QString text = pdfText(pdf).remove(QRegularExpression(QStringLiteral("\\s")));
     for (const char *shown : {"Klients:SIAOzols;Rīga;SIAOzols;",
-                              "1234567.882.50.003.7572022.gada05.decembrī",
+                              "1234567.892.50.003.7572022.gada05.decembrī",
                               "GrupaA1Konsultācija1.50",
                               "Kājene30.5",
                               "GalveneSIALiepa2"})
@@ -281,7 +281,7 @@ TEST_F(TemplateDatabase, FillsTheInvoiceTemplateFromNoRows)
     const auto parts = output(out);
     const QStringList expected{
             QStringLiteral("Klients: ; ,10)"),
-            QStringLiteral("1234567.88 2.5 0.00 0 7 "),
+            QStringLiteral("1234567.89 2.5 0.00 0 7 "),
             QStringLiteral("Pakalpojumi:  kopā"),
             QStringLiteral("Saraksts:  beigas"),
             QStringLiteral("Bloks:  ."),

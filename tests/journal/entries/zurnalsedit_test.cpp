@@ -1,5 +1,6 @@
 #include "core/procs/defaultrows.h"
 #include "journal/documents/doclinksbox.h"
+#include "journal/entries/journalrules.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/entries/zurnalsfiltrs.h"
@@ -7,6 +8,7 @@
 #include "platform/opener.h"
 #include "platform/registry.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/desktopstandin.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -22,8 +24,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -245,8 +249,80 @@ TEST(JournalEntry, PriceThatIsNoAmountIsRefused)
                               "9 999 999 999 999,99 !!!"});
     }
     EXPECT_EQ(f.count("O_ZURNALS"), 0);
+    // The largest price is taken while the entry's sum, VAT included, stays an amount.
+    w.findChild<QLineEdit *>("NODOKLIS")->setText("0");
     price->setText("9999999999999.99");
     EXPECT_TRUE(w.saveEntry());
+}
+
+TEST(JournalEntry, NumbersOfEveryKindAreRefusedNamingTheBoxWhenNoNumberOrOutOfBounds)
+{
+    JournalFixture f;
+    To_zurnalsEdit w(nullptr, f.session);
+    f.startPricedEntry(w);
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    duration->setEditText("10:00");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    ASSERT_EQ(w.findChild<QLineEdit *>("edIlgumsRekina")->text(), "10:00");
+    auto boxOf = [&](const char *name) -> QLineEdit * {
+        if (auto *e = w.findChild<QLineEdit *>(name))
+            return e;
+        return duration->lineEdit();
+    };
+    const QString vat = "Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt skaitlim no 0 līdz "
+                        "100 !!!";
+    const QString discount = "Nekorekta vērtība laukā \"Atlaide(%)\": procentiem jābūt skaitlim no "
+                             "-100 līdz 1000 !!!";
+    const QString hours = "Nekorekta vērtība laukā \"Ilgums\": ilgumam (stundās) jābūt skaitlim no "
+                          "-1 000 000 līdz 1 000 000 !!!";
+    const QString sum = "Summa nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz "
+                        "9 999 999 999 999,99 !!!";
+    const struct
+    {
+        const char *box;
+        const char *typed;
+        QString message;
+    } cases[] = {
+            {"NODOKLIS", "0x10", vat},
+            {"NODOKLIS", "1e400", vat},
+            {"NODOKLIS", "nan", vat},
+            {"NODOKLIS", "1e13", vat},
+            {"NODOKLIS", "100.01", vat},
+            {"NODOKLIS", "-1", vat},
+            {"ATLAIDE", "0x10", discount},
+            {"ATLAIDE", "1e400", discount},
+            {"ATLAIDE", "1e30", discount},
+            {"ATLAIDE", "-100,5", discount},
+            {"ATLAIDE", "1000.01", discount},
+            {"cmbIlgums", "abc", hours},
+            {"cmbIlgums", "1e300", hours},
+            {"cmbIlgums", "1:x", hours},
+            {"cmbIlgums", "1000001", hours},
+            {"CENA", "abc", "Nekorekta vērtība laukā \"Takse\": jābūt skaitlim !!!"},
+            {"CENA", "9999999999999.99", sum}, // times the ten hours to invoice
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        QLineEdit *box = boxOf(c.box);
+        const QString before = box->text();
+        f.dialogs.clear();
+        box->clear();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        EXPECT_FALSE(w.saveEntry());
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        box->setText(before);
+    }
+    EXPECT_EQ(f.count("O_ZURNALS"), 0);
+
+    // The bounds themselves are taken.
+    for (const auto &[box, typed] : {std::pair{"NODOKLIS", "100"}, {"ATLAIDE", "-100"}}) {
+        boxOf(box)->clear();
+        QTest::keyClicks(boxOf(box), QString::fromLatin1(typed));
+    }
+    ASSERT_TRUE(w.saveEntry());
+    EXPECT_DOUBLE_EQ(f.committed(QStringLiteral("SELECT NODOKLIS FROM O_ZURNALS")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(f.committed(QStringLiteral("SELECT ATLAIDE FROM O_ZURNALS")).toDouble(), -100);
 }
 
 TEST(JournalEntry, ChecksInOrder)
@@ -262,6 +338,36 @@ TEST(JournalEntry, ChecksInOrder)
     EXPECT_FALSE(w.saveEntry());
     EXPECT_EQ(f.dialogs.messages(),
               QStringList({"Nav ievadīts datums !!!", "Nav ievadīts pakalpojums !!!"}));
+}
+
+// A linked document reaches the desktop's handler without the database user and password.
+TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
+{
+    JournalFixture f;
+    const int isn = f.addEntry("01.02.2024", "a");
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("līgums.pdf");
+    QFile file(doc);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.exec(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn),
+           {{"L", doc + "|"}});
+    testsupport::SecretsInEnvironment secrets;
+    testsupport::DesktopStandIn desktop({.defaultProgram = QStringLiteral("viewer.desktop")});
+    To_zurnalsEdit w(nullptr, f.session);
+    w.show();
+    w.RefreshJournal(isn, false);
+    QListWidget *list = w.findChild<QListWidget *>("lstDokLinki");
+    ASSERT_EQ(list->count(), 1);
+    QTest::mouseClick(list->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(w.findChild<QPushButton *>("btOpenFile"), Qt::LeftButton);
+    const QString call = desktop.openCall();
+    EXPECT_TRUE(call.startsWith("arg=" + doc + "\n")) << call.toStdString();
+    secrets.expectNoneIn(call);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
 }
 
 TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)
@@ -381,6 +487,42 @@ TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);
 }
 
+// Choosing a counted service on a new entry: "Rēķinā" holds the quantity and the sum is
+// priced at once, with no mask's ":" left over.
+TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
+{
+    JournalFixture f;
+    f.session.CurrentAgentIsn = f.agent;
+    const int counted = f.addService(f.group, QStringLiteral("Kopijas"), 0, 0.5);
+    f.exec(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(counted));
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    f.chooseClientAndService(w);
+    auto *services = w.findChild<QComboBox *>("ISPRECE");
+    auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    auto *sum = w.findChild<QLineEdit *>("shSumma");
+    EXPECT_EQ(invoiced->text(), ":");
+    const int index = services->findData(counted);
+    ASSERT_GE(index, 0);
+    services->setCurrentIndex(index);
+    Q_EMIT services->activated(index);
+    EXPECT_EQ(w.findChild<QLabel *>("shIlgumsTXT")->text(), "Daudzums");
+    EXPECT_TRUE(invoiced->inputMask().isEmpty());
+    EXPECT_FALSE(invoiced->text().contains(':')) << invoiced->text().toStdString();
+    EXPECT_DOUBLE_EQ(journal::ParseDuration(invoiced->text()).value_or(-1), 1.0);
+    EXPECT_EQ(sum->text(), "0.50");
+
+    // The quantity typed: "Rēķinā" and the sum follow as it is left.
+    duration->lineEdit()->selectAll();
+    QTest::keyClicks(duration->lineEdit(), "12");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    EXPECT_EQ(invoiced->text(), "12");
+    EXPECT_EQ(sum->text(), "6.00");
+}
+
 TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
 {
     JournalFixture f;
@@ -404,3 +546,30 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
 }
 
 } // namespace
+
+TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
+{
+    JournalFixture f;
+    const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(isn, false);
+    ASSERT_EQ(w.currentIsn(), isn);
+    w.editEntry();
+    f.commitElsewhere(QStringLiteral("UPDATE O_ZURNALS SET CENA=95 WHERE ISN=%1").arg(isn));
+    w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Labots");
+    EXPECT_FALSE(w.saveEntry());
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
+                          "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
+                          "saglabājiet vēlreiz."});
+    const QString stored
+            = QStringLiteral("SELECT CAST(CENA AS INTEGER) || '/' || TXT_REKINA FROM O_ZURNALS "
+                             "WHERE ISN=%1")
+                      .arg(isn);
+    EXPECT_EQ(f.committed(stored).toString(), "95/Pirmais");
+    // Edited afresh: the other workstation's price, the text typed here.
+    EXPECT_EQ(w.findChild<QPlainTextEdit *>("TXT_REKINA")->toPlainText(), "Labots");
+    EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "95.00");
+    ASSERT_TRUE(w.saveEntry());
+    EXPECT_EQ(f.committed(stored).toString(), "95/Labots");
+}

@@ -80,17 +80,22 @@ struct DocumentFixture : SessionFixture
         }
         return out;
     }
-    // Documents write amounts with the system's decimal separator; the tests compare them in
-    // one form, "12.50", whatever the machine's locale.
+    // Amounts with the system's decimal separator, compared in one form, "12.50", whatever the
+    // machine's locale.
     static QString pointAmount(QString value)
     {
+        return QLocale::system().decimalPoint() == QStringLiteral(",") ? commaToPoint(value)
+                                                                      : value;
+    }
+    // Documents write amounts with a decimal comma; the tests compare them as "12.50".
+    static QString commaToPoint(QString value)
+    {
         static const QRegularExpression amount(QStringLiteral("^-?\\d+,\\d\\d$"));
-        if (QLocale::system().decimalPoint() == QStringLiteral(",")
-            && amount.match(value).hasMatch())
+        if (amount.match(value).hasMatch())
             value.replace(QLatin1Char(','), QLatin1Char('.'));
         return value;
     }
-    // "FIELD=value" paragraphs as a map (amounts as pointAmount gives them); the template's name
+    // "FIELD=value" paragraphs as a map (amounts as commaToPoint gives them); the template's name
     // under "Šablons".
     static QMap<QString, QString> fieldsOf(const QString &docx)
     {
@@ -100,7 +105,7 @@ struct DocumentFixture : SessionFixture
                 out.insert(QStringLiteral("Šablons"), p.mid(8));
             const qsizetype eq = p.indexOf(QLatin1Char('='));
             if (eq > 0)
-                out.insert(p.left(eq), pointAmount(p.mid(eq + 1)));
+                out.insert(p.left(eq), commaToPoint(p.mid(eq + 1)));
         }
         return out;
     }

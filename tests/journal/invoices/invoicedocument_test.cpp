@@ -1,7 +1,11 @@
+#include "core/procs/rounding.h"
+#include "documents/templates/wordtemplates.h"
 #include "journal/invoices/invoicedocument.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -288,6 +292,61 @@ TEST(InvoiceDocument, AmountTexts)
     // Quoted amounts are read by people: the system's decimal separator.
     EXPECT_EQ(journal::quotedAmount(1234.5),
               QStringLiteral("1234") + QLocale::system().decimalPoint() + QStringLiteral("50"));
+    // A document's amounts: a decimal comma on every machine, rounded as amounts are.
+    EXPECT_EQ(journal::documentAmount(1234.5), "1234,50");
+    EXPECT_EQ(journal::documentAmount(15.425), "15,43");
+    EXPECT_EQ(journal::documentAmount(-0.004), "0,00");
+    EXPECT_EQ(journal::documentAmount(-2.675), "-2,68");
+}
+
+// What the database writes of a line reads as the program writes a total: hours as HoursText,
+// amounts as documentAmount (the same cents), quantities with a comma.
+TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
+{
+    InvoiceDocumentFixture f;
+    const auto text = [&f](const QString &column, double value) {
+        return f.scalar(QStringLiteral("SELECT ") + column
+                                + QStringLiteral(" FROM RDB$DATABASE"),
+                        {{"V", value}})
+                .toString();
+    };
+    const QString value = QStringLiteral("CAST(:V AS DOUBLE PRECISION)");
+    for (const double hours : {0.0, 1.25, 10.0, 1.9999, 0.5, -0.5, 2.0 / 3, 123456.75}) {
+        SCOPED_TRACE(hours);
+        EXPECT_EQ(text(journal::hoursMinutesSql(value, "T"), hours), core::HoursText(hours));
+    }
+    for (const double amount : {0.0, 15.425, 1.005, 0.285, 2.675, -2.675, 150000.01, 150000.1, 0.125,
+                                -0.004, 9999999999999.99}) {
+        SCOPED_TRACE(amount);
+        EXPECT_EQ(text(journal::documentAmountSql(value, "T"), amount),
+                  journal::documentAmount(amount));
+    }
+    const std::pair<double, const char *> quantities[]
+            = {{2, "2"}, {1.5, "1,5"}, {0.25, "0,25"}, {0, "0"}, {-0.5, "-0,5"}, {100, "100"}};
+    for (const auto &[quantity, expected] : quantities)
+        EXPECT_EQ(text(journal::documentQuantitySql(value, "T"), quantity), expected) << quantity;
+}
+
+// The rounding marker of an office's own template gives a line the cents the total has.
+TEST(InvoiceDocument, RoundingMarkerKeepsTheLinesCents)
+{
+    using namespace testsupport;
+    InvoiceDocumentFixture f;
+    DocxWriter w;
+    w.setBody(textPara("BEZPVNSUMMA=<BEZPVNSUMMA>")
+              + table({row({cell(textPara("[FFL(<CENA>,2)")), cell(textPara("FFL(<SUMMA>,2)]"))})},
+                      2));
+    const QString file = f.dir.filePath("ffl.docx");
+    w.write(file);
+    for (int i = 0; i < 4; ++i)
+        f.templates.paths[i] = file;
+    const int inv = f.addInvoice();
+    f.addLine(inv, f.data.service, 150000.01, 1);
+    const QMap<QString, QString> fields = f.make(inv);
+    EXPECT_EQ(fields.value("BEZPVNSUMMA"), "150000.01");
+    const QStringList paragraphs = DocumentFixture::paragraphs(f.made);
+    EXPECT_EQ(paragraphs.count("150000.01"), 2) << paragraphs.join(" | ").toStdString();
+    EXPECT_FALSE(paragraphs.contains("150000.02"));
 }
 
 TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)
@@ -311,6 +370,45 @@ TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)
         EXPECT_DOUBLE_EQ(q.field(1).asDouble(), -12.35);
     }
     EXPECT_EQ(f.count("N_KLIENTS"), clients);
+}
+
+TEST(InvoiceDocument, NamedAfterItsNumberAndClient)
+{
+    const struct
+    {
+        QString number, client, name;
+    } cases[] = {
+            {"RK57", "SIA \"Ozols\"", "RK57 SIA Ozols"},
+            {"RK/2024:7", " Bērziņš un partneri. ", "RK_2024_7 Bērziņš un partneri"},
+            {"", "SIA \"Ozols\"", "SIA Ozols"},
+            {"RK57", "", "RK57"},
+            {" ", "\"\"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(journal::invoiceDocumentName(c.number, c.client), c.name)
+                << c.client.toStdString();
+
+    // A long client name is cut at a whole character to fit, and a taken name gets " (2)".
+    InvoiceDocumentFixture f;
+    const QString client = QString(QChar(0x0161)).repeated(200); // two bytes each
+    f.exec("UPDATE N_KLIENTS SET GNOS = :G WHERE ISN = :K", {{"G", client}, {"K", f.client}});
+    const int inv = f.addInvoice();
+    f.exec("UPDATE O_PAVOUT_HD SET NUMURS = 'RK-LONG-1' WHERE ISN = :K", {{"K", inv}});
+    f.addLine(inv, f.data.service, 100, 1);
+    QDir folder(documents::filledDocumentsFolder());
+    for (const QString &left : folder.entryList({"RK-LONG-1 *.docx"}))
+        folder.remove(left);
+    f.make(inv);
+    const QString first = f.made;
+    f.make(inv);
+    // A saved document's name has 248 bytes (its writer's temporary name beside it 7 more):
+    // "RK-LONG-1 " and ".docx" leave 233, 116 letters.
+    EXPECT_EQ(QFileInfo(first).fileName(), "RK-LONG-1 " + client.left(116) + ".docx");
+    EXPECT_EQ(QFileInfo(f.made).fileName(), "RK-LONG-1 " + client.left(114) + " (2).docx");
+    EXPECT_EQ(QFileInfo(first).absolutePath(), folder.absolutePath());
+    EXPECT_EQ(DocumentFixture::fieldsOf(f.made).value("NUMURS"), "RK-LONG-1");
+    folder.remove(first);
+    folder.remove(f.made);
 }
 
 TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)

@@ -1,5 +1,6 @@
 #include "journal/invoices/invoicedraftreport.h"
 #include "app/invoicehooks.h"
+#include "documents/templates/folders.h"
 #include "platform/registry.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/preview.h"
@@ -7,7 +8,9 @@
 #include "tests/journal/invoices/documentfixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -119,17 +122,26 @@ TEST(InvoiceDraftReport, LayoutAskedKeptAndPreviewedPerCase)
     f.tran().commitRetaining();
     const QString layout = f.layout();
 
-    // A chosen file that is not there.
+    // No layout kept and none shipped: asked for. A chosen file that is not there.
+    const QString missing = "NavPiegadats.qr2";
     f.dialogs.answerFile(f.dir.filePath("Nav.QR2"));
-    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 0);
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection(), missing), 0);
     EXPECT_EQ(f.dialogs.shown()[0].text, "Izvēlaties rēķina projekta faila šablonu");
     EXPECT_EQ(f.dialogs.shown()[0].file.filter, "QR2 faili|*.QR2");
     EXPECT_EQ(f.dialogs.messages(), QStringList{"QR2 Fails nav atrodams !!!"});
 
+    // Cancelled: the message names the file looked for.
+    f.dialogs.clear();
+    f.dialogs.answerFile(QString());
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection(), missing), 0);
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Nav atrodams fails "
+                          + QDir(documents::shippedTemplatesFolder()).filePath(missing)});
+
     // Chosen: kept, and a preview per case.
     f.dialogs.clear();
     f.dialogs.answerFile(layout);
-    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 2);
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection(), missing), 2);
     // One preview a case; closing one leaves the other open.
     const auto openPreviews = [] {
         QList<QWidget *> out;
@@ -153,6 +165,53 @@ TEST(InvoiceDraftReport, LayoutAskedKeptAndPreviewedPerCase)
     EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 0);
     EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav atrodams fails " + layout});
     EXPECT_EQ(f.count("O_PAVOUT_HD"), 0);
+}
+
+// A new database: the layout that ships prints the draft, with no question; an office's own
+// copy takes its place.
+TEST(InvoiceDraftReport, ShippedLayoutPrintsTheFirstDraftAndAnOwnCopyTakesItsPlace)
+{
+    ReportDraftFixture f;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString own = QDir(documents::ownTemplatesFolder()).filePath("RekinaProjekts.qr2");
+    QFile::remove(own);
+    f.addEntry(2, -10, "AA");
+    f.addEntry(1, -10, "BB");
+    const auto preview = [&f] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible())
+                return p;
+        return static_cast<report::ReportPreview *>(nullptr);
+    };
+
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 1);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.messages().join(" / ").toStdString();
+    ASSERT_NE(preview(), nullptr);
+    const report::Document &doc = preview()->document();
+    EXPECT_EQ(doc.itemTexts("lbVirsraksts"), QStringList{"RĒĶINA PROJEKTS"});
+    EXPECT_EQ(doc.itemTexts("dbKlients"), QStringList{"SIA Ozols"});
+    EXPECT_EQ(doc.itemTexts("dbInos"), QStringList({"AA", "BB"}));
+    EXPECT_EQ(doc.itemTexts("dbStundas"), QStringList{"3h 00 min"});
+    EXPECT_EQ(DocumentFixture::pointAmount(doc.itemTexts("dbPakalpojumi").value(0)), "300.00");
+    EXPECT_EQ(doc.itemTexts("dbAtlaideTxt"), QStringList{"Atlaide/Discount 10%"});
+    EXPECT_EQ(doc.itemTexts("dbAtlaide"), QStringList{"30.00"});
+    EXPECT_EQ(DocumentFixture::pointAmount(doc.itemTexts("dbKopsumma").value(0)), "326.70");
+    // The shipped file is not kept: a copy the office makes later is found.
+    platform::Registry reg;
+    EXPECT_FALSE(reg.openKey(Key, false) && reg.readString("RekinaProjektaFailsQR2").has_value());
+
+    std::unique_ptr<report::Report> changed = report::loadLayout(
+            QDir(documents::shippedTemplatesFolder()).filePath("RekinaProjekts.qr2"));
+    changed->findItem("lbVirsraksts")->text = "BIROJA PROJEKTS";
+    ASSERT_TRUE(QDir().mkpath(documents::ownTemplatesFolder()));
+    report::saveLayout(*changed, own);
+    preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 1);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->document().itemTexts("lbVirsraksts"), QStringList{"BIROJA PROJEKTS"});
+    EXPECT_TRUE(QFile::remove(own));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,24 +118,30 @@ TEST(InvoiceDrafts, LongNamesAreCutAtACharacterToFitTheFileSystem)
         int n;
         QString file;
     } cases[] = {
-            // 82 characters fill 246 of the 248 bytes left beside "_1.docx".
-            {cjk.repeated(300), 1, cjk.repeated(82) + "_1.docx"},
-            {cjk.repeated(300), 1000, cjk.repeated(81) + "_1000.docx"},
-            // The emoji would take units 100 and 101, or bytes 247 to 250.
+            // A saved document's name has 248 bytes, its writer's temporary name beside it 7
+            // more: 80 characters fill 240 of the 241 bytes left beside "_1.docx".
+            {cjk.repeated(300), 1, cjk.repeated(80) + "_1.docx"},
+            {cjk.repeated(300), 1000, cjk.repeated(79) + "_1000.docx"},
+            // The emoji would take units 100 and 101.
             {QString(99, 'x') + emoji + "yz", 1, QString(99, 'x') + "_1.docx"},
-            {cjk.repeated(82) + emoji, 12, cjk.repeated(82) + "_12.docx"},
-            {cjk.repeated(81) + emoji + cjk, 1, cjk.repeated(81) + emoji + "_1.docx"},
+            // Or bytes 241 to 244 of the 240 left beside "_12.docx".
+            {cjk.repeated(80) + emoji, 12, cjk.repeated(80) + "_12.docx"},
+            {cjk.repeated(79) + emoji + cjk, 1, cjk.repeated(79) + emoji + "_1.docx"},
             {QString(99, 'x') + accented, 1, QString(99, 'x') + "_1.docx"},
             {QString(98, 'x') + accented, 1, QString(98, 'x') + accented + "_1.docx"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    testsupport::DocxWriter writer;
+    writer.setBody(testsupport::textPara(QStringLiteral("Projekts")));
+    writer.write(dir.filePath("template.docx"));
+    word::Document document = word::Document::open(dir.filePath("template.docx"));
     for (const auto &c : cases) {
         const QString name = journal::draftFileName(c.client, c.n);
         EXPECT_EQ(name, c.file) << c.client.toStdString();
-        EXPECT_LE(QFile::encodeName(name).size(), 255) << c.client.toStdString();
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+        EXPECT_LE(QFile::encodeName(name).size(), 248) << c.client.toStdString();
+        EXPECT_NO_THROW(document.save(dir.filePath(name))) << c.client.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath(name)).size() > 0) << c.client.toStdString();
     }
 }
 
@@ -184,7 +191,7 @@ TEST(InvoiceDrafts, OneDraftPerCaseBesideTheTemplatesWithItsTotals)
     EXPECT_TRUE(lines.contains("Konsultācija")) << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines.contains("PO"));
     EXPECT_TRUE(lines.contains("1h 30 min"));
-    EXPECT_TRUE(lines.contains("0h 0 min")); // shown, though invoicing passes it over
+    EXPECT_TRUE(lines.contains("0h 00 min")); // shown, though invoicing passes it over
 
     const QMap<QString, QString> second = DocumentFixture::fieldsOf(made[1]);
     EXPECT_EQ(second.value("Šablons"), "ArIzdevumiemArAtlaidi");

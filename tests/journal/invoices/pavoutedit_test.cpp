@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,87 @@ TEST(InvoiceWindow, LinePriceWithMoreDecimalsThanShownIsStoredAsItIs)
     EXPECT_EQ(f.count("O_PAVOUT_DT", "DAUDZUMS=10 AND ABS(CENA*DAUDZUMS-26.75)<0.000001"), 1);
 }
 
+TEST(InvoiceWindow, LineAndHeaderNumbersAreBoundedAndTheTotalStaysAnAmount)
+{
+    InvoiceWindowFixture f;
+    const int isn = f.addInvoice("RK1");
+    // A line of 5 * 10^12 already: a second as large takes the total past the amount range.
+    f.data.insert("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, "
+                  "ATLAIDE) VALUES (:H, :P, 5000000000000, 1, 0, 0) RETURNING ISN",
+                  {{"H", isn}, {"P", f.data.service}});
+    f.tran().commitRetaining();
+    auto w = f.window();
+    ASSERT_EQ(w->currentInvoice(), isn);
+    w->pages()->setCurrentIndex(1);
+    w->BtNewPRClick();
+    ASSERT_TRUE(w->editingLine());
+    auto *service = f.child<QComboBox>(*w, "ISPRECE");
+    service->setCurrentIndex(service->findData(f.data.service));
+    Q_EMIT service->activated(service->currentIndex());
+    w->durationEdit()->setText("1:00");
+    const QString range = " jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!";
+    const QString hours = "Nekorekta vērtība laukā \"Ilgums\": ilgumam (stundās) jābūt skaitlim no "
+                          "-1 000 000 līdz 1 000 000 !!!";
+    const QString discount = "Nekorekta vērtība laukā \"Piec(+)/Atlaide(-)\": procentiem jābūt "
+                             "skaitlim no -100 līdz 1000 !!!";
+    const struct
+    {
+        const char *box;
+        QString typed;
+        QString message;
+    } lineCases[] = {
+            {"edIlgums", "1e13", hours},
+            {"edIlgums", QString(30, QLatin1Char('9')), hours},
+            {"edIlgums", "abc", hours},
+            {"ATLAIDE", "1e13", discount},
+            {"ATLAIDE", "1e308", discount},
+            {"ATLAIDE", "0x10", discount},
+            {"CENA", "abc", "Nekorekta vērtība laukā \"Cena bez PVN\": jābūt skaitlim !!!"},
+            // 9 999 999 999 999 with 21 % VAT
+            {"CENA", "9999999999999", "Rindas summa nav pieļaujama: tai" + range},
+            // 4.5 * 10^12 with VAT beside the line of 5 * 10^12
+            {"CENA", "4500000000000", "Rēķina kopsumma nav pieļaujama: tai" + range},
+    };
+    for (const auto &c : lineCases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        auto *box = f.child<QLineEdit>(*w, c.box);
+        const QString before = box->text();
+        f.dialogs.clear();
+        box->clear();
+        QTest::keyClicks(box, c.typed);
+        w->BtSavePRClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        EXPECT_TRUE(w->editingLine());
+        box->setText(before);
+    }
+    EXPECT_EQ(f.count("O_PAVOUT_DT"), 1);
+    f.dialogs.clear();
+    w->BtSavePRClick();
+    ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(f.count("O_PAVOUT_DT"), 2);
+
+    // The header's discount reaches every service line, so it may not take the total past it.
+    w->pages()->setCurrentIndex(0);
+    w->BtEditClick();
+    auto *headerDiscount = f.child<QLineEdit>(*w, "edATLAIDE");
+    for (const auto &[typed, message] :
+         {std::pair{"1e308", QString("Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt "
+                                     "skaitlim no -100 līdz 1000 !!!")},
+          {"0x10",
+           QString("Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt skaitlim no -100 "
+                   "līdz 1000 !!!")},
+          {"999", "Rēķina kopsumma nav pieļaujama: tai" + range}}) {
+        SCOPED_TRACE(typed);
+        f.dialogs.clear();
+        headerDiscount->clear();
+        QTest::keyClicks(headerDiscount, QString::fromLatin1(typed));
+        w->BtSaveClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{message});
+    }
+    EXPECT_EQ(f.count("O_PAVOUT_DT", "ATLAIDE<>0"), 0);
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "ATLAIDE<>0"), 0);
+}
+
 TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
 {
     InvoiceWindowFixture f;
@@ -407,3 +489,30 @@ TEST(JournalInvoicing, PopupItemsInvoiceTheChosenEntriesOfTheLastChosenClient)
 }
 
 } // namespace
+
+TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
+{
+    InvoiceWindowFixture f;
+    const int isn = f.addInvoice("RK1");
+    auto w = f.window();
+    ASSERT_EQ(w->currentInvoice(), isn);
+    w->BtEditClick();
+    f.commitElsewhere("UPDATE O_PAVOUT_HD SET NUMURS='RK1-B', KOMENTARS='Cits' WHERE ISN=:I",
+                      {{"I", isn}});
+    f.child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
+                          "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
+                          "saglabājiet vēlreiz."});
+    const QString stored = "SELECT NUMURS || '/' || KOMENTARS || '/' || CAST(ATLAIDE AS INTEGER) "
+                           "FROM O_PAVOUT_HD WHERE ISN="
+                           + QString::number(isn);
+    EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/0");
+    // Edited afresh: the other workstation's number, the discount typed here.
+    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "RK1-B");
+    EXPECT_EQ(f.child<QLineEdit>(*w, "edATLAIDE")->text(), "-10.00");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/-10");
+}

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,45 @@ TEST(PaymentsWindow, TypedPaymentSavedAllocatedEditedDeleted)
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
     EXPECT_DOUBLE_EQ(f.paid(inv), 0);
     EXPECT_EQ(w->dati()->O_APMAKS_HD.recordCount(), 0);
+}
+
+TEST(PaymentsWindow, StaleEditIsRefusedAndShownAfreshWithTheTypedNumber)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 70);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "P-1", "70");
+    w->BtSaveClick();
+    ASSERT_EQ(f.dialogs.texts(), QStringList());
+    const int p = w->currentIsn();
+    // Another workstation moves the payment to another day while this one lists it.
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    payments::PaymentInput moved;
+    moved.date = QDate(2024, 4, 12);
+    moved.number = "P-1";
+    moved.client = f.client;
+    moved.type = f.bank;
+    payments::PaymentRules(other).saveEditedPayment(p, moved, {QDate(2024, 4, 10), "P-1", f.bank});
+
+    w->BtEditClick();
+    f.child<QLineEdit>(w.get(), "NUMURS")->setText("P-3");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.texts(),
+              QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
+                          "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
+                          "saglabājiet vēlreiz."});
+    EXPECT_EQ(f.invoice(inv).number.toString(), "P-1");
+    EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 12));
+    // Edited afresh: the other workstation's day, the number typed here.
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::Edit);
+    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 12));
+    EXPECT_EQ(f.child<QLineEdit>(w.get(), "NUMURS")->text(), "P-3");
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.texts().size(), 1);
+    EXPECT_EQ(f.invoice(inv).number.toString(), "P-3");
+    EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 12));
 }
 
 TEST(PaymentsWindow, RefusedSaveKeepsTheEntryAndRemembersTheDate)
@@ -463,4 +503,65 @@ TEST(PaymentsWindow, AmountsThatAreNoAmountsAreNeitherTypedNorSaved)
     EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(kRangeMessage)});
     EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+}
+
+// Every title of the payments list fits its column, the sorted one's arrow included.
+TEST(PaymentsWindow, ListTitlesFitTheirColumns)
+{
+    WindowFixture f;
+    auto w = f.open();
+    w->show();
+    auto *grid = WindowFixture::child<QTableView>(w.get(), "grdO_APMAKS_HD");
+    const QHeaderView *header = grid->horizontalHeader();
+    for (const char *field : {"DATUMS", "KOPA", "NUMURS"}) {
+        w->sortBy(field);
+        for (int i = 0; i < header->count(); ++i)
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+                    << field << " "
+                    << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+    }
+}
+
+// Less than a cent would stay as an advance shown as 0.00; a text that is no number is named.
+TEST(PaymentsWindow, LessThanACentIsNoPaymentInTheWindowOrThePayDialog)
+{
+    WindowFixture f;
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-8", 100);
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "B-1", QString());
+    auto *amountBox = WindowFixture::child<QLineEdit>(w.get(), "SUMMA");
+    for (const char *typed : {"0.001", "0,004", "-0.001"}) {
+        SCOPED_TRACE(typed);
+        f.dialogs.clear();
+        amountBox->clear();
+        QTest::keyClicks(amountBox, QString::fromLatin1(typed));
+        w->BtSaveClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav ievadīta apmaksas summa !!!"});
+        EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    }
+
+    TApmaksatRekinu dialog(f.session);
+    const struct
+    {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+            {"0,001", "Nav ievadīta apmaksas summa !!!"},
+            {"4.9e-324", "Nav ievadīta apmaksas summa !!!"},
+            {"0x10", "Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!!"},
+            {"12 eiro", "Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        dialog.setInvoice(inv);
+        auto *amount = WindowFixture::child<QLineEdit>(&dialog, "shSumma");
+        amount->clear();
+        QTest::keyClicks(amount, QString::fromLatin1(c.typed));
+        dialog.btApmaksatClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(dialog.paid());
+    }
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+    EXPECT_DOUBLE_EQ(f.paid(inv), 0);
 }

@@ -1,5 +1,6 @@
 #include "payments/received/apmaksdati.h"
 #include "payments/received/paymentrules.h"
+#include "platform/error.h"
 #include "tests/payments/received/paymentsfixture.h"
 
 #include <QLocale>
@@ -257,6 +258,47 @@ TEST(PaymentEdit, FailedEditLeavesNothingBehind)
     EXPECT_FALSE(f.auditNotes().contains("L|P-2|"));
 }
 
+TEST(PaymentEdit, StaleRenumberIsRefusedAndTheInvoiceKeepsTheOtherNumber)
+{
+    PaymentsFixture f;
+    const int x = f.addInvoice(f.client, "01.02.2024", "X", 30);
+    PaymentRules rules(f.session);
+    const int p = rules.saveNewPayment(payment(f, 30, "P-1"), Way::Automatic);
+    const payments::PaymentStamp shown{QDate(2024, 4, 10), "P-1", f.bank};
+
+    // Another workstation renumbers P-1 to P-2; this one, still showing P-1, to P-3.
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    PaymentRules(other).saveEditedPayment(p, payment(f, 30, "P-2"), shown);
+    try {
+        rules.saveEditedPayment(p, payment(f, 30, "P-3"), shown);
+        ADD_FAILURE() << "a stale payment was saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_FALSE(e.deleted());
+        EXPECT_EQ(e.fields(), QStringList{"NUMURS"});
+    }
+    f.tran().commitRetaining();
+    EXPECT_EQ(f.committed("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=" + QString::number(p))
+                      .toString(),
+              "P-2");
+    EXPECT_EQ(f.invoice(x).number.toString(), "P-2");
+    EXPECT_FALSE(f.auditNotes().contains("L|P-3|"));
+
+    // Read afresh, the renumbering goes through and re-points the invoice.
+    rules.saveEditedPayment(p, payment(f, 30, "P-3"), {QDate(2024, 4, 10), "P-2", f.bank});
+    EXPECT_EQ(f.invoice(x).number.toString(), "P-3");
+
+    // A payment deleted meanwhile is not "saved".
+    PaymentRules(other).deletePayment(p);
+    try {
+        rules.saveEditedPayment(p, payment(f, 30, "P-4"), {QDate(2024, 4, 10), "P-3", f.bank});
+        ADD_FAILURE() << "a deleted payment was saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_TRUE(e.deleted());
+    }
+}
+
 TEST(PaymentDelete, TakesAllocationsBackByTheRule)
 {
     PaymentsFixture f;
@@ -414,4 +456,23 @@ TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
         EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderForField(field))) << field;
     EXPECT_EQ(payments::paymentOrderForField("KOPA"), "O_APMAKS_HD.SUMMA");
     EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderByKey()));
+}
+
+TEST(PaymentChecks, LessThanACentIsNoPayment)
+{
+    PaymentsFixture f;
+    PaymentRules rules(f.session);
+    const std::pair<double, bool> cases[] = {
+            {0.001, false}, {4.9e-324, false}, {-0.004, false}, {0.0049, false},
+            {0.005, true},  {0.01, true},      {-0.01, true},
+    };
+    for (auto [amount, isPayment] : cases) {
+        const auto refusal = rules.check(payment(f, amount), true);
+        EXPECT_EQ(refusal ? refusal->message : QString(),
+                  isPayment ? QString() : QStringLiteral("Nav ievadīta apmaksas summa !!!"))
+                << amount;
+    }
+    // The writers refuse it whatever the window checked.
+    EXPECT_THROW(rules.saveNewPayment(payment(f, 0.001), Way::Advance), platform::Error);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
 }

@@ -58,6 +58,9 @@ struct ImportFixture : SessionFixture
         run.onStatus = [this](const QString &text) {
             statuses << text;
         };
+        run.onProgress = [this](int done, int total) {
+            progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        };
         try {
             run.run(list, dir.filePath(name));
         } catch (...) {
@@ -79,6 +82,7 @@ struct ImportFixture : SessionFixture
     QTemporaryDir dir;
     testsupport::RecordingDialogs dialogs;
     QStringList statuses;
+    QStringList progress; // rows handled of the sheet's rows
     int reached = -1;
     int agent = 0;
     int client = 0;
@@ -203,12 +207,14 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
         ASSERT_TRUE(f.make(QStringLiteral("rows.xls"),
                            {titles, c.good(1), c.good(2), c.good(3), ending, c.good(5)}));
         f.statuses.clear();
+        f.progress.clear();
         f.import(c.list, QStringLiteral("rows.xls"));
         const QString status = QString::fromUtf8(c.rowStatus);
         EXPECT_EQ(
                 f.statuses,
                 QStringList(
                         {status + "1", status + "2", status + "3", QString::fromUtf8(c.finished)}));
+        EXPECT_EQ(f.progress, QStringList({"1/5", "2/5", "3/5"})) << "the sheet has five rows";
         EXPECT_EQ(f.count(table), before + 3);
         EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), before + 3);
 
@@ -552,6 +558,56 @@ TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
                               .arg(QString::fromLatin1(c.shown)));
         }
         EXPECT_EQ(f.reached, 3);
+        EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
+    }
+}
+
+TEST(SheetListImport, JournalNumbersOutOfTheirBoundsEndTheRunNamingTheCell)
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    const QString vat = "Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt skaitlim no 0 līdz "
+                        "100 !!!";
+    const QString hours = "ilgumam (stundās) jābūt skaitlim no -1 000 000 līdz 1 000 000 !!!";
+    const struct
+    {
+        int column; // from 1
+        QVariant cell;
+        QString message;
+    } cases[] = {
+            {18, QStringLiteral("nan"), "Rinda 3, kolonna R: " + vat},
+            {18, QStringLiteral("1e308"), "Rinda 3, kolonna R: " + vat},
+            {18, QStringLiteral("101%"), "Rinda 3, kolonna R: " + vat},
+            {18, QStringLiteral("0x10"), "Rinda 3, kolonna R: " + vat},
+            {10,
+             QStringLiteral("1h 1e300"),
+             "Rinda 3, kolonna J: Nekorekta vērtība laukā \"Ilgums\": " + hours},
+            {11,
+             QStringLiteral("1e9h 0"),
+             "Rinda 3, kolonna K: Nekorekta vērtība laukā \"Ilgums rēķinā\": " + hours},
+            {16,
+             QStringLiteral("abc"),
+             QStringLiteral("Rinda 3, kolonna P: Nekorekta vērtība laukā \"Cena\": jābūt skaitlim "
+                            "!!!")},
+            // 9 999 999 999 999 for the hour to invoice, with 21 % VAT
+            {16,
+             QStringLiteral("9999999999999"),
+             QStringLiteral("Rinda 3, kolonna P: Summa nav pieļaujama: tai jābūt no "
+                            "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell.toString().toStdString());
+        ImportFixture f;
+        Cells bad = journal.good(3);
+        bad[c.column - 1] = c.cell;
+        if (!f.make(QStringLiteral("numbers.xls"),
+                    {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad}))
+            GTEST_SKIP() << NoCalc;
+        try {
+            f.import(SheetList::Journal, QStringLiteral("numbers.xls"));
+            ADD_FAILURE() << "imported";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
         EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
     }
 }

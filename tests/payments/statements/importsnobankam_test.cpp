@@ -9,9 +9,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,58 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
     delete ImportsNoBankam;
     o_apmaksEdit = nullptr;
     core::windowRegistry().clear();
+}
+
+namespace {
+
+// Answers as the recording dialogs do, and notes the window's progress while a question waits.
+class ProgressWatchingDialogs : public testsupport::RecordingDialogs
+{
+public:
+    QWidget *window = nullptr;
+    QStringList progressSeen;
+
+protected:
+    bool askQuestion(const QString &text,
+                     const QString &caption,
+                     platform::DefaultButton defaultButton) override
+    {
+        if (auto *p = window ? window->findChild<QProgressDialog *>("dlgProgress") : nullptr)
+            progressSeen << QStringLiteral("%1 %2/%3")
+                                    .arg(p->labelText())
+                                    .arg(p->value())
+                                    .arg(p->maximum());
+        return RecordingDialogs::askQuestion(text, caption, defaultButton);
+    }
+};
+
+} // namespace
+
+TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 100);
+    ProgressWatchingDialogs dialogs; // in place of the fixture's while it lives
+    TImportsNoBankam window(nullptr, f.session);
+    dialogs.window = &window;
+    window.show();
+    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    payments::statements::StatementLine line;
+    line.datums = QDate(2024, 4, 10);
+    line.numurs = "NTRY-1";
+    line.klients = "OZOLS SIA";
+    line.summa = 20;
+    line.isKlientLine = QString::number(f.client) + "|";
+    line.isRekini = QString::number(a) + "|";
+    // The second line looks already entered once the first is written: asked mid-save.
+    window.setLines({line, line});
+    dialogs.answerNo();
+    QTest::mouseClick(window.findChild<QPushButton *>("btApmaksat"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.progressSeen, QStringList({"Saglabātas apmaksas: 1 no 2 1/2"}));
+    EXPECT_EQ(window.findChild<QProgressDialog *>("dlgProgress"), nullptr) << "gone at the end";
+    EXPECT_DOUBLE_EQ(f.paid(a), 20);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
 }
 
 TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)
@@ -155,4 +210,41 @@ TEST(ImportWindow, GridEditorsOfferClientsAndTypesAndWriteTheChosenKey)
     }
     EXPECT_EQ(window.lines().front().line.isKlientLine, QString::number(f.other) + "|");
     EXPECT_EQ(window.lines().front().type, f.cash);
+}
+
+TEST(ImportWindow, TypedSumThatIsNoAmountIsRefusedNamingTheColumn)
+{
+    PaymentsFixture f;
+    TImportsNoBankam window(nullptr, f.session);
+    payments::statements::StatementLine line;
+    line.summa = 50;
+    window.setLines({line});
+    auto *grid = window.findChild<QTableView *>("grdApmaksas");
+    const QModelIndex index = grid->model()->index(0, 2);
+    const QString range = QStringLiteral("Laukā \"SUMMA\": Nekorekta summa: tai jābūt no "
+                                         "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!");
+    const struct
+    {
+        const char *typed;
+        QString message; // empty: taken
+        double summa;
+    } cases[] = {
+            {"nan", range, 50},
+            {"1e308", range, 50},
+            {"abc", QStringLiteral("Nekorekta vērtība laukā \"SUMMA\": jābūt skaitlim !!!"), 50},
+            {"12,50", {}, 12.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        QAbstractItemDelegate *delegate = grid->itemDelegateForIndex(index);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), {}, index));
+        auto *box = qobject_cast<QLineEdit *>(editor.get());
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        delegate->setModelData(box, grid->model(), index);
+        EXPECT_EQ(f.dialogs.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_DOUBLE_EQ(window.lines().front().line.summa, c.summa);
+    }
 }

@@ -339,10 +339,10 @@ TEST(StatementReaders, AmountTexts)
                                        QStringLiteral("f.xml"));
         ASSERT_FALSE(fromCamt.empty());
         EXPECT_DOUBLE_EQ(fromCamt.front().summa, c.summa);
-        const auto fromFidaVista = readFidaVista(
-                QByteArray(fidaVista).replace(">1.20<", ">" + c.text + "<"),
-                Direction::Both,
-                QStringLiteral("f.xml"));
+        const auto fromFidaVista
+                = readFidaVista(QByteArray(fidaVista).replace(">1.20<", ">" + c.text + "<"),
+                                Direction::Both,
+                                QStringLiteral("f.xml"));
         const auto fee = std::find_if(fromFidaVista.begin(), fromFidaVista.end(), [](auto &l) {
             return l.pamats == QStringLiteral("Komisija");
         });

@@ -157,3 +157,40 @@ TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndAnInvoiceListedTwiceOnce)
     EXPECT_DOUBLE_EQ(headerTotal(f), 70);
     EXPECT_EQ(f.brokenInvariants(), "");
 }
+
+// A save counts each line for its progress, writes the lines in one transaction committed at the
+// end, and a line that fails takes back only itself.
+TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    const int b = f.addInvoice(f.client, "02.02.2024", "B", 40);
+    std::vector<payments::statements::ImportLine> lines(4);
+    for (int i = 0; i < 4; ++i) {
+        payments::statements::ImportLine &item = lines[size_t(i)];
+        item.type = f.bank;
+        item.line.datums = QDate(2024, 4, 10 + i);
+        item.line.numurs = QStringLiteral("NTRY-%1").arg(i);
+        item.line.summa = 10 + i;
+        item.line.isKlientLine = QString::number(f.client) + QLatin1Char('|');
+        item.line.isRekini = QString::number(i < 2 ? a : b) + QLatin1Char('|');
+    }
+    lines[1].type = 0;
+    // The second invoice's client fails after the first was paid: that line goes whole.
+    lines[2].line.isRekini = QStringLiteral("%1|999999|").arg(b);
+    lines[2].line.isKlientLine.clear();
+    QList<std::pair<int, int>> steps;
+    payments::statements::SaveStatementList(f.session, lines, [&](int done, int total) {
+        steps.append({done, total});
+    });
+    EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Apmaksu izdarīt neizdevās !!! Nav izvēlēts apmaksas veids !!!",
+                           "Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!"}));
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 2);
+    EXPECT_EQ(f.committed("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 23);
+    EXPECT_DOUBLE_EQ(f.paid(a), 10);
+    EXPECT_DOUBLE_EQ(f.paid(b), 13);
+    EXPECT_EQ(f.audit().filter("|O_APMAKS|").size(), 2);
+    EXPECT_EQ(f.brokenInvariants(), "");
+}

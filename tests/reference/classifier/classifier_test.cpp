@@ -215,3 +215,54 @@ TEST(ReferenceEditors, UserGroupStampsThePreparationMoment)
     EXPECT_TRUE(changes.contains(QStringLiteral("ISUSER_EDIT:3->4"))) << changes.toStdString();
     EXPECT_FALSE(changes.contains(QStringLiteral("IEVDAT_NEW"))) << changes.toStdString();
 }
+
+TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChange)
+{
+    ReferenceFixture f;
+    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (7, 'Banka', 'B1')"));
+    f.tran().commitRetaining();
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+
+    core::RecordEditor here(f.session, reference::bankaEditorSetup());
+    core::RecordEditor there(other, reference::bankaEditorSetup());
+    here.prepare(7);
+    there.prepare(7);
+    there.data().setValue(QStringLiteral("KODS"), QStringLiteral("B2"));
+    there.save();
+    const int audits = f.count(QStringLiteral("O_OPERACIJAS"));
+    here.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Jaunā banka"));
+    try {
+        here.save();
+        ADD_FAILURE() << "a stale editor saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_FALSE(e.deleted());
+        EXPECT_TRUE(e.fields().contains(QStringLiteral("KODS")));
+        EXPECT_FALSE(e.fields().contains(QStringLiteral("GNOS")));
+        EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
+                          .toString(),
+                  QStringLiteral("Banka/B2"));
+        // Nothing of the refused save stays: no audit record either.
+        EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), audits);
+        ASSERT_TRUE(here.prepareAfresh(e));
+    }
+    EXPECT_EQ(here.data().field(QStringLiteral("KODS")).asString(), QStringLiteral("B2"));
+    EXPECT_EQ(here.data().field(QStringLiteral("GNOS")).asString(), QStringLiteral("Jaunā banka"));
+    here.save();
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
+                      .toString(),
+              QStringLiteral("Jaunā banka/B2"));
+
+    // Deleted meanwhile: the save says so instead of writing to no row.
+    here.prepare(7);
+    f.commitElsewhere(QStringLiteral("DELETE FROM N_BANKA WHERE ISN=7"));
+    here.data().setValue(QStringLiteral("KODS"), QStringLiteral("B3"));
+    try {
+        here.save();
+        ADD_FAILURE() << "a deleted record was saved";
+    } catch (const fb::StaleRowError &e) {
+        EXPECT_TRUE(e.deleted());
+        EXPECT_FALSE(here.prepareAfresh(e));
+    }
+}

@@ -1,3 +1,4 @@
+#include "core/procs/textutil.h"
 #include "reference/clients/clientrules.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
@@ -322,4 +323,161 @@ TEST(ClientEditor, BankListIsReadAgainWhenOpenedAndClearButtonsPutThePlaceholder
     banks->setCurrentIndex(banks->findText(QStringLiteral("Jauna banka")));
     w.findChild<QToolButton *>(QStringLiteral("ClearISBANKA"))->click();
     EXPECT_EQ(banks->currentData().toInt(), 1);
+}
+
+// Every number box of the client and contract editors, typed into as the user types: decimals
+// with either point where the column takes them, and a refusal naming the box, with nothing
+// written, for what the column cannot hold.
+TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
+{
+    ClientsFixture f;
+    const int client = f.addClient(QStringLiteral("Skaitļi"));
+    const QString dayRange = QStringLiteral(": jābūt veselam skaitlim no -2147483648 līdz "
+                                            "2147483647 !!!");
+    const struct
+    {
+        const char *box; // object name = column
+        const char *typed;
+        double stored;   // when saved
+        QString refusal; // else
+    } cases[] = {
+            {"FIX_SUMMA", "12.50", 12.5, {}},
+            {"FIX_SUMMA", "12,50", 12.5, {}},
+            {"FIX_SUMMA", "1000.5", 1000.5, {}},
+            {"FIX_SUMMA", "-3", -3, {}},
+            {"FIX_STUNDAS", "12.50", 12.5, {}},
+            {"FIX_STUNDAS", "12,50", 12.5, {}},
+            {"FIX_STUNDAS", "1000.5", 1000.5, {}},
+            {"FIX_SUMMA",
+             "99999999999999",
+             0,
+             QStringLiteral("Laukā \"Fiksētā summa\": Nekorekta summa: tai jābūt no "
+                            "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")},
+            {"KONSIGN_DIENAS", "30", 30, {}},
+            // The box takes no more than ten digits; eleven typed leave ten, still too many.
+            {"KONSIGN_DIENAS",
+             "99999999999",
+             0,
+             QStringLiteral("Nekorekta vērtība laukā \"Apmaksas dienas\"") + dayRange},
+    };
+    for (const auto &c : cases) {
+        const QString column = QString::fromLatin1(c.box);
+        SCOPED_TRACE(column.toStdString() + " " + c.typed);
+        f.dialogs.clear();
+        const bool contract = column.startsWith(QLatin1String("FIX_"));
+        Tn_ligumsEdit contractEditor(f.session, nullptr);
+        Tn_klientEdit clientEditor(f.session, nullptr);
+        core::EditorWindow *w = &clientEditor;
+        QString table = QStringLiteral("N_KLIENTS");
+        int key = client;
+        if (contract) {
+            contractEditor.ClientIsn = client;
+            w = &contractEditor;
+            table = QStringLiteral("N_LIGUMS");
+            key = 0;
+        }
+        open(*w, key);
+        if (contract) {
+            edit(*w, "GNOS")->setText(QStringLiteral("Līgums"));
+            edit(*w, "NUMURS")->setText(QStringLiteral("N-") + QString::number(f.count(table)));
+        }
+        QLineEdit *box = edit(*w, c.box);
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const int before = f.count(table);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_FALSE(w->saveRecord());
+            EXPECT_EQ(f.dialogs.messages(), QStringList{c.refusal});
+            EXPECT_EQ(f.count(table), before);
+            continue;
+        }
+        ASSERT_TRUE(w->saveRecord()) << f.dialogs.messages().join('|').toStdString();
+        const int saved = contract ? w->editIsn() : client;
+        EXPECT_DOUBLE_EQ(f.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I").arg(column, table),
+                                  {{QStringLiteral("I"), saved}})
+                                 .toDouble(),
+                         c.stored);
+        // Shown again with the box's decimals.
+        open(*w, saved);
+        if (contract)
+            EXPECT_EQ(box->text(), core::FormatDecimal(c.stored, 2));
+        else
+            EXPECT_EQ(box->text(), QString::number(c.stored));
+    }
+}
+
+TEST(NumberBoxes, TextThatIsNoNumberIsRefusedBeforeTheDatabaseSeesIt)
+{
+    ClientsFixture f;
+    const int client = f.addClient(QStringLiteral("Burti"));
+    Tn_klientEdit w(f.session, nullptr);
+    open(w, client);
+    // Put there as a paste past the box's filter would.
+    for (const QString &text : {QStringLiteral("abc"), QStringLiteral("12.5")}) {
+        f.dialogs.clear();
+        edit(w, "KONSIGN_DIENAS")->setText(text);
+        EXPECT_FALSE(w.saveRecord());
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{QStringLiteral("Nekorekta vērtība laukā \"Apmaksas dienas\": jābūt "
+                                             "veselam skaitlim no -2147483648 līdz 2147483647 !!!")});
+    }
+    EXPECT_TRUE(column(f, client, QStringLiteral("KONSIGN_DIENAS")).isNull());
+    const int contracts = f.count(QStringLiteral("N_LIGUMS"));
+    Tn_ligumsEdit c(f.session, nullptr);
+    c.ClientIsn = client;
+    open(c, 0);
+    edit(c, "GNOS")->setText(QStringLiteral("Līgums"));
+    edit(c, "FIX_STUNDAS")->setText(QStringLiteral("1h"));
+    f.dialogs.clear();
+    EXPECT_FALSE(c.saveRecord());
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral(
+                      "Nekorekta vērtība laukā \"Fiksētāis laiks (h)\": jābūt skaitlim !!!")});
+    EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS")), contracts);
+}
+
+TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
+{
+    ClientsFixture f;
+    const int isn = f.addClient(QStringLiteral("Vecais"));
+    Tn_klientEdit w(f.session, nullptr);
+    open(w, isn);
+    // Another workstation saves a new phone while the card is open here.
+    f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET TELEFONS='222' WHERE ISN=:I"),
+                      {{QStringLiteral("I"), isn}});
+    QLineEdit *name = edit(w, "GNOS");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Jaunais"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btSave")), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.texts(),
+              QStringList{QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
+                                         "tāpēc izmaiņas netika saglabātas. Ieraksts parādīts no "
+                                         "jauna; pārbaudiet to un saglabājiet vēlreiz.")});
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+                          + QString::number(isn))
+                      .toString(),
+              QStringLiteral("Vecais/222"));
+    EXPECT_TRUE(f.audit(QStringLiteral("L"), QStringLiteral("N_KLIENTS")).isEmpty());
+    // Shown afresh: the other phone, the name typed here.
+    EXPECT_EQ(edit(w, "TELEFONS")->text(), QStringLiteral("222"));
+    EXPECT_EQ(name->text(), QStringLiteral("Jaunais"));
+
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btSave")), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.texts().size(), 1);
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+                          + QString::number(isn))
+                      .toString(),
+              QStringLiteral("Jaunais/222"));
+
+    // The same field changed on both: the other workstation's value is shown, not the typed one.
+    open(w, isn);
+    f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET GNOS='Cits' WHERE ISN=:I"),
+                      {{QStringLiteral("I"), isn}});
+    name->setText(QStringLiteral("Trešais"));
+    EXPECT_FALSE(w.saveRecord());
+    EXPECT_EQ(name->text(), QStringLiteral("Cits"));
+    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
+                          + QString::number(isn))
+                      .toString(),
+              QStringLiteral("Cits"));
 }

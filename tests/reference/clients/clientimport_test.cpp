@@ -136,8 +136,13 @@ TEST(ClientImport, LongSheetCommitsEveryFiveHundredRowCounts)
     QList<int> commits;
     import.onCommit = [&](int rows) { commits << rows;
 };
+QList<std::pair<int, int>> steps;
+import.onProgress = [&](int done, int total) { steps.append({done, total}); };
 f.import(QStringLiteral("d.xls"), &import);
 EXPECT_EQ(commits, QList<int>({498, 998, 1200}));
+ASSERT_EQ(steps.size(), 1200) << "each row counted for the progress";
+EXPECT_EQ(steps.first(), std::make_pair(1, 1200));
+EXPECT_EQ(steps.last(), std::make_pair(1200, 1200));
 EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("REGNR STARTING 'R'")), 1200);
 }
 

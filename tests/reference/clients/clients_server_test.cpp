@@ -87,12 +87,19 @@ TEST(ClientsServer, SaveAgainstAnUncommittedChangeFailsAndWorksOnceItCommits)
     EXPECT_EQ(editor->editor().data().state(), fb::DataSet::State::Edit);
 
     t.b.session.CORVANTIS_DB_TRAN.commit();
+    // Committed now, the other phone is not written over: the card says so and shows it, with
+    // the name typed here; the next save keeps both.
+    EXPECT_FALSE(editor->saveRecord());
+    ASSERT_EQ(t.dialogs.messages().size(), 2);
+    EXPECT_TRUE(t.dialogs.messages()[1].contains(QStringLiteral("cita darbstacija")));
+    EXPECT_EQ(editor->findChild<QLineEdit *>(QStringLiteral("TELEFONS"))->text(),
+              QStringLiteral("123"));
     EXPECT_TRUE(editor->saveRecord());
     t.b.session.CORVANTIS_DB_TRAN.startIfNeeded();
-    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
+    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
                          + QString::number(t.client))
                       .toString(),
-              QStringLiteral("No A"));
+              QStringLiteral("No A/123"));
     EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L' AND "
                                         "BAZE='N_KLIENTS'"))
                       .toInt(),

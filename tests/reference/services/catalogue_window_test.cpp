@@ -205,6 +205,43 @@ TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
     w.hide();
 }
 
+TEST_F(CatalogueWindow, TypedPriceKeepsItsCentsWithEitherPoint)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 1);
+    Tn_prece &w = open();
+    w.show();
+    const QString stored = QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s);
+    const struct
+    {
+        QLocale locale;
+        const char *typed;
+        double price;
+        const char *shown;
+    } cases[] = {
+            {QLocale::c(), "12.50", 12.5, "12.50"},
+            {QLocale::c(), "12,50", 12.5, "12.50"},
+            {QLocale::c(), "1000.5", 1000.5, "1000.50"},
+            {QLocale(QLocale::Latvian), "12.50", 12.5, "12,50"},
+            {QLocale(QLocale::Latvian), "25,00", 25, "25,00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        const testsupport::DefaultLocale locale(c.locale);
+        ASSERT_TRUE(w.locateIsn(s));
+        w.Lappuses->setCurrentWidget(w.tabDati);
+        auto *price = w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"));
+        price->clear();
+        QTest::keyClicks(price, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(w.SaveService()) << dialogs.messages().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), c.price);
+        ASSERT_TRUE(w.locateIsn(s));
+        w.Lappuses->setCurrentWidget(w.tabDati);
+        EXPECT_EQ(price->text(), QString::fromLatin1(c.shown));
+    }
+    w.hide();
+}
+
 TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
 {
     const testsupport::DefaultLocale english(QLocale::c());
@@ -229,8 +266,9 @@ TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
         price->setText(typed);
         EXPECT_FALSE(w.SaveService()) << typed.left(40).toStdString();
         EXPECT_EQ(dialogs.messages(),
-                  QStringList{QStringLiteral("Nekorekta summa: tai jābūt no -9 999 999 999 999,99 "
-                                             "līdz 9 999 999 999 999,99 !!!")});
+                  QStringList{QStringLiteral("Laukā \"Cena bez PVN\": Nekorekta summa: tai jābūt "
+                                             "no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 "
+                                             "!!!")});
         EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 2.675);
     }
     price->setText(QStringLiteral("3.125"));

@@ -5,10 +5,16 @@
 #include "reports/fixed/prstundas.h"
 #include "reports/fixed/selectionconditions.h"
 #include "tests/reports/fixed/fixedreportfixture.h"
+#include "tests/support/xlsmaker.h"
 #include "tests/support/xlsxread.h"
 
+#include "platform/report/export.h"
+
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -106,6 +112,41 @@ TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
     EXPECT_TRUE(r.sql().contains(":DATLIDZ  AND  N_KLIENTS.ISN=2  AND  ISKLGRUPA=3  AND  "
                                  "O_ZURNALS.ISAGENTS=4  GROUP BY"));
     EXPECT_TRUE(r.hoursSql().endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=4 "));
+}
+
+// Invoice numbers that look like numbers stay text, in the workbook and in the preview's copy;
+// LibreOffice reads both back.
+TEST(IssuedInvoices, InvoiceNumbersStayTextAndAmountsAreNumbers)
+{
+    if (!testsupport::calcAvailable())
+        GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    FixedReportFixture f;
+    f.client(12, "SIA Alfa");
+    f.invoice(1, 12, QDate(2024, 5, 3), QVariant(), 121.5, "0042");
+    f.invoice(2, 12, QDate(2024, 5, 4), QVariant(), 50, "20240000000000000001");
+    TPrIzrRekini r(f.session);
+    r.DateFrom = QDate(2024, 5, 1);
+    r.DateTo = QDate(2024, 5, 31);
+    const Document doc = r.prepare();
+
+    const QList<QStringList> book = testsupport::readWithCalc(r.workbookPath());
+    ASSERT_EQ(book.size(), 3);
+    EXPECT_EQ(book[1].mid(0, 4), QStringList({"s:SIA Alfa", "s:03.05.2024", "s:0042", "n:121.5"}))
+            << "the date column is a text column of the workbook";
+    EXPECT_EQ(book[2].mid(2, 2), QStringList({"s:20240000000000000001", "n:50"}));
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("izr.xlsx");
+    ASSERT_TRUE(report::exportXlsx(doc, copy));
+    const QList<QStringList> rows = testsupport::readWithCalc(copy);
+    QList<QStringList> details;
+    for (const QStringList &row : rows)
+        if (row.value(0) == "s:SIA Alfa")
+            details << row.mid(0, 4);
+    EXPECT_EQ(
+            details,
+            QList<QStringList>({{"s:SIA Alfa", "d:2024-05-03", "s:0042", "n:121.5"},
+                                {"s:SIA Alfa", "d:2024-05-04", "s:20240000000000000001", "n:50"}}));
 }
 
 TEST(IssuedInvoices, ListsThePeriodAndWritesTheWorkbook)
@@ -387,4 +428,45 @@ TEST(HoursPerMonth, MonthColumnsAndClockTexts)
     EXPECT_EQ(doc.itemTexts("qrKOPA"), QStringList({"03:45"}));
     EXPECT_EQ(doc.itemTexts("qrSumKOPA"), QStringList({"03:45"}));
     EXPECT_EQ(doc.itemTexts("qrShKlients").size(), 1);
+}
+
+// The page header of the portrait reports: the printing time and page end at the right
+// margin, and the longest title ends clear of the page number beside it.
+TEST(FixedReportHeader, PageBlockAtTheRightMarginAndTheTitleClearOfIt)
+{
+    FixedReportFixture f;
+    f.agent(2, "Bērziņš", "Jānis");
+    f.client(20, "SIA Klients", {{"ISAGENTS", 2}});
+    f.exec("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (30, 20, 2, 'Lieta')");
+    f.entry(20, 30, QVariant(), 2, 10, QDate(2024, 5, 6), 2.5);
+    f.invoice(1, 20, QDate(2024, 5, 3), QVariant(), 100, "1");
+    TPrKlientuLaikiParAtbildigajiem hours(f.session);
+    hours.QuickRep1.title = "KLIENTU LAIKI PAR ATBILDĪGAJIEM. Periods 01.05.2024-31.05.2024";
+    TPrIzrRekini invoices(f.session);
+    invoices.QuickRep1.title = "IZRAKSTĪTIE RĒĶINI PAR 01.05.2024-31.05.2024";
+    QImage device(1, 1, QImage::Format_RGB32);
+    const double dotsPerMm = 600 / 25.4;
+    device.setDotsPerMeterX(qRound(dotsPerMm * 1000));
+    device.setDotsPerMeterY(qRound(dotsPerMm * 1000));
+    for (FixedReport *r :
+         {static_cast<FixedReport *>(&hours), static_cast<FixedReport *>(&invoices)}) {
+        SCOPED_TRACE(r->QuickRep1.title.toStdString());
+        r->DateFrom = QDate(2024, 5, 1);
+        r->DateTo = QDate(2024, 5, 31);
+        const Document doc = r->prepare();
+        ASSERT_FALSE(doc.isEmpty());
+        // Where each text's ink starts and ends on the page, in mm.
+        QMap<QString, std::pair<double, double>> ink;
+        for (const report::TextElement &t : doc.pages[0].texts) {
+            const double width = QFontMetricsF(doc.fonts[t.font], &device).horizontalAdvance(t.text)
+                                 / dotsPerMm;
+            const double left
+                    = t.alignment & Qt::AlignRight ? t.rect.right() - width : t.rect.left();
+            ink[t.item] = {left, left + width};
+        }
+        const double rightMargin = doc.layout.fullRectPoints().width() * 25.4 / 72 - 10;
+        EXPECT_NEAR(ink["qrDrukats"].second, rightMargin, 0.5);
+        EXPECT_NEAR(ink["qrLappuse"].second, rightMargin, 0.5);
+        EXPECT_LE(ink["qrVirsraksts"].second + 2, ink["qrLappuse"].first);
+    }
 }

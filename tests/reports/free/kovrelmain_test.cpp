@@ -272,14 +272,18 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
         printed = d;
     };
     int browsedRows = 0, firstWidth = 0;
-    QStringList dates;
+    QStringList dates, prices;
     QTimer::singleShot(0, [&] {
         for (QWidget *tw : QApplication::topLevelWidgets())
             if (auto *b = qobject_cast<TSQLBrow *>(tw); b && b->isVisible()) {
                 b->FormActivate();
                 browsedRows = b->grid()->model() ? b->grid()->model()->rowCount() : -1;
-                for (int r = 0; r < browsedRows; ++r)
+                for (int r = 0; r < browsedRows; ++r) {
                     dates << b->grid()->model()->index(r, 0).data().toString();
+                    const QString price = b->grid()->model()->index(r, 2).data().toString();
+                    if (!price.isEmpty())
+                        prices << price;
+                }
                 firstWidth = b->grid()->columnWidth(0);
                 b->spSaveClick();
             }
@@ -292,6 +296,9 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
     EXPECT_EQ(firstWidth, 600);
     EXPECT_EQ(c.columns[0].field.PixelWidth, 600) << "kept by the save button";
     ASSERT_GT(printed.pageCount(), 0);
+    // Amounts read in the browse as the printed report prints them.
+    EXPECT_EQ(prices, printed.itemTexts("QRDBText3"));
+    EXPECT_TRUE(prices.contains("40.00")) << prices.join(" ").toStdString();
     const QString pdf = f.dir.filePath("atskaite.pdf");
     ASSERT_TRUE(report::exportPdf(printed, pdf));
     QProcess text;

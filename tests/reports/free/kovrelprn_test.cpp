@@ -1,11 +1,15 @@
 // The printed free report's layout from the column list, and the CSV text forms.
 #include "tests/reports/free/freereportfixture.h"
 
+#include "platform/report/export.h"
 #include "reports/free/freereportexport.h"
 #include "reports/free/kovreldati.h"
 #include "reports/free/kovrelprn.h"
 #include "reports/free/sqlbrow.h"
+#include "tests/support/xlsmaker.h"
 #include "tests/support/xlsxread.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,54 @@ TEST(FreeReportExport, TextFormsAndRepeatedNamesInTheWorkbook)
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(cells[0], (QStringList{"GNOS", "GNOS_2", "SUM"}));
     EXPECT_EQ(cells[1], (QStringList{"SIA Ozols", "Uzņēmumi", "n:100.25"}));
+}
+
+// Registration numbers that look like numbers stay text in both workbooks of a free report, its
+// export and its printed copy; LibreOffice reads them back.
+TEST(FreeReportExport, TextsThatLookLikeNumbersStayText)
+{
+    if (!testsupport::calcAvailable())
+        GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    FreeReportFixture f;
+    f.addJournalRows();
+    execute(f.main.path(),
+            {"UPDATE N_KLIENTS SET REGNR='00042' WHERE ISN=2",
+             "UPDATE N_KLIENTS SET REGNR='400031234567890' WHERE ISN=3"});
+    std::shared_ptr<TKovrelDati> dati = KovrelDati();
+    dati->connectMain(f.main.path());
+    const QString sql = "SELECT N_KLIENTS.REGNR, O_ZURNALS.CENA, O_ZURNALS.DATUMS FROM O_ZURNALS, "
+                        "N_KLIENTS WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND O_ZURNALS.ISN "
+                        "IN (2, 3) ORDER BY O_ZURNALS.ISN";
+    ExportXlsx(dati->KovrelTRN, "TRIS.XLSX", f.dir.path(), {sql, {}});
+    EXPECT_EQ(testsupport::readWithCalc(f.dir.filePath("TRIS.XLSX")),
+              QList<QStringList>({{"s:REGNR", "s:CENA", "s:DATUMS"},
+                                  {"s:00042", "n:60.25", "s:02.03.2024 14:30:00"},
+                                  {"s:400031234567890", "n:0", "s:03.03.2024"}}))
+            << "a date column of the export is text";
+
+    TKovrelPrn prn;
+    prn.ReportSql.sql = sql;
+    prn.ColumnList = {column("Reģ. nr.", "N_KLIENTS.REGNR", "C", 200),
+                      column("Cena", "O_ZURNALS.CENA", "N", 150, 2),
+                      column("Datums", "O_ZURNALS.DATUMS", "D", 100)};
+    const report::Document doc = prn.prepare(dati->KovrelTRN);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("druka.xlsx");
+    ASSERT_TRUE(report::exportXlsx(doc, copy));
+    // The detail rows' cells from the registration number on (the row number before it).
+    QList<QStringList> details;
+    for (QStringList row : testsupport::readWithCalc(copy)) {
+        row.removeAll(QString());
+        const auto at = std::find_if(row.begin(), row.end(), [](const QString &c) {
+            return c == "s:00042" || c == "s:400031234567890";
+        });
+        if (at != row.end())
+            details << QStringList(at, row.end());
+    }
+    EXPECT_EQ(details,
+              QList<QStringList>({{"s:00042", "n:60.25", "d:2024-03-02T14:30:00"},
+                                  {"s:400031234567890", "d:2024-03-03"}}))
+            << "a date keeps its time where the column shows only the day";
 }
 
 TEST(FreeReportBrowse, AStatementThatFailsIsShownOnce)

@@ -61,6 +61,9 @@ struct PurgeFixture : SessionFixture
         session.ReportOutputFolder = work.path();
         purge.setClock([] { return clock; });
         purge.setStepHandler([this](const QString &text) { steps << text; });
+        purge.setProgressHandler([this](int done, int total) {
+            progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        });
         settings.backupCommand = QStringLiteral("/usr/bin/gbak -g -v");
         settings.restoreCommand = QStringLiteral("/usr/bin/gbak -R -v");
         settings.copyPath = work.filePath(QStringLiteral("Arhivs.2023.gdb"));
@@ -93,6 +96,7 @@ struct PurgeFixture : SessionFixture
     core::DataPurge purge{session};
     core::PurgeSettings settings;
     QStringList steps;
+    QStringList progress; // steps done of all
 };
 
 const QStringList allKeys = {"O_ZURNALS:1,2,3",
@@ -109,6 +113,8 @@ TEST(DataPurge, CopiesEverythingThenDeletesTheOldRows)
     EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate), core::DataPurge::Outcome::Done)
             << f.dialogs.texts().join(" / ").toStdString();
     EXPECT_TRUE(f.dialogs.texts().isEmpty());
+    EXPECT_EQ(f.progress, QStringList({"1/7", "2/7", "3/7", "4/7", "5/7", "6/7", "7/7"}))
+            << "backup, restore, five deletes";
 
     const QStringList left = {
             "O_ZURNALS:3", "O_PAVOUT_HD:11", "O_PAVOUT_DT:21", "O_APMAKS_HD:31", "O_APMAKS_DT:41"};
@@ -191,6 +197,8 @@ TEST(DataPurge, AnExistingCopyAsksFirst)
     EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
               core::DataPurge::Outcome::Done);
     EXPECT_FALSE(f.steps.contains(QStringLiteral("Veicu datu rezerves kopēšanu")));
+    EXPECT_EQ(f.progress, QStringList({"2/7", "3/7", "4/7", "5/7", "6/7", "7/7"}))
+            << "no copy: its two steps counted done";
     EXPECT_EQ(f.committedKeys().constFirst(), QStringLiteral("O_ZURNALS:3"));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("an earlier copy"));

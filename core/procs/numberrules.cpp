@@ -1,0 +1,104 @@
+#include "core/procs/numberrules.h"
+
+#include "core/procs/money.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace core {
+
+namespace {
+
+struct Bounds
+{
+    double low;
+    double high;
+    const char *text; // as the message shows them
+};
+
+Bounds boundsOf(NumberKind kind)
+{
+    switch (kind) {
+    case NumberKind::VatRate:
+        return {0, 100, "no 0 līdz 100"};
+    case NumberKind::Discount:
+        return {-100, 1000, "no -100 līdz 1000"};
+    case NumberKind::Quantity:
+    case NumberKind::Hours:
+        break;
+    }
+    return {-1e6, 1e6, "no -1 000 000 līdz 1 000 000"};
+}
+
+} // namespace
+
+std::optional<double> ReadTypedNumber(const QString &text)
+{
+    static const QRegularExpression form(
+            QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    QString t = text.trimmed();
+    if (!form.match(t).hasMatch())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool IsWithinBounds(NumberKind kind, double value)
+{
+    const Bounds b = boundsOf(kind);
+    return std::isfinite(value) && value >= b.low && value <= b.high;
+}
+
+QString NumberRefusal(NumberKind kind, const QString &field)
+{
+    const QString what = kind == NumberKind::VatRate    ? QStringLiteral("PVN likmei (%)")
+                         : kind == NumberKind::Discount ? QStringLiteral("procentiem")
+                         : kind == NumberKind::Quantity ? QStringLiteral("daudzumam")
+                                                        : QStringLiteral("ilgumam (stundās)");
+    return QStringLiteral("Nekorekta vērtība laukā \"%1\": %2 jābūt skaitlim %3 !!!")
+            .arg(field, what, QString::fromUtf8(boundsOf(kind).text));
+}
+
+QString AmountRefusal(const QString &field)
+{
+    return QStringLiteral("Laukā \"%1\": ").arg(field) + MoneyRangeMessage();
+}
+
+QString NoNumberMessage(const QString &field)
+{
+    return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt skaitlim !!!").arg(field);
+}
+
+std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const auto v = ReadTypedNumber(text);
+    if (v && IsWithinBounds(kind, *v))
+        return std::nullopt;
+    return NumberRefusal(kind, field);
+}
+
+bool IsDerivedSum(double value)
+{
+    return IsMoneyAmount(value);
+}
+
+QString DerivedSumMessage(const QString &what)
+{
+    return QStringLiteral(
+                   "%1 nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")
+            .arg(what);
+}
+
+bool IsPaymentAmount(double amount)
+{
+    return std::isfinite(amount) && std::fabs(amount) >= 0.005;
+}
+
+} // namespace core

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace core {
+
+// The numbers an office types besides amounts (core/procs/money.h), each with its bounds.
+enum class NumberKind {
+    VatRate,  // 0 .. 100 %
+    Discount, // -100 .. 1000 %: a discount takes at most the whole price, a surcharge ten times it
+    Quantity, // -1 000 000 .. 1 000 000 pieces
+    Hours,    // -1 000 000 .. 1 000 000 hours
+};
+
+// A number as typed: "," or "." as the point, an exponent allowed. Nothing for a text that is
+// no finite number ("abc", "0x10", "1e400", "nan", "inf", "1 000") or is empty.
+std::optional<double> ReadTypedNumber(const QString &text);
+
+bool IsWithinBounds(NumberKind kind, double value);
+
+// The message that refuses a text in the field `field` that is no such number or is out of
+// its bounds.
+QString NumberRefusal(NumberKind kind, const QString &field);
+
+// The message that refuses a text in the field `field` that is no amount of money.
+QString AmountRefusal(const QString &field);
+
+// The message that refuses a text that is no number in the field `field`.
+QString NoNumberMessage(const QString &field);
+
+// The refusal of a typed text for the field, or nothing when it is such a number within its
+// bounds. An empty text is not refused here: the callers decide whether the field is required.
+std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, const QString &text);
+
+// Whether a sum derived from others (price x quantity, a line, an invoice total) stays an
+// amount: finite and below 10^13 either way.
+bool IsDerivedSum(double value);
+// The message that refuses such a sum; `what` names it ("Rindas summa").
+QString DerivedSumMessage(const QString &what);
+
+// Whether an amount is a payment: it rounds to at least one cent either way.
+bool IsPaymentAmount(double amount);
+
+} // namespace core
