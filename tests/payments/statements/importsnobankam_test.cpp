@@ -21,6 +21,23 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+// A line of Ozols's payment matched to its client and to one invoice.
+payments::statements::StatementLine matchedLine(const PaymentsFixture &f, int invoice, double summa)
+{
+    payments::statements::StatementLine line;
+    line.datums = QDate(2024, 4, 10);
+    line.numurs = "NTRY-1";
+    line.klients = "OZOLS SIA";
+    line.summa = summa;
+    line.isKlientLine = QString::number(f.client) + "|";
+    line.isRekini = QString::number(invoice) + "|";
+    return line;
+}
+
+} // namespace
+
 TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 {
     PaymentsFixture f;
@@ -38,13 +55,7 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 
     auto *types = ImportsNoBankam->findChild<QComboBox *>("cmbApmVeidi");
     types->setCurrentIndex(types->findData(f.bank));
-    payments::statements::StatementLine line;
-    line.datums = QDate(2024, 4, 10);
-    line.numurs = "NTRY-1";
-    line.klients = "OZOLS SIA";
-    line.summa = 50;
-    line.isKlientLine = QString::number(f.client) + "|";
-    line.isRekini = QString::number(a) + "|";
+    const payments::statements::StatementLine line = matchedLine(f, a, 50);
     ImportsNoBankam->setLines({line});
     auto *grid = ImportsNoBankam->findChild<QTableView *>("grdApmaksas");
     auto *m = grid->model();
@@ -103,13 +114,7 @@ TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
     window.show();
     auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
     types->setCurrentIndex(types->findData(f.bank));
-    payments::statements::StatementLine line;
-    line.datums = QDate(2024, 4, 10);
-    line.numurs = "NTRY-1";
-    line.klients = "OZOLS SIA";
-    line.summa = 20;
-    line.isKlientLine = QString::number(f.client) + "|";
-    line.isRekini = QString::number(a) + "|";
+    const payments::statements::StatementLine line = matchedLine(f, a, 20);
     // The second line looks already entered once the first is written: asked mid-save.
     window.setLines({line, line});
     dialogs.answerNo();
