@@ -188,6 +188,14 @@ void putBack(fb::DataSet &data, const QVariantMap &values)
         data.setValue(it.key(), it.value());
 }
 
+QVariantMap refuseStale(fb::DataSet &data, const fb::StaleRowError &refused)
+{
+    const QVariantMap typed = typedValuesToKeep(data, refused);
+    data.cancel();
+    platform::dialogs().message(refused.message());
+    return typed;
+}
+
 void RecordEditor::cancel()
 {
     if (m_data.state() == fb::DataSet::State::Insert || m_data.state() == fb::DataSet::State::Edit)

@@ -100,6 +100,9 @@ QVariantMap typedValuesToKeep(const fb::DataSet &data,
                               const fb::StaleRowError &refused,
                               const QStringList &columns = {});
 void putBack(fb::DataSet &data, const QVariantMap &values);
+// A window's answer to a refused stale save: keeps what was typed (as typedValuesToKeep), drops the
+// edit and says why; the window then reads the record afresh and puts the values back.
+QVariantMap refuseStale(fb::DataSet &data, const fb::StaleRowError &refused);
 
 // The lists' delete of one row: "DELETE FROM <table> WHERE ISN=:Isn", then the audit record "D"
 // (number and note `name`), as one change unit committed retaining. A database error undoes both

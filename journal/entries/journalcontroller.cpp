@@ -822,9 +822,7 @@ void JournalController::showEntryAfresh(const fb::StaleRowError &refused)
 {
     fb::DataSet &d = m_dati->O_ZURNALS;
     const int isn = d.field(QStringLiteral("ISN")).asInt();
-    const QVariantMap typed = core::typedValuesToKeep(d, refused);
-    d.cancel();
-    platform::dialogs().message(refused.message());
+    const QVariantMap typed = core::refuseStale(d, refused);
     RefreshJournal(isn, false);
     if (refused.deleted() || currentIsn() != isn)
         return;

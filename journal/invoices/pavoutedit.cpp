@@ -1068,9 +1068,7 @@ void To_pavoutEdit::showHeaderAfresh(const fb::StaleRowError &refused)
 {
     fb::DataSet &d = m_dati->O_PAVOUT_HD;
     const int isn = d.field(QStringLiteral("ISN")).asInt();
-    const QVariantMap typed = core::typedValuesToKeep(d, refused);
-    d.cancel();
-    platform::dialogs().message(refused.message());
+    const QVariantMap typed = core::refuseStale(d, refused);
     RefreshInvoiceList(isn, false);
     if (refused.deleted() || currentInvoice() != isn)
         return;

@@ -897,9 +897,7 @@ void To_apmaksEdit::showPaymentAfresh(const fb::StaleRowError &refused)
 {
     fb::DataSet &d = m_dati->O_APMAKS_HD;
     const int isn = currentIsn();
-    const QVariantMap typed = core::typedValuesToKeep(d, refused);
-    d.cancel();
-    platform::dialogs().message(refused.message());
+    const QVariantMap typed = core::refuseStale(d, refused);
     RefreshPaymentList(isn, false);
     if (refused.deleted() || currentIsn() != isn)
         return;
