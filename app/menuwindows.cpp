@@ -27,10 +27,12 @@ void RegisterMainMenuWindows()
     namespace w = core::windows;
     // One line per window, under its id and with its right; the menu table
     // (app/mainmenu.cpp) already holds the command that opens it.
-    core::RegisterSingleInstance<core::TAtlautasDienas>(w::AtlautasDienas, core::AtlautasDienas, "15");
+    core::RegisterSingleInstance<core::TAtlautasDienas>(
+            w::AtlautasDienas, core::AtlautasDienas, "15");
     core::RegisterSingleInstance<core::TSistemasIestatijumi>(
             w::SistemasIestatijumi, core::SistemasIestatijumi, "12");
-    core::RegisterSingleInstance<core::TLietotajuTiesibas>(w::LietotajuTiesibas, core::LietotajuTiesibas, "13");
+    core::RegisterSingleInstance<core::TLietotajuTiesibas>(
+            w::LietotajuTiesibas, core::LietotajuTiesibas, "13");
     core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
     core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
     core::RegisterSingleInstance<To_zurnalsEdit>(w::o_zurnalsEdit, o_zurnalsEdit, "08");
@@ -38,10 +40,12 @@ void RegisterMainMenuWindows()
     core::RegisterWindow(w::Arhivesana, core::makesGlobal(core::Arhivesana, [](QWidget *owner) {
                              return new core::TArhivesana(core::sessionOf(), owner);
                          }));
-    core::RegisterWindow(w::DatuAttirisana, core::makesGlobal(core::DatuAttirisana, [](QWidget *owner) {
+    core::RegisterWindow(w::DatuAttirisana,
+                         core::makesGlobal(core::DatuAttirisana, [](QWidget *owner) {
                              return new core::TDatuAttirisana(core::sessionOf(), owner);
                          }));
-    core::RegisterSingleInstance<core::TPreceKlientMaina>(w::PreceKlientMaina, core::PreceKlientMaina, "24");
+    core::RegisterSingleInstance<core::TPreceKlientMaina>(
+            w::PreceKlientMaina, core::PreceKlientMaina, "24");
     core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
     core::RegisterWindow(w::o_pavoutEdit,
                          core::makesGlobal(o_pavoutEdit,

@@ -154,8 +154,8 @@ int RunStartup()
         } else {
             platform::setApplicationTitle(QStringLiteral("Corvantis-A"));
             RegisterMainMenuWindows();
-            std::unique_ptr<TCorvantisMain> mainWindow
-                    = std::make_unique<TCorvantisMain>(core::PasswordDlg->cmbDatuBaze->currentText());
+            std::unique_ptr<TCorvantisMain> mainWindow = std::make_unique<TCorvantisMain>(
+                    core::PasswordDlg->cmbDatuBaze->currentText());
             std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
             Dizaineris = designer.get();
             ConnectDesignerHost();

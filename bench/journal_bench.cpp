@@ -112,8 +112,11 @@ void BM_JournalRawFetchByClient(benchmark::State &state)
 BENCHMARK(BM_JournalRawFetchByClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template<typename Step>
-void runJournal(
-        benchmark::State &state, const char *what, const QString &orderText, double limit, Step step)
+void runJournal(benchmark::State &state,
+                const char *what,
+                const QString &orderText,
+                double limit,
+                Step step)
 {
     // A fresh registry: no order saved by an earlier run.
     bench::WindowSession s(journalDatabase(),

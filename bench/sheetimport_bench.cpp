@@ -105,76 +105,94 @@ void BM_JournalStatementsPlain(benchmark::State &state)
         dates << rowDate(i).toString(QStringLiteral("dd.MM.yyyy"));
         texts << rowText(i);
     }
-    plainSeconds = bench::meanSecondsOnCopies(state, freshDatabase, [&](core::TMainFormDati &session) {
-        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
-        t.startIfNeeded();
-        fb::Query group(t, QStringLiteral("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
-        fb::Query addGroup(
-                t, QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
-        fb::Query service(
-                t, QStringLiteral("SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
-        fb::Query addService(t,
-                             QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
-                                            "VALUES (:G, :GNOS, 21) RETURNING ISN"));
-        fb::Query client(t, QStringLiteral("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
-        fb::Query entry(t,
+    plainSeconds = bench::meanSecondsOnCopies(
+            state, freshDatabase, [&](core::TMainFormDati &session) {
+                fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+                t.startIfNeeded();
+                fb::Query group(t, QStringLiteral("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
+                fb::Query addGroup(
+                        t,
+                        QStringLiteral(
+                                "INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
+                fb::Query service(
+                        t,
+                        QStringLiteral(
+                                "SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
+                fb::Query addService(
+                        t,
+                        QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
+                                       "VALUES (:G, :GNOS, 21) RETURNING ISN"));
+                fb::Query client(
+                        t, QStringLiteral("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
+                fb::Query entry(
+                        t,
                         QStringLiteral("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
                                        "AND TXT_REKINA=:T AND ISKLIENTS=:K"));
-        fb::Query agent(t,
+                fb::Query agent(
+                        t,
                         QStringLiteral("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
-        fb::Query contract(
-                t, QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE ISKLIENTS=:K AND NUMURS=:N"));
-        fb::Query lieta(
-                t, QStringLiteral("SELECT ISN FROM N_LIETA WHERE ISKLIENTS=:K AND GNOS=:GNOS"));
-        fb::Query insert(
-                t,
-                QStringLiteral(
-                        "INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, ILGUMS_REKINA, "
-                        "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, NEIEKLAUT_REKINA, "
-                        "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) VALUES (0, "
-                        ":CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, :ISLIETA, "
-                        ":ISLIGUMS, :ISPRECE, 'F', :NODOKLIS, NULL, 'T', :TXT_REKINA, NULL)"));
-        const QString groupName = QStringLiteral("Konsultācijas");
-        const QString serviceName = QStringLiteral("Padoms");
-        for (int i = 0; i < Rows; ++i) {
-            int g = key(group, {{QStringLiteral("GNOS"), groupName}});
-            if (g == 0)
-                g = key(addGroup, {{QStringLiteral("GNOS"), groupName}});
-            const QVariantMap s{{QStringLiteral("G"), g}, {QStringLiteral("GNOS"), serviceName}};
-            int p = key(service, s);
-            if (p == 0)
-                p = key(addService, s);
-            const int k = key(client, {{QStringLiteral("GNOS"), QStringLiteral("Alfa SIA")}});
-            if (key(entry,
-                    {{QStringLiteral("D"), dates.at(i)},
-                     {QStringLiteral("P"), p},
-                     {QStringLiteral("T"), texts.at(i)},
-                     {QStringLiteral("K"), k}})
-                != 0)
-                continue;
-            const int a = key(agent,
-                              {{QStringLiteral("V"), QStringLiteral("Jānis")},
-                               {QStringLiteral("U"), QStringLiteral("Ozols")}});
-            const int c
-                    = key(contract,
-                          {{QStringLiteral("K"), k}, {QStringLiteral("N"), QStringLiteral("L-1")}});
-            const int l = key(
-                    lieta,
-                    {{QStringLiteral("K"), k}, {QStringLiteral("GNOS"), QStringLiteral("Tiesa")}});
-            insert.exec({{QStringLiteral("CENA"), QStringLiteral("50")},
-                         {QStringLiteral("DATUMS"), dates.at(i)},
-                         {QStringLiteral("ILGUMS"), 1.5},
-                         {QStringLiteral("ILGUMS_REKINA"), 1.0},
-                         {QStringLiteral("ISAGENTS"), a},
-                         {QStringLiteral("ISKLIENTS"), k},
-                         {QStringLiteral("ISLIETA"), l},
-                         {QStringLiteral("ISLIGUMS"), c},
-                         {QStringLiteral("ISPRECE"), p},
-                         {QStringLiteral("NODOKLIS"), QStringLiteral("21")},
-                         {QStringLiteral("TXT_REKINA"), texts.at(i)}});
-        }
-        t.commitRetaining();
-    });
+                fb::Query contract(
+                        t,
+                        QStringLiteral(
+                                "SELECT ISN FROM N_LIGUMS WHERE ISKLIENTS=:K AND NUMURS=:N"));
+                fb::Query lieta(
+                        t,
+                        QStringLiteral(
+                                "SELECT ISN FROM N_LIETA WHERE ISKLIENTS=:K AND GNOS=:GNOS"));
+                fb::Query insert(t,
+                                 QStringLiteral("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, "
+                                                "ILGUMS, ILGUMS_REKINA, "
+                                                "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, "
+                                                "NEIEKLAUT_REKINA, "
+                                                "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, "
+                                                "TXT_REKINA, VALUTA) VALUES (0, "
+                                                ":CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, "
+                                                ":ISAGENTS, :ISKLIENTS, :ISLIETA, "
+                                                ":ISLIGUMS, :ISPRECE, 'F', :NODOKLIS, NULL, 'T', "
+                                                ":TXT_REKINA, NULL)"));
+                const QString groupName = QStringLiteral("Konsultācijas");
+                const QString serviceName = QStringLiteral("Padoms");
+                for (int i = 0; i < Rows; ++i) {
+                    int g = key(group, {{QStringLiteral("GNOS"), groupName}});
+                    if (g == 0)
+                        g = key(addGroup, {{QStringLiteral("GNOS"), groupName}});
+                    const QVariantMap s{{QStringLiteral("G"), g},
+                                        {QStringLiteral("GNOS"), serviceName}};
+                    int p = key(service, s);
+                    if (p == 0)
+                        p = key(addService, s);
+                    const int k
+                            = key(client, {{QStringLiteral("GNOS"), QStringLiteral("Alfa SIA")}});
+                    if (key(entry,
+                            {{QStringLiteral("D"), dates.at(i)},
+                             {QStringLiteral("P"), p},
+                             {QStringLiteral("T"), texts.at(i)},
+                             {QStringLiteral("K"), k}})
+                        != 0)
+                        continue;
+                    const int a = key(agent,
+                                      {{QStringLiteral("V"), QStringLiteral("Jānis")},
+                                       {QStringLiteral("U"), QStringLiteral("Ozols")}});
+                    const int c = key(contract,
+                                      {{QStringLiteral("K"), k},
+                                       {QStringLiteral("N"), QStringLiteral("L-1")}});
+                    const int l = key(lieta,
+                                      {{QStringLiteral("K"), k},
+                                       {QStringLiteral("GNOS"), QStringLiteral("Tiesa")}});
+                    insert.exec({{QStringLiteral("CENA"), QStringLiteral("50")},
+                                 {QStringLiteral("DATUMS"), dates.at(i)},
+                                 {QStringLiteral("ILGUMS"), 1.5},
+                                 {QStringLiteral("ILGUMS_REKINA"), 1.0},
+                                 {QStringLiteral("ISAGENTS"), a},
+                                 {QStringLiteral("ISKLIENTS"), k},
+                                 {QStringLiteral("ISLIETA"), l},
+                                 {QStringLiteral("ISLIGUMS"), c},
+                                 {QStringLiteral("ISPRECE"), p},
+                                 {QStringLiteral("NODOKLIS"), QStringLiteral("21")},
+                                 {QStringLiteral("TXT_REKINA"), texts.at(i)}});
+                }
+                t.commitRetaining();
+            });
 }
 BENCHMARK(BM_JournalStatementsPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 

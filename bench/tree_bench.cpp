@@ -114,9 +114,10 @@ BENCHMARK(BM_ServiceTreeRawFetch)->Unit(benchmark::kMillisecond)->Iterations(10)
 // The floor: at most 2.
 void BM_FillServiceGroupTree(benchmark::State &state)
 {
-    fillAgainstRaw(state, unionRawSeconds, false, [](core::TMainFormDati &session, QTreeWidget &tree) {
-        core::addTreeNodes(&tree, 0, reference::ServiceGroupTree(session, {}));
-    });
+    fillAgainstRaw(
+            state, unionRawSeconds, false, [](core::TMainFormDati &session, QTreeWidget &tree) {
+                core::addTreeNodes(&tree, 0, reference::ServiceGroupTree(session, {}));
+            });
 }
 BENCHMARK(BM_FillServiceGroupTree)->Unit(benchmark::kMillisecond)->Iterations(10);
 

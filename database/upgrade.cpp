@@ -57,9 +57,10 @@ bool relationExists(fb::Transaction &t, const QString &name)
 
 platform::Error unreadableStamp(const QString &what)
 {
-    return platform::Error(QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA %1."
-                                          " Datu bāze nav mainīta !!!")
-                                   .arg(what));
+    return platform::Error(
+            QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA %1."
+                           " Datu bāze nav mainīta !!!")
+                    .arg(what));
 }
 
 // The stamp as this program writes it: one row, one whole number from 1 up. Anything else is
@@ -77,9 +78,10 @@ int stampedVersion(fb::Transaction &t)
                 break;
         }
     } catch (const fb::DbError &e) {
-        throw platform::Error(QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA"
-                                             " nevar nolasīt. Datu bāze nav mainīta !!!\n")
-                              + e.message());
+        throw platform::Error(
+                QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA"
+                               " nevar nolasīt. Datu bāze nav mainīta !!!\n")
+                + e.message());
     }
     if (values.isEmpty())
         throw unreadableStamp(QStringLiteral("nav neviena ieraksta"));
@@ -90,7 +92,8 @@ int stampedVersion(fb::Transaction &t)
         throw unreadableStamp(QStringLiteral("versija ir tukša (NULL)"));
     const int type = value.typeId();
     if (type != QMetaType::Int && type != QMetaType::LongLong)
-        throw unreadableStamp(QStringLiteral("versija \"%1\" nav vesels skaitlis").arg(texts.first()));
+        throw unreadableStamp(
+                QStringLiteral("versija \"%1\" nav vesels skaitlis").arg(texts.first()));
     const qlonglong version = value.toLongLong();
     if (version < 1 || version > std::numeric_limits<int>::max())
         throw unreadableStamp(QStringLiteral("versija %1 nav derīga").arg(version));

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)sheets::scan::scanWorkbook(data + 1, size - 1, maxCells);
         return 0;
     }
-    const std::vector<unsigned char> file
-            = testsupport::compoundFile("Workbook", std::vector<unsigned char>(data + 1, data + size));
+    const std::vector<unsigned char> file = testsupport::compoundFile(
+            "Workbook", std::vector<unsigned char>(data + 1, data + size));
     (void)sheets::scan::scanWorkbook(file.data(), file.size(), maxCells);
     return 0;
 }

@@ -70,8 +70,8 @@ bool openWithXdgOpen(const QString &path)
     // Where the desktop names a program, xdg-open goes on starting it; otherwise its exit status
     // tells whether anything opened the file (3: no method, 4: the handler failed).
     if ((!program || program->isEmpty()) && process->waitForFinished(VerdictMs)) {
-        const bool opened = process->exitStatus() == QProcess::NormalExit
-                            && process->exitCode() == 0;
+        const bool opened
+                = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
         delete process;
         return opened;
     }

@@ -774,8 +774,8 @@ void TKovrelMain::output(const BuiltReport &built)
     switch (m_builder.settings().output) {
     case 1:
         try {
-            const QString folder
-                    = core::MainFormDati ? core::MainFormDati->ReportOutputFolder : QDir::currentPath();
+            const QString folder = core::MainFormDati ? core::MainFormDati->ReportOutputFolder
+                                                      : QDir::currentPath();
             ExportXlsx(m_dati->KovrelTRN, NameDBF->text(), folder, statement);
             platform::dialogs().message(QStringLiteral("Dati noeksportēti XLSX formātā !!!"));
         } catch (const std::exception &e) {

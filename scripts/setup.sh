@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   fonts-liberation2 poppler-utils
   libreoffice-writer-nogui libreoffice-calc-nogui
-  locales clang libclang-rt-14-dev
+  locales clang clang-format libclang-rt-14-dev
 )
 
 missing=()

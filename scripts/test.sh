@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANTIS_BUILD_DIR:-$root/build}
 "$root/scripts/check-layers.sh"
 "$root/scripts/setup.sh"
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 . "$root/scripts/firebird-lock.sh"
 

@@ -238,9 +238,8 @@ QString body(const Variant &v)
                 Cell{{paragraph(label, {.bold = strong, .right = true})}, false, strong},
                 Cell{{paragraph(value, {.bold = strong, .right = true})}, false, strong}};
     };
-    QList<QList<Cell>> totals{
-            totalRow(QStringLiteral("Pakalpojumi (<KOPA_STUNDAS>):"),
-                     QStringLiteral("<PAKALPOJUMISUMMA>"))};
+    QList<QList<Cell>> totals{totalRow(QStringLiteral("Pakalpojumi (<KOPA_STUNDAS>):"),
+                                       QStringLiteral("<PAKALPOJUMISUMMA>"))};
     if (v.discount)
         totals << totalRow(QStringLiteral("<ATLAIDE_TXT>:"), QStringLiteral("<ATLAIDESUMMA_TXT>"));
     if (v.expenses)

@@ -25,7 +25,6 @@ const QStringList &defaultRowTables()
     return tables;
 }
 
-
 namespace {
 
 QString insertTail(const QString &table)

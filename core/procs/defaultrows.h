@@ -15,7 +15,6 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table);
 // EnsureDefaultRow for every reference table, each after the tables its placeholder refers to.
 void EnsureDefaultRows(TMainFormDati &session);
 
-
 // The reference tables in the order EnsureDefaultRows treats them.
 const QStringList &defaultRowTables();
 

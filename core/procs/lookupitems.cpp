@@ -25,9 +25,8 @@ LookupItems loadLookupItems(fb::Transaction &tran, const QString &sql, const QVa
 
 bool containsKey(const LookupItems &items, int key)
 {
-    return std::any_of(items.begin(), items.end(), [key](const LookupItem &i) {
-        return i.isn == key;
-    });
+    return std::any_of(
+            items.begin(), items.end(), [key](const LookupItem &i) { return i.isn == key; });
 }
 
 } // namespace core

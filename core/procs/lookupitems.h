@@ -20,9 +20,8 @@ using LookupItems = QVector<LookupItem>;
 
 // The rows of a select whose first column is the key; the other columns, joined by a space, are
 // the text. The values are bound; a database error reaches the caller.
-LookupItems loadLookupItems(fb::Transaction &tran,
-                            const QString &sql,
-                            const QVariantMap &values = {});
+LookupItems
+loadLookupItems(fb::Transaction &tran, const QString &sql, const QVariantMap &values = {});
 
 bool containsKey(const LookupItems &items, int key);
 

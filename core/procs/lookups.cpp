@@ -102,7 +102,6 @@ QString NextContractNumber(TMainFormDati &session, const QDate &today)
     }
 }
 
-
 std::optional<QDate> recordDate(TMainFormDati &session, DatedRecord record, int key)
 {
     if (key <= 0)

@@ -23,7 +23,6 @@ bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
 // Nothing is reserved. A database error reaches the caller.
 QString NextContractNumber(TMainFormDati &session, const QDate &today = QDate::currentDate());
 
-
 // The records a list moves its period filter to when the one asked for lies outside it.
 enum class DatedRecord { JournalEntry, Invoice, Payment };
 

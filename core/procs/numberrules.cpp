@@ -91,8 +91,8 @@ bool IsDerivedSum(double value)
 
 QString DerivedSumMessage(const QString &what)
 {
-    return QStringLiteral(
-                   "%1 nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")
+    return QStringLiteral("%1 nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 "
+                          "999 999,99 !!!")
             .arg(what);
 }
 

@@ -42,8 +42,7 @@ QString DecimalHoursToClock(const QString &text)
     for (QChar c : fraction)
         numeric = numeric && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!numeric)
-        throw core::ConversionError(
-                QStringLiteral("'%1' nav derīgs skaitlis").arg(text.mid(dot)));
+        throw core::ConversionError(QStringLiteral("'%1' nav derīgs skaitlis").arg(text.mid(dot)));
     const std::string decimal = "0." + fraction.toStdString();
     double value = 0;
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);

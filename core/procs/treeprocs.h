@@ -9,7 +9,6 @@ namespace core {
 
 class TMainFormDati;
 
-
 // What a tree node carries besides its text: the row's ISN and ISPARENT.
 struct TreeNodeRecord
 {
@@ -26,7 +25,6 @@ struct TreeNode
     int level = 0;
 };
 using TreeNodes = std::vector<TreeNode>;
-
 
 // Trees of reference tables whose rows point to their parent through ISPARENT (0 or NULL at the
 // top). Each node shows the row's GNOS.

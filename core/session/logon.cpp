@@ -165,8 +165,8 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
         if (database::upgradeMainDatabase(db).from == 0) {
             // The free-report dictionary, an empty database: none of the program's tables.
             db.disconnect();
-            return LogonRejection{LogonField::Database,
-                                  database::notMainDatabaseMessage(db.path()), true};
+            return LogonRejection{
+                    LogonField::Database, database::notMainDatabaseMessage(db.path()), true};
         }
     } catch (const platform::Error &error) {
         db.disconnect();
@@ -249,7 +249,8 @@ void LogonService::upgradeStoredPassword(const QString &password)
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     try {
         fb::ChangeUnit unit(tran);
-        fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
+        fb::Query update(tran,
+                         QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
         update.exec({{QStringLiteral("PASWORD"), StoredPassword(password)},
                      {QStringLiteral("ISN"), m_session.CurrentUserIsn}});
         unit.commit(false);

@@ -63,7 +63,8 @@ bool costsWithinOurs(const QByteArray &hash)
         return digits.toULongLong() <= most;
     };
     return cost(costs.at(0), "m=", crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024)
-           && cost(costs.at(1), "t=", crypto_pwhash_OPSLIMIT_INTERACTIVE) && cost(costs.at(2), "p=", 1);
+           && cost(costs.at(1), "t=", crypto_pwhash_OPSLIMIT_INTERACTIVE)
+           && cost(costs.at(2), "p=", 1);
 }
 
 bool oldFormAccepted(const QString &stored, const QString &typed)
@@ -99,7 +100,6 @@ QByteArray UnscrambleUserName(const QByteArray &stored)
         out[i] = char((uchar(out.at(i)) + 256 - scrambleAmount(i + 1)) % 256);
     return out;
 }
-
 
 QString StoredPassword(const QString &password)
 {

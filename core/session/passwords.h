@@ -18,7 +18,6 @@ QString HashPassword(const QString &password, const QString &salt);
 QByteArray ScrambleUserName(const QByteArray &name);
 QByteArray UnscrambleUserName(const QByteArray &stored);
 
-
 // The form every password set now takes in N_USERS.PASWORD: an Argon2id string (salted, slow),
 // made with libsodium's interactive limits from the password's UTF-8 bytes. Throws
 // platform::Error when the library cannot make it (out of memory).

@@ -19,7 +19,6 @@ bool rightGranted(const QString &userName, const QString &rights, const QString 
     return flagAt < rights.size() && rights.at(flagAt) == QLatin1Char('T');
 }
 
-
 bool HasRight(const QString &code, int flag)
 {
     return MainFormDati && HasRight(*MainFormDati, code, flag);

@@ -11,7 +11,6 @@ bool HasRight(const QString &code, int flag);
 class TMainFormDati;
 bool HasRight(const TMainFormDati &session, const QString &code, int flag);
 
-
 // The rule itself: "KELDU" holds every right but "17"; anyone else the flag of the code's entry
 // in the rights string (entries "cc_VENT", seven characters each, flags "T" or "F").
 bool rightGranted(const QString &userName, const QString &rights, const QString &code, int flag);

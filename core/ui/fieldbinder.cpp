@@ -188,8 +188,8 @@ void FieldBinder::load()
                 edit->setMaxLength(int(column->length));
             else if (isWholeNumberColumn(column) && b.decimals < 0 && !edit->validator())
                 edit->setValidator(new QRegularExpressionValidator(
-                        QRegularExpression(QStringLiteral("-?\\d{0,%1}")
-                                                   .arg(integerDigits(*column))),
+                        QRegularExpression(
+                                QStringLiteral("-?\\d{0,%1}").arg(integerDigits(*column))),
                         edit));
             else if (isDecimalColumn(column) && !edit->validator())
                 edit->setValidator(new QRegularExpressionValidator(

@@ -122,7 +122,6 @@ void LoadGridLayout(QTableView *grid)
     }
 }
 
-
 GridLayoutGuard::GridLayoutGuard(QTableView *grid)
     : m_grid(grid)
 {

@@ -15,7 +15,6 @@ void SaveGridLayout(QTableView *grid);
 // built with, or one that cannot be read, is ignored: the grid keeps its own columns.
 void LoadGridLayout(QTableView *grid);
 
-
 // A window's member for one grid, made once the grid has its model and designed columns: loads
 // the stored layout at once and saves it when the window is destroyed (members go before the
 // window's child widgets, so the grid still stands then).

@@ -46,4 +46,3 @@ void showSortArrow(QTableView *grid, int column, bool descending);
 void selectGridRow(QTableView *grid, int row);
 
 } // namespace core
-

@@ -134,17 +134,23 @@ int RecordEditor::save()
         m_data.post();
         m_editIsn = m_data.field(QStringLiteral("ISN")).asInt();
         core::LogIBOperation(m_session,
-                       QStringLiteral("J"),
-                       name,
-                       m_setup.table,
-                       &m_data,
-                       QString(),
-                       m_editIsn,
-                       today);
+                             QStringLiteral("J"),
+                             name,
+                             m_setup.table,
+                             &m_data,
+                             QString(),
+                             m_editIsn,
+                             today);
     } else if (m_data.state() == fb::DataSet::State::Edit) {
         const int key = m_data.field(QStringLiteral("ISN")).asInt();
-        core::LogIBOperation(
-                m_session, QStringLiteral("L"), name, m_setup.table, &m_data, QString(), key, today);
+        core::LogIBOperation(m_session,
+                             QStringLiteral("L"),
+                             name,
+                             m_setup.table,
+                             &m_data,
+                             QString(),
+                             key,
+                             today);
         m_data.post();
         m_editIsn = key;
     }
@@ -218,13 +224,13 @@ bool deleteWithAudit(core::TMainFormDati &session,
         del.setParam(QStringLiteral("Isn"), isn);
         del.exec();
         core::LogOperation(session,
-                     QStringLiteral("D"),
-                     name,
-                     table,
-                     nullptr,
-                     name,
-                     isn,
-                     QDateTime(QDate::currentDate(), QTime(0, 0)));
+                           QStringLiteral("D"),
+                           name,
+                           table,
+                           nullptr,
+                           name,
+                           isn,
+                           QDateTime(QDate::currentDate(), QTime(0, 0)));
         unit.commit();
         return true;
     } catch (const fb::DbError &e) {

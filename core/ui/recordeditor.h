@@ -71,8 +71,9 @@ public:
 
     // One change unit: a new record is posted, then audited "J" with its key; an existing one
     // (a saved copy too) is audited "L" against the stored row, then posted only while the row
-    // is stored as it was read (fb::StaleRowError otherwise); then commit retaining. On a database error (thrown) nothing of the unit stays and the record stays in
-    // edit with its input, so saving again works. Returns the saved record's key.
+    // is stored as it was read (fb::StaleRowError otherwise); then commit retaining. On a database
+    // error (thrown) nothing of the unit stays and the record stays in edit with its input, so
+    // saving again works. Returns the saved record's key.
     int save();
 
     // Drops a pending insert or edit.

@@ -31,10 +31,8 @@ bool guarded(F &&f)
 // an error it throws goes to the standard error box instead of through Qt's event loop. `f` takes
 // the signal's arguments or none.
 template<typename Sender, typename Signal, typename F>
-QMetaObject::Connection connectGuarded(const Sender *sender,
-                                       Signal signal,
-                                       const QObject *context,
-                                       F f)
+QMetaObject::Connection
+connectGuarded(const Sender *sender, Signal signal, const QObject *context, F f)
 {
     return QObject::connect(sender, signal, context, [f = std::move(f)](auto &&...args) mutable {
         guarded([&] {

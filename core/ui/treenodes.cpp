@@ -70,7 +70,6 @@ void addTreeNodes(QTreeWidget *tree, int parent, const TreeNodes &nodes)
         tree->addTopLevelItems(first);
 }
 
-
 int NodeIndexByIsn(const QTreeWidget *tree, int key)
 {
     if (!tree)

@@ -23,7 +23,6 @@ QSet<int> nodeKeys(const QTreeWidget *tree);
 // handed to it in one call.
 void addTreeNodes(QTreeWidget *tree, int parent, const TreeNodes &nodes);
 
-
 // The index, in the tree's flat order (each node followed by its sub-tree, 0 for the first), of
 // the first node whose record has the key; 0 when none has it or a node without a record comes
 // first.

@@ -25,7 +25,8 @@ int upgrade(const QString &path)
     const database::UpgradeResult result = database::upgradeMainDatabase(path);
     const QByteArray shownPath = path.toLocal8Bit();
     if (result.from == 0) {
-        std::fprintf(stderr, "%s\n", database::notMainDatabaseMessage(path).toLocal8Bit().constData());
+        std::fprintf(
+                stderr, "%s\n", database::notMainDatabaseMessage(path).toLocal8Bit().constData());
         return 1;
     }
     if (result.from == result.to)

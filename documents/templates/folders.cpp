@@ -83,8 +83,7 @@ void moveFormerDocuments(const QString &former, const QString &folder)
 
     QString text = QStringLiteral("Dokumenti no iepriekšējās mapes\n%1\npārvietoti uz mapi\n%2\n"
                                   "Pārvietoti: %3 no %4.")
-                           .arg(QDir::toNativeSeparators(former),
-                                QDir::toNativeSeparators(folder))
+                           .arg(QDir::toNativeSeparators(former), QDir::toNativeSeparators(folder))
                            .arg(entries.size() - left.size())
                            .arg(entries.size());
     if (!left.isEmpty()) {

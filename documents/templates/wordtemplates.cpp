@@ -121,10 +121,11 @@ QString saveAndShow(word::Document &document,
                     const QString &output,
                     const QString &name = QString())
 {
-    const QString path = !output.isEmpty() ? output
-                         : newFilledDocumentPath(name.isEmpty()
-                                                         ? QFileInfo(templatePath).completeBaseName()
-                                                         : name);
+    const QString path
+            = !output.isEmpty()
+                      ? output
+                      : newFilledDocumentPath(
+                              name.isEmpty() ? QFileInfo(templatePath).completeBaseName() : name);
     try {
         document.save(path);
     } catch (const platform::Error &) {
@@ -303,7 +304,7 @@ void TemplateEngine::walkParagraphs(word::Document &document)
             } catch (const platform::Error &error) {
                 // the block shrinks to its first paragraph
                 qCInfo(core::lcTemplates) << "paragraphs" << i << "to" << lastParagraph
-                                    << "not joined:" << error.message();
+                                          << "not joined:" << error.message();
                 lastParagraph = i;
             }
         }

@@ -8,7 +8,8 @@
 
 namespace journal {
 
-ServicePrice loadServicePrice(core::TMainFormDati &session, int service, int client, double discount)
+ServicePrice
+loadServicePrice(core::TMainFormDati &session, int service, int client, double discount)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     ServicePrice out;
@@ -148,13 +149,13 @@ int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &cl
         if (appending)
             isn = data.field(QStringLiteral("ISN")).asInt();
         core::LogIBOperation(session,
-                       appending ? QStringLiteral("J") : QStringLiteral("L"),
-                       clientName,
-                       QStringLiteral("O_ZURNALS"),
-                       &data,
-                       QString(),
-                       isn,
-                       day);
+                             appending ? QStringLiteral("J") : QStringLiteral("L"),
+                             clientName,
+                             QStringLiteral("O_ZURNALS"),
+                             &data,
+                             QString(),
+                             isn,
+                             day);
         unit.commit();
     }
     return isn;
@@ -167,13 +168,13 @@ void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
     core::LogIBOperation(session,
-                   QStringLiteral("D"),
-                   data.field(QStringLiteral("KLIENTS")).asString(),
-                   QStringLiteral("O_ZURNALS"),
-                   &data,
-                   QString(),
-                   isn,
-                   data.field(QStringLiteral("DATUMS")).asDateTime());
+                         QStringLiteral("D"),
+                         data.field(QStringLiteral("KLIENTS")).asString(),
+                         QStringLiteral("O_ZURNALS"),
+                         &data,
+                         QString(),
+                         isn,
+                         data.field(QStringLiteral("DATUMS")).asDateTime());
     fb::Query del(tran, QStringLiteral("DELETE FROM O_ZURNALS WHERE ISN=:ISN"));
     del.setParam(QStringLiteral("ISN"), isn);
     del.exec();

@@ -29,7 +29,8 @@ struct ServicePrice
 // Prices an entry of `service` for `client`: the service's price and VAT, no VAT for an exempt
 // client, and the client's first special price for the service (by key). `discount` is the
 // entry's discount, kept when there is no special price.
-ServicePrice loadServicePrice(core::TMainFormDati &session, int service, int client, double discount);
+ServicePrice
+loadServicePrice(core::TMainFormDati &session, int service, int client, double discount);
 
 // The entry as the panel holds it before saving.
 struct EntryInput

@@ -7,17 +7,17 @@
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/gridlayout.h"
-#include "core/ui/windowids.h"
+#include "core/ui/journalgrid.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
-#include "core/ui/recordeditor.h"
 #include "core/ui/numberfield.h"
+#include "core/ui/recordeditor.h"
 #include "core/ui/toolwindow.h"
+#include "core/ui/windowids.h"
 #include "journal/entries/entrylogic.h"
 #include "journal/entries/entrypanel.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/entries/zurnalsfiltrs.h"
-#include "core/ui/journalgrid.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
@@ -350,8 +350,7 @@ void JournalController::syncCurrent()
 void JournalController::sortBy(const QString &field)
 {
     m_sort.click(field);
-    core::showSortArrow(
-            m_grid, columnFields().indexOf(m_sort.sortedField()), m_sort.descending());
+    core::showSortArrow(m_grid, columnFields().indexOf(m_sort.sortedField()), m_sort.descending());
     core::guarded([this] { RefreshJournal(currentIsn(), false); });
 }
 
@@ -708,10 +707,9 @@ bool JournalController::checkNumbers()
         box->setFocus();
         return false;
     };
-    const core::NumberKind hoursKind = m_counted ? core::NumberKind::Quantity
-                                                 : core::NumberKind::Hours;
-    auto duration = [&](const QString &text, const QString &field, QWidget *box,
-                        double &hours) {
+    const core::NumberKind hoursKind
+            = m_counted ? core::NumberKind::Quantity : core::NumberKind::Hours;
+    auto duration = [&](const QString &text, const QString &field, QWidget *box, double &hours) {
         hours = 0;
         if (isBlankDuration(text))
             return true;
@@ -733,7 +731,9 @@ bool JournalController::checkNumbers()
                      invoiced))
         return false;
     // A box showing the entry's own value stands for that value, else for what is typed.
-    auto number = [&](QLineEdit *box, const char *field, core::NumberText shown,
+    auto number = [&](QLineEdit *box,
+                      const char *field,
+                      core::NumberText shown,
                       std::optional<double> &out) {
         const fb::FieldValue value = d.field(QString::fromLatin1(field));
         if (!value.isNull() && box->text() == shown(value.asDouble()))
@@ -759,7 +759,8 @@ bool JournalController::checkNumbers()
                       m_panel->discount());
     if (!core::IsDerivedSum(*price * invoiced)
         || !core::IsDerivedSum(journal::entrySum(*price, invoiced, *vat, *discount)))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Summa")), m_panel->invoicedDuration());
+        return refuse(core::DerivedSumMessage(QStringLiteral("Summa")),
+                      m_panel->invoicedDuration());
     return true;
 }
 

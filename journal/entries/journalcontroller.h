@@ -25,7 +25,7 @@ class GridLayoutGuard;
 namespace fb {
 class DataSetModel;
 class StaleRowError;
-}
+} // namespace fb
 
 // What a journal window does apart from its frame: the list with its selection and sort, the
 // entry panel with pricing, durations, the client box and the checks, and the commands new,

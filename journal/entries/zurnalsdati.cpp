@@ -69,9 +69,10 @@ void To_zurnalsDati::openJournal(const journal::SelectionConditions &conditions,
 
 void To_zurnalsDati::ReloadServiceLookup()
 {
-    services = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                         QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
-                                        "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
+    services = core::loadLookupItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
 }
 
 void To_zurnalsDati::ReloadEmployeeLookup()

@@ -51,7 +51,7 @@ AskClientBalance(core::TMainFormDati &session, int clientIsn, QWidget *owner, QD
     request.clientFilter = QStringLiteral("ISKLIENTS=") + QString::number(clientIsn);
     request.dateFrom = dialog->dtDatumsNo->date();
     request.dateTo = dialog->dtDatumsLidz->date();
-    request.clientName
-            = core::LookupText(session, QStringLiteral("N_KLIENTS"), clientIsn, QStringLiteral("GNOS"));
+    request.clientName = core::LookupText(
+            session, QStringLiteral("N_KLIENTS"), clientIsn, QStringLiteral("GNOS"));
     return request;
 }

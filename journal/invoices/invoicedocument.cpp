@@ -405,8 +405,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                                     "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
                                     "O_PAVOUT_HD.NUMURS NUMURS, ")
                      + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
-                     + computed.text(QStringLiteral("PERIODS_VARDI"), words)
-                     + QStringLiteral(", ");
+                     + computed.text(QStringLiteral("PERIODS_VARDI"), words) + QStringLiteral(", ");
     header += contractColumns(language.toUpper() == QLatin1String("EN"));
     header += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
               + totalsColumns({hours, services, expenses, total, totalVat, advance}, computed);
@@ -429,10 +428,10 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                           + QStringLiteral(", ")
                           + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
     }
-    discountColumns += QStringLiteral(", ")
-                       + computed.text(QStringLiteral("ATLAIDESUMMA_TXT"),
-                                       documentAmount(shownAmount))
-                       + QStringLiteral(", ") + officeColumns();
+    discountColumns
+            += QStringLiteral(", ")
+               + computed.text(QStringLiteral("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
+               + QStringLiteral(", ") + officeColumns();
 
     const QString lineAmount = fixedFee == 0
                                        ? QStringLiteral("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
@@ -456,17 +455,19 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                                "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
                                "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, ")
               + expenseAmount + QStringLiteral(" SUMMA2, ")
-              + lineAmountColumns(QStringLiteral("O_PAVOUT_DT.CENA"), expenseAmount,
-                                  QStringLiteral("2"))
+              + lineAmountColumns(
+                      QStringLiteral("O_PAVOUT_DT.CENA"), expenseAmount, QStringLiteral("2"))
               + QStringLiteral(", ")
               + documentQuantitySql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
                                     QStringLiteral("ILGUMS_REKINA_TXT"));
 
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
-    const QString headerFrom = QStringLiteral(
-            " FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
-            "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
-            "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN") + officeJoin();
+    const QString headerFrom
+            = QStringLiteral(" FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = "
+                             "N_KLIENTS.ISN "
+                             "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                             "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN")
+              + officeJoin();
     // The lines of one kind joined to the header's one row, which stays without them.
     const auto linesOf = [](const QString &condition) {
         return QStringLiteral(" LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
@@ -513,12 +514,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     const QString templatePath
             = templates.path(InvoiceTemplates::choose(expenseCount != 0, shownDiscount));
     try {
-        return documents::MakeDOC_List(
-                {templatePath},
-                {main, second},
-                session.CORVANTIS_DB.path(),
-                outputPath,
-                documentName);
+        return documents::MakeDOC_List({templatePath},
+                                       {main, second},
+                                       session.CORVANTIS_DB.path(),
+                                       outputPath,
+                                       documentName);
     } catch (const platform::Error &e) {
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();

@@ -34,33 +34,33 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
     draftServiceAmounts(t, services, net, vat);
 
     ComputedColumns columns;
-    QString sql = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
-                                 "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
-                  + columns.text(QStringLiteral("DATUMS"),
-                                 first.toString(QStringLiteral("dd.MM.yyyy")))
-                  + QStringLiteral(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
-                  + columns.text(QStringLiteral("PERIODS"), periodText(first, last))
-                  + QStringLiteral(", ")
-                  + columns.text(QStringLiteral("PERIODS_VARDI"),
-                                 periodInWords(first, last, t.englishWords()))
-                  + QStringLiteral(", ") + contractColumns(t.englishContract())
-                  + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
-                  + columns.text(QStringLiteral("KOPA_STUNDAS"), core::HoursText(t.hours))
-                  + QStringLiteral(", ")
-                  + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), quotedAmount(services))
-                  + QStringLiteral(", '' IZDEVUMISUMMA, ")
-                  + columns.text(QStringLiteral("BEZPVNSUMMA"), quotedAmount(net))
-                  + QStringLiteral(", ")
-                  + columns.text(QStringLiteral("PVNKOPSUMMA"), quotedAmount(vat))
-                  + QStringLiteral(", ")
-                  + columns.text(QStringLiteral("KOPSUMMA"),
-                                 quotedAmount(core::RoundHalfAway(2, net + vat - advance)))
-                  + QStringLiteral(", ");
+    QString sql
+            = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+                             "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
+              + columns.text(QStringLiteral("DATUMS"), first.toString(QStringLiteral("dd.MM.yyyy")))
+              + QStringLiteral(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+              + columns.text(QStringLiteral("PERIODS"), periodText(first, last))
+              + QStringLiteral(", ")
+              + columns.text(QStringLiteral("PERIODS_VARDI"),
+                             periodInWords(first, last, t.englishWords()))
+              + QStringLiteral(", ") + contractColumns(t.englishContract())
+              + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
+              + columns.text(QStringLiteral("KOPA_STUNDAS"), core::HoursText(t.hours))
+              + QStringLiteral(", ")
+              + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), quotedAmount(services))
+              + QStringLiteral(", '' IZDEVUMISUMMA, ")
+              + columns.text(QStringLiteral("BEZPVNSUMMA"), quotedAmount(net))
+              + QStringLiteral(", ")
+              + columns.text(QStringLiteral("PVNKOPSUMMA"), quotedAmount(vat))
+              + QStringLiteral(", ")
+              + columns.text(QStringLiteral("KOPSUMMA"),
+                             quotedAmount(core::RoundHalfAway(2, net + vat - advance)))
+              + QStringLiteral(", ");
     if (t.discount != 0)
-        sql += columns.text(QStringLiteral("ATLAIDE_TXT"),
-                            discountText(draftDiscountPercent(session, client, caseKey, conditions)))
-               + QStringLiteral(", ")
-               + columns.amount(QStringLiteral("ATLAIDESUMMA"), -t.discount)
+        sql += columns.text(
+                       QStringLiteral("ATLAIDE_TXT"),
+                       discountText(draftDiscountPercent(session, client, caseKey, conditions)))
+               + QStringLiteral(", ") + columns.amount(QStringLiteral("ATLAIDESUMMA"), -t.discount)
                + QStringLiteral(", ");
     else
         sql += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA, ");
@@ -105,9 +105,8 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
             platform::dialogs().message(QStringLiteral("QR2 Fails nav atrodams !!!"));
             return 0;
         }
-        layout = chosen.isEmpty()
-                         ? QDir(documents::shippedTemplatesFolder()).filePath(layoutName)
-                         : chosen;
+        layout = chosen.isEmpty() ? QDir(documents::shippedTemplatesFolder()).filePath(layoutName)
+                                  : chosen;
     }
     if (!QFileInfo(layout).isFile()) {
         platform::dialogs().message(QStringLiteral("Nav atrodams fails ") + layout);

@@ -82,17 +82,18 @@ const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS
 QString draftFrom(const QString &kind, int client, int caseKey, const QString &joins)
 {
     // The client always: no client must never mean every client.
-    QString sql = QStringLiteral(
-            " FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
-            "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
-            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
-            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
-            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
-                  + joins
-                  + QStringLiteral(
-                          " WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                          "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
-            "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
+    QString sql
+            = QStringLiteral(
+                      " FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+                      "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+                      "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+                      "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+                      "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
+              + joins
+              + QStringLiteral(
+                      " WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                      "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+                      "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
     if (!kind.isEmpty())
         sql += QStringLiteral(" AND ") + kind;
     if (client >= 0)
@@ -264,9 +265,9 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
                               QStringLiteral("IlgumsRekinaH"))
             + QStringLiteral(", ");
     const QString lineAmount = t.fixedFee != 0 ? QStringLiteral("0.00")
-                                                : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS."
-                                                                 "ILGUMS_REKINA*(1+O_ZURNALS."
-                                                                 "ATLAIDE/100)");
+                                               : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS."
+                                                                "ILGUMS_REKINA*(1+O_ZURNALS."
+                                                                "ATLAIDE/100)");
     main += lineAmount + QStringLiteral(" SUMMA, ");
     double shownAmount = 0;
     if (t.discount != 0) {
@@ -300,8 +301,8 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
                                "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
                                "O_ZURNALS.ILGUMS_REKINA, ")
               + expenseAmount + QStringLiteral(" SUMMA2, ")
-              + lineAmountColumns(QStringLiteral("O_ZURNALS.CENA"), expenseAmount,
-                                  QStringLiteral("2"))
+              + lineAmountColumns(
+                      QStringLiteral("O_ZURNALS.CENA"), expenseAmount, QStringLiteral("2"))
               + QStringLiteral(", ")
               + documentQuantitySql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
                                     QStringLiteral("ILGUMS_REKINA_TXT"))
@@ -320,8 +321,9 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     }
 }
 
-QStringList
-MakeInvoiceDraftDocuments(core::TMainFormDati &session, int client, const SelectionConditions &conditions)
+QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
+                                      int client,
+                                      const SelectionConditions &conditions)
 {
     const QList<TemplateSetting> settings = draftTemplateSettings();
     QStringList paths = readTemplatePaths(JournalKey, settings);

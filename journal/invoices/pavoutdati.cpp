@@ -179,35 +179,40 @@ void To_pavoutDati::openLines(int invoice, const QString &order)
 
 void To_pavoutDati::ReloadInvoiceServiceLookup()
 {
-    N_PRECE = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                        QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
-                                       "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
+    N_PRECE = core::loadLookupItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
 }
 
 void To_pavoutDati::ReloadInvoiceClientLookup()
 {
-    N_KLIENTS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                          QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                                         "ORDER BY N_KLIENTS.GNOS"));
+    N_KLIENTS = core::loadLookupItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                           "ORDER BY N_KLIENTS.GNOS"));
 }
 
 void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)
 {
-    N_LIGUMS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                         QStringLiteral("SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
-                                        "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS"),
-                         {{QStringLiteral("ISKLIENTS"), client}});
-    N_LIETA = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                        QStringLiteral("SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
-                                       "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS"),
-                        {{QStringLiteral("ISKLIENTS"), client}});
+    N_LIGUMS = core::loadLookupItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
+                           "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS"),
+            {{QStringLiteral("ISKLIENTS"), client}});
+    N_LIETA = core::loadLookupItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
+                           "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS"),
+            {{QStringLiteral("ISKLIENTS"), client}});
 }
 
 void To_pavoutDati::ReloadPaymentTypeLookup()
 {
-    N_APMVEIDS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                           QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
-                                          "ORDER BY N_APMVEIDS.GNOS"));
+    N_APMVEIDS = core::loadLookupItems(
+            m_session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
+                           "ORDER BY N_APMVEIDS.GNOS"));
 }
 
 QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
@@ -386,25 +391,25 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
     if (!isNew) {
         // The audit compares the stored row with the edit, so it goes first.
         core::LogIBOperation(session,
-                       QStringLiteral("L"),
-                       number,
-                       QStringLiteral("O_PAVOUT_HD"),
-                       &headers,
-                       QString(),
-                       headers.field(QStringLiteral("ISN")).asInt(),
-                       date);
+                             QStringLiteral("L"),
+                             number,
+                             QStringLiteral("O_PAVOUT_HD"),
+                             &headers,
+                             QString(),
+                             headers.field(QStringLiteral("ISN")).asInt(),
+                             date);
     }
     headers.post();
     const int isn = headers.field(QStringLiteral("ISN")).asInt();
     if (isNew) {
         core::LogIBOperation(session,
-                       QStringLiteral("J"),
-                       number,
-                       QStringLiteral("O_PAVOUT_HD"),
-                       &headers,
-                       QString(),
-                       isn,
-                       date);
+                             QStringLiteral("J"),
+                             number,
+                             QStringLiteral("O_PAVOUT_HD"),
+                             &headers,
+                             QString(),
+                             isn,
+                             date);
     } else {
         const double discount = headers.field(QStringLiteral("ATLAIDE")).asDouble();
         if (discount != discountAtEdit) {
@@ -439,13 +444,13 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
     try {
         fb::ChangeUnit unit(tran);
         core::LogIBOperation(session,
-                       QStringLiteral("D"),
-                       number,
-                       QStringLiteral("O_PAVOUT_HD"),
-                       nullptr,
-                       QString(),
-                       isn,
-                       date);
+                             QStringLiteral("D"),
+                             number,
+                             QStringLiteral("O_PAVOUT_HD"),
+                             nullptr,
+                             QString(),
+                             isn,
+                             date);
         fb::Query del(tran, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN"));
         del.exec({{QStringLiteral("ISN"), isn}});
         unit.commit();
@@ -455,7 +460,10 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
     return QString();
 }
 
-bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int service, int client)
+bool applyInvoiceLinePrice(core::TMainFormDati &session,
+                           fb::DataSet &lines,
+                           int service,
+                           int client)
 {
     const double discount = lines.field(QStringLiteral("ATLAIDE")).asDouble();
     const ServicePrice p = loadServicePrice(session, service, client, discount);
@@ -504,30 +512,30 @@ int saveInvoiceLine(core::TMainFormDati &session,
     if (lines.field(QStringLiteral("KOMENTARS")).asString().isEmpty())
         lines.setValue(QStringLiteral("KOMENTARS"),
                        core::LookupText(session,
-                                  QStringLiteral("N_PRECE"),
-                                  lines.field(QStringLiteral("ISPRECE")).asInt(),
-                                  QStringLiteral("GNOS")));
+                                        QStringLiteral("N_PRECE"),
+                                        lines.field(QStringLiteral("ISPRECE")).asInt(),
+                                        QStringLiteral("GNOS")));
     fb::ChangeUnit unit(tran);
     if (!isNew)
         core::LogIBOperation(session,
-                       QStringLiteral("L"),
-                       invoiceNumber,
-                       QStringLiteral("O_PAVOUT_DT"),
-                       &lines,
-                       QString(),
-                       lines.field(QStringLiteral("ISN")).asInt(),
-                       invoiceDate);
+                             QStringLiteral("L"),
+                             invoiceNumber,
+                             QStringLiteral("O_PAVOUT_DT"),
+                             &lines,
+                             QString(),
+                             lines.field(QStringLiteral("ISN")).asInt(),
+                             invoiceDate);
     lines.post();
     const int isn = lines.field(QStringLiteral("ISN")).asInt();
     if (isNew)
         core::LogIBOperation(session,
-                       QStringLiteral("J"),
-                       invoiceNumber,
-                       QStringLiteral("O_PAVOUT_DT"),
-                       &lines,
-                       QString(),
-                       isn,
-                       invoiceDate);
+                             QStringLiteral("J"),
+                             invoiceNumber,
+                             QStringLiteral("O_PAVOUT_DT"),
+                             &lines,
+                             QString(),
+                             isn,
+                             invoiceDate);
     unit.commit();
     return isn;
 }
@@ -543,13 +551,13 @@ QString deleteInvoiceLines(core::TMainFormDati &session,
         try {
             fb::ChangeUnit unit(tran);
             core::LogIBOperation(session,
-                           QStringLiteral("D"),
-                           invoiceNumber,
-                           QStringLiteral("O_PAVOUT_DT"),
-                           nullptr,
-                           QString(),
-                           isn,
-                           invoiceDate);
+                                 QStringLiteral("D"),
+                                 invoiceNumber,
+                                 QStringLiteral("O_PAVOUT_DT"),
+                                 nullptr,
+                                 QString(),
+                                 isn,
+                                 invoiceDate);
             fb::Query release(tran,
                               QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F' WHERE "
                                              "ISPAVOUTDT=:ISN"));

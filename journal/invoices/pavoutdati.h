@@ -127,7 +127,10 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn);
 
 // Prices the line being edited for `service` and the invoice's client: VAT (0 for an exempt
 // client), price, a special price's price or percent. Returns whether the service is counted.
-bool applyInvoiceLinePrice(core::TMainFormDati &session, fb::DataSet &lines, int service, int client);
+bool applyInvoiceLinePrice(core::TMainFormDati &session,
+                           fb::DataSet &lines,
+                           int service,
+                           int client);
 
 // Writes the new or edited line (empty text: the service's name; empty price, VAT, discount: 0)
 // with its audit record as one change unit, committed retaining.

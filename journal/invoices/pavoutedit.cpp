@@ -6,19 +6,19 @@
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
-#include "core/ui/gridlayout.h"
-#include "core/ui/windowids.h"
 #include "core/ui/fieldbinder.h"
+#include "core/ui/gridlayout.h"
+#include "core/ui/journalgrid.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/recordeditor.h"
 #include "core/ui/toolwindow.h"
+#include "core/ui/windowids.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/pavoutdati.h"
 #include "journal/invoices/pavoutfiltrs.h"
-#include "core/ui/journalgrid.h"
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "platform/registry.h"
@@ -970,10 +970,10 @@ bool To_pavoutEdit::checkHeaderNumbers()
 bool To_pavoutEdit::checkLineNumbers()
 {
     const fb::DataSet &d = m_dati->O_PAVOUT_DT;
-    const core::NumberKind kind = d.field(QStringLiteral("DAUDZUMS_GABALI")).asString()
-                                                  == QLatin1String("T")
-                                          ? core::NumberKind::Quantity
-                                          : core::NumberKind::Hours;
+    const core::NumberKind kind
+            = d.field(QStringLiteral("DAUDZUMS_GABALI")).asString() == QLatin1String("T")
+                      ? core::NumberKind::Quantity
+                      : core::NumberKind::Hours;
     double quantity = d.field(QStringLiteral("DAUDZUMS")).asDouble();
     QString duration = m_duration->text();
     duration.remove(QLatin1Char(':'));
@@ -998,8 +998,8 @@ bool To_pavoutEdit::checkLineNumbers()
                         * (1 + d.field(QStringLiteral("NODOKLIS")).asDouble() / 100);
     if (!core::IsDerivedSum(net) || !core::IsDerivedSum(line))
         return refuse(core::DerivedSumMessage(QStringLiteral("Rindas summa")), m_duration);
-    const int isn = d.state() == fb::DataSet::State::Insert ? 0
-                                                              : d.field(QStringLiteral("ISN")).asInt();
+    const int isn
+            = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
     if (!core::IsDerivedSum(journal::invoiceTotalWith(m_session, m_linesInvoice, isn, line)))
         return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), m_duration);
     return true;
@@ -1246,9 +1246,9 @@ void To_pavoutEdit::BtNewPRClick()
     d.setValue(QStringLiteral("DAUDZUMS"), 1.0);
     d.setValue(QStringLiteral("ATLAIDE"),
                core::LookupNumber(m_session,
-                            QStringLiteral("O_PAVOUT_HD"),
-                            m_linesInvoice,
-                            QStringLiteral("ATLAIDE")));
+                                  QStringLiteral("O_PAVOUT_HD"),
+                                  m_linesInvoice,
+                                  QStringLiteral("ATLAIDE")));
     d.setValue(QStringLiteral("ISPAVOUTHD"), m_linesInvoice);
     loadLineControls();
     UpdateInvoiceLineButtons();

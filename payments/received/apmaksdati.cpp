@@ -72,4 +72,3 @@ void To_apmaksDati::installOpenInvoiceColumns(fb::DataSetModel *model)
     model->setCalculated(QStringLiteral("ParadSum"),
                          [this](int row) { return QString::number(ParadSum(row), 'f', 2); });
 }
-

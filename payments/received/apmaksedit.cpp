@@ -3,16 +3,16 @@
 #include "core/procs/lookups.h"
 #include "core/procs/rounding.h"
 #include "core/procs/sqlnames.h"
-#include "core/ui/recordeditor.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/gridlayout.h"
-#include "core/ui/windowids.h"
-#include "core/ui/windowregistry.h"
+#include "core/ui/journalgrid.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/recordeditor.h"
 #include "core/ui/toolwindow.h"
-#include "core/ui/journalgrid.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "payments/received/apmaksdati.h"
 #include "payments/received/apmaksfiltrs.h"
 #include "payments/received/paymentstore.h"
@@ -565,8 +565,7 @@ void To_apmaksEdit::RefreshPaymentList(int isn, bool move)
     UpdatePaymentButtons();
     if (isn <= 0 || found || !move)
         return;
-    const std::optional<QDate> day
-            = core::recordDate(m_session, core::DatedRecord::Payment, isn);
+    const std::optional<QDate> day = core::recordDate(m_session, core::DatedRecord::Payment, isn);
     if (!day)
         return;
     platform::dialogs().message(
@@ -618,8 +617,7 @@ void To_apmaksEdit::sortBy(const QString &field)
     if (order.isEmpty())
         return;
     m_order = order;
-    core::showSortArrow(
-            m_grid, paymentColumns().indexOf(field), field == QLatin1String("DATUMS"));
+    core::showSortArrow(m_grid, paymentColumns().indexOf(field), field == QLatin1String("DATUMS"));
     core::guarded([this] { RefreshPaymentList(0, false); });
 }
 

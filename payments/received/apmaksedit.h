@@ -30,7 +30,7 @@ class GridLayoutGuard;
 namespace fb {
 class DataSetModel;
 class StaleRowError;
-}
+} // namespace fb
 
 // The register of payments received from clients, "Klientu apmaksas": the list of payments with
 // the editor of one, its allocations to invoices, and on a second tab the open invoices of the

@@ -127,7 +127,5 @@ void To_apmaksFiltrs::moveToDay(const QDate &day)
 void To_apmaksFiltrs::reloadLookups()
 {
     core::SelectionDialog::reloadLookups();
-    refill(m_type,
-           payments::paymentTypeItems(session().CORVANTIS_DB_TRAN),
-           core::BlankItem::First);
+    refill(m_type, payments::paymentTypeItems(session().CORVANTIS_DB_TRAN), core::BlankItem::First);
 }

@@ -367,13 +367,13 @@ int PaymentRules::insertHeader(const PaymentInput &p)
             {QStringLiteral("SUMMA"), p.amount}});
     const int isn = q.field(0).asInt();
     core::LogIBOperation(m_session,
-                   QStringLiteral("J"),
-                   p.number,
-                   kTable,
-                   nullptr,
-                   QString(),
-                   isn,
-                   QDateTime(p.date, QTime(0, 0)));
+                         QStringLiteral("J"),
+                         p.number,
+                         kTable,
+                         nullptr,
+                         QString(),
+                         isn,
+                         QDateTime(p.date, QTime(0, 0)));
     return isn;
 }
 
@@ -459,9 +459,10 @@ void PaymentRules::saveEditedPayment(int isn,
     fb::ChangeUnit unit(tran);
     // Read afresh and locked: what another workstation saved meanwhile is not written over, and
     // the invoices are re-pointed only from the stamp they really hold.
-    fb::Query read(tran,
-                   QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
-                                  "WHERE ISN=:ISN WITH LOCK"));
+    fb::Query read(
+            tran,
+            QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
+                           "WHERE ISN=:ISN WITH LOCK"));
     read.setParam(QStringLiteral("ISN"), isn);
     read.open();
     if (read.eof())
@@ -482,13 +483,13 @@ void PaymentRules::saveEditedPayment(int isn,
         throw fb::StaleRowError(false, changed);
     // Before the write, so that the record lists what the edit changed.
     core::LogIBOperation(m_session,
-                   QStringLiteral("L"),
-                   p.number,
-                   kTable,
-                   audit,
-                   QString(),
-                   isn,
-                   QDateTime(p.date, QTime(0, 0)));
+                         QStringLiteral("L"),
+                         p.number,
+                         kTable,
+                         audit,
+                         QString(),
+                         isn,
+                         QDateTime(p.date, QTime(0, 0)));
     // SUMMA and PARPALIKUMS are not written: only allocations change them.
     fb::Query modify(tran,
                      QStringLiteral("update O_APMAKS_HD set DATUMS = :DATUMS, ISAPMAKSVEIDS = "
@@ -527,7 +528,8 @@ void PaymentRules::deletePayment(int isn)
     const QDateTime date = read.eof() ? QDateTime() : read.field(1).asDateTime();
     read.close();
     UndoAllocations(isn);
-    core::LogIBOperation(m_session, QStringLiteral("D"), number, kTable, nullptr, QString(), isn, date);
+    core::LogIBOperation(
+            m_session, QStringLiteral("D"), number, kTable, nullptr, QString(), isn, date);
     fb::Query remove(tran, QStringLiteral("DELETE FROM O_APMAKS_HD WHERE ISN=:ISN"));
     remove.exec({{QStringLiteral("ISN"), isn}});
     unit.commit();
@@ -572,14 +574,14 @@ double PaymentRules::distributeRemainder(int isn,
                 {QStringLiteral("PARPALIKUMS"), rest},
                 {QStringLiteral("ISN"), isn}});
     core::LogIBOperation(m_session,
-                   QStringLiteral("PARP"),
-                   stamp.number,
-                   kTable,
-                   nullptr,
-                   str("SakumaPārpal=") + auditAmount(start) + str(" BeiguPārpalik=")
-                           + auditAmount(rest),
-                   isn,
-                   QDateTime(stamp.date, QTime(0, 0)));
+                         QStringLiteral("PARP"),
+                         stamp.number,
+                         kTable,
+                         nullptr,
+                         str("SakumaPārpal=") + auditAmount(start) + str(" BeiguPārpalik=")
+                                 + auditAmount(rest),
+                         isn,
+                         QDateTime(stamp.date, QTime(0, 0)));
     unit.commit();
     return rest;
 }

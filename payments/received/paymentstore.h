@@ -10,7 +10,8 @@ class Transaction;
 
 namespace payments {
 
-// The payment types by name, for the boxes of the pay dialog, the bank import and the payments window.
+// The payment types by name, for the boxes of the pay dialog, the bank import and the payments
+// window.
 core::LookupItems paymentTypeItems(fb::Transaction &tran);
 // Every client by name, for the bank import's client column and the payments window.
 core::LookupItems clientItems(fb::Transaction &tran);

@@ -77,14 +77,16 @@ void checkPrice(const Row &row, int column)
 // Ends the run naming the row, the column's letter and the field.
 [[noreturn]] void refuseCell(const Row &row, int column, const QString &message)
 {
-    throw core::ConversionError(QStringLiteral("Rinda %1, kolonna %2: ")
-                                        .arg(row.record)
-                                        .arg(QChar(u'A' + column - 1))
-                                + message);
+    throw core::ConversionError(
+            QStringLiteral("Rinda %1, kolonna %2: ").arg(row.record).arg(QChar(u'A' + column - 1))
+            + message);
 }
 
 // A cell's number of its kind within its bounds; NULL for an empty cell.
-QVariant boundedNumber(const Row &row, int column, core::NumberKind kind, const QString &text,
+QVariant boundedNumber(const Row &row,
+                       int column,
+                       core::NumberKind kind,
+                       const QString &text,
                        const QString &field)
 {
     if (text.trimmed().isEmpty())

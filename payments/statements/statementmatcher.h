@@ -103,7 +103,7 @@ private:
     // Every position of m_papildText by the four characters starting there, sorted: an account
     // is looked for only where its first four characters stand, not in the whole text.
     std::vector<std::pair<quint64, qsizetype>> m_papildGrams;
-    std::vector<Invoice> m_invoices;               // by key
+    std::vector<Invoice> m_invoices; // by key
     // The first position of each number (without trailing blanks), the next ones chained in
     // key order: one entry per number rather than a list each.
     QHash<QString, int> m_invoicesByNumber;

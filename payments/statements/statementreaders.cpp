@@ -213,7 +213,7 @@ private:
     QString m_text;
     int m_name = Other;
     QStringList m_names;
-    std::array<int, 2 * MaxNames> m_slots = filledSlots();
+    std::array<int, 2 *MaxNames> m_slots = filledSlots();
 
     static std::array<int, 2 * MaxNames> filledSlots()
     {

@@ -190,10 +190,8 @@ void appendBlob(QByteArray &content,
     blob.release();
 }
 
-QByteArray readBlob(ThrowStatusWrapper *st,
-                    IAttachment *attachment,
-                    ITransaction *transaction,
-                    ISC_QUAD *id)
+QByteArray
+readBlob(ThrowStatusWrapper *st, IAttachment *attachment, ITransaction *transaction, ISC_QUAD *id)
 {
     QByteArray content;
     appendBlob(content, st, attachment, transaction, id);

@@ -25,7 +25,7 @@ namespace fb {
 namespace detail {
 class Status;
 struct DeferredBlobs;
-}
+} // namespace detail
 
 struct ConnectionParams
 {
@@ -285,7 +285,7 @@ private:
     Firebird::IMessageMetadata *m_inMeta = nullptr;
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_resultSet = nullptr;
-    std::unique_ptr<detail::Status> m_fetchStatus; // one status for a whole fetch loop
+    std::unique_ptr<detail::Status> m_fetchStatus;    // one status for a whole fetch loop
     detail::DeferredBlobs *m_deferredBlobs = nullptr; // set while allRows() fetches
     unsigned m_statementType = 0;
     Columns m_columns;

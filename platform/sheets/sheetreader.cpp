@@ -213,17 +213,19 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
     if (!info.exists() || !info.isFile())
         throw SheetError(QStringLiteral("%1: %2").arg(path, freexlReason(FREEXL_FILE_NOT_FOUND)));
     if (info.size() > limits.maxFileBytes)
-        throw SheetError(
-                QStringLiteral("%1: fails ir lielāks par %2 baitiem").arg(path).arg(limits.maxFileBytes));
+        throw SheetError(QStringLiteral("%1: fails ir lielāks par %2 baitiem")
+                                 .arg(path)
+                                 .arg(limits.maxFileBytes));
 
     platform::ProcessRequest request;
     request.program = sheetReaderProgram();
-    request.arguments = {info.absoluteFilePath(), QString::number(limits.maxCells),
+    request.arguments = {info.absoluteFilePath(),
+                         QString::number(limits.maxCells),
                          QString::number(limits.maxReadBytes)};
     request.timeoutMs = 120'000;
     // The reader stops itself at the bound; this one holds should it not.
-    request.maxOutputBytes = qint64(std::min<std::uint64_t>(limits.maxReadBytes, 1ull << 40))
-                             + ReadSlack;
+    request.maxOutputBytes
+            = qint64(std::min<std::uint64_t>(limits.maxReadBytes, 1ull << 40)) + ReadSlack;
     const platform::ProcessResult result = platform::runProcess(request);
     if (!result.started)
         throw SheetError(QStringLiteral("%1: darblapu lasītājs %2 nesāka darbu (%3)")
@@ -313,8 +315,7 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
             case Formula:
                 break;
             default:
-                throw SheetError(path
-                                 + QStringLiteral(": darblapu lasītāja dati ir bojāti"));
+                throw SheetError(path + QStringLiteral(": darblapu lasītāja dati ir bojāti"));
             }
         }
     }
@@ -374,8 +375,8 @@ void Workbook::selectSheet(int index)
             throw SheetError(
                     QStringLiteral("Lapas \"%1\" šūnā %2 ir formula, kuras vērtību nevar nolasīt; "
                                    "saglabājiet lapu ar vērtībām formulu vietā")
-                            .arg(m_names.at(index), cellName(std::uint32_t(i / columns),
-                                                             std::uint32_t(i % columns))));
+                            .arg(m_names.at(index),
+                                 cellName(std::uint32_t(i / columns), std::uint32_t(i % columns))));
         default:
             break;
         }

@@ -32,7 +32,8 @@ QString CutClientCode(const QString &code)
     return at < 0 ? code : code.left(at);
 }
 
-std::optional<QString> FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
+std::optional<QString>
+FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
 {
     if (regNr.isEmpty())
         return std::nullopt;

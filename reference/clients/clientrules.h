@@ -19,7 +19,8 @@ QString NextClientCode(core::TMainFormDati &session);
 // A code typed as "123=Rīga" is kept as "123".
 QString CutClientCode(const QString &code);
 // The name of the first other client with the registration number; none for an empty number.
-std::optional<QString> FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn);
+std::optional<QString>
+FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn);
 bool ClientExists(core::TMainFormDati &session, int isn);
 
 } // namespace reference

@@ -81,13 +81,13 @@ core::RecordEditorSetup clientSetup(Tn_klientEdit *self)
         if (agent == self->LoadedAgentIsn)
             return;
         core::LogIBOperation(self->editor().session(),
-                       QStringLiteral("L"),
-                       d.field(QStringLiteral("GNOS")).asString(),
-                       AgentsTable,
-                       &d,
-                       QStringLiteral("Old=%1 New=%2").arg(self->LoadedAgentIsn).arg(agent),
-                       key,
-                       today());
+                             QStringLiteral("L"),
+                             d.field(QStringLiteral("GNOS")).asString(),
+                             AgentsTable,
+                             &d,
+                             QStringLiteral("Old=%1 New=%2").arg(self->LoadedAgentIsn).arg(agent),
+                             key,
+                             today());
     };
     return setup;
 }
@@ -771,9 +771,9 @@ void Tn_klientEdit::chooseService()
     const int isn = PickService(this, ChosenServiceIsn);
     ChosenServiceIsn = isn > 0 ? isn : 0;
     m_serviceName->setText(ChosenServiceIsn > 0 ? core::LookupText(editor().session(),
-                                                             QStringLiteral("N_PRECE"),
-                                                             ChosenServiceIsn,
-                                                             QStringLiteral("GNOS"))
+                                                                   QStringLiteral("N_PRECE"),
+                                                                   ChosenServiceIsn,
+                                                                   QStringLiteral("GNOS"))
                                                 : QString());
     m_priceInputs->resetPeriod();
 }

@@ -206,9 +206,9 @@ void Tn_klientsSaraksts::refreshList()
         m_list.open();
     } catch (const fb::DbError &e) {
         m_list.close();
-        core::ShowFunctionError(QStringLiteral("KlientuSaraksts"), e.message(), [](const QString &t) {
-            platform::dialogs().message(t);
-        });
+        core::ShowFunctionError(QStringLiteral("KlientuSaraksts"),
+                                e.message(),
+                                [](const QString &t) { platform::dialogs().message(t); });
     }
 }
 

@@ -43,9 +43,9 @@ core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
         d.setValue(QStringLiteral("ISKLIENTS"), self->ClientIsn);
         d.setValue(QStringLiteral("ISAGENTS"),
                    int(core::LookupNumber(self->editor().session(),
-                                    QStringLiteral("N_KLIENTS"),
-                                    self->ClientIsn,
-                                    QStringLiteral("ISAGENTS"))));
+                                          QStringLiteral("N_KLIENTS"),
+                                          self->ClientIsn,
+                                          QStringLiteral("ISAGENTS"))));
     };
     return setup;
 }

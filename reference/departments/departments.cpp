@@ -49,13 +49,13 @@ int NewDepartment(core::TMainFormDati &session, int parent, const QString &name)
         q.setParam(QStringLiteral("ISPARENT"), parent);
     const int key = q.scalar().toInt();
     core::LogOperation(session,
-                 QStringLiteral("J"),
-                 name,
-                 QStringLiteral("N_NODALA"),
-                 nullptr,
-                 QString(),
-                 key,
-                 QDateTime(QDate::currentDate(), QTime(0, 0)));
+                       QStringLiteral("J"),
+                       name,
+                       QStringLiteral("N_NODALA"),
+                       nullptr,
+                       QString(),
+                       key,
+                       QDateTime(QDate::currentDate(), QTime(0, 0)));
     unit.commit();
     return key;
 }

@@ -4,8 +4,6 @@
 #include "core/procs/lookups.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
-#include "core/ui/windowids.h"
-#include "core/ui/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
@@ -13,6 +11,8 @@
 #include "core/ui/singleinstance.h"
 #include "core/ui/treedrag.h"
 #include "core/ui/treenodes.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -1033,9 +1033,9 @@ void Tn_prece::chooseSpecialPriceClient()
     SpecialPriceClientIsn = std::max(
             0, core::pickIsn(core::windows::n_klientsSaraksts, this, SpecialPriceClientIsn));
     shKlientNos->setText(SpecialPriceClientIsn > 0 ? core::LookupText(session(),
-                                                                QStringLiteral("N_KLIENTS"),
-                                                                SpecialPriceClientIsn,
-                                                                QStringLiteral("GNOS"))
+                                                                      QStringLiteral("N_KLIENTS"),
+                                                                      SpecialPriceClientIsn,
+                                                                      QStringLiteral("GNOS"))
                                                    : QString());
     m_priceInputs->resetPeriod();
 }

@@ -41,13 +41,13 @@ int newGroup(core::TMainFormDati &session,
     q.setParams(values);
     const int key = q.scalar().toInt();
     core::LogOperation(session,
-                 QStringLiteral("J"),
-                 name,
-                 QStringLiteral("N_PRGRUPA"),
-                 nullptr,
-                 name,
-                 key,
-                 today());
+                       QStringLiteral("J"),
+                       name,
+                       QStringLiteral("N_PRGRUPA"),
+                       nullptr,
+                       name,
+                       key,
+                       today());
     unit.commit();
     return key;
 }
@@ -282,7 +282,10 @@ QList<int> FindService(core::TMainFormDati &session, const QString &text)
     return keys;
 }
 
-int QuickSearchCode(core::TMainFormDati &session, int group, const QString &previous, const QString &text)
+int QuickSearchCode(core::TMainFormDati &session,
+                    int group,
+                    const QString &previous,
+                    const QString &text)
 {
     fb::Query q(tranOf(session));
     if (previous.startsWith(QLatin1Char('*')) && text.size() > 1) {
@@ -404,13 +407,13 @@ QList<int> DeleteServices(core::TMainFormDati &session, const QList<int> &keys, 
             name.setParam(QStringLiteral("ISN"), key);
             const QString gnos = name.scalar().toString();
             core::LogOperation(session,
-                         QStringLiteral("D"),
-                         QString(),
-                         QStringLiteral("N_PRECE"),
-                         nullptr,
-                         gnos,
-                         key,
-                         today());
+                               QStringLiteral("D"),
+                               QString(),
+                               QStringLiteral("N_PRECE"),
+                               nullptr,
+                               gnos,
+                               key,
+                               today());
             fb::Query del(tran, QStringLiteral("DELETE FROM N_PRECE WHERE ISN=:ISN"));
             del.exec({{QStringLiteral("ISN"), key}});
             unit.commit();
@@ -474,13 +477,13 @@ void RenameGroup(core::TMainFormDati &session, int group, const QString &name)
     fb::Query q(tran, QStringLiteral("UPDATE N_PRGRUPA SET GNOS=:GNOS WHERE ISN=:ISN"));
     q.exec({{QStringLiteral("GNOS"), name}, {QStringLiteral("ISN"), group}});
     core::LogOperation(session,
-                 QStringLiteral("L"),
-                 name,
-                 QStringLiteral("N_PRGRUPA"),
-                 nullptr,
-                 QString(),
-                 group,
-                 today());
+                       QStringLiteral("L"),
+                       name,
+                       QStringLiteral("N_PRGRUPA"),
+                       nullptr,
+                       QString(),
+                       group,
+                       today());
     unit.commit();
 }
 
@@ -506,13 +509,13 @@ bool DeleteGroup(core::TMainFormDati &session, int group, const QString &name, Q
         fb::Query q(tran, QStringLiteral("DELETE FROM N_PRGRUPA WHERE ISN=:IsnA"));
         q.exec({{QStringLiteral("IsnA"), group}});
         core::LogOperation(session,
-                     QStringLiteral("D"),
-                     name,
-                     QStringLiteral("N_PRGRUPA"),
-                     nullptr,
-                     name,
-                     group,
-                     today());
+                           QStringLiteral("D"),
+                           name,
+                           QStringLiteral("N_PRGRUPA"),
+                           nullptr,
+                           name,
+                           group,
+                           today());
         unit.commit();
         return true;
     } catch (const fb::DbError &e) {

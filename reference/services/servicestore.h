@@ -93,7 +93,8 @@ struct ServiceRefusal
 
 // Trims the code and checks the record of `editor` in order: name, group, repeated code,
 // second default service.
-std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor);
+std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session,
+                                           core::RecordEditor &editor);
 // Checks, stamps and saves the record as one unit ("J" with the new key, "L" with the changed
 // fields). Returns the saved key, or the refusal.
 int SaveServiceRecord(core::TMainFormDati &session,

@@ -12,7 +12,8 @@ class TPrKlientuLaikiParAtbildigajiem : public FixedReport
 {
     Q_OBJECT
 public:
-    explicit TPrKlientuLaikiParAtbildigajiem(core::TMainFormDati &session, QObject *owner = nullptr);
+    explicit TPrKlientuLaikiParAtbildigajiem(core::TMainFormDati &session,
+                                             QObject *owner = nullptr);
     ~TPrKlientuLaikiParAtbildigajiem() override;
 
     QString sql() const;

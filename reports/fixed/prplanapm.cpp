@@ -280,7 +280,8 @@ void TPrPlanApm::SqlAtskCalcFields(DataTable &t, int row)
     }
     t.setValue(row, QStringLiteral("ApmaksSumma"), paid);
     const double debt = std::max(
-            0.0, core::RoundHalfAway(2, t.value(row, QStringLiteral("KOPSUMMA")).toDouble()) - paid);
+            0.0,
+            core::RoundHalfAway(2, t.value(row, QStringLiteral("KOPSUMMA")).toDouble()) - paid);
     t.setValue(row, QStringLiteral("Parads"), debt);
     const QDate due = t.value(row, QStringLiteral("APMAKS_LIDZ")).toDate();
     const QDate now = today();

@@ -347,7 +347,8 @@ QString firstLine(const QString &text)
 
 TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
 {
-    const QString heading = QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA ");
+    const QString heading
+            = QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA ");
     const QString tail = QStringLiteral(". Datu bāze nav mainīta !!!");
     struct Case
     {
@@ -355,21 +356,32 @@ TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
         QString message;    // the whole message, or its first line when Firebird's text follows
     };
     const Case cases[] = {
-            {"SELECT 'abc' FROM RDB$DATABASE", heading + QStringLiteral("versija \"abc\" nav vesels skaitlis") + tail},
-            {"SELECT '2' FROM RDB$DATABASE", heading + QStringLiteral("versija \"2\" nav vesels skaitlis") + tail},
-            {"SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE", heading + QStringLiteral("versija ir tukša (NULL)") + tail},
-            {"SELECT 2 FROM RDB$DATABASE WHERE 1 = 0", heading + QStringLiteral("nav neviena ieraksta") + tail},
-            {"SELECT 2 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE", heading + QStringLiteral("ir vairāk nekā viens ieraksts") + tail},
-            {"SELECT 1.6 FROM RDB$DATABASE", heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
-            {"SELECT 99999999999 FROM RDB$DATABASE", heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
+            {"SELECT 'abc' FROM RDB$DATABASE",
+             heading + QStringLiteral("versija \"abc\" nav vesels skaitlis") + tail},
+            {"SELECT '2' FROM RDB$DATABASE",
+             heading + QStringLiteral("versija \"2\" nav vesels skaitlis") + tail},
+            {"SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE",
+             heading + QStringLiteral("versija ir tukša (NULL)") + tail},
+            {"SELECT 2 FROM RDB$DATABASE WHERE 1 = 0",
+             heading + QStringLiteral("nav neviena ieraksta") + tail},
+            {"SELECT 2 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE",
+             heading + QStringLiteral("ir vairāk nekā viens ieraksts") + tail},
+            {"SELECT 1.6 FROM RDB$DATABASE",
+             heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
+            {"SELECT 99999999999 FROM RDB$DATABASE",
+             heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
             {"SELECT 0 FROM RDB$DATABASE", heading + QStringLiteral("versija 0 nav derīga") + tail},
-            {"SELECT -2 FROM RDB$DATABASE", heading + QStringLiteral("versija -2 nav derīga") + tail},
-            {"SELECT 1 / 0 FROM RDB$DATABASE", QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA nevar nolasīt. Datu bāze nav mainīta !!!")},
+            {"SELECT -2 FROM RDB$DATABASE",
+             heading + QStringLiteral("versija -2 nav derīga") + tail},
+            {"SELECT 1 / 0 FROM RDB$DATABASE",
+             QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA nevar nolasīt. "
+                            "Datu bāze nav mainīta !!!")},
     };
     for (const Case &c : cases) {
         testsupport::SchemaConnection connection;
         connection.tran.executeImmediate(
-                QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ") + QLatin1String(c.select));
+                QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ")
+                + QLatin1String(c.select));
         connection.tran.commit();
         const QStringList columnsBefore = columnTypes(connection.tran);
         connection.tran.commit();
@@ -420,8 +432,13 @@ TEST(SchemaUpgrade, TheToolSaysInLatvianWhatItCannotOpen)
             {missing, QStringLiteral("Datu bāzes fails nav atrasts: ") + missing, true},
             {folder, QStringLiteral("Tā ir mape, nevis datu bāzes fails: ") + folder, true},
             {text, QStringLiteral("Šis fails nav datu bāze: ") + text, true},
-            {empty.path(), QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + empty.path(), false},
-            {dictionary.path(), QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + dictionary.path(), false},
+            {empty.path(),
+             QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + empty.path(),
+             false},
+            {dictionary.path(),
+             QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ")
+                     + dictionary.path(),
+             false},
     };
     for (const Case &c : cases) {
         const ToolRun run = runTool({QStringLiteral("upgrade"), c.path});

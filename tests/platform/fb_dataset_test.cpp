@@ -137,7 +137,8 @@ TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
         insert.exec({{QStringLiteral("ISN"), isn},
                      {QStringLiteral("T"), text(isn)},
                      {QStringLiteral("N"), QString::number(isn)},
-                     {QStringLiteral("D"), isn % 3 ? QVariant(QByteArray(isn, char(isn))) : QVariant()}});
+                     {QStringLiteral("D"),
+                      isn % 3 ? QVariant(QByteArray(isn, char(isn))) : QVariant()}});
     c.tran.commit();
 
     DataSet ds(c.tran);

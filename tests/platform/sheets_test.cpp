@@ -117,7 +117,8 @@ TEST_F(SheetsFixture, SizeLimitsRefuseBeforeReading)
         ADD_FAILURE() << "read with 19 cells";
     } catch (const SheetError &e) {
         EXPECT_EQ(e.message().toStdString(),
-                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 18 šūnu")).toStdString());
+                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 18 šūnu"))
+                          .toStdString());
     }
     EXPECT_NO_THROW(Workbook(path, {64 * 1024 * 1024, 19}));
 }
@@ -279,8 +280,9 @@ TEST(SheetBounds, TextsTooLongForTheReaderAreRefusedNamingTheCell)
     for (const Case &c : cases) {
         const QString path = dir.filePath(QStringLiteral("long%1.xls").arg(c.text.size()));
         ASSERT_TRUE(testsupport::makeXls(
-                path, {{QStringLiteral("Garš"),
-                        {{QStringLiteral("Nosaukums")}, {QString(), QString(), c.text}}}}));
+                path,
+                {{QStringLiteral("Garš"),
+                  {{QStringLiteral("Nosaukums")}, {QString(), QString(), c.text}}}}));
         try {
             Workbook book(path);
             book.selectSheet(0);
@@ -288,8 +290,8 @@ TEST(SheetBounds, TextsTooLongForTheReaderAreRefusedNamingTheCell)
             EXPECT_EQ(book.cellText(1, 2), c.text);
         } catch (const SheetError &e) {
             EXPECT_FALSE(c.reads) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("šūnā C2 ir pārāk garš teksts (%1 ")
-                                                     .arg(c.text.size())))
+            EXPECT_TRUE(e.message().contains(
+                    QStringLiteral("šūnā C2 ir pārāk garš teksts (%1 ").arg(c.text.size())))
                     << e.what();
         }
     }
@@ -345,7 +347,8 @@ Bytes workbookStream(const std::vector<std::uint32_t> &entries, const Bytes &she
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::uint32_t at = start + entries[i];
         for (int b = 0; b < 4; ++b)
-            globals[sheetListAt + 13 * i + 4 + std::size_t(b)] = static_cast<unsigned char>(at >> (8 * b));
+            globals[sheetListAt + 13 * i + 4 + std::size_t(b)]
+                    = static_cast<unsigned char>(at >> (8 * b));
     }
     globals.insert(globals.end(), sheets.begin(), sheets.end());
     return globals;
@@ -396,7 +399,8 @@ TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash
         put16(sheet, 0x0207);
         put16(sheet, 5);
         const QString made = writeWorkbook(dir, "cutstring.xls", workbookStream({0}, sheet));
-        const QString kept = QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/sheets/cutstring.xls");
+        const QString kept
+                = QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/sheets/cutstring.xls");
         QFile a(made), b(kept);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_EQ(a.readAll(), b.readAll()) << "the kept seed is the workbook described here";
@@ -413,7 +417,8 @@ TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash
     // cells kept, once per entry.
     {
         const QString path = writeWorkbook(
-                dir, "repeated.xls",
+                dir,
+                "repeated.xls",
                 workbookStream(std::vector<std::uint32_t>(2000, 0), sheetOfFormulas(2500)));
         EXPECT_LT(QFileInfo(path).size(), 150'000);
         EXPECT_EQ(refusal(path).toStdString(), (path + twice).toStdString());
@@ -440,7 +445,8 @@ TEST(SheetBounds, DamagedSheetListsAndRecordsAreRefusedByAReaderThatDoesNotCrash
         const QString path = writeWorkbook(
                 dir, "formulas.xls", workbookStream({0, std::uint32_t(one.size())}, both));
         EXPECT_EQ(refusal(path, {64 * 1024 * 1024, 1000}).toStdString(),
-                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 1000 šūnu")).toStdString());
+                  (path + QStringLiteral(": darbgrāmatas lapās kopā ir vairāk nekā 1000 šūnu"))
+                          .toStdString());
         EXPECT_FALSE(refusal(path, {64 * 1024 * 1024, 1200}).contains(QStringLiteral("šūnu")));
     }
 }
@@ -452,7 +458,8 @@ TEST(SheetBounds, TheReaderBoundsItsOwnAddressSpace)
     const QString pipe = dir.filePath(QStringLiteral("workbook.xls"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess reader;
-    reader.start(sheets::sheetReaderProgram(), {pipe, QStringLiteral("1000"), QStringLiteral("100000")});
+    reader.start(sheets::sheetReaderProgram(),
+                 {pipe, QStringLiteral("1000"), QStringLiteral("100000")});
     ASSERT_TRUE(reader.waitForStarted());
     const QString limits = QStringLiteral("/proc/%1/limits").arg(reader.processId());
     QString line;

@@ -30,8 +30,12 @@ std::size_t sectorsFor(std::size_t bytes, std::size_t size)
     return (bytes + size - 1) / size;
 }
 
-void directoryEntry(unsigned char *e, const std::string &name, unsigned char type,
-                    std::uint32_t child, std::uint32_t start, std::uint32_t size)
+void directoryEntry(unsigned char *e,
+                    const std::string &name,
+                    unsigned char type,
+                    std::uint32_t child,
+                    std::uint32_t start,
+                    std::uint32_t size)
 {
     for (std::size_t i = 0; i < name.size(); ++i)
         put16(e + 2 * i, static_cast<unsigned char>(name[i]));
@@ -83,7 +87,9 @@ std::vector<unsigned char> compoundFile(const std::string &streamName,
     for (std::size_t i = 0; i < 109; ++i)
         put32(h + 0x4C + 4 * i, i < fatSectors ? std::uint32_t(i) : FreeSector);
 
-    const auto sector = [&file](std::size_t n) { return file.data() + (n + 1) * Sector; };
+    const auto sector = [&file](std::size_t n) {
+        return file.data() + (n + 1) * Sector;
+    };
     std::vector<std::uint32_t> fat(fatSectors * (Sector / 4), FreeSector);
     const auto chain = [](std::vector<std::uint32_t> &table, std::size_t first, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
@@ -103,10 +109,18 @@ std::vector<unsigned char> compoundFile(const std::string &streamName,
         put32(entries + 128 * i + 0x48, FreeSector);
         put32(entries + 128 * i + 0x4C, FreeSector);
     }
-    directoryEntry(entries, "Root Entry", 5, 1, miniSectors ? data : EndOfChain,
+    directoryEntry(entries,
+                   "Root Entry",
+                   5,
+                   1,
+                   miniSectors ? data : EndOfChain,
                    std::uint32_t(miniSectors * MiniSector));
-    directoryEntry(entries + 128, streamName, 2, FreeSector,
-                   mini ? 0 : (stream.empty() ? EndOfChain : data), std::uint32_t(stream.size()));
+    directoryEntry(entries + 128,
+                   streamName,
+                   2,
+                   FreeSector,
+                   mini ? 0 : (stream.empty() ? EndOfChain : data),
+                   std::uint32_t(stream.size()));
     if (mini) {
         std::vector<std::uint32_t> miniTable(miniFatSectors * (Sector / 4), FreeSector);
         chain(miniTable, 0, miniSectors);
@@ -117,7 +131,8 @@ std::vector<unsigned char> compoundFile(const std::string &streamName,
     return file;
 }
 
-void appendRecord(std::vector<unsigned char> &out, std::uint16_t type,
+void appendRecord(std::vector<unsigned char> &out,
+                  std::uint16_t type,
                   const std::vector<unsigned char> &data)
 {
     const std::size_t at = out.size();

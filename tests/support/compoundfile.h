@@ -13,7 +13,8 @@ std::vector<unsigned char> compoundFile(const std::string &streamName,
                                         const std::vector<unsigned char> &stream);
 
 // BIFF8 records for building a workbook stream by hand.
-void appendRecord(std::vector<unsigned char> &out, std::uint16_t type,
+void appendRecord(std::vector<unsigned char> &out,
+                  std::uint16_t type,
                   const std::vector<unsigned char> &data);
 
 } // namespace testsupport

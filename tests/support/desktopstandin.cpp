@@ -64,8 +64,7 @@ DesktopStandIn::DesktopStandIn(const Options &options)
                                          "printf '%s\\n' %2\n")
                                   .arg(dir, quoted(*options.defaultProgram))
                         : QStringLiteral("#!/bin/sh\nexit 5\n"));
-    m_environment.set("PATH",
-                      QFile::encodeName(m_dir.path()) + ':' + qgetenv("PATH"));
+    m_environment.set("PATH", QFile::encodeName(m_dir.path()) + ':' + qgetenv("PATH"));
 }
 
 QString DesktopStandIn::openCall(int waitMs) const

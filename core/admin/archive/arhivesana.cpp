@@ -20,7 +20,8 @@ namespace core {
 TArhivesana *Arhivesana = nullptr;
 
 TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
-    : core::ToolWindow(owner, QStringLiteral("Arhivesana"), QStringLiteral("Datu rezerves kopijas veidošana"))
+    : core::ToolWindow(
+            owner, QStringLiteral("Arhivesana"), QStringLiteral("Datu rezerves kopijas veidošana"))
     , m_maker(session)
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -31,7 +32,7 @@ TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
     edKatalogs = core::named(new QLineEdit, "edKatalogs");
     edFailaVards = core::named(new QLineEdit, "edFailaVards");
     chkVeidotNoDat = core::named(new QCheckBox(QStringLiteral("Arhīva vārdu veidot no datuma")),
-                           "chkVeidotNoDat");
+                                 "chkVeidotNoDat");
     edArhPrepare = core::named(new QLineEdit, "edArhPrepare");
     rbNeveikt = core::named(new QRadioButton(QStringLiteral("Neveikt")), "rbNeveikt");
     rbVeikt = core::named(new QRadioButton(QStringLiteral("Veikt katru dienu plkst :")), "rbVeikt");
@@ -50,7 +51,7 @@ TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
     form->addWidget(edArhPrepare, 5, 0, 1, 2);
 
     auto *group = core::named(new QGroupBox(QStringLiteral("Dati par automātisko arhivēšanu")),
-                        "rgAutoArhivs");
+                              "rgAutoArhivs");
     auto *groupLayout = new QGridLayout(group);
     groupLayout->addWidget(rbNeveikt, 0, 0);
     groupLayout->addWidget(rbVeikt, 1, 0);

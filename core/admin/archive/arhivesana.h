@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/toolwindow.h"
 #include "core/admin/archive/archive.h"
+#include "core/ui/toolwindow.h"
 
 #include <QDateTime>
 

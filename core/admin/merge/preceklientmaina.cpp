@@ -2,8 +2,8 @@
 
 #include "core/procs/lookups.h"
 #include "core/procs/sqlnames.h"
-#include "core/ui/windowids.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/windowids.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 

@@ -101,13 +101,13 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
     core::LogOperation(session,
-                 plan.action,
-                 QString(),
-                 plan.table,
-                 nullptr,
-                 core::mergeNote(kind, source, target, deleteSource),
-                 0,
-                 QDateTime(QDate::currentDate(), QTime(0, 0)));
+                       plan.action,
+                       QString(),
+                       plan.table,
+                       nullptr,
+                       core::mergeNote(kind, source, target, deleteSource),
+                       0,
+                       QDateTime(QDate::currentDate(), QTime(0, 0)));
     const QVariantMap keys{{plan.sourceParam, source}, {plan.targetParam, target}};
     for (const QString &sql : plan.moves) {
         fb::Query move(tran, sql);
@@ -121,7 +121,6 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
 }
 
 } // namespace
-
 
 std::optional<MergeRefusal>
 checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool deleteSource)
@@ -149,7 +148,6 @@ QString mergeNote(MergeKind kind, int source, int target, bool deleteSource)
            + QStringLiteral(" DZĒST=")
            + (deleteSource ? QStringLiteral("-1") : QStringLiteral("0"));
 }
-
 
 void MergeGoods(TMainFormDati &session, int source, int target, bool deleteSource)
 {

@@ -8,7 +8,6 @@ namespace core {
 
 class TMainFormDati;
 
-
 // The three kinds of duplicate the merge window joins.
 enum class MergeKind { Goods, Clients, Banks };
 
@@ -29,7 +28,6 @@ checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool 
 
 // The audit note: "ISKLIENTNO=12 ISKLIENTUZ=15 DZĒST=-1" and the like.
 QString mergeNote(MergeKind kind, int source, int target, bool deleteSource);
-
 
 // Each merge moves every reference of the source record to the target and, when asked, deletes
 // the source, with its audit record, as one change unit in the session's shared transaction,

@@ -141,13 +141,13 @@ bool PeriodLocking::setDayFlag(int year, int month, int dayIndex, bool locked)
             ins.exec({{QStringLiteral("DATUMS"), day}, {QStringLiteral("FLAG"), flag}});
         }
         core::LogOperation(m_session,
-                     QStringLiteral("J"),
-                     flag,
-                     QStringLiteral("O_DIENAS"),
-                     nullptr,
-                     QString(),
-                     0,
-                     QDateTime(day, QTime(0, 0)));
+                           QStringLiteral("J"),
+                           flag,
+                           QStringLiteral("O_DIENAS"),
+                           nullptr,
+                           QString(),
+                           0,
+                           QDateTime(day, QTime(0, 0)));
         unit.commit();
         return true;
     } catch (const fb::DbError &error) {

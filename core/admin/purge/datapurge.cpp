@@ -73,7 +73,8 @@ DataPurge::~DataPurge()
         try {
             TRN_ATTIRISANA.rollback();
         } catch (const std::exception &error) {
-            qCWarning(core::lcPurge) << "rollback at close failed:" << platform::errorMessage(error);
+            qCWarning(core::lcPurge)
+                    << "rollback at close failed:" << platform::errorMessage(error);
         }
     }
 }
@@ -172,8 +173,8 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
                 TRN_ATTIRISANA.rollback();
         } catch (const std::exception &error) {
             // The delete's own error is the one shown.
-            qCWarning(core::lcPurge) << "rollback after a failed delete failed:"
-                               << platform::errorMessage(error);
+            qCWarning(core::lcPurge)
+                    << "rollback after a failed delete failed:" << platform::errorMessage(error);
         }
         showStandardError(e);
         return Outcome::DeleteFailed;

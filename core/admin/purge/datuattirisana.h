@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/ui/toolwindow.h"
 #include "core/admin/purge/datapurge.h"
-
+#include "core/ui/toolwindow.h"
 
 class QDateEdit;
 class QLineEdit;

@@ -198,11 +198,12 @@ UserOutcome UserStore::saveUser(int isn, const UserInput &input)
                          QStringLiteral("UPDATE N_USERS SET GNOS=:GNOS, ISAGENTS=:ISAGENTS,"
                                         " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT")
                                  + passwordPart + QStringLiteral(" WHERE ISN=:ISN"));
-        QVariantMap values{{QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
-                           {QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
-                           {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)},
-                           {QStringLiteral("REPORT_OUT"), textOrNull(input.reportOut)},
-                           {QStringLiteral("ISN"), isn}};
+        QVariantMap values{
+                {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
+                {QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
+                {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)},
+                {QStringLiteral("REPORT_OUT"), textOrNull(input.reportOut)},
+                {QStringLiteral("ISN"), isn}};
         if (!input.password.isEmpty())
             values.insert(QStringLiteral("PASWORD"), StoredPassword(input.password));
         update.exec(values);

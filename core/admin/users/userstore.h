@@ -61,8 +61,8 @@ class UserStore
 public:
     explicit UserStore(core::TMainFormDati &session);
 
-    QList<KeyedText> groups() const;          // by name, the placeholder included
-    QList<KeyedText> agents() const;          // "UZVARDS VARDS" cut to 40, by surname and name
+    QList<KeyedText> groups() const; // by name, the placeholder included
+    QList<KeyedText> agents() const; // "UZVARDS VARDS" cut to 40, by surname and name
     // Every employee as "UZVARDS VARDS", uncut, the placeholder and blocked ones too.
     LookupItems allAgents() const;
     QList<UserRecord> users(int group) const; // sorted by name

@@ -130,8 +130,11 @@ private:
         return m_file.data() + (std::size_t(n) + 1) * m_sector;
     }
     // A chain of sectors from `table`; from `mini` (the mini stream) when given, else the file.
-    bool chain(std::uint32_t start, const std::vector<std::uint32_t> &table, std::size_t size,
-               const Bytes *mini, Bytes &out) const
+    bool chain(std::uint32_t start,
+               const std::vector<std::uint32_t> &table,
+               std::size_t size,
+               const Bytes *mini,
+               Bytes &out) const
     {
         // A chain longer than the sectors there are runs in a circle.
         const std::size_t sectors = mini ? mini->size() / size : m_sectors;
@@ -369,12 +372,23 @@ int dateKindOfFormat(const std::string &format)
     int y = 0, m = 0, d = 0, h = 0, s = 0;
     for (char c : format) {
         switch (c | 0x20) {
-        case 'y': ++y; break;
-        case 'm': ++m; break;
-        case 'd': ++d; break;
-        case 'h': ++h; break;
-        case 's': ++s; break;
-        default: break;
+        case 'y':
+            ++y;
+            break;
+        case 'm':
+            ++m;
+            break;
+        case 'd':
+            ++d;
+            break;
+        case 'h':
+            ++h;
+            break;
+        case 's':
+            ++s;
+            break;
+        default:
+            break;
         }
     }
     if (y && m && d && h)
@@ -429,7 +443,11 @@ std::string timeText(double fraction)
 {
     long seconds = std::lround(fraction * 86400);
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+    std::snprintf(buffer,
+                  sizeof buffer,
+                  "%02ld:%02ld:%02ld",
+                  seconds / 3600,
+                  seconds / 60 % 60,
                   seconds % 60);
     return buffer;
 }
@@ -588,8 +606,13 @@ struct Budget
 enum class Walk { Read, Damaged, OverBudget, TooManyCells };
 
 // One sheet's substream from its BOF: its formula cells and the first cell of a long text.
-Walk readSheet(const Bytes &stream, std::uint32_t offset, const Globals &g, Budget &budget,
-               std::vector<FormulaCell> &formulas, LongText &longText, std::uint32_t sheet)
+Walk readSheet(const Bytes &stream,
+               std::uint32_t offset,
+               const Globals &g,
+               Budget &budget,
+               std::vector<FormulaCell> &formulas,
+               LongText &longText,
+               std::uint32_t sheet)
 {
     Records records(stream, offset);
     Record r;
@@ -654,8 +677,13 @@ WorkbookScan scanStream(const Bytes &stream, std::uint64_t maxCells)
     Budget budget{stream.size(), maxCells};
     scan.formulas.resize(globals.sheetOffsets.size());
     for (std::size_t i = 0; i < globals.sheetOffsets.size(); ++i) {
-        switch (readSheet(stream, globals.sheetOffsets[i], globals, budget, scan.formulas[i],
-                          scan.longText, std::uint32_t(i + 1))) {
+        switch (readSheet(stream,
+                          globals.sheetOffsets[i],
+                          globals,
+                          budget,
+                          scan.formulas[i],
+                          scan.longText,
+                          std::uint32_t(i + 1))) {
         case Walk::Read:
             break;
         case Walk::Damaged:
@@ -679,7 +707,8 @@ WorkbookScan scanFile(Bytes file, std::uint64_t maxCells)
         return {};
     Compound compound(file);
     Bytes stream;
-    if (!compound.open() || !(compound.stream("Workbook", stream) || compound.stream("Book", stream))) {
+    if (!compound.open()
+        || !(compound.stream("Workbook", stream) || compound.stream("Book", stream))) {
         WorkbookScan scan;
         scan.compound = true;
         return scan;

@@ -1,7 +1,7 @@
 // corvantis-sheetread FILE MAXCELLS MAXBYTES: reads an .xls with FreeXL and writes every sheet's
 // cells to standard output in the compact form that sheets::Workbook decodes, at most MAXBYTES of
-// it; formula cells get the results stored with them, which FreeXL leaves out. FreeXL runs here, in a
-// process of its own, because damaged workbooks can make it read and write outside its buffers;
+// it; formula cells get the results stored with them, which FreeXL leaves out. FreeXL runs here, in
+// a process of its own, because damaged workbooks can make it read and write outside its buffers;
 // whatever happens to this process, the program only sees bytes it checks or a failed child.
 #include "platform/sheets/sheetstream.h"
 #include "platform/sheets/tools/biffscan.h"
@@ -87,15 +87,17 @@ void putFormula(const sheets::scan::FormulaCell &cell)
 // hand-over as it grows. A bound already lower is kept.
 void boundAddressSpace(const char *path, std::uint64_t maxCells, std::uint64_t maxBytes)
 {
-    struct stat file{};
+    struct stat file
+    {
+    };
     const std::uint64_t fileBytes = ::stat(path, &file) == 0 ? std::uint64_t(file.st_size) : 0;
     constexpr std::uint64_t base = 256ull << 20;
     constexpr std::uint64_t ceiling = 64ull << 30;
     const auto clamp = [](std::uint64_t n, std::uint64_t factor) {
         return n > ceiling / factor ? ceiling : n * factor;
     };
-    const std::uint64_t bound
-            = std::min(ceiling, base + clamp(fileBytes, 4) + clamp(maxCells, 128) + clamp(maxBytes, 4));
+    const std::uint64_t bound = std::min(
+            ceiling, base + clamp(fileBytes, 4) + clamp(maxCells, 128) + clamp(maxBytes, 4));
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0)
         return;

@@ -1,7 +1,7 @@
+#include "app/mainwindowlogic.h"
 #include "core/admin/periods/periodlocking.h"
 #include "core/admin/settings/systemsettings.h"
 #include "core/procs/lockeddays.h"
-#include "app/mainwindowlogic.h"
 #include "tests/support/sessionfixture.h"
 
 #include <gtest/gtest.h>

@@ -77,13 +77,13 @@ TEST(Audit, RecordColumns)
     const QDateTime date(QDate(2024, 3, 5), QTime(0, 0));
     const QDate before = QDate::currentDate();
     core::LogOperation(f.session,
-                 QStringLiteral("J"),
-                 QStringLiteral("T"),
-                 QStringLiteral("O_DIENAS"),
-                 nullptr,
-                 QString(),
-                 0,
-                 date);
+                       QStringLiteral("J"),
+                       QStringLiteral("T"),
+                       QStringLiteral("O_DIENAS"),
+                       nullptr,
+                       QString(),
+                       0,
+                       date);
     const QDate after = QDate::currentDate();
     const auto rows = records(f);
     ASSERT_EQ(rows.size(), 1);
@@ -137,7 +137,8 @@ TEST(Audit, TextsAreCutToTheirColumns)
     for (const Case &c : cases) {
         SessionFixture f;
         const QString note = QString(120, QChar(u'ž'));
-        (c.ib ? static_cast<SessionLog>(core::LogIBOperation) : static_cast<SessionLog>(core::LogOperation))(
+        (c.ib ? static_cast<SessionLog>(core::LogIBOperation)
+              : static_cast<SessionLog>(core::LogOperation))(
                 *core::MainFormDati,
                 QString::fromUtf8(c.action),
                 QString::fromUtf8(c.number),
@@ -166,13 +167,13 @@ TEST(Audit, ChangedColumnsOfAnEditBeforeThePost)
     f.contracts.setValue("FIX_SUMMA", 12.75);
     f.contracts.setValue("KLIENTS", QStringLiteral("Cits")); // not a column of N_LIGUMS
     core::LogIBOperation(f.session,
-                   QStringLiteral("L"),
-                   QStringLiteral("A-1"),
-                   QStringLiteral("N_LIGUMS"),
-                   &f.contracts,
-                   QString(),
-                   7,
-                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+                         QStringLiteral("L"),
+                         QStringLiteral("A-1"),
+                         QStringLiteral("N_LIGUMS"),
+                         &f.contracts,
+                         QString(),
+                         7,
+                         QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     const auto rows = records(f);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].changes.toString(),
@@ -195,13 +196,13 @@ TEST(Audit, PasswordChangeIsListedWithoutItsValues)
     users.setValue("PASWORD", QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb:z9"));
     users.setValue("REPORT_OUT", QStringLiteral("C:\\B"));
     core::LogIBOperation(f.session,
-                   QStringLiteral("L"),
-                   QString(),
-                   QStringLiteral("N_USERS"),
-                   &users,
-                   QString(),
-                   5,
-                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+                         QStringLiteral("L"),
+                         QString(),
+                         QStringLiteral("N_USERS"),
+                         &users,
+                         QString(),
+                         5,
+                         QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     const auto rows = records(f);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].changes.toString(),
@@ -233,14 +234,15 @@ TEST(Audit, NoChangedColumns)
         ContractFixture f;
         f.contracts.setValue("GNOS", QStringLiteral("Jauns nosaukums"));
         (c.ib ? static_cast<SessionLog>(core::LogIBOperation)
-              : static_cast<SessionLog>(core::LogOperation))(*core::MainFormDati,
-                                                       QString::fromUtf8(c.action),
-                                                       QStringLiteral("A-1"),
-                                                       QString::fromUtf8(c.table),
-                                                       c.withDataset ? &f.contracts : nullptr,
-                                                       QString(),
-                                                       c.key,
-                                                       QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+              : static_cast<SessionLog>(core::LogOperation))(
+                *core::MainFormDati,
+                QString::fromUtf8(c.action),
+                QStringLiteral("A-1"),
+                QString::fromUtf8(c.table),
+                c.withDataset ? &f.contracts : nullptr,
+                QString(),
+                c.key,
+                QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
         const auto rows = records(f);
         ASSERT_EQ(rows.size(), 1) << c.name;
         EXPECT_TRUE(rows[0].changes.isNull()) << c.name;
@@ -252,13 +254,13 @@ TEST(Audit, LogOperationWithADatasetListsToo)
     ContractFixture f;
     f.contracts.setValue("GNOS", QStringLiteral("Jauns"));
     core::LogOperation(f.session,
-                 QStringLiteral("L"),
-                 QStringLiteral("A-1"),
-                 QStringLiteral("n_ligums"),
-                 &f.contracts,
-                 QString(),
-                 7,
-                 QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+                       QStringLiteral("L"),
+                       QStringLiteral("A-1"),
+                       QStringLiteral("n_ligums"),
+                       &f.contracts,
+                       QString(),
+                       7,
+                       QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     const auto rows = records(f);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].changes.toString(), QStringLiteral("GNOS:Pamatlīgums->Jauns |  | "));
@@ -273,13 +275,13 @@ TEST(Audit, AfterThePostOnlyWhatTheDatabaseChangedIsListed)
     // Another change of the stored row after the dataset read it.
     f.exec(QStringLiteral("UPDATE N_LIGUMS SET NEAKTIVS = 'T' WHERE ISN = 7"));
     core::LogIBOperation(f.session,
-                   QStringLiteral("L"),
-                   QStringLiteral("A-1"),
-                   QStringLiteral("N_LIGUMS"),
-                   &f.contracts,
-                   QString(),
-                   7,
-                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+                         QStringLiteral("L"),
+                         QStringLiteral("A-1"),
+                         QStringLiteral("N_LIGUMS"),
+                         &f.contracts,
+                         QString(),
+                         7,
+                         QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     const auto rows = records(f);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].changes.toString(), QStringLiteral("NEAKTIVS:T->F |  | "));
@@ -307,13 +309,13 @@ TEST(Audit, FailuresAreSwallowed)
         capturedLog = &log;
         const QtMessageHandler former = qInstallMessageHandler(captureLog);
         EXPECT_NO_THROW(core::LogOperation(f.session,
-                                     QStringLiteral("J"),
-                                     QStringLiteral("1"),
-                                     QStringLiteral("N_KLIENTS"),
-                                     nullptr,
-                                     QString(),
-                                     1,
-                                     QDateTime::currentDateTime()));
+                                           QStringLiteral("J"),
+                                           QStringLiteral("1"),
+                                           QStringLiteral("N_KLIENTS"),
+                                           nullptr,
+                                           QString(),
+                                           1,
+                                           QDateTime::currentDateTime()));
         qInstallMessageHandler(former);
         capturedLog = nullptr;
         ASSERT_EQ(log.size(), 1);
@@ -327,13 +329,13 @@ TEST(Audit, RecordIsUndoneWithTheCallersChange)
     SessionFixture f;
     f.tran().commitRetaining();
     core::LogOperation(f.session,
-                 QStringLiteral("D"),
-                 QStringLiteral("1"),
-                 QStringLiteral("N_KLIENTS"),
-                 nullptr,
-                 QString(),
-                 1,
-                 QDateTime::currentDateTime());
+                       QStringLiteral("D"),
+                       QStringLiteral("1"),
+                       QStringLiteral("N_KLIENTS"),
+                       nullptr,
+                       QString(),
+                       1,
+                       QDateTime::currentDateTime());
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 1);
     f.tran().rollbackRetaining();
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), 0);

@@ -1,6 +1,6 @@
 #include "core/procs/defaultrows.h"
-#include "tests/support/sessionfixture.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,8 @@ TEST(LockedDays, IsDayOpen)
             {QDateTime(QDate(2024, 3, 7), QTime(0, 0)), true}, // no row
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(core::IsDayOpen(f.session, c.when.date()), c.open) << c.when.toString().toStdString();
+        EXPECT_EQ(core::IsDayOpen(f.session, c.when.date()), c.open)
+                << c.when.toString().toStdString();
     }
     // Rows are never added by the check.
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 3);

@@ -1,8 +1,8 @@
 #include "core/procs/lookups.h"
 
 #include "core/procs/defaultrows.h"
-#include "tests/support/sessionfixture.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,14 +9,36 @@ using core::NumberKind;
 TEST(NumberRules, TypedTextIsANumberOnlyInItsPlainForm)
 {
     const std::pair<const char *, double> numbers[] = {
-            {"12.50", 12.5}, {"12,50", 12.5}, {" -3 ", -3}, {"+4", 4}, {".5", 0.5},
-            {"5.", 5},       {"1e3", 1000},   {"1E-2", 0.01}, {"0", 0},
+            {"12.50", 12.5},
+            {"12,50", 12.5},
+            {" -3 ", -3},
+            {"+4", 4},
+            {".5", 0.5},
+            {"5.", 5},
+            {"1e3", 1000},
+            {"1E-2", 0.01},
+            {"0", 0},
     };
     for (auto [text, value] : numbers)
         EXPECT_DOUBLE_EQ(core::ReadTypedNumber(QString::fromLatin1(text)).value_or(-99), value)
                 << text;
-    for (const char *text : {"", " ", "abc", "0x10", "1e400", "-1e400", "nan", "inf", "-inf",
-                             "1 000", "1.000,5", "1,2,3", "12.5.1", "1e", "e3", "--1", "12a"})
+    for (const char *text : {"",
+                             " ",
+                             "abc",
+                             "0x10",
+                             "1e400",
+                             "-1e400",
+                             "nan",
+                             "inf",
+                             "-inf",
+                             "1 000",
+                             "1.000,5",
+                             "1,2,3",
+                             "12.5.1",
+                             "1e",
+                             "e3",
+                             "--1",
+                             "12a"})
         EXPECT_FALSE(core::ReadTypedNumber(QString::fromLatin1(text))) << text;
 }
 
@@ -30,20 +52,19 @@ TEST(NumberRules, EachKindHasItsBounds)
         double value;
         bool within;
     } cases[] = {
-            {NumberKind::VatRate, 0, true},         {NumberKind::VatRate, 21, true},
-            {NumberKind::VatRate, 100, true},       {NumberKind::VatRate, -0.01, false},
-            {NumberKind::VatRate, 100.01, false},   {NumberKind::VatRate, 1e13, false},
-            {NumberKind::VatRate, nan, false},      {NumberKind::Discount, -100, true},
-            {NumberKind::Discount, 1000, true},     {NumberKind::Discount, -100.01, false},
-            {NumberKind::Discount, 1e308, false},   {NumberKind::Discount, -inf, false},
-            {NumberKind::Quantity, 1e6, true},      {NumberKind::Quantity, -1e6, true},
-            {NumberKind::Quantity, 1e13, false},    {NumberKind::Quantity, 1e30, false},
-            {NumberKind::Hours, 9999, true},        {NumberKind::Hours, 1e300 / 60, false},
+            {NumberKind::VatRate, 0, true},       {NumberKind::VatRate, 21, true},
+            {NumberKind::VatRate, 100, true},     {NumberKind::VatRate, -0.01, false},
+            {NumberKind::VatRate, 100.01, false}, {NumberKind::VatRate, 1e13, false},
+            {NumberKind::VatRate, nan, false},    {NumberKind::Discount, -100, true},
+            {NumberKind::Discount, 1000, true},   {NumberKind::Discount, -100.01, false},
+            {NumberKind::Discount, 1e308, false}, {NumberKind::Discount, -inf, false},
+            {NumberKind::Quantity, 1e6, true},    {NumberKind::Quantity, -1e6, true},
+            {NumberKind::Quantity, 1e13, false},  {NumberKind::Quantity, 1e30, false},
+            {NumberKind::Hours, 9999, true},      {NumberKind::Hours, 1e300 / 60, false},
             {NumberKind::Hours, inf, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(core::IsWithinBounds(c.kind, c.value), c.within)
-                << int(c.kind) << " " << c.value;
+        EXPECT_EQ(core::IsWithinBounds(c.kind, c.value), c.within) << int(c.kind) << " " << c.value;
 }
 
 TEST(NumberRules, RefusalsNameTheFieldAndTheirBounds)
@@ -69,9 +90,14 @@ TEST(NumberRules, DerivedSumsStayAmountsAndLessThanACentIsNoPayment)
     EXPECT_FALSE(core::IsDerivedSum(9999999999999.99 * 9999));
     EXPECT_TRUE(core::IsDerivedSum(9999999999999.99));
     EXPECT_FALSE(core::IsDerivedSum(1e13));
-    const std::pair<double, bool> payments[] = {{0.01, true},     {-0.01, true},  {0.005, true},
-                                                {0.001, false},   {0, false},     {4.9e-324, false},
-                                                {-0.004, false},  {1e12, true}};
+    const std::pair<double, bool> payments[] = {{0.01, true},
+                                                {-0.01, true},
+                                                {0.005, true},
+                                                {0.001, false},
+                                                {0, false},
+                                                {4.9e-324, false},
+                                                {-0.004, false},
+                                                {1e12, true}};
     for (auto [amount, isPayment] : payments)
         EXPECT_EQ(core::IsPaymentAmount(amount), isPayment) << amount;
 }

@@ -96,8 +96,10 @@ TEST(Hours, DecimalHoursToClock)
             {"12", "12:00"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(core::DecimalHoursToClock(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected))
+        EXPECT_EQ(core::DecimalHoursToClock(QString::fromLatin1(c.text)),
+                  QString::fromLatin1(c.expected))
                 << c.text;
     for (const char *bad : {"2.", "2.5x", "2.-5", "1.2.3"})
-        EXPECT_THROW(core::DecimalHoursToClock(QString::fromLatin1(bad)), core::ConversionError) << bad;
+        EXPECT_THROW(core::DecimalHoursToClock(QString::fromLatin1(bad)), core::ConversionError)
+                << bad;
 }

@@ -22,8 +22,8 @@ TEST(Text, TranslateChars)
     };
     for (const Case &c : cases)
         EXPECT_EQ(core::TranslateChars(QString::fromUtf8(c.text),
-                                 QString::fromUtf8(c.from),
-                                 QString::fromUtf8(c.to)),
+                                       QString::fromUtf8(c.from),
+                                       QString::fromUtf8(c.to)),
                   QString::fromUtf8(c.expected))
                 << c.text;
 }
@@ -46,8 +46,8 @@ TEST(Text, ReplaceAll)
     };
     for (const Case &c : cases)
         EXPECT_EQ(core::ReplaceAll(QString::fromUtf8(c.text),
-                             QString::fromUtf8(c.search),
-                             QString::fromUtf8(c.replacement)),
+                                   QString::fromUtf8(c.search),
+                                   QString::fromUtf8(c.replacement)),
                   QString::fromUtf8(c.expected))
                 << c.text;
 }
@@ -85,16 +85,16 @@ TEST(Text, JoinConditions)
     EXPECT_EQ(core::JoinConditions({}, {}, third, {}, {}, {}, {}, {}, {}, {}, {}),
               QStringLiteral(" AND ") + third);
     EXPECT_EQ(core::JoinConditions(QStringLiteral("A=1"),
-                             {},
-                             QStringLiteral("B=2"),
-                             {},
-                             {},
-                             {},
-                             {},
-                             {},
-                             {},
-                             {},
-                             QStringLiteral("C=3")),
+                                   {},
+                                   QStringLiteral("B=2"),
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   QStringLiteral("C=3")),
               QStringLiteral(" AND A=1 AND B=2 AND C=3"));
 }
 
@@ -102,12 +102,12 @@ TEST(Text, ShowFunctionError)
 {
     const QString expected
             = QStringLiteral("KĻŪDA FUNKCIJA :KlientuSaraksts PAZIŅOJUMS nav savienojuma");
-    EXPECT_EQ(
-            core::FunctionErrorText(QStringLiteral("KlientuSaraksts"), QStringLiteral("nav savienojuma")),
-            expected);
+    EXPECT_EQ(core::FunctionErrorText(QStringLiteral("KlientuSaraksts"),
+                                      QStringLiteral("nav savienojuma")),
+              expected);
     QStringList shown;
     core::ShowFunctionError(QStringLiteral("KlientuSaraksts"),
-                      QStringLiteral("nav savienojuma"),
-                      [&shown](const QString &text) { shown << text; });
+                            QStringLiteral("nav savienojuma"),
+                            [&shown](const QString &text) { shown << text; });
     EXPECT_EQ(shown, QStringList{expected});
 }

@@ -40,9 +40,10 @@ void addGroup(SessionFixture &f, int isn, const QVariant &parent)
 // What the windows do: the nodes not yet in the tree, put under `parent`.
 void fill(SessionFixture &f, QTreeWidget &tree, const QString &table, int parent, int client)
 {
-    core::addTreeNodes(&tree,
-                       parent,
-                       core::FillTreeFromTable(f.session, table, parent, client, core::nodeKeys(&tree)));
+    core::addTreeNodes(
+            &tree,
+            parent,
+            core::FillTreeFromTable(f.session, table, parent, client, core::nodeKeys(&tree)));
 }
 
 } // namespace

@@ -174,16 +174,19 @@ protected:
 TEST_F(Logon, PasswordsAndUserNames)
 {
     addUserGroup();
-    addUser(QStringLiteral("ANNA"), core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
+    addUser(QStringLiteral("ANNA"),
+            core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
     addUser(QStringLiteral("BRUNO"), QString());
     addUser(QStringLiteral("CIRIS"), QVariant());
     addUser(QStringLiteral("DACE"), QStringLiteral("slepens"));
     addUser(QStringLiteral("EVA"),
             core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")) + QLatin1Char('x'));
     addUser(QStringLiteral("FILIPS"), QStringLiteral("0123456789abcdef0123456789abcdef"));
-    addUser(QStringLiteral("ĢIRTS"), core::HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
+    addUser(QStringLiteral("ĢIRTS"),
+            core::HashPassword(QStringLiteral("ābols"), QStringLiteral("Žz")));
     // A hash made from characters the code page lacks (each became the same byte).
-    addUser(QStringLiteral("HANS"), core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
+    addUser(QStringLiteral("HANS"),
+            core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
     addUser(QStringLiteral("INGA"), core::StoredPassword(QStringLiteral("slepens")));
 
     struct Case
@@ -292,7 +295,8 @@ TEST_F(Logon, AnOldFormPasswordIsReplacedAtTheFirstLogOn)
                              core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
     const int bruno = addUser(QStringLiteral("BRUNO"), QString());
     const auto stored = [this](int isn) {
-        return scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn)).toString();
+        return scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn))
+                .toString();
     };
     const QString old = stored(anna);
     const auto logOn = [](const QString &user, const QString &password) {
@@ -491,7 +495,8 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
 
 TEST_F(Logon, AGarbledStampOrAnotherKindOfDatabaseRefusesTheLogOn)
 {
-    const QString heading = QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA ");
+    const QString heading
+            = QStringLiteral("Datu bāzes versiju nevar noteikt: skatā SHEMAS_VERSIJA ");
     const QString tail = QStringLiteral(". Datu bāze nav mainīta !!!");
     struct Case
     {
@@ -499,17 +504,25 @@ TEST_F(Logon, AGarbledStampOrAnotherKindOfDatabaseRefusesTheLogOn)
         QString message; // its first line
     };
     const Case cases[] = {
-            {"SELECT 'abc' FROM RDB$DATABASE", heading + QStringLiteral("versija \"abc\" nav vesels skaitlis") + tail},
-            {"SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE", heading + QStringLiteral("versija ir tukša (NULL)") + tail},
-            {"SELECT 2 FROM RDB$DATABASE WHERE 1 = 0", heading + QStringLiteral("nav neviena ieraksta") + tail},
-            {"SELECT 1.6 FROM RDB$DATABASE", heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
-            {"SELECT 99999999999 FROM RDB$DATABASE", heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
-            {"SELECT 1 / 0 FROM RDB$DATABASE", QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA nevar nolasīt. Datu bāze nav mainīta !!!")},
+            {"SELECT 'abc' FROM RDB$DATABASE",
+             heading + QStringLiteral("versija \"abc\" nav vesels skaitlis") + tail},
+            {"SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE",
+             heading + QStringLiteral("versija ir tukša (NULL)") + tail},
+            {"SELECT 2 FROM RDB$DATABASE WHERE 1 = 0",
+             heading + QStringLiteral("nav neviena ieraksta") + tail},
+            {"SELECT 1.6 FROM RDB$DATABASE",
+             heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
+            {"SELECT 99999999999 FROM RDB$DATABASE",
+             heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
+            {"SELECT 1 / 0 FROM RDB$DATABASE",
+             QStringLiteral("Datu bāzes versiju nevar noteikt: skatu SHEMAS_VERSIJA nevar nolasīt. "
+                            "Datu bāze nav mainīta !!!")},
     };
     addUserGroup();
     addUser(QStringLiteral("ANNA"), QString());
     for (const Case &c : cases) {
-        exec(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ") + QLatin1String(c.select));
+        exec(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ")
+             + QLatin1String(c.select));
         core::TMainFormDati session;
         LogonService logon(session);
         logon.load();

@@ -79,7 +79,8 @@ TEST(Md5, StringDigestsFirstLengthBytes)
             {QStringLiteral("\u0161\u010D"), QByteArray("\x61\x01", 2)}, // low, then high
     };
     for (const Case &c : cases)
-        EXPECT_EQ(core::MD5DigestToStr(core::MD5String(c.text)), hexOf(c.bytes)) << c.text.toStdString();
+        EXPECT_EQ(core::MD5DigestToStr(core::MD5String(c.text)), hexOf(c.bytes))
+                << c.text.toStdString();
     EXPECT_EQ(core::MD5DigestToStr(core::MD5String(QString())),
               QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
 }
@@ -126,6 +127,7 @@ TEST(Md5, File)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("message digest");
     file.close();
-    EXPECT_EQ(core::MD5DigestToStr(core::MD5File(path)), QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0"));
+    EXPECT_EQ(core::MD5DigestToStr(core::MD5File(path)),
+              QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0"));
     EXPECT_THROW(core::MD5File(dir.filePath(QStringLiteral("missing"))), platform::Error);
 }

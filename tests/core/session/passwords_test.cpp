@@ -35,7 +35,8 @@ TEST(Passwords, KnownHashes)
 TEST(Passwords, LengthChangesHash)
 {
     const QString salt = QStringLiteral("7F");
-    EXPECT_NE(core::HashPassword(QStringLiteral("ab"), salt), core::HashPassword(QStringLiteral("abcd"), salt));
+    EXPECT_NE(core::HashPassword(QStringLiteral("ab"), salt),
+              core::HashPassword(QStringLiteral("abcd"), salt));
     EXPECT_NE(core::HashPassword(QStringLiteral("abc"), salt),
               core::HashPassword(QStringLiteral("abcd"), salt));
     EXPECT_NE(core::HashPassword(QStringLiteral("abcd"), salt),
@@ -140,13 +141,14 @@ TEST(Passwords, ArgonStringsCostlierThanOursAreRefusedUncomputed)
     const QByteArray password("slepens1");
     const auto made = [&password](unsigned long long passes, std::size_t memory) {
         char out[crypto_pwhash_STRBYTES];
-        EXPECT_EQ(crypto_pwhash_str(out, password.constData(), quint64(password.size()), passes,
-                                    memory),
+        EXPECT_EQ(crypto_pwhash_str(
+                          out, password.constData(), quint64(password.size()), passes, memory),
                   0);
         return QString::fromLatin1(out);
     };
     EXPECT_GE(sodium_init(), 0);
-    const QString salted = QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA");
+    const QString salted
+            = QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA");
     struct Case
     {
         QString stored;
@@ -155,8 +157,10 @@ TEST(Passwords, ArgonStringsCostlierThanOursAreRefusedUncomputed)
     const Case cases[] = {
             {made(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE), true},
             {made(1, crypto_pwhash_MEMLIMIT_INTERACTIVE / 2), true},
-            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE), false},
-            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE + 1024), false},
+            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+             false},
+            {made(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE + 1024),
+             false},
             // Costs that would take gigabytes, minutes or for ever at each log-on.
             {QStringLiteral("$argon2id$v=19$m=1048576,t=2,p=1") + salted, false},
             {QStringLiteral("$argon2id$v=19$m=4194304,t=1,p=1") + salted, false},
@@ -196,7 +200,8 @@ TEST(UserNames, UpperCaseLatvianNamesRoundTrip)
         const QByteArray scrambled = core::ScrambleUserName(bytes);
         EXPECT_EQ(scrambled.size(), bytes.size());
         EXPECT_NE(scrambled, bytes);
-        EXPECT_EQ(platform::fromWin1257(core::UnscrambleUserName(scrambled)), name) << name.toStdString();
+        EXPECT_EQ(platform::fromWin1257(core::UnscrambleUserName(scrambled)), name)
+                << name.toStdString();
     }
 }
 
@@ -208,7 +213,8 @@ TEST(UserNames, EveryByteRoundTrips)
             bytes.append(char((i * 7 + length) % 256));
         for (int b = 0; b < 256; ++b) {
             bytes[b % length] = char(b);
-            ASSERT_EQ(core::UnscrambleUserName(core::ScrambleUserName(bytes)), bytes) << length << " " << b;
+            ASSERT_EQ(core::UnscrambleUserName(core::ScrambleUserName(bytes)), bytes)
+                    << length << " " << b;
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "core/session/mainformdati.h"
-#include "core/ui/windowregistry.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/windowregistry.h"
 #include "platform/fb/dataset.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"

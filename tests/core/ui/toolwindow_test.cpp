@@ -1,10 +1,10 @@
 #include "core/session/mainformdati.h"
-#include "core/ui/windowregistry.h"
 #include "core/ui/placement.h"
 #include "core/ui/quicksearch.h"
 #include "core/ui/rightflags.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/toolwindow.h"
+#include "core/ui/windowregistry.h"
 #include "platform/fb/dataset.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
@@ -15,9 +15,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTableView>
-#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,8 @@ TEST(ToolWindow, GuardedConnectionShowsTheErrorAndPassesTheArguments)
         throw platform::Error(QStringLiteral("Kļūda ar ") + text);
     });
     // A slot that takes none of the signal's arguments.
-    core::connectGuarded(&edit, &QLineEdit::textChanged, &edit, [&] { seen << QStringLiteral("-"); });
+    core::connectGuarded(
+            &edit, &QLineEdit::textChanged, &edit, [&] { seen << QStringLiteral("-"); });
     edit.setText(QStringLiteral("a"));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("-")}));
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Kļūda ar a")});

@@ -1,8 +1,8 @@
 #include "documents/templates/folders.h"
 #include "platform/error.h"
 #include "platform/word/document.h"
-#include "tests/support/recordingdialogs.h"
 #include "tests/support/docxwriter.h"
+#include "tests/support/recordingdialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,8 +157,8 @@ TEST(TemplateFolders, FormerDocumentsMoveFileByFileAcrossFileSystems)
     EXPECT_EQ(QDir(former).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"apakšmape"});
     EXPECT_EQ(dialogs.messages(),
-              QStringList{"Dokumenti no iepriekšējās mapes\n" + former
-                          + "\npārvietoti uz mapi\n" + folder
+              QStringList{"Dokumenti no iepriekšējās mapes\n" + former + "\npārvietoti uz mapi\n"
+                          + folder
                           + "\nPārvietoti: 5 no 6.\n\nNeizdevās pārvietot (palika iepriekšējā "
                             "mapē):\napakšmape"});
     ASSERT_EQ(dialogs.shown().size(), 1);

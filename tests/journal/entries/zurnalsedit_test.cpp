@@ -359,10 +359,8 @@ TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
     w.RefreshJournal(isn, false);
     QListWidget *list = w.findChild<QListWidget *>("lstDokLinki");
     ASSERT_EQ(list->count(), 1);
-    QTest::mouseClick(list->viewport(),
-                      Qt::LeftButton,
-                      {},
-                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     QTest::mouseClick(w.findChild<QPushButton *>("btOpenFile"), Qt::LeftButton);
     const QString call = desktop.openCall();
     EXPECT_TRUE(call.startsWith("arg=" + doc + "\n")) << call.toStdString();

@@ -85,7 +85,7 @@ struct DocumentFixture : SessionFixture
     static QString pointAmount(QString value)
     {
         return QLocale::system().decimalPoint() == QStringLiteral(",") ? commaToPoint(value)
-                                                                      : value;
+                                                                       : value;
     }
     // Documents write amounts with a decimal comma; the tests compare them as "12.50".
     static QString commaToPoint(QString value)

@@ -305,8 +305,7 @@ TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
 {
     InvoiceDocumentFixture f;
     const auto text = [&f](const QString &column, double value) {
-        return f.scalar(QStringLiteral("SELECT ") + column
-                                + QStringLiteral(" FROM RDB$DATABASE"),
+        return f.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM RDB$DATABASE"),
                         {{"V", value}})
                 .toString();
     };
@@ -315,8 +314,17 @@ TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
         SCOPED_TRACE(hours);
         EXPECT_EQ(text(journal::hoursMinutesSql(value, "T"), hours), core::HoursText(hours));
     }
-    for (const double amount : {0.0, 15.425, 1.005, 0.285, 2.675, -2.675, 150000.01, 150000.1, 0.125,
-                                -0.004, 9999999999999.99}) {
+    for (const double amount : {0.0,
+                                15.425,
+                                1.005,
+                                0.285,
+                                2.675,
+                                -2.675,
+                                150000.01,
+                                150000.1,
+                                0.125,
+                                -0.004,
+                                9999999999999.99}) {
         SCOPED_TRACE(amount);
         EXPECT_EQ(text(journal::documentAmountSql(value, "T"), amount),
                   journal::documentAmount(amount));

@@ -1,6 +1,6 @@
-#include "journal/invoices/invoicedraftreport.h"
 #include "app/invoicehooks.h"
 #include "documents/templates/folders.h"
+#include "journal/invoices/invoicedraftreport.h"
 #include "platform/registry.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/preview.h"

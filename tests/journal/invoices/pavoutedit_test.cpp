@@ -287,8 +287,9 @@ TEST(InvoiceWindow, LineAndHeaderNumbersAreBoundedAndTheTotalStaysAnAmount)
     w->BtEditClick();
     auto *headerDiscount = f.child<QLineEdit>(*w, "edATLAIDE");
     for (const auto &[typed, message] :
-         {std::pair{"1e308", QString("Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt "
-                                     "skaitlim no -100 līdz 1000 !!!")},
+         {std::pair{"1e308",
+                    QString("Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt "
+                            "skaitlim no -100 līdz 1000 !!!")},
           {"0x10",
            QString("Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt skaitlim no -100 "
                    "līdz 1000 !!!")},

@@ -60,13 +60,13 @@ struct ShippedFixture : DocumentFixture
     // templates in the fixture's folder, so that they are saved there, apart from other tests'.
     QStringList drafts()
     {
-        const std::pair<const char *, const char *> copies[]
-                = {{"RekinaProjektaFailsArIzdevumiem", "CorvantisRekinaProjekts.docx"},
-                   {"RekinaProjektaFailsArIzdevumiemArAtlaidi",
-                    "CorvantisRekinaProjektsArAtlaidi.docx"},
-                   {"RekinaProjektaFailsBezIzdevumiem", "CorvantisRekinaProjektsBezIzdevumiem.docx"},
-                   {"RekinaProjektaFailsBezIzdevumiemArAtlaidi",
-                    "CorvantisRekinaProjektsBezIzdevumiemArAtlaidi.docx"}};
+        const std::pair<const char *, const char *> copies[] = {
+                {"RekinaProjektaFailsArIzdevumiem", "CorvantisRekinaProjekts.docx"},
+                {"RekinaProjektaFailsArIzdevumiemArAtlaidi",
+                 "CorvantisRekinaProjektsArAtlaidi.docx"},
+                {"RekinaProjektaFailsBezIzdevumiem", "CorvantisRekinaProjektsBezIzdevumiem.docx"},
+                {"RekinaProjektaFailsBezIzdevumiemArAtlaidi",
+                 "CorvantisRekinaProjektsBezIzdevumiemArAtlaidi.docx"}};
         platform::Registry settings;
         settings.openKey(QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit"), true);
         for (const auto &[value, file] : copies) {
@@ -89,7 +89,8 @@ struct ShippedFixture : DocumentFixture
 // Every table of a filled document: its rows, each the texts of its cells.
 QList<QList<QStringList>> tablesOf(const QString &docx)
 {
-    const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    const QString w
+            = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
     QDomDocument doc;
     doc.setContent(testsupport::unzipAll(docx).value(QStringLiteral("word/document.xml")), true);
     const auto children = [&w](const QDomElement &parent, const char *name) {
@@ -483,7 +484,8 @@ TEST(ShippedTemplates, ALineKeepsItsCents)
     const QList<QList<QStringList>> tables = tablesOf(made);
     ASSERT_GE(tables.size(), 2);
     EXPECT_EQ(tables[1].value(1),
-              QStringList({"10.04.2024", "Darījuma pārbaude", "1h 00 min", "150000,01", "150000,01"}));
+              QStringList(
+                      {"10.04.2024", "Darījuma pārbaude", "1h 00 min", "150000,01", "150000,01"}));
     // 15.425 rounds up, as the total does.
     EXPECT_EQ(tables[1].value(2),
               QStringList({"10.04.2024", "Konsultācija", "1h 15 min", "12,34", "15,43"}));

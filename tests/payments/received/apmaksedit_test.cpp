@@ -493,7 +493,8 @@ TEST(PaymentsWindow, AmountsThatAreNoAmountsAreNeitherTypedNorSaved)
             box->clear();
             // Typed or pasted alike: the validator takes the whole text or none of it.
             box->insert(c.text);
-            EXPECT_EQ(box->text(), c.accepted ? c.text : QString()) << c.text.left(40).toStdString();
+            EXPECT_EQ(box->text(), c.accepted ? c.text : QString())
+                    << c.text.left(40).toStdString();
         }
     }
 

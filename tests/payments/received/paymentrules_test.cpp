@@ -463,8 +463,13 @@ TEST(PaymentChecks, LessThanACentIsNoPayment)
     PaymentsFixture f;
     PaymentRules rules(f.session);
     const std::pair<double, bool> cases[] = {
-            {0.001, false}, {4.9e-324, false}, {-0.004, false}, {0.0049, false},
-            {0.005, true},  {0.01, true},      {-0.01, true},
+            {0.001, false},
+            {4.9e-324, false},
+            {-0.004, false},
+            {0.0049, false},
+            {0.005, true},
+            {0.01, true},
+            {-0.01, true},
     };
     for (auto [amount, isPayment] : cases) {
         const auto refusal = rules.check(payment(f, amount), true);

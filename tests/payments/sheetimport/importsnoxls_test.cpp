@@ -1,8 +1,8 @@
 #include "payments/sheetimport/importsnoxls.h"
 
-#include "core/procs/defaultrows.h"
 #include "app/corvantismain.h"
 #include "app/menuwindows.h"
+#include "core/procs/defaultrows.h"
 #include "core/ui/windowregistry.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"

@@ -249,7 +249,8 @@ TEST(ImportWindow, TypedSumThatIsNoAmountIsRefusedNamingTheColumn)
         box->clear();
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
         delegate->setModelData(box, grid->model(), index);
-        EXPECT_EQ(f.dialogs.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(f.dialogs.messages(),
+                  c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_DOUBLE_EQ(window.lines().front().line.summa, c.summa);
     }
 }

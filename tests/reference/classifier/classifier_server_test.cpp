@@ -1,10 +1,10 @@
 // Two workstations on one database through the Firebird server.
+#include "app/menuwindows.h"
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
-#include "app/menuwindows.h"
-#include "core/ui/windowregistry.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/recordeditor.h"
+#include "core/ui/windowregistry.h"
 #include "reference/classifier/editorsetups.h"
 #include "reference/classifier/klasifikators.h"
 #include "reference/classifier/n_apmveidsedit.h"

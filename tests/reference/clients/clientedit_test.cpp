@@ -393,10 +393,11 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
         }
         ASSERT_TRUE(w->saveRecord()) << f.dialogs.messages().join('|').toStdString();
         const int saved = contract ? w->editIsn() : client;
-        EXPECT_DOUBLE_EQ(f.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I").arg(column, table),
-                                  {{QStringLiteral("I"), saved}})
-                                 .toDouble(),
-                         c.stored);
+        EXPECT_DOUBLE_EQ(
+                f.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I").arg(column, table),
+                         {{QStringLiteral("I"), saved}})
+                        .toDouble(),
+                c.stored);
         // Shown again with the box's decimals.
         open(*w, saved);
         if (contract)
@@ -417,9 +418,10 @@ TEST(NumberBoxes, TextThatIsNoNumberIsRefusedBeforeTheDatabaseSeesIt)
         f.dialogs.clear();
         edit(w, "KONSIGN_DIENAS")->setText(text);
         EXPECT_FALSE(w.saveRecord());
-        EXPECT_EQ(f.dialogs.messages(),
-                  QStringList{QStringLiteral("Nekorekta vērtība laukā \"Apmaksas dienas\": jābūt "
-                                             "veselam skaitlim no -2147483648 līdz 2147483647 !!!")});
+        EXPECT_EQ(
+                f.dialogs.messages(),
+                QStringList{QStringLiteral("Nekorekta vērtība laukā \"Apmaksas dienas\": jābūt "
+                                           "veselam skaitlim no -2147483648 līdz 2147483647 !!!")});
     }
     EXPECT_TRUE(column(f, client, QStringLiteral("KONSIGN_DIENAS")).isNull());
     const int contracts = f.count(QStringLiteral("N_LIGUMS"));

@@ -49,22 +49,22 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
 {
     ImportFixture f;
     const SheetSetup first{QStringLiteral("Zeta"),
-                          {{QStringLiteral("REGNR"),
-                            QStringLiteral("gnos"),
-                            QStringLiteral("Valoda"),
-                            QStringLiteral("PASTS")},
-                           {qint64(40000000000), QStringLiteral("O'Brien"), QStringLiteral("EN")},
-                           {QStringLiteral("111"),
-                            QStringLiteral("Ābele"),
-                            QStringLiteral("LV"),
-                            QStringLiteral("x@y.lv")},
-                           {QStringLiteral("222"), QStringLiteral("Bērzs \"B\""), QString()},
-                           {QStringLiteral("333"), QStringLiteral("Cits"), QStringLiteral("RU")},
-                           {QVariant(), QStringLiteral("aiz tukšās")},
-                           {QStringLiteral("444"), QStringLiteral("Neredzams")}}};
+                           {{QStringLiteral("REGNR"),
+                             QStringLiteral("gnos"),
+                             QStringLiteral("Valoda"),
+                             QStringLiteral("PASTS")},
+                            {qint64(40000000000), QStringLiteral("O'Brien"), QStringLiteral("EN")},
+                            {QStringLiteral("111"),
+                             QStringLiteral("Ābele"),
+                             QStringLiteral("LV"),
+                             QStringLiteral("x@y.lv")},
+                            {QStringLiteral("222"), QStringLiteral("Bērzs \"B\""), QString()},
+                            {QStringLiteral("333"), QStringLiteral("Cits"), QStringLiteral("RU")},
+                            {QVariant(), QStringLiteral("aiz tukšās")},
+                            {QStringLiteral("444"), QStringLiteral("Neredzams")}}};
     const SheetSetup second{QStringLiteral("Alfa"),
-                           {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
-                            {QStringLiteral("999"), QStringLiteral("Nepareizā lapa")}}};
+                            {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
+                             {QStringLiteral("999"), QStringLiteral("Nepareizā lapa")}}};
     if (!f.make(QStringLiteral("k.xls"), {first, second}))
         GTEST_SKIP() << NoCalc;
     const int before = f.count(QStringLiteral("N_KLIENTS"));
@@ -137,7 +137,9 @@ TEST(ClientImport, LongSheetCommitsEveryFiveHundredRowCounts)
     import.onCommit = [&](int rows) { commits << rows;
 };
 QList<std::pair<int, int>> steps;
-import.onProgress = [&](int done, int total) { steps.append({done, total}); };
+import.onProgress = [&](int done, int total) { steps.append({done, total});
+}
+;
 f.import(QStringLiteral("d.xls"), &import);
 EXPECT_EQ(commits, QList<int>({498, 998, 1200}));
 ASSERT_EQ(steps.size(), 1200) << "each row counted for the progress";

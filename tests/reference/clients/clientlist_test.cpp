@@ -1,5 +1,5 @@
-#include "core/ui/windowregistry.h"
 #include "core/ui/singleinstance.h"
+#include "core/ui/windowregistry.h"
 #include "platform/registry.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"

@@ -1,6 +1,6 @@
+#include "core/ui/singleinstance.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
-#include "core/ui/singleinstance.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/services/n_prece.h"
 #include "reference/services/specialpriceinputs.h"

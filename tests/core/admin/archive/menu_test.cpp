@@ -1,8 +1,8 @@
 // Both backup windows as the main menu and the daily timer reach them.
-#include "core/admin/archive/arhivesana.h"
-#include "core/admin/purge/datuattirisana.h"
 #include "app/corvantismain.h"
 #include "app/menuwindows.h"
+#include "core/admin/archive/arhivesana.h"
+#include "core/admin/purge/datuattirisana.h"
 #include "core/ui/windowregistry.h"
 #include "platform/registry.h"
 #include "tests/support/recordingdialogs.h"

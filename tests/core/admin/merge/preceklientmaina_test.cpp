@@ -1,7 +1,7 @@
 // The merge window as its user drives it: the menu, the pickers, the checks and the messages.
-#include "core/admin/merge/preceklientmaina.h"
 #include "app/corvantismain.h"
 #include "app/menuwindows.h"
+#include "core/admin/merge/preceklientmaina.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "reference/classifier/klasifikators.h"

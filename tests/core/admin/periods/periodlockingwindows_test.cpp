@@ -1,9 +1,9 @@
-#include "core/admin/periods/atlautasdienas.h"
-#include "core/procs/lockeddays.h"
 #include "app/menuwindows.h"
+#include "core/admin/periods/atlautasdienas.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
-#include "tests/support/sessionfixture.h"
+#include "core/procs/lockeddays.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
