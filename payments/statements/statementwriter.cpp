@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
-#include "reference/clients/papildkonti.h"
+#include "reference/clients/clientextras.h"
 
 #include <QDateTime>
 

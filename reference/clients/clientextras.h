@@ -1,47 +1,35 @@
 #pragma once
 
-#include <QDialog>
+#include <QList>
+#include <QString>
 
-class QComboBox;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-namespace core {
-class TMainFormDati;
-}
+namespace reference {
 
-namespace fb {
-class DataSet;
-}
-
-// A client's extra bank accounts: PAPILDKONTI of the editor's row. Changes reach the database
-// when the client is saved.
-class TPapildkonti : public QDialog
+// A client's extra bank accounts (N_KLIENTS.PAPILDKONTI): entries "|" + bank key + ":" +
+// account + "|" one after the other. The first ":" of an entry splits key from account.
+struct ExtraAccount
 {
-    Q_OBJECT
-public:
-    TPapildkonti(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row);
-    QListWidget *shKontiList = nullptr;
-    QComboBox *cmbN_BANKA = nullptr;
-    QLineEdit *edKonts = nullptr;
-    QPushButton *btPievienotAdresi = nullptr;
-    QPushButton *btDzestAdresi = nullptr;
-    QPushButton *btClose = nullptr;
-
-    void FormActivate();
-    void FillAccountList();
-    void btPievienotAdresiClick();
-    void btDzestAdresiClick();
-
-protected:
-    void showEvent(QShowEvent *e) override;
-
-private:
-    QString text() const;
-    void setText(const QString &value);
-
-    core::TMainFormDati &m_session;
-    fb::DataSet &m_row;
+    QString bankKeyText; // as stored; bankKey 0 when it is no number
+    int bankKey = 0;
+    QString account;
 };
 
-extern TPapildkonti *Papildkonti;
+QList<ExtraAccount> ExtraAccountEntries(const QString &papildkonti);
+
+// "|" would end the entry early and read back as two.
+bool IsStorableExtraAccount(const QString &account);
+
+// The text with "|key:account|" appended; an account holding "|" is refused (the text returned
+// as it is). The new entry is not compared with the existing ones.
+QString AddExtraAccount(const QString &papildkonti, int bankKey, const QString &account);
+
+// The text without its n-th entry (0-based), the others unchanged and in order.
+QString RemoveExtraAccount(const QString &papildkonti, int index);
+
+// True when an entry's account equals `account`.
+bool HoldsExtraAccount(const QString &papildkonti, const QString &account);
+
+// One line of the dialog's list: bank name padded to 30, " | ", account padded to 15.
+QString ExtraAccountLine(const QString &bankName, const QString &account);
+
+} // namespace reference

@@ -1,5 +1,5 @@
 #include "reference/clients/klientedit.h"
-#include "reference/clients/clientextras.h"
+#include "reference/clients/papildkonti.h"
 
 #include "core/procs/audit.h"
 #include "core/procs/lookups.h"

@@ -1,84 +1,151 @@
 #include "reference/clients/papildkonti.h"
 
-namespace reference {
+#include "core/session/mainformdati.h"
+#include "core/ui/lookuplist.h"
+#include "core/ui/toolwindow.h"
+#include "platform/dialogs.h"
+#include "platform/fb/dataset.h"
+#include "reference/clients/clientextras.h"
+#include "reference/clients/clientstore.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+TPapildkonti *Papildkonti = nullptr;
 
 namespace {
 
-struct Span
-{
-    ExtraAccount entry;
-    qsizetype begin = 0; // the entry's leading "|"
-    qsizetype end = 0;   // just after its closing "|"
-};
+const QString AccountsColumn = QStringLiteral("PAPILDKONTI");
 
-QList<Span> spans(const QString &text)
+// The bank's name from the list just loaded; empty for no bank or one deleted meanwhile.
+QString bankName(const core::LookupItems &banks, int key)
 {
-    QList<Span> out;
-    qsizetype at = 0;
-    while (at < text.size() && text.indexOf(QLatin1Char('|'), at) >= 0) {
-        Span s;
-        s.begin = at;
-        if (text.at(at) == QLatin1Char('|'))
-            ++at;
-        const qsizetype bar = text.indexOf(QLatin1Char('|'), at);
-        const qsizetype stop = bar < 0 ? text.size() : bar;
-        const QString body = text.mid(at, stop - at);
-        const qsizetype colon = body.indexOf(QLatin1Char(':'));
-        s.entry.bankKeyText = colon < 0 ? QString() : body.left(colon);
-        bool ok = false;
-        const int key = s.entry.bankKeyText.trimmed().toInt(&ok);
-        s.entry.bankKey = ok ? key : 0;
-        s.entry.account = body.mid(colon + 1);
-        at = bar < 0 ? text.size() : bar + 1;
-        s.end = at;
-        out << s;
-    }
-    return out;
+    for (const core::LookupItem &bank : banks)
+        if (key != 0 && bank.isn == key)
+            return bank.text;
+    return QString();
 }
 
 } // namespace
 
-QList<ExtraAccount> ExtraAccountEntries(const QString &papildkonti)
+TPapildkonti::TPapildkonti(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row)
+    : QDialog(owner)
+    , m_session(session)
+    , m_row(row)
 {
-    QList<ExtraAccount> out;
-    for (const Span &s : spans(papildkonti))
-        out << s.entry;
-    return out;
+    setObjectName(QStringLiteral("Papildkonti"));
+    setWindowTitle(QStringLiteral("Papildus bankas un to konti"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    auto *g = new QGridLayout(this);
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    auto *header
+            = new QLabel(QStringLiteral("Banka").leftJustified(31) + QStringLiteral("Konts"), this);
+    header->setFont(fixed);
+    g->addWidget(header, 0, 0, 1, 4);
+    shKontiList = new QListWidget(this);
+    shKontiList->setObjectName(QStringLiteral("shKontiList"));
+    shKontiList->setFont(fixed);
+    g->addWidget(shKontiList, 1, 0, 1, 4);
+    g->setRowStretch(1, 1);
+    cmbN_BANKA = new QComboBox(this);
+    cmbN_BANKA->setObjectName(QStringLiteral("cmbN_BANKA"));
+    cmbN_BANKA->setMaxVisibleItems(15);
+    edKonts = new QLineEdit(this);
+    edKonts->setObjectName(QStringLiteral("edKonts"));
+    g->addWidget(new QLabel(QStringLiteral("Banka"), this), 2, 0);
+    g->addWidget(cmbN_BANKA, 2, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Konts"), this), 3, 0);
+    g->addWidget(edKonts, 3, 1, 1, 3);
+    btPievienotAdresi = new QPushButton(QStringLiteral("Pievienot"), this);
+    btPievienotAdresi->setObjectName(QStringLiteral("btPievienotAdresi"));
+    btDzestAdresi = new QPushButton(QStringLiteral("Dzēst"), this);
+    btDzestAdresi->setObjectName(QStringLiteral("btDzestAdresi"));
+    btClose = new QPushButton(QStringLiteral("Aizvērt"), this);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    g->addWidget(btPievienotAdresi, 4, 1);
+    g->addWidget(btDzestAdresi, 4, 2);
+    g->addWidget(btClose, 4, 3);
+    resize(445, 294);
+    core::connectGuarded(
+            btPievienotAdresi, &QPushButton::clicked, this, [this] { btPievienotAdresiClick(); });
+    core::connectGuarded(
+            btDzestAdresi, &QPushButton::clicked, this, [this] { btDzestAdresiClick(); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-bool IsStorableExtraAccount(const QString &account)
+void TPapildkonti::showEvent(QShowEvent *e)
 {
-    return !account.contains(QLatin1Char('|'));
+    core::guarded([this] { FormActivate(); });
+    QDialog::showEvent(e);
 }
 
-QString AddExtraAccount(const QString &papildkonti, int bankKey, const QString &account)
+QString TPapildkonti::text() const
 {
-    if (!IsStorableExtraAccount(account))
-        return papildkonti;
-    return papildkonti + QLatin1Char('|') + QString::number(bankKey) + QLatin1Char(':') + account
-           + QLatin1Char('|');
+    return m_row.field(AccountsColumn).asString();
 }
 
-QString RemoveExtraAccount(const QString &papildkonti, int index)
+void TPapildkonti::setText(const QString &value)
 {
-    const QList<Span> all = spans(papildkonti);
-    if (index < 0 || index >= all.size())
-        return papildkonti;
-    const Span &s = all.at(index);
-    return papildkonti.left(s.begin) + papildkonti.mid(s.end);
+    if (m_row.state() == fb::DataSet::State::Browse)
+        m_row.edit();
+    m_row.setValue(AccountsColumn, value);
 }
 
-bool HoldsExtraAccount(const QString &papildkonti, const QString &account)
+void TPapildkonti::FormActivate()
 {
-    for (const Span &s : spans(papildkonti))
-        if (s.entry.account == account)
-            return true;
-    return false;
+    FillAccountList();
+    core::selectKey(cmbN_BANKA, 1);
 }
 
-QString ExtraAccountLine(const QString &bankName, const QString &account)
+void TPapildkonti::FillAccountList()
 {
-    return bankName.leftJustified(30) + QStringLiteral(" | ") + account.leftJustified(15);
+    const core::LookupItems banks = reference::loadBanks(m_session);
+    core::fillLookup(cmbN_BANKA, banks);
+    shKontiList->clear();
+    edKonts->clear();
+    for (const reference::ExtraAccount &entry : reference::ExtraAccountEntries(text()))
+        shKontiList->addItem(
+                reference::ExtraAccountLine(bankName(banks, entry.bankKey), entry.account));
 }
 
-} // namespace reference
+void TPapildkonti::btPievienotAdresiClick()
+{
+    platform::Dialogs &d = platform::dialogs();
+    if (cmbN_BANKA->currentIndex() < 0 || !cmbN_BANKA->currentData().isValid()) {
+        d.message(QStringLiteral("Nav izvēlēta banka !!!"));
+        cmbN_BANKA->setFocus();
+        return;
+    }
+    const QString account = edKonts->text();
+    if (account.isEmpty()) {
+        d.message(QStringLiteral("Nav ievadīts konts !!!"));
+        edKonts->setFocus();
+        return;
+    }
+    if (!reference::IsStorableExtraAccount(account)) {
+        d.message(QStringLiteral("Nav korekts konts !!!"));
+        edKonts->setFocus();
+        return;
+    }
+    const int bank = cmbN_BANKA->currentData().toInt();
+    setText(reference::AddExtraAccount(text(), bank, account));
+    FillAccountList();
+    core::selectKey(cmbN_BANKA, bank);
+}
+
+void TPapildkonti::btDzestAdresiClick()
+{
+    const int line = shKontiList->currentRow();
+    if (line < 0 || shKontiList->item(line)->text().trimmed().isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Nav datu ko dzēst !!!"));
+        return;
+    }
+    setText(reference::RemoveExtraAccount(text(), line));
+    FillAccountList();
+}
