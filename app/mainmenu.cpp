@@ -51,4 +51,12 @@ const QList<MenuCommand> &mainMenuCommands()
     return commands;
 }
 
+QString menuRightCode(QLatin1String window)
+{
+    for (const MenuCommand &command : mainMenuCommands())
+        if (command.window == window && !command.table && command.rightCode)
+            return QString::fromLatin1(command.rightCode);
+    return QString();
+}
+
 } // namespace app

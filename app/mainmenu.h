@@ -2,6 +2,7 @@
 
 #include <QLatin1String>
 #include <QList>
+#include <QString>
 #include <QStyle>
 
 namespace app {
@@ -48,6 +49,11 @@ struct MenuCommand
 // The menu items and tool buttons in their order. A window's command is one row here with the
 // window's id from core/ui/windowids.h.
 const QList<MenuCommand> &mainMenuCommands();
+
+// The right of a window's menu rows, which its opening checks as well (RegisterMainMenuWindows):
+// one code written once. Rows that set a table carry their table's right, not the window's, so
+// the generic list has none; nor has a window the menu does not open.
+QString menuRightCode(QLatin1String window);
 
 // The code that enables only the built-in user's commands.
 inline constexpr char NoRightCode[] = "none";

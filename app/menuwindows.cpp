@@ -1,6 +1,7 @@
 #include "app/menuwindows.h"
 
 #include "app/invoicehooks.h"
+#include "app/mainmenu.h"
 #include "core/admin/archive/arhivesana.h"
 #include "core/admin/merge/preceklientmaina.h"
 #include "core/admin/periods/atlautasdienas.h"
@@ -22,42 +23,55 @@
 #include "reference/services/n_prece.h"
 #include "reports/fixed/atskaites.h"
 
+#include <utility>
+
+namespace {
+
+// A menu window under its id, opened for the right its menu rows carry.
+template<typename W>
+void registerMenuWindow(QLatin1String id, W *&global)
+{
+    core::RegisterSingleInstance<W>(id, global, app::menuRightCode(id));
+}
+
+void registerMenuWindow(QLatin1String id, core::WindowFactory factory)
+{
+    core::RegisterWindow(id, std::move(factory), app::menuRightCode(id));
+}
+
+} // namespace
+
 void RegisterMainMenuWindows()
 {
     namespace w = core::windows;
-    // One line per window, under its id and with its right; the menu table
-    // (app/mainmenu.cpp) already holds the command that opens it.
-    core::RegisterSingleInstance<core::TAtlautasDienas>(
-            w::AtlautasDienas, core::AtlautasDienas, "15");
-    core::RegisterSingleInstance<core::TSistemasIestatijumi>(
-            w::SistemasIestatijumi, core::SistemasIestatijumi, "12");
-    core::RegisterSingleInstance<core::TLietotajuTiesibas>(
-            w::LietotajuTiesibas, core::LietotajuTiesibas, "13");
-    core::RegisterSingleInstance<TKlasifikators>(w::Klasifikators, Klasifikators);
-    core::RegisterSingleInstance<Tn_klientsSaraksts>(w::n_klientsSaraksts, n_klientsSaraksts);
-    core::RegisterSingleInstance<To_zurnalsEdit>(w::o_zurnalsEdit, o_zurnalsEdit, "08");
-    core::RegisterSingleInstance<Tn_prece>(w::n_prece, n_prece, "00");
-    core::RegisterWindow(w::Arhivesana, core::makesGlobal(core::Arhivesana, [](QWidget *owner) {
-                             return new core::TArhivesana(core::sessionOf(), owner);
-                         }));
-    core::RegisterWindow(w::DatuAttirisana,
-                         core::makesGlobal(core::DatuAttirisana, [](QWidget *owner) {
-                             return new core::TDatuAttirisana(core::sessionOf(), owner);
-                         }));
-    core::RegisterSingleInstance<core::TPreceKlientMaina>(
-            w::PreceKlientMaina, core::PreceKlientMaina, "24");
-    core::RegisterSingleInstance<To_zurnalsNewEdit>(w::o_zurnalsNewEdit, o_zurnalsNewEdit, "08");
-    core::RegisterWindow(w::o_pavoutEdit,
-                         core::makesGlobal(o_pavoutEdit,
-                                           [](QWidget *owner) {
-                                               auto *window = new To_pavoutEdit(owner);
-                                               ConnectInvoiceWindow(*window);
-                                               return window;
-                                           }),
-                         "09");
-    core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
-    core::RegisterSingleInstance<TImportsNoXLS>(w::ImportsNoXLS, ImportsNoXLS, "16");
-    core::RegisterSingleInstance<Tn_nodalaSaraksts>(w::n_nodalaSaraksts, n_nodalaSaraksts, "04");
-    core::RegisterSingleInstance<To_apmaksEdit>(w::o_apmaksEdit, o_apmaksEdit, "10");
-    core::RegisterSingleInstance<TImportsNoBankam>(w::ImportsNoBankam, ImportsNoBankam, "10");
+    // One line per window, under its id; its right is the one of its row in the menu table
+    // (app/mainmenu.cpp), which holds the command that opens it.
+    registerMenuWindow(w::AtlautasDienas, core::AtlautasDienas);
+    registerMenuWindow(w::SistemasIestatijumi, core::SistemasIestatijumi);
+    registerMenuWindow(w::LietotajuTiesibas, core::LietotajuTiesibas);
+    registerMenuWindow(w::Klasifikators, Klasifikators);
+    registerMenuWindow(w::n_klientsSaraksts, n_klientsSaraksts);
+    registerMenuWindow(w::o_zurnalsEdit, o_zurnalsEdit);
+    registerMenuWindow(w::n_prece, n_prece);
+    registerMenuWindow(w::Arhivesana, core::makesGlobal(core::Arhivesana, [](QWidget *owner) {
+                           return new core::TArhivesana(core::sessionOf(), owner);
+                       }));
+    registerMenuWindow(w::DatuAttirisana,
+                       core::makesGlobal(core::DatuAttirisana, [](QWidget *owner) {
+                           return new core::TDatuAttirisana(core::sessionOf(), owner);
+                       }));
+    registerMenuWindow(w::PreceKlientMaina, core::PreceKlientMaina);
+    registerMenuWindow(w::o_zurnalsNewEdit, o_zurnalsNewEdit);
+    registerMenuWindow(w::o_pavoutEdit, core::makesGlobal(o_pavoutEdit, [](QWidget *owner) {
+                           auto *window = new To_pavoutEdit(owner);
+                           ConnectInvoiceWindow(*window);
+                           return window;
+                       }));
+    registerMenuWindow(w::Atskaites, Atskaites);
+    registerMenuWindow(w::ImportsNoXLS, ImportsNoXLS);
+    registerMenuWindow(w::n_nodalaSaraksts, n_nodalaSaraksts);
+    registerMenuWindow(w::o_apmaksEdit, o_apmaksEdit);
+    // Opened from the payments window, under that window's right.
+    core::RegisterSingleInstance<TImportsNoBankam>(
+            w::ImportsNoBankam, ImportsNoBankam, app::menuRightCode(w::o_apmaksEdit));
 }

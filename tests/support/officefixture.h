@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/defaultrows.h"
+#include "tests/support/officerows.h"
 #include "tests/support/sessionfixture.h"
 
 #include <QVariantMap>
@@ -27,9 +28,7 @@ struct OfficeFixture : SessionFixture
     // A client speaking Latvian, with the placeholder employee, bank and group.
     int addClient(const QString &name)
     {
-        return insert(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, "
-                                     "ISKLGRUPA) VALUES (:N, 'LV', 1, 1, 1) RETURNING ISN"),
-                      {{QStringLiteral("N"), name}});
+        return testsupport::addClient(tran(), {.name = name, .language = QStringLiteral("LV")});
     }
     int addServiceGroup(const QString &name)
     {

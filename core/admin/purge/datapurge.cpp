@@ -120,11 +120,19 @@ int DataPurge::CopyDatabaseForPurge(const PurgeSettings &settings, const QString
                  .succeeded())
         return -1;
     progress(1);
-    if (!RunGbak(GbakCommand::parse(settings.restoreCommand), {backup, settings.copyPath})
-                 .succeeded())
-        return -1;
-    progress(2);
     const QString copy = platform::localPath(settings.copyPath);
+    const bool copyWasThere = QFileInfo::exists(copy);
+    if (!RunGbak(GbakCommand::parse(settings.restoreCommand), {backup, settings.copyPath})
+                 .succeeded()) {
+        // A restore that stopped midway leaves a database of part of the rows; kept, it would
+        // pass for the copy at the next run, which then deletes without one.
+        if (!copyWasThere && QFileInfo::exists(copy)) {
+            qCWarning(core::lcPurge) << "restore failed, its unfinished copy removed";
+            QFile::remove(copy);
+        }
+        return -1;
+    }
+    progress(2);
     if (!QFileInfo::exists(copy))
         return -1;
     // The engine gives a new database file to its group as well; the copy holds every record.

@@ -1,4 +1,5 @@
 #include "core/ui/invoiceformeditor.h"
+#include "tests/support/officerows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
@@ -44,15 +45,17 @@ void addEntry(SessionFixture &f,
               const char *excluded,
               const char *invoiced)
 {
-    f.exec(QStringLiteral("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS,"
-                          " ISPRECE, DATUMS, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS)"
-                          " VALUES (:ISN, 134, 193, 40, :AG, :PR, :DT, :EX, :IN)"),
-           {{"ISN", isn},
-            {"AG", agent},
-            {"PR", service},
-            {"DT", QDate::fromString(QString::fromLatin1(date), QStringLiteral("dd.MM.yyyy"))},
-            {"EX", excluded ? QVariant(QString::fromLatin1(excluded)) : QVariant()},
-            {"IN", invoiced ? QVariant(QString::fromLatin1(invoiced)) : QVariant()}});
+    testsupport::addEntry(
+            f.tran(),
+            {.isn = isn,
+             .client = 134,
+             .caseKey = 193,
+             .contract = 40,
+             .agent = agent,
+             .service = service,
+             .day = QDate::fromString(QString::fromLatin1(date), QStringLiteral("dd.MM.yyyy")),
+             .excluded = excluded ? QVariant(QString::fromLatin1(excluded)) : QVariant(),
+             .invoiced = invoiced ? QVariant(QString::fromLatin1(invoiced)) : QVariant()});
 }
 
 QStringList columnNames(const fb::Query &q)

@@ -36,22 +36,19 @@ struct JournalFixture : OfficeFixture
 
     int addEntry(const QString &day, const QString &text, const QString &invoiced = "F")
     {
-        fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
-                                   "ISPRECE, DATUMS, "
-                                   "TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, "
-                                   "REKINS_IZRAKSTITS) "
-                                   "VALUES (:K, :L, :G, :A, :P, :D, :T, 1.5, 1.5, 80, 21, 0, :R) "
-                                   "RETURNING ISN"));
-        q.exec({{"K", client},
-                {"L", lieta},
-                {"G", ligums},
-                {"A", agent},
-                {"P", service},
-                {"D", QDateTime(QDate::fromString(day, "dd.MM.yyyy"), QTime(0, 0))},
-                {"T", text},
-                {"R", invoiced}});
-        const int isn = q.field(0).asInt();
+        const int isn = testsupport::addEntry(tran(),
+                                              {.client = client,
+                                               .caseKey = lieta,
+                                               .contract = ligums,
+                                               .agent = agent,
+                                               .service = service,
+                                               .day = QDate::fromString(day, "dd.MM.yyyy"),
+                                               .text = text,
+                                               .hours = 1.5,
+                                               .price = 80,
+                                               .vat = 21,
+                                               .discount = 0,
+                                               .invoiced = invoiced});
         tran().commitRetaining();
         return isn;
     }

@@ -1,6 +1,7 @@
 #include "journal/entries/zurnalsfiltrs.h"
 #include "journal/invoices/pavoutfiltrs.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/child.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::child;
+
 namespace {
 
 QStringList texts(const QComboBox *box)
@@ -20,14 +23,6 @@ QStringList texts(const QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         out << box->itemText(i);
     return out;
-}
-
-template<typename T>
-T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
 }
 
 TEST(JournalSelection, LookupsLeaveOutTheNoneRecordAndKeepTheChoiceOnReshow)

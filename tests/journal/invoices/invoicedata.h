@@ -3,6 +3,7 @@
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
+#include "tests/support/officerows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -58,9 +59,9 @@ struct InvoiceData
     }
     int addClient(const QString &name, const QVariant &paymentDays = {})
     {
-        const int c = insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA, "
-                             "KONSIGN_DIENAS) VALUES (:N, 'LV', 1, 1, 1, :D) RETURNING ISN",
-                             {{"N", name}, {"D", paymentDays}});
+        const int c = testsupport::addClient(
+                tran(),
+                {.name = name, .language = QStringLiteral("LV"), .paymentDays = paymentDays});
         tran().commitRetaining();
         return c;
     }
@@ -79,9 +80,12 @@ struct InvoiceData
 
     int addInvoice(int client, int contract, int caseKey)
     {
-        return insert("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, NUMURS) "
-                      "VALUES (:K, :G, :L, '2024-04-30', 'RK57') RETURNING ISN",
-                      {{"K", client}, {"G", contract}, {"L", caseKey}});
+        return testsupport::addInvoice(tran(),
+                                       {.client = client,
+                                        .contract = contract,
+                                        .caseKey = caseKey,
+                                        .day = {2024, 4, 30},
+                                        .number = QStringLiteral("RK57")});
     }
     void addInvoiceLine(int invoice,
                         int service,
@@ -117,24 +121,20 @@ struct InvoiceData
     };
     int addEntry(const Entry &e)
     {
-        const int isn = insert(
-                "INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, ISPRECE, DATUMS, "
-                "TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, "
-                "REKINS_IZRAKSTITS) VALUES (:K, :L, :G, :A, :P, :D, :T, :H, :H, :C, :V, :S, :N, "
-                ":R) RETURNING ISN",
-                {{"K", e.client},
-                 {"L", e.caseKey},
-                 {"G", e.contract},
-                 {"A", agent},
-                 {"P", e.service ? e.service : service},
-                 {"D", QDateTime(e.day, QTime(0, 0))},
-                 {"T", e.text},
-                 {"H", e.hours},
-                 {"C", e.price},
-                 {"V", e.vat},
-                 {"S", e.discount},
-                 {"N", e.excluded},
-                 {"R", e.invoiced}});
+        const int isn = testsupport::addEntry(tran(),
+                                              {.client = e.client,
+                                               .caseKey = e.caseKey,
+                                               .contract = e.contract,
+                                               .agent = agent,
+                                               .service = e.service ? e.service : service,
+                                               .day = e.day,
+                                               .text = e.text,
+                                               .hours = e.hours,
+                                               .price = e.price,
+                                               .vat = e.vat,
+                                               .discount = e.discount,
+                                               .excluded = e.excluded,
+                                               .invoiced = e.invoiced});
         tran().commitRetaining();
         return isn;
     }

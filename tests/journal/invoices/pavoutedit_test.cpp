@@ -6,6 +6,7 @@
 #include "platform/fb/datasetmodel.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/invoicedata.h"
+#include "tests/support/child.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::child;
+
 namespace {
 
 // An invoice window on a client with a contract and a case; invoices added by the tests.
@@ -41,11 +44,14 @@ struct InvoiceWindowFixture : SessionFixture
 
     int addInvoice(const QString &number, const QVariant &paid = 0.0)
     {
-        const int isn = data.insert(
-                "INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
-                "NUMURS, APMAKS_SUM, ATLAIDE) VALUES (:K, :G, :L, '2024-05-03', "
-                ":N, :P, 0) RETURNING ISN",
-                {{"K", client}, {"G", contract}, {"L", caseKey}, {"N", number}, {"P", paid}});
+        const int isn = testsupport::addInvoice(tran(),
+                                                {.client = client,
+                                                 .contract = contract,
+                                                 .caseKey = caseKey,
+                                                 .day = {2024, 5, 3},
+                                                 .number = number,
+                                                 .paid = paid,
+                                                 .discount = 0});
         tran().commitRetaining();
         return isn;
     }
@@ -74,11 +80,6 @@ struct InvoiceWindowFixture : SessionFixture
         for (int r = 0; r < d.recordCount(); ++r)
             out << d.text(r, d.fieldIndex("NUMURS"));
         return out;
-    }
-    template<typename T>
-    T *child(QWidget &w, const char *name)
-    {
-        return w.findChild<T *>(QLatin1String(name));
     }
 
     testsupport::TempRegistry registry;
@@ -116,15 +117,15 @@ TEST(InvoiceWindow, NewInvoiceTakesTheCounterAndACancelKeepsItMoving)
     }
     auto w = f.window();
     w->BtNewClick();
-    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "000007");
+    EXPECT_EQ(child<QLineEdit>(*w, "NUMURS")->text(), "000007");
     EXPECT_EQ(w->nextInvoiceNumber(), 8);
     QFocusEvent enter(QEvent::FocusIn); // entering the grid cancels
     QApplication::sendEvent(w->invoiceGrid(), &enter);
     w->BtEditClick(); // nothing to edit: the list is empty
     EXPECT_FALSE(w->editingHeader());
     w->BtNewClick();
-    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "000008");
-    f.child<QLineEdit>(*w, "NUMURS")->setText("000123");
+    EXPECT_EQ(child<QLineEdit>(*w, "NUMURS")->text(), "000008");
+    child<QLineEdit>(*w, "NUMURS")->setText("000123");
     w->NUMURSExit();
     EXPECT_EQ(w->nextInvoiceNumber(), 124);
 }
@@ -164,13 +165,13 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
     InvoiceWindowFixture f;
     auto w = f.window();
     w->BtNewClick();
-    auto *clientBox = f.child<QComboBox>(*w, "cmbISKLIENTS");
+    auto *clientBox = child<QComboBox>(*w, "cmbISKLIENTS");
     clientBox->setCurrentIndex(clientBox->findData(f.client));
     Q_EMIT clientBox->activated(clientBox->currentIndex());
     // The client's payment days, contract and case are preset.
     EXPECT_EQ(w->dueEdit()->date(), QDate::currentDate().addDays(10));
-    EXPECT_EQ(f.child<QComboBox>(*w, "ISLIGUMS")->currentData().toInt(), f.contract);
-    EXPECT_EQ(f.child<QComboBox>(*w, "ISLIETA")->currentData().toInt(), f.caseKey);
+    EXPECT_EQ(child<QComboBox>(*w, "ISLIGUMS")->currentData().toInt(), f.contract);
+    EXPECT_EQ(child<QComboBox>(*w, "ISLIETA")->currentData().toInt(), f.caseKey);
     w->dateEdit()->setDate(QDate(2024, 5, 3));
     w->BtSaveClick();
     ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
@@ -180,10 +181,10 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
     EXPECT_EQ(w->pages()->currentIndex(), 1);
     ASSERT_TRUE(w->editingLine());
 
-    auto *service = f.child<QComboBox>(*w, "ISPRECE");
+    auto *service = child<QComboBox>(*w, "ISPRECE");
     service->setCurrentIndex(service->findData(f.data.service));
     Q_EMIT service->activated(service->currentIndex());
-    EXPECT_EQ(f.child<QLineEdit>(*w, "CENA")->text(), "80.00");
+    EXPECT_EQ(child<QLineEdit>(*w, "CENA")->text(), "80.00");
     w->durationEdit()->setText("1:30");
     w->serviceDateEdit()->setDate(QDate(2024, 5, 2));
     w->BtSavePRClick();
@@ -194,7 +195,7 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
               1);
     // The line's audit record names its invoice's number.
     EXPECT_EQ(f.audit().value(1).section('|', 0, 2), "J|0|O_PAVOUT_DT");
-    EXPECT_EQ(f.child<QLabel>(*w, "shKopa")->text(), "    145.20");
+    EXPECT_EQ(child<QLabel>(*w, "shKopa")->text(), "    145.20");
     auto *m = w->lineGrid()->model();
     EXPECT_EQ(m->data(m->index(0, 1)).toString(), "1:30");
     EXPECT_EQ(m->data(m->index(0, 2)).toString(), "145.20");
@@ -207,13 +208,13 @@ TEST(InvoiceWindow, LinePriceWithMoreDecimalsThanShownIsStoredAsItIs)
     f.tran().commitRetaining();
     auto w = f.window();
     w->BtNewClick();
-    auto *clientBox = f.child<QComboBox>(*w, "cmbISKLIENTS");
+    auto *clientBox = child<QComboBox>(*w, "cmbISKLIENTS");
     clientBox->setCurrentIndex(clientBox->findData(f.client));
     Q_EMIT clientBox->activated(clientBox->currentIndex());
     w->dateEdit()->setDate(QDate(2024, 5, 3));
     w->BtSaveClick();
     ASSERT_TRUE(w->editingLine());
-    auto *service = f.child<QComboBox>(*w, "ISPRECE");
+    auto *service = child<QComboBox>(*w, "ISPRECE");
     service->setCurrentIndex(service->findData(f.data.service));
     Q_EMIT service->activated(service->currentIndex());
     w->durationEdit()->setText("10:00");
@@ -237,7 +238,7 @@ TEST(InvoiceWindow, LineAndHeaderNumbersAreBoundedAndTheTotalStaysAnAmount)
     w->pages()->setCurrentIndex(1);
     w->BtNewPRClick();
     ASSERT_TRUE(w->editingLine());
-    auto *service = f.child<QComboBox>(*w, "ISPRECE");
+    auto *service = child<QComboBox>(*w, "ISPRECE");
     service->setCurrentIndex(service->findData(f.data.service));
     Q_EMIT service->activated(service->currentIndex());
     w->durationEdit()->setText("1:00");
@@ -266,7 +267,7 @@ TEST(InvoiceWindow, LineAndHeaderNumbersAreBoundedAndTheTotalStaysAnAmount)
     };
     for (const auto &c : lineCases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
-        auto *box = f.child<QLineEdit>(*w, c.box);
+        auto *box = child<QLineEdit>(*w, c.box);
         const QString before = box->text();
         f.dialogs.clear();
         box->clear();
@@ -285,7 +286,7 @@ TEST(InvoiceWindow, LineAndHeaderNumbersAreBoundedAndTheTotalStaysAnAmount)
     // The header's discount reaches every service line, so it may not take the total past it.
     w->pages()->setCurrentIndex(0);
     w->BtEditClick();
-    auto *headerDiscount = f.child<QLineEdit>(*w, "edATLAIDE");
+    auto *headerDiscount = child<QLineEdit>(*w, "edATLAIDE");
     for (const auto &[typed, message] :
          {std::pair{"1e308",
                     QString("Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt "
@@ -324,7 +325,7 @@ TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
                 .exec();
         t.commit();
     }
-    f.child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
+    child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
     w->BtSaveClick();
     ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
     EXPECT_EQ(f.scalar("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=" + QString::number(serviceLine))
@@ -500,7 +501,7 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
     w->BtEditClick();
     f.commitElsewhere("UPDATE O_PAVOUT_HD SET NUMURS='RK1-B', KOMENTARS='Cits' WHERE ISN=:I",
                       {{"I", isn}});
-    f.child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
+    child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
@@ -511,8 +512,8 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
                            + QString::number(isn);
     EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/0");
     // Edited afresh: the other workstation's number, the discount typed here.
-    EXPECT_EQ(f.child<QLineEdit>(*w, "NUMURS")->text(), "RK1-B");
-    EXPECT_EQ(f.child<QLineEdit>(*w, "edATLAIDE")->text(), "-10.00");
+    EXPECT_EQ(child<QLineEdit>(*w, "NUMURS")->text(), "RK1-B");
+    EXPECT_EQ(child<QLineEdit>(*w, "edATLAIDE")->text(), "-10.00");
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.messages().size(), 1);
     EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/-10");

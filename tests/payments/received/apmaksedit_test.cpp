@@ -5,6 +5,7 @@
 #include "platform/fb/datasetmodel.h"
 #include "platform/registry.h"
 #include "tests/payments/received/paymentsfixture.h"
+#include "tests/support/child.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::child;
+
 namespace {
 
 struct WindowFixture : PaymentsFixture
@@ -33,13 +36,6 @@ struct WindowFixture : PaymentsFixture
         w->filtrs()->findChild<QCheckBox *>("chkVisiDatumi")->setChecked(true);
         w->RefreshPaymentList(0, false);
         return w;
-    }
-    template<typename T>
-    static T *child(QObject *w, const char *name)
-    {
-        T *c = w->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
     }
     // Types a new payment into the window's controls.
     void type(To_apmaksEdit &w, const QString &day, const QString &number, const QString &amount)
@@ -78,7 +74,7 @@ TEST(PaymentsWindow, TypedPaymentSavedAllocatedEditedDeleted)
     const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 70);
     auto w = f.open();
     f.type(*w, "10.04.2024", "B-1", "100");
-    EXPECT_EQ(f.child<QComboBox>(w.get(), "ISAPMAKSVEIDS")->currentText(), "Banka");
+    EXPECT_EQ(child<QComboBox>(w.get(), "ISAPMAKSVEIDS")->currentText(), "Banka");
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.texts(), QStringList());
     EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::Browse);
@@ -90,11 +86,11 @@ TEST(PaymentsWindow, TypedPaymentSavedAllocatedEditedDeleted)
     EXPECT_DOUBLE_EQ(f.paid(inv), 70);
 
     // "Labot" shows the payment's own date: a new number does not move it.
-    f.child<QDateEdit>(w.get(), "dtDatums")->setDate(QDate(2024, 6, 1));
+    child<QDateEdit>(w.get(), "dtDatums")->setDate(QDate(2024, 6, 1));
     w->BtEditClick();
-    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 10));
-    EXPECT_FALSE(f.child<QLineEdit>(w.get(), "SUMMA")->isEnabled());
-    f.child<QLineEdit>(w.get(), "NUMURS")->setText("B-2");
+    EXPECT_EQ(child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 10));
+    EXPECT_FALSE(child<QLineEdit>(w.get(), "SUMMA")->isEnabled());
+    child<QLineEdit>(w.get(), "NUMURS")->setText("B-2");
     w->BtSaveClick();
     EXPECT_EQ(f.invoice(inv).number.toString(), "B-2");
     EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 10));
@@ -130,7 +126,7 @@ TEST(PaymentsWindow, StaleEditIsRefusedAndShownAfreshWithTheTypedNumber)
     payments::PaymentRules(other).saveEditedPayment(p, moved, {QDate(2024, 4, 10), "P-1", f.bank});
 
     w->BtEditClick();
-    f.child<QLineEdit>(w.get(), "NUMURS")->setText("P-3");
+    child<QLineEdit>(w.get(), "NUMURS")->setText("P-3");
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.texts(),
               QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
@@ -140,8 +136,8 @@ TEST(PaymentsWindow, StaleEditIsRefusedAndShownAfreshWithTheTypedNumber)
     EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 12));
     // Edited afresh: the other workstation's day, the number typed here.
     EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::Edit);
-    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 12));
-    EXPECT_EQ(f.child<QLineEdit>(w.get(), "NUMURS")->text(), "P-3");
+    EXPECT_EQ(child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 12));
+    EXPECT_EQ(child<QLineEdit>(w.get(), "NUMURS")->text(), "P-3");
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.texts().size(), 1);
     EXPECT_EQ(f.invoice(inv).number.toString(), "P-3");
@@ -160,7 +156,7 @@ TEST(PaymentsWindow, RefusedSaveKeepsTheEntryAndRemembersTheDate)
     // The date passed its checks, so the next new payment starts with it.
     w->cancelEntry();
     w->BtNewClick();
-    EXPECT_EQ(f.child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 10));
+    EXPECT_EQ(child<QDateEdit>(w.get(), "dtDatums")->date(), QDate(2024, 4, 10));
 }
 
 TEST(PaymentsWindow, AdvanceAsksNothingAndCancelSavesNothing)
@@ -172,9 +168,9 @@ TEST(PaymentsWindow, AdvanceAsksNothingAndCancelSavesNothing)
     f.type(*w, "10.04.2024", "B-1", "1");
     w->showOpenInvoices();
     WindowFixture::selectOpenRows(*w, {0, 1});
-    EXPECT_EQ(f.child<QLabel>(w.get(), "shAtlasSumma")->text().trimmed(), "15.50");
-    EXPECT_EQ(f.child<QLineEdit>(w.get(), "SUMMA")->text(), "15.50");
-    EXPECT_EQ(f.child<QLabel>(w.get(), "PAVADZSUM")->text().trimmed(), "15.50");
+    EXPECT_EQ(child<QLabel>(w.get(), "shAtlasSumma")->text().trimmed(), "15.50");
+    EXPECT_EQ(child<QLineEdit>(w.get(), "SUMMA")->text(), "15.50");
+    EXPECT_EQ(child<QLabel>(w.get(), "PAVADZSUM")->text().trimmed(), "15.50");
 
     f.dialogs.answerCancel();
     w->BtSaveClick();
@@ -186,9 +182,9 @@ TEST(PaymentsWindow, AdvanceAsksNothingAndCancelSavesNothing)
     f.type(*w, "10.04.2024", "B-2", "40");
     w->showOpenInvoices();
     WindowFixture::selectOpenRows(*w, {0});
-    f.child<QLineEdit>(w.get(), "SUMMA")->setText("40");
-    Q_EMIT f.child<QLineEdit>(w.get(), "SUMMA")->textEdited("40");
-    f.child<QCheckBox>(w.get(), "chkAvanss")->setChecked(true);
+    child<QLineEdit>(w.get(), "SUMMA")->setText("40");
+    Q_EMIT child<QLineEdit>(w.get(), "SUMMA")->textEdited("40");
+    child<QCheckBox>(w.get(), "chkAvanss")->setChecked(true);
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.questions(), QStringList());
     EXPECT_EQ(f.scalar("SELECT SUMMA FROM O_APMAKS_HD").toDouble(), 0);
@@ -324,7 +320,7 @@ TEST(PaymentsWindow, TwoSelectedPaymentsDeletedWithTwoAuditRecords)
         f.type(*w, "10.04.2024", number, "5");
         w->BtSaveClick();
     }
-    auto *grid = WindowFixture::child<QTableView>(w.get(), "grdO_APMAKS_HD");
+    auto *grid = child<QTableView>(w.get(), "grdO_APMAKS_HD");
     grid->selectAll();
     f.dialogs.answerYes();
     w->BtDeleteClick();
@@ -343,19 +339,19 @@ TEST(PayInvoiceDialog, PresetsAndPays)
     const int inv = f.addInvoice(f.client, "01.02.2024", "R-7", 100, 87.5);
     TApmaksatRekinu dialog(f.session);
     dialog.setInvoice(inv);
-    EXPECT_EQ(WindowFixture::child<QLineEdit>(&dialog, "shSumma")->text(), "12.5");
-    EXPECT_EQ(WindowFixture::child<QLineEdit>(&dialog, "shApmaksDok")->text(), "R-7");
-    EXPECT_EQ(WindowFixture::child<QComboBox>(&dialog, "ISAPMAKSVEIDS")->currentText(), "Banka");
+    EXPECT_EQ(child<QLineEdit>(&dialog, "shSumma")->text(), "12.5");
+    EXPECT_EQ(child<QLineEdit>(&dialog, "shApmaksDok")->text(), "R-7");
+    EXPECT_EQ(child<QComboBox>(&dialog, "ISAPMAKSVEIDS")->currentText(), "Banka");
 
-    WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText("0");
+    child<QLineEdit>(&dialog, "shSumma")->setText("0");
     dialog.btApmaksatClick();
     EXPECT_EQ(f.dialogs.messages(), QStringList({"Nav ievadīta apmaksas summa !!!"}));
-    WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText("20");
-    WindowFixture::child<QLineEdit>(&dialog, "shApmaksDok")->clear();
+    child<QLineEdit>(&dialog, "shSumma")->setText("20");
+    child<QLineEdit>(&dialog, "shApmaksDok")->clear();
     dialog.btApmaksatClick();
     EXPECT_EQ(f.dialogs.messages().last(), "Nav ievadīts apmaksas Nr !!!");
-    WindowFixture::child<QLineEdit>(&dialog, "shApmaksDok")->setText("KASE-1");
-    auto *types = WindowFixture::child<QComboBox>(&dialog, "ISAPMAKSVEIDS");
+    child<QLineEdit>(&dialog, "shApmaksDok")->setText("KASE-1");
+    auto *types = child<QComboBox>(&dialog, "ISAPMAKSVEIDS");
     types->setCurrentIndex(types->findData(f.cash));
     dialog.btApmaksatClick();
     EXPECT_TRUE(dialog.paid());
@@ -371,7 +367,7 @@ TEST(PayInvoiceDialog, PresetsAndPays)
     f.exec("UPDATE O_PAVOUT_HD SET ISAPMAKSVEIDS=:T WHERE ISN=:I", {{"T", f.cash}, {"I", other}});
     dialog.setInvoice(other);
     EXPECT_EQ(types->currentText(), "Kase");
-    EXPECT_EQ(WindowFixture::child<QLineEdit>(&dialog, "shSumma")->text(), "100");
+    EXPECT_EQ(child<QLineEdit>(&dialog, "shSumma")->text(), "100");
 }
 
 TEST(PayInvoiceDialog, FailureRollsBackAndSaysSo)
@@ -410,10 +406,10 @@ TEST(PaymentsWindow, FailedSaveRollsBackAndTheWindowGoesOn)
     f.exec("DELETE FROM N_APMVEIDS WHERE ISN=:I", {{"I", f.cash}});
     f.tran().commitRetaining();
     f.type(*w, "10.04.2024", "B-2", "10");
-    auto *types = WindowFixture::child<QComboBox>(w.get(), "ISAPMAKSVEIDS");
+    auto *types = child<QComboBox>(w.get(), "ISAPMAKSVEIDS");
     types->setCurrentIndex(types->findData(f.cash));
     w->show();
-    QTest::mouseClick(WindowFixture::child<QToolButton>(w.get(), "BtSave"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(w.get(), "BtSave"), Qt::LeftButton);
     const QStringList messages = f.dialogs.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].startsWith("Apmaksu saglabāt neizdevās !!! "));
@@ -452,7 +448,7 @@ TEST(PayInvoiceDialog, AmountsThatAreNoAmountsWriteNothing)
                                 fourHundred}) {
         f.dialogs.clear();
         dialog.setInvoice(inv);
-        WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText(text);
+        child<QLineEdit>(&dialog, "shSumma")->setText(text);
         dialog.btApmaksatClick();
         EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(kRangeMessage)})
                 << text.left(40).toStdString();
@@ -461,7 +457,7 @@ TEST(PayInvoiceDialog, AmountsThatAreNoAmountsWriteNothing)
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
     EXPECT_DOUBLE_EQ(f.paid(inv), 0);
     // The largest amount there can be still pays.
-    WindowFixture::child<QLineEdit>(&dialog, "shSumma")->setText("9999999999999.99");
+    child<QLineEdit>(&dialog, "shSumma")->setText("9999999999999.99");
     dialog.btApmaksatClick();
     EXPECT_TRUE(dialog.paid());
     EXPECT_DOUBLE_EQ(f.paid(inv), 100);
@@ -472,8 +468,8 @@ TEST(PaymentsWindow, AmountsThatAreNoAmountsAreNeitherTypedNorSaved)
     WindowFixture f;
     auto w = f.open();
     w->BtNewClick();
-    auto *amount = WindowFixture::child<QLineEdit>(w.get(), "SUMMA");
-    auto *remainder = WindowFixture::child<QLineEdit>(w.get(), "PARPALIKUMS");
+    auto *amount = child<QLineEdit>(w.get(), "SUMMA");
+    auto *remainder = child<QLineEdit>(w.get(), "PARPALIKUMS");
     const struct
     {
         QString text;
@@ -512,7 +508,7 @@ TEST(PaymentsWindow, ListTitlesFitTheirColumns)
     WindowFixture f;
     auto w = f.open();
     w->show();
-    auto *grid = WindowFixture::child<QTableView>(w.get(), "grdO_APMAKS_HD");
+    auto *grid = child<QTableView>(w.get(), "grdO_APMAKS_HD");
     const QHeaderView *header = grid->horizontalHeader();
     for (const char *field : {"DATUMS", "KOPA", "NUMURS"}) {
         w->sortBy(field);
@@ -530,7 +526,7 @@ TEST(PaymentsWindow, LessThanACentIsNoPaymentInTheWindowOrThePayDialog)
     const int inv = f.addInvoice(f.client, "01.02.2024", "R-8", 100);
     auto w = f.open();
     f.type(*w, "10.04.2024", "B-1", QString());
-    auto *amountBox = WindowFixture::child<QLineEdit>(w.get(), "SUMMA");
+    auto *amountBox = child<QLineEdit>(w.get(), "SUMMA");
     for (const char *typed : {"0.001", "0,004", "-0.001"}) {
         SCOPED_TRACE(typed);
         f.dialogs.clear();
@@ -556,7 +552,7 @@ TEST(PaymentsWindow, LessThanACentIsNoPaymentInTheWindowOrThePayDialog)
         SCOPED_TRACE(c.typed);
         f.dialogs.clear();
         dialog.setInvoice(inv);
-        auto *amount = WindowFixture::child<QLineEdit>(&dialog, "shSumma");
+        auto *amount = child<QLineEdit>(&dialog, "shSumma");
         amount->clear();
         QTest::keyClicks(amount, QString::fromLatin1(c.typed));
         dialog.btApmaksatClick();

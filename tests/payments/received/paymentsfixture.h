@@ -37,9 +37,9 @@ struct PaymentsFixture : OfficeFixture
                    double total,
                    const QVariant &paid = 0.0)
     {
-        const int hd = insert(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS, "
-                                             "APMAKS_SUM) VALUES (:K, :D, :N, :P) RETURNING ISN"),
-                              {{"K", ofClient}, {"D", at(day)}, {"N", number}, {"P", paid}});
+        const int hd = testsupport::addInvoice(
+                tran(),
+                {.client = ofClient, .day = at(day).date(), .number = number, .paid = paid});
         if (total != 0)
             exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
                                 "NODOKLIS) VALUES (:H, :S, :C, 1, 0)"),

@@ -9,6 +9,7 @@
 #include "reference/classifier/n_bankaedit.h"
 #include "reference/classifier/n_klgrupaedit.h"
 #include "reference/classifier/n_usergroupedit.h"
+#include "tests/support/child.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -28,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using testsupport::child;
 
 namespace {
 
@@ -85,14 +88,6 @@ protected:
     testsupport::TempRegistry registry;
     SessionFixture f;
 };
-
-template<typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w ? w->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/defaultrows.h"
+#include "tests/support/officerows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -22,14 +23,12 @@ struct ClientsFixture : SessionFixture
                   const QString &regNr = QString(),
                   int agent = 1)
     {
-        fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_KLIENTS (GNOS, IDKODS, REGNR, ISAGENTS, ISBANKA, "
-                                   "ISKLGRUPA) VALUES (:G, :K, :R, :A, 1, 1) RETURNING ISN"));
-        q.exec({{QStringLiteral("G"), name},
-                {QStringLiteral("K"), code.isEmpty() ? QVariant() : QVariant(code)},
-                {QStringLiteral("R"), regNr.isEmpty() ? QVariant() : QVariant(regNr)},
-                {QStringLiteral("A"), agent}});
-        const int isn = q.field(0).asInt();
+        const int isn
+                = testsupport::addClient(tran(),
+                                         {.name = name,
+                                          .code = code.isEmpty() ? QVariant() : QVariant(code),
+                                          .regNr = regNr.isEmpty() ? QVariant() : QVariant(regNr),
+                                          .agent = agent});
         tran().commitRetaining();
         return isn;
     }

@@ -7,6 +7,7 @@
 #include "reference/services/specialprices.h"
 #include "tests/reference/services/servicesfixture.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/officerows.h"
 
 #include <QDateEdit>
 #include <QItemSelectionModel>
@@ -30,11 +31,7 @@ struct SpecialPrices : ::testing::Test, ServicesFixture
 {
     int addClient(const QString &name)
     {
-        fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
-                                   "VALUES (:G, 1, 1, 1) RETURNING ISN"));
-        q.exec({{QStringLiteral("G"), name}});
-        const int isn = q.field(0).asInt();
+        const int isn = testsupport::addClient(tran(), {.name = name});
         tran().commitRetaining();
         return isn;
     }

@@ -6,6 +6,7 @@
 #include "platform/report/export.h"
 #include "reports/free/kovreldati.h"
 #include "reports/free/sqlbrow.h"
+#include "tests/support/child.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,16 +30,9 @@
 
 using namespace freereporttest;
 using freereport::ListEntry;
+using testsupport::child;
 
 namespace {
-
-template<typename T>
-T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 void tick(TKovrelMain &w, const char *fieldName)
 {

@@ -4,6 +4,7 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
+#include "tests/support/child.h"
 
 #include <QString>
 #include <QStringList>
@@ -91,14 +92,6 @@ inline void saveShot(QWidget &window, const QString &name)
     const QString dir = qEnvironmentVariable("CORVANTIS_SHOT_DIR");
     if (!dir.isEmpty())
         window.grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
-
-template<typename T>
-T *child(QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include "core/admin/periods/atlautasdienas.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/procs/lockeddays.h"
+#include "tests/support/child.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
@@ -18,15 +19,9 @@
 
 #include <memory>
 
-namespace {
+using testsupport::child;
 
-template<typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+namespace {
 
 QVariant committedSetting(SessionFixture &f, const QString &column)
 {

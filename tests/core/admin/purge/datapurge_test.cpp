@@ -247,6 +247,48 @@ TEST(DataPurge, NothingIsDeletedWithoutACopy)
               QStringList{QStringLiteral("Nav izvēlēts datu kopijas fails !!!")});
 }
 
+// A backup cut short: gbak's restore makes the copy file, writes part of it and fails.
+TEST(DataPurge, ARestoreFailingMidwayLeavesNoCopyAndDeletesNothing)
+{
+    PurgeFixture f;
+    const QString backup = f.work.filePath(QStringLiteral("Arhivs.CPY"));
+    bool cut = false;
+    f.purge.setProgressHandler([&](int done, int) {
+        if (done != 1 || cut)
+            return;
+        cut = true;
+        QFile file(backup);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    });
+
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::CopyFailed);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(
+            f.dialogs.messages(),
+            QStringList{QStringLiteral("Datu kopiju neizdevās veikt, darbs tiek pārtraukts !!!")});
+    EXPECT_FALSE(QFile::exists(f.settings.copyPath));
+    EXPECT_FALSE(f.steps.contains(QStringLiteral("Dzēšu operāciju žurnālu")));
+    EXPECT_EQ(f.committedKeys(), allKeys);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 3);
+
+    // What gbak itself leaves of that backup: a failure, and a database file of part of it.
+    const QString probe = f.work.filePath(QStringLiteral("Proba.gdb"));
+    EXPECT_FALSE(core::RunGbak(core::GbakCommand::parse(f.settings.restoreCommand), {backup, probe})
+                         .succeeded());
+    EXPECT_TRUE(QFile::exists(probe));
+
+    // The next run makes a whole copy instead of taking the unfinished one for it.
+    f.dialogs.clear();
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate), core::DataPurge::Outcome::Done)
+            << f.dialogs.texts().join(" / ").toStdString();
+    EXPECT_TRUE(f.dialogs.questions().isEmpty());
+    fb::Database copy(fb::ConnectionParams::withSettings(f.settings.copyPath, "WIN1257_LV"));
+    copy.connect();
+    fb::Transaction copyTran(copy);
+    EXPECT_EQ(PurgeFixture::keysIn(copyTran), allKeys);
+}
+
 TEST(DataPurge, ALaterPaymentOnAnOlderInvoiceStopsThePurgeWhole)
 {
     PurgeFixture f;

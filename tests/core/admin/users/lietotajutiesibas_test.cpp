@@ -2,6 +2,7 @@
 #include "core/admin/users/lietotajutiesibas.h"
 #include "core/admin/users/userstore.h"
 #include "core/session/passwords.h"
+#include "tests/support/child.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
@@ -15,15 +16,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using testsupport::child;
 
-template<typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+namespace {
 
 QStringList texts(const QListWidget *list)
 {

@@ -1,0 +1,88 @@
+#include "app/corvantismain.h"
+#include "app/mainmenu.h"
+#include "app/menuwindows.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/sessionfixture.h"
+#include "tests/support/tempregistry.h"
+
+#include <QAction>
+#include <QMap>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool enabled(TCorvantisMain &main, const char *component)
+{
+    QAction *action = main.findChild<QAction *>(QString::fromLatin1(component));
+    EXPECT_NE(action, nullptr) << component;
+    if (!action)
+        return false;
+    // A hidden action reads as disabled; its own state shows once it is visible.
+    const bool hidden = !action->isVisible();
+    action->setVisible(true);
+    const bool on = action->isEnabled();
+    action->setVisible(!hidden);
+    return on;
+}
+
+// Every right but `code`, each with all its flags.
+QString allRightsBut(const QString &code)
+{
+    QStringList rights;
+    for (int n = 0; n < 30; ++n) {
+        const QString other = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        if (other != code)
+            rights << other + QStringLiteral("_TTTT");
+    }
+    return rights.join(u',');
+}
+
+} // namespace
+
+// A window of the menu opens for the right that enables its menu rows and needs no other: a user
+// holding that right alone finds the rows on, one holding every right but it finds them off and
+// the window refused when something else asks to show it.
+TEST(MenuWindows, OpenForTheRightOfTheirMenuRows)
+{
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    SessionFixture f;
+    RegisterMainMenuWindows();
+    const auto forget = qScopeGuard([] { core::windowRegistry().clear(); });
+    const QString database = QStringLiteral("GALVENĀ DATU BĀZE");
+
+    // The generic list's rows each carry their table's right instead.
+    QMap<QString, QList<const app::MenuCommand *>> rows;
+    for (const app::MenuCommand &c : app::mainMenuCommands())
+        if (!c.window.isEmpty() && !c.table)
+            rows[c.window].append(&c);
+    ASSERT_GE(rows.size(), 15);
+
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const QString &window = it.key();
+        const QString code = QString::fromLatin1(it.value().constFirst()->rightCode);
+        SCOPED_TRACE((window + u' ' + code).toStdString());
+        f.session.CurrentUserRights = code + QStringLiteral("_TFFF");
+        {
+            TCorvantisMain main(database);
+            for (const app::MenuCommand *row : it.value())
+                EXPECT_TRUE(enabled(main, row->component)) << row->component;
+        }
+        f.session.CurrentUserRights = allRightsBut(code);
+        TCorvantisMain main(database);
+        for (const app::MenuCommand *row : it.value())
+            EXPECT_FALSE(enabled(main, row->component)) << row->component;
+        EXPECT_EQ(core::windowRegistry().show(window, &main), nullptr);
+        EXPECT_EQ(core::windowRegistry().instance(window), nullptr);
+    }
+
+    // The statement import belongs to the payments window and needs its right.
+    f.session.CurrentUserRights = allRightsBut(app::menuRightCode(core::windows::o_apmaksEdit));
+    EXPECT_EQ(core::windowRegistry().show(core::windows::ImportsNoBankam, nullptr), nullptr);
+    EXPECT_EQ(core::windowRegistry().instance(core::windows::ImportsNoBankam), nullptr);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
