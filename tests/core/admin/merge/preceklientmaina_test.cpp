@@ -276,10 +276,10 @@ TEST_F(MergeWindow, AServicesPickerClosedByItsCloseBoxAnswersItsLastPick)
 
 TEST_F(MergeWindow, WorksOnTheSessionItIsGivenNotTheProgramsOwn)
 {
-    core::TPreceKlientMaina &w = open();
     {
         SessionFixture elsewhere; // another database, now the program's own session
         ASSERT_NE(core::MainFormDati, &session);
+        core::TPreceKlientMaina &w = open();
         w.PageControl1->setCurrentIndex(2);
         w.BankaNo = BankFrom;
         w.BankaUz = BankTo;
