@@ -66,8 +66,6 @@ private:
         core::MergeKind kind;
         int *source;
         int *target;
-        QPushButton *sourceButton;
-        QPushButton *targetButton;
         QCheckBox *deleteBox;
     };
     void FormCreate();
