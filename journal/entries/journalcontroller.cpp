@@ -700,13 +700,14 @@ bool JournalController::saveEntry()
     if (!editing())
         return false;
     durationLeft();
-    journal::EntryInput in{m_panel->date()->date(),
-                           core::selectedKey(m_panel->service()),
-                           core::selectedKey(m_panel->agent()),
-                           m_panel->client()->currentText(),
-                           core::selectedKey(m_panel->contract()),
-                           core::selectedKey(m_panel->caseBox()),
-                           m_panel->text()->toPlainText()};
+    journal::EntryInput in;
+    in.day = m_panel->date()->date();
+    in.service = core::selectedKey(m_panel->service());
+    in.agent = core::selectedKey(m_panel->agent());
+    in.clientText = m_panel->client()->currentText();
+    in.contract = core::selectedKey(m_panel->contract());
+    in.caseKey = core::selectedKey(m_panel->caseBox());
+    in.description = m_panel->text()->toPlainText();
     in.counted = m_counted;
     in.durationCaption = m_panel->durationCaption()->text();
     in.duration = m_panel->duration()->currentText();

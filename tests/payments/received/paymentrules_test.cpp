@@ -1,6 +1,7 @@
 #include "payments/received/apmaksdati.h"
 #include "payments/received/paymentrules.h"
 #include "platform/error.h"
+#include "platform/fb/error.h"
 #include "tests/payments/received/paymentsfixture.h"
 
 #include <QLocale>
@@ -510,10 +511,15 @@ TEST(PaymentSave, ARefusedChangeRollsTheSharedTransactionBack)
         return f.count("O_PAVOUT_HD", "NUMURS='Y'");
     };
 
+    // What the window reads stays open after a rollback retaining, and ends with a full one.
+    fb::Query read(f.tran(), QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD"));
+
     ASSERT_EQ(otherWork(), 1);
+    read.open();
     rules.rollBackUncommitted();
     EXPECT_TRUE(f.tran().active());
     EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='Y'"), 0);
+    EXPECT_NO_THROW(read.field(0));
 
     ASSERT_EQ(otherWork(), 1);
     PaymentInput refused = payment(f, 10);
@@ -521,7 +527,9 @@ TEST(PaymentSave, ARefusedChangeRollsTheSharedTransactionBack)
     EXPECT_THROW(rules.saveNewPayment(refused, Way::Automatic), platform::Error);
     // The save undid itself only.
     EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='Y'"), 1);
+    read.open();
     rules.rollBackEntirely();
+    EXPECT_THROW(read.field(0), fb::DbError);
     EXPECT_TRUE(f.tran().active());
     EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='Y'"), 0);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
