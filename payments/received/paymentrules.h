@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/refusal.h"
+#include "core/procs/sortorders.h"
 
 #include <QDate>
 #include <QList>
@@ -81,15 +82,12 @@ struct PaymentListQuery
 };
 PaymentListQuery paymentListQuery(const PaymentFilter &filter, const QString &order);
 
-// The orders the payments list's titles make: the order for a clicked field.
-QString paymentOrderForField(const QString &field);
+// The payments list's orders by column title (a stored order the window does not make is
+// ignored), and the open-invoices list's: by number, by date; other titles sort nothing.
+const core::SortOrders &paymentSortOrders();
+const core::SortOrders &openInvoicesSortOrders();
 // The order used after a new payment was saved: by key.
 QString paymentOrderByKey();
-// Whether a stored order is one the window makes (anything else is ignored).
-bool isPaymentOrder(const QString &order);
-// The open-invoices list's orders: by number, by date; empty for another field.
-QString openInvoicesOrderForField(const QString &field);
-bool isOpenInvoicesOrder(const QString &order);
 
 // The money rules of payments: every writer (payments window, pay dialog, bank import) allocates
 // through here, so that an invoice's paid amount is always the sum of its allocations and a
