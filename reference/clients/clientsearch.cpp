@@ -54,12 +54,12 @@ QString ClientLetterCondition(int tab)
     return QString::fromUtf16(TabConditions[tab]);
 }
 
-QString ClientSortOrderFrom(const QString &stored)
+const core::SortOrders &clientSortOrders()
 {
-    static const QStringList known = {QStringLiteral(" N_KLIENTS.GNOS "),
-                                      QStringLiteral(" GNOS "),
-                                      QStringLiteral(" IDKODS ")};
-    return known.contains(stored) ? stored : known.first();
+    static const core::SortOrders orders{.rows = {{"GNOS", " GNOS "}, {"IDKODS", " IDKODS "}},
+                                         .fallback = " N_KLIENTS.GNOS ",
+                                         .otherFields = " GNOS "};
+    return orders;
 }
 
 QString ClientListSql(const QString &letterFilter, const QString &sortOrder)
@@ -71,7 +71,7 @@ QString ClientListSql(const QString &letterFilter, const QString &sortOrder)
             "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ");
     if (!letterFilter.isEmpty())
         sql += QStringLiteral(" WHERE ( ") + letterFilter + QStringLiteral(" ) ");
-    return sql + QStringLiteral(" ORDER BY ") + ClientSortOrderFrom(sortOrder);
+    return sql + QStringLiteral(" ORDER BY ") + clientSortOrders().fromStored(sortOrder);
 }
 
 int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength)

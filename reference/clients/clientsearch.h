@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/sortorders.h"
+
 #include <QString>
 #include <QVector>
 
@@ -19,9 +21,9 @@ QString ClientLetterCaption(int tab);
 // The condition a tab puts on the list; empty for "*" and for a tab outside 0-26.
 QString ClientLetterCondition(int tab);
 
-// The list's order: a stored order is used only when it is one the list itself writes; anything
-// else (the registry is outside input put into the SQL) gives the name order.
-QString ClientSortOrderFrom(const QString &stored);
+// The list's orders by column title: by code, else by name. A stored order is used only when it
+// is one the list itself writes; anything else gives the name order.
+const core::SortOrders &clientSortOrders();
 QString ClientListSql(const QString &letterFilter, const QString &sortOrder);
 
 // Stage 1 and 2 of the search, in the list's rows: the first row whose code begins with the
