@@ -9,6 +9,7 @@
 #include "core/ui/placement.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "journal/invoices/invoicedraftreport.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -393,7 +394,7 @@ void TCorvantisMain::openInvoiceFormEditor()
 {
     CloseStartForm();
     try {
-        core::OpenInvoiceFormEditor();
+        core::OpenInvoiceFormEditor(journal::SampleInvoiceQuery());
     } catch (const std::exception &e) {
         platform::showError(e);
     }

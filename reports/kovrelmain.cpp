@@ -100,7 +100,29 @@ TKovrelMain::TKovrelMain(QWidget *owner,
         report::ReportPreview::showModal(doc, report::ReportPreview::Zoom::PageWidth, parent);
     };
 
-    // The column list and the buttons on the left.
+    buildColumnList();
+    buildButtons();
+    buildChoiceTabs();
+    layOut();
+
+    m_builder.readSettings();
+    choicesToControls();
+    refreshLists();
+    IzvelesLappuses->setCurrentWidget(LaukuIzvele);
+    setFixedSize(1100, 600);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TKovrelMain::~TKovrelMain()
+{
+    controlsToChoices();
+    m_builder.writeSettings();
+}
+
+// The column list on the left.
+void TKovrelMain::buildColumnList()
+{
     GroupBox1 = new QGroupBox(QStringLiteral("Atlasītās atskaites ailes (Atskaites saturs)"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     lstAtlasesEkrans = new QListWidget(GroupBox1);
@@ -109,7 +131,11 @@ TKovrelMain::TKovrelMain(QWidget *owner,
     lstAtlasesEkrans->viewport()->setAcceptDrops(true);
     lstAtlasesEkrans->viewport()->installEventFilter(this);
     (new QVBoxLayout(GroupBox1))->addWidget(lstAtlasesEkrans);
+}
 
+// The speed buttons over the column list.
+void TKovrelMain::buildButtons()
+{
     btAtskaite = speedButton(
             this, "btAtskaite", QStringLiteral("Atskaites veidošana"), QStyle::SP_MediaPlay);
     btGrafiks = speedButton(this,
@@ -133,9 +159,28 @@ TKovrelMain::TKovrelMain(QWidget *owner,
     connect(btOpen, &QToolButton::clicked, this, &TKovrelMain::LoadFromSQL);
     connect(btSave, &QToolButton::clicked, this, &TKovrelMain::btSaveClick);
     connect(btClose, &QToolButton::clicked, this, &QWidget::close);
+}
 
+// The choice pages: fields, sort, sums, groups, filter and settings.
+void TKovrelMain::buildChoiceTabs()
+{
     IzvelesLappuses = new QTabWidget(this);
     IzvelesLappuses->setObjectName(QStringLiteral("IzvelesLappuses"));
+    buildFieldTab();
+    buildListTabs();
+    Atlase = buildFilterTab();
+    Iestadit = buildSettingsTab();
+    IzvelesLappuses->addTab(LaukuIzvele, QStringLiteral("Lauku izvēle ..."));
+    IzvelesLappuses->addTab(Kartot, QStringLiteral("Kārtot pēc ..."));
+    IzvelesLappuses->addTab(Summet, QStringLiteral("Sumēt laukus ..."));
+    IzvelesLappuses->addTab(Grupet, QStringLiteral("Grupēt pēc ..."));
+    IzvelesLappuses->addTab(Atlase, QStringLiteral("Filtrs-atlase ..."));
+    IzvelesLappuses->addTab(Iestadit, QStringLiteral("Brīvo atskaišu iestādīšana"));
+}
+
+// The dictionary's tree, whose ticked fields are the report's columns.
+void TKovrelMain::buildFieldTab()
+{
     LaukuIzvele = new QWidget;
     LaukuIzvele->setObjectName(QStringLiteral("LaukuIzvele"));
     trLauki = new QTreeWidget(LaukuIzvele);
@@ -146,7 +191,11 @@ TKovrelMain::TKovrelMain(QWidget *owner,
         if (!m_refreshing)
             toggleTreeItem(item);
     });
+}
 
+// The ticked lists of the sort, sum and group pages.
+void TKovrelMain::buildListTabs()
+{
     Kartot = new QWidget;
     Kartot->setObjectName(QStringLiteral("Kartot"));
     chklstKartotPec = checkList(Kartot, "chklstKartotPec");
@@ -158,16 +207,11 @@ TKovrelMain::TKovrelMain(QWidget *owner,
     chklstGrupet = checkList(Grupet, "chklstGrupet");
     for (QListWidget *l : {chklstKartotPec, chklstSumet, chklstGrupet})
         connect(l, &QListWidget::itemChanged, this, &TKovrelMain::listTicked);
+}
 
-    Atlase = buildFilterTab();
-    Iestadit = buildSettingsTab();
-    IzvelesLappuses->addTab(LaukuIzvele, QStringLiteral("Lauku izvēle ..."));
-    IzvelesLappuses->addTab(Kartot, QStringLiteral("Kārtot pēc ..."));
-    IzvelesLappuses->addTab(Summet, QStringLiteral("Sumēt laukus ..."));
-    IzvelesLappuses->addTab(Grupet, QStringLiteral("Grupēt pēc ..."));
-    IzvelesLappuses->addTab(Atlase, QStringLiteral("Filtrs-atlase ..."));
-    IzvelesLappuses->addTab(Iestadit, QStringLiteral("Brīvo atskaišu iestādīšana"));
-
+// The buttons over the column list on the left, the pages on the right.
+void TKovrelMain::layOut()
+{
     auto *buttons = new QHBoxLayout;
     for (QToolButton *b : {btAtskaite, btGrafiks, btOpen, btSave, btClose})
         buttons->addWidget(b);
@@ -178,20 +222,6 @@ TKovrelMain::TKovrelMain(QWidget *owner,
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addWidget(IzvelesLappuses, 3);
-
-    m_builder.readSettings();
-    choicesToControls();
-    refreshLists();
-    IzvelesLappuses->setCurrentWidget(LaukuIzvele);
-    setFixedSize(1100, 600);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-}
-
-TKovrelMain::~TKovrelMain()
-{
-    controlsToChoices();
-    m_builder.writeSettings();
 }
 
 QWidget *TKovrelMain::buildFilterTab()

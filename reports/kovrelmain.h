@@ -82,6 +82,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildColumnList();
+    void buildButtons();
+    void buildChoiceTabs();
+    void buildFieldTab();
+    void buildListTabs();
+    void layOut();
     QWidget *buildSettingsTab();
     QWidget *buildFilterTab();
     void fillTree();

@@ -24,12 +24,8 @@ void setDesignerHostCalls(DesignerHostCalls calls);
 // The calls in use (a copy: what runs through them may replace them).
 DesignerHostCalls designerHostCalls();
 
-// The invoice data's field names with a sample value each: one row per contract, case and
-// employee of the sample client's unbilled services.
-QString SampleInvoiceQuery();
-
-// "Rēķinu formu redaktors": a new designer host with the sample invoice data, then the designer
-// on a new, unnamed report.
-void OpenInvoiceFormEditor();
+// "Rēķinu formu redaktors": a new designer host on the invoice data's sample query (the invoices
+// stand above this layer; the shell hands it in), then the designer on a new, unnamed report.
+void OpenInvoiceFormEditor(const QString &sampleQuery);
 
 } // namespace core

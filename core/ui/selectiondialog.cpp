@@ -1,7 +1,6 @@
 #include "core/ui/selectiondialog.h"
 
 #include "core/session/mainformdati.h"
-#include "core/ui/selectionstore.h"
 #include "core/ui/toolwindow.h"
 #include "platform/registry.h"
 
@@ -75,11 +74,13 @@ SelectionDialog::lookup(const QString &boxName, const QString &clearName, BlankI
     return {box, clear};
 }
 
-SelectionDialog::Lookup SelectionDialog::clientLookup(const QString &clearName, BlankItem blank)
+SelectionDialog::Lookup
+SelectionDialog::clientLookup(const QString &clearName, BlankItem blank, LoadItems clients)
 {
     const Lookup l = lookup(QStringLiteral("cmbN_KLIENTS"), clearName, blank);
     m_client = l.box;
     m_clientBlank = blank;
+    m_loadClients = std::move(clients);
     return l;
 }
 
@@ -153,8 +154,8 @@ void SelectionDialog::writeChoices(platform::Registry &) const {}
 
 void SelectionDialog::reloadLookups()
 {
-    if (m_client)
-        refill(m_client, selectionClients(m_session.CORVANTIS_DB_TRAN), m_clientBlank);
+    if (m_client && m_loadClients)
+        refill(m_client, m_loadClients(m_session), m_clientBlank);
 }
 
 void SelectionDialog::showEvent(QShowEvent *e)

@@ -66,9 +66,10 @@ protected:
     // A look-up box and its "X" button, which clears the choice: to the leading empty entry
     // with BlankItem::First, to none without.
     Lookup lookup(const QString &boxName, const QString &clearName, BlankItem blank);
-    // The client's box ("cmbN_KLIENTS"), filled with every client but the "none" record each
-    // time the dialog shows.
-    Lookup clientLookup(const QString &clearName, BlankItem blank);
+    // The client's box ("cmbN_KLIENTS"), filled from `clients` each time the dialog shows: the
+    // clients' store stands above the kit, so the dialog hands its reader in.
+    using LoadItems = std::function<LookupItems(core::TMainFormDati &)>;
+    Lookup clientLookup(const QString &clearName, BlankItem blank, LoadItems clients);
     // Fills the box again, keeping its choice while the list still holds it; else the leading
     // empty entry with BlankItem::First, none without.
     static void refill(QComboBox *box, const LookupItems &items, BlankItem blank);
@@ -99,6 +100,7 @@ private:
     QDateEdit *m_to;
     QComboBox *m_client = nullptr;
     BlankItem m_clientBlank = BlankItem::No;
+    LoadItems m_loadClients;
     QStringList m_quickCaptions;
     QuickPeriod m_quickPeriod;
 };

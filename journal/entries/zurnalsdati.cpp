@@ -216,7 +216,7 @@ void To_zurnalsDati::installCalculatedColumns(fb::DataSetModel *model)
 
 namespace journal {
 
-core::LookupItems selectionAgents(fb::Transaction &tran)
+core::LookupItems filterEmployeeItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(
             tran,
@@ -225,7 +225,7 @@ core::LookupItems selectionAgents(fb::Transaction &tran)
                            "N_AGENTS.VARDS"));
 }
 
-core::LookupItems selectionServiceGroups(fb::Transaction &tran)
+core::LookupItems filterServiceGroupItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(
             tran,

@@ -75,9 +75,9 @@ extern To_zurnalsDati *o_zurnalsDati;
 
 namespace journal {
 
-// The selection dialog's look-up lists, each without the "none" record (ISN 1): every employee
+// The journal filter's look-up lists, each without the "none" record (ISN 1): every employee
 // (also offered as the case's responsible) by surname and name, and the service groups by name.
-core::LookupItems selectionAgents(fb::Transaction &tran);
-core::LookupItems selectionServiceGroups(fb::Transaction &tran);
+core::LookupItems filterEmployeeItems(fb::Transaction &tran);
+core::LookupItems filterServiceGroupItems(fb::Transaction &tran);
 
 } // namespace journal

@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "journal/entries/zurnalsdati.h"
+#include "reference/clients/clientstore.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -67,7 +68,8 @@ To_zurnalsFiltrs::To_zurnalsFiltrs(core::TMainFormDati &session, QWidget *parent
                       core::BlankItem::First);
     };
     m_agent = place(lookupOf(QStringLiteral("N_AGENTS")), QStringLiteral("Darbinieks"));
-    place(clientLookup(QStringLiteral("btDelN_KLIENTS"), core::BlankItem::First),
+    place(clientLookup(
+                  QStringLiteral("btDelN_KLIENTS"), core::BlankItem::First, reference::loadClients),
           QStringLiteral("Klients"));
     m_group = place(lookupOf(QStringLiteral("N_PRGRUPA")), QStringLiteral("Darbības tips"));
     m_responsible = place(lookupOf(QStringLiteral("N_ATBILDIGAIS")),
@@ -127,8 +129,8 @@ void To_zurnalsFiltrs::reloadLookups()
 {
     core::SelectionDialog::reloadLookups();
     fb::Transaction &tran = session().CORVANTIS_DB_TRAN;
-    const core::LookupItems agents = journal::selectionAgents(tran);
+    const core::LookupItems agents = journal::filterEmployeeItems(tran);
     refill(m_agent, agents, core::BlankItem::First);
     refill(m_responsible, agents, core::BlankItem::First);
-    refill(m_group, journal::selectionServiceGroups(tran), core::BlankItem::First);
+    refill(m_group, journal::filterServiceGroupItems(tran), core::BlankItem::First);
 }

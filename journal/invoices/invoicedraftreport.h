@@ -30,4 +30,8 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
                            const SelectionConditions &conditions,
                            const QString &layoutName = DraftLayoutFile);
 
+// The invoice data's field names with a sample value each, for the invoice-form editor: one row
+// per contract, case and employee of the sample client's unbilled services.
+QString SampleInvoiceQuery();
+
 } // namespace journal

@@ -3,6 +3,7 @@
 #include "core/procs/dates.h"
 #include "core/ui/toolwindow.h"
 #include "platform/registry.h"
+#include "reference/clients/clientstore.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -31,7 +32,8 @@ To_pavoutFiltrs::To_pavoutFiltrs(core::TMainFormDati &session, QWidget *parent)
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("edNrPavadz"));
     m_number->setMaxLength(40);
-    const Lookup client = clientLookup(QStringLiteral("btDelKlients"), core::BlankItem::No);
+    const Lookup client = clientLookup(
+            QStringLiteral("btDelKlients"), core::BlankItem::No, reference::loadClients);
     client.box->setMinimumWidth(260);
 
     int row = 0;

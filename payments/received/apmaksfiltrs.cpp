@@ -4,6 +4,7 @@
 #include "payments/received/apmaksdati.h"
 #include "payments/received/paymentstore.h"
 #include "platform/registry.h"
+#include "reference/clients/clientstore.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -70,7 +71,8 @@ To_apmaksFiltrs::To_apmaksFiltrs(core::TMainFormDati &session, QWidget *parent)
                           QStringLiteral("btDelApmVeidi"),
                           core::BlankItem::First),
                    QStringLiteral("Apmaksas veids :"));
-    place(clientLookup(QStringLiteral("btDelKlients"), core::BlankItem::First),
+    place(clientLookup(
+                  QStringLiteral("btDelKlients"), core::BlankItem::First, reference::loadClients),
           QStringLiteral("Klients :"));
     QPushButton *ok = selectButton(QStringLiteral("btClose"));
     ok->setDefault(true);

@@ -340,15 +340,15 @@ int StatementMatcher::firstByName(const QList<int> &candidates) const
     return best;
 }
 
-std::vector<OpenInvoice> StatementMatcher::openInvoices(int client) const
+std::vector<PickInvoice> StatementMatcher::openInvoices(int client) const
 {
-    std::vector<OpenInvoice> out;
+    std::vector<PickInvoice> out;
     for (int at : m_invoicesByClient.value(client)) {
         const Invoice &inv = m_invoices[at];
         if (isOpen(inv))
             out.push_back({inv.isn, inv.numurs, inv.datums, *inv.kopsumma});
     }
-    std::stable_sort(out.begin(), out.end(), [](const OpenInvoice &a, const OpenInvoice &b) {
+    std::stable_sort(out.begin(), out.end(), [](const PickInvoice &a, const PickInvoice &b) {
         return a.datums > b.datums;
     });
     return out;

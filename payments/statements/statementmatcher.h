@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/statements/statementline.h"
+#include "payments/statements/statementstore.h"
 
 #include <QDate>
 #include <QHash>
@@ -19,20 +20,12 @@ class TMainFormDati;
 
 namespace payments::statements {
 
-struct OpenInvoice
-{
-    int isn = 0;
-    QString numurs;
-    QDate datums;
-    double kopsumma = 0;
-};
-
 // What the invoice pick dialog is shown with when a line's client or invoices are unclear.
 struct PickRequest
 {
     QList<int> candidates;             // the line's candidate clients (the dialog's own filter)
     int client = 0;                    // the first candidate above key 1 by name, shown first
-    std::vector<OpenInvoice> invoices; // that client's open invoices, newest first
+    std::vector<PickInvoice> invoices; // that client's open invoices, newest first
     QString pamats;
     double summa = 0;
 };
@@ -89,7 +82,7 @@ private:
     QString invoicesByNumber(const QString &pamats, const QList<int> &candidates) const;
     QString invoiceByAmount(double summa, const QList<int> &candidates) const;
     int firstByName(const QList<int> &candidates) const;
-    std::vector<OpenInvoice> openInvoices(int client) const;
+    std::vector<PickInvoice> openInvoices(int client) const;
 
     std::vector<Client> m_clients; // by key
     QHash<int, int> m_clientAt;    // key -> position in m_clients

@@ -110,40 +110,79 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     setObjectName(QStringLiteral("ReportDesigner"));
     resize(1100, 750);
 
+    QToolBar *tools = buildToolBar();
+    QWidget *canvas = buildCanvas(addZoomBox(tools));
+    buildFieldList();
+    buildPanel();
+    layOut(tools, canvas);
+    updateTitle();
+    platform::placeOnScreen(this, parent);
+}
+
+ReportDesigner::~ReportDesigner() = default;
+
+QAction *ReportDesigner::addToolAction(QToolBar *tools,
+                                       const char *name,
+                                       const QString &text,
+                                       std::function<void()> slot)
+{
+    QAction *a = tools->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, std::move(slot));
+    return a;
+}
+
+QToolBar *ReportDesigner::buildToolBar()
+{
     auto *tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("tbRiki"));
-    const auto action = [&](const char *name, const QString &text, auto slot) {
-        QAction *a = tools->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    action("actJauns", QStringLiteral("Jauns"), [this] {
+    addToolAction(tools, "actJauns", QStringLiteral("Jauns"), [this] {
         if (settleChanges())
             newReport(QString(), true);
     });
-    action("actAtvert", QStringLiteral("Atvērt"), [this] { openAsking(); });
-    action("actSaglabat", QStringLiteral("Saglabāt"), [this] { save(); });
-    action("actSaglabatKa", QStringLiteral("Saglabāt kā"), [this] { saveAs(); });
-    action("actPriekss", QStringLiteral("Priekšskatīt"), [this] { preview(); });
+    addToolAction(tools, "actAtvert", QStringLiteral("Atvērt"), [this] { openAsking(); });
+    addToolAction(tools, "actSaglabat", QStringLiteral("Saglabāt"), [this] { save(); });
+    addToolAction(tools, "actSaglabatKa", QStringLiteral("Saglabāt kā"), [this] { saveAs(); });
+    addToolAction(tools, "actPriekss", QStringLiteral("Priekšskatīt"), [this] { preview(); });
     tools->addSeparator();
-    action("actUzraksts", QStringLiteral("Uzraksts"), [this] { addItem(ItemKind::Label); });
-    action("actDatuTeksts", QStringLiteral("Datu teksts"), [this] {
+    addItemActions(tools);
+    addBandButton(tools);
+    addToolAction(tools, "actDzest", QStringLiteral("Dzēst"), [this] { deleteSelection(); });
+    addToolAction(tools, "actAtsaukt", QStringLiteral("Atsaukt"), [this] {
+        undo();
+    })->setShortcut(QKeySequence::Undo);
+    tools->addSeparator();
+    return tools;
+}
+
+void ReportDesigner::addItemActions(QToolBar *tools)
+{
+    addToolAction(
+            tools, "actUzraksts", QStringLiteral("Uzraksts"), [this] { addItem(ItemKind::Label); });
+    addToolAction(tools, "actDatuTeksts", QStringLiteral("Datu teksts"), [this] {
         QListWidgetItem *field = m_fieldList->currentItem();
         addItem(ItemKind::DbText, field ? field->text() : QString());
     });
-    action("actIzteiksme", QStringLiteral("Izteiksme"), [this] { addItem(ItemKind::Expression); });
-    action("actSistemasDati", QStringLiteral("Sistēmas dati"), [this] {
+    addToolAction(tools, "actIzteiksme", QStringLiteral("Izteiksme"), [this] {
+        addItem(ItemKind::Expression);
+    });
+    addToolAction(tools, "actSistemasDati", QStringLiteral("Sistēmas dati"), [this] {
         addItem(ItemKind::SysData);
     });
-    action("actLinija", QStringLiteral("Līnija"), [this] { addItem(ItemKind::Shape); });
-    action("actRamis", QStringLiteral("Rāmis"), [this] {
+    addToolAction(
+            tools, "actLinija", QStringLiteral("Līnija"), [this] { addItem(ItemKind::Shape); });
+    addToolAction(tools, "actRamis", QStringLiteral("Rāmis"), [this] {
         if (Item *i = addItem(ItemKind::Shape)) {
             i->shape = ShapeKind::Rectangle;
             i->rect.setHeight(10);
             changed();
         }
     });
+}
+
+// "Josla": a menu of the band kinds.
+void ReportDesigner::addBandButton(QToolBar *tools)
+{
     auto *bandButton = new QToolButton(tools);
     bandButton->setObjectName(QStringLiteral("btJoslas"));
     bandButton->setText(QStringLiteral("Josla"));
@@ -156,18 +195,22 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     }
     bandButton->setMenu(bandMenu);
     tools->addWidget(bandButton);
-    action("actDzest", QStringLiteral("Dzēst"), [this] { deleteSelection(); });
-    action("actAtsaukt", QStringLiteral("Atsaukt"), [this] {
-        undo();
-    })->setShortcut(QKeySequence::Undo);
-    tools->addSeparator();
+}
+
+QComboBox *ReportDesigner::addZoomBox(QToolBar *tools)
+{
     auto *zoom = new QComboBox(tools);
     zoom->setObjectName(QStringLiteral("cbMerogs"));
     for (int percent : {50, 75, 100, 125, 150, 200})
         zoom->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     zoom->setCurrentIndex(2);
     tools->addWidget(zoom);
+    return zoom;
+}
 
+// The canvas at the zoom's scale, in its scroll area.
+QWidget *ReportDesigner::buildCanvas(QComboBox *zoom)
+{
     m_canvas = new DesignerCanvas(this);
     connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] {
         m_canvas->setZoom(zoom->currentData().toDouble());
@@ -175,7 +218,12 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(m_canvas);
     scroll->setBackgroundRole(QPalette::Dark);
+    return scroll;
+}
 
+// The data's fields by name; a double click places one, and they drag to the canvas.
+void ReportDesigner::buildFieldList()
+{
     m_fieldList = new FieldList(this);
     m_fieldList->setObjectName(QStringLiteral("lbLauki"));
     m_fieldList->setDragEnabled(true);
@@ -187,13 +235,16 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     connect(m_fieldList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         addItem(ItemKind::DbText, item->text());
     });
+}
 
-    buildPanel();
+// The tool bar over the canvas, the fields and the properties beside it.
+void ReportDesigner::layOut(QToolBar *tools, QWidget *canvas)
+{
     auto *side = new QSplitter(Qt::Vertical, this);
     side->addWidget(m_fieldList);
     side->addWidget(m_panel);
     auto *split = new QSplitter(this);
-    split->addWidget(scroll);
+    split->addWidget(canvas);
     split->addWidget(side);
     split->setStretchFactor(0, 1);
     split->setSizes({800, 300});
@@ -202,11 +253,7 @@ ReportDesigner::ReportDesigner(DataTable &data, ReportHook hook, QWidget *parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tools);
     layout->addWidget(split, 1);
-    updateTitle();
-    platform::placeOnScreen(this, parent);
 }
-
-ReportDesigner::~ReportDesigner() = default;
 
 void ReportDesigner::buildPanel()
 {

@@ -17,6 +17,8 @@ class QSpinBox;
 class QFontComboBox;
 class QStackedWidget;
 class QLabel;
+class QAction;
+class QToolBar;
 
 namespace report {
 
@@ -79,7 +81,18 @@ public Q_SLOTS:
 
 private:
     friend class DesignerCanvas;
+    QAction *addToolAction(QToolBar *tools,
+                           const char *name,
+                           const QString &text,
+                           std::function<void()> slot);
+    QToolBar *buildToolBar();
+    void addItemActions(QToolBar *tools);
+    void addBandButton(QToolBar *tools);
+    QComboBox *addZoomBox(QToolBar *tools);
+    QWidget *buildCanvas(QComboBox *zoom);
+    void buildFieldList();
     void buildPanel();
+    void layOut(QToolBar *tools, QWidget *canvas);
     void applyProperties();
     void updateTitle();
     QString uniqueName(const QString &stem) const;

@@ -26,6 +26,14 @@ core::LookupItems loadAgents(core::TMainFormDati &session)
             QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
 }
 
+core::LookupItems loadClients(core::TMainFormDati &session)
+{
+    return core::loadLookupItems(
+            session.CORVANTIS_DB_TRAN,
+            QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                           "WHERE N_KLIENTS.ISN>1 ORDER BY N_KLIENTS.GNOS"));
+}
+
 QStringList loadClientCities(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();

@@ -16,6 +16,8 @@ core::LookupItems loadBanks(core::TMainFormDati &session);
 core::LookupItems loadClientGroups(core::TMainFormDati &session);
 // Surname and name.
 core::LookupItems loadAgents(core::TMainFormDati &session);
+// Every client but the "none" record (ISN 1): the client box of the lists' selection dialogs.
+core::LookupItems loadClients(core::TMainFormDati &session);
 // The cities the clients have, each once, without the empty one.
 QStringList loadClientCities(core::TMainFormDati &session);
 // The program's users by their readable names, in the stored order.

@@ -45,21 +45,8 @@ const QStringList GridFields = {QStringLiteral("GNOS"),
 
 } // namespace
 
-Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
-    : Tn_klientsSaraksts(core::sessionOf(), owner)
-{}
-
-Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner)
-    : ListWindow(
-            owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"), session)
-    , m_list(session.CORVANTIS_DB_TRAN)
+void Tn_klientsSaraksts::buildMenuBar()
 {
-    setMovesToPreset(false);
-    setPickClosesOnlyWhenModal(true);
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-
     auto *menu = new QMenuBar(this);
     QMenu *keys = menu->addMenu(QStringLiteral("Taustiņi"));
     m_searchAction = keys->addAction(QStringLiteral("Meklēt klientu"));
@@ -73,6 +60,16 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
     m_importAction->setObjectName(QStringLiteral("KlientuimportsnoXLSfaila1"));
     layout()->setMenuBar(menu);
 
+    core::connectGuarded(m_searchAction, &QAction::triggered, this, [this] { askAndSearch(); });
+    core::connectGuarded(m_continueAction, &QAction::triggered, this, [this] { continueSearch(); });
+    core::connectGuarded(templates, &QAction::triggered, this, [this] { templateCommand(); });
+    core::connectGuarded(m_importAction, &QAction::triggered, this, [this] {
+        KlientuimportsnoXLSfaila1Click();
+    });
+}
+
+void Tn_klientsSaraksts::buildToolButtons()
+{
     addToolButton(Role::New, "NewKlients", "Jauns", "Jauns klients", QStyle::SP_FileIcon);
     addToolButton(Role::Copy,
                   "KopJaunKlients",
@@ -97,23 +94,13 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
                                      QStyle::SP_ArrowForward);
     addToolButton(Role::Close, "Atlikt", "Aizvērt", "Aizvērt logu", QStyle::SP_DialogCloseButton);
     core::connectGuarded(edit, &QToolButton::clicked, this, [this] { editClicked(); });
-    const auto runSearch = [this] {
-        setContinueEnabled(false);
-        m_find->exec();
-        searchFor(m_find->shMeklet->text());
-    };
-    core::connectGuarded(search, &QToolButton::clicked, this, runSearch);
-    core::connectGuarded(m_searchAction, &QAction::triggered, this, runSearch);
-    const auto runContinue = [this] {
-        continueSearch();
-    };
-    core::connectGuarded(m_continueButton, &QToolButton::clicked, this, runContinue);
-    core::connectGuarded(m_continueAction, &QAction::triggered, this, runContinue);
-    core::connectGuarded(templates, &QAction::triggered, this, [this] { templateCommand(); });
-    core::connectGuarded(m_importAction, &QAction::triggered, this, [this] {
-        KlientuimportsnoXLSfaila1Click();
-    });
+    core::connectGuarded(search, &QToolButton::clicked, this, [this] { askAndSearch(); });
+    core::connectGuarded(
+            m_continueButton, &QToolButton::clicked, this, [this] { continueSearch(); });
+}
 
+void Tn_klientsSaraksts::buildLetterTabs()
+{
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("Burti"));
     m_tabs->setDrawBase(false);
@@ -125,7 +112,10 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
     for (int t = 0; t < reference::ClientLetterTabCount; ++t)
         m_tabs->addTab(reference::ClientLetterCaption(t));
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_tabs);
+}
 
+void Tn_klientsSaraksts::buildGrid()
+{
     setList(&m_list, QStringLiteral("grdSaraksts"));
     model()->setCalculated(QStringLiteral("AgentsFIO"), [this](int row) {
         return m_list.text(row, m_list.fieldIndex(QStringLiteral("UZVARDS"))) + QLatin1Char(' ')
@@ -160,6 +150,26 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
     addQuickSearch(QStringLiteral("Ātrā meklēšana"),
                    QStringLiteral("shKlienti"),
                    [this](const QString &text) { core::guarded([&] { quickSearch(text); }); });
+}
+
+Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
+    : Tn_klientsSaraksts(core::sessionOf(), owner)
+{}
+
+Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner)
+    : ListWindow(
+            owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"), session)
+    , m_list(session.CORVANTIS_DB_TRAN)
+{
+    setMovesToPreset(false);
+    setPickClosesOnlyWhenModal(true);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    buildMenuBar();
+    buildToolButtons();
+    buildLetterTabs();
+    buildGrid();
 
     m_find = new Tn_klientsFind(this);
 
@@ -321,6 +331,13 @@ void Tn_klientsSaraksts::showAfterContinue(int key, int formerRow)
     platform::dialogs().message(selectedTab() == 0
                                         ? QStringLiteral("Nav atrasts !!!")
                                         : QStringLiteral("Nav atrasts tekošajā burtā !!!"));
+}
+
+void Tn_klientsSaraksts::askAndSearch()
+{
+    setContinueEnabled(false);
+    m_find->exec();
+    searchFor(m_find->shMeklet->text());
 }
 
 void Tn_klientsSaraksts::searchFor(const QString &text)

@@ -60,6 +60,12 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void buildMenuBar();
+    void buildToolButtons();
+    void buildLetterTabs();
+    void buildGrid();
+    // "Meklēt": the prompt, then the search on its text.
+    void askAndSearch();
     void setContinueEnabled(bool on);
     void showAfterContinue(int key, int formerRow);
     void writeSettings();
