@@ -22,7 +22,7 @@ void showClientBalance(To_pavoutEdit &window)
     if (!request)
         return;
     TPrKlBilance &report = PrKlBilance(&window);
-    report.ClientFilter = request->clientFilter;
+    report.ClientFilter = request->clients;
     report.DateFrom = request->dateFrom;
     report.DateTo = request->dateTo;
     report.OverdueToToday = request->overdueToToday;

@@ -13,7 +13,7 @@ class TPrIzrRekini : public FixedReport
 public:
     explicit TPrIzrRekini(core::TMainFormDati &session, QObject *owner = nullptr);
 
-    QString sql() const;
+    core::BoundSql sql() const;
     QString workbookPath() const;
 
 private:

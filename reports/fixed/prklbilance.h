@@ -20,8 +20,8 @@ public:
     // Non-zero: overdue days count to today; 0: to DateTo.
     int OverdueToToday = 0;
 
-    // The statement for the client condition as set (empty, or a condition on ISKLIENTS).
-    QString sql() const;
+    // The statement for the client selection as set (a condition on ISKLIENTS when not empty).
+    core::BoundSql sql() const;
     // The client's balance at the end of the day: invoices less payments, rounded to cents.
     double ClientBalance(int client, const QDate &date);
 

@@ -16,7 +16,7 @@ public:
                                              QObject *owner = nullptr);
     ~TPrKlientuLaikiParAtbildigajiem() override;
 
-    QString sql() const;
+    core::BoundSql sql() const;
 
 private:
     void QuickRep1BeforePrint();

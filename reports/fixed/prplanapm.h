@@ -25,8 +25,8 @@ public:
     // The period's condition, the query of qualifying clients, and the report's statement for
     // their keys (no keys: no client qualifies).
     QString periodCondition() const;
-    QString clientsSql() const;
-    QString sql(const QList<int> &clients) const;
+    core::BoundSql clientsSql() const;
+    core::BoundSql sql(const QList<int> &clients) const;
 
     bool ClientLinePending = true;
     double GroupSumTotal = 0;

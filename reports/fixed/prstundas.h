@@ -17,8 +17,8 @@ public:
     explicit TPrStundasPaMenesiem(core::TMainFormDati &session, QObject *owner = nullptr);
     ~TPrStundasPaMenesiem() override;
 
-    QString sql() const;
-    QString hoursSql() const;
+    core::BoundSql sql() const;
+    core::BoundSql hoursSql() const;
     // "mm.yyyy" for each month of the period from DateFrom's, at most twelve; "-" for the rest.
     QStringList monthCaptions() const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,10 +15,8 @@ struct KeySelection
     QString caption;
 
     bool isEmpty() const { return keys.isEmpty(); }
+    core::KeyFilter filter() const { return {keys, exclude}; }
 };
-
-// Firebird takes at most 1500 values in one IN list; longer lists are split into several.
-inline constexpr int MaxInListKeys = 1500;
 
 // The marks of one list as keys and caption: all rows marked (or none there) gives "Atlasīti
 // visi" and no keys; more than half (and more than one) marked gives the unmarked rows as an
@@ -27,26 +27,15 @@ KeySelection BuildListCondition(bool opened,
                                 const QStringList &names,
                                 const QList<int> &markOrder);
 
-// The condition on one column, blank before and after: " X=k ", " X IN(k,...) " or
-// " X NOT IN(k,...) "; empty for no keys. Made from integers only.
-QString ConditionText(const QString &column, const KeySelection &selection);
-
-// " X IN(k,...) " (or NOT IN) whatever the number of keys; over 1500 keys the lists are
-// joined: " ( X IN(...) OR X IN(...) ) ", " ( X NOT IN(...) AND X NOT IN(...) ) ".
-QString KeyListCondition(const QString &column, const QList<int> &keys, bool exclude);
-
-// The ten condition fields the fixed reports read, each empty when there is no condition.
+// What the dialog chose for the fixed reports: a key choice and a caption per list, each
+// empty when there is none. Each report puts a choice on its own column.
 struct SelectionConditions
 {
-    QString ClientCondition;
-    QString ClientKeyCondition;
+    core::KeyFilter Clients;
     QString ClientCaption;
-    QString JournalClientCondition;
-    QString InvoiceClientCondition;
-    QString GroupCondition;
+    core::KeyFilter Groups;
     QString GroupCaption;
-    QString AgentCondition;
-    QString JournalAgentCondition;
+    core::KeyFilter Agents;
     QString AgentCaption;
 
     void setClients(const KeySelection &s);

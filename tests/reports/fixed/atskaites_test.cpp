@@ -106,7 +106,7 @@ TEST(Atskaites, SelectionReachesTheReportAndItsCaption)
     ASSERT_EQ(dialog.clients->grid()->rowCount(), 3);
     f.mark(dialog.clients, {0});
     dialog.done(QDialog::Accepted);
-    EXPECT_EQ(dialog.conditions.ClientCondition, " ISKLIENTS=12 ");
+    EXPECT_EQ(dialog.conditions.Clients, core::KeyFilter::one(12));
     EXPECT_TRUE(dialog.conditions.AgentCaption.isEmpty()) << "employee page never shown";
 
     FixedReport &r = f.window.ConfigureReport(TAtskaites::IssuedInvoices);
