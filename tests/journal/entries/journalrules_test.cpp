@@ -76,8 +76,9 @@ TEST(JournalConditions, EachConditionAlone)
         EXPECT_EQ(journalConditions(cases[index].filter, all).values.value(name).toInt(),
                   QList<int>({4, 9, 3, 8}).at(index - 1))
                 << name;
-    EXPECT_EQ(journalConditions({}, core::parseVisibleAgentList("5,7")).sql,
-              dates + " AND O_ZURNALS.ISAGENTS IN(5,7) ");
+    const SelectionConditions visible = journalConditions({}, core::parseVisibleAgentList("5,7"));
+    EXPECT_EQ(visible.sql, dates + " AND O_ZURNALS.ISAGENTS IN(:REDZAMS1,:REDZAMS2) ");
+    EXPECT_EQ(visible.values.value("REDZAMS2").toInt(), 7);
 }
 
 TEST(JournalSort, ClicksGiveTheOrderTexts)
