@@ -55,7 +55,7 @@ void RegisterMainMenuWindows()
                                                return window;
                                            }),
                          "09");
-    core::RegisterSingleInstance<TAtskaites>(w::Atskaites, Atskaites, "11");
+    core::RegisterSingleInstance<reports::TAtskaites>(w::Atskaites, reports::Atskaites, "11");
     core::RegisterSingleInstance<TImportsNoXLS>(w::ImportsNoXLS, ImportsNoXLS, "16");
     core::RegisterSingleInstance<Tn_nodalaSaraksts>(w::n_nodalaSaraksts, n_nodalaSaraksts, "04");
     core::RegisterSingleInstance<To_apmaksEdit>(w::o_apmaksEdit, o_apmaksEdit, "10");

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace reports;
+
 namespace {
 
 bool ensureGuiApp()

@@ -33,6 +33,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace reports {
+
 using namespace freereport;
 
 namespace {
@@ -810,3 +812,5 @@ void TKovrelMain::output(const BuiltReport &built)
     }
     }
 }
+
+} // namespace reports

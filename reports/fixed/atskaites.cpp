@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace reports {
+
 TAtskaites *Atskaites = nullptr;
 
 TAtskaites::TAtskaites(QWidget *owner)
@@ -178,3 +180,5 @@ void TAtskaites::btAtskaiteClick()
 {
     ConfigureReport(rdAtskVeids->checkedId()).preview(this);
 }
+
+} // namespace reports

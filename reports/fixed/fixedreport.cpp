@@ -7,6 +7,8 @@
 #include "platform/report/preview.h"
 #include "reports/excelexport.h"
 
+namespace reports {
+
 namespace {
 
 const QString dateMask = QStringLiteral("dd.MM.yyyy");
@@ -230,3 +232,5 @@ std::unique_ptr<TExcelExport> FixedReport::makeWorkbook(const QString &fileName)
                                           m_session.ReportOutputFolder,
                                           [](const QString &m) { platform::dialogs().message(m); });
 }
+
+} // namespace reports

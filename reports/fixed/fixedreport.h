@@ -11,13 +11,16 @@
 #include <memory>
 
 class QWidget;
-class TExcelExport;
 namespace fb {
 class Query;
 }
 namespace core {
 class TMainFormDati;
 }
+
+namespace reports {
+
+class TExcelExport;
 
 // A title-band caption of the selection the report was narrowed to.
 enum class SelectionCaption { Clients, Groups, Agents };
@@ -101,3 +104,5 @@ QString ShortDate(const QDate &date);
 QString PrintedNumber(double value, int decimals = 2);
 // A printed number read back; false when the text is none.
 bool ReadPrintedNumber(const QString &text, double &value);
+
+} // namespace reports

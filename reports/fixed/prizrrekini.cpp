@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -121,3 +123,5 @@ void TPrIzrRekini::QuickRep1BeforePrint()
     m_excel->AddColumn(QStringLiteral("BezPVNSumma"), ftFloat);
     m_excel->AddColumn(QStringLiteral("PVNSumma"), ftFloat);
 }
+
+} // namespace reports

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace reports {
+
 // Issued invoices of a period with their three totals; the printed rows also go into the
 // workbook "IzrRekini.XLS" in the user's report folder.
 class TPrIzrRekini : public FixedReport
@@ -20,3 +22,5 @@ private:
     void QuickRep1BeforePrint();
     std::unique_ptr<TExcelExport> m_excel;
 };
+
+} // namespace reports

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -470,3 +472,5 @@ void TPrKlBilance::qSarakstsCalcFields(DataTable &t, int row)
             set("KavetasDienas", std::max(0, days.toInt()));
     }
 }
+
+} // namespace reports

@@ -8,6 +8,8 @@ namespace fb {
 class Query;
 }
 
+namespace reports {
+
 // Per client: the opening balance, the invoices and payments of the period with how each
 // invoice was paid, what stays open, the days payments were late and the end balance.
 class TPrKlBilance : public FixedReport
@@ -44,3 +46,5 @@ private:
 // window) with that caller's session and as owner; without a session, the global one.
 TPrKlBilance &PrKlBilance(core::TMainFormDati &session, QObject *owner);
 TPrKlBilance &PrKlBilance(QObject *owner = nullptr);
+
+} // namespace reports

@@ -7,6 +7,8 @@
 #include "platform/fb/database.h"
 #include "reports/excelexport.h"
 
+namespace reports {
+
 using namespace report;
 
 void RegisterPlannedPaymentColumns(TExcelExport &excel)
@@ -187,3 +189,5 @@ void TPrKlientuLaikiParAtbildigajiem::QuickRep1BeforePrint()
     m_excel = makeWorkbook(QStringLiteral("KlientuLaikiParAtbildigajiem.XLS"));
     RegisterPlannedPaymentColumns(*m_excel);
 }
+
+} // namespace reports

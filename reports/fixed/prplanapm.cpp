@@ -9,6 +9,8 @@
 #include "reports/fixed/prklientulaiki.h"
 #include "reports/fixed/selectionconditions.h"
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -301,3 +303,5 @@ void TPrPlanApm::SqlAtskCalcFields(DataTable &t, int row)
                QStringLiteral("KavetasDienas"),
                due.isValid() && now > due ? int(due.daysTo(now)) : 0);
 }
+
+} // namespace reports

@@ -7,6 +7,8 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
+namespace reports {
+
 using namespace report;
 
 int MonthIndex(const QDate &date)
@@ -180,3 +182,5 @@ void TPrStundasPaMenesiem::SqlAtskCalcFields(DataTable &t, int row)
     }
     t.setValue(row, QStringLiteral("KOPA"), total);
 }
+
+} // namespace reports

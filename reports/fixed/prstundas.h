@@ -8,6 +8,8 @@ namespace fb {
 class Query;
 }
 
+namespace reports {
+
 // Service hours per client and contract over up to twelve months of the period, beside the
 // contract's fixed monthly hours, printed as hours and minutes.
 class TPrStundasPaMenesiem : public FixedReport
@@ -30,3 +32,5 @@ private:
 
 // year * 12 + month
 int MonthIndex(const QDate &date);
+
+} // namespace reports

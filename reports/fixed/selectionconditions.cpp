@@ -1,5 +1,7 @@
 #include "reports/fixed/selectionconditions.h"
 
+namespace reports {
+
 KeySelection BuildListCondition(bool opened,
                                 const QList<int> &keys,
                                 const QStringList &names,
@@ -63,3 +65,5 @@ void SelectionConditions::setAgents(const KeySelection &s)
     AgentCaption = s.caption;
     Agents = s.filter();
 }
+
+} // namespace reports

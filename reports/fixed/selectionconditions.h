@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace reports {
+
 // The choice of one marked list as keys and a caption. `exclude` means every row but `keys`.
 struct KeySelection
 {
@@ -42,3 +44,5 @@ struct SelectionConditions
     void setGroups(const KeySelection &s);
     void setAgents(const KeySelection &s);
 };
+
+} // namespace reports

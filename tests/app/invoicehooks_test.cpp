@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialog)
 {
     testsupport::RecordingDialogs dialogs;

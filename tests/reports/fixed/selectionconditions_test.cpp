@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 namespace {
 
 QList<int> keysOf(int n)

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 using namespace freereporttest;
 using freereport::ListEntry;
 
