@@ -116,6 +116,16 @@ TEST(Atskaites, SelectionReachesTheReportAndItsCaption)
     EXPECT_EQ(doc.itemTexts("NUMURS"), QStringList({"1"}));
     EXPECT_EQ(doc.itemTexts("KlientuAtlase"), QStringList({"SIA Alfa"}));
 
+    // Two of three marked: every client but the third, in each report's statement.
+    f.invoice(3, 40, QDate(2024, 5, 5), QVariant(), 30, "3");
+    f.mark(dialog.clients, {2});
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(dialog.conditions.Clients, core::KeyFilter({{40}, true}));
+    EXPECT_EQ(f.window.ConfigureReport(TAtskaites::IssuedInvoices).prepare().itemTexts("NUMURS"),
+              QStringList({"1", "2"}));
+    const report::Document balance = f.window.ConfigureReport(TAtskaites::ClientBalance).prepare();
+    EXPECT_EQ(balance.itemTexts("qrKlPZSummaPerioda"), QStringList({"10.00", "20.00"}));
+
     // The context search binds its text: an apostrophe is a character like any other.
     dialog.searchContext("o'");
     EXPECT_FALSE(dialog.spTurpinMeklKlienti->isEnabled());
