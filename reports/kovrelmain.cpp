@@ -1,6 +1,7 @@
 #include "reports/kovrelmain.h"
 
 #include "core/session/mainformdati.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/windowregistry.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -622,10 +623,8 @@ void TKovrelMain::FiltraTiklsSelectCell(int column, int row)
         const QString klasf = r.field ? r.field->CALL_KLASF : QString();
         if (!klasf.isEmpty() && !klasf.contains(QLatin1Char(';'))) {
             if (const auto lookup = parseLookup(klasf)) {
-                DBLPiemers->clear();
                 try {
-                    for (const auto &value : m_dati->lookupValues(*lookup))
-                        DBLPiemers->addItem(value.text, value.key);
+                    core::fillLookup(DBLPiemers, m_dati->lookupValues(*lookup));
                 } catch (const std::exception &e) {
                     core::showStandardError(e);
                     return;

@@ -98,11 +98,6 @@ core::TreeNodes FillTreeFromTable(TMainFormDati &session,
     return nodes;
 }
 
-QString GroupAncestors(int key)
-{
-    return GroupAncestors(core::sessionOf(), key);
-}
-
 QString GroupAncestors(TMainFormDati &session, int key)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,

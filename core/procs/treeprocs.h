@@ -41,7 +41,6 @@ core::TreeNodes FillTreeFromTable(TMainFormDati &session,
 
 // The service group's key, then ISPARENT and its own list again, up the chain of N_PRGRUPA:
 // 5 under 3 under 1 gives "5,3,3,1,1,0,0". Stops at a group already passed. For an SQL IN list.
-QString GroupAncestors(int key);
 QString GroupAncestors(TMainFormDati &session, int key);
 
 } // namespace core

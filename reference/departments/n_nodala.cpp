@@ -52,6 +52,23 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owne
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
+    QHBoxLayout *toolBar = buildToolbar();
+    buildTree();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(toolBar);
+    layout->addWidget(TreeView1, 1);
+    setFixedSize(scaled(692, 509));
+    setKeepBelowMainStrip(true);
+
+    core::guarded([this] { reference::ResetSelfParentDepartments(m_session); });
+    m_editor = core::EnsureInstance(n_nodalaEdit, m_session, this);
+}
+
+QHBoxLayout *Tn_nodalaSaraksts::buildToolbar()
+{
     auto *toolBar = new QHBoxLayout;
     toolBar->setSpacing(1);
     const auto button = [this, toolBar](const char *name,
@@ -99,7 +116,11 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owne
                      QStringLiteral("Aizvērt logu"),
                      QStyle::SP_DialogCloseButton,
                      &QWidget::hide);
+    return toolBar;
+}
 
+void Tn_nodalaSaraksts::buildTree()
+{
     TreeView1 = core::newDragTree(this, this);
     TreeView1->setIndentation(19);
 
@@ -117,17 +138,6 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owne
                          this,
                          [this](QTreeWidgetItem *item, int) { renamed(item); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(toolBar);
-    layout->addWidget(TreeView1, 1);
-    setFixedSize(scaled(692, 509));
-    setKeepBelowMainStrip(true);
-
-    core::guarded([this] { reference::ResetSelfParentDepartments(m_session); });
-    m_editor = core::EnsureInstance(n_nodalaEdit, m_session, this);
 }
 
 int Tn_nodalaSaraksts::selectedDepartment() const

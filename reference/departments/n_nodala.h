@@ -3,6 +3,7 @@
 #include "core/ui/rightflags.h"
 #include "core/ui/toolwindow.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QToolButton;
 class QTreeWidget;
@@ -58,6 +59,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The command buttons, each connected to its command.
+    QHBoxLayout *buildToolbar();
+    // The tree with its context menu, renaming in place and choosing by double-click.
+    void buildTree();
     void renamed(QTreeWidgetItem *item);
     void showEditor(int key);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &name, int key, int parentKey);

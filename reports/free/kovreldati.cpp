@@ -94,7 +94,7 @@ QString TKovrelDati::checkName(const QString &name)
     return freereport::checkFieldExpression(name, catalogue());
 }
 
-std::vector<TKovrelDati::LookupValue> TKovrelDati::lookupValues(const freereport::Lookup &lookup)
+core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
 {
     KovrelTRN.startIfNeeded();
     const QString select = QStringLiteral("SELECT ") + lookup.listColumn + QStringLiteral(", ")
@@ -107,9 +107,11 @@ std::vector<TKovrelDati::LookupValue> TKovrelDati::lookupValues(const freereport
     } catch (const platform::Error &) {
         q = std::make_unique<fb::Query>(KovrelTRN, select);
     }
-    std::vector<LookupValue> values;
+    core::LookupItems values;
+    // The key is never read back (the cell takes the text), so a key column that is no number
+    // gives 0.
     for (const fb::Query &row : q->rows())
-        values.push_back({row.field(0).asString(), row.field(1).value()});
+        values.push_back({row.field(1).value().toInt(), row.field(0).asString()});
     return values;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
 #include "platform/fb/database.h"
 #include "reports/free/freereportbuilder.h"
 
@@ -35,12 +36,7 @@ public:
     QString checkName(const QString &name);
     // A look-up's list texts with their keys, in the list column's order where the main
     // database can sort by it, else in the table's.
-    struct LookupValue
-    {
-        QString text;
-        QVariant key;
-    };
-    std::vector<LookupValue> lookupValues(const freereport::Lookup &lookup);
+    core::LookupItems lookupValues(const freereport::Lookup &lookup);
 
 private:
     QSet<QString> m_catalogue;

@@ -59,10 +59,14 @@ QWidget *mergeTab(QPushButton *sourceButton,
 } // namespace
 
 TPreceKlientMaina::TPreceKlientMaina(QWidget *owner)
+    : TPreceKlientMaina(core::sessionOf(), owner)
+{}
+
+TPreceKlientMaina::TPreceKlientMaina(TMainFormDati &session, QWidget *owner)
     : core::ToolWindow(owner,
                        QStringLiteral("PreceKlientMaina"),
                        QStringLiteral("Preču /pakalpojumu  / Klientu / Banku maiņa"))
-    , m_session(core::sessionOf())
+    , m_session(session)
 {
     auto button = [](const QString &caption, const char *name) {
         return core::named(new QPushButton(caption), name);

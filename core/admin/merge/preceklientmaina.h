@@ -19,6 +19,7 @@ class TPreceKlientMaina : public core::ToolWindow
     Q_OBJECT
 public:
     explicit TPreceKlientMaina(QWidget *owner = nullptr);
+    TPreceKlientMaina(TMainFormDati &session, QWidget *owner);
 
     int PreceNo = 0;
     int PreceUz = 0;

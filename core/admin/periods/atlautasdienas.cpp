@@ -31,12 +31,24 @@ QListWidget *checkList(QWidget *parent, const QString &name)
 
 } // namespace
 
-TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
+TAtlautasDienas::TAtlautasDienas(QWidget *owner)
+    : TAtlautasDienas(core::sessionOf(), owner)
+{}
+
+TAtlautasDienas::TAtlautasDienas(TMainFormDati &session, QWidget *owner, const QDate &today)
     : ToolWindow(
             owner, QStringLiteral("AtlautasDienas"), QStringLiteral("Atļautās/Neatļautās dienas"))
-    , m_logic(core::sessionOf())
+    , m_logic(session)
 {
+    buildControls();
+    buildLayout();
+    fillYearsAndMonths(today);
+    GadiClick();
+    connectSignals();
+}
 
+void TAtlautasDienas::buildControls()
+{
     Gadi = checkList(this, QStringLiteral("Gadi"));
     Menesi = checkList(this, QStringLiteral("Menesi"));
     Dienas = checkList(this, QStringLiteral("Dienas"));
@@ -55,15 +67,6 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     Label4 = new QLabel(QStringLiteral("[X] - Datums aizliegts labošanai"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
 
-    auto *gadiLabel = new QLabel(QStringLiteral("Gadi :"), this);
-    auto *menesiLabel = new QLabel(QStringLiteral("Mēneši :"), this);
-    auto *dienasLabel = new QLabel(QStringLiteral("Dienas :"), this);
-    auto *shDienasLabel = new QLabel(QStringLiteral("Atļaut koriģēt pēdējās dienas :"), this);
-    gadiLabel->setBuddy(Gadi);
-    menesiLabel->setBuddy(Menesi);
-    dienasLabel->setBuddy(Dienas);
-    shDienasLabel->setBuddy(shDienas);
-
     // Tall enough for the twelve months without scrolling; the days wrap into columns of it.
     const int rows = 12;
     const int listHeight = Menesi->fontMetrics().height() * rows + rows * 6 + 8;
@@ -73,6 +76,18 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
                          listHeight);
     Dienas->setFixedSize(Dienas->fontMetrics().horizontalAdvance(QStringLiteral("00")) * 3 * 4 + 40,
                          listHeight);
+}
+
+void TAtlautasDienas::buildLayout()
+{
+    auto *gadiLabel = new QLabel(QStringLiteral("Gadi :"), this);
+    auto *menesiLabel = new QLabel(QStringLiteral("Mēneši :"), this);
+    auto *dienasLabel = new QLabel(QStringLiteral("Dienas :"), this);
+    auto *shDienasLabel = new QLabel(QStringLiteral("Atļaut koriģēt pēdējās dienas :"), this);
+    gadiLabel->setBuddy(Gadi);
+    menesiLabel->setBuddy(Menesi);
+    dienasLabel->setBuddy(Dienas);
+    shDienasLabel->setBuddy(shDienas);
 
     auto *grid = new QGridLayout;
     grid->addWidget(gadiLabel, 0, 0);
@@ -97,7 +112,10 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     layout->addLayout(blockRow);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void TAtlautasDienas::fillYearsAndMonths(const QDate &today)
+{
     const QList<int> years = core::PeriodLocking::years(today);
     for (int y : years)
         Gadi->addItem(QString::number(y));
@@ -110,13 +128,10 @@ TAtlautasDienas::TAtlautasDienas(QWidget *owner, const QDate &today)
     }
     Menesi->setCurrentRow(0);
     setFocusProxy(Gadi);
+}
 
-    core::guarded([this] {
-        m_logic.ensureYearRows(selectedYear());
-        FillDayList();
-        RefreshMonthChecks();
-    });
-
+void TAtlautasDienas::connectSignals()
+{
     connect(Gadi, &QListWidget::currentRowChanged, this, &TAtlautasDienas::GadiClick);
     connect(Menesi, &QListWidget::currentRowChanged, this, &TAtlautasDienas::MenesiClick);
     connect(Menesi, &QListWidget::itemChanged, this, &TAtlautasDienas::MenesiClickCheck);

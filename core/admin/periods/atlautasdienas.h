@@ -13,13 +13,18 @@ class QPushButton;
 
 namespace core {
 
+class TMainFormDati;
+
 // "Atļautās/Neatļautās dienas": locking and opening single days and whole months, and the number
 // of recent days the lock at start leaves open. Made once; closing stores that number and hides it.
 class TAtlautasDienas : public core::ToolWindow
 {
     Q_OBJECT
 public:
-    explicit TAtlautasDienas(QWidget *owner = nullptr, const QDate &today = QDate::currentDate());
+    explicit TAtlautasDienas(QWidget *owner = nullptr);
+    TAtlautasDienas(TMainFormDati &session,
+                    QWidget *owner,
+                    const QDate &today = QDate::currentDate());
     ~TAtlautasDienas() override;
 
     int selectedYear() const;
@@ -37,6 +42,10 @@ private Q_SLOTS:
     void DienasClickCheck(QListWidgetItem *item);
 
 private:
+    void buildControls();
+    void buildLayout();
+    void fillYearsAndMonths(const QDate &today);
+    void connectSignals();
     void FillDayList(int keepRow = 0);
     void SetDayFlag(int dayIndex, bool locked);
     void RefreshMonthChecks();

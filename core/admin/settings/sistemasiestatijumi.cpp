@@ -2,6 +2,7 @@
 
 #include "core/procs/sqlnames.h"
 #include "core/session/rights.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 
@@ -31,51 +32,87 @@ const QString formatColumn = QStringLiteral("FORMATS_QR2_DOC");
 } // namespace
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
+    : TSistemasIestatijumi(core::sessionOf(), owner)
+{}
+
+TSistemasIestatijumi::TSistemasIestatijumi(TMainFormDati &session, QWidget *owner)
     : ToolWindow(
             owner, QStringLiteral("SistemasIestatijumi"), QStringLiteral("Sistēmas iestatījumi"))
-    , m_settings(std::make_unique<SystemSettings>(core::sessionOf()))
+    , m_settings(std::make_unique<SystemSettings>(session))
     , m_binder(m_settings->row())
 {
-
     pgPages = new QTabWidget(this);
     pgPages->setObjectName(QStringLiteral("pgPages"));
     tabVispInfo = new QWidget;
     tabVispInfo->setObjectName(QStringLiteral("tabVispInfo"));
     pgPages->addTab(tabVispInfo, QStringLiteral("Organizācijas dati"));
 
-    auto edit = [this](const QString &column, int minChars) {
-        auto *e = new QLineEdit(tabVispInfo);
-        e->setObjectName(column);
-        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * minChars);
-        m_binder.bind(e, column);
-        return e;
-    };
-    auto *office = new QFormLayout;
-    office->addRow(QStringLiteral("Iestādes nosaukums :"), edit(QStringLiteral("ORGNOS"), 50));
-    office->addRow(QStringLiteral("Reģistrācijas Nr."), edit(QStringLiteral("REG_NR"), 20));
-    office->addRow(QStringLiteral("PVN Reģistrācijas Nr."), edit(QStringLiteral("PVN_KODS"), 20));
-    office->addRow(QStringLiteral("Adrese :"), edit(QStringLiteral("ORGADR"), 50));
-    office->addRow(QStringLiteral("Direktora vārds, uzv."), edit(QStringLiteral("DIREKT_FIO"), 30));
-    office->addRow(QStringLiteral("Direktora telefons "), edit(QStringLiteral("DIREKT_TEL"), 20));
-    office->addRow(QStringLiteral("Amats :"), edit(QStringLiteral("DIREKTAMATS"), 30));
-    office->addRow(QStringLiteral("Klienta līguma nr. prefiks"),
-                   edit(QStringLiteral("KL_LIGUMA_NR_PREFIX"), 12));
-    office->addRow(QStringLiteral("Rēķina nr. prefiks"), edit(QStringLiteral("REKINA_PREFIX"), 12));
-    office->addRow(QStringLiteral("Rēķina auto nr."), edit(counterColumn, 12));
+    auto *page = new QVBoxLayout(tabVispInfo);
+    page->addLayout(buildOfficeForm());
+    page->addWidget(buildBankBox());
+    page->addLayout(buildDiscountForm());
+    page->addWidget(buildFormatBox());
+    page->addStretch();
 
+    buildButtons();
+    btSave->setEnabled(m_settings->canSave());
+    pgPages->setCurrentWidget(tabVispInfo);
+    connectSignals();
+}
+
+QLineEdit *TSistemasIestatijumi::boundEdit(const QString &column, int minChars)
+{
+    auto *e = new QLineEdit(tabVispInfo);
+    e->setObjectName(column);
+    e->setMinimumWidth(e->fontMetrics().averageCharWidth() * minChars);
+    m_binder.bind(e, column);
+    return e;
+}
+
+QFormLayout *TSistemasIestatijumi::buildOfficeForm()
+{
+    auto *office = new QFormLayout;
+    office->addRow(QStringLiteral("Iestādes nosaukums :"), boundEdit(QStringLiteral("ORGNOS"), 50));
+    office->addRow(QStringLiteral("Reģistrācijas Nr."), boundEdit(QStringLiteral("REG_NR"), 20));
+    office->addRow(QStringLiteral("PVN Reģistrācijas Nr."),
+                   boundEdit(QStringLiteral("PVN_KODS"), 20));
+    office->addRow(QStringLiteral("Adrese :"), boundEdit(QStringLiteral("ORGADR"), 50));
+    office->addRow(QStringLiteral("Direktora vārds, uzv."),
+                   boundEdit(QStringLiteral("DIREKT_FIO"), 30));
+    office->addRow(QStringLiteral("Direktora telefons "),
+                   boundEdit(QStringLiteral("DIREKT_TEL"), 20));
+    office->addRow(QStringLiteral("Amats :"), boundEdit(QStringLiteral("DIREKTAMATS"), 30));
+    office->addRow(QStringLiteral("Klienta līguma nr. prefiks"),
+                   boundEdit(QStringLiteral("KL_LIGUMA_NR_PREFIX"), 12));
+    office->addRow(QStringLiteral("Rēķina nr. prefiks"),
+                   boundEdit(QStringLiteral("REKINA_PREFIX"), 12));
+    office->addRow(QStringLiteral("Rēķina auto nr."), boundEdit(counterColumn, 12));
+    return office;
+}
+
+QGroupBox *TSistemasIestatijumi::buildBankBox()
+{
     auto *bank = new QGroupBox(QStringLiteral("Bankas rekvizīti"), tabVispInfo);
     auto *bankForm = new QFormLayout(bank);
-    bankForm->addRow(QStringLiteral("Banka :"), edit(QStringLiteral("BANKNOS"), 40));
-    bankForm->addRow(QStringLiteral("Bankas kods"), edit(QStringLiteral("BANKKODS"), 20));
-    bankForm->addRow(QStringLiteral("Bankas konts"), edit(QStringLiteral("BANKKONTS"), 30));
+    bankForm->addRow(QStringLiteral("Banka :"), boundEdit(QStringLiteral("BANKNOS"), 40));
+    bankForm->addRow(QStringLiteral("Bankas kods"), boundEdit(QStringLiteral("BANKKODS"), 20));
+    bankForm->addRow(QStringLiteral("Bankas konts"), boundEdit(QStringLiteral("BANKKONTS"), 30));
+    return bank;
+}
 
+QFormLayout *TSistemasIestatijumi::buildDiscountForm()
+{
     m_discount = new QComboBox(tabVispInfo);
     m_discount->setObjectName(discountColumn);
     m_discount->setMinimumWidth(m_discount->fontMetrics().averageCharWidth() * 40);
     m_binder.bind(m_discount, discountColumn);
     auto *discountForm = new QFormLayout;
     discountForm->addRow(QStringLiteral("Summārās atlaides nosaukums :"), m_discount);
+    return discountForm;
+}
 
+QGroupBox *TSistemasIestatijumi::buildFormatBox()
+{
     auto *format = new QGroupBox(QStringLiteral("Rēķinu formāts :"), tabVispInfo);
     format->setObjectName(formatColumn);
     auto *formatRow = new QHBoxLayout(format);
@@ -88,14 +125,11 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
         formatRow->addWidget(b);
     }
     m_binder.bind(m_format, formatColumn);
+    return format;
+}
 
-    auto *page = new QVBoxLayout(tabVispInfo);
-    page->addLayout(office);
-    page->addWidget(bank);
-    page->addLayout(discountForm);
-    page->addWidget(format);
-    page->addStretch();
-
+void TSistemasIestatijumi::buildButtons()
+{
     btSave = new QPushButton(QStringLiteral("Saglabāt"), this);
     btSave->setObjectName(QStringLiteral("btSave"));
     btClose = new QPushButton(QStringLiteral("Aizvērt"), this);
@@ -109,10 +143,10 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget *owner)
     layout->addWidget(pgPages);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
-    btSave->setEnabled(m_settings->canSave());
-    pgPages->setCurrentWidget(tabVispInfo);
-
+void TSistemasIestatijumi::connectSignals()
+{
     connect(btSave, &QPushButton::clicked, this, &TSistemasIestatijumi::btSaveClick);
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -124,11 +158,7 @@ void TSistemasIestatijumi::loadControls()
     SystemSettings &s = *m_settings;
     s.open();
 
-    m_discount->clear();
-    fb::DataSet &services = s.services();
-    for (services.first(); !services.eof(); services.next())
-        m_discount->addItem(services.field(QStringLiteral("GNOS")).asString(),
-                            services.field(QStringLiteral("ISN")).asInt());
+    core::fillLookup(m_discount, s.services());
     m_binder.load();
 }
 

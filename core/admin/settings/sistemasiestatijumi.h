@@ -8,11 +8,15 @@
 
 class QButtonGroup;
 class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
 namespace core {
+
+class TMainFormDati;
 
 // "Sistēmas iestatījumi": the office's data of the one N_ISI row. Each showing reads the row
 // again; "Saglabāt" (edit flag of right "12") writes it and reloads the settings at once.
@@ -21,6 +25,7 @@ class TSistemasIestatijumi : public core::ToolWindow
     Q_OBJECT
 public:
     explicit TSistemasIestatijumi(QWidget *owner = nullptr);
+    TSistemasIestatijumi(TMainFormDati &session, QWidget *owner);
     ~TSistemasIestatijumi() override;
 
     SystemSettings &settings() { return *m_settings; }
@@ -32,6 +37,14 @@ private Q_SLOTS:
     void btSaveClick();
 
 private:
+    // A line box bound to its column, wide enough for `minChars` characters.
+    QLineEdit *boundEdit(const QString &column, int minChars);
+    QFormLayout *buildOfficeForm();
+    QGroupBox *buildBankBox();
+    QFormLayout *buildDiscountForm();
+    QGroupBox *buildFormatBox();
+    void buildButtons();
+    void connectSignals();
     void loadControls();
 
     std::unique_ptr<SystemSettings> m_settings;

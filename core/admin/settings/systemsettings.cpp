@@ -9,10 +9,8 @@ namespace core {
 SystemSettings::SystemSettings(TMainFormDati &session)
     : m_session(session)
     , m_row(session.CORVANTIS_DB_TRAN)
-    , m_services(session.CORVANTIS_DB_TRAN)
 {
     core::SettingsStore::prepareRow(m_row);
-    m_services.setSelectSql(QStringLiteral("SELECT ISN, GNOS FROM N_PRECE ORDER BY GNOS"));
 }
 
 QStringList SystemSettings::editedColumns()
@@ -36,8 +34,8 @@ QStringList SystemSettings::editedColumns()
 
 void SystemSettings::open()
 {
-    m_services.close();
-    m_services.open();
+    m_services = loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                 QStringLiteral("SELECT ISN, GNOS FROM N_PRECE ORDER BY GNOS"));
     m_row.close();
     m_row.open();
     if (m_row.isEmpty()) {

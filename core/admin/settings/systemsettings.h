@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
 #include "platform/fb/dataset.h"
 
 #include <QString>
@@ -25,7 +26,8 @@ public:
     void open();
 
     fb::DataSet &row() { return m_row; }
-    fb::DataSet &services() { return m_services; }
+    // The services by name, for the discount choice.
+    const LookupItems &services() const { return m_services; }
     QVariant value(const QString &column) const;
     void setValue(const QString &column, const QVariant &value);
 
@@ -39,7 +41,7 @@ public:
 private:
     TMainFormDati &m_session;
     fb::DataSet m_row;
-    fb::DataSet m_services;
+    LookupItems m_services;
 };
 
 } // namespace core

@@ -4,6 +4,7 @@
 #include "core/admin/users/userrights.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/singleinstance.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"
@@ -93,6 +94,20 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     , m_session(session)
     , m_store(session)
 {
+    buildControls();
+    buildContextMenu();
+    buildLayout();
+    core::guarded([this] {
+        core::fillLookup(cmbAgents, m_store.agents());
+        cmbAgents->setCurrentIndex(-1);
+        FillUserGroupList();
+    });
+    setFocusProxy(LietotajiList);
+    connectSignals();
+}
+
+void TLietotajuTiesibas::buildControls()
+{
     UserGroupList = new QListWidget(this);
     UserGroupList->setObjectName(QStringLiteral("UserGroupList"));
     UserGroupList->setMinimumSize(220, 140);
@@ -134,17 +149,22 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     btRemoveRights = button(this, QStringLiteral("btRemoveRights"), QStringLiteral("Pārvietot"));
     btAddRights = button(this, QStringLiteral("btAddRights"), QStringLiteral("Pārvietot"));
     btClose = button(this, QStringLiteral("btClose"), QStringLiteral("Aizvērt"));
+}
 
+void TLietotajuTiesibas::buildContextMenu()
+{
     // The two commands of the user list's context menu.
-    auto *copyRights = new QAction(QStringLiteral("Ielikt lietotāju tiesības atmiņā"), this);
-    copyRights->setObjectName(QStringLiteral("N1"));
-    auto *pasteRights
-            = new QAction(QStringLiteral("Pievienot lietotāju tiesības no atmiņas"), this);
-    pasteRights->setObjectName(QStringLiteral("N2"));
-    LietotajiList->addAction(copyRights);
-    LietotajiList->addAction(pasteRights);
+    m_copyRights = new QAction(QStringLiteral("Ielikt lietotāju tiesības atmiņā"), this);
+    m_copyRights->setObjectName(QStringLiteral("N1"));
+    m_pasteRights = new QAction(QStringLiteral("Pievienot lietotāju tiesības no atmiņas"), this);
+    m_pasteRights->setObjectName(QStringLiteral("N2"));
+    LietotajiList->addAction(m_copyRights);
+    LietotajiList->addAction(m_pasteRights);
     LietotajiList->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
+void TLietotajuTiesibas::buildLayout()
+{
     // Left: groups and users; middle: the user's boxes; right: the two rights lists.
     auto *left = new QVBoxLayout;
     left->addWidget(label(this, QStringLiteral("Lietotāju grupas :"), UserGroupList));
@@ -152,6 +172,21 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     left->addWidget(label(this, QStringLiteral("Sistēmas lietotāji :"), LietotajiList));
     left->addWidget(LietotajiList, 1);
 
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(buildUserBoxes());
+    columns->addLayout(buildGrantedColumn());
+    columns->addLayout(buildNotGrantedColumn());
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(btClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(columns, 1);
+    layout->addLayout(bottom);
+}
+
+QVBoxLayout *TLietotajuTiesibas::buildUserBoxes()
+{
     auto *boxes = new QVBoxLayout;
     boxes->addWidget(label(this, QStringLiteral("Lietotāja vārds :"), EdLietotajs));
     boxes->addWidget(EdLietotajs);
@@ -170,7 +205,11 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     userButtons->addWidget(btPieejamasNodalas, 1, 1);
     boxes->addLayout(userButtons);
     boxes->addStretch();
+    return boxes;
+}
 
+QVBoxLayout *TLietotajuTiesibas::buildGrantedColumn()
+{
     auto *granted = new QVBoxLayout;
     granted->addWidget(label(this, QStringLiteral("Lietotāja izvēlētās iespējas :"), IzveletsList));
     granted->addWidget(IzveletsList, 1);
@@ -182,7 +221,11 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     grantedButtons->addWidget(btSaveRights);
     grantedButtons->addWidget(btRemoveRights);
     granted->addLayout(grantedButtons);
+    return granted;
+}
 
+QVBoxLayout *TLietotajuTiesibas::buildNotGrantedColumn()
+{
     auto *notGranted = new QVBoxLayout;
     notGranted->addWidget(label(this, QStringLiteral("Neizvēlētās iespējas :"), NeizveletsList));
     notGranted->addWidget(NeizveletsList, 1);
@@ -194,28 +237,11 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     notGrantedButtons->addStretch();
     notGrantedButtons->addWidget(btAddRights);
     notGranted->addLayout(notGrantedButtons);
+    return notGranted;
+}
 
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(boxes);
-    columns->addLayout(granted);
-    columns->addLayout(notGranted);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btClose);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns, 1);
-    layout->addLayout(bottom);
-
-    core::guarded([this] {
-        cmbAgents->clear();
-        for (const core::KeyedText &agent : m_store.agents())
-            cmbAgents->addItem(agent.text, agent.isn);
-        cmbAgents->setCurrentIndex(-1);
-        FillUserGroupList();
-    });
-    setFocusProxy(LietotajiList);
-
+void TLietotajuTiesibas::connectSignals()
+{
     connect(UserGroupList,
             &QListWidget::currentRowChanged,
             this,
@@ -238,8 +264,8 @@ TLietotajuTiesibas::TLietotajuTiesibas(TMainFormDati &session, QWidget *owner)
     connect(btAddRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btAddRightsClick);
     connect(btSaveRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btSaveRightsClick);
     connect(btRemoveRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btRemoveRightsClick);
-    connect(copyRights, &QAction::triggered, this, &TLietotajuTiesibas::copyRightsToMemory);
-    connect(pasteRights, &QAction::triggered, this, &TLietotajuTiesibas::pasteRightsFromMemory);
+    connect(m_copyRights, &QAction::triggered, this, &TLietotajuTiesibas::copyRightsToMemory);
+    connect(m_pasteRights, &QAction::triggered, this, &TLietotajuTiesibas::pasteRightsFromMemory);
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -251,7 +277,7 @@ void TLietotajuTiesibas::FillUserGroupList()
     UserGroupList->clear();
     // The item's text as the system shows it; the key is read from the item's data, so a "|"
     // in a group's name cannot pick another group.
-    for (const core::KeyedText &group : m_store.groups()) {
+    for (const core::LookupItem &group : m_store.groups()) {
         auto *item = new QListWidgetItem(group.text + QString(20, QLatin1Char(' '))
                                                  + QLatin1Char('|') + QString::number(group.isn),
                                          UserGroupList);

@@ -5,11 +5,13 @@
 
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
 
 namespace core {
 
@@ -43,6 +45,13 @@ public:
     void pasteRightsFromMemory();
 
 private:
+    void buildControls();
+    void buildContextMenu();
+    void buildLayout();
+    QVBoxLayout *buildUserBoxes();
+    QVBoxLayout *buildGrantedColumn();
+    QVBoxLayout *buildNotGrantedColumn();
+    void connectSignals();
     void FillUserGroupList();
     void UserGroupListClick();
     // Fills the group's users and shows the one with key `showIsn`, else the first.
@@ -91,6 +100,8 @@ private:
     QPushButton *btRemoveRights = nullptr;
     QPushButton *btAddRights = nullptr;
     QPushButton *btClose = nullptr;
+    QAction *m_copyRights = nullptr;
+    QAction *m_pasteRights = nullptr;
 };
 
 extern TLietotajuTiesibas *LietotajuTiesibas;

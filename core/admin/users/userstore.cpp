@@ -51,25 +51,21 @@ UserStore::UserStore(core::TMainFormDati &session)
     : m_session(session)
 {}
 
-QList<KeyedText> UserStore::groups() const
+LookupItems UserStore::groups() const
 {
-    QList<KeyedText> out;
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS"));
-    for (const fb::Query &row : q.rows())
-        out << KeyedText{row.field("ISN").asInt(), row.field("GNOS").asString()};
-    return out;
+    return loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                           QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS"));
 }
 
-QList<KeyedText> UserStore::agents() const
+LookupItems UserStore::agents() const
 {
-    QList<KeyedText> out;
+    LookupItems out;
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
     for (const fb::Query &row : q.rows()) {
         const QString shown = row.field("UZVARDS").asString() + QLatin1Char(' ')
                               + row.field("VARDS").asString();
-        out << KeyedText{row.field("ISN").asInt(), shown.left(40)};
+        out.push_back({row.field("ISN").asInt(), shown.left(40)});
     }
     return out;
 }

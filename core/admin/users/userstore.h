@@ -26,13 +26,6 @@ struct UserRecord
     QString reportOut;
 };
 
-// A group or an employee as the lists show it, with its key.
-struct KeyedText
-{
-    int isn = 0;
-    QString text;
-};
-
 // What the user boxes hold when "Pievienot" or "Saglabāt" is pressed.
 struct UserInput
 {
@@ -61,8 +54,8 @@ class UserStore
 public:
     explicit UserStore(core::TMainFormDati &session);
 
-    QList<KeyedText> groups() const; // by name, the placeholder included
-    QList<KeyedText> agents() const; // "UZVARDS VARDS" cut to 40, by surname and name
+    LookupItems groups() const; // by name, the placeholder included
+    LookupItems agents() const; // "UZVARDS VARDS" cut to 40, by surname and name
     // Every employee as "UZVARDS VARDS", uncut, the placeholder and blocked ones too.
     LookupItems allAgents() const;
     QList<UserRecord> users(int group) const; // sorted by name

@@ -204,5 +204,5 @@ TEST(TreeProcedures, GroupAncestors)
             {30, "30,31,31,30,30"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(core::GroupAncestors(c.key), QString::fromLatin1(c.expected)) << c.key;
+        EXPECT_EQ(core::GroupAncestors(f.session, c.key), QString::fromLatin1(c.expected)) << c.key;
 }

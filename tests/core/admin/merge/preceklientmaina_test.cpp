@@ -2,6 +2,7 @@
 #include "app/corvantismain.h"
 #include "app/menuwindows.h"
 #include "core/admin/merge/preceklientmaina.h"
+#include "core/ui/singleinstance.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "reference/classifier/klasifikators.h"
@@ -44,8 +45,8 @@ struct MergeWindow : ::testing::Test, MergeFixture
     }
     core::TPreceKlientMaina &open()
     {
-        auto *w = static_cast<core::TPreceKlientMaina *>(
-                core::windowRegistry().show(core::windows::PreceKlientMaina, &caller));
+        auto *w = core::EnsureInstance(core::PreceKlientMaina, session, &caller);
+        w->show();
         return *w;
     }
     // Clicks `button`, and once the picker stands open runs `inPicker` on it.
@@ -271,4 +272,22 @@ TEST_F(MergeWindow, AServicesPickerClosedByItsCloseBoxAnswersItsLastPick)
     });
     EXPECT_EQ(w.PreceUz, 21);
     EXPECT_EQ(w.edPreceUz->text(), QStringLiteral("Konsultācija 21"));
+}
+
+TEST_F(MergeWindow, WorksOnTheSessionItIsGivenNotTheProgramsOwn)
+{
+    {
+        SessionFixture elsewhere; // another database, now the program's own session
+        ASSERT_NE(core::MainFormDati, &session);
+        core::TPreceKlientMaina &w = open();
+        w.PageControl1->setCurrentIndex(2);
+        w.BankaNo = BankFrom;
+        w.BankaUz = BankTo;
+        w.cbDzestBanku->setChecked(true);
+        w.btBankaMaina->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Process beidzies !!!")});
+        EXPECT_EQ(count(QStringLiteral("N_BANKA"), QStringLiteral("ISN=31")), 0);
+        EXPECT_EQ(count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISBANKA=31")), 0);
+    }
+    core::MainFormDati = &session;
 }

@@ -52,7 +52,7 @@ TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
     SessionFixture f;
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
-    core::TAtlautasDienas w(nullptr, QDate(2031, 5, 2));
+    core::TAtlautasDienas w(f.session, nullptr, QDate(2031, 5, 2));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Atļautās/Neatļautās dienas"));
     auto *gadi = child<QListWidget>(&w, "Gadi");
     auto *menesi = child<QListWidget>(&w, "Menesi");
@@ -101,7 +101,7 @@ TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
     f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
     f.tran().commitRetaining();
     testsupport::RecordingDialogs dialogs;
-    core::TAtlautasDienas w(nullptr, QDate(2024, 3, 10));
+    core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
     auto *edit = child<QLineEdit>(&w, "shDienas");
     auto *close = child<QPushButton>(&w, "BitBtn1");
     ASSERT_TRUE(edit && close);
@@ -197,7 +197,7 @@ TEST(SystemSettingsWindow, SaveNeedsTheEditFlag)
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
     f.session.CurrentUserRights = QStringLiteral("12_TFFF");
-    core::TSistemasIestatijumi w;
+    core::TSistemasIestatijumi w(f.session, nullptr);
     w.show();
     auto *save = child<QPushButton>(&w, "btSave");
     ASSERT_TRUE(save);
@@ -220,7 +220,7 @@ TEST(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
     f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
     f.tran().commitRetaining();
     testsupport::RecordingDialogs dialogs;
-    core::TSistemasIestatijumi w;
+    core::TSistemasIestatijumi w(f.session, nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Sistēmas iestatījumi"));
     w.show();
     auto *orgnos = child<QLineEdit>(&w, "ORGNOS");
@@ -271,7 +271,7 @@ TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
     f.session.CurrentUserRights = QStringLiteral("12_TTFF");
     f.session.LoadSystemSettings();
     testsupport::RecordingDialogs dialogs;
-    core::TSistemasIestatijumi w;
+    core::TSistemasIestatijumi w(f.session, nullptr);
     w.show();
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
@@ -289,4 +289,40 @@ TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
     QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("Birojs"));
+}
+
+// A window made on a session reads and writes that session's database, whichever session the
+// program holds as its own.
+TEST(AdministrationWindows, WorkOnTheSessionTheyAreGiven)
+{
+    SessionFixture given;
+    given.session.CurrentUserRights = QStringLiteral("12_TTFF");
+    given.session.LoadSystemSettings();
+    given.exec(QStringLiteral("UPDATE N_ISI SET ORGNOS='Otrs birojs', BLOKDIENAS=3"));
+    given.tran().commitRetaining();
+    SessionFixture global;
+    global.session.LoadSystemSettings();
+    testsupport::RecordingDialogs dialogs;
+    ASSERT_EQ(core::MainFormDati, &global.session);
+
+    core::TSistemasIestatijumi settings(given.session, nullptr);
+    settings.show();
+    auto *orgnos = child<QLineEdit>(&settings, "ORGNOS");
+    ASSERT_TRUE(orgnos);
+    EXPECT_EQ(orgnos->text(), QStringLiteral("Otrs birojs"));
+    orgnos->selectAll();
+    QTest::keyClicks(orgnos, QStringLiteral("Birojs"));
+    QTest::mouseClick(child<QPushButton>(&settings, "btSave"), Qt::LeftButton);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(committedSetting(given, QStringLiteral("ORGNOS")).toString(),
+              QStringLiteral("Birojs"));
+    EXPECT_EQ(committedSetting(global, QStringLiteral("ORGNOS")).toString(),
+              QStringLiteral("OSTRELM"));
+
+    core::TAtlautasDienas locking(given.session, nullptr, QDate(2031, 5, 2));
+    locking.show();
+    EXPECT_EQ(child<QLineEdit>(&locking, "shDienas")->text(), QStringLiteral("3"));
+    EXPECT_EQ(given.count(QStringLiteral("O_DIENAS")), 365);
+    EXPECT_EQ(global.count(QStringLiteral("O_DIENAS")), 0);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join("|").toStdString();
 }

@@ -49,8 +49,9 @@ TEST(SystemSettings, SaveWritesTheRowAndReloadsTheSettings)
     core::SystemSettings s(f.session);
     s.open();
     EXPECT_EQ(s.row().state(), fb::DataSet::State::Edit);
-    EXPECT_EQ(s.services().recordCount(), 2);
-    EXPECT_EQ(s.services().field(QStringLiteral("GNOS")).asString(), QStringLiteral("Atlaide"));
+    ASSERT_EQ(s.services().size(), 2);
+    EXPECT_EQ(s.services().first().text, QStringLiteral("Atlaide"));
+    EXPECT_EQ(s.services().first().isn, 5);
 
     s.setValue(QStringLiteral("ORGNOS"), QStringLiteral("Birojs \"Ēna\""));
     s.setValue(QStringLiteral("REG_NR"), QStringLiteral("40003"));
