@@ -102,7 +102,7 @@ BENCHMARK(BM_JournalRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QString byClient()
 {
-    return journal::JournalSort::expression(QStringLiteral("KLIENTS"));
+    return journal::journalSortOrders().click(QStringLiteral("KLIENTS")).value().order;
 }
 
 void BM_JournalRawFetchByClient(benchmark::State &state)

@@ -76,7 +76,7 @@ BENCHMARK(BM_PaymentsRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QString byClient()
 {
-    return payments::paymentOrderForField(QStringLiteral("KLIENTS"));
+    return payments::paymentSortOrders().click(QStringLiteral("KLIENTS")).value().order;
 }
 
 void BM_PaymentsRawFetchByClient(benchmark::State &state)

@@ -24,7 +24,7 @@ check core 'platform|database'
 check documents 'core|platform'
 check reference 'core|documents|platform|database'
 check journal 'reference|documents|core|platform|database'
-check payments 'journal|reference|documents|core|platform|database'
+check payments 'reference|documents|core|platform|database'
 check reports 'journal|payments|reference|documents|core|platform|database'
 [ "$fail" = 0 ] && echo "layers: every folder includes only the layers below it"
 exit "$fail"

@@ -154,7 +154,9 @@ void JournalController::readSettings()
     platform::Registry reg;
     if (!reg.openKey(kKey, false))
         return;
-    m_sort.restore(reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+    m_sort = {{},
+              journal::journalSortOrders().fromStored(
+                      reg.readString(QStringLiteral("Kartiba")).value_or(QString()))};
     actOpenAtStart->setChecked(reg.readBool(QStringLiteral("AtvertLogu")).value_or(false));
     m_lastService = reg.readInteger(QStringLiteral("LastIsprece")).value_or(0);
 }
@@ -163,7 +165,7 @@ void JournalController::writeSettings() const
 {
     platform::Registry reg;
     if (reg.openKey(kKey, true)) {
-        reg.writeString(QStringLiteral("Kartiba"), m_sort.orderText());
+        reg.writeString(QStringLiteral("Kartiba"), m_sort.order);
         reg.writeBool(QStringLiteral("AtvertLogu"), actOpenAtStart->isChecked());
         reg.writeInteger(QStringLiteral("LastIsprece"), m_lastService);
     }
@@ -319,7 +321,7 @@ void JournalController::RefreshJournal(int isn, bool move)
     UpdateJournalButtons();
     m_conditions = journal::journalConditions(
             filtrs()->filter(), core::parseVisibleAgentList(m_session.VisibleAgentList));
-    m_dati->openJournal(m_conditions, m_sort.orderText());
+    m_dati->openJournal(m_conditions, m_sort.order);
     const bool found = isn != 0 && m_dati->O_ZURNALS.locate(QStringLiteral("ISN"), isn);
     LoadClientList();
     syncCurrent();
@@ -349,8 +351,9 @@ void JournalController::syncCurrent()
 
 void JournalController::sortBy(const QString &field)
 {
-    m_sort.click(field);
-    core::showSortArrow(m_grid, columnFields().indexOf(m_sort.sortedField()), m_sort.descending());
+    if (const auto next = journal::journalSortOrders().click(field, m_sort))
+        m_sort = *next;
+    core::showSortArrow(m_grid, columnFields().indexOf(m_sort.field), m_sort.descending);
     core::guarded([this] { RefreshJournal(currentIsn(), false); });
 }
 

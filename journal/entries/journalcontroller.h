@@ -106,7 +106,7 @@ public:
     bool editing() const;
     int currentIsn() const;
     const journal::SelectionConditions &selectionConditions() const { return m_conditions; }
-    QString orderText() const { return m_sort.orderText(); }
+    QString orderText() const { return m_sort.order; }
 
     static QStringList columnFields();
 
@@ -136,7 +136,7 @@ private:
     QTableView *m_grid = nullptr;
     fb::DataSetModel *m_model = nullptr;
     std::unique_ptr<core::GridLayoutGuard> m_layout;
-    journal::JournalSort m_sort;
+    core::SortOrder m_sort;
     journal::SelectionConditions m_conditions;
     bool m_mayEdit = false, m_mayAdd = false, m_mayDelete = false, m_mayInvoice = false;
     int m_lastService = 0;

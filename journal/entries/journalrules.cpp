@@ -139,73 +139,23 @@ QString qtInputMask(const QString &editMask)
     return mask + QLatin1Char(';') + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1));
 }
 
-QString JournalSort::expression(const QString &field)
+const core::SortOrders &journalSortOrders()
 {
-    static const QHash<QString, QString> table{
-            {QStringLiteral("PR_GRUPA"), QStringLiteral("N_PRGRUPA.GNOS")},
-            {QStringLiteral("PRECE"), QStringLiteral("N_PRECE.GNOS")},
-            {QStringLiteral("Fio"), QStringLiteral("N_AGENTS.UZVARDS, N_AGENTS.VARDS")},
-            {QStringLiteral("KLIENTS"), QStringLiteral("N_KLIENTS.GNOS")},
-            {QStringLiteral("LIETA_GNOS"), QStringLiteral("N_LIETA.GNOS")},
-            {QStringLiteral("AtbildigaisFio"),
-             QStringLiteral("N_ATBILDIGAIS.UZVARDS, N_ATBILDIGAIS.VARDS")},
-            {QStringLiteral("shTxtRekina"), QStringLiteral("O_ZURNALS.TXT_REKINA")},
-            {QStringLiteral("shIlgums"), QStringLiteral("O_ZURNALS.ILGUMS")},
-            {QStringLiteral("shIlgumsRekina"), QStringLiteral("O_ZURNALS.ILGUMS_REKINA")},
-    };
-    return table.value(field, QStringLiteral("O_ZURNALS.DATUMS"));
-}
-
-static QString withSuffix(const QString &expression, bool descending)
-{
-    if (!descending)
-        return expression;
-    QStringList parts = expression.split(QStringLiteral(", "));
-    for (QString &p : parts)
-        p += QStringLiteral(" DESC");
-    return parts.join(QStringLiteral(", "));
-}
-
-QString JournalSort::click(const QString &field)
-{
-    if (m_field.isEmpty()) {
-        m_field = QStringLiteral("DATUMS");
-        m_descending = false;
-    }
-    if (field == m_field) {
-        m_descending = !m_descending;
-    } else {
-        m_field = field;
-        m_descending = false;
-    }
-    m_order = withSuffix(expression(field), m_descending);
-    return m_order;
-}
-
-bool JournalSort::isKnownOrder(const QString &orderText)
-{
-    static const QStringList fields{QStringLiteral("PR_GRUPA"),
-                                    QStringLiteral("PRECE"),
-                                    QStringLiteral("Fio"),
-                                    QStringLiteral("KLIENTS"),
-                                    QStringLiteral("LIETA_GNOS"),
-                                    QStringLiteral("AtbildigaisFio"),
-                                    QStringLiteral("shTxtRekina"),
-                                    QStringLiteral("shIlgums"),
-                                    QStringLiteral("shIlgumsRekina"),
-                                    QStringLiteral("DATUMS")};
-    for (const QString &f : fields)
-        for (bool desc : {false, true})
-            if (orderText == withSuffix(expression(f), desc))
-                return true;
-    return false;
-}
-
-void JournalSort::restore(const QString &orderText)
-{
-    m_field.clear();
-    m_descending = false;
-    m_order = isKnownOrder(orderText) ? orderText : QString();
+    static const core::SortOrders orders{
+            .rows = {{"PR_GRUPA", "N_PRGRUPA.GNOS"},
+                     {"PRECE", "N_PRECE.GNOS"},
+                     {"Fio", "N_AGENTS.UZVARDS, N_AGENTS.VARDS"},
+                     {"KLIENTS", "N_KLIENTS.GNOS"},
+                     {"LIETA_GNOS", "N_LIETA.GNOS"},
+                     {"AtbildigaisFio", "N_ATBILDIGAIS.UZVARDS, N_ATBILDIGAIS.VARDS"},
+                     {"shTxtRekina", "O_ZURNALS.TXT_REKINA"},
+                     {"shIlgums", "O_ZURNALS.ILGUMS"},
+                     {"shIlgumsRekina", "O_ZURNALS.ILGUMS_REKINA"},
+                     {"DATUMS", "O_ZURNALS.DATUMS"}},
+            .fallback = "",
+            .otherFields = "O_ZURNALS.DATUMS",
+            .reversible = true};
+    return orders;
 }
 
 QStringList quickPeriodCaptions()

@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/procs/boundsql.h"
+#include "core/procs/sortorders.h"
 
 #include <QDate>
 #include <QList>
@@ -39,26 +40,9 @@ SelectionConditions journalConditions(const JournalFilter &filter,
 // The list's select: the joins, the conditions' SQL and, when not empty, the order text.
 QString journalSelectSql(const QString &conditions, const QString &orderText);
 
-// The sort state of the list's column titles.
-class JournalSort
-{
-public:
-    // A click on the column of field `field`; returns the new order text.
-    QString click(const QString &field);
-    QString sortedField() const { return m_field; }
-    bool descending() const { return m_descending; }
-    QString orderText() const { return m_order; }
-    // A stored order is used only when it is one of the texts clicks make.
-    void restore(const QString &orderText);
-
-    static QString expression(const QString &field);
-    static bool isKnownOrder(const QString &orderText);
-
-private:
-    QString m_field;
-    bool m_descending = false;
-    QString m_order;
-};
+// The list's orders by column title; a second click on a title turns its order round. An order
+// from the registry that no click makes gives the list unsorted.
+const core::SortOrders &journalSortOrders();
 
 // The quick periods of the selection dialog and the journal's menus, in menu order.
 QStringList quickPeriodCaptions();

@@ -55,32 +55,6 @@ const char *const kLineModify
           "ISUSER_NEW = :ISUSER_NEW, ISUSER_EDIT = :ISUSER_EDIT, IEVDAT_NEW = :IEVDAT_NEW, "
           "IEVDAT_EDIT = :IEVDAT_EDIT, PAKALP_DAT = :PAKALP_DAT where ISN = :OLD_ISN";
 
-const QList<std::pair<QString, QString>> &invoiceOrders()
-{
-    static const QList<std::pair<QString, QString>> orders{
-            {"KLIENTS", "N_KLIENTS.GNOS"},
-            {"NUMURS", "O_PAVOUT_HD.NUMURS"},
-            {"KOPSUMMA", "O_PAVOUT_HD.KOPSUMMA"},
-            {"APMAKS_SUM", "O_PAVOUT_HD.APMAKS_SUM"},
-            {"APMAKS_DAT", "O_PAVOUT_HD.APMAKS_DAT"},
-            {"APMAKS_LIDZ", "O_PAVOUT_HD.APMAKS_LIDZ"},
-            {"ISN", "O_PAVOUT_HD.ISN"}};
-    return orders;
-}
-
-const QList<std::pair<QString, QString>> &lineOrders()
-{
-    static const QList<std::pair<QString, QString>> orders{{"PRECE", "N_PRECE.GNOS"},
-                                                           {"shDaudzums", "O_PAVOUT_DT.DAUDZUMS"},
-                                                           {"ARPVN", "ARPVN"},
-                                                           {"ISN", "O_PAVOUT_DT.ISN"},
-                                                           {"CENA", "CENA"},
-                                                           {"ATLAIDE", "ATLAIDE"},
-                                                           {"NODOKLIS", "NODOKLIS"},
-                                                           {"PAKALP_DAT", "PAKALP_DAT"}};
-    return orders;
-}
-
 QVariant zeroWhenEmpty(const QVariant &v)
 {
     return v.isNull() || !v.isValid() ? QVariant(0.0) : v;
@@ -265,40 +239,35 @@ InvoiceConditions invoiceConditions(const InvoiceFilter &filter)
     return c;
 }
 
-QString invoiceOrderFor(const QString &field)
+const core::SortOrders &invoiceSortOrders()
 {
-    for (const auto &[name, order] : invoiceOrders())
-        if (name == field)
-            return order;
-    return QStringLiteral("O_PAVOUT_HD.DATUMS DESCENDING");
+    static const core::SortOrders orders{.rows = {{"DATUMS", "O_PAVOUT_HD.DATUMS DESCENDING", true},
+                                                  {"KLIENTS", "N_KLIENTS.GNOS"},
+                                                  {"NUMURS", "O_PAVOUT_HD.NUMURS"},
+                                                  {"KOPSUMMA", "O_PAVOUT_HD.KOPSUMMA"},
+                                                  {"APMAKS_SUM", "O_PAVOUT_HD.APMAKS_SUM"},
+                                                  {"APMAKS_DAT", "O_PAVOUT_HD.APMAKS_DAT"},
+                                                  {"APMAKS_LIDZ", "O_PAVOUT_HD.APMAKS_LIDZ"},
+                                                  {"ISN", "O_PAVOUT_HD.ISN"}},
+                                         .fallback = "",
+                                         .otherFields = "O_PAVOUT_HD.DATUMS DESCENDING"};
+    return orders;
 }
 
-QString lineOrderFor(const QString &field)
+const core::SortOrders &lineSortOrders()
 {
-    for (const auto &[name, order] : lineOrders())
-        if (name == field)
-            return order;
-    return QStringLiteral(" O_PAVOUT_DT.ISN ");
-}
-
-bool isInvoiceOrder(const QString &order)
-{
-    if (order.isEmpty() || order == QLatin1String("O_PAVOUT_HD.DATUMS DESCENDING"))
-        return true;
-    for (const auto &entry : invoiceOrders())
-        if (entry.second == order)
-            return true;
-    return false;
-}
-
-bool isLineOrder(const QString &order)
-{
-    if (order.isEmpty() || order == QLatin1String(" O_PAVOUT_DT.ISN "))
-        return true;
-    for (const auto &entry : lineOrders())
-        if (entry.second == order)
-            return true;
-    return false;
+    static const core::SortOrders orders{.rows = {{"PRECE", "N_PRECE.GNOS"},
+                                                  {"shDaudzums", "O_PAVOUT_DT.DAUDZUMS"},
+                                                  {"ARPVN", "ARPVN"},
+                                                  {"ISN", "O_PAVOUT_DT.ISN"},
+                                                  {"CENA", "CENA"},
+                                                  {"ATLAIDE", "ATLAIDE"},
+                                                  {"NODOKLIS", "NODOKLIS"},
+                                                  {"PAKALP_DAT", "PAKALP_DAT"},
+                                                  {"", " O_PAVOUT_DT.ISN "}},
+                                         .fallback = "",
+                                         .otherFields = " O_PAVOUT_DT.ISN "};
+    return orders;
 }
 
 QString newInvoiceNumber(int &next, const QString &series)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/lookupitems.h"
+#include "core/procs/sortorders.h"
 #include "platform/fb/dataset.h"
 
 #include <QDate>
@@ -79,12 +80,10 @@ struct InvoiceConditions
 // The list's conditions; the number is a bound value, so a quote in it finds nothing.
 InvoiceConditions invoiceConditions(const InvoiceFilter &filter);
 
-// The order of a click on the invoice list's column `field`, and of the line list's.
-QString invoiceOrderFor(const QString &field);
-QString lineOrderFor(const QString &field);
-// A stored order is used only when a click could have made it.
-bool isInvoiceOrder(const QString &order);
-bool isLineOrder(const QString &order);
+// The invoice list's orders by column title, and the line list's; a stored order is used only
+// when a click could have made it.
+const core::SortOrders &invoiceSortOrders();
+const core::SortOrders &lineSortOrders();
 
 // The number of a new invoice from the per-user counter (which grows by one): padded with "0"
 // to 6 characters when there is a series.

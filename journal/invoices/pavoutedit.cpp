@@ -245,10 +245,10 @@ void To_pavoutEdit::readSettings()
     if (!reg.openKey(kKey, false))
         return;
     // Orders are SQL: only those a click could make are taken back.
-    const QString order = reg.readString(QStringLiteral("Kartiba")).value_or(QString());
-    m_invoiceOrder = journal::isInvoiceOrder(order) ? order : QString();
-    const QString lineOrder = reg.readString(QStringLiteral("KartibaO_PRECE")).value_or(QString());
-    m_lineOrder = journal::isLineOrder(lineOrder) ? lineOrder : QString();
+    m_invoiceOrder = journal::invoiceSortOrders().fromStored(
+            reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+    m_lineOrder = journal::lineSortOrders().fromStored(
+            reg.readString(QStringLiteral("KartibaO_PRECE")).value_or(QString()));
     m_nextNumber = reg.readInteger(QStringLiteral("TekPZNr")).value_or(0);
     m_defaultSeries = reg.readString(QStringLiteral("Serija")).value_or(QString());
 }
@@ -867,17 +867,17 @@ void To_pavoutEdit::BtFiltrsClick()
 void To_pavoutEdit::sortInvoices(const QString &field)
 {
     cancelHeader();
-    m_invoiceOrder = journal::invoiceOrderFor(field);
+    const core::SortOrder sort = journal::invoiceSortOrders().click(field).value();
+    m_invoiceOrder = sort.order;
     const int column = invoiceColumnFields().indexOf(field);
-    core::showSortArrow(
-            m_grid, column < 0 ? 0 : column, m_invoiceOrder.endsWith(QLatin1String("DESCENDING")));
+    core::showSortArrow(m_grid, column < 0 ? 0 : column, sort.descending);
     RefreshInvoiceList(currentInvoice(), false);
 }
 
 void To_pavoutEdit::sortLines(const QString &field)
 {
     cancelLine();
-    m_lineOrder = journal::lineOrderFor(field);
+    m_lineOrder = journal::lineSortOrders().click(field).value().order;
     core::showSortArrow(m_lineGrid, lineColumnFields().indexOf(field), false);
     RefreshInvoiceLines();
 }

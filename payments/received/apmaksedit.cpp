@@ -182,12 +182,10 @@ void To_apmaksEdit::readSettings()
     if (!reg.openKey(kKey, false))
         return;
     // Only orders this window makes are taken back: the text becomes part of a select.
-    const QString order = reg.readString(QStringLiteral("Kartiba")).value_or(QString());
-    if (payments::isPaymentOrder(order))
-        m_order = order;
-    const QString open = reg.readString(QStringLiteral("KartibaParadi")).value_or(QString());
-    if (payments::isOpenInvoicesOrder(open))
-        m_openOrder = open;
+    m_order = payments::paymentSortOrders().fromStored(
+            reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+    m_openOrder = payments::openInvoicesSortOrders().fromStored(
+            reg.readString(QStringLiteral("KartibaParadi")).value_or(QString()));
 }
 
 void To_apmaksEdit::build()
@@ -613,20 +611,20 @@ void To_apmaksEdit::fillControls()
 
 void To_apmaksEdit::sortBy(const QString &field)
 {
-    const QString order = payments::paymentOrderForField(field);
-    if (order.isEmpty())
+    const std::optional<core::SortOrder> sort = payments::paymentSortOrders().click(field);
+    if (!sort)
         return;
-    m_order = order;
-    core::showSortArrow(m_grid, paymentColumns().indexOf(field), field == QLatin1String("DATUMS"));
+    m_order = sort->order;
+    core::showSortArrow(m_grid, paymentColumns().indexOf(field), sort->descending);
     core::guarded([this] { RefreshPaymentList(0, false); });
 }
 
 void To_apmaksEdit::sortOpenInvoicesBy(const QString &field)
 {
-    const QString order = payments::openInvoicesOrderForField(field);
-    if (order.isEmpty())
+    const std::optional<core::SortOrder> sort = payments::openInvoicesSortOrders().click(field);
+    if (!sort)
         return;
-    m_openOrder = order;
+    m_openOrder = sort->order;
     core::showSortArrow(m_open, openInvoiceColumns().indexOf(field), false);
     m_dati->LoadOpenInvoices(currentClient(), m_openOrder);
 }

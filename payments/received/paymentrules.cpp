@@ -47,19 +47,6 @@ QString str(const char *s)
     return QString::fromUtf8(s);
 }
 
-// The orders the payments list's titles make, besides the default ("DATUMS" or empty).
-const QStringList &paymentOrders()
-{
-    static const QStringList orders{QStringLiteral("O_APMAKS_HD.SUMMA"),
-                                    QStringLiteral("N_KLIENTS.GNOS"),
-                                    QStringLiteral("O_APMAKS_HD.DATUMS DESCENDING"),
-                                    QStringLiteral("O_APMAKS_HD.ISN"),
-                                    QStringLiteral("O_APMAKS_HD.NUMURS"),
-                                    QStringLiteral("O_APMAKS_HD.PARPALIKUMS"),
-                                    QStringLiteral(" O_APMAKS_HD.ISN ")};
-    return orders;
-}
-
 } // namespace
 
 double ParadSum(const QVariant &total, const QVariant &paid)
@@ -71,10 +58,11 @@ double ParadSum(const QVariant &total, const QVariant &paid)
 
 QString openInvoicesSql(const QString &order)
 {
-    if (order.isEmpty() || !isOpenInvoicesOrder(order))
+    const QString checked = openInvoicesSortOrders().fromStored(order);
+    if (checked.isEmpty())
         return str(kOpenInvoices)
                + QStringLiteral(" ORDER BY O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.DATUMS ASCENDING");
-    return str(kOpenInvoices) + QStringLiteral(" ORDER BY ") + order;
+    return str(kOpenInvoices) + QStringLiteral(" ORDER BY ") + checked;
 }
 
 PaymentListQuery paymentListQuery(const PaymentFilter &filter, const QString &order)
@@ -100,26 +88,28 @@ PaymentListQuery paymentListQuery(const PaymentFilter &filter, const QString &or
         q.sql += QStringLiteral(" AND O_APMAKS_HD.ISKLIENTS=:ISKLIENTS ");
         q.values.insert(QStringLiteral("ISKLIENTS"), filter.client);
     }
-    if (order.isEmpty() || order == QLatin1String("DATUMS") || !isPaymentOrder(order))
+    const QString checked = paymentSortOrders().fromStored(order);
+    if (checked.isEmpty() || checked == QLatin1String("DATUMS"))
         q.sql += QStringLiteral(" ORDER BY O_APMAKS_HD.DATUMS DESCENDING");
     else
-        q.sql += QStringLiteral(" ORDER BY ") + order;
+        q.sql += QStringLiteral(" ORDER BY ") + checked;
     return q;
 }
 
-QString paymentOrderForField(const QString &field)
+const core::SortOrders &paymentSortOrders()
 {
-    if (field == QLatin1String("KOPA") || field == QLatin1String("SUMMA"))
-        return QStringLiteral("O_APMAKS_HD.SUMMA");
-    if (field == QLatin1String("KLIENTS"))
-        return QStringLiteral("N_KLIENTS.GNOS");
-    if (field == QLatin1String("DATUMS"))
-        return QStringLiteral("O_APMAKS_HD.DATUMS DESCENDING");
-    if (field == QLatin1String("ISN"))
-        return QStringLiteral("O_APMAKS_HD.ISN");
-    if (field == QLatin1String("NUMURS") || field == QLatin1String("PARPALIKUMS"))
-        return QStringLiteral("O_APMAKS_HD.") + field;
-    return {};
+    static const core::SortOrders orders{.rows = {{"DATUMS", "O_APMAKS_HD.DATUMS DESCENDING", true},
+                                                  {"KOPA", "O_APMAKS_HD.SUMMA"},
+                                                  {"SUMMA", "O_APMAKS_HD.SUMMA"},
+                                                  {"KLIENTS", "N_KLIENTS.GNOS"},
+                                                  {"ISN", "O_APMAKS_HD.ISN"},
+                                                  {"NUMURS", "O_APMAKS_HD.NUMURS"},
+                                                  {"PARPALIKUMS", "O_APMAKS_HD.PARPALIKUMS"},
+                                                  {"", paymentOrderByKey()},
+                                                  // also stands for the date order
+                                                  {"", "DATUMS"}},
+                                         .fallback = ""};
+    return orders;
 }
 
 QString paymentOrderByKey()
@@ -127,24 +117,12 @@ QString paymentOrderByKey()
     return QStringLiteral(" O_APMAKS_HD.ISN ");
 }
 
-bool isPaymentOrder(const QString &order)
+const core::SortOrders &openInvoicesSortOrders()
 {
-    return order.isEmpty() || order == QLatin1String("DATUMS") || paymentOrders().contains(order);
-}
-
-QString openInvoicesOrderForField(const QString &field)
-{
-    if (field == QLatin1String("NUMURS"))
-        return QStringLiteral(" O_PAVOUT_HD.NUMURS ");
-    if (field == QLatin1String("DATUMS"))
-        return QStringLiteral(" O_PAVOUT_HD.DATUMS ");
-    return {};
-}
-
-bool isOpenInvoicesOrder(const QString &order)
-{
-    return order.isEmpty() || order == QLatin1String(" O_PAVOUT_HD.NUMURS ")
-           || order == QLatin1String(" O_PAVOUT_HD.DATUMS ");
+    static const core::SortOrders orders{
+            .rows = {{"NUMURS", " O_PAVOUT_HD.NUMURS "}, {"DATUMS", " O_PAVOUT_HD.DATUMS "}},
+            .fallback = ""};
+    return orders;
 }
 
 QString auditAmount(double value)

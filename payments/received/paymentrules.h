@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/sortorders.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -79,15 +81,12 @@ struct PaymentListQuery
 };
 PaymentListQuery paymentListQuery(const PaymentFilter &filter, const QString &order);
 
-// The orders the payments list's titles make: the order for a clicked field.
-QString paymentOrderForField(const QString &field);
+// The payments list's orders by column title (a stored order the window does not make is
+// ignored), and the open-invoices list's: by number, by date; other titles sort nothing.
+const core::SortOrders &paymentSortOrders();
+const core::SortOrders &openInvoicesSortOrders();
 // The order used after a new payment was saved: by key.
 QString paymentOrderByKey();
-// Whether a stored order is one the window makes (anything else is ignored).
-bool isPaymentOrder(const QString &order);
-// The open-invoices list's orders: by number, by date; empty for another field.
-QString openInvoicesOrderForField(const QString &field);
-bool isOpenInvoicesOrder(const QString &order);
 
 // Which check of a save refused the payment.
 enum class PaymentField { Date, Number, Client, Type, Amount };

@@ -71,12 +71,12 @@ QString ClientLetterCondition(const ClientLetters &choice)
     return QString::fromUtf16(Tabs[choice.tab].condition);
 }
 
-QString ClientSortOrderFrom(const QString &stored)
+const core::SortOrders &clientSortOrders()
 {
-    static const QStringList known = {QStringLiteral(" N_KLIENTS.GNOS "),
-                                      QStringLiteral(" GNOS "),
-                                      QStringLiteral(" IDKODS ")};
-    return known.contains(stored) ? stored : known.first();
+    static const core::SortOrders orders{.rows = {{"GNOS", " GNOS "}, {"IDKODS", " IDKODS "}},
+                                         .fallback = " N_KLIENTS.GNOS ",
+                                         .otherFields = " GNOS "};
+    return orders;
 }
 
 QString ClientListSql(const ClientLetters &letters, const QString &sortOrder)
@@ -90,7 +90,7 @@ QString ClientListSql(const ClientLetters &letters, const QString &sortOrder)
     const QString letterFilter = ClientLetterCondition(letters);
     if (!letterFilter.isEmpty())
         sql += QStringLiteral(" WHERE ( ") + letterFilter + QStringLiteral(" ) ");
-    return sql + QStringLiteral(" ORDER BY ") + ClientSortOrderFrom(sortOrder);
+    return sql + QStringLiteral(" ORDER BY ") + clientSortOrders().fromStored(sortOrder);
 }
 
 int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/sortorders.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,9 +34,9 @@ ClientLetters ClientLetterChoice(int tab);
 // The condition the choice puts on the list; empty for "*".
 QString ClientLetterCondition(const ClientLetters &choice);
 
-// The list's order: a stored order is used only when it is one the list itself writes; anything
-// else (the registry is outside input put into the SQL) gives the name order.
-QString ClientSortOrderFrom(const QString &stored);
+// The list's orders by column title: by code, else by name. A stored order is used only when it
+// is one the list itself writes; anything else gives the name order.
+const core::SortOrders &clientSortOrders();
 QString ClientListSql(const ClientLetters &letters, const QString &sortOrder);
 
 // Stage 1 and 2 of the search, in the list's rows: the first row whose code begins with the

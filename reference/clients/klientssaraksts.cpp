@@ -169,7 +169,7 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
         tab = reg.readInteger(QStringLiteral("Burts")).value_or(0);
         ClientSortOrder = reg.readString(QStringLiteral("Kartiba")).value_or(QString());
     }
-    ClientSortOrder = reference::ClientSortOrderFrom(ClientSortOrder);
+    ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder);
     if (tab < 0 || tab >= reference::ClientLetterTabCount)
         tab = 0;
     m_tabs->setCurrentIndex(tab);
@@ -199,7 +199,7 @@ QWidget *Tn_klientsSaraksts::editorWindow()
 void Tn_klientsSaraksts::refreshList()
 {
     m_list.close();
-    ClientSortOrder = reference::ClientSortOrderFrom(ClientSortOrder);
+    ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder);
     m_list.setSelectSql(reference::ClientListSql(ClientLetterFilter, ClientSortOrder));
     try {
         session().CORVANTIS_DB_TRAN.startIfNeeded();
@@ -239,9 +239,7 @@ void Tn_klientsSaraksts::selectTab(int tab)
 
 void Tn_klientsSaraksts::sortByColumn(int column)
 {
-    ClientSortOrder = GridFields.value(column) == QLatin1String("IDKODS")
-                              ? QStringLiteral(" IDKODS ")
-                              : QStringLiteral(" GNOS ");
+    ClientSortOrder = reference::clientSortOrders().click(GridFields.value(column)).value().order;
     RefreshClientList();
 }
 

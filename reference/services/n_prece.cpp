@@ -442,7 +442,7 @@ void Tn_prece::readSettings()
     platform::Registry reg;
     if (!reg.openKey(SettingsKey, false))
         return;
-    ServiceSortOrder = reference::ServiceSortOrder(
+    ServiceSortOrder = reference::serviceSortOrders().fromStored(
             reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
     const auto h = reg.readInteger(QStringLiteral("Height"));
     if (h) {
@@ -652,7 +652,7 @@ void Tn_prece::moveRecord(bool forward)
 
 void Tn_prece::sortByColumn(const QString &column)
 {
-    ServiceSortOrder = reference::SortOrderForColumn(column);
+    ServiceSortOrder = reference::serviceSortOrders().click(column).value().order;
     RefreshServiceList();
 }
 

@@ -85,23 +85,13 @@ ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields)
     return f;
 }
 
-QString ServiceSortOrder(const QString &stored)
+const core::SortOrders &serviceSortOrders()
 {
-    // The text goes into ORDER BY: only the orders the list itself sets are taken back.
-    static const QStringList known = {QStringLiteral("GNOS"),
-                                      QStringLiteral(" GNOS "),
-                                      QStringLiteral(" KODS "),
-                                      QStringLiteral(" PARDCENA1 ")};
-    return known.contains(stored) ? stored : QStringLiteral("GNOS");
-}
-
-QString SortOrderForColumn(const QString &column)
-{
-    if (column == QLatin1String("KODS"))
-        return QStringLiteral(" KODS ");
-    if (column == QLatin1String("PARDCENA1"))
-        return QStringLiteral(" PARDCENA1 ");
-    return QStringLiteral(" GNOS ");
+    static const core::SortOrders orders{
+            .rows = {{"GNOS", " GNOS "}, {"KODS", " KODS "}, {"PARDCENA1", " PARDCENA1 "}},
+            .fallback = "GNOS",
+            .otherFields = " GNOS "};
+    return orders;
 }
 
 QString GroupTreeSql()
@@ -239,7 +229,7 @@ void OpenServiceList(fb::DataSet &list,
     QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
     if (!filter.isEmpty())
         sql += QStringLiteral(" AND ") + filter.sql();
-    // Only the orders ServiceSortOrder() lets through reach here.
+    // Only the orders serviceSortOrders() lets through reach here.
     sql += QStringLiteral(" ORDER BY ") + order;
     list.close();
     list.transaction().startIfNeeded();

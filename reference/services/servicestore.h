@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/lookupitems.h"
+#include "core/procs/sortorders.h"
 #include "core/procs/treeprocs.h"
 
 #include <QList>
@@ -47,10 +48,9 @@ struct ServiceFilterFields
 
 ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields);
 
-// The stored sort order when it is one the list knows, else "GNOS".
-QString ServiceSortOrder(const QString &stored);
-// The sort order a click on a column title gives.
-QString SortOrderForColumn(const QString &column);
+// The list's orders by column title: by code, by price, else by name. A stored order is used
+// only when it is one the list knows, else "GNOS".
+const core::SortOrders &serviceSortOrders();
 
 // The groups level by level down to nine levels, ordered by level, parent and name.
 QString GroupTreeSql();
@@ -60,7 +60,7 @@ QString GroupTreeSql();
 core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter);
 
 // Opens the list on the services of a group that match the filter, in the given sort order (one
-// ServiceSortOrder() or SortOrderForColumn() gave).
+// of serviceSortOrders()).
 void OpenServiceList(fb::DataSet &list,
                      int group,
                      const ServiceFilter &filter,

@@ -83,25 +83,28 @@ TEST(JournalConditions, EachConditionAlone)
 
 TEST(JournalSort, ClicksGiveTheOrderTexts)
 {
-    JournalSort s;
-    EXPECT_EQ(s.click("DATUMS"), "O_ZURNALS.DATUMS DESC");
-    EXPECT_EQ(s.click("Fio"), "N_AGENTS.UZVARDS, N_AGENTS.VARDS");
-    EXPECT_EQ(s.click("Fio"), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
-    EXPECT_EQ(s.click("PRECE"), "N_PRECE.GNOS");
-    EXPECT_EQ(s.click("PRECE"), "N_PRECE.GNOS DESC");
-    EXPECT_EQ(s.click("PRECE"), "N_PRECE.GNOS");
-    EXPECT_EQ(s.click("ShSumma"), "O_ZURNALS.DATUMS");
+    const core::SortOrders &orders = journalSortOrders();
+    core::SortOrder s;
+    const auto click = [&](const char *field) {
+        s = orders.click(field, s).value();
+        return s.order;
+    };
+    EXPECT_EQ(click("DATUMS"), "O_ZURNALS.DATUMS DESC");
+    EXPECT_EQ(click("Fio"), "N_AGENTS.UZVARDS, N_AGENTS.VARDS");
+    EXPECT_EQ(click("Fio"), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
+    EXPECT_EQ(click("PRECE"), "N_PRECE.GNOS");
+    EXPECT_EQ(click("PRECE"), "N_PRECE.GNOS DESC");
+    EXPECT_EQ(click("PRECE"), "N_PRECE.GNOS");
+    EXPECT_EQ(click("ShSumma"), "O_ZURNALS.DATUMS");
 
-    JournalSort restored;
-    restored.restore("N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
-    EXPECT_EQ(restored.orderText(), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
-    EXPECT_TRUE(restored.sortedField().isEmpty());
+    // A restored order has no clicked title: the next click on it sorts upwards.
+    s = {{}, orders.fromStored("N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC")};
+    EXPECT_EQ(s.order, "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
+    EXPECT_EQ(click("Fio"), "N_AGENTS.UZVARDS, N_AGENTS.VARDS");
     for (const char *bad : {"1; DROP TABLE O_ZURNALS",
                             "N_KLIENTS.GNOS, (SELECT 1 FROM RDB$DATABASE)",
-                            "n_klients.gnos"}) {
-        restored.restore(bad);
-        EXPECT_TRUE(restored.orderText().isEmpty()) << bad;
-    }
+                            "n_klients.gnos"})
+        EXPECT_TRUE(orders.fromStored(bad).isEmpty()) << bad;
 }
 
 TEST(Durations, ParsedAndShown)

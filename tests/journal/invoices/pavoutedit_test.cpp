@@ -411,9 +411,9 @@ TEST(InvoiceWindow, SelectionByNumberPaymentStateAndClient)
     EXPECT_EQ(numbers("", 1), "");
     EXPECT_EQ(numbers("", 2), "000012,12,O'1");
     EXPECT_EQ(numbers("", 0, other), "12");
-    EXPECT_EQ(journal::invoiceOrderFor("KLIENTS"), "N_KLIENTS.GNOS");
-    EXPECT_EQ(journal::invoiceOrderFor("DATUMS"), "O_PAVOUT_HD.DATUMS DESCENDING");
-    EXPECT_FALSE(journal::isInvoiceOrder("1; DROP TABLE X"));
+    EXPECT_EQ(journal::invoiceSortOrders().click("KLIENTS")->order, "N_KLIENTS.GNOS");
+    EXPECT_EQ(journal::invoiceSortOrders().click("DATUMS")->order, "O_PAVOUT_HD.DATUMS DESCENDING");
+    EXPECT_FALSE(journal::invoiceSortOrders().allows("1; DROP TABLE X"));
 }
 
 TEST(InvoiceWindow, ListAndFilterLookAsTheUserSeesThem)

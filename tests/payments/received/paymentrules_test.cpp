@@ -349,7 +349,7 @@ TEST(OpenInvoices, ListedByOpenAmountWithParadSum)
     // Only the window's own orders are used; any other text falls back to oldest first.
     dati.LoadOpenInvoices(f.client, " O_PAVOUT_HD.NUMURS ");
     EXPECT_EQ(dati.qParads.value(0, dati.qParads.fieldIndex("NUMURS")).toString(), "EMPTY");
-    EXPECT_FALSE(payments::isOpenInvoicesOrder("1; DROP TABLE O_APMAKS_HD"));
+    EXPECT_FALSE(payments::openInvoicesSortOrders().allows("1; DROP TABLE O_APMAKS_HD"));
     EXPECT_EQ(payments::openInvoicesSql("NUMURS DESC").right(40),
               payments::openInvoicesSql(QString()).right(40));
 }
@@ -452,10 +452,11 @@ TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
     EXPECT_FALSE(q.sql.contains("DELETE"));
     EXPECT_TRUE(q.sql.endsWith(" ORDER BY O_APMAKS_HD.DATUMS DESCENDING"));
     EXPECT_EQ(q.values.value("NRPAVADZ").toString(), "A'1");
+    const core::SortOrders &orders = payments::paymentSortOrders();
     for (const char *field : {"KOPA", "KLIENTS", "DATUMS", "ISN", "NUMURS", "PARPALIKUMS", "SUMMA"})
-        EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderForField(field))) << field;
-    EXPECT_EQ(payments::paymentOrderForField("KOPA"), "O_APMAKS_HD.SUMMA");
-    EXPECT_TRUE(payments::isPaymentOrder(payments::paymentOrderByKey()));
+        EXPECT_TRUE(orders.allows(orders.click(field).value().order)) << field;
+    EXPECT_EQ(orders.click("KOPA")->order, "O_APMAKS_HD.SUMMA");
+    EXPECT_TRUE(orders.allows(payments::paymentOrderByKey()));
 }
 
 TEST(PaymentChecks, LessThanACentIsNoPayment)

@@ -204,9 +204,10 @@ TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
 
 TEST(ServiceSortOrder, OnlyKnownOrdersAreKept)
 {
-    EXPECT_EQ(ServiceSortOrder(QStringLiteral(" KODS ")), QStringLiteral(" KODS "));
-    EXPECT_EQ(ServiceSortOrder(QStringLiteral(" PARDCENA1 ")), QStringLiteral(" PARDCENA1 "));
-    EXPECT_EQ(ServiceSortOrder(QString()), QStringLiteral("GNOS"));
-    EXPECT_EQ(ServiceSortOrder(QStringLiteral("1; DROP TABLE N_PRECE")), QStringLiteral("GNOS"));
-    EXPECT_EQ(SortOrderForColumn(QStringLiteral("NODOKLIS")), QStringLiteral(" GNOS "));
+    const core::SortOrders &orders = serviceSortOrders();
+    EXPECT_EQ(orders.fromStored(QStringLiteral(" KODS ")), QStringLiteral(" KODS "));
+    EXPECT_EQ(orders.fromStored(QStringLiteral(" PARDCENA1 ")), QStringLiteral(" PARDCENA1 "));
+    EXPECT_EQ(orders.fromStored(QString()), QStringLiteral("GNOS"));
+    EXPECT_EQ(orders.fromStored(QStringLiteral("1; DROP TABLE N_PRECE")), QStringLiteral("GNOS"));
+    EXPECT_EQ(orders.click(QStringLiteral("NODOKLIS"))->order, QStringLiteral(" GNOS "));
 }
