@@ -1,6 +1,7 @@
 #include "core/logon/passworddlg.h"
 
 #include "core/session/mainformdati.h"
+#include "core/ui/refusals.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
 
@@ -138,30 +139,19 @@ void TPasswordDlg::FormActivate()
 void TPasswordDlg::BtOKClick()
 {
     StatusBar1->clearMessage();
-    std::optional<core::LogonRejection> rejection;
+    std::optional<core::Refusal> refusal;
     try {
-        rejection
-                = m_logon.logOn(cmbDatuBaze->currentIndex(), shLietotajs->text(), Password->text());
+        refusal = m_logon.logOn(cmbDatuBaze->currentIndex(), shLietotajs->text(), Password->text());
+    } catch (const core::UnusableDatabase &error) {
+        // The one refusal that gets a box.
+        core::showRefusal({error.message(), cmbDatuBaze->objectName()}, this);
+        return;
     } catch (const fb::DbError &error) {
         platform::showError(error);
         return;
     }
-    if (rejection) {
-        if (rejection->messageBox)
-            platform::dialogs().message(rejection->message);
-        else
-            StatusBar1->showMessage(rejection->message);
-        switch (rejection->field) {
-        case core::LogonField::Database:
-            cmbDatuBaze->setFocus();
-            break;
-        case core::LogonField::UserName:
-            shLietotajs->setFocus();
-            break;
-        case core::LogonField::Password:
-            Password->setFocus();
-            break;
-        }
+    if (refusal) {
+        core::showRefusal(*refusal, this, StatusBar1);
         return;
     }
     LoggedOn = true;

@@ -24,6 +24,10 @@ const QString passwordKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\Passwo
 const QString databasesKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\Bazes");
 const QString freeReportKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\Kovrel");
 const QString builtInUser = QStringLiteral("KELDU");
+// The log-on dialog's boxes a refusal puts the focus on.
+const QString databaseBox = QStringLiteral("cmbDatuBaze");
+const QString userNameBox = QStringLiteral("shLietotajs");
+const QString passwordBox = QStringLiteral("Password");
 
 const QString selectUser = QStringLiteral(
         "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISAGENTS, ISAGENTSLIST, REPORT_OUT FROM N_USERS"
@@ -131,20 +135,18 @@ void LogonService::load()
         m_choices.selectedIndex = 0;
 }
 
-std::optional<LogonRejection>
+std::optional<Refusal>
 LogonService::logOn(int selectedIndex, const QString &userName, const QString &password)
 {
     if (selectedIndex < 0 || selectedIndex >= m_choices.databaseNames.size()
         || m_choices.databaseNames.at(selectedIndex).isEmpty())
-        return LogonRejection{LogonField::Database,
-                              QStringLiteral("Nav izvēlēts datu bāzes vārds !!!")};
+        return Refusal{QStringLiteral("Nav izvēlēts datu bāzes vārds !!!"), databaseBox};
     if (userName.isEmpty())
-        return LogonRejection{LogonField::UserName,
-                              QStringLiteral("Ievadiet korektu lietotāja vārdu !!!")};
+        return Refusal{QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"), userNameBox};
     if (const auto refusal = userNameRefusal(userName))
-        return LogonRejection{LogonField::UserName, *refusal};
+        return Refusal{*refusal, userNameBox};
     if (const auto refusal = passwordRefusal(password))
-        return LogonRejection{LogonField::Password, *refusal};
+        return Refusal{*refusal, passwordBox};
 
     fb::Database &db = m_session.CORVANTIS_DB;
     try {
@@ -156,21 +158,22 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
         if (error.heldByAnotherProgram())
             message += QStringLiteral("\nDatu bāzi pašlaik izmanto cita programma. Aizveriet to"
                                       " un mēģiniet vēlreiz.");
-        return LogonRejection{LogonField::Database, message, true};
+        throw UnusableDatabase(message);
     }
 
     // A database made by an earlier program is brought up to date before anything reads it; one
     // that a newer program has changed, or that could not be brought up to date, is left closed.
+    std::optional<QString> unusable;
     try {
-        if (database::upgradeMainDatabase(db).from == 0) {
-            // The free-report dictionary, an empty database: none of the program's tables.
-            db.disconnect();
-            return LogonRejection{
-                    LogonField::Database, database::notMainDatabaseMessage(db.path()), true};
-        }
+        // The free-report dictionary, an empty database: none of the program's tables.
+        if (database::upgradeMainDatabase(db).from == 0)
+            unusable = database::notMainDatabaseMessage(db.path());
     } catch (const platform::Error &error) {
+        unusable = error.message();
+    }
+    if (unusable) {
         db.disconnect();
-        return LogonRejection{LogonField::Database, error.message(), true};
+        throw UnusableDatabase(*unusable);
     }
 
     if (const auto rejection = checkUser(userName, password))
@@ -190,8 +193,7 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
     return std::nullopt;
 }
 
-std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
-                                                      const QString &password)
+std::optional<Refusal> LogonService::checkUser(const QString &userName, const QString &password)
 {
     // The name exactly as typed: a trailing blank is part of it.
     const QByteArray scrambledName = core::ScrambleUserName(platform::toWin1257(userName));
@@ -206,8 +208,8 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
         // The built-in user is made only for a new database: where users exist, a missing row
         // must not hand every right to whoever types its name.
         if (userName != builtInUser || !usersTableEmpty(tran))
-            return LogonRejection{LogonField::UserName,
-                                  QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!")};
+            return Refusal{QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"),
+                           userNameBox};
         if (ensureDefaultRows)
             ensureDefaultRows();
         fb::Query insert(
@@ -218,14 +220,13 @@ std::optional<LogonRejection> LogonService::checkUser(const QString &userName,
             tran.commitRetaining();
         lookup.open();
         if (lookup.eof())
-            return LogonRejection{LogonField::UserName,
-                                  QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!")};
+            return Refusal{QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"),
+                           userNameBox};
     }
 
     const QString stored = lookup.field("PASWORD").asString();
     if (!passwordAccepted(stored, password))
-        return LogonRejection{LogonField::Password,
-                              QStringLiteral("Nav ievadīta pareiza parole !!!")};
+        return Refusal{QStringLiteral("Nav ievadīta pareiza parole !!!"), passwordBox};
 
     m_session.CurrentUserIsn = lookup.field("ISN").asInt();
     m_session.CurrentAgentIsn = lookup.field("ISAGENTS").asInt();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+#include "platform/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,14 +15,12 @@ class TMainFormDati;
 
 namespace core {
 
-// The controls of the log-on dialog a refusal sends the focus to.
-enum class LogonField { Database, UserName, Password };
-
-struct LogonRejection
+// A database the log-on cannot use: it cannot be opened, or it is none of the program's, or of a
+// newer version. The log-on dialog shows it in a box, its other refusals in the status bar.
+class UnusableDatabase : public platform::Error
 {
-    LogonField field = LogonField::Database;
-    QString message;         // the system's exact text
-    bool messageBox = false; // a database that cannot be opened gets a box, the rest the status bar
+public:
+    using platform::Error::Error;
 };
 
 // The database list of the log-on dialog and the choices remembered in the registry.
@@ -56,16 +57,18 @@ public:
     const LogonChoices &choices() const { return m_choices; }
 
     // Connects to the chosen database, checks the user and the password, fills the session,
-    // remembers the choices and writes the O_LOGON row. Nothing on success. Database errors after
-    // the connection is open are thrown as fb::DbError.
-    std::optional<LogonRejection>
+    // remembers the choices and writes the O_LOGON row. Nothing on success, else the refusal (its
+    // field the dialog's cmbDatuBaze, shLietotajs or Password). A database it cannot use is
+    // thrown as UnusableDatabase, left closed; database errors after the connection is open are
+    // thrown as fb::DbError.
+    std::optional<Refusal>
     logOn(int selectedIndex, const QString &userName, const QString &password);
 
     // The dialog closes (after a log-on or without one).
     void closing(int selectedIndex);
 
 private:
-    std::optional<LogonRejection> checkUser(const QString &userName, const QString &password);
+    std::optional<Refusal> checkUser(const QString &userName, const QString &password);
     void recordLogon();
     void upgradeStoredPassword(const QString &password);
 

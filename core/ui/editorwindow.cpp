@@ -1,6 +1,7 @@
 #include "core/ui/editorwindow.h"
 
 #include "core/session/mainformdati.h"
+#include "core/ui/refusals.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 
@@ -51,9 +52,7 @@ bool EditorWindow::saveRecord()
             return;
         m_binder.store();
         if (const auto missing = m_editor.firstMissing()) {
-            platform::dialogs().message(missing->message);
-            if (QWidget *c = m_binder.control(missing->column))
-                c->setFocus();
+            showRefusal(*missing, m_binder);
             return;
         }
         if (!beforeSave())

@@ -3,6 +3,7 @@
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/textutil.h"
+#include "core/ui/refusals.h"
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -265,7 +266,7 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
     return {};
 }
 
-std::optional<FieldBinder::Refusal> FieldBinder::refusal() const
+std::optional<Refusal> FieldBinder::refusal() const
 {
     for (const Binding &b : m_bindings) {
         if (b.kind != Kind::Line && b.kind != Kind::Plain)
@@ -280,7 +281,7 @@ std::optional<FieldBinder::Refusal> FieldBinder::refusal() const
         auto *control = static_cast<QWidget *>(b.control);
         const QString message = numberRefusal(*column, text, captionOf(control, b.column));
         if (!message.isEmpty())
-            return Refusal{message, control};
+            return Refusal{message, b.column};
     }
     return std::nullopt;
 }
@@ -290,8 +291,7 @@ bool FieldBinder::checkInput() const
     const auto r = refusal();
     if (!r)
         return true;
-    platform::dialogs().message(r->message);
-    r->control->setFocus();
+    showRefusal(*r, *this);
     return false;
 }
 

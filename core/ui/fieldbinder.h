@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -49,12 +51,8 @@ public:
     void store();
 
     // A box whose changed text its column cannot store (no number, a fraction in a whole-number
-    // column, beyond the column's range or 10^13), with a message naming the box by its label.
-    struct Refusal
-    {
-        QString message;
-        QWidget *control;
-    };
+    // column, beyond the column's range or 10^13), with a message naming the box by its label;
+    // the refusal's field is the box's column.
     std::optional<Refusal> refusal() const;
     // Shows the first refusal and puts the focus on its box; false then.
     bool checkInput() const;

@@ -113,12 +113,12 @@ int RecordEditor::prepare(int editIsn)
     return m_editIsn;
 }
 
-std::optional<RequiredField> RecordEditor::firstMissing() const
+std::optional<Refusal> RecordEditor::firstMissing() const
 {
     for (const RequiredField &r : m_setup.required) {
         const fb::FieldValue v = m_data.field(r.column);
         if (v.isNull() || v.asString().isEmpty() || (r.zeroIsEmpty && v.asInt() == 0))
-            return r;
+            return Refusal{r.message, r.column};
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/refusal.h"
 #include "platform/fb/dataset.h"
 
 #include <QString>
@@ -66,8 +67,8 @@ public:
     int prepare(int editIsn);
     int editIsn() const { return m_editIsn; }
 
-    // The first required field whose value is empty, in order.
-    std::optional<RequiredField> firstMissing() const;
+    // The first required field whose value is empty, in order: its message, the field its column.
+    std::optional<Refusal> firstMissing() const;
 
     // One change unit: a new record is posted, then audited "J" with its key; an existing one
     // (a saved copy too) is audited "L" against the stored row, then posted only while the row

@@ -13,6 +13,8 @@
 //                    EnsureInstance(global, session, owner): a window made once by another
 //                    (an editor). A window takes the session; only an owner-only constructor
 //                    the registry calls reads the global (core::sessionOf())
+//   refusals.h       showRefusal(refusal, window or binder): a check's core::Refusal (message,
+//                    field) shown through the Dialogs seam, the focus on the field's control
 //   fieldbinder.h    FieldBinder over fb::DataSet: line edits, plain text, combos (key as item
 //                    data), check boxes "T"/"F", radio groups (id); length from the column; only
 //                    changed fields stored, empty as NULL

@@ -3,6 +3,8 @@
 #include "core/procs/agentlist.h"
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
+#include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/dataset.h"
 
@@ -105,12 +107,12 @@ static bool belongsTo(core::TMainFormDati &session, const char *table, int key, 
     return !q.eof() && q.field(0).asInt() == client;
 }
 
-std::optional<EntryRefusal>
+std::optional<core::Refusal>
 ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &client)
 {
     auto refuse = [](const char *message, const char *control) {
-        return std::optional<EntryRefusal>(
-                EntryRefusal{QString::fromUtf8(message), QString::fromLatin1(control)});
+        return std::optional<core::Refusal>(
+                core::Refusal{QString::fromUtf8(message), QString::fromLatin1(control)});
     };
     if (!e.day.isValid() || e.day < QDate(2000, 1, 1))
         return refuse("Nav ievadīts datums !!!", "dtDatums");
@@ -133,6 +135,49 @@ ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &cli
         return refuse("Nav ievadīts darba apraksts !!!", "TXT_REKINA");
     if (!core::IsDayOpen(session, e.day))
         return refuse("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!", "");
+    return checkEntryNumbers(e);
+}
+
+bool isBlankDuration(QString text)
+{
+    text.remove(QLatin1Char(':'));
+    return text.trimmed().isEmpty();
+}
+
+std::optional<core::Refusal> checkEntryNumbers(const EntryInput &e)
+{
+    auto refuse = [](const QString &message, const char *control) {
+        return std::optional<core::Refusal>(core::Refusal{message, QString::fromLatin1(control)});
+    };
+    const core::NumberKind hoursKind
+            = e.counted ? core::NumberKind::Quantity : core::NumberKind::Hours;
+    // Empty is none; anything else a number of the kind within its bounds.
+    auto duration = [&](const QString &text) -> std::optional<double> {
+        if (isBlankDuration(text))
+            return 0.0;
+        const auto v = ParseDuration(text);
+        if (v && core::IsWithinBounds(hoursKind, *v))
+            return v;
+        return std::nullopt;
+    };
+    if (!duration(e.duration))
+        return refuse(core::NumberRefusal(hoursKind, e.durationCaption), "cmbIlgums");
+    const auto invoiced = duration(e.invoicedDuration);
+    if (!invoiced)
+        return refuse(core::NumberRefusal(hoursKind, QStringLiteral("Rēķinā")), "edIlgumsRekina");
+    if (!e.price)
+        return refuse(core::NoNumberMessage(QStringLiteral("Takse")), "CENA");
+    if (!core::IsMoneyAmount(*e.price))
+        return refuse(core::MoneyRangeMessage(), "CENA");
+    if (!e.vat || !core::IsWithinBounds(core::NumberKind::VatRate, *e.vat))
+        return refuse(core::NumberRefusal(core::NumberKind::VatRate, QStringLiteral("PVN")),
+                      "NODOKLIS");
+    if (!e.discount || !core::IsWithinBounds(core::NumberKind::Discount, *e.discount))
+        return refuse(core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
+                      "ATLAIDE");
+    if (!core::IsDerivedSum(*e.price * *invoiced)
+        || !core::IsDerivedSum(entrySum(*e.price, *invoiced, *e.vat, *e.discount)))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Summa")), "edIlgumsRekina");
     return std::nullopt;
 }
 

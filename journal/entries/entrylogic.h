@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/refusal.h"
 #include "journal/entries/journalrules.h"
 
 #include <QDate>
@@ -42,17 +43,29 @@ struct EntryInput
     int contract = 0;
     int caseKey = 0;
     QString description;
+    // The number boxes: the duration (a counted service's quantity, under `durationCaption`) and
+    // the invoiced duration as typed; price, VAT and discount as the numbers their boxes stand
+    // for (nothing: a text that is no number).
+    bool counted = false;
+    QString durationCaption;
+    QString duration;
+    QString invoicedDuration;
+    std::optional<double> price = 0.0;
+    std::optional<double> vat = 0.0;
+    std::optional<double> discount = 0.0;
 };
 
-// The first check that fails, in order: its message and the control that gets the focus (empty:
-// the focus stays). `client` is the key found for the client box's text.
-struct EntryRefusal
-{
-    QString message;
-    QString control;
-};
-std::optional<EntryRefusal>
+// The first check that fails, in order: the look-ups, the description and the day, then the
+// numbers (checkEntryNumbers). The refusal's field is the entry panel's control that gets the
+// focus (empty: the focus stays). `client` is the key found for the client box's text.
+std::optional<core::Refusal>
 ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &entry, int &client);
+
+// A duration box left empty (or showing only its mask's ":").
+bool isBlankDuration(QString text);
+// Each number box holds a number of its kind within its bounds, and the entry's sum stays an
+// amount; else the box is named.
+std::optional<core::Refusal> checkEntryNumbers(const EntryInput &entry);
 
 // The first key of a client named `name`, 0 when none.
 int clientByName(core::TMainFormDati &session, const QString &name);

@@ -12,6 +12,7 @@
 #include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/recordeditor.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
 #include "core/ui/windowids.h"
 #include "journal/entries/entrylogic.h"
@@ -58,11 +59,16 @@ QString vatText(double v)
     return QString::number(v);
 }
 
-// A duration box left empty (or showing only its mask's ":").
-bool isBlankDuration(QString text)
+// A box showing the entry's own value stands for that value, an empty one for 0, else for what is
+// typed (nothing when that is no number).
+std::optional<double>
+boxNumber(const QLineEdit *box, const fb::FieldValue &value, core::NumberText shown)
 {
-    text.remove(QLatin1Char(':'));
-    return text.trimmed().isEmpty();
+    if (!value.isNull() && box->text() == shown(value.asDouble()))
+        return value.asDouble();
+    if (box->text().trimmed().isEmpty())
+        return 0.0;
+    return core::ReadTypedNumber(box->text());
 }
 
 // The entry's own value while the box shows the text made from it, else the number typed.
@@ -692,102 +698,33 @@ void JournalController::setFieldsFromPanel()
         d.setValue(QStringLiteral("DOC_LINKI"), m_readLinks());
 }
 
-void JournalController::focusControl(const QString &name)
-{
-    if (name.isEmpty())
-        return;
-    if (auto *w = m_panel->findChild<QWidget *>(name))
-        w->setFocus();
-}
-
-// Each number box holds a number of its kind within its bounds, and the entry's sum stays an
-// amount; else the box is named and nothing is written.
-bool JournalController::checkNumbers()
-{
-    const fb::DataSet &d = m_dati->O_ZURNALS;
-    auto refuse = [](const QString &message, QWidget *box) {
-        platform::dialogs().message(message);
-        box->setFocus();
-        return false;
-    };
-    const core::NumberKind hoursKind
-            = m_counted ? core::NumberKind::Quantity : core::NumberKind::Hours;
-    auto duration = [&](const QString &text, const QString &field, QWidget *box, double &hours) {
-        hours = 0;
-        if (isBlankDuration(text))
-            return true;
-        const auto v = journal::ParseDuration(text);
-        if (v && core::IsWithinBounds(hoursKind, *v)) {
-            hours = *v;
-            return true;
-        }
-        return refuse(core::NumberRefusal(hoursKind, field), box);
-    };
-    double hours = 0, invoiced = 0;
-    if (!duration(m_panel->duration()->currentText(),
-                  m_panel->durationCaption()->text(),
-                  m_panel->duration(),
-                  hours)
-        || !duration(m_panel->invoicedDuration()->text(),
-                     QStringLiteral("Rēķinā"),
-                     m_panel->invoicedDuration(),
-                     invoiced))
-        return false;
-    // A box showing the entry's own value stands for that value, else for what is typed.
-    auto number = [&](QLineEdit *box,
-                      const char *field,
-                      core::NumberText shown,
-                      std::optional<double> &out) {
-        const fb::FieldValue value = d.field(QString::fromLatin1(field));
-        if (!value.isNull() && box->text() == shown(value.asDouble()))
-            out = value.asDouble();
-        else if (box->text().trimmed().isEmpty())
-            out = 0.0;
-        else
-            out = core::ReadTypedNumber(box->text());
-    };
-    std::optional<double> price, vat, discount;
-    number(m_panel->price(), "CENA", core::moneyText, price);
-    number(m_panel->vat(), "NODOKLIS", vatText, vat);
-    number(m_panel->discount(), "ATLAIDE", core::moneyText, discount);
-    if (!price)
-        return refuse(core::NoNumberMessage(QStringLiteral("Takse")), m_panel->price());
-    if (!core::IsMoneyAmount(*price))
-        return refuse(core::MoneyRangeMessage(), m_panel->price());
-    if (!vat || !core::IsWithinBounds(core::NumberKind::VatRate, *vat))
-        return refuse(core::NumberRefusal(core::NumberKind::VatRate, QStringLiteral("PVN")),
-                      m_panel->vat());
-    if (!discount || !core::IsWithinBounds(core::NumberKind::Discount, *discount))
-        return refuse(core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
-                      m_panel->discount());
-    if (!core::IsDerivedSum(*price * invoiced)
-        || !core::IsDerivedSum(journal::entrySum(*price, invoiced, *vat, *discount)))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Summa")),
-                      m_panel->invoicedDuration());
-    return true;
-}
-
 bool JournalController::saveEntry()
 {
     if (!editing())
         return false;
     durationLeft();
-    journal::EntryInput in{m_panel->date()->date(),
-                           core::selectedKey(m_panel->service()),
-                           core::selectedKey(m_panel->agent()),
-                           m_panel->client()->currentText(),
-                           core::selectedKey(m_panel->contract()),
-                           core::selectedKey(m_panel->caseBox()),
-                           m_panel->text()->toPlainText()};
+    journal::EntryInput in;
+    in.day = m_panel->date()->date();
+    in.service = core::selectedKey(m_panel->service());
+    in.agent = core::selectedKey(m_panel->agent());
+    in.clientText = m_panel->client()->currentText();
+    in.contract = core::selectedKey(m_panel->contract());
+    in.caseKey = core::selectedKey(m_panel->caseBox());
+    in.description = m_panel->text()->toPlainText();
+    in.counted = m_counted;
+    in.durationCaption = m_panel->durationCaption()->text();
+    in.duration = m_panel->duration()->currentText();
+    in.invoicedDuration = m_panel->invoicedDuration()->text();
+    fb::DataSet &d = m_dati->O_ZURNALS;
+    in.price = boxNumber(m_panel->price(), d.field(QStringLiteral("CENA")), core::moneyText);
+    in.vat = boxNumber(m_panel->vat(), d.field(QStringLiteral("NODOKLIS")), vatText);
+    in.discount
+            = boxNumber(m_panel->discount(), d.field(QStringLiteral("ATLAIDE")), core::moneyText);
     int client = 0;
     if (const auto refusal = journal::ValidateJournalEntry(m_session, in, client)) {
-        platform::dialogs().message(refusal->message);
-        focusControl(refusal->control);
+        core::showRefusal(*refusal, m_panel);
         return false;
     }
-    if (!checkNumbers())
-        return false;
-    fb::DataSet &d = m_dati->O_ZURNALS;
     d.setValue(QStringLiteral("ISKLIENTS"), client);
     setFieldsFromPanel();
     const QString name = journal::plainClientName(m_panel->client()->currentText());

@@ -126,8 +126,6 @@ private:
     void pickService();
     void pickAgent();
     void pickClient();
-    void focusControl(const QString &name);
-    bool checkNumbers();
 
     core::TMainFormDati &m_session;
     QWidget *m_window;

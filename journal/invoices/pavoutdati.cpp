@@ -3,6 +3,8 @@
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/lookups.h"
+#include "core/procs/money.h"
+#include "core/procs/numberrules.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/entrylogic.h"
 #include "journal/entries/journalrules.h"
@@ -290,24 +292,24 @@ int counterAfterNumber(const QString &number, int next)
     return ok && value < std::numeric_limits<int>::max() ? value + 1 : next;
 }
 
-std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
-                                                 const InvoiceHeaderInput &h)
+std::optional<core::Refusal> checkInvoiceHeader(core::TMainFormDati &session,
+                                                const InvoiceHeaderInput &h)
 {
     if (!h.date.isValid())
-        return InvoiceRefusal{QStringLiteral("Nav ievadīts pavadzīmes datums !!!"),
-                              QStringLiteral("dtDatums")};
+        return core::Refusal{QStringLiteral("Nav ievadīts pavadzīmes datums !!!"),
+                             QStringLiteral("dtDatums")};
     if (h.date < QDate(1900, 1, 1))
-        return InvoiceRefusal{QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!"),
-                              QStringLiteral("dtDatums")};
+        return core::Refusal{QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!"),
+                             QStringLiteral("dtDatums")};
     if (!core::IsDayOpen(session, h.date))
-        return InvoiceRefusal{QStringLiteral("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
-                              QStringLiteral("dtDatums")};
+        return core::Refusal{QStringLiteral("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
+                             QStringLiteral("dtDatums")};
     if (h.number.isEmpty())
-        return InvoiceRefusal{QStringLiteral("Nav ievadīts rēķina numurs !!!"),
-                              QStringLiteral("NUMURS")};
+        return core::Refusal{QStringLiteral("Nav ievadīts rēķina numurs !!!"),
+                             QStringLiteral("NUMURS")};
     if (h.client == 0)
-        return InvoiceRefusal{QStringLiteral("Nav izvēlēts klients !!!"),
-                              QStringLiteral("btKlients")};
+        return core::Refusal{QStringLiteral("Nav izvēlēts klients !!!"),
+                             QStringLiteral("btKlients")};
     // A contract or case must be the client's own, or the placeholder 1.
     auto owned = [&](const QString &table, int key) {
         if (key == 1)
@@ -317,10 +319,70 @@ std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
         return core::LookupNumber(session, table, key, QStringLiteral("ISKLIENTS")) == h.client;
     };
     if (!owned(QStringLiteral("N_LIGUMS"), h.contract))
-        return InvoiceRefusal{QStringLiteral("Nav izvēlēts līgums !!!"),
-                              QStringLiteral("ISLIGUMS")};
+        return core::Refusal{QStringLiteral("Nav izvēlēts līgums !!!"), QStringLiteral("ISLIGUMS")};
     if (!owned(QStringLiteral("N_LIETA"), h.caseKey))
-        return InvoiceRefusal{QStringLiteral("Nav izvēlēta lieta !!!"), QStringLiteral("ISLIETA")};
+        return core::Refusal{QStringLiteral("Nav izvēlēta lieta !!!"), QStringLiteral("ISLIETA")};
+    return std::nullopt;
+}
+
+std::optional<core::Refusal> checkInvoiceHeaderNumbers(core::TMainFormDati &session,
+                                                       const InvoiceHeaderNumbers &h)
+{
+    if (!h.discount || !core::IsWithinBounds(core::NumberKind::Discount, *h.discount))
+        return core::Refusal{
+                core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide")),
+                QStringLiteral("edATLAIDE")};
+    if (h.paidShown && !h.paid)
+        return core::Refusal{core::NoNumberMessage(QStringLiteral("Summa")),
+                             QStringLiteral("APMAKS_SUM")};
+    if (h.invoice != 0 && *h.discount != h.discountAtEdit
+        && !core::IsDerivedSum(invoiceTotalWith(session, h.invoice, 0, 0, *h.discount)))
+        return core::Refusal{core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")),
+                             QStringLiteral("edATLAIDE")};
+    return std::nullopt;
+}
+
+std::optional<core::Refusal> checkInvoiceLineNumbers(core::TMainFormDati &session,
+                                                     const InvoiceLineNumbers &l)
+{
+    auto refuse = [](const QString &message, const char *control) {
+        return std::optional<core::Refusal>(core::Refusal{message, QString::fromLatin1(control)});
+    };
+    const core::NumberKind kind = l.counted ? core::NumberKind::Quantity : core::NumberKind::Hours;
+    double quantity = l.quantity;
+    if (!isBlankDuration(l.duration)) {
+        const auto v = ParseDuration(l.duration);
+        if (!v || !core::IsWithinBounds(kind, *v))
+            return refuse(core::NumberRefusal(kind, l.durationCaption), "edIlgums");
+        quantity = *v;
+    }
+    if (!l.discount || !core::IsWithinBounds(core::NumberKind::Discount, *l.discount))
+        return refuse(core::NumberRefusal(core::NumberKind::Discount,
+                                          QStringLiteral("Piec(+)/Atlaide(-)")),
+                      "ATLAIDE");
+    if (!l.price)
+        return refuse(core::NoNumberMessage(QStringLiteral("Cena bez PVN")), "CENA");
+    if (!core::IsMoneyAmount(*l.price))
+        return refuse(core::MoneyRangeMessage(), "CENA");
+    const double net = *l.price * quantity;
+    const double line = net * (1 + *l.discount / 100) * (1 + l.vat / 100);
+    if (!core::IsDerivedSum(net) || !core::IsDerivedSum(line))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Rindas summa")), "edIlgums");
+    if (!core::IsDerivedSum(invoiceTotalWith(session, l.invoice, l.line, line)))
+        return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), "edIlgums");
+    return std::nullopt;
+}
+
+std::optional<core::Refusal> checkInvoiceLine(const InvoiceLineValues &l)
+{
+    if (l.service == 0)
+        return core::Refusal{QStringLiteral("Nav izvēlēts pakalpojums !!!"),
+                             QStringLiteral("ISPRECE")};
+    if (l.quantity == 0.0)
+        return core::Refusal{QStringLiteral("Nav ievadīts ilgums/daudzums !!!"),
+                             QStringLiteral("edIlgums")};
+    if (l.price && !core::IsMoneyAmount(*l.price))
+        return core::Refusal{core::MoneyRangeMessage(), QStringLiteral("CENA")};
     return std::nullopt;
 }
 
@@ -509,6 +571,21 @@ int saveInvoiceLine(core::TMainFormDati &session,
                              invoiceDate);
     unit.commit();
     return isn;
+}
+
+int saveNewInvoiceLine(core::TMainFormDati &session,
+                       fb::DataSet &lines,
+                       const QString &invoiceNumber,
+                       const QDateTime &invoiceDate)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return saveInvoiceLine(session, lines, invoiceNumber, invoiceDate);
+        } catch (const std::exception &) {
+            if (attempt == 3)
+                throw;
+        }
+    }
 }
 
 QString deleteInvoiceLines(core::TMainFormDati &session,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/lookupitems.h"
+#include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
 #include "platform/fb/dataset.h"
 
@@ -101,14 +102,55 @@ struct InvoiceHeaderInput
     int contract = 0;
     int caseKey = 0;
 };
-struct InvoiceRefusal
+// The first check that fails, in order, or nothing; the refusal's field is the invoice window's
+// control that gets the focus.
+std::optional<core::Refusal> checkInvoiceHeader(core::TMainFormDati &session,
+                                                const InvoiceHeaderInput &header);
+
+// The header's number boxes as typed, before they are stored: the discount and, where its box is
+// shown, the paid amount as the numbers they stand for (nothing: a text that is no number).
+struct InvoiceHeaderNumbers
 {
-    QString message;
-    QString control; // the control that gets the focus
+    int invoice = 0; // 0: a header not yet saved
+    double discountAtEdit = 0;
+    std::optional<double> discount = 0.0;
+    bool paidShown = false;
+    std::optional<double> paid = 0.0;
 };
-// The first check that fails, in order, or nothing.
-std::optional<InvoiceRefusal> checkInvoiceHeader(core::TMainFormDati &session,
-                                                 const InvoiceHeaderInput &header);
+// The discount is a percent within its bounds that keeps a saved invoice's total an amount; a
+// shown paid amount is a number.
+std::optional<core::Refusal> checkInvoiceHeaderNumbers(core::TMainFormDati &session,
+                                                       const InvoiceHeaderNumbers &header);
+
+// A line's number boxes as typed, before they are stored: the duration (or a counted service's
+// quantity, under `durationCaption`) as text, percent and price as the numbers their boxes stand
+// for (nothing: a text that is no number), and what the line holds besides.
+struct InvoiceLineNumbers
+{
+    int invoice = 0;
+    int line = 0; // 0: a line not yet saved
+    bool counted = false;
+    QString durationCaption;
+    QString duration;
+    double quantity = 0; // DAUDZUMS, kept when the duration box is empty
+    double vat = 0;      // NODOKLIS
+    std::optional<double> discount = 0.0;
+    std::optional<double> price = 0.0;
+};
+// The duration or quantity, percent and price are numbers within their bounds, and the line and
+// the invoice's total stay amounts.
+std::optional<core::Refusal> checkInvoiceLineNumbers(core::TMainFormDati &session,
+                                                     const InvoiceLineNumbers &line);
+
+// What a line holds when it is saved, its boxes stored.
+struct InvoiceLineValues
+{
+    int service = 0;             // ISPRECE
+    double quantity = 0;         // DAUDZUMS
+    std::optional<double> price; // CENA; nothing when empty
+};
+// A line needs a service and a duration or quantity, and its price must be an amount.
+std::optional<core::Refusal> checkInvoiceLine(const InvoiceLineValues &line);
 
 // Prepares the list's current header for writing: a new one gets ATLAIDE 0 when empty; the
 // modify statement names the totals never and the payment columns only when they were changed,
@@ -146,6 +188,12 @@ int saveInvoiceLine(core::TMainFormDati &session,
                     fb::DataSet &lines,
                     const QString &invoiceNumber,
                     const QDateTime &invoiceDate);
+// A new line is saved as saveInvoiceLine saves it, tried three times; the third failure reaches
+// the caller with the line still new.
+int saveNewInvoiceLine(core::TMainFormDati &session,
+                       fb::DataSet &lines,
+                       const QString &invoiceNumber,
+                       const QDateTime &invoiceDate);
 
 // Deletes the lines one by one, each with its audit record and the release of its journal
 // entries as one change unit; stops at the first refusal and returns its text ("" when all

@@ -13,6 +13,7 @@
 #include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/recordeditor.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
 #include "core/ui/windowids.h"
 #include "journal/entries/journalrules.h"
@@ -130,13 +131,6 @@ std::optional<double> boxNumber(const QLineEdit *box, const fb::FieldValue &valu
     if (box->text().trimmed().isEmpty())
         return 0.0;
     return core::ReadTypedNumber(box->text());
-}
-
-bool refuse(const QString &message, QWidget *box)
-{
-    platform::dialogs().message(message);
-    box->setFocus();
-    return false;
 }
 
 QToolButton *toolButton(QWidget *page,
@@ -938,70 +932,49 @@ int To_pavoutEdit::ValidateInvoiceHeader()
     h.contract = d.field(QStringLiteral("ISLIGUMS")).asInt();
     h.caseKey = d.field(QStringLiteral("ISLIETA")).asInt();
     if (const auto refusal = journal::checkInvoiceHeader(m_session, h)) {
-        platform::dialogs().message(refusal->message);
-        if (auto *w = findChild<QWidget *>(refusal->control))
-            w->setFocus();
+        core::showRefusal(*refusal, this);
         return -1;
     }
     return 1;
 }
 
-// The header's discount is a percent within its bounds that keeps the invoice's total an
-// amount; a typed paid sum is a number.
+// The header's number boxes, checked before they are stored.
 bool To_pavoutEdit::checkHeaderNumbers()
 {
     const fb::DataSet &d = m_dati->O_PAVOUT_HD;
-    const auto discount = boxNumber(m_discount, d.field(QStringLiteral("ATLAIDE")));
-    if (!discount || !core::IsWithinBounds(core::NumberKind::Discount, *discount))
-        return refuse(core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide")),
-                      m_discount);
-    if (m_headerControls.contains(m_paid)
-        && !boxNumber(m_paid, d.field(QStringLiteral("APMAKS_SUM"))))
-        return refuse(core::NoNumberMessage(QStringLiteral("Summa")), m_paid);
-    if (d.state() != fb::DataSet::State::Insert && *discount != m_discountAtEdit
-        && !core::IsDerivedSum(journal::invoiceTotalWith(
-                m_session, d.field(QStringLiteral("ISN")).asInt(), 0, 0, *discount)))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), m_discount);
+    journal::InvoiceHeaderNumbers h;
+    if (d.state() != fb::DataSet::State::Insert)
+        h.invoice = d.field(QStringLiteral("ISN")).asInt();
+    h.discountAtEdit = m_discountAtEdit;
+    h.discount = boxNumber(m_discount, d.field(QStringLiteral("ATLAIDE")));
+    h.paidShown = m_headerControls.contains(m_paid);
+    h.paid = boxNumber(m_paid, d.field(QStringLiteral("APMAKS_SUM")));
+    if (const auto refusal = journal::checkInvoiceHeaderNumbers(m_session, h)) {
+        core::showRefusal(*refusal, this);
+        return false;
+    }
     return true;
 }
 
-// The line's quantity or duration, percent and price are numbers within their bounds, and the
-// line and the invoice's total stay amounts.
+// The line's number boxes, checked before they are stored.
 bool To_pavoutEdit::checkLineNumbers()
 {
     const fb::DataSet &d = m_dati->O_PAVOUT_DT;
-    const core::NumberKind kind
-            = d.field(QStringLiteral("DAUDZUMS_GABALI")).asString() == QLatin1String("T")
-                      ? core::NumberKind::Quantity
-                      : core::NumberKind::Hours;
-    double quantity = d.field(QStringLiteral("DAUDZUMS")).asDouble();
-    QString duration = m_duration->text();
-    duration.remove(QLatin1Char(':'));
-    if (!duration.trimmed().isEmpty()) {
-        const auto v = journal::ParseDuration(m_duration->text());
-        if (!v || !core::IsWithinBounds(kind, *v))
-            return refuse(core::NumberRefusal(kind, m_durationCaption->text()), m_duration);
-        quantity = *v;
+    journal::InvoiceLineNumbers l;
+    l.invoice = m_linesInvoice;
+    if (d.state() != fb::DataSet::State::Insert)
+        l.line = d.field(QStringLiteral("ISN")).asInt();
+    l.counted = d.field(QStringLiteral("DAUDZUMS_GABALI")).asString() == QLatin1String("T");
+    l.durationCaption = m_durationCaption->text();
+    l.duration = m_duration->text();
+    l.quantity = d.field(QStringLiteral("DAUDZUMS")).asDouble();
+    l.vat = d.field(QStringLiteral("NODOKLIS")).asDouble();
+    l.discount = boxNumber(m_lineDiscount, d.field(QStringLiteral("ATLAIDE")));
+    l.price = boxNumber(m_price, d.field(QStringLiteral("CENA")));
+    if (const auto refusal = journal::checkInvoiceLineNumbers(m_session, l)) {
+        core::showRefusal(*refusal, this);
+        return false;
     }
-    const auto discount = boxNumber(m_lineDiscount, d.field(QStringLiteral("ATLAIDE")));
-    if (!discount || !core::IsWithinBounds(core::NumberKind::Discount, *discount))
-        return refuse(core::NumberRefusal(core::NumberKind::Discount,
-                                          QStringLiteral("Piec(+)/Atlaide(-)")),
-                      m_lineDiscount);
-    const auto price = boxNumber(m_price, d.field(QStringLiteral("CENA")));
-    if (!price)
-        return refuse(core::NoNumberMessage(QStringLiteral("Cena bez PVN")), m_price);
-    if (!core::IsMoneyAmount(*price))
-        return refuse(core::MoneyRangeMessage(), m_price);
-    const double net = *price * quantity;
-    const double line = net * (1 + *discount / 100)
-                        * (1 + d.field(QStringLiteral("NODOKLIS")).asDouble() / 100);
-    if (!core::IsDerivedSum(net) || !core::IsDerivedSum(line))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Rindas summa")), m_duration);
-    const int isn
-            = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
-    if (!core::IsDerivedSum(journal::invoiceTotalWith(m_session, m_linesInvoice, isn, line)))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), m_duration);
     return true;
 }
 
@@ -1024,8 +997,7 @@ void To_pavoutEdit::BtSaveClick()
             d.setValue(QStringLiteral("APMAKS_DAT"), pickerValue(m_paidDate));
     }
     if (!isAmount(d.field(QStringLiteral("APMAKS_SUM")))) {
-        platform::dialogs().message(core::MoneyRangeMessage());
-        m_paid->setFocus();
+        core::showRefusal({core::MoneyRangeMessage(), m_paid->objectName()}, this);
         return;
     }
     if (ValidateInvoiceHeader() < 0)
@@ -1330,19 +1302,13 @@ void To_pavoutEdit::BtSavePRClick()
                keptOrTyped(m_price->text(), d.field(QStringLiteral("CENA"))));
     d.setValue(QStringLiteral("ATLAIDE"),
                keptOrTyped(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE"))));
-    if (d.field(QStringLiteral("ISPRECE")).asInt() == 0) {
-        platform::dialogs().message(QStringLiteral("Nav izvēlēts pakalpojums !!!"));
-        m_service->setFocus();
-        return;
-    }
-    if (d.field(QStringLiteral("DAUDZUMS")).asDouble() == 0.0) {
-        platform::dialogs().message(QStringLiteral("Nav ievadīts ilgums/daudzums !!!"));
-        m_duration->setFocus();
-        return;
-    }
-    if (!isAmount(d.field(QStringLiteral("CENA")))) {
-        platform::dialogs().message(core::MoneyRangeMessage());
-        m_price->setFocus();
+    const fb::FieldValue price = d.field(QStringLiteral("CENA"));
+    const journal::InvoiceLineValues values{
+            d.field(QStringLiteral("ISPRECE")).asInt(),
+            d.field(QStringLiteral("DAUDZUMS")).asDouble(),
+            price.isNull() ? std::nullopt : std::optional<double>(price.asDouble())};
+    if (const auto refusal = journal::checkInvoiceLine(values)) {
+        core::showRefusal(*refusal, this);
         return;
     }
     const journal::InvoiceHead head
@@ -1350,18 +1316,13 @@ void To_pavoutEdit::BtSavePRClick()
     const bool isNew = d.state() == fb::DataSet::State::Insert;
     int isn = 0;
     if (isNew) {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
-                break;
-            } catch (const std::exception &error) {
-                if (attempt < 3)
-                    continue;
-                platform::showError(platform::dialogs(),
-                                    QStringLiteral("Saglabāt neizdevās, mēiģinat vēlreiz !!! \n\n"),
-                                    error);
-                return;
-            }
+        try {
+            isn = journal::saveNewInvoiceLine(m_session, d, head.number, head.date);
+        } catch (const std::exception &error) {
+            platform::showError(platform::dialogs(),
+                                QStringLiteral("Saglabāt neizdevās, mēiģinat vēlreiz !!! \n\n"),
+                                error);
+            return;
         }
         m_lineOrder = QStringLiteral(" O_PAVOUT_DT.ISN ");
     } else {

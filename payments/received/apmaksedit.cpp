@@ -10,6 +10,7 @@
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/recordeditor.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -788,27 +789,6 @@ payments::PaymentInput To_apmaksEdit::typed() const
     return p;
 }
 
-void To_apmaksEdit::focusField(payments::PaymentField field)
-{
-    switch (field) {
-    case payments::PaymentField::Date:
-        m_date->setFocus();
-        break;
-    case payments::PaymentField::Number:
-        m_number->setFocus();
-        break;
-    case payments::PaymentField::Client:
-        m_clientButton->setFocus();
-        break;
-    case payments::PaymentField::Type:
-        m_type->setFocus();
-        break;
-    case payments::PaymentField::Amount:
-        m_amount->setFocus();
-        break;
-    }
-}
-
 void To_apmaksEdit::BtSaveClick()
 {
     m_date->setFocus();
@@ -817,14 +797,12 @@ void To_apmaksEdit::BtSaveClick()
     const payments::PaymentInput p = typed();
     const bool isNew = m_mode == Mode::New;
     const auto refusal = m_rules.check(p, isNew);
-    if (isNew && (!refusal || refusal->focus != payments::PaymentField::Date))
+    if (isNew && (!refusal || refusal->field != m_date->objectName()))
         m_newDate = p.date;
     if (refusal) {
-        platform::dialogs().message(refusal->message);
-        focusField(refusal->focus);
+        core::showRefusal(*refusal, this);
         return;
     }
-    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     int key = 0;
     if (isNew) {
         using Way = payments::PaymentRules::Way;
@@ -842,8 +820,7 @@ void To_apmaksEdit::BtSaveClick()
                 case platform::Answer::No:
                     break;
                 case platform::Answer::Cancel:
-                    tran.startIfNeeded();
-                    tran.rollbackRetaining();
+                    m_rules.rollBackUncommitted();
                     m_order = payments::paymentOrderByKey();
                     m_advance->setChecked(false);
                     RefreshPaymentList(0, true);
@@ -857,9 +834,7 @@ void To_apmaksEdit::BtSaveClick()
         } catch (const std::exception &e) {
             platform::dialogs().message(QStringLiteral("Apmaksu saglabāt neizdevās !!! ")
                                         + platform::errorMessage(e));
-            if (tran.active())
-                tran.rollback();
-            tran.start();
+            m_rules.rollBackEntirely();
             throw;
         }
         m_lastType = p.type;
@@ -925,16 +900,13 @@ void To_apmaksEdit::BtDeleteClick()
     const int isnField = d.fieldIndex(QStringLiteral("ISN"));
     for (const QModelIndex &index : m_grid->selectionModel()->selectedRows())
         keys << d.value(index.row(), isnField).toInt();
-    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     for (int isn : std::as_const(keys)) {
         try {
             m_rules.deletePayment(isn);
         } catch (const std::exception &e) {
             platform::dialogs().message(QStringLiteral("Ierakstu izdzēst neizdevās !!! \n ")
                                         + platform::errorMessage(e));
-            if (tran.active())
-                tran.rollback();
-            tran.start();
+            m_rules.rollBackEntirely();
             RefreshPaymentList(0, false);
             throw;
         }
@@ -952,7 +924,6 @@ void To_apmaksEdit::BtParpalikumsClick()
         m_grid->setFocus();
         return;
     }
-    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     try {
         std::optional<QList<payments::OpenInvoice>> selected;
         const QList<payments::OpenInvoice> rows = selectedOpenInvoices();
@@ -964,8 +935,7 @@ void To_apmaksEdit::BtParpalikumsClick()
     } catch (const std::exception &e) {
         platform::dialogs().message(QStringLiteral("Apmaksu pārpalikumu saglabāt neizdevās !!! \n")
                                     + platform::errorMessage(e));
-        tran.startIfNeeded();
-        tran.rollbackRetaining();
+        m_rules.rollBackUncommitted();
     }
     m_advance->setChecked(false);
     RefreshPaymentList(isn, false);

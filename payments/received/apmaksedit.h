@@ -106,7 +106,6 @@ private:
     payments::PaymentInput typed() const;
     int currentClient() const;
     QList<payments::OpenInvoice> selectedOpenInvoices() const;
-    void focusField(payments::PaymentField field);
 
     core::TMainFormDati &m_session;
     To_apmaksDati *m_dati;

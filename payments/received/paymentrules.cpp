@@ -36,6 +36,12 @@ const char *const kOpenInvoices
           "(O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>=0.005 OR O_PAVOUT_HD.APMAKS_SUM IS NULL) ";
 
 const QString kTable = QStringLiteral("O_APMAKS_HD");
+// The payments window's controls a refused save puts the focus on.
+const QString dateField = QStringLiteral("dtDatums");
+const QString numberField = QStringLiteral("NUMURS");
+const QString clientField = QStringLiteral("btKlients");
+const QString typeField = QStringLiteral("ISAPMAKSVEIDS");
+const QString amountField = QStringLiteral("SUMMA");
 
 QVariant day(const QDate &date)
 {
@@ -302,32 +308,29 @@ void PaymentRules::UndoAllocations(int header)
     }
 }
 
-std::optional<PaymentRefusal> PaymentRules::check(const PaymentInput &p, bool isNew) const
+std::optional<core::Refusal> PaymentRules::check(const PaymentInput &p, bool isNew) const
 {
     // A date picker's "no date" is the system's day 0, 30.12.1899.
     if (!p.date.isValid() || p.date == QDate(1899, 12, 30))
-        return PaymentRefusal{str("Nav ievadīts apmaksas datums !!!"), PaymentField::Date};
+        return core::Refusal{str("Nav ievadīts apmaksas datums !!!"), dateField};
     if (p.date < QDate(1900, 1, 1))
-        return PaymentRefusal{str("Datums nevar būt mazāks par 01.01.1900 !!!"),
-                              PaymentField::Date};
+        return core::Refusal{str("Datums nevar būt mazāks par 01.01.1900 !!!"), dateField};
     if (!core::IsDayOpen(m_session, p.date))
-        return PaymentRefusal{str("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
-                              PaymentField::Date};
+        return core::Refusal{str("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"), dateField};
     if (p.number.trimmed().isEmpty())
-        return PaymentRefusal{str("Nav ievadīts apmaksas dokumenta numurs !!!"),
-                              PaymentField::Number};
+        return core::Refusal{str("Nav ievadīts apmaksas dokumenta numurs !!!"), numberField};
     if (p.client <= 0)
-        return PaymentRefusal{str("Nav izvēlēts klients !!!"), PaymentField::Client};
+        return core::Refusal{str("Nav izvēlēts klients !!!"), clientField};
     if (p.type <= 0)
-        return PaymentRefusal{str("Nav izvēlēts apmaksas veids !!!"), PaymentField::Type};
+        return core::Refusal{str("Nav izvēlēts apmaksas veids !!!"), typeField};
     // A new payment's remainder is always derived from its amount, so only the amount counts;
     // less than a cent is no payment.
     const double paid = isNew ? p.amount : p.amount + p.remainder;
     if (std::isfinite(paid) && !core::IsPaymentAmount(paid))
-        return PaymentRefusal{str("Nav ievadīta apmaksas summa !!!"), PaymentField::Amount};
+        return core::Refusal{str("Nav ievadīta apmaksas summa !!!"), amountField};
     if (!core::IsMoneyAmount(p.amount) || !core::IsMoneyAmount(p.remainder)
         || !core::IsMoneyAmount(p.amount + p.remainder))
-        return PaymentRefusal{core::MoneyRangeMessage(), PaymentField::Amount};
+        return core::Refusal{core::MoneyRangeMessage(), amountField};
     return std::nullopt;
 }
 
@@ -425,6 +428,21 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
     }
     unit.commit();
     return last;
+}
+
+void PaymentRules::rollBackUncommitted()
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    tran.rollbackRetaining();
+}
+
+void PaymentRules::rollBackEntirely()
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    if (tran.active())
+        tran.rollback();
+    tran.start();
 }
 
 void PaymentRules::saveEditedPayment(int isn,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
 
 #include <QDate>
@@ -88,14 +89,6 @@ const core::SortOrders &openInvoicesSortOrders();
 // The order used after a new payment was saved: by key.
 QString paymentOrderByKey();
 
-// Which check of a save refused the payment.
-enum class PaymentField { Date, Number, Client, Type, Amount };
-struct PaymentRefusal
-{
-    QString message;
-    PaymentField focus;
-};
-
 // The money rules of payments: every writer (payments window, pay dialog, bank import) allocates
 // through here, so that an invoice's paid amount is always the sum of its allocations and a
 // payment's SUMMA + PARPALIKUMS is always the amount received. Everything runs in the session's
@@ -126,8 +119,9 @@ public:
     void UndoAllocations(int header);
 
     // The checks of a save, in order; nothing when the payment may be saved. A new payment needs
-    // an amount of its own; a saved one may consist of its remainder only.
-    std::optional<PaymentRefusal> check(const PaymentInput &payment, bool isNew) const;
+    // an amount of its own; a saved one may consist of its remainder only. The refusal's field is
+    // the payments window's control: dtDatums, NUMURS, btKlients, ISAPMAKSVEIDS or SUMMA.
+    std::optional<core::Refusal> check(const PaymentInput &payment, bool isNew) const;
 
     enum class Way { Advance, Automatic, Selected };
     // Saves a new payment in one change unit, committed retaining; returns the key of the header
@@ -148,6 +142,13 @@ public:
                            const fb::DataSet *audit = nullptr);
     // Deletes a payment after taking its allocations back; one change unit, committed retaining.
     void deletePayment(int isn);
+
+    // What is left to the shared transaction when a payment's change went no further. A new
+    // payment cancelled at the question, or a failed distribution: what was written since the last
+    // commit is rolled back retaining. A failed save or delete: the transaction is rolled back
+    // entirely, other uncommitted work of it too, and started afresh.
+    void rollBackUncommitted();
+    void rollBackEntirely();
 
     // Spends a payment's remainder on the client's open invoices (automatic) or on `selected`
     // (those of the payment's client only). Writes the payment and the audit record "PARP" and

@@ -8,6 +8,7 @@
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/quicksearch.h"
+#include "core/ui/refusals.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/treedrag.h"
 #include "core/ui/treenodes.h"
@@ -545,7 +546,7 @@ bool Tn_prece::SaveService()
     if (!m_binder.checkInput())
         return false;
     m_binder.store();
-    std::optional<reference::ServiceRefusal> refusal;
+    std::optional<core::Refusal> refusal;
     int key = 0;
     try {
         key = reference::SaveServiceRecord(session(), m_editor, &refusal);
@@ -556,9 +557,7 @@ bool Tn_prece::SaveService()
         return false;
     }
     if (refusal) {
-        message(refusal->message);
-        if (QWidget *c = m_binder.control(refusal->column))
-            c->setFocus();
+        core::showRefusal(*refusal, m_binder);
         return false;
     }
     SavedServiceIsn = key;

@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "core/ui/editorwindow.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
 #include "platform/dialogs.h"
 #include "reference/services/servicestore.h"
@@ -95,8 +96,7 @@ bool Tn_prgrupa::save()
 {
     m_binder.store();
     if (const auto missing = m_editor.firstMissing()) {
-        platform::dialogs().message(missing->message);
-        GNOS->setFocus();
+        core::showRefusal(*missing, m_binder);
         return false;
     }
     fb::DataSet &d = m_editor.data();

@@ -316,18 +316,18 @@ core::RecordEditorSetup ServiceEditorSetup()
             {}};
 }
 
-std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor)
+std::optional<core::Refusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor)
 {
     fb::DataSet &d = editor.data();
     const QString code = d.field(QStringLiteral("KODS")).asString().trimmed();
     if (code != d.field(QStringLiteral("KODS")).asString())
         d.setValue(QStringLiteral("KODS"), code.isEmpty() ? QVariant() : QVariant(code));
     if (d.field(QStringLiteral("GNOS")).asString().isEmpty())
-        return ServiceRefusal{QStringLiteral("Obligāti jāievada preces nosaukums !!!"),
-                              QStringLiteral("GNOS")};
+        return core::Refusal{QStringLiteral("Obligāti jāievada preces nosaukums !!!"),
+                             QStringLiteral("GNOS")};
     if (d.field(QStringLiteral("ISPRGRUPA")).asInt() == 0)
-        return ServiceRefusal{QStringLiteral("Obligāti jāizvēlās preces grupa !!!"),
-                              QStringLiteral("ISPRGRUPA")};
+        return core::Refusal{QStringLiteral("Obligāti jāizvēlās preces grupa !!!"),
+                             QStringLiteral("ISPRGRUPA")};
     const int isn
             = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
     fb::Transaction &tran = tranOf(session);
@@ -338,8 +338,8 @@ std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::R
         q.setParam(QStringLiteral("KODS"), code);
         q.setParam(QStringLiteral("ISN"), isn);
         if (q.scalar().toInt() > 0)
-            return ServiceRefusal{QStringLiteral("Kods nedrīkst atkārtoties !!!"),
-                                  QStringLiteral("KODS")};
+            return core::Refusal{QStringLiteral("Kods nedrīkst atkārtoties !!!"),
+                                 QStringLiteral("KODS")};
     }
     if (d.field(QStringLiteral("DEF_PRECE")).asString() == QLatin1String("T")) {
         fb::Query q(tran,
@@ -348,7 +348,7 @@ std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::R
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
         if (!q.eof() && q.field(0).asInt() > 0)
-            return ServiceRefusal{
+            return core::Refusal{
                     QStringLiteral("Pazīmi 'Pakalpojums pēc noklusēšanas' nedrīkst likt vairākām "
                                    "precēm !!!\nAtkārtojas pie :'")
                             + q.field(1).asString() + QLatin1Char('\''),
@@ -360,13 +360,13 @@ std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session, core::R
     if (!price.isNull()
         && (price.typeId() == QMetaType::QString ? core::IsOutOfRangeNumber(price.toString())
                                                  : !core::IsMoneyAmount(price.toDouble())))
-        return ServiceRefusal{core::MoneyRangeMessage(), QStringLiteral("PARDCENA1")};
+        return core::Refusal{core::MoneyRangeMessage(), QStringLiteral("PARDCENA1")};
     return std::nullopt;
 }
 
 int SaveServiceRecord(core::TMainFormDati &session,
                       core::RecordEditor &editor,
-                      std::optional<ServiceRefusal> *refusal)
+                      std::optional<core::Refusal> *refusal)
 {
     if (auto r = CheckService(session, editor)) {
         if (refusal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/lookupitems.h"
+#include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
 #include "core/procs/treeprocs.h"
 
@@ -84,22 +85,14 @@ int QuickSearchCode(core::TMainFormDati &session,
 // The editor of one N_PRECE row (a copy is only pre-filled, saved by "Saglabāt").
 core::RecordEditorSetup ServiceEditorSetup();
 
-// A refusal of SaveService: the message and the column whose control takes the focus.
-struct ServiceRefusal
-{
-    QString message;
-    QString column;
-};
-
 // Trims the code and checks the record of `editor` in order: name, group, repeated code,
-// second default service.
-std::optional<ServiceRefusal> CheckService(core::TMainFormDati &session,
-                                           core::RecordEditor &editor);
+// second default service. The refusal's field is the column whose control takes the focus.
+std::optional<core::Refusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor);
 // Checks, stamps and saves the record as one unit ("J" with the new key, "L" with the changed
 // fields). Returns the saved key, or the refusal.
 int SaveServiceRecord(core::TMainFormDati &session,
                       core::RecordEditor &editor,
-                      std::optional<ServiceRefusal> *refusal);
+                      std::optional<core::Refusal> *refusal);
 
 // Deletes the services in order, each with its "D" audit as one unit; the first the database
 // refuses stops the loop (its audit undone). Returns the keys deleted; `error` gets the

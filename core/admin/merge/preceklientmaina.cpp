@@ -3,6 +3,7 @@
 #include "core/procs/lookups.h"
 #include "core/procs/sqlnames.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/refusals.h"
 #include "core/ui/windowids.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
@@ -225,24 +226,13 @@ void TPreceKlientMaina::btBankaUzClick()
 void TPreceKlientMaina::runMerge(const Tab &tab, void (*mergeFn)(TMainFormDati &, int, int, bool))
 {
     const bool deleteSource = tab.deleteBox->isChecked();
-    std::optional<core::MergeRefusal> refusal;
+    std::optional<core::Refusal> refusal;
     if (!core::guarded([&] {
             refusal = core::checkMerge(m_session, tab.kind, *tab.source, *tab.target, deleteSource);
         }))
         return;
     if (refusal) {
-        platform::dialogs().message(refusal->message);
-        switch (refusal->focus) {
-        case core::MergeFocus::Source:
-            tab.sourceButton->setFocus();
-            break;
-        case core::MergeFocus::Target:
-            tab.targetButton->setFocus();
-            break;
-        case core::MergeFocus::DeleteBox:
-            tab.deleteBox->setFocus();
-            break;
-        }
+        core::showRefusal(*refusal, this);
         return;
     }
     if (tab.kind == core::MergeKind::Goods
@@ -260,25 +250,17 @@ void TPreceKlientMaina::runMerge(const Tab &tab, void (*mergeFn)(TMainFormDati &
 
 void TPreceKlientMaina::btMainitPrecesClick()
 {
-    runMerge({core::MergeKind::Goods, &PreceNo, &PreceUz, btPreceNo, btPreceUz, cbDzestPreci},
-             &MergeGoods);
+    runMerge({core::MergeKind::Goods, &PreceNo, &PreceUz, cbDzestPreci}, &MergeGoods);
 }
 
 void TPreceKlientMaina::btMainitKlientusClick()
 {
-    runMerge({core::MergeKind::Clients,
-              &KlientsNo,
-              &KlientsUz,
-              btKlientsNo,
-              btKlientsUz,
-              cbDzestKlientu},
-             &MergeClients);
+    runMerge({core::MergeKind::Clients, &KlientsNo, &KlientsUz, cbDzestKlientu}, &MergeClients);
 }
 
 void TPreceKlientMaina::btBankaMainaClick()
 {
-    runMerge({core::MergeKind::Banks, &BankaNo, &BankaUz, btBankaNo, btBankaUz, cbDzestBanku},
-             &MergeBanks);
+    runMerge({core::MergeKind::Banks, &BankaNo, &BankaUz, cbDzestBanku}, &MergeBanks);
 }
 
 void TPreceKlientMaina::shCloseClick()

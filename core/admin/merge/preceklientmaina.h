@@ -67,8 +67,6 @@ private:
         core::MergeKind kind;
         int *source;
         int *target;
-        QPushButton *sourceButton;
-        QPushButton *targetButton;
         QCheckBox *deleteBox;
     };
     void FormCreate();

@@ -25,6 +25,10 @@ struct MergePlan
     QString noSource;
     QString noTarget;
     QString equal;
+    // The merge window's controls a refusal names: the two pick buttons and the delete box.
+    QString sourceField;
+    QString targetField;
+    QString deleteField;
 };
 
 const MergePlan &planOf(core::MergeKind kind)
@@ -40,7 +44,10 @@ const MergePlan &planOf(core::MergeKind kind)
             QStringLiteral("DELETE FROM N_PRECE WHERE ISN=:ISN"),
             QStringLiteral("Nav izvēlēta prece no kuras mainīt !!!"),
             QStringLiteral("Nav izvēlēta prece uz kuru mainīt !!!"),
-            QStringLiteral("Absas preces nedrīkst būt vienādas !!!")};
+            QStringLiteral("Absas preces nedrīkst būt vienādas !!!"),
+            QStringLiteral("btPreceNo"),
+            QStringLiteral("btPreceUz"),
+            QStringLiteral("cbDzestPreci")};
     static const MergePlan clients{
             QStringLiteral("KLIENT.APV"),
             QStringLiteral("N_KLIENTS"),
@@ -60,7 +67,10 @@ const MergePlan &planOf(core::MergeKind kind)
             QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:ISN"),
             QStringLiteral("Nav izvēlēts klients no kura mainīt !!!"),
             QStringLiteral("Nav izvēlēts klients uz kuru mainīt !!!"),
-            QStringLiteral("Abi klienti nedrīkst būt vienādi !!!")};
+            QStringLiteral("Abi klienti nedrīkst būt vienādi !!!"),
+            QStringLiteral("btKlientsNo"),
+            QStringLiteral("btKlientsUz"),
+            QStringLiteral("cbDzestKlientu")};
     static const MergePlan banks{
             QStringLiteral("BANKU APV"),
             QStringLiteral("N_BANKA"),
@@ -70,7 +80,10 @@ const MergePlan &planOf(core::MergeKind kind)
             QStringLiteral("DELETE FROM N_BANKA WHERE ISN=:ISN"),
             QStringLiteral("Nav izvēlēta banka no kuras mainīt !!!"),
             QStringLiteral("Nav izvēlēta banka uz kuru mainīt !!!"),
-            QStringLiteral("Abas bankas nedrīkst būt vienādas !!!")};
+            QStringLiteral("Abas bankas nedrīkst būt vienādas !!!"),
+            QStringLiteral("btBankaNo"),
+            QStringLiteral("btBankaUz"),
+            QStringLiteral("cbDzestBanku")};
     switch (kind) {
     case core::MergeKind::Goods:
         return goods;
@@ -122,21 +135,21 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
 
 } // namespace
 
-std::optional<MergeRefusal>
+std::optional<Refusal>
 checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool deleteSource)
 {
     const MergePlan &plan = planOf(kind);
     if (source == 0)
-        return MergeRefusal{plan.noSource, MergeFocus::Source};
+        return Refusal{plan.noSource, plan.sourceField};
     if (target == 0)
-        return MergeRefusal{plan.noTarget, MergeFocus::Target};
+        return Refusal{plan.noTarget, plan.targetField};
     if (source == target)
-        return MergeRefusal{plan.equal, MergeFocus::Source};
+        return Refusal{plan.equal, plan.sourceField};
     if (deleteSource
         && (source == PlaceholderKey
             || (kind == MergeKind::Goods && source == discountService(session))))
-        return MergeRefusal{QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"),
-                            MergeFocus::DeleteBox};
+        return Refusal{QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"),
+                       plan.deleteField};
     return std::nullopt;
 }
 

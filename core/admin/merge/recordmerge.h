@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,19 +13,11 @@ class TMainFormDati;
 // The three kinds of duplicate the merge window joins.
 enum class MergeKind { Goods, Clients, Banks };
 
-// The control a refused merge puts the focus on.
-enum class MergeFocus { Source, Target, DeleteBox };
-
-struct MergeRefusal
-{
-    QString message;
-    MergeFocus focus = MergeFocus::Source;
-};
-
 // Why the merge may not run, tested before anything is written: no source, no target, both
 // equal, then a system row (the placeholder, key 1, or the office's discount service) that would
-// be deleted. Nothing when it may go on. Reads N_ISI in the session's shared transaction.
-std::optional<MergeRefusal>
+// be deleted; its field is the merge window's pick button or delete box of that kind. Nothing
+// when it may go on. Reads N_ISI in the session's shared transaction.
+std::optional<Refusal>
 checkMerge(TMainFormDati &session, MergeKind kind, int source, int target, bool deleteSource);
 
 // The audit note: "ISKLIENTNO=12 ISKLIENTUZ=15 DZĒST=-1" and the like.

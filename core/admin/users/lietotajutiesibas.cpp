@@ -5,6 +5,7 @@
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/refusals.h"
 #include "core/ui/singleinstance.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"
@@ -457,28 +458,16 @@ core::UserInput TLietotajuTiesibas::input() const
     return in;
 }
 
-bool TLietotajuTiesibas::showOutcome(const core::UserOutcome &outcome)
-{
-    if (outcome.message.isEmpty())
-        return outcome.isn != 0;
-    using Focus = core::UserOutcome::Focus;
-    QWidget *focus = outcome.focus == Focus::Agent      ? static_cast<QWidget *>(cmbAgents)
-                     : outcome.focus == Focus::Password ? static_cast<QWidget *>(EdParole)
-                     : outcome.focus == Focus::Name     ? static_cast<QWidget *>(EdLietotajs)
-                                                        : nullptr;
-    if (focus)
-        focus->setFocus();
-    platform::dialogs().message(outcome.message);
-    return false;
-}
-
 void TLietotajuTiesibas::btAddUserClick()
 {
     EdLietotajs->setText(EdLietotajs->text().trimmed());
     core::guarded([this] {
-        const core::UserOutcome outcome = m_store.addUser(selectedGroup(), input());
-        if (showOutcome(outcome))
-            FillUserList(outcome.isn);
+        std::optional<core::Refusal> refusal;
+        const int isn = m_store.addUser(selectedGroup(), input(), &refusal);
+        if (refusal)
+            core::showRefusal(*refusal, this);
+        else if (isn != 0)
+            FillUserList(isn);
     });
 }
 
@@ -488,11 +477,14 @@ void TLietotajuTiesibas::btSaveUserClick()
         return;
     core::guarded([this] {
         const int isn = m_current->isn;
-        const core::UserOutcome outcome = m_store.saveUser(isn, input());
-        using Focus = core::UserOutcome::Focus;
+        std::optional<core::Refusal> refusal;
+        m_store.saveUser(isn, input(), &refusal);
         // A refused name or password keeps what was typed; anything else shows the stored row.
-        const bool keepTyped = outcome.focus == Focus::Name || outcome.focus == Focus::Password;
-        showOutcome(outcome);
+        const bool keepTyped = refusal
+                               && (refusal->field == EdLietotajs->objectName()
+                                   || refusal->field == EdParole->objectName());
+        if (refusal)
+            core::showRefusal(*refusal, this);
         if (!keepTyped)
             FillUserList(isn);
     });

@@ -64,7 +64,6 @@ private:
     void showUser(const std::optional<core::UserRecord> &user);
     void writeRights(const QString &rights);
     int selectedGroup() const;
-    bool showOutcome(const core::UserOutcome &outcome);
     core::UserInput input() const;
     void enableCommands();
 

@@ -19,6 +19,18 @@ const QString userColumns = QStringLiteral(
         " FROM N_USERS ");
 
 const QString nameTakenText = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
+// The users window's boxes a refusal puts the focus on.
+const QString nameBox = QStringLiteral("EdLietotajs");
+const QString passwordBox = QStringLiteral("EdParole");
+const QString agentBox = QStringLiteral("cmbAgents");
+
+// A refused add or save: nothing written, key 0.
+int refuse(std::optional<Refusal> *out, Refusal refusal)
+{
+    if (out)
+        *out = std::move(refusal);
+    return 0;
+}
 
 UserRecord readUser(const fb::Query &row)
 {
@@ -114,45 +126,42 @@ std::optional<UserRecord> UserStore::nameHolder(const QString &name, int exceptI
     return readUser(q);
 }
 
-UserOutcome UserStore::nameTaken(const QString &name, const UserRecord &holder) const
+Refusal UserStore::nameTaken(const QString &name, const UserRecord &holder)
 {
-    UserOutcome out{0, nameTakenText, UserOutcome::Focus::Name};
+    Refusal out{nameTakenText, nameBox};
     if (holder.name != name)
         out.message += QStringLiteral("\nDatu bāzē vārds \"%1\" nav atšķirams no lietotāja \"%2\".")
                                .arg(name, holder.name);
     return out;
 }
 
-std::optional<UserOutcome> UserStore::refusedInput(const UserInput &input, bool forSave)
+std::optional<Refusal> UserStore::refusedInput(const UserInput &input, bool forSave)
 {
-    using Focus = UserOutcome::Focus;
     if (const auto refusal = userNameRefusal(input.name))
-        return UserOutcome{0, *refusal, Focus::Name};
+        return Refusal{*refusal, nameBox};
     if (input.password != input.confirmation)
-        return UserOutcome{0, QStringLiteral("Paroles nesakrīt !!!"), Focus::Password};
+        return Refusal{QStringLiteral("Paroles nesakrīt !!!"), passwordBox};
     if (const auto refusal = passwordRefusal(input.password))
-        return UserOutcome{0, *refusal, Focus::Password};
+        return Refusal{*refusal, passwordBox};
     if (forSave && !input.agent)
-        return UserOutcome{0,
-                           QStringLiteral("Datus izmainīt neizdevās !!!\nJāizvēlas partneris vai "
-                                          "darbinieks !!!"),
-                           Focus::Agent};
+        return Refusal{QStringLiteral("Datus izmainīt neizdevās !!!\nJāizvēlas partneris vai "
+                                      "darbinieks !!!"),
+                       agentBox};
     return std::nullopt;
 }
 
-UserOutcome UserStore::addUser(int group, const UserInput &input)
+int UserStore::addUser(int group, const UserInput &input, std::optional<Refusal> *refusal)
 {
     const QString name = input.name.trimmed();
     if (!input.agent)
-        return {0,
-                QStringLiteral("Jāizvēlas partneris vai darbinieks !!!"),
-                UserOutcome::Focus::Agent};
+        return refuse(refusal,
+                      {QStringLiteral("Jāizvēlas partneris vai darbinieks !!!"), agentBox});
     if (name.isEmpty())
-        return {};
-    if (const auto refused = refusedInput(input, false))
-        return *refused;
+        return 0;
+    if (auto refused = refusedInput(input, false))
+        return refuse(refusal, std::move(*refused));
     if (const auto holder = nameHolder(name, 0))
-        return nameTaken(name, *holder);
+        return refuse(refusal, nameTaken(name, *holder));
 
     const QString storedPassword = StoredPassword(input.password);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
@@ -169,20 +178,20 @@ UserOutcome UserStore::addUser(int group, const UserInput &input)
                  {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)}});
     const int isn = insert.field("ISN").asInt();
     unit.commit();
-    return {isn, {}, UserOutcome::Focus::None};
+    return isn;
 }
 
-UserOutcome UserStore::saveUser(int isn, const UserInput &input)
+int UserStore::saveUser(int isn, const UserInput &input, std::optional<Refusal> *refusal)
 {
     const QString name = input.name.trimmed();
     if (name.isEmpty())
-        return {};
-    if (const auto refused = refusedInput(input, true))
-        return *refused;
+        return 0;
+    if (auto refused = refusedInput(input, true))
+        return refuse(refusal, std::move(*refused));
     if (!user(isn))
-        return {0, QStringLiteral("Lietotājs nav atrasts !!!"), UserOutcome::Focus::None};
+        return refuse(refusal, {QStringLiteral("Lietotājs nav atrasts !!!"), {}});
     if (const auto holder = nameHolder(name, isn))
-        return nameTaken(name, *holder);
+        return refuse(refusal, nameTaken(name, *holder));
 
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     try {
@@ -205,11 +214,12 @@ UserOutcome UserStore::saveUser(int isn, const UserInput &input)
         update.exec(values);
         unit.commit();
     } catch (const std::exception &e) {
-        return {0,
-                QStringLiteral("Datus izmainīt neizdevās !!!\n") + QString::fromUtf8(e.what()),
-                UserOutcome::Focus::None};
+        return refuse(
+                refusal,
+                {QStringLiteral("Datus izmainīt neizdevās !!!\n") + QString::fromUtf8(e.what()),
+                 {}});
     }
-    return {isn, {}, UserOutcome::Focus::None};
+    return isn;
 }
 
 void UserStore::setRights(int isn, const QString &rights)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/lookupitems.h"
+#include "core/procs/refusal.h"
 
 #include <QList>
 #include <QString>
@@ -37,16 +38,6 @@ struct UserInput
     QString reportOut;
 };
 
-// The answer to an add or a save: the row written (isn), or the message to show and the box to
-// focus; neither for an empty name.
-struct UserOutcome
-{
-    enum class Focus { None, Name, Agent, Password };
-    int isn = 0;
-    QString message;
-    Focus focus = Focus::None;
-};
-
 // N_USERS for the users window, over the session's shared transaction. Every write commits
 // retaining; nothing is audited.
 class UserStore
@@ -61,8 +52,10 @@ public:
     QList<UserRecord> users(int group) const; // sorted by name
     std::optional<UserRecord> user(int isn) const;
 
-    UserOutcome addUser(int group, const UserInput &input);
-    UserOutcome saveUser(int isn, const UserInput &input);
+    // An add or a save: the key of the row written, or 0 with `refusal` set (its field the users
+    // window's box); 0 and no refusal for an empty name.
+    int addUser(int group, const UserInput &input, std::optional<Refusal> *refusal = nullptr);
+    int saveUser(int isn, const UserInput &input, std::optional<Refusal> *refusal = nullptr);
     void setRights(int isn, const QString &rights);
     void deleteUser(int isn);
 
@@ -70,8 +63,8 @@ private:
     // A user other than `exceptIsn` whose stored name the database takes as `name`'s (OCTETS
     // compare as if padded with zero bytes, so a name scrambled with trailing zeros clashes).
     std::optional<UserRecord> nameHolder(const QString &name, int exceptIsn) const;
-    static std::optional<UserOutcome> refusedInput(const UserInput &input, bool forSave);
-    UserOutcome nameTaken(const QString &name, const UserRecord &holder) const;
+    static std::optional<Refusal> refusedInput(const UserInput &input, bool forSave);
+    static Refusal nameTaken(const QString &name, const UserRecord &holder);
 
     core::TMainFormDati &m_session;
 };

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-using core::LogonField;
 using core::LogonService;
 
 namespace {
@@ -28,6 +27,21 @@ QVariant readValue(const QString &key, const QString &name)
     if (registry.getDataType(name) == platform::RegistryDataType::Integer)
         return *registry.readInteger(name);
     return registry.readString(name).value_or(QString());
+}
+
+// The message of the database the log-on refuses to use (thrown for a box), or nothing when it
+// goes on without.
+std::optional<QString> unusableDatabase(core::LogonService &logon,
+                                        int index,
+                                        const QString &user,
+                                        const QString &password = {})
+{
+    try {
+        logon.logOn(index, user, password);
+    } catch (const core::UnusableDatabase &error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -125,7 +139,7 @@ TEST(LogonChoices, AnEmptyListSelectsNothing)
     const auto rejection = logon.logOn(-1, QStringLiteral("KELDU"), QString());
     ASSERT_TRUE(rejection);
     EXPECT_EQ(rejection->message, QStringLiteral("Nav izvēlēts datu bāzes vārds !!!"));
-    EXPECT_EQ(rejection->field, LogonField::Database);
+    EXPECT_EQ(rejection->field, QStringLiteral("cmbDatuBaze"));
 }
 
 TEST(LogonChoices, FreeReportDatabaseDerivedFromTheDatabasePath)
@@ -194,59 +208,44 @@ TEST_F(Logon, PasswordsAndUserNames)
         QString user;
         QString password;
         QString message; // empty: logged on
-        LogonField field;
+        const char *field;
     };
     const Case cases[] = {
             {QStringLiteral("ANNA"), QStringLiteral("slepens"), {}, {}},
-            {QStringLiteral("ANNA"), QStringLiteral("parole"), wrongPassword, LogonField::Password},
-            {QStringLiteral("ANNA"), QString(), wrongPassword, LogonField::Password},
+            {QStringLiteral("ANNA"), QStringLiteral("parole"), wrongPassword, "Password"},
+            {QStringLiteral("ANNA"), QString(), wrongPassword, "Password"},
             {QStringLiteral("BRUNO"), QStringLiteral("anything"), {}, {}},
             {QStringLiteral("CIRIS"), QString(), {}, {}},
             // Stored values that are not a hash with a two-character salt are never accepted.
-            {QStringLiteral("DACE"),
-             QStringLiteral("slepens"),
-             wrongPassword,
-             LogonField::Password},
-            {QStringLiteral("EVA"), QStringLiteral("slepens"), wrongPassword, LogonField::Password},
-            {QStringLiteral("FILIPS"), QString(), wrongPassword, LogonField::Password},
+            {QStringLiteral("DACE"), QStringLiteral("slepens"), wrongPassword, "Password"},
+            {QStringLiteral("EVA"), QStringLiteral("slepens"), wrongPassword, "Password"},
+            {QStringLiteral("FILIPS"), QString(), wrongPassword, "Password"},
             {QStringLiteral("ĢIRTS"), QStringLiteral("ābols"), {}, {}},
             {QStringLiteral("INGA"), QStringLiteral("slepens"), {}, {}},
             // The old form lets these in: of "k7slepens" it digests "k7sl" and half of "e".
-            {QStringLiteral("INGA"),
-             QStringLiteral("slepenz"),
-             wrongPassword,
-             LogonField::Password},
-            {QStringLiteral("INGA"),
-             QStringLiteral("sleXXXX"),
-             wrongPassword,
-             LogonField::Password},
-            {QStringLiteral("INGA"), QString(), wrongPassword, LogonField::Password},
+            {QStringLiteral("INGA"), QStringLiteral("slepenz"), wrongPassword, "Password"},
+            {QStringLiteral("INGA"), QStringLiteral("sleXXXX"), wrongPassword, "Password"},
+            {QStringLiteral("INGA"), QString(), wrongPassword, "Password"},
             // The old form would let this in ("k7sl" and half of "e"), but ANNA's first log-on
             // replaced it.
-            {QStringLiteral("ANNA"),
-             QStringLiteral("sleXXXX"),
-             wrongPassword,
-             LogonField::Password},
-            {QStringLiteral("ZIGIS"), QString(), unknownUser, LogonField::UserName},
-            {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
-            {QStringLiteral("anna"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
+            {QStringLiteral("ANNA"), QStringLiteral("sleXXXX"), wrongPassword, "Password"},
+            {QStringLiteral("ZIGIS"), QString(), unknownUser, "shLietotajs"},
+            {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, "shLietotajs"},
+            {QStringLiteral("anna"), QStringLiteral("slepens"), unknownUser, "shLietotajs"},
             // Its scrambled form is ANNA's with a 0x00 byte more.
-            {QStringLiteral("ANNA<"), QStringLiteral("slepens"), unknownUser, LogonField::UserName},
+            {QStringLiteral("ANNA<"), QStringLiteral("slepens"), unknownUser, "shLietotajs"},
             {QStringLiteral("HANS"),
              QStringLiteral("汉字汉字汉字"),
              passwordOutsideCodePage,
-             LogonField::Password},
-            {QStringLiteral("HANS"),
-             QStringLiteral("пароль"),
-             passwordOutsideCodePage,
-             LogonField::Password},
-            {QStringLiteral("ИРИНА"), QString(), nameOutsideCodePage, LogonField::UserName},
+             "Password"},
+            {QStringLiteral("HANS"), QStringLiteral("пароль"), passwordOutsideCodePage, "Password"},
+            {QStringLiteral("ИРИНА"), QString(), nameOutsideCodePage, "shLietotajs"},
             // Users exist but none is the built-in one: its name gives nothing.
-            {QStringLiteral("KELDU"), QString(), unknownUser, LogonField::UserName},
+            {QStringLiteral("KELDU"), QString(), unknownUser, "shLietotajs"},
             {QString(),
              QString(),
              QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"),
-             LogonField::UserName},
+             "shLietotajs"},
     };
     for (const Case &c : cases) {
         core::TMainFormDati session;
@@ -265,8 +264,7 @@ TEST_F(Logon, PasswordsAndUserNames)
             if (!rejection)
                 continue;
             EXPECT_EQ(rejection->message, c.message) << c.user.toStdString();
-            EXPECT_EQ(rejection->field, c.field) << c.user.toStdString();
-            EXPECT_FALSE(rejection->messageBox);
+            EXPECT_EQ(rejection->field, QLatin1String(c.field)) << c.user.toStdString();
             EXPECT_EQ(session.CurrentUserIsn, 0);
             EXPECT_EQ(session.LogonIsn, 0);
             EXPECT_EQ(logonRows(), rowsBefore) << c.user.toStdString();
@@ -406,13 +404,11 @@ TEST_F(Logon, DatabaseThatCannotBeOpened)
     LogonService logon(session);
     logon.load();
     ASSERT_EQ(logon.choices().databaseNames.at(0), QStringLiteral("Arhīvs"));
-    const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
-    ASSERT_TRUE(rejection);
-    EXPECT_TRUE(rejection->messageBox);
-    EXPECT_EQ(rejection->field, LogonField::Database);
-    EXPECT_TRUE(rejection->message.startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
-    EXPECT_GT(rejection->message.size(), QStringLiteral("Nevaru atvērt datu bāzi !!!").size());
-    EXPECT_FALSE(rejection->message.contains(QStringLiteral("cita programma")));
+    const auto message = unusableDatabase(logon, 0, QStringLiteral("KELDU"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
+    EXPECT_GT(message->size(), QStringLiteral("Nevaru atvērt datu bāzi !!!").size());
+    EXPECT_FALSE(message->contains(QStringLiteral("cita programma")));
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
     // Nothing is remembered of a failed attempt.
     EXPECT_FALSE(readValue(QStringLiteral("Software\\OSTRELM\\Corvantis\\Password"),
@@ -429,13 +425,13 @@ TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
     core::TMainFormDati session;
     LogonService logon(session);
     logon.load();
-    const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
-    ASSERT_TRUE(rejection);
-    const QStringList lines = rejection->message.split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 2) << rejection->message.toStdString();
+    const auto message = unusableDatabase(logon, 0, QStringLiteral("KELDU"));
+    ASSERT_TRUE(message);
+    const QStringList lines = message->split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << message->toStdString();
     // The system's text with Firebird's, then the reason in plain words on a line of its own.
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
-    EXPECT_TRUE(rejection->message.contains(QLatin1String("already opened")));
+    EXPECT_TRUE(message->contains(QLatin1String("already opened")));
     EXPECT_EQ(lines.last(),
               QStringLiteral("Datu bāzi pašlaik izmanto cita programma. Aizveriet to un"
                              " mēģiniet vēlreiz."));
@@ -469,16 +465,14 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
     LogonService logon(session);
     countPlaceholderRuns(logon, session);
     logon.load();
-    const auto refused = logon.logOn(1, QStringLiteral("KELDU"), QString());
+    const auto refused = unusableDatabase(logon, 1, QStringLiteral("KELDU"));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->message,
+    EXPECT_EQ(*refused,
               QStringLiteral("Datu bāzi ir mainījusi jaunāka programmas versija (datu bāzes"
                              " versija %1, šī programma pazīst versijas līdz %2). Lietojiet"
                              " jaunāko programmas versiju !!!")
                       .arg(newer)
                       .arg(newer - 1));
-    EXPECT_EQ(refused->field, LogonField::Database);
-    EXPECT_TRUE(refused->messageBox);
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
     EXPECT_EQ(placeholderRuns, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 0);
@@ -526,11 +520,9 @@ TEST_F(Logon, AGarbledStampOrAnotherKindOfDatabaseRefusesTheLogOn)
         core::TMainFormDati session;
         LogonService logon(session);
         logon.load();
-        const auto rejection = logon.logOn(0, QStringLiteral("ANNA"), QString());
-        ASSERT_TRUE(rejection) << c.select;
-        EXPECT_EQ(rejection->message.section(QLatin1Char('\n'), 0, 0), c.message) << c.select;
-        EXPECT_EQ(rejection->field, LogonField::Database);
-        EXPECT_TRUE(rejection->messageBox);
+        const auto message = unusableDatabase(logon, 0, QStringLiteral("ANNA"));
+        ASSERT_TRUE(message) << c.select;
+        EXPECT_EQ(message->section(QLatin1Char('\n'), 0, 0), c.message) << c.select;
         EXPECT_FALSE(session.CORVANTIS_DB.connected());
         EXPECT_EQ(logonRows(), 0);
     }
@@ -544,12 +536,10 @@ TEST_F(Logon, AGarbledStampOrAnotherKindOfDatabaseRefusesTheLogOn)
         core::TMainFormDati session;
         LogonService logon(session);
         logon.load();
-        const auto rejection = logon.logOn(0, QStringLiteral("KELDU"), QString());
-        ASSERT_TRUE(rejection) << path.toStdString();
-        EXPECT_EQ(rejection->message,
+        const auto message = unusableDatabase(logon, 0, QStringLiteral("KELDU"));
+        ASSERT_TRUE(message) << path.toStdString();
+        EXPECT_EQ(*message,
                   QStringLiteral("Tā nav programmas datu bāze (nav tabulas N_USERS): ") + path);
-        EXPECT_EQ(rejection->field, LogonField::Database);
-        EXPECT_TRUE(rejection->messageBox);
         EXPECT_FALSE(session.CORVANTIS_DB.connected());
     }
 }

@@ -37,7 +37,7 @@ TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Insert);
 
     // Required fields in order, the first empty one only.
-    EXPECT_EQ(e.firstMissing()->column, QStringLiteral("GNOS"));
+    EXPECT_EQ(e.firstMissing()->field, QStringLiteral("GNOS"));
     e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Banka A"));
     EXPECT_EQ(e.firstMissing()->message, QStringLiteral("Nav kods"));
     e.data().setValue(QStringLiteral("KODS"), QStringLiteral("HABA"));

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // An invoice window on a client with a contract and a case; invoices added by the tests.
@@ -141,7 +143,7 @@ TEST(InvoiceWindow, HeaderChecksInOrder)
         journal::InvoiceHeaderInput h = ok;
         change(h);
         const auto r = journal::checkInvoiceHeader(f.session, h);
-        return r ? r->message + " @" + r->control : QString("ok");
+        return r ? r->message + " @" + r->field : QString("ok");
     };
     using H = journal::InvoiceHeaderInput;
     EXPECT_EQ(with([](H &) {}), "ok");
@@ -516,4 +518,164 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.messages().size(), 1);
     EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/-10");
+}
+
+// The line's and the header's checks, without a window: each refusal names the box it is about.
+TEST(InvoiceChecks, LineAndHeaderChecksNameTheirBox)
+{
+    InvoiceWindowFixture f;
+    const int invoice = f.addInvoice("RK1");
+    // A line of 5 * 10^12 already: the invoice's total is near the amount range.
+    const int big = f.data.insert("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                                  "NODOKLIS, ATLAIDE) VALUES (:H, :P, 5000000000000, 1, 0, 0) "
+                                  "RETURNING ISN",
+                                  {{"H", invoice}, {"P", f.data.service}});
+    f.tran().commitRetaining();
+    const QString range = " jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!";
+    const QString percent = "Nekorekta vērtība laukā \"Piec(+)/Atlaide(-)\": procentiem jābūt "
+                            "skaitlim no -100 līdz 1000 !!!";
+    using Numbers = journal::InvoiceLineNumbers;
+    const struct
+    {
+        const char *what;
+        std::function<void(Numbers &)> change;
+        QString refusal; // "message @field", empty when it passes
+    } numberCases[] = {
+            {"as typed", [](Numbers &) {}, {}},
+            {"an empty duration keeps the quantity", [](Numbers &l) { l.duration = " : "; }, {}},
+            {"duration",
+             [](Numbers &l) { l.duration = "1e13"; },
+             "Nekorekta vērtība laukā \"Ilgums\": ilgumam (stundās) jābūt skaitlim no "
+             "-1 000 000 līdz 1 000 000 !!! @edIlgums"},
+            {"a counted quantity",
+             [](Numbers &l) {
+                 l.counted = true;
+                 l.durationCaption = "Daudzums";
+                 l.duration = "2000000";
+             },
+             "Nekorekta vērtība laukā \"Daudzums\": daudzumam jābūt skaitlim no -1 000 000 līdz "
+             "1 000 000 !!! @edIlgums"},
+            {"percent", [](Numbers &l) { l.discount.reset(); }, percent + " @ATLAIDE"},
+            {"percent out of bounds",
+             [](Numbers &l) { l.discount = 1000.01; },
+             percent + " @ATLAIDE"},
+            {"price",
+             [](Numbers &l) { l.price.reset(); },
+             "Nekorekta vērtība laukā \"Cena bez PVN\": jābūt skaitlim !!! @CENA"},
+            {"price no amount",
+             [](Numbers &l) { l.price = 1e13; },
+             "Nekorekta summa: tai" + range + " @CENA"},
+            {"the line's sum with VAT",
+             [](Numbers &l) { l.price = 9999999999999; },
+             "Rindas summa nav pieļaujama: tai" + range + " @edIlgums"},
+            {"the invoice's total beside the large line",
+             [](Numbers &l) { l.price = 4000000000000; },
+             "Rēķina kopsumma nav pieļaujama: tai" + range + " @edIlgums"},
+            {"the large line itself, edited",
+             [&](Numbers &l) {
+                 l.line = big;
+                 l.price = 4000000000000;
+             },
+             {}},
+    };
+    const auto shown = [](const std::optional<core::Refusal> &r) {
+        return r ? r->message + " @" + r->field : QString();
+    };
+    for (const auto &c : numberCases) {
+        SCOPED_TRACE(c.what);
+        Numbers l{invoice, 0, false, "Ilgums", "1:30", 1, 21, 0.0, 80.0};
+        c.change(l);
+        EXPECT_EQ(shown(journal::checkInvoiceLineNumbers(f.session, l)), c.refusal);
+    }
+
+    // Then what the line holds, its boxes stored.
+    const struct
+    {
+        journal::InvoiceLineValues line;
+        QString refusal;
+    } lineCases[] = {
+            {{f.data.service, 1.5, 80.0}, {}},
+            {{f.data.service, 1.5, std::nullopt}, {}},
+            {{0, 0, 1e13}, "Nav izvēlēts pakalpojums !!! @ISPRECE"},
+            {{f.data.service, 0, 1e13}, "Nav ievadīts ilgums/daudzums !!! @edIlgums"},
+            {{f.data.service, 1, 1e13}, "Nekorekta summa: tai" + range + " @CENA"},
+    };
+    for (const auto &c : lineCases)
+        EXPECT_EQ(shown(journal::checkInvoiceLine(c.line)), c.refusal) << c.refusal.toStdString();
+
+    // The header's discount reaches every service line of a saved invoice.
+    using Header = journal::InvoiceHeaderNumbers;
+    const QString headerPercent = "Nekorekta vērtība laukā \"Atlaide\": procentiem jābūt "
+                                  "skaitlim no -100 līdz 1000 !!! @edATLAIDE";
+    const struct
+    {
+        Header header;
+        QString refusal;
+    } headerCases[] = {
+            {{invoice, 0, 10.0, true, 0.0}, {}},
+            {{invoice, 0, std::nullopt, true, 0.0}, headerPercent},
+            {{invoice, 0, -100.5, true, 0.0}, headerPercent},
+            {{invoice, 0, 0.0, true, std::nullopt},
+             "Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!! @APMAKS_SUM"},
+            {{invoice, 0, 0.0, false, std::nullopt}, {}},
+            {{invoice, 0, 999.0, false, 0.0},
+             "Rēķina kopsumma nav pieļaujama: tai" + range + " @edATLAIDE"},
+            // Unchanged, or a new header without lines: no total to keep.
+            {{invoice, 999, 999.0, false, 0.0}, {}},
+            {{0, 0, 999.0, false, 0.0}, {}},
+    };
+    for (const auto &c : headerCases)
+        EXPECT_EQ(shown(journal::checkInvoiceHeaderNumbers(f.session, c.header)), c.refusal)
+                << c.refusal.toStdString();
+}
+
+// A new line the database refuses is posted again, and once more; the third refusal reaches the
+// caller with the line still new and nothing of it written.
+TEST(InvoiceLineSave, ANewLineIsTriedThreeTimes)
+{
+    InvoiceWindowFixture f;
+    const int invoice = f.addInvoice("RK1");
+    f.data.exec("CREATE EXCEPTION E_NOT_YET 'Not yet'");
+    f.data.exec("CREATE SEQUENCE G_TRIES");
+    f.tran().commitRetaining();
+    const auto refuseFirst = [&](int tries) {
+        f.data.exec(QStringLiteral("CREATE OR ALTER TRIGGER T_NOT_YET FOR O_PAVOUT_DT BEFORE "
+                                   "INSERT AS BEGIN IF (GEN_ID(G_TRIES, 1) <= %1) THEN "
+                                   "EXCEPTION E_NOT_YET; END")
+                            .arg(tries));
+        f.data.exec("ALTER SEQUENCE G_TRIES RESTART WITH 0");
+        f.tran().commitRetaining();
+    };
+    To_pavoutDati dati(f.session);
+    fb::DataSet &lines = dati.O_PAVOUT_DT;
+    dati.openLines(invoice, QString());
+    const auto newLine = [&] {
+        lines.append();
+        lines.setValue("ISPAVOUTHD", invoice);
+        lines.setValue("ISPRECE", f.data.service);
+        lines.setValue("DAUDZUMS", 2.0);
+    };
+    const QDateTime date(QDate(2024, 5, 3), QTime(0, 0));
+
+    refuseFirst(2);
+    newLine();
+    const int isn = journal::saveNewInvoiceLine(f.session, lines, "RK1", date);
+    EXPECT_GT(isn, 0);
+    EXPECT_EQ(f.scalar("SELECT GEN_ID(G_TRIES, 0) FROM RDB$DATABASE").toInt(), 3);
+    EXPECT_EQ(f.count("O_PAVOUT_DT", "DAUDZUMS=2"), 1);
+    ASSERT_EQ(f.audit().size(), 1);
+    EXPECT_EQ(f.audit().at(0).section('|', 0, 3), "J|RK1|O_PAVOUT_DT|" + QString::number(isn));
+
+    refuseFirst(3);
+    newLine();
+    try {
+        journal::saveNewInvoiceLine(f.session, lines, "RK1", date);
+        ADD_FAILURE() << "saved";
+    } catch (const platform::Error &e) {
+        EXPECT_TRUE(e.message().contains("Not yet")) << e.message().toStdString();
+    }
+    EXPECT_EQ(f.scalar("SELECT GEN_ID(G_TRIES, 0) FROM RDB$DATABASE").toInt(), 3);
+    EXPECT_EQ(lines.state(), fb::DataSet::State::Insert);
+    EXPECT_EQ(f.count("O_PAVOUT_DT"), 1);
+    EXPECT_EQ(f.audit().size(), 1);
 }

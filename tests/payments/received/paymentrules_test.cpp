@@ -1,6 +1,7 @@
 #include "payments/received/apmaksdati.h"
 #include "payments/received/paymentrules.h"
 #include "platform/error.h"
+#include "platform/fb/error.h"
 #include "tests/payments/received/paymentsfixture.h"
 
 #include <QLocale>
@@ -130,36 +131,49 @@ TEST(PaymentChecks, SevenChecksInOrder)
         void (*change)(PaymentInput &);
         bool isNew;
         const char *message; // empty: saved
+        const char *field;   // the control that gets the focus
     };
     const Case cases[] = {
-            {[](PaymentInput &p) { p.date = QDate(); }, true, "Nav ievadīts apmaksas datums !!!"},
+            {[](PaymentInput &p) { p.date = QDate(); },
+             true,
+             "Nav ievadīts apmaksas datums !!!",
+             "dtDatums"},
             {[](PaymentInput &p) { p.date = QDate(1899, 12, 30); },
              true,
-             "Nav ievadīts apmaksas datums !!!"},
+             "Nav ievadīts apmaksas datums !!!",
+             "dtDatums"},
             {[](PaymentInput &p) { p.date = QDate(1899, 12, 31); },
              true,
-             "Datums nevar būt mazāks par 01.01.1900 !!!"},
-            {[](PaymentInput &p) { p.date = QDate(1900, 1, 1); }, true, ""},
+             "Datums nevar būt mazāks par 01.01.1900 !!!",
+             "dtDatums"},
+            {[](PaymentInput &p) { p.date = QDate(1900, 1, 1); }, true, "", ""},
             {[](PaymentInput &p) { p.date = QDate(2024, 4, 5); },
              true,
-             "Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"},
+             "Datums ir bloķēts, labošanu izdarīt nedrīkst !!!",
+             "dtDatums"},
             {[](PaymentInput &p) { p.number = "  "; },
              true,
-             "Nav ievadīts apmaksas dokumenta numurs !!!"},
-            {[](PaymentInput &p) { p.client = 0; }, true, "Nav izvēlēts klients !!!"},
-            {[](PaymentInput &p) { p.type = 0; }, true, "Nav izvēlēts apmaksas veids !!!"},
+             "Nav ievadīts apmaksas dokumenta numurs !!!",
+             "NUMURS"},
+            {[](PaymentInput &p) { p.client = 0; }, true, "Nav izvēlēts klients !!!", "btKlients"},
+            {[](PaymentInput &p) { p.type = 0; },
+             true,
+             "Nav izvēlēts apmaksas veids !!!",
+             "ISAPMAKSVEIDS"},
             // A new payment needs an amount of its own, whatever remainder was typed.
             {[](PaymentInput &p) {
                  p.amount = 0;
                  p.remainder = 5;
              },
              true,
-             "Nav ievadīta apmaksas summa !!!"},
+             "Nav ievadīta apmaksas summa !!!",
+             "SUMMA"},
             {[](PaymentInput &p) {
                  p.amount = 0;
                  p.remainder = 5;
              },
              false,
+             "",
              ""},
             // The first failing check wins.
             {[](PaymentInput &p) {
@@ -168,7 +182,8 @@ TEST(PaymentChecks, SevenChecksInOrder)
                  p.amount = 0;
              },
              true,
-             "Nav ievadīts apmaksas dokumenta numurs !!!"},
+             "Nav ievadīts apmaksas dokumenta numurs !!!",
+             "NUMURS"},
     };
     for (const Case &c : cases) {
         PaymentInput p = payment(f, 10);
@@ -176,6 +191,7 @@ TEST(PaymentChecks, SevenChecksInOrder)
         const auto refusal = rules.check(p, c.isNew);
         EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
                 << c.message;
+        EXPECT_EQ(refusal ? refusal->field : QString(), QLatin1String(c.field)) << c.message;
     }
 }
 
@@ -216,7 +232,7 @@ TEST(PaymentChecks, AmountsNoOfficeCanMeanAreRefused)
         EXPECT_EQ(refusal ? refusal->message : QString(), c.saved ? QString() : refused)
                 << c.amount << " " << c.remainder;
         if (refusal) {
-            EXPECT_EQ(refusal->focus, payments::PaymentField::Amount);
+            EXPECT_EQ(refusal->field, QStringLiteral("SUMMA"));
         }
     }
 }
@@ -481,4 +497,45 @@ TEST(PaymentChecks, LessThanACentIsNoPayment)
     // The writers refuse it whatever the window checked.
     EXPECT_THROW(rules.saveNewPayment(payment(f, 0.001), Way::Advance), platform::Error);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+}
+
+// What a payment's change leaves to the shared transaction when it goes no further: a cancelled or
+// failed distribution drops only what is not committed yet and keeps the transaction; a failed
+// save or delete drops the transaction's other uncommitted work too and starts it afresh.
+TEST(PaymentSave, ARefusedChangeRollsTheSharedTransactionBack)
+{
+    PaymentsFixture f;
+    const int invoice = f.addInvoice(f.client, "01.02.2024", "R-1", 10);
+    PaymentRules rules(f.session);
+    const auto otherWork = [&] {
+        f.exec("UPDATE O_PAVOUT_HD SET NUMURS='Y' WHERE ISN=:I", {{"I", invoice}});
+        return f.count("O_PAVOUT_HD", "NUMURS='Y'");
+    };
+
+    // What the window reads stays open after a rollback retaining, and ends with a full one.
+    fb::Query read(f.tran(), QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD"));
+
+    ASSERT_EQ(otherWork(), 1);
+    read.open();
+    rules.rollBackUncommitted();
+    EXPECT_TRUE(f.tran().active());
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='Y'"), 0);
+    EXPECT_NO_THROW(read.field(0));
+
+    ASSERT_EQ(otherWork(), 1);
+    PaymentInput refused = payment(f, 10);
+    refused.type = f.bank + 1000; // no such type: the insert fails
+    EXPECT_THROW(rules.saveNewPayment(refused, Way::Automatic), platform::Error);
+    // The save undid itself only.
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='Y'"), 1);
+    read.open();
+    rules.rollBackEntirely();
+    EXPECT_THROW(read.field(0), fb::DbError);
+    EXPECT_TRUE(f.tran().active());
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='Y'"), 0);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
+
+    // The transaction goes on: the next save is written.
+    EXPECT_GT(rules.saveNewPayment(payment(f, 10), Way::Automatic), 0);
+    EXPECT_DOUBLE_EQ(f.paid(invoice), 10);
 }

@@ -19,9 +19,9 @@ QStringList shape(const core::TreeNodes &nodes)
 
 struct ServiceCatalogueTest : ::testing::Test, ServicesFixture
 {
-    std::optional<ServiceRefusal> save(core::RecordEditor &e, int *key = nullptr)
+    std::optional<core::Refusal> save(core::RecordEditor &e, int *key = nullptr)
     {
-        std::optional<ServiceRefusal> refusal;
+        std::optional<core::Refusal> refusal;
         const int k = SaveServiceRecord(session, e, &refusal);
         if (key)
             *key = k;

@@ -6,7 +6,6 @@
 
 namespace {
 
-using core::MergeFocus;
 using core::MergeKind;
 
 const QString invoiceTotals = QStringLiteral(
@@ -107,71 +106,41 @@ TEST(RecordMerge, RefusedMergesNameTheirReasonAndWriteNothing)
         int source, target;
         bool deleteSource;
         QString message;
-        MergeFocus focus;
+        const char *focus;
     };
     const QList<Case> cases = {
-            {MergeKind::Goods,
-             0,
-             25,
-             false,
-             "Nav izvēlēta prece no kuras mainīt !!!",
-             MergeFocus::Source},
-            {MergeKind::Goods,
-             21,
-             0,
-             false,
-             "Nav izvēlēta prece uz kuru mainīt !!!",
-             MergeFocus::Target},
-            {MergeKind::Goods,
-             25,
-             25,
-             true,
-             "Absas preces nedrīkst būt vienādas !!!",
-             MergeFocus::Source},
-            {MergeKind::Goods, 1, 25, true, systemRow, MergeFocus::DeleteBox},
-            {MergeKind::Goods, 21, 25, true, systemRow, MergeFocus::DeleteBox}, // the discount
+            {MergeKind::Goods, 0, 25, false, "Nav izvēlēta prece no kuras mainīt !!!", "btPreceNo"},
+            {MergeKind::Goods, 21, 0, false, "Nav izvēlēta prece uz kuru mainīt !!!", "btPreceUz"},
+            {MergeKind::Goods, 25, 25, true, "Absas preces nedrīkst būt vienādas !!!", "btPreceNo"},
+            {MergeKind::Goods, 1, 25, true, systemRow, "cbDzestPreci"},
+            {MergeKind::Goods, 21, 25, true, systemRow, "cbDzestPreci"}, // the discount
             {MergeKind::Clients,
              0,
              15,
              false,
              "Nav izvēlēts klients no kura mainīt !!!",
-             MergeFocus::Source},
+             "btKlientsNo"},
             {MergeKind::Clients,
              12,
              0,
              false,
              "Nav izvēlēts klients uz kuru mainīt !!!",
-             MergeFocus::Target},
+             "btKlientsUz"},
             {MergeKind::Clients,
              12,
              12,
              true,
              "Abi klienti nedrīkst būt vienādi !!!",
-             MergeFocus::Source},
-            {MergeKind::Clients, 1, 15, true, systemRow, MergeFocus::DeleteBox},
-            {MergeKind::Banks,
-             0,
-             35,
-             false,
-             "Nav izvēlēta banka no kuras mainīt !!!",
-             MergeFocus::Source},
-            {MergeKind::Banks,
-             31,
-             0,
-             false,
-             "Nav izvēlēta banka uz kuru mainīt !!!",
-             MergeFocus::Target},
-            {MergeKind::Banks,
-             31,
-             31,
-             true,
-             "Abas bankas nedrīkst būt vienādas !!!",
-             MergeFocus::Source},
-            {MergeKind::Banks, 1, 35, true, systemRow, MergeFocus::DeleteBox},
+             "btKlientsNo"},
+            {MergeKind::Clients, 1, 15, true, systemRow, "cbDzestKlientu"},
+            {MergeKind::Banks, 0, 35, false, "Nav izvēlēta banka no kuras mainīt !!!", "btBankaNo"},
+            {MergeKind::Banks, 31, 0, false, "Nav izvēlēta banka uz kuru mainīt !!!", "btBankaUz"},
+            {MergeKind::Banks, 31, 31, true, "Abas bankas nedrīkst būt vienādas !!!", "btBankaNo"},
+            {MergeKind::Banks, 1, 35, true, systemRow, "cbDzestBanku"},
             // Only the delete of a system row is refused; the discount service's key is no
             // system row for clients.
-            {MergeKind::Clients, 21, 15, true, QString(), MergeFocus::Source},
-            {MergeKind::Goods, 1, 25, false, QString(), MergeFocus::Source},
+            {MergeKind::Clients, 21, 15, true, QString(), "btKlientsNo"},
+            {MergeKind::Goods, 1, 25, false, QString(), "btPreceNo"},
     };
     const QStringList state = f.clientRefs(f.ClientFrom) + f.serviceRefs(f.ServiceFrom)
                               + f.bankRefs(f.BankFrom) + f.serviceRefs(1) + f.clientRefs(1);
@@ -190,7 +159,7 @@ TEST(RecordMerge, RefusedMergesNameTheirReasonAndWriteNothing)
         }
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->message, c.message);
-        EXPECT_EQ(refusal->focus, c.focus);
+        EXPECT_EQ(refusal->field, QString::fromLatin1(c.focus));
         auto run = c.kind == MergeKind::Goods     ? &core::MergeGoods
                    : c.kind == MergeKind::Clients ? &core::MergeClients
                                                   : &core::MergeBanks;

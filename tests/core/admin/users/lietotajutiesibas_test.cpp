@@ -60,7 +60,7 @@ struct UsersFixture : SessionFixture
             core::UserInput in;
             in.name = QString::fromLatin1(name);
             in.agent = 5;
-            isn[name] = store.addUser(group, in).isn;
+            isn[name] = store.addUser(group, in);
         }
         tran().commitRetaining();
     }

@@ -7,7 +7,6 @@
 #include "tests/support/logonfixture.h"
 
 using core::UserInput;
-using core::UserOutcome;
 using core::UserStore;
 
 namespace {
@@ -69,20 +68,21 @@ protected:
 TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
 {
     UserStore store(session);
-    const UserOutcome added
-            = store.addUser(2, typed(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1")));
-    ASSERT_TRUE(added.message.isEmpty()) << added.message.toStdString();
-    ASSERT_GT(added.isn, 0);
-    EXPECT_EQ(stored(QStringLiteral("GNOS"), added.isn).toByteArray(),
+    std::optional<core::Refusal> refusal;
+    const int added = store.addUser(
+            2, typed(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1")), &refusal);
+    ASSERT_FALSE(refusal) << refusal->message.toStdString();
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(stored(QStringLiteral("GNOS"), added).toByteArray(),
               core::ScrambleUserName(platform::toWin1257(QStringLiteral("JĀNIS"))));
-    EXPECT_TRUE(stored(QStringLiteral("PASWORD"), added.isn)
+    EXPECT_TRUE(stored(QStringLiteral("PASWORD"), added)
                         .toString()
                         .startsWith(QStringLiteral("$argon2id$")));
-    EXPECT_TRUE(stored(QStringLiteral("IESPEJAS"), added.isn).isNull());
+    EXPECT_TRUE(stored(QStringLiteral("IESPEJAS"), added).isNull());
 
     QString rights = core::storeRight(
             {}, QStringLiteral("10"), core::flagsText(true, false, false, false));
-    store.setRights(added.isn, rights);
+    store.setRights(added, rights);
     QString loggedRights;
     EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1"), &loggedRights), QString());
     EXPECT_EQ(loggedRights, QStringLiteral("10_TFFF"));
@@ -96,8 +96,8 @@ TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
 
     // Renamed, with the password boxes empty: the old name fails, the password stays.
     UserInput rename = typed(QStringLiteral("ANNA"), {});
-    const UserOutcome saved = store.saveUser(added.isn, rename);
-    EXPECT_EQ(saved.isn, added.isn) << saved.message.toStdString();
+    EXPECT_EQ(store.saveUser(added, rename, &refusal), added);
+    EXPECT_FALSE(refusal) << refusal->message.toStdString();
     EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1")),
               QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
     EXPECT_EQ(logOn(QStringLiteral("ANNA"), QStringLiteral("Slepens1")), QString());
@@ -106,7 +106,7 @@ TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
 TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
 {
     UserStore store(session);
-    const int isn = store.addUser(1, typed(QStringLiteral("EVA"), {})).isn;
+    const int isn = store.addUser(1, typed(QStringLiteral("EVA"), {}));
     ASSERT_GT(isn, 0);
     // "Pievienot" with both boxes empty stores the empty password's hash.
     EXPECT_TRUE(stored(QStringLiteral("PASWORD"), isn)
@@ -123,7 +123,7 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")), QString());
 
     // A text in the form of a stored password is hashed like any other.
-    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), QStringLiteral("abc:XY"))).isn, isn);
+    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), QStringLiteral("abc:XY"))), isn);
     const QString hashed = stored(QStringLiteral("PASWORD"), isn).toString();
     EXPECT_NE(hashed, QStringLiteral("abc:XY"));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("abc:XY")), QString());
@@ -131,19 +131,20 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")),
               QStringLiteral("Nav ievadīta pareiza parole !!!"));
 
-    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), {})).isn, isn);
+    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), {})), isn);
     EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
 
     UserInput mismatch = typed(QStringLiteral("EVA"), QStringLiteral("viens"));
     mismatch.confirmation = QStringLiteral("divi");
     UserInput newMismatch = mismatch;
     newMismatch.name = QStringLiteral("IVO");
-    for (const UserOutcome &refused :
-         {store.saveUser(isn, mismatch), store.addUser(1, newMismatch)}) {
-        EXPECT_EQ(refused.message, QStringLiteral("Paroles nesakrīt !!!"));
-        EXPECT_EQ(refused.focus, UserOutcome::Focus::Password);
-        EXPECT_EQ(refused.isn, 0);
-    }
+    std::optional<core::Refusal> saveRefused, addRefused;
+    EXPECT_EQ(store.saveUser(isn, mismatch, &saveRefused), 0);
+    EXPECT_EQ(store.addUser(1, newMismatch, &addRefused), 0);
+    const core::Refusal mismatched{QStringLiteral("Paroles nesakrīt !!!"),
+                                   QStringLiteral("EdParole")};
+    EXPECT_EQ(saveRefused, mismatched);
+    EXPECT_EQ(addRefused, mismatched);
     EXPECT_FALSE(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS WHERE ISN<>")
                         + QString::number(isn))
                          .toInt());
@@ -153,8 +154,8 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
 TEST_F(UserStoreTest, RefusalsAndTheirMessages)
 {
     UserStore store(session);
-    const int anna = store.addUser(2, typed(QStringLiteral("ANNA"), QStringLiteral("x"))).isn;
-    const int bruno = store.addUser(1, typed(QStringLiteral("BRUNO"), QStringLiteral("x"))).isn;
+    const int anna = store.addUser(2, typed(QStringLiteral("ANNA"), QStringLiteral("x")));
+    const int bruno = store.addUser(1, typed(QStringLiteral("BRUNO"), QStringLiteral("x")));
     ASSERT_GT(anna, 0);
     ASSERT_GT(bruno, 0);
     const int usersBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt();
@@ -165,54 +166,52 @@ TEST_F(UserStoreTest, RefusalsAndTheirMessages)
         bool save;
         UserInput input;
         QString message;
-        UserOutcome::Focus focus;
+        const char *focus;
     };
     const Case cases[] = {
             {"add without employee",
              false,
              typed(QStringLiteral("CIRIS"), {}, std::nullopt),
              QStringLiteral("Jāizvēlas partneris vai darbinieks !!!"),
-             UserOutcome::Focus::Agent},
+             "cmbAgents"},
             {"add a name of another group",
              false,
              typed(QStringLiteral(" ANNA "), {}),
              nameTaken,
-             UserOutcome::Focus::Name},
-            {"add an empty name",
-             false,
-             typed(QStringLiteral("   "), {}),
-             {},
-             UserOutcome::Focus::None},
+             "EdLietotajs"},
+            {"add an empty name", false, typed(QStringLiteral("   "), {}), {}, ""},
             {"add a name the code page lacks",
              false,
              typed(QStringLiteral("ИРИНА"), {}),
              QStringLiteral("Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā"
                             " (Windows-1257) !!!"),
-             UserOutcome::Focus::Name},
+             "EdLietotajs"},
             {"add a name the database takes as ANNA",
              false,
              typed(QStringLiteral("ANNA<"), {}),
              nameTaken
                      + QStringLiteral("\nDatu bāzē vārds \"ANNA<\" nav atšķirams no lietotāja"
                                       " \"ANNA\"."),
-             UserOutcome::Focus::Name},
+             "EdLietotajs"},
             {"save to another user's name",
              true,
              typed(QStringLiteral("ANNA"), {}),
              nameTaken,
-             UserOutcome::Focus::Name},
+             "EdLietotajs"},
             {"save without employee",
              true,
              typed(QStringLiteral("BRUNO"), {}, std::nullopt),
              QStringLiteral("Datus izmainīt neizdevās !!!\nJāizvēlas partneris vai darbinieks !!!"),
-             UserOutcome::Focus::Agent},
-            {"save an empty name", true, typed(QString(), {}), {}, UserOutcome::Focus::None},
+             "cmbAgents"},
+            {"save an empty name", true, typed(QString(), {}), {}, ""},
     };
     for (const Case &c : cases) {
-        const UserOutcome out = c.save ? store.saveUser(bruno, c.input) : store.addUser(1, c.input);
-        EXPECT_EQ(out.isn, 0) << c.what;
-        EXPECT_EQ(out.message, c.message) << c.what;
-        EXPECT_EQ(out.focus, c.focus) << c.what;
+        std::optional<core::Refusal> out;
+        EXPECT_EQ(c.save ? store.saveUser(bruno, c.input, &out) : store.addUser(1, c.input, &out),
+                  0)
+                << c.what;
+        EXPECT_EQ(out.value_or(core::Refusal{}).message, c.message) << c.what;
+        EXPECT_EQ(out.value_or(core::Refusal{}).field, QLatin1String(c.focus)) << c.what;
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), usersBefore);
     EXPECT_EQ(store.user(bruno)->name, QStringLiteral("BRUNO"));
@@ -241,7 +240,7 @@ TEST_F(UserStoreTest, ListsOfGroupsEmployeesAndUsers)
     UserInput zane = typed(QStringLiteral("ZANE"), {});
     zane.agentList = QStringLiteral("6,5");
     zane.reportOut = QStringLiteral("/tmp/atskaites");
-    const int z = store.addUser(2, zane).isn;
+    const int z = store.addUser(2, zane);
     store.addUser(2, typed(QStringLiteral("ĀRIJA"), {}));
     store.addUser(1, typed(QStringLiteral("ALFS"), {}));
     const auto users = store.users(2);
@@ -251,6 +250,6 @@ TEST_F(UserStoreTest, ListsOfGroupsEmployeesAndUsers)
     EXPECT_EQ(users[1].agentList, QStringLiteral("6,5"));
     // "Pievienot" sets no report folder; "Saglabāt" does.
     EXPECT_TRUE(users[1].reportOut.isEmpty());
-    EXPECT_EQ(store.saveUser(z, zane).isn, z);
+    EXPECT_EQ(store.saveUser(z, zane), z);
     EXPECT_EQ(store.user(z)->reportOut, QStringLiteral("/tmp/atskaites"));
 }
