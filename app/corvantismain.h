@@ -15,7 +15,9 @@
 
 class QMenu;
 class QToolBar;
+namespace reports {
 class TKovrelMain;
+}
 
 // The main window: a strip across the top of the screen with the main menu and the tool bar, from
 // which every other main window is opened. Its creation finishes the start-up.
@@ -44,7 +46,7 @@ public:
     QTimer *ArhivaLaiks = nullptr;
 
     // The window each free-report item opened last, in menu order.
-    std::array<QPointer<TKovrelMain>, 5> lastFreeReports;
+    std::array<QPointer<reports::TKovrelMain>, 5> lastFreeReports;
 
 protected:
     void showEvent(QShowEvent *event) override;

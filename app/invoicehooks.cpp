@@ -21,8 +21,8 @@ void showClientBalance(To_pavoutEdit &window)
     const auto request = AskClientBalance(window.session(), client, &window);
     if (!request)
         return;
-    TPrKlBilance &report = PrKlBilance(&window);
-    report.ClientFilter = request->clientFilter;
+    reports::TPrKlBilance &report = reports::PrKlBilance(&window);
+    report.ClientFilter = request->clients;
     report.DateFrom = request->dateFrom;
     report.DateTo = request->dateTo;
     report.OverdueToToday = request->overdueToToday;
@@ -53,12 +53,13 @@ void ConnectInvoiceWindow(To_pavoutEdit &window)
 void ConnectDesignerHost()
 {
     core::setDesignerHostCalls(
-            {.CreateDesignerHost = [] { CreateDesignerHost(); },
+            {.CreateDesignerHost = [] { reports::CreateDesignerHost(); },
              .LoadDesignerData
-             = [](const QString &sql, const QVariantMap &values) { LoadDesignerData(sql, values); },
-             .DesignNewReport = [](const QString &fileName) { DesignNewReport(fileName); },
+             = [](const QString &sql,
+                  const QVariantMap &values) { reports::LoadDesignerData(sql, values); },
+             .DesignNewReport = [](const QString &fileName) { reports::DesignNewReport(fileName); },
              .PreviewReportFile =
                      [](const QString &layoutFile) {
-                         return PreviewReportFile(layoutFile, QString()) != nullptr;
+                         return reports::PreviewReportFile(layoutFile, QString()) != nullptr;
                      }});
 }

@@ -67,7 +67,7 @@ void RegisterMainMenuWindows()
                            ConnectInvoiceWindow(*window);
                            return window;
                        }));
-    registerMenuWindow(w::Atskaites, Atskaites);
+    registerMenuWindow(w::Atskaites, reports::Atskaites);
     registerMenuWindow(w::ImportsNoXLS, ImportsNoXLS);
     registerMenuWindow(w::n_nodalaSaraksts, n_nodalaSaraksts);
     registerMenuWindow(w::o_apmaksEdit, o_apmaksEdit);

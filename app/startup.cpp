@@ -156,8 +156,9 @@ int RunStartup()
             RegisterMainMenuWindows();
             std::unique_ptr<TCorvantisMain> mainWindow = std::make_unique<TCorvantisMain>(
                     core::PasswordDlg->cmbDatuBaze->currentText());
-            std::unique_ptr<TDizaineris> designer = std::make_unique<TDizaineris>();
-            Dizaineris = designer.get();
+            std::unique_ptr<reports::TDizaineris> designer
+                    = std::make_unique<reports::TDizaineris>();
+            reports::Dizaineris = designer.get();
             ConnectDesignerHost();
             if (mainWindow->StartupComplete) {
                 QEventLoop loop;
@@ -169,7 +170,7 @@ int RunStartup()
                 platform::dialogs().message(initFailed);
             }
             core::EndSession(*session);
-            ReleaseDesignerHosts();
+            reports::ReleaseDesignerHosts();
         }
     } catch (const std::exception &error) {
         platform::showError(error);

@@ -40,7 +40,7 @@ QString clientsDatabase()
 
 QString listSql()
 {
-    return reference::ClientListSql(QString(), QString());
+    return reference::ClientListSql({}, QString());
 }
 
 void BM_ClientsRawFetch(benchmark::State &state)

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace reports;
+
 namespace {
 
 bool ensureGuiApp()
@@ -252,7 +254,9 @@ void writeInvoiceLines(core::TMainFormDati &session)
     TPrIzrRekini r(session);
     r.DateFrom = QDate(2021, 1, 1);
     r.DateTo = QDate(2021, 12, 31);
-    fb::Query q(session.CORVANTIS_DB_TRAN, r.sql());
+    const core::BoundSql sql = r.sql();
+    fb::Query q(session.CORVANTIS_DB_TRAN, sql.sql);
+    q.setParams(sql.values);
     q.setParam(QStringLiteral("DATNO"), r.DateFrom);
     q.setParam(QStringLiteral("DATLIDZ"), r.DateTo);
     QPdfWriter writer(outPath("corvantis-bench-invoice-lines.pdf"));

@@ -15,6 +15,8 @@
 
 #include <ibase.h>
 
+namespace reports {
+
 TDizaineris *Dizaineris = nullptr;
 std::unique_ptr<TDizainerisF> DizainerisF;
 
@@ -306,3 +308,5 @@ void ReleaseDesignerHosts()
 {
     DizainerisF.reset();
 }
+
+} // namespace reports

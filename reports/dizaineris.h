@@ -17,6 +17,8 @@ namespace report {
 class ReportPreview;
 }
 
+namespace reports {
+
 // The report designer host: never shown, it holds the sample data that layouts print and
 // fills the labels named for amounts and dates in words while a report of it prints.
 class TDizaineris : public QWidget
@@ -72,3 +74,5 @@ void ReleaseDesignerHosts();
 
 // The host the start-up made.
 extern TDizaineris *Dizaineris;
+
+} // namespace reports

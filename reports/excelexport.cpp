@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace reports {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcExport, "corvantis.reports")
@@ -214,3 +216,5 @@ void TExcelExport::CloseWorkbook()
         throw ExcelExportError(QStringLiteral("Nevar ierakstīt failu %1: %2")
                                        .arg(m_path, QString::fromUtf8(lxw_strerror(rc))));
 }
+
+} // namespace reports

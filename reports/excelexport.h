@@ -12,6 +12,8 @@
 struct lxw_workbook;
 struct lxw_worksheet;
 
+namespace reports {
+
 // The column types the writer tells apart, by the data-access field type codes.
 enum ExcelFieldType { ftString = 1, ftInteger = 3, ftFloat = 6, ftBlob = 15 };
 
@@ -76,3 +78,5 @@ private:
     lxw_worksheet *m_sheet = nullptr;
     int m_sheetRow = 0;
 };
+
+} // namespace reports

@@ -34,6 +34,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace reports {
+
 using namespace freereport;
 
 namespace {
@@ -839,3 +841,5 @@ void TKovrelMain::output(const BuiltReport &built)
     }
     }
 }
+
+} // namespace reports

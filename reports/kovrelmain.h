@@ -24,11 +24,14 @@ class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TKovrelDati;
-class TSQLBrow;
 namespace report {
 class Document;
 }
+
+namespace reports {
+
+class TKovrelDati;
+class TSQLBrow;
 
 // The free-report builder: fields ticked in the dictionary's tree become the report's columns,
 // which are sorted, summed, grouped and filtered; the report is browsed, printed, exported or
@@ -131,3 +134,5 @@ private:
     QLineEdit *Virsraksts1 = nullptr, *Virsraksts2 = nullptr, *Virsraksts3 = nullptr,
               *Paraksts1 = nullptr, *NameDBF = nullptr, *shDecimalSk = nullptr;
 };
+
+} // namespace reports

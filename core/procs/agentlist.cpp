@@ -19,17 +19,15 @@ VisibleAgents parseVisibleAgentList(const QString &list)
     return agents;
 }
 
-QString visibleAgentsCondition(const VisibleAgents &agents, const QString &column)
+BoundSql visibleAgentsCondition(const VisibleAgents &agents, const QString &column)
 {
     if (agents.all)
-        return QString();
+        return {};
     if (agents.keys.isEmpty())
-        return QStringLiteral(" AND 1=0 ");
-    QStringList keys;
-    for (int k : agents.keys)
-        keys << QString::number(k);
-    return QStringLiteral(" AND ") + column + QStringLiteral(" IN(") + keys.join(QLatin1Char(','))
-           + QStringLiteral(") ");
+        return {QStringLiteral(" AND 1=0 "), {}};
+    BoundSql c = keyListCondition(column, agents.keys, false, QStringLiteral("REDZAMS"));
+    c.sql.prepend(QStringLiteral(" AND"));
+    return c;
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,9 +18,10 @@ struct VisibleAgents
 // Split at ",", each part trimmed; parts that are no whole number are dropped.
 VisibleAgents parseVisibleAgentList(const QString &list);
 
-// The condition to add to an employee query: empty for all, " AND <column> IN(3,7) ", or a
-// condition no row meets when the list held no key. `column` is the caller's constant.
-QString visibleAgentsCondition(const VisibleAgents &agents,
-                               const QString &column = QStringLiteral("N_AGENTS.ISN"));
+// The condition to add to an employee query: empty for all, " AND <column> IN(:REDZAMS1,...) "
+// with the keys bound, or a condition no row meets when the list held no key. `column` is the
+// caller's constant.
+BoundSql visibleAgentsCondition(const VisibleAgents &agents,
+                                const QString &column = QStringLiteral("N_AGENTS.ISN"));
 
 } // namespace core

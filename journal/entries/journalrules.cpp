@@ -18,14 +18,22 @@ SelectionConditions journalConditions(const JournalFilter &filter,
     c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
     c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));
     if (filter.agent > 0)
-        c.add(QStringLiteral(" AND O_ZURNALS.ISAGENTS=") + QString::number(filter.agent));
+        c.add(QStringLiteral(" AND O_ZURNALS.ISAGENTS=:FLT_AGENTS"),
+              QStringLiteral("FLT_AGENTS"),
+              filter.agent);
     c.add(core::visibleAgentsCondition(visible, QStringLiteral("O_ZURNALS.ISAGENTS")));
     if (filter.client > 0)
-        c.add(QStringLiteral(" AND O_ZURNALS.ISKLIENTS=") + QString::number(filter.client));
+        c.add(QStringLiteral(" AND O_ZURNALS.ISKLIENTS=:FLT_KLIENTS"),
+              QStringLiteral("FLT_KLIENTS"),
+              filter.client);
     if (filter.serviceGroup > 0)
-        c.add(QStringLiteral(" AND N_PRECE.ISPRGRUPA=") + QString::number(filter.serviceGroup));
+        c.add(QStringLiteral(" AND N_PRECE.ISPRGRUPA=:FLT_PRGRUPA"),
+              QStringLiteral("FLT_PRGRUPA"),
+              filter.serviceGroup);
     if (filter.responsible > 0)
-        c.add(QStringLiteral(" AND N_LIETA.ISAGENTS=") + QString::number(filter.responsible));
+        c.add(QStringLiteral(" AND N_LIETA.ISAGENTS=:FLT_ATBILDIGAIS"),
+              QStringLiteral("FLT_ATBILDIGAIS"),
+              filter.responsible);
     if (filter.invoiced == Choice::Without)
         c.add(QStringLiteral(" AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
                              "O_ZURNALS.REKINS_IZRAKSTITS='F')"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/agentlist.h"
+#include "core/procs/boundsql.h"
 #include "core/procs/sortorders.h"
 
 #include <QDate>
@@ -14,19 +15,8 @@
 namespace journal {
 
 // Conditions to append to a select, each beginning with " AND ": their SQL names parameters
-// (":DATUMS_NO"), whose values travel beside it, so no typed text ever becomes SQL.
-struct SelectionConditions
-{
-    QString sql;
-    QVariantMap values;
-
-    void add(const QString &condition) { sql += condition; }
-    void add(const QString &condition, const QString &name, const QVariant &value)
-    {
-        sql += condition;
-        values.insert(name, value);
-    }
-};
+// (":DATUMS_NO"), whose values travel beside it, so no typed text or key ever becomes SQL.
+using SelectionConditions = core::BoundSql;
 
 // The choices of the selection dialog.
 struct JournalFilter

@@ -81,9 +81,10 @@ void To_zurnalsDati::ReloadEmployeeLookup()
     QString sql = QStringLiteral(
             "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM N_AGENTS "
             "WHERE N_AGENTS.ISN>1");
-    sql += core::visibleAgentsCondition(visible);
+    const core::BoundSql visibleOnly = core::visibleAgentsCondition(visible);
+    sql += visibleOnly.sql;
     sql += QStringLiteral(" ORDER BY N_AGENTS.UZVARDS, N_AGENTS.VARDS");
-    employees = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN, sql);
+    employees = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN, sql, visibleOnly.values);
 }
 
 void To_zurnalsDati::ReloadContractAndCaseLookups()

@@ -48,7 +48,7 @@ AskClientBalance(core::TMainFormDati &session, int clientIsn, QWidget *owner, QD
     dialog->dtDatumsLidz->setDate(QDate(today.year(), 12, 31));
     dialog->exec(); // the dates shown count however it was closed
     ClientBalanceRequest request;
-    request.clientFilter = QStringLiteral("ISKLIENTS=") + QString::number(clientIsn);
+    request.clients = core::KeyFilter::one(clientIsn);
     request.dateFrom = dialog->dtDatumsNo->date();
     request.dateTo = dialog->dtDatumsLidz->date();
     request.clientName = core::LookupText(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -28,7 +30,7 @@ extern TGetLaikaPeriods *GetLaikaPeriods;
 // What the client balance report is given for one client.
 struct ClientBalanceRequest
 {
-    QString clientFilter; // "ISKLIENTS=" + key
+    core::KeyFilter clients; // the one client
     QDate dateFrom;
     QDate dateTo;
     int overdueToToday = 1;

@@ -69,11 +69,14 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
                + columns.amount(QStringLiteral("AVANSSSUMMA"), advance);
     else
         sql += QStringLiteral(" '' AVANSS_TXT, 0.00 AVANSSSUMMA");
-    sql += draftFrom(DraftServiceKind, client, caseKey) + conditions.sql
+    const core::BoundSql from = draftFrom(QString(), DraftServiceKind, client, caseKey);
+    sql += from.sql + conditions.sql
            + QStringLiteral(" GROUP BY N_KLIENTS.GNOS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "N_KLIENTS.JURIDADRESE, N_LIGUMS.GNOS, N_LIETA.GNOS, N_LIETA.NUMURS, "
                             "N_LIGUMS.GNOS_EN, N_AGENTS.INOS");
-    return {sql, columns.values(conditions.values)};
+    QVariantMap values = conditions.values;
+    values.insert(from.values);
+    return {sql, columns.values(values)};
 }
 
 int MakeInvoiceDraftReport(core::TMainFormDati &session,

@@ -45,18 +45,21 @@ double money(double value)
 struct DraftQuery
 {
     DraftQuery(core::TMainFormDati &session,
-               const QString &sql,
+               const core::BoundSql &sql,
                const SelectionConditions &conditions,
                const QString &tail = QString())
-        : q(session.CORVANTIS_DB_TRAN, sql + conditions.sql + tail)
+        : q(session.CORVANTIS_DB_TRAN, sql.sql + conditions.sql + tail)
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
+        q.setParams(sql.values);
         q.setParams(conditions.values);
     }
     fb::Query q;
 };
 
-bool hasRow(core::TMainFormDati &session, const QString &sql, const SelectionConditions &conditions)
+bool hasRow(core::TMainFormDati &session,
+            const core::BoundSql &sql,
+            const SelectionConditions &conditions)
 {
     DraftQuery d(session, sql, conditions);
     d.q.open();
@@ -79,28 +82,34 @@ bool removeOldDraft(const QString &path)
 
 const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
 
-QString draftFrom(const QString &kind, int client, int caseKey, const QString &joins)
+core::BoundSql
+draftFrom(const QString &select, const QString &kind, int client, int caseKey, const QString &joins)
 {
     // The client always: no client must never mean every client.
-    QString sql
-            = QStringLiteral(
-                      " FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
-                      "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
-                      "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
-                      "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
-                      "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
-              + joins
-              + QStringLiteral(
-                      " WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                      "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
-                      "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
+    core::BoundSql from;
+    QString &sql = from.sql;
+    sql = select
+          + QStringLiteral(" FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+                           "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+                           "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+                           "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+                           "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
+          + joins
+          + QStringLiteral(
+                  " WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                  "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+                  "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
     if (!kind.isEmpty())
         sql += QStringLiteral(" AND ") + kind;
     if (client >= 0)
-        sql += QStringLiteral(" AND O_ZURNALS.ISKLIENTS=") + QString::number(client);
+        from.add(QStringLiteral(" AND O_ZURNALS.ISKLIENTS=:DRAFT_KLIENTS"),
+                 QStringLiteral("DRAFT_KLIENTS"),
+                 client);
     if (caseKey > 0)
-        sql += QStringLiteral(" AND O_ZURNALS.ISLIETA=") + QString::number(caseKey);
-    return sql;
+        from.add(QStringLiteral(" AND O_ZURNALS.ISLIETA=:DRAFT_LIETA"),
+                 QStringLiteral("DRAFT_LIETA"),
+                 caseKey);
+    return from;
 }
 
 bool DraftServiceTotals::englishWords() const
@@ -121,16 +130,19 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
     DraftServiceTotals t;
     DraftQuery d(
             session,
-            QStringLiteral("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
-                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                           "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
-                           "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
-                           "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
-                           "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
-                           "N_KLIENTS.VALODA")
-                    + draftFrom(DraftServiceKind, client, caseKey),
+            draftFrom(QStringLiteral(
+                              "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
+                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
+                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                              "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
+                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
+                              "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
+                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
+                              "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
+                              "N_KLIENTS.VALODA"),
+                      DraftServiceKind,
+                      client,
+                      caseKey),
             conditions,
             QStringLiteral(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
     d.q.open();
@@ -152,12 +164,12 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             int caseKey,
                             const SelectionConditions &conditions)
 {
-    DraftQuery d(session,
-                 QStringLiteral("SELECT O_ZURNALS.ATLAIDE")
-                         + draftFrom(DraftServiceKind, client, caseKey)
-                         + QStringLiteral(" AND O_ZURNALS.ATLAIDE != 0"),
-                 conditions,
-                 QStringLiteral(" ORDER BY O_ZURNALS.ISN"));
+    DraftQuery d(
+            session,
+            draftFrom(QStringLiteral("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
+                    + QStringLiteral(" AND O_ZURNALS.ATLAIDE != 0"),
+            conditions,
+            QStringLiteral(" ORDER BY O_ZURNALS.ISN"));
     d.q.open();
     return d.q.eof() ? 0 : d.q.field(0).asDouble();
 }
@@ -167,9 +179,11 @@ draftCases(core::TMainFormDati &session, int client, const SelectionConditions &
 {
     QList<DraftCase> cases;
     DraftQuery d(session,
-                 QStringLiteral("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
-                                "N_KLIENTS.GNOS KLIENTS")
-                         + draftFrom(DraftServiceKind, client, 0),
+                 draftFrom(QStringLiteral("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                                          "N_KLIENTS.GNOS KLIENTS"),
+                           DraftServiceKind,
+                           client,
+                           0),
                  conditions,
                  QStringLiteral(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
                                 "N_KLIENTS.GNOS"));
@@ -232,14 +246,18 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
 
     double quantity = 0, expenses = 0;
     {
-        DraftQuery d(session,
-                     QStringLiteral("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                                    "SUM(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                    "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                                    "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                    "O_ZURNALS.NODOKLIS/100*(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA")
-                             + draftFrom(ExpenseKind, client, caseKey),
-                     conditions);
+        DraftQuery d(
+                session,
+                draftFrom(QStringLiteral(
+                                  "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
+                                  "SUM(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                                  "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
+                                  "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
+                                  "O_ZURNALS.NODOKLIS/100*(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA"),
+                          ExpenseKind,
+                          client,
+                          caseKey),
+                conditions);
         d.q.open();
         quantity = money(d.q.field(0).asDouble());
         expenses = money(d.q.field(1).asDouble());
@@ -288,7 +306,11 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
             + lineAmountColumns(QStringLiteral("O_ZURNALS.CENA"), lineAmount, QString())
             + QStringLiteral(", ") + officeColumns();
     const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
-    main += draftFrom(DraftServiceKind, client, caseKey, officeJoin()) + conditions.sql + order;
+    const core::BoundSql serviceFrom
+            = draftFrom(QString(), DraftServiceKind, client, caseKey, officeJoin());
+    main += serviceFrom.sql + conditions.sql + order;
+    QVariantMap values = conditions.values;
+    values.insert(serviceFrom.values);
 
     ComputedColumns computedSecond;
     const QString expenseAmount
@@ -306,15 +328,15 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
               + QStringLiteral(", ")
               + documentQuantitySql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
                                     QStringLiteral("ILGUMS_REKINA_TXT"))
-              + draftFrom(ExpenseKind, client, caseKey) + conditions.sql + order;
+              + draftFrom(QString(), ExpenseKind, client, caseKey).sql + conditions.sql + order;
 
     const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
     try {
-        return documents::MakeDOC_List({templatePath},
-                                       {{main, computed.values(conditions.values)},
-                                        {second, computedSecond.values(conditions.values)}},
-                                       session.CORVANTIS_DB.path(),
-                                       outputPath);
+        return documents::MakeDOC_List(
+                {templatePath},
+                {{main, computed.values(values)}, {second, computedSecond.values(values)}},
+                session.CORVANTIS_DB.path(),
+                outputPath);
     } catch (const platform::Error &e) {
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();
@@ -360,15 +382,19 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
         if (!removeOldDraft(legacy) || !removeOldDraft(path))
             break;
 
-        const QString keys = draftFrom(QString(), row.client, row.caseKey);
         const bool discount = hasRow(session,
-                                     QStringLiteral("SELECT O_ZURNALS.ISN") + keys
+                                     draftFrom(QStringLiteral("SELECT O_ZURNALS.ISN"),
+                                               QString(),
+                                               row.client,
+                                               row.caseKey)
                                              + QStringLiteral(" AND O_ZURNALS.ATLAIDE!=0"),
                                      conditions)
                               || clientAdvance(session, row.client) > 0;
         const bool expenses = hasRow(session,
-                                     QStringLiteral("SELECT O_ZURNALS.ISN")
-                                             + draftFrom(ExpenseKind, row.client, row.caseKey),
+                                     draftFrom(QStringLiteral("SELECT O_ZURNALS.ISN"),
+                                               ExpenseKind,
+                                               row.client,
+                                               row.caseKey),
                                      conditions);
         const QString chosen = templates.path(InvoiceTemplates::choose(expenses, discount));
         const QString draft = BuildInvoiceDraft(
@@ -401,8 +427,10 @@ QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
     QList<std::pair<int, int>> rows;
     {
         DraftQuery d(session,
-                     QStringLiteral("SELECT O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA")
-                             + draftFrom(DraftServiceKind, -1, 0),
+                     draftFrom(QStringLiteral("SELECT O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"),
+                               DraftServiceKind,
+                               -1,
+                               0),
                      conditions,
                      QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"));
         for (const fb::Query &row : d.q.rows())

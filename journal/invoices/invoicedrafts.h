@@ -62,9 +62,14 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,
                             const SelectionConditions &conditions);
-// The draft tables and joins with the two flag conditions, the kind of service ("" for any)
-// and the client (every client when negative) and, when not 0, the case; `joins` join more.
-QString draftFrom(const QString &kind, int client, int caseKey, const QString &joins = QString());
+// `select` with the draft tables and joins, the two flag conditions, the kind of service (""
+// for any) and the client (every client when negative) and, when not 0, the case, both bound;
+// `joins` join more.
+core::BoundSql draftFrom(const QString &select,
+                         const QString &kind,
+                         int client,
+                         int caseKey,
+                         const QString &joins = QString());
 extern const QString DraftServiceKind;
 
 // The cases of `client` holding a service entry that `conditions` admit, with the client's name.

@@ -41,37 +41,32 @@ struct Entry
     bool expense = false;
 };
 
-// The record selection's condition, built from keys only.
-QString entryKeysCondition(const QList<int> &entries)
-{
-    if (entries.isEmpty())
-        return {};
-    QStringList keys;
-    for (int key : entries)
-        keys << QString::number(key);
-    return QStringLiteral(" AND O_ZURNALS.ISN IN(") + keys.join(QLatin1Char(','))
-           + QLatin1Char(')');
-}
-
-QString entriesSql(const SelectionConditions &conditions, const QList<int> &entries)
+core::BoundSql entriesSql(const SelectionConditions &conditions, const QList<int> &entries)
 {
     // Ordered within a case by date, so the header takes the contract of the case's first entry.
-    return QStringLiteral("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
-                          "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
-                          "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
-                          "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
-                          "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS ")
-           + QLatin1String(entryTables)
-           + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
-                            "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN")
-           + conditions.sql + entryKeysCondition(entries)
-           + QStringLiteral(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, "
-                            "O_ZURNALS.ISN");
+    core::BoundSql s;
+    s.add(QStringLiteral("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
+                         "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
+                         "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
+                         "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
+                         "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS ")
+          + QLatin1String(entryTables)
+          + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
+                           "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN"));
+    s.add(conditions);
+    // The record selection, its keys bound.
+    if (!entries.isEmpty()) {
+        s.add(QStringLiteral(" AND"));
+        s.add(core::keyListCondition(
+                QStringLiteral("O_ZURNALS.ISN"), entries, false, QStringLiteral("IERAKSTS")));
+    }
+    s.add(QStringLiteral(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, O_ZURNALS.ISN"));
+    return s;
 }
 
-std::vector<Entry> readEntries(fb::Query &q, int client, const SelectionConditions &conditions)
+std::vector<Entry> readEntries(fb::Query &q, int client, const QVariantMap &values)
 {
-    q.setParams(conditions.values);
+    q.setParams(values);
     q.setParam(QStringLiteral("ISKLIENTS_RUN"), client);
     std::vector<Entry> out;
     for (const fb::Query &row : q.rows()) {
@@ -159,10 +154,10 @@ int InvoiceMaker::write(int client,
     if (counter <= 0)
         counter = 1;
 
-    const QString sql = entriesSql(conditions, entries);
-    if (!m_entries || m_entries->sql() != sql)
-        m_entries = std::make_unique<fb::Query>(tran, sql);
-    const std::vector<Entry> rows = readEntries(*m_entries, client, conditions);
+    const core::BoundSql sql = entriesSql(conditions, entries);
+    if (!m_entries || m_entries->sql() != sql.sql)
+        m_entries = std::make_unique<fb::Query>(tran, sql.sql);
+    const std::vector<Entry> rows = readEntries(*m_entries, client, sql.values);
     if (rows.empty())
         return 0;
 

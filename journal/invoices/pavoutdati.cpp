@@ -234,8 +234,10 @@ InvoiceConditions invoiceConditions(const InvoiceFilter &filter)
         c.sql += QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)>=0.005 ");
     else if (filter.paid == 2)
         c.sql += QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)<0.005 ");
-    if (filter.client != 0)
-        c.sql += QStringLiteral(" AND O_PAVOUT_HD.ISKLIENTS=") + QString::number(filter.client);
+    if (filter.client != 0) {
+        c.sql += QStringLiteral(" AND O_PAVOUT_HD.ISKLIENTS=:FLT_KLIENTS");
+        c.values.insert(QStringLiteral("FLT_KLIENTS"), filter.client);
+    }
     return c;
 }
 

@@ -6,23 +6,28 @@
 
 namespace payments::statements {
 
-QString CandidateConditionText(const QList<int> &candidates)
+core::BoundSql CandidateCondition(const QList<int> &candidates)
 {
+    core::BoundSql c;
     QStringList parts;
-    for (int key : candidates)
-        parts << QStringLiteral(" ISN=") + QString::number(key);
-    return QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(" ) ");
+    for (int key : candidates) {
+        const QString name = QStringLiteral("KANDIDATS%1").arg(parts.size() + 1);
+        parts << QStringLiteral(" ISN=:") + name;
+        c.values.insert(name, key);
+    }
+    c.sql = QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(" ) ");
+    return c;
 }
 
 core::LookupItems pickClientItems(fb::Transaction &tran, const QList<int> &candidates, bool all)
 {
-    // The condition holds only keys, written as numbers.
-    QString sql = QStringLiteral(
-            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1");
+    core::BoundSql sql;
+    sql.add(QStringLiteral(
+            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1"));
     if (!all)
-        sql += CandidateConditionText(candidates);
-    sql += QStringLiteral(" ORDER BY N_KLIENTS.GNOS ");
-    return core::loadLookupItems(tran, sql);
+        sql.add(CandidateCondition(candidates));
+    sql.add(QStringLiteral(" ORDER BY N_KLIENTS.GNOS "));
+    return core::loadLookupItems(tran, sql.sql, sql.values);
 }
 
 QList<PickInvoice> pickOpenInvoices(fb::Transaction &tran, int client)

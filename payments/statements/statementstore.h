@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "core/procs/lookupitems.h"
 
 #include <QDate>
@@ -12,8 +13,9 @@ class Transaction;
 
 namespace payments::statements {
 
-// " AND ( ISN=5 OR  ISN=7 ) ": the client list limited to a line's candidates.
-QString CandidateConditionText(const QList<int> &candidates);
+// " AND ( ISN=:KANDIDATS1 OR  ISN=:KANDIDATS2 ) " with the keys bound: the client list limited to
+// a line's candidates.
+core::BoundSql CandidateCondition(const QList<int> &candidates);
 
 // The clients a statement line may belong to, by name: the candidates, or with `all` every client
 // but the placeholder.

@@ -80,16 +80,19 @@ const ClassifierTable *Classifier::table(const QString &name)
     return nullptr;
 }
 
-QString Classifier::listSql(const ClassifierTable &table) const
+core::BoundSql Classifier::listSql(const ClassifierTable &table) const
 {
     // The table's name comes from the fixed list above, never from a caller's text.
-    if (table.name == QLatin1String("N_AGENTS"))
-        return QStringLiteral("SELECT * FROM N_AGENTS WHERE ISN!=1 ")
-               + core::visibleAgentsCondition(
-                       core::parseVisibleAgentList(m_session.VisibleAgentList))
-               + QStringLiteral(" ORDER BY UZVARDS, VARDS");
-    return QStringLiteral("SELECT * FROM ") + table.name
-           + QStringLiteral(" WHERE ISN!=1 ORDER BY GNOS");
+    if (table.name == QLatin1String("N_AGENTS")) {
+        core::BoundSql sql{QStringLiteral("SELECT * FROM N_AGENTS WHERE ISN!=1 "), {}};
+        sql.add(core::visibleAgentsCondition(
+                core::parseVisibleAgentList(m_session.VisibleAgentList)));
+        sql.add(QStringLiteral(" ORDER BY UZVARDS, VARDS"));
+        return sql;
+    }
+    return {QStringLiteral("SELECT * FROM ") + table.name
+                    + QStringLiteral(" WHERE ISN!=1 ORDER BY GNOS"),
+            {}};
 }
 
 QString Classifier::rowName(const ClassifierTable &table,

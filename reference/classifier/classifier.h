@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,7 @@ public:
 
     // The list statement; the placeholder row (key 1) is never listed, employees are limited to
     // the user's VisibleAgentList.
-    QString listSql(const ClassifierTable &table) const;
+    core::BoundSql listSql(const ClassifierTable &table) const;
 
     // The row's name as the delete's question and audit show it.
     static QString rowName(const ClassifierTable &table,

@@ -83,7 +83,10 @@ void TKlasifikators::refreshList()
     if (!m_table)
         return;
     MainSql.close();
-    MainSql.setSelectSql(m_logic.listSql(*m_table));
+    const core::BoundSql list = m_logic.listSql(*m_table);
+    MainSql.setSelectSql(list.sql);
+    for (auto it = list.values.begin(); it != list.values.end(); ++it)
+        MainSql.setParam(it.key(), it.value());
     MainSql.open();
     setColumns(m_table->fields, m_table->titles, m_table->widths);
 }

@@ -8,34 +8,40 @@ namespace reference {
 
 namespace {
 
-const char16_t *const TabConditions[ClientLetterTabCount] = {
-        u"",
-        u"GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'",
-        u"GNOS LIKE 'B%'",
-        u"GNOS LIKE 'C%' OR GNOS LIKE 'Č%'",
-        u"GNOS LIKE 'D%'",
-        u"GNOS LIKE 'E%' OR GNOS LIKE 'Ē%'",
-        u"GNOS LIKE 'F%'",
-        u"GNOS LIKE 'G%' OR GNOS LIKE 'Ģ%'",
-        u"GNOS LIKE 'H%'",
-        u"GNOS LIKE 'I%' OR GNOS LIKE 'Ī%'",
-        u"GNOS LIKE 'J%'",
-        u"GNOS LIKE 'K%' OR GNOS LIKE 'Ķ%'",
-        u"GNOS LIKE 'L%' OR GNOS LIKE 'Ļ%'",
-        u"GNOS LIKE 'M%'",
-        u"GNOS LIKE 'N%' OR GNOS LIKE 'Ņ%'",
-        u"GNOS LIKE 'O%'",
-        u"GNOS LIKE 'P%'",
-        u"GNOS LIKE 'Q%'",
-        u"GNOS LIKE 'R%'",
-        u"GNOS LIKE 'S%' OR GNOS LIKE 'Š%'",
-        u"GNOS LIKE 'T%'",
-        u"GNOS LIKE 'U%' OR GNOS LIKE 'Ū%'",
-        u"GNOS LIKE 'V%'",
-        u"GNOS LIKE 'W%'",
-        u"GNOS LIKE 'X%'",
-        u"GNOS LIKE 'Y%'",
-        u"GNOS LIKE 'Z%' OR GNOS LIKE 'Ž%'",
+struct LetterTab
+{
+    const char16_t *letters;
+    const char16_t *condition;
+};
+
+const LetterTab Tabs[ClientLetterTabCount] = {
+        {u"", u""},
+        {u"AĀ", u"GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'"},
+        {u"B", u"GNOS LIKE 'B%'"},
+        {u"CČ", u"GNOS LIKE 'C%' OR GNOS LIKE 'Č%'"},
+        {u"D", u"GNOS LIKE 'D%'"},
+        {u"EĒ", u"GNOS LIKE 'E%' OR GNOS LIKE 'Ē%'"},
+        {u"F", u"GNOS LIKE 'F%'"},
+        {u"GĢ", u"GNOS LIKE 'G%' OR GNOS LIKE 'Ģ%'"},
+        {u"H", u"GNOS LIKE 'H%'"},
+        {u"IĪ", u"GNOS LIKE 'I%' OR GNOS LIKE 'Ī%'"},
+        {u"J", u"GNOS LIKE 'J%'"},
+        {u"KĶ", u"GNOS LIKE 'K%' OR GNOS LIKE 'Ķ%'"},
+        {u"LĻ", u"GNOS LIKE 'L%' OR GNOS LIKE 'Ļ%'"},
+        {u"M", u"GNOS LIKE 'M%'"},
+        {u"NŅ", u"GNOS LIKE 'N%' OR GNOS LIKE 'Ņ%'"},
+        {u"O", u"GNOS LIKE 'O%'"},
+        {u"P", u"GNOS LIKE 'P%'"},
+        {u"Q", u"GNOS LIKE 'Q%'"},
+        {u"R", u"GNOS LIKE 'R%'"},
+        {u"SŠ", u"GNOS LIKE 'S%' OR GNOS LIKE 'Š%'"},
+        {u"T", u"GNOS LIKE 'T%'"},
+        {u"UŪ", u"GNOS LIKE 'U%' OR GNOS LIKE 'Ū%'"},
+        {u"V", u"GNOS LIKE 'V%'"},
+        {u"W", u"GNOS LIKE 'W%'"},
+        {u"X", u"GNOS LIKE 'X%'"},
+        {u"Y", u"GNOS LIKE 'Y%'"},
+        {u"ZŽ", u"GNOS LIKE 'Z%' OR GNOS LIKE 'Ž%'"},
 };
 
 } // namespace
@@ -47,11 +53,22 @@ QString ClientLetterCaption(int tab)
     return QString(QChar(u'A' + tab - 1));
 }
 
-QString ClientLetterCondition(int tab)
+ClientLetters ClientLetterChoice(int tab)
 {
+    ClientLetters choice;
     if (tab <= 0 || tab >= ClientLetterTabCount)
+        return choice;
+    choice.tab = tab;
+    for (const QChar c : QString::fromUtf16(Tabs[tab].letters))
+        choice.letters << QString(c);
+    return choice;
+}
+
+QString ClientLetterCondition(const ClientLetters &choice)
+{
+    if (choice.tab <= 0 || choice.tab >= ClientLetterTabCount)
         return QString();
-    return QString::fromUtf16(TabConditions[tab]);
+    return QString::fromUtf16(Tabs[choice.tab].condition);
 }
 
 const core::SortOrders &clientSortOrders()
@@ -62,13 +79,15 @@ const core::SortOrders &clientSortOrders()
     return orders;
 }
 
-QString ClientListSql(const QString &letterFilter, const QString &sortOrder)
+QString ClientListSql(const ClientLetters &letters, const QString &sortOrder)
 {
     QString sql = QStringLiteral(
             "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.IDKODS, N_KLIENTS.JURIDADRESE, "
             "N_KLIENTS.REGNR, N_KLIENTS.VALODA, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
             "N_KLIENTS.IEVDAT_NEW, N_KLIENTS.IEVDAT_EDIT FROM N_KLIENTS LEFT OUTER JOIN N_AGENTS "
             "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ");
+    // The tab's condition is one of the fixed texts above.
+    const QString letterFilter = ClientLetterCondition(letters);
     if (!letterFilter.isEmpty())
         sql += QStringLiteral(" WHERE ( ") + letterFilter + QStringLiteral(" ) ");
     return sql + QStringLiteral(" ORDER BY ") + clientSortOrders().fromStored(sortOrder);

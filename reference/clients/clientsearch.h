@@ -3,6 +3,7 @@
 #include "core/procs/sortorders.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace core {
@@ -18,13 +19,25 @@ namespace reference {
 // The letter tabs: 0 is "*", 1 to 26 "A" to "Z".
 constexpr int ClientLetterTabCount = 27;
 QString ClientLetterCaption(int tab);
-// The condition a tab puts on the list; empty for "*" and for a tab outside 0-26.
-QString ClientLetterCondition(int tab);
+// A letter tab's choice: the tab and the capitals the names it lists begin with (none for "*").
+struct ClientLetters
+{
+    int tab = 0;
+    QStringList letters;
+
+    bool isEmpty() const { return letters.isEmpty(); }
+    // Whether the tab lists names beginning with this capital.
+    bool admits(const QString &capital) const { return letters.contains(capital); }
+};
+// The choice of a tab; "*" for a tab outside 0-26.
+ClientLetters ClientLetterChoice(int tab);
+// The condition the choice puts on the list; empty for "*".
+QString ClientLetterCondition(const ClientLetters &choice);
 
 // The list's orders by column title: by code, else by name. A stored order is used only when it
 // is one the list itself writes; anything else gives the name order.
 const core::SortOrders &clientSortOrders();
-QString ClientListSql(const QString &letterFilter, const QString &sortOrder);
+QString ClientListSql(const ClientLetters &letters, const QString &sortOrder);
 
 // Stage 1 and 2 of the search, in the list's rows: the first row whose code begins with the
 // first six characters of the text (case-sensitive), else whose name begins with the text in any

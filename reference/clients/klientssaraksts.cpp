@@ -183,9 +183,9 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
     if (tab < 0 || tab >= reference::ClientLetterTabCount)
         tab = 0;
     m_tabs->setCurrentIndex(tab);
-    ClientLetterFilter = reference::ClientLetterCondition(tab);
+    ClientLetterFilter = reference::ClientLetterChoice(tab);
     core::connectGuarded(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        ClientLetterFilter = reference::ClientLetterCondition(index);
+        ClientLetterFilter = reference::ClientLetterChoice(index);
         RefreshClientList();
     });
     setContinueEnabled(false);
@@ -240,7 +240,7 @@ int Tn_klientsSaraksts::selectedTab() const
 void Tn_klientsSaraksts::selectTab(int tab)
 {
     if (tab == m_tabs->currentIndex()) {
-        ClientLetterFilter = reference::ClientLetterCondition(tab);
+        ClientLetterFilter = reference::ClientLetterChoice(tab);
         RefreshClientList();
         return;
     }
@@ -380,9 +380,7 @@ void Tn_klientsSaraksts::quickSearch(const QString &text)
     if (text.isEmpty() || !text.back().isPrint())
         return;
     const int tab = selectedTab();
-    if (tab != 0
-        && !reference::ClientLetterCondition(tab).contains(
-                QLatin1Char('\'') + text.left(1).toUpper() + QStringLiteral("%'")))
+    if (tab != 0 && !reference::ClientLetterChoice(tab).admits(text.left(1).toUpper()))
         selectTab(0);
     if (!m_list.isOpen())
         return;

@@ -24,7 +24,7 @@ public:
     Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner);
     ~Tn_klientsSaraksts() override;
 
-    QString ClientLetterFilter;
+    reference::ClientLetters ClientLetterFilter;
     QString ClientSortOrder;
 
     // Builds the list in the selected tab and order, back on the row it stood on.

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace reports {
+
 TAtlaseAtsk *AtlaseAtsk1 = nullptr;
 
 TAtlaseAtsk::TAtlaseAtsk(core::TMainFormDati &session, QWidget *owner)
@@ -337,3 +339,5 @@ void TAtlaseAtsk::done(int r)
     BuildSelection();
     QDialog::done(r);
 }
+
+} // namespace reports

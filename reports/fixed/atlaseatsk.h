@@ -17,6 +17,8 @@ namespace core {
 class TMainFormDati;
 }
 
+namespace reports {
+
 // The selection of clients, client groups and employees for the fixed reports. Its marks turn
 // into the conditions and captions the reports read when it closes.
 class TAtlaseAtsk : public QDialog
@@ -76,3 +78,5 @@ private:
 
 // The one selection dialog, made by the report launcher.
 extern TAtlaseAtsk *AtlaseAtsk1;
+
+} // namespace reports

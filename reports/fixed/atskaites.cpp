@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace reports {
+
 TAtskaites *Atskaites = nullptr;
 
 TAtskaites::TAtskaites(QWidget *owner)
@@ -124,14 +126,14 @@ FixedReport &TAtskaites::ConfigureReport(int kind)
         if (!m_hours)
             m_hours = new TPrKlientuLaikiParAtbildigajiem(m_session, this);
         r = m_hours;
-        r->ClientFilter = s.JournalClientCondition;
-        r->GroupFilter = s.GroupCondition;
-        r->AgentFilter = s.JournalAgentCondition;
+        r->ClientFilter = s.Clients;
+        r->GroupFilter = s.Groups;
+        r->AgentFilter = s.Agents;
         r->QuickRep1.title = QStringLiteral("KLIENTU LAIKI PAR ATBILDĪGAJIEM. Periods ") + period;
         break;
     case ClientBalance: {
         TPrKlBilance &b = PrKlBilance(m_session, this);
-        b.ClientFilter = s.ClientCondition;
+        b.ClientFilter = s.Clients;
         b.OverdueToToday = 1;
         r = &b;
         break;
@@ -139,8 +141,8 @@ FixedReport &TAtskaites::ConfigureReport(int kind)
     case PlannedPayments:
         if (!m_planned)
             m_planned = new TPrPlanApm(m_session, this);
-        m_planned->ClientFilter = s.ClientCondition;
-        m_planned->GroupFilter = s.GroupCondition;
+        m_planned->ClientFilter = s.Clients;
+        m_planned->GroupFilter = s.Groups;
         m_planned->ByDueDate = true;
         m_planned->MinOverdueDays = 1;
         m_planned->QuickRep1.title = QStringLiteral("PLĀNOJAMĀS APMAKSAS PAR ") + period;
@@ -153,17 +155,17 @@ FixedReport &TAtskaites::ConfigureReport(int kind)
         if (!m_invoices)
             m_invoices = new TPrIzrRekini(m_session, this);
         r = m_invoices;
-        r->ClientFilter = s.ClientCondition;
-        r->GroupFilter = s.GroupCondition;
+        r->ClientFilter = s.Clients;
+        r->GroupFilter = s.Groups;
         r->QuickRep1.title = QStringLiteral("IZRAKSTĪTIE RĒĶINI PAR ") + period;
         break;
     default:
         if (!m_months)
             m_months = new TPrStundasPaMenesiem(m_session, this);
         r = m_months;
-        r->GroupFilter = s.GroupCondition;
-        r->AgentFilter = s.JournalAgentCondition;
-        r->ClientFilter = s.ClientKeyCondition;
+        r->GroupFilter = s.Groups;
+        r->AgentFilter = s.Agents;
+        r->ClientFilter = s.Clients;
         r->QuickRep1.title
                 = QStringLiteral("LAIKA PATĒRIŅŠ PAR KLIENTIEM (MĒNEŠU GRIEZUMĀ) ") + period;
         break;
@@ -178,3 +180,5 @@ void TAtskaites::btAtskaiteClick()
 {
     ConfigureReport(rdAtskVeids->checkedId()).preview(this);
 }
+
+} // namespace reports

@@ -5,10 +5,13 @@
 
 class QButtonGroup;
 class QDateEdit;
-class TAtlaseAtsk;
 namespace core {
 class TMainFormDati;
 }
+
+namespace reports {
+
+class TAtlaseAtsk;
 class FixedReport;
 class TPrIzrRekini;
 class TPrKlientuLaikiParAtbildigajiem;
@@ -44,3 +47,5 @@ private:
 };
 
 extern TAtskaites *Atskaites;
+
+} // namespace reports

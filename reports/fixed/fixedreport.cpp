@@ -7,6 +7,8 @@
 #include "platform/report/preview.h"
 #include "reports/excelexport.h"
 
+namespace reports {
+
 namespace {
 
 const QString dateMask = QStringLiteral("dd.MM.yyyy");
@@ -197,10 +199,28 @@ void FixedReport::fillFromQuery(fb::Query &query)
     }
 }
 
-void FixedReport::runPeriodQuery(const QString &sql)
+core::BoundSql FixedReport::clientCondition(const QString &column) const
+{
+    return core::keyCondition(column, ClientFilter, QStringLiteral("ATL_KLIENTS"));
+}
+
+core::BoundSql FixedReport::groupCondition() const
+{
+    return core::keyCondition(
+            QStringLiteral("ISKLGRUPA"), GroupFilter, QStringLiteral("ATL_GRUPA"));
+}
+
+core::BoundSql FixedReport::agentCondition() const
+{
+    return core::keyCondition(
+            QStringLiteral("O_ZURNALS.ISAGENTS"), AgentFilter, QStringLiteral("ATL_AGENTS"));
+}
+
+void FixedReport::runPeriodQuery(const core::BoundSql &sql)
 {
     SqlAtsk.clearRows();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql);
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql.sql);
+    q.setParams(sql.values);
     q.setParam(QStringLiteral("DATNO"), DateFrom);
     q.setParam(QStringLiteral("DATLIDZ"), DateTo);
     fillFromQuery(q);
@@ -212,3 +232,5 @@ std::unique_ptr<TExcelExport> FixedReport::makeWorkbook(const QString &fileName)
                                           m_session.ReportOutputFolder,
                                           [](const QString &m) { platform::dialogs().message(m); });
 }
+
+} // namespace reports

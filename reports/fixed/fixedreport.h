@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "platform/report/report.h"
 
 #include <QDate>
@@ -10,13 +11,16 @@
 #include <memory>
 
 class QWidget;
-class TExcelExport;
 namespace fb {
 class Query;
 }
 namespace core {
 class TMainFormDati;
 }
+
+namespace reports {
+
+class TExcelExport;
 
 // A title-band caption of the selection the report was narrowed to.
 enum class SelectionCaption { Clients, Groups, Agents };
@@ -46,9 +50,10 @@ public:
 
     QDate DateFrom;
     QDate DateTo;
-    QString ClientFilter;
-    QString GroupFilter;
-    QString AgentFilter;
+    // The selection the report is narrowed to; the report puts each on its own column.
+    core::KeyFilter ClientFilter;
+    core::KeyFilter GroupFilter;
+    core::KeyFilter AgentFilter;
     // The day overdue days count to; empty: the current date.
     QDate Today;
 
@@ -71,8 +76,13 @@ protected:
     void buildFrame(const QList<SelectionCaption> &captions,
                     const QList<FrameColumn> &columns,
                     double headerHeight = 6);
-    // SqlAtsk emptied and filled from the statement with the period bound as DATNO and DATLIDZ.
-    void runPeriodQuery(const QString &sql);
+    // SqlAtsk emptied and filled from the statement with its values and the period bound as
+    // DATNO and DATLIDZ.
+    void runPeriodQuery(const core::BoundSql &sql);
+    // The selection's conditions, blank before and after, with their keys bound.
+    core::BoundSql clientCondition(const QString &column) const;
+    core::BoundSql groupCondition() const;
+    core::BoundSql agentCondition() const;
     // A workbook writer for that name in the user's report folder (an earlier file is deleted).
     std::unique_ptr<TExcelExport> makeWorkbook(const QString &fileName) const;
     // Appends the query's rows to SqlAtsk: each field of the table that is not calculated
@@ -94,3 +104,5 @@ QString ShortDate(const QDate &date);
 QString PrintedNumber(double value, int decimals = 2);
 // A printed number read back; false when the text is none.
 bool ReadPrintedNumber(const QString &text, double &value);
+
+} // namespace reports

@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -91,15 +93,16 @@ TPrIzrRekini::TPrIzrRekini(core::TMainFormDati &session, QObject *owner)
     };
 }
 
-QString TPrIzrRekini::sql() const
+core::BoundSql TPrIzrRekini::sql() const
 {
-    return QStringLiteral(
-                   "SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS, "
-                   "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.PVNSUMMA FROM "
-                   "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
-                   "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ ")
-           + core::JoinConditions(GroupFilter, ClientFilter)
-           + QStringLiteral(" ORDER BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS");
+    core::BoundSql s;
+    s.add(QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS, "
+                         "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.PVNSUMMA FROM "
+                         "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
+                         "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ "));
+    s.add(core::joinConditions({groupCondition(), clientCondition(QStringLiteral("ISKLIENTS"))}));
+    s.add(QStringLiteral(" ORDER BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS"));
+    return s;
 }
 
 QString TPrIzrRekini::workbookPath() const
@@ -120,3 +123,5 @@ void TPrIzrRekini::QuickRep1BeforePrint()
     m_excel->AddColumn(QStringLiteral("BezPVNSumma"), ftFloat);
     m_excel->AddColumn(QStringLiteral("PVNSumma"), ftFloat);
 }
+
+} // namespace reports

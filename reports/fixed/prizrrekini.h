@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace reports {
+
 // Issued invoices of a period with their three totals; the printed rows also go into the
 // workbook "IzrRekini.XLS" in the user's report folder.
 class TPrIzrRekini : public FixedReport
@@ -13,10 +15,12 @@ class TPrIzrRekini : public FixedReport
 public:
     explicit TPrIzrRekini(core::TMainFormDati &session, QObject *owner = nullptr);
 
-    QString sql() const;
+    core::BoundSql sql() const;
     QString workbookPath() const;
 
 private:
     void QuickRep1BeforePrint();
     std::unique_ptr<TExcelExport> m_excel;
 };
+
+} // namespace reports

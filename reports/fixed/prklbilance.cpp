@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -295,41 +297,47 @@ TPrKlBilance::Queries &TPrKlBilance::queries()
 
 TPrKlBilance::~TPrKlBilance() = default;
 
-QString TPrKlBilance::sql() const
+core::BoundSql TPrKlBilance::sql() const
 {
-    // The caller's condition stays as it was set, so a second run gives the same statement.
-    const QString f = ClientFilter.isEmpty() ? QString() : QStringLiteral(" AND ") + ClientFilter;
-    return QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISN, 1 FLAG, "
-                          "O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
-                          "O_PAVOUT_HD.DATUMS FROM N_KLIENTS, O_PAVOUT_HD WHERE N_KLIENTS.ISN = "
-                          "O_PAVOUT_HD.ISKLIENTS AND O_PAVOUT_HD.DATUMS<=:DAT_LIDZ ")
-           + f
-           + QStringLiteral(" UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 2 FLAG, "
+    // The caller's selection stays as it was set, so a second run gives the same statement.
+    const core::BoundSql c = core::joinConditions({clientCondition(QStringLiteral("ISKLIENTS"))});
+    const QString &f = c.sql;
+    return {QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISN, 1 FLAG, "
+                           "O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+                           "O_PAVOUT_HD.DATUMS FROM N_KLIENTS, O_PAVOUT_HD WHERE N_KLIENTS.ISN = "
+                           "O_PAVOUT_HD.ISKLIENTS AND O_PAVOUT_HD.DATUMS<=:DAT_LIDZ ")
+                    + f
+                    + QStringLiteral(
+                            " UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 2 FLAG, "
                             "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS WHERE N_KLIENTS.ISN = "
                             "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
                             "O_APMAKS_HD.SUMMA!=0.00 ")
-           + f
-           + QStringLiteral(" AND NOT EXISTS (SELECT O_APMAKS_DT.ISAPMAKSHD FROM O_APMAKS_HD, "
+                    + f
+                    + QStringLiteral(
+                            " AND NOT EXISTS (SELECT O_APMAKS_DT.ISAPMAKSHD FROM O_APMAKS_HD, "
                             "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD ")
-           + f
-           + QStringLiteral(") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_DT.ISN, 3 FLAG, "
+                    + f
+                    + QStringLiteral(
+                            ") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_DT.ISN, 3 FLAG, "
                             "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS, O_APMAKS_DT WHERE "
                             "O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISKLIENTS = "
                             "N_KLIENTS.ISN AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ ")
-           + f
-           + QStringLiteral(" AND NOT EXISTS (SELECT O_PAVOUT_HD.ISN FROM O_PAVOUT_HD, "
-                            "N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
-                            "O_PAVOUT_HD.DATUMS<=:DAT_LIDZ AND O_APMAKS_DT.ISPAVOUTHD = "
-                            "O_PAVOUT_HD.ISN ")
-           + f
-           + QStringLiteral(") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 4 FLAG, "
+                    + f
+                    + QStringLiteral(" AND NOT EXISTS (SELECT O_PAVOUT_HD.ISN FROM O_PAVOUT_HD, "
+                                     "N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
+                                     "O_PAVOUT_HD.DATUMS<=:DAT_LIDZ AND O_APMAKS_DT.ISPAVOUTHD = "
+                                     "O_PAVOUT_HD.ISN ")
+                    + f
+                    + QStringLiteral(
+                            ") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 4 FLAG, "
                             "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS WHERE N_KLIENTS.ISN = "
                             "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
                             "O_APMAKS_HD.PARPALIKUMS!=0.00 ")
-           + f + QStringLiteral(" ORDER BY 1, 4, 7, 3, 2");
+                    + f + QStringLiteral(" ORDER BY 1, 4, 7, 3, 2"),
+            c.values};
 }
 
 double TPrKlBilance::ClientBalance(int client, const QDate &date)
@@ -354,7 +362,9 @@ void TPrKlBilance::QuickRep1BeforePrint()
     QuickRep1.title = QStringLiteral("KLIENTA BILANCE ") + ShortDate(DateFrom) + QLatin1Char('-')
                       + ShortDate(DateTo);
     SqlAtsk.clearRows();
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql());
+    const core::BoundSql statement = sql();
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, statement.sql);
+    q.setParams(statement.values);
     q.setParam(QStringLiteral("DAT_LIDZ"), DateTo);
     fillFromQuery(q);
     OverdueReferenceDate = OverdueToToday != 0 ? today() : DateTo;
@@ -462,3 +472,5 @@ void TPrKlBilance::qSarakstsCalcFields(DataTable &t, int row)
             set("KavetasDienas", std::max(0, days.toInt()));
     }
 }
+
+} // namespace reports

@@ -8,6 +8,8 @@ namespace fb {
 class Query;
 }
 
+namespace reports {
+
 // Per client: the opening balance, the invoices and payments of the period with how each
 // invoice was paid, what stays open, the days payments were late and the end balance.
 class TPrKlBilance : public FixedReport
@@ -20,8 +22,8 @@ public:
     // Non-zero: overdue days count to today; 0: to DateTo.
     int OverdueToToday = 0;
 
-    // The statement for the client condition as set (empty, or a condition on ISKLIENTS).
-    QString sql() const;
+    // The statement for the client selection as set (a condition on ISKLIENTS when not empty).
+    core::BoundSql sql() const;
     // The client's balance at the end of the day: invoices less payments, rounded to cents.
     double ClientBalance(int client, const QDate &date);
 
@@ -44,3 +46,5 @@ private:
 // window) with that caller's session and as owner; without a session, the global one.
 TPrKlBilance &PrKlBilance(core::TMainFormDati &session, QObject *owner);
 TPrKlBilance &PrKlBilance(QObject *owner = nullptr);
+
+} // namespace reports

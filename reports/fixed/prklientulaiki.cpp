@@ -7,6 +7,8 @@
 #include "platform/fb/database.h"
 #include "reports/excelexport.h"
 
+namespace reports {
+
 using namespace report;
 
 void RegisterPlannedPaymentColumns(TExcelExport &excel)
@@ -151,9 +153,12 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainForm
 
 TPrKlientuLaikiParAtbildigajiem::~TPrKlientuLaikiParAtbildigajiem() = default;
 
-QString TPrKlientuLaikiParAtbildigajiem::sql() const
+core::BoundSql TPrKlientuLaikiParAtbildigajiem::sql() const
 {
-    const QString c = core::JoinConditions(GroupFilter, ClientFilter, AgentFilter);
+    const core::BoundSql c
+            = core::joinConditions({groupCondition(),
+                                    clientCondition(QStringLiteral("O_ZURNALS.ISKLIENTS")),
+                                    agentCondition()});
     const QString select = QStringLiteral(
             "SELECT N_AGENTS.UZVARDS, N_AGENTS.VARDS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
             "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, N_KLIENTS.GNOS KLIENTS, SUM(O_ZURNALS.ILGUMS) "
@@ -168,10 +173,12 @@ QString TPrKlientuLaikiParAtbildigajiem::sql() const
             " GROUP BY N_AGENTS.UZVARDS, N_AGENTS.VARDS, O_ZURNALS.ISKLIENTS, N_LIETA.ISAGENTS, "
             "N_ATBILDIGAIS.UZVARDS, N_ATBILDIGAIS.VARDS, N_KLIENTS.GNOS");
     // UNION ALL: two equal rows (one per way of finding the responsible person) both count.
-    return select + QStringLiteral("N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS>1")
-           + rest + c + groupBy + QStringLiteral(" UNION ALL ") + select
-           + QStringLiteral("N_KLIENTS.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS=1") + rest
-           + c + groupBy + QStringLiteral(" ORDER BY 1, 2, 3, 4, 5 ");
+    return {select + QStringLiteral("N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS>1")
+                    + rest + c.sql + groupBy + QStringLiteral(" UNION ALL ") + select
+                    + QStringLiteral(
+                            "N_KLIENTS.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS=1")
+                    + rest + c.sql + groupBy + QStringLiteral(" ORDER BY 1, 2, 3, 4, 5 "),
+            c.values};
 }
 
 void TPrKlientuLaikiParAtbildigajiem::QuickRep1BeforePrint()
@@ -182,3 +189,5 @@ void TPrKlientuLaikiParAtbildigajiem::QuickRep1BeforePrint()
     m_excel = makeWorkbook(QStringLiteral("KlientuLaikiParAtbildigajiem.XLS"));
     RegisterPlannedPaymentColumns(*m_excel);
 }
+
+} // namespace reports

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace reports {
+
 class TExcelExport;
 
 // Hours each employee booked on services in a period, per client, under the person
@@ -16,7 +18,7 @@ public:
                                              QObject *owner = nullptr);
     ~TPrKlientuLaikiParAtbildigajiem() override;
 
-    QString sql() const;
+    core::BoundSql sql() const;
 
 private:
     void QuickRep1BeforePrint();
@@ -25,3 +27,5 @@ private:
 
 // The columns of the planned payments workbook, which two reports register and leave empty.
 void RegisterPlannedPaymentColumns(TExcelExport &excel);
+
+} // namespace reports

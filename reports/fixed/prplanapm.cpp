@@ -9,6 +9,8 @@
 #include "reports/fixed/prklientulaiki.h"
 #include "reports/fixed/selectionconditions.h"
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -185,34 +187,41 @@ QString TPrPlanApm::periodCondition() const
                      : QStringLiteral(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ");
 }
 
-QString TPrPlanApm::clientsSql() const
+core::BoundSql TPrPlanApm::clientsSql() const
 {
-    return QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS FROM O_PAVOUT_HD, N_KLIENTS WHERE "
-                          "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ")
-           + periodCondition() + QStringLiteral(" AND CAST('") + ShortDate(today())
-           + QStringLiteral("' AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>")
-           + QString::number(MinOverdueDays)
-           + QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR "
-                            "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) ")
-           + core::JoinConditions(GroupFilter, ClientFilter)
-           + QStringLiteral(" GROUP BY O_PAVOUT_HD.ISKLIENTS ");
+    core::BoundSql s;
+    s.add(QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS FROM O_PAVOUT_HD, N_KLIENTS WHERE "
+                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ")
+          + periodCondition());
+    s.add(QStringLiteral(" AND CAST(:SODIEN AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>"),
+          QStringLiteral("SODIEN"),
+          QDateTime(today(), QTime(0, 0)));
+    s.add(QStringLiteral(":KAVETAS_DIENAS"), QStringLiteral("KAVETAS_DIENAS"), MinOverdueDays);
+    s.add(QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR "
+                         "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) "));
+    s.add(core::joinConditions({groupCondition(), clientCondition(QStringLiteral("ISKLIENTS"))}));
+    s.add(QStringLiteral(" GROUP BY O_PAVOUT_HD.ISKLIENTS "));
+    return s;
 }
 
-QString TPrPlanApm::sql(const QList<int> &clients) const
+core::BoundSql TPrPlanApm::sql(const QList<int> &clients) const
 {
-    QString list = KeyListCondition(QStringLiteral("N_KLIENTS.ISN"), clients, false);
-    if (!list.isEmpty())
-        list = QStringLiteral(" AND") + list;
-    return QStringLiteral(
-                   "SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.SERIJA, "
-                   "O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, "
-                   "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_KLIENTS.MOB_TEL, O_PAVOUT_HD.ISN "
-                   "ISPAVADZ, N_KLIENTS.REGNR FROM O_PAVOUT_HD, N_KLIENTS WHERE "
-                   "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN")
-           + periodCondition()
-           + QStringLiteral(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 ") + list
-           + core::JoinConditions(GroupFilter, ClientFilter)
-           + QStringLiteral(" ORDER BY N_KLIENTS.GNOS ");
+    core::BoundSql list = core::keyListCondition(
+            QStringLiteral("N_KLIENTS.ISN"), clients, false, QStringLiteral("KAVETAJS"));
+    if (!list.sql.isEmpty())
+        list.sql.prepend(QStringLiteral(" AND"));
+    core::BoundSql s;
+    s.add(QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.SERIJA, "
+                         "O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, "
+                         "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_KLIENTS.MOB_TEL, O_PAVOUT_HD.ISN "
+                         "ISPAVADZ, N_KLIENTS.REGNR FROM O_PAVOUT_HD, N_KLIENTS WHERE "
+                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN")
+          + periodCondition()
+          + QStringLiteral(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 "));
+    s.add(list);
+    s.add(core::joinConditions({groupCondition(), clientCondition(QStringLiteral("ISKLIENTS"))}));
+    s.add(QStringLiteral(" ORDER BY N_KLIENTS.GNOS "));
+    return s;
 }
 
 void TPrPlanApm::QuickRep1BeforePrint()
@@ -224,7 +233,9 @@ void TPrPlanApm::QuickRep1BeforePrint()
                              {QStringLiteral("DATLIDZ"), DateTo}};
     QList<int> clients;
     {
-        fb::Query q(m_session.CORVANTIS_DB_TRAN, clientsSql());
+        const core::BoundSql overdue = clientsSql();
+        fb::Query q(m_session.CORVANTIS_DB_TRAN, overdue.sql);
+        q.setParams(overdue.values);
         q.setParams(period);
         for (const fb::Query &row : q.rows())
             clients << row.field(0).asInt();
@@ -237,7 +248,9 @@ void TPrPlanApm::QuickRep1BeforePrint()
                                "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND "
                                "O_APMAKS_DT.ISPAVOUTHD = :ISPAVOUTHD AND "
                                "O_APMAKS_HD.DATUMS<=:DAT_LIDZ"));
-        fb::Query q(m_session.CORVANTIS_DB_TRAN, sql(clients));
+        const core::BoundSql invoices = sql(clients);
+        fb::Query q(m_session.CORVANTIS_DB_TRAN, invoices.sql);
+        q.setParams(invoices.values);
         q.setParams(period);
         fillFromQuery(q);
     }
@@ -290,3 +303,5 @@ void TPrPlanApm::SqlAtskCalcFields(DataTable &t, int row)
                QStringLiteral("KavetasDienas"),
                due.isValid() && now > due ? int(due.daysTo(now)) : 0);
 }
+
+} // namespace reports

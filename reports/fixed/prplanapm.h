@@ -5,10 +5,13 @@
 #include <QList>
 #include <memory>
 
-class TExcelExport;
 namespace fb {
 class Query;
 }
+
+namespace reports {
+
+class TExcelExport;
 
 // Open invoices of a period for every client with an invoice more than MinOverdueDays past due:
 // paid so far, debt, the part already due and the days overdue, with sums per client.
@@ -25,8 +28,8 @@ public:
     // The period's condition, the query of qualifying clients, and the report's statement for
     // their keys (no keys: no client qualifies).
     QString periodCondition() const;
-    QString clientsSql() const;
-    QString sql(const QList<int> &clients) const;
+    core::BoundSql clientsSql() const;
+    core::BoundSql sql(const QList<int> &clients) const;
 
     bool ClientLinePending = true;
     double GroupSumTotal = 0;
@@ -46,3 +49,5 @@ private:
     report::Item *m_overdueHeading = nullptr;
     report::Item *m_periodLabel = nullptr;
 };
+
+} // namespace reports

@@ -7,6 +7,8 @@
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
+namespace reports {
+
 using namespace report;
 
 int MonthIndex(const QDate &date)
@@ -113,28 +115,33 @@ QStringList TPrStundasPaMenesiem::monthCaptions() const
     return captions;
 }
 
-QString TPrStundasPaMenesiem::sql() const
+core::BoundSql TPrStundasPaMenesiem::sql() const
 {
-    return QStringLiteral(
-                   "SELECT O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS KLIENTS, N_KLIENTS.TELEFONS, "
-                   "N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, O_ZURNALS.ISLIGUMS FROM O_ZURNALS, "
-                   "N_KLIENTS, N_LIGUMS WHERE N_KLIENTS.ISN = O_ZURNALS.ISKLIENTS AND "
-                   "O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
-                   ":DATLIDZ ")
-           + core::JoinConditions(ClientFilter, GroupFilter, AgentFilter)
-           + QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS, N_KLIENTS.TELEFONS, "
-                            "N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, O_ZURNALS.ISLIGUMS ORDER BY "
-                            "N_KLIENTS.GNOS ");
+    const core::BoundSql c = core::joinConditions(
+            {clientCondition(QStringLiteral("N_KLIENTS.ISN")), groupCondition(), agentCondition()});
+    return {QStringLiteral(
+                    "SELECT O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS KLIENTS, N_KLIENTS.TELEFONS, "
+                    "N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, O_ZURNALS.ISLIGUMS FROM O_ZURNALS, "
+                    "N_KLIENTS, N_LIGUMS WHERE N_KLIENTS.ISN = O_ZURNALS.ISKLIENTS AND "
+                    "O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
+                    ":DATLIDZ ")
+                    + c.sql
+                    + QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS, "
+                                     "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, "
+                                     "O_ZURNALS.ISLIGUMS ORDER BY N_KLIENTS.GNOS "),
+            c.values};
 }
 
-QString TPrStundasPaMenesiem::hoursSql() const
+core::BoundSql TPrStundasPaMenesiem::hoursSql() const
 {
-    return QStringLiteral("SELECT O_ZURNALS.DATUMS, O_ZURNALS.ILGUMS FROM O_ZURNALS, N_PRECE "
-                          "WHERE O_ZURNALS.ISPRECE = N_PRECE.ISN AND (N_PRECE.TIPS=0 OR "
-                          "N_PRECE.TIPS IS NULL) AND O_ZURNALS.ISKLIENTS=:ISKLIENTS AND "
-                          "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
-                          ":DATLIDZ ")
-           + core::JoinConditions(AgentFilter);
+    core::BoundSql s;
+    s.add(QStringLiteral("SELECT O_ZURNALS.DATUMS, O_ZURNALS.ILGUMS FROM O_ZURNALS, N_PRECE "
+                         "WHERE O_ZURNALS.ISPRECE = N_PRECE.ISN AND (N_PRECE.TIPS=0 OR "
+                         "N_PRECE.TIPS IS NULL) AND O_ZURNALS.ISKLIENTS=:ISKLIENTS AND "
+                         "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
+                         ":DATLIDZ "));
+    s.add(core::joinConditions({agentCondition()}));
+    return s;
 }
 
 void TPrStundasPaMenesiem::QuickRep1BeforePrint()
@@ -145,10 +152,14 @@ void TPrStundasPaMenesiem::QuickRep1BeforePrint()
     SqlAtsk.clearRows();
     const QVariantMap period{{QStringLiteral("DATNO"), DateFrom},
                              {QStringLiteral("DATLIDZ"), DateTo}};
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, sql());
+    const core::BoundSql list = sql();
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, list.sql);
+    q.setParams(list.values);
     q.setParams(period);
     fillFromQuery(q);
-    m_hours = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN, hoursSql());
+    const core::BoundSql hours = hoursSql();
+    m_hours = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN, hours.sql);
+    m_hours->setParams(hours.values);
     m_hours->setParams(period);
 }
 
@@ -171,3 +182,5 @@ void TPrStundasPaMenesiem::SqlAtskCalcFields(DataTable &t, int row)
     }
     t.setValue(row, QStringLiteral("KOPA"), total);
 }
+
+} // namespace reports

@@ -8,6 +8,8 @@ namespace fb {
 class Query;
 }
 
+namespace reports {
+
 // Service hours per client and contract over up to twelve months of the period, beside the
 // contract's fixed monthly hours, printed as hours and minutes.
 class TPrStundasPaMenesiem : public FixedReport
@@ -17,8 +19,8 @@ public:
     explicit TPrStundasPaMenesiem(core::TMainFormDati &session, QObject *owner = nullptr);
     ~TPrStundasPaMenesiem() override;
 
-    QString sql() const;
-    QString hoursSql() const;
+    core::BoundSql sql() const;
+    core::BoundSql hoursSql() const;
     // "mm.yyyy" for each month of the period from DateFrom's, at most twelve; "-" for the rest.
     QStringList monthCaptions() const;
 
@@ -30,3 +32,5 @@ private:
 
 // year * 12 + month
 int MonthIndex(const QDate &date);
+
+} // namespace reports

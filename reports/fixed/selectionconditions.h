@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace reports {
 
 // The choice of one marked list as keys and a caption. `exclude` means every row but `keys`.
 struct KeySelection
@@ -13,10 +17,8 @@ struct KeySelection
     QString caption;
 
     bool isEmpty() const { return keys.isEmpty(); }
+    core::KeyFilter filter() const { return {keys, exclude}; }
 };
-
-// Firebird takes at most 1500 values in one IN list; longer lists are split into several.
-inline constexpr int MaxInListKeys = 1500;
 
 // The marks of one list as keys and caption: all rows marked (or none there) gives "Atlasīti
 // visi" and no keys; more than half (and more than one) marked gives the unmarked rows as an
@@ -27,29 +29,20 @@ KeySelection BuildListCondition(bool opened,
                                 const QStringList &names,
                                 const QList<int> &markOrder);
 
-// The condition on one column, blank before and after: " X=k ", " X IN(k,...) " or
-// " X NOT IN(k,...) "; empty for no keys. Made from integers only.
-QString ConditionText(const QString &column, const KeySelection &selection);
-
-// " X IN(k,...) " (or NOT IN) whatever the number of keys; over 1500 keys the lists are
-// joined: " ( X IN(...) OR X IN(...) ) ", " ( X NOT IN(...) AND X NOT IN(...) ) ".
-QString KeyListCondition(const QString &column, const QList<int> &keys, bool exclude);
-
-// The ten condition fields the fixed reports read, each empty when there is no condition.
+// What the dialog chose for the fixed reports: a key choice and a caption per list, each
+// empty when there is none. Each report puts a choice on its own column.
 struct SelectionConditions
 {
-    QString ClientCondition;
-    QString ClientKeyCondition;
+    core::KeyFilter Clients;
     QString ClientCaption;
-    QString JournalClientCondition;
-    QString InvoiceClientCondition;
-    QString GroupCondition;
+    core::KeyFilter Groups;
     QString GroupCaption;
-    QString AgentCondition;
-    QString JournalAgentCondition;
+    core::KeyFilter Agents;
     QString AgentCaption;
 
     void setClients(const KeySelection &s);
     void setGroups(const KeySelection &s);
     void setAgents(const KeySelection &s);
 };
+
+} // namespace reports

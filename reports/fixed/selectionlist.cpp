@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+namespace reports {
+
 SelectionList::SelectionList(QTableWidget *grid, Load load, QObject *parent)
     : QObject(parent)
     , m_grid(grid)
@@ -107,3 +109,5 @@ KeySelection SelectionList::selection() const
 {
     return BuildListCondition(m_open, m_keys, m_names, m_markOrder);
 }
+
+} // namespace reports

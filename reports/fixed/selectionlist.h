@@ -14,6 +14,8 @@ namespace core {
 class TMainFormDati;
 }
 
+namespace reports {
+
 // One marked list of the selection dialog: keys, names and the marks in the order given.
 class SelectionList : public QObject
 {
@@ -47,3 +49,5 @@ private:
     QStringList m_names;
     QList<int> m_markOrder;
 };
+
+} // namespace reports

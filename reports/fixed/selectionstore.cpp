@@ -2,6 +2,8 @@
 
 #include "platform/fb/database.h"
 
+namespace reports {
+
 namespace {
 
 // `shown` are the columns of the grid, `nameFields` make the name (joined with a blank, trimmed).
@@ -63,3 +65,5 @@ QList<int> clientsNamed(fb::Transaction &tran, const QString &text)
         keys << row.field(0).asInt();
     return keys;
 }
+
+} // namespace reports

@@ -8,6 +8,8 @@ namespace fb {
 class Transaction;
 }
 
+namespace reports {
+
 // One row of a selection list: its key, the texts of its columns and its name in captions.
 struct SelectionRow
 {
@@ -25,3 +27,5 @@ SelectionRows selectionAgents(fb::Transaction &tran);
 
 // The keys of the clients whose name contains `text` whatever the case, in the database's order.
 QList<int> clientsNamed(fb::Transaction &tran, const QString &text);
+
+} // namespace reports

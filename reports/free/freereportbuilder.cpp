@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-namespace freereport {
+namespace reports::freereport {
 
 namespace {
 
@@ -497,4 +497,4 @@ QString outputFileName(const QString &name, int choice)
     return name.left(dot + 1) + (choice == 1 ? QStringLiteral("XLSX") : QStringLiteral("CSV"));
 }
 
-} // namespace freereport
+} // namespace reports::freereport

@@ -11,7 +11,7 @@ namespace platform {
 class Dialogs;
 }
 
-namespace freereport {
+namespace reports::freereport {
 
 // A dictionary row as read, with what decides where it shows.
 struct DictionaryRow
@@ -132,4 +132,4 @@ QString outputFileName(const QString &name, int choice);
 // Checks a dictionary's field expression against the catalogue's TABLE.COLUMN names.
 QString checkFieldExpression(const QString &expression, const QSet<QString> &catalogue);
 
-} // namespace freereport
+} // namespace reports::freereport

@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-namespace freereport {
+namespace reports::freereport {
 
 QString valueText(const QVariant &value)
 {
@@ -135,4 +135,4 @@ bool ExportCsv(fb::Transaction &transaction,
     return true;
 }
 
-} // namespace freereport
+} // namespace reports::freereport

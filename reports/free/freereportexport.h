@@ -11,7 +11,7 @@ class Transaction;
 class Query;
 } // namespace fb
 
-namespace freereport {
+namespace reports::freereport {
 
 // The statement a report runs: its text with the typed values as parameters.
 struct ReportStatement
@@ -49,4 +49,4 @@ bool ExportCsv(fb::Transaction &transaction,
                const ReportStatement &statement,
                const EntryList &columns);
 
-} // namespace freereport
+} // namespace reports::freereport

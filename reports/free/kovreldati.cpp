@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 
+namespace reports {
+
 namespace {
 
 fb::ConnectionParams params(const QString &path)
@@ -122,3 +124,5 @@ std::shared_ptr<TKovrelDati> KovrelDati()
     }
     return dati;
 }
+
+} // namespace reports

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace reports {
+
 // The free reports' data module, shared by every builder window: the main database on a
 // connection of its own (dialect 1, reading only) and the dictionary database.
 class TKovrelDati
@@ -42,3 +44,5 @@ private:
 
 // The one instance, made by the first window that asks and kept while any window holds it.
 std::shared_ptr<TKovrelDati> KovrelDati();
+
+} // namespace reports

@@ -5,6 +5,8 @@
 #include "platform/error.h"
 #include "platform/fb/database.h"
 
+namespace reports {
+
 using namespace report;
 
 namespace {
@@ -308,3 +310,5 @@ report::Document TKovrelPrn::prepare(fb::Transaction &transaction)
         return {};
     }
 }
+
+} // namespace reports

@@ -7,6 +7,8 @@ namespace fb {
 class Transaction;
 }
 
+namespace reports {
+
 // The printed free report: up to 31 columns of the statement laid out at run time from the
 // column list and its widths, with running numbers, totals of the summed columns and, with
 // subtotals, group sums. Geometry is given in the report form's 96-dpi pixels.
@@ -51,3 +53,5 @@ QString selectionCaption(const QString &filterText);
 QString numberMask(int fieldDec, int decimals);
 // The decimals typed in the builder; 0 (each column's own) when none.
 int printedDecimals(const QString &text);
+
+} // namespace reports

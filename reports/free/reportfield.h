@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace freereport {
+namespace reports::freereport {
 
 // One dictionary row as the builder uses it. The tree's records are shared; every list entry
 // and filter row holds a copy of its own, so a width set on a column never reaches the tree.
@@ -67,4 +67,4 @@ struct ReportChoices
     int pageFormat = 0;
 };
 
-} // namespace freereport
+} // namespace reports::freereport

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace freereport {
+namespace reports::freereport {
 
 namespace {
 
@@ -470,4 +470,4 @@ std::vector<FilterRow> ParseWhereClause(const QString &whereText, const FieldLoo
     return rows;
 }
 
-} // namespace freereport
+} // namespace reports::freereport

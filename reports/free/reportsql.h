@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace freereport {
+namespace reports::freereport {
 
 // The texts one generation fills, emptied at its start.
 struct SqlBuilderState
@@ -60,4 +60,4 @@ using FieldLookup = std::function<FieldPtr(const QString &fieldName)>;
 // trailing empty row is not included.
 std::vector<FilterRow> ParseWhereClause(const QString &whereText, const FieldLookup &lookup);
 
-} // namespace freereport
+} // namespace reports::freereport

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace reports {
+
 namespace {
 
 // Date-time values as the exports write them: a date without a time of day shows no
@@ -175,3 +177,5 @@ std::shared_ptr<TSQLBrow> SQLBrow()
     }
     return browse;
 }
+
+} // namespace reports

@@ -15,6 +15,8 @@ class DataSetModel;
 class Transaction;
 } // namespace fb
 
+namespace reports {
+
 // The browse window of a free report's result: the user looks at it and sets the column
 // widths, then saves (widths kept, output follows), closes by the title bar (output follows)
 // or cancels (nothing follows).
@@ -56,3 +58,5 @@ private:
 
 // The one browse window, shared by the builder windows that hold it.
 std::shared_ptr<TSQLBrow> SQLBrow();
+
+} // namespace reports

@@ -29,6 +29,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace reports;
+
 namespace {
 
 const QString databaseName = QStringLiteral("GALVENĀ DATU BĀZE");

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialog)
 {
     testsupport::RecordingDialogs dialogs;
@@ -48,7 +50,7 @@ TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialo
     closer.stop();
     EXPECT_EQ(closed, 2);
     TPrKlBilance &report = PrKlBilance();
-    EXPECT_EQ(report.ClientFilter, QStringLiteral("ISKLIENTS=7"));
+    EXPECT_EQ(report.ClientFilter, core::KeyFilter::one(7));
     EXPECT_EQ(report.DateFrom, QDate(2016, 10, 1));
     EXPECT_EQ(report.DateTo, QDate(QDate::currentDate().year(), 12, 31));
     EXPECT_EQ(report.OverdueToToday, 1);

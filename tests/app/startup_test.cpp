@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+using namespace reports;
+
 namespace {
 
 const QString initFailed = QStringLiteral(

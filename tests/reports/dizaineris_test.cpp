@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 namespace {
 
 const QString wordsSample = QStringLiteral(

@@ -11,6 +11,8 @@
 
 #include <type_traits>
 
+using namespace reports;
+
 // Shown through the one error box like every other layer's error.
 static_assert(std::is_base_of_v<platform::Error, ExcelExportError>);
 

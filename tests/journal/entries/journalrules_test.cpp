@@ -50,10 +50,10 @@ TEST(JournalConditions, EachConditionAlone)
     };
     const Case cases[] = {
             {JournalFilter{}, ""},
-            {f([](auto &x) { x.agent = 4; }), " AND O_ZURNALS.ISAGENTS=4"},
-            {f([](auto &x) { x.client = 9; }), " AND O_ZURNALS.ISKLIENTS=9"},
-            {f([](auto &x) { x.serviceGroup = 3; }), " AND N_PRECE.ISPRGRUPA=3"},
-            {f([](auto &x) { x.responsible = 8; }), " AND N_LIETA.ISAGENTS=8"},
+            {f([](auto &x) { x.agent = 4; }), " AND O_ZURNALS.ISAGENTS=:FLT_AGENTS"},
+            {f([](auto &x) { x.client = 9; }), " AND O_ZURNALS.ISKLIENTS=:FLT_KLIENTS"},
+            {f([](auto &x) { x.serviceGroup = 3; }), " AND N_PRECE.ISPRGRUPA=:FLT_PRGRUPA"},
+            {f([](auto &x) { x.responsible = 8; }), " AND N_LIETA.ISAGENTS=:FLT_ATBILDIGAIS"},
             {f([](auto &x) { x.invoiced = C::Without; }),
              " AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')"},
             {f([](auto &x) { x.invoiced = C::Only; }), " AND O_ZURNALS.REKINS_IZRAKSTITS='T'"},
@@ -69,8 +69,16 @@ TEST(JournalConditions, EachConditionAlone)
     }
     const SelectionConditions text = journalConditions(cases[9].filter, all);
     EXPECT_EQ(text.values.value("TXT").toString(), "O'BRIEN");
-    EXPECT_EQ(journalConditions({}, core::parseVisibleAgentList("5,7")).sql,
-              dates + " AND O_ZURNALS.ISAGENTS IN(5,7) ");
+    // The keys travel as values, never in the text.
+    const std::pair<int, const char *> keys[]
+            = {{1, "FLT_AGENTS"}, {2, "FLT_KLIENTS"}, {3, "FLT_PRGRUPA"}, {4, "FLT_ATBILDIGAIS"}};
+    for (const auto &[index, name] : keys)
+        EXPECT_EQ(journalConditions(cases[index].filter, all).values.value(name).toInt(),
+                  QList<int>({4, 9, 3, 8}).at(index - 1))
+                << name;
+    const SelectionConditions visible = journalConditions({}, core::parseVisibleAgentList("5,7"));
+    EXPECT_EQ(visible.sql, dates + " AND O_ZURNALS.ISAGENTS IN(:REDZAMS1,:REDZAMS2) ");
+    EXPECT_EQ(visible.values.value("REDZAMS2").toInt(), 7);
 }
 
 TEST(JournalSort, ClicksGiveTheOrderTexts)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 namespace {
 
 struct WindowFixture : DocumentFixture

@@ -31,7 +31,8 @@ TEST(ClientBalance, AsksThePeriodFromOctober2016ToTheEndOfThisYearEveryTime)
     acceptNextModal();
     auto request = AskClientBalance(f.session, 7, nullptr, QDate(2025, 3, 5));
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->clientFilter, QStringLiteral("ISKLIENTS=7"));
+    EXPECT_EQ(request->clients.keys, QList<int>{7});
+    EXPECT_FALSE(request->clients.exclude);
     EXPECT_EQ(request->dateFrom, QDate(2016, 10, 1));
     EXPECT_EQ(request->dateTo, QDate(2025, 12, 31));
     EXPECT_EQ(request->overdueToToday, 1);

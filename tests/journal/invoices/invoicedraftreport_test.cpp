@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 namespace {
 
 const QString Key = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");

@@ -42,7 +42,10 @@ TEST(PickInvoiceItems, FixedColumnsTheirSumAndKeys)
     EXPECT_EQ(PickItemsKeys(items), QStringLiteral("7|123456|8|"));
     EXPECT_DOUBLE_EQ(PickItemsSum(items.mid(0, 2)), 150.5);
     EXPECT_DOUBLE_EQ(PickItemsSum(items), 150.5 + 10000.0); // "10000.0" of "10000.00"
-    EXPECT_EQ(CandidateConditionText({5, 7}), QStringLiteral(" AND ( ISN=5 OR  ISN=7 ) "));
+    const core::BoundSql candidates = CandidateCondition({5, 7});
+    EXPECT_EQ(candidates.sql, QStringLiteral(" AND ( ISN=:KANDIDATS1 OR  ISN=:KANDIDATS2 ) "));
+    EXPECT_EQ(candidates.values,
+              QVariantMap({{QStringLiteral("KANDIDATS1"), 5}, {QStringLiteral("KANDIDATS2"), 7}}));
 }
 
 TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)

@@ -29,10 +29,11 @@ struct ReferenceFixture : SessionFixture
     }
 };
 
-QList<int> keysOf(SessionFixture &f, const QString &sql)
+QList<int> keysOf(SessionFixture &f, const core::BoundSql &sql)
 {
     QList<int> keys;
-    fb::Query q(f.tran(), sql);
+    fb::Query q(f.tran(), sql.sql);
+    q.setParams(sql.values);
     for (const fb::Query &row : q.rows()) {
         keys << row.field(QStringLiteral("ISN")).asInt();
     }
@@ -52,21 +53,26 @@ TEST(VisibleAgentList, WholeNumbersOnly)
     {
         const char *list;
         const char *condition;
+        QList<int> keys;
     };
     const Case cases[] = {
-            {"", ""},
-            {"  ", ""},
-            {"3,7", " AND N_AGENTS.ISN IN(3,7) "},
-            {" 3 , 7 ,", " AND N_AGENTS.ISN IN(3,7) "},
-            {"3,7);DROP TABLE N_AGENTS", " AND N_AGENTS.ISN IN(3) "},
-            {"x", " AND 1=0 "},
-            {"1.5, 2x", " AND 1=0 "},
+            {"", "", {}},
+            {"  ", "", {}},
+            {"3,7", " AND N_AGENTS.ISN IN(:REDZAMS1,:REDZAMS2) ", {3, 7}},
+            {" 3 , 7 ,", " AND N_AGENTS.ISN IN(:REDZAMS1,:REDZAMS2) ", {3, 7}},
+            {"3,7);DROP TABLE N_AGENTS", " AND N_AGENTS.ISN IN(:REDZAMS1) ", {3}},
+            {"x", " AND 1=0 ", {}},
+            {"1.5, 2x", " AND 1=0 ", {}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(core::visibleAgentsCondition(
-                          core::parseVisibleAgentList(QString::fromLatin1(c.list))),
-                  QString::fromLatin1(c.condition))
-                << c.list;
+    for (const Case &c : cases) {
+        const core::BoundSql b = core::visibleAgentsCondition(
+                core::parseVisibleAgentList(QString::fromLatin1(c.list)));
+        EXPECT_EQ(b.sql, QString::fromLatin1(c.condition)) << c.list;
+        QList<int> keys;
+        for (int i = 1; i <= b.values.size(); ++i)
+            keys << b.values.value(QStringLiteral("REDZAMS%1").arg(i)).toInt();
+        EXPECT_EQ(keys, c.keys) << c.list;
+    }
 }
 
 TEST(Classifier, EmployeesFollowTheVisibleListAndNeverThePlaceholder)

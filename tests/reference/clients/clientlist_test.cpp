@@ -46,7 +46,10 @@ TEST(ClientList, LetterTabsAreCaseSensitiveAndThePlaceholderIsListedButRefused)
     w.show();
     w.selectTab(1);
     EXPECT_EQ(names(w), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Ābele")}));
-    EXPECT_EQ(w.ClientLetterFilter, QStringLiteral("GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'"));
+    EXPECT_EQ(w.ClientLetterFilter.letters,
+              (QStringList{QStringLiteral("A"), QStringLiteral("Ā")}));
+    EXPECT_EQ(reference::ClientLetterCondition(w.ClientLetterFilter),
+              QStringLiteral("GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'"));
 
     w.selectTab(0);
     EXPECT_EQ(names(w).size(), 5);

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 namespace {
 
 struct LauncherFixture : FixedReportFixture
@@ -106,13 +108,23 @@ TEST(Atskaites, SelectionReachesTheReportAndItsCaption)
     ASSERT_EQ(dialog.clients->grid()->rowCount(), 3);
     f.mark(dialog.clients, {0});
     dialog.done(QDialog::Accepted);
-    EXPECT_EQ(dialog.conditions.ClientCondition, " ISKLIENTS=12 ");
+    EXPECT_EQ(dialog.conditions.Clients, core::KeyFilter::one(12));
     EXPECT_TRUE(dialog.conditions.AgentCaption.isEmpty()) << "employee page never shown";
 
     FixedReport &r = f.window.ConfigureReport(TAtskaites::IssuedInvoices);
     const report::Document doc = r.prepare();
     EXPECT_EQ(doc.itemTexts("NUMURS"), QStringList({"1"}));
     EXPECT_EQ(doc.itemTexts("KlientuAtlase"), QStringList({"SIA Alfa"}));
+
+    // Two of three marked: every client but the third, in each report's statement.
+    f.invoice(3, 40, QDate(2024, 5, 5), QVariant(), 30, "3");
+    f.mark(dialog.clients, {2});
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(dialog.conditions.Clients, core::KeyFilter({{40}, true}));
+    EXPECT_EQ(f.window.ConfigureReport(TAtskaites::IssuedInvoices).prepare().itemTexts("NUMURS"),
+              QStringList({"1", "2"}));
+    const report::Document balance = f.window.ConfigureReport(TAtskaites::ClientBalance).prepare();
+    EXPECT_EQ(balance.itemTexts("qrKlPZSummaPerioda"), QStringList({"10.00", "20.00"}));
 
     // The context search binds its text: an apostrophe is a character like any other.
     dialog.searchContext("o'");

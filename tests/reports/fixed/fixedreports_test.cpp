@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 using report::Document;
 
 namespace {
@@ -43,41 +45,47 @@ TEST(FixedReportSql, IssuedInvoicesAppendGroupThenClientCondition)
 {
     FixedReportFixture f;
     TPrIzrRekini r(f.session);
-    r.ClientFilter = " ISKLIENTS IN(12,40) ";
-    EXPECT_EQ(r.sql(),
+    r.ClientFilter = {{12, 40}};
+    EXPECT_EQ(r.sql().sql,
               "SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS, "
               "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.PVNSUMMA FROM "
               "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
-              "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ  AND  ISKLIENTS IN(12,40)  ORDER "
+              "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ  AND  ISKLIENTS "
+              "IN(:ATL_KLIENTS1,:ATL_KLIENTS2)  ORDER "
               "BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS");
-    r.GroupFilter = " ISKLGRUPA=3 ";
-    EXPECT_TRUE(r.sql().contains(":DATLIDZ  AND  ISKLGRUPA=3  AND  ISKLIENTS IN(12,40)  ORDER"));
+    r.GroupFilter = core::KeyFilter::one(3);
+    const core::BoundSql both = r.sql();
+    EXPECT_TRUE(both.sql.contains(":DATLIDZ  AND  ISKLGRUPA=:ATL_GRUPA1  AND  ISKLIENTS "
+                                  "IN(:ATL_KLIENTS1,:ATL_KLIENTS2)  ORDER"));
+    EXPECT_EQ(both.values,
+              QVariantMap({{"ATL_GRUPA1", 3}, {"ATL_KLIENTS1", 12}, {"ATL_KLIENTS2", 40}}));
 }
 
 TEST(FixedReportSql, BalanceConditionInEveryBranchAndKeptAsSet)
 {
     FixedReportFixture f;
     TPrKlBilance r(f.session);
-    r.ClientFilter = "ISKLIENTS=5";
+    r.ClientFilter = core::KeyFilter::one(5);
     r.DateFrom = QDate(2024, 1, 1);
     r.DateTo = QDate(2024, 1, 31);
-    const QString first = r.sql();
-    EXPECT_EQ(first.count(" AND ISKLIENTS=5"), 6);
-    EXPECT_TRUE(first.endsWith(" AND ISKLIENTS=5 ORDER BY 1, 4, 7, 3, 2"));
+    const QString first = r.sql().sql;
+    EXPECT_EQ(first.count(" AND  ISKLIENTS=:ATL_KLIENTS1 "), 6);
+    EXPECT_TRUE(first.endsWith(" AND  ISKLIENTS=:ATL_KLIENTS1  ORDER BY 1, 4, 7, 3, 2"));
+    EXPECT_EQ(r.sql().values, QVariantMap({{"ATL_KLIENTS1", 5}}));
     r.prepare(); // the database takes the statement
     r.prepare();
-    EXPECT_EQ(r.ClientFilter, "ISKLIENTS=5");
-    EXPECT_EQ(r.sql(), first);
+    EXPECT_EQ(r.ClientFilter, core::KeyFilter::one(5));
+    EXPECT_EQ(r.sql().sql, first);
 }
 
 TEST(FixedReportSql, HoursByResponsibleKeepsEqualRowsOfBothSelections)
 {
     FixedReportFixture f;
     TPrKlientuLaikiParAtbildigajiem r(f.session);
-    r.AgentFilter = " O_ZURNALS.ISAGENTS=7 ";
-    const QString sql = r.sql();
+    r.AgentFilter = core::KeyFilter::one(7);
+    const QString sql = r.sql().sql;
     EXPECT_EQ(sql.count(" UNION ALL "), 1);
-    EXPECT_EQ(sql.count(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=7  GROUP BY"), 2);
+    EXPECT_EQ(sql.count(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1  GROUP BY"), 2);
     EXPECT_TRUE(sql.endsWith("N_KLIENTS.GNOS ORDER BY 1, 2, 3, 4, 5 "));
 }
 
@@ -88,30 +96,40 @@ TEST(FixedReportSql, PlannedPaymentsClientsAndList)
     r.ByDueDate = true;
     r.MinOverdueDays = 1;
     r.Today = QDate(2021, 5, 10);
-    r.ClientFilter = " ISKLIENTS=4 ";
-    EXPECT_EQ(r.clientsSql(),
+    r.ClientFilter = core::KeyFilter::one(4);
+    EXPECT_EQ(r.clientsSql().sql,
               "SELECT O_PAVOUT_HD.ISKLIENTS FROM O_PAVOUT_HD, N_KLIENTS WHERE "
               "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN  AND O_PAVOUT_HD.APMAKS_LIDZ BETWEEN :DATNO "
-              "AND :DATLIDZ AND CAST('10.05.2021' AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>1 AND "
+              "AND :DATLIDZ AND CAST(:SODIEN AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>:KAVETAS_DIENAS "
+              "AND "
               "(O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR (O_PAVOUT_HD.KOPSUMMA>0.01 "
-              "AND O_PAVOUT_HD.APMAKS_SUM IS NULL))  AND  ISKLIENTS=4  GROUP BY "
+              "AND O_PAVOUT_HD.APMAKS_SUM IS NULL))  AND  ISKLIENTS=:ATL_KLIENTS1  GROUP BY "
               "O_PAVOUT_HD.ISKLIENTS ");
-    EXPECT_TRUE(r.sql({4, 9}).contains("APMAKS_SUM>0.01  AND N_KLIENTS.ISN IN(4,9)  AND  "
-                                       "ISKLIENTS=4  ORDER BY N_KLIENTS.GNOS "));
+    EXPECT_EQ(r.clientsSql().values,
+              QVariantMap({{"SODIEN", QDateTime(QDate(2021, 5, 10), QTime(0, 0))},
+                           {"KAVETAS_DIENAS", 1},
+                           {"ATL_KLIENTS1", 4}}));
+    const core::BoundSql list = r.sql({4, 9});
+    EXPECT_TRUE(list.sql.contains("APMAKS_SUM>0.01  AND N_KLIENTS.ISN IN(:KAVETAJS1,:KAVETAJS2)  "
+                                  "AND  ISKLIENTS=:ATL_KLIENTS1  ORDER BY N_KLIENTS.GNOS "));
+    EXPECT_EQ(list.values.value("KAVETAJS2").toInt(), 9);
     r.ByDueDate = false;
-    EXPECT_TRUE(r.sql({4}).contains(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ AND "));
+    EXPECT_TRUE(
+            r.sql({4}).sql.contains(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ AND "));
 }
 
 TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
 {
     FixedReportFixture f;
     TPrStundasPaMenesiem r(f.session);
-    r.ClientFilter = " N_KLIENTS.ISN=2 ";
-    r.GroupFilter = " ISKLGRUPA=3 ";
-    r.AgentFilter = " O_ZURNALS.ISAGENTS=4 ";
-    EXPECT_TRUE(r.sql().contains(":DATLIDZ  AND  N_KLIENTS.ISN=2  AND  ISKLGRUPA=3  AND  "
-                                 "O_ZURNALS.ISAGENTS=4  GROUP BY"));
-    EXPECT_TRUE(r.hoursSql().endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=4 "));
+    r.ClientFilter = core::KeyFilter::one(2);
+    r.GroupFilter = core::KeyFilter::one(3);
+    r.AgentFilter = core::KeyFilter::one(4);
+    EXPECT_TRUE(r.sql().sql.contains(
+            ":DATLIDZ  AND  N_KLIENTS.ISN=:ATL_KLIENTS1  AND  ISKLGRUPA=:ATL_GRUPA1  AND  "
+            "O_ZURNALS.ISAGENTS=:ATL_AGENTS1  GROUP BY"));
+    EXPECT_TRUE(r.hoursSql().sql.endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1 "));
+    EXPECT_EQ(r.hoursSql().values, QVariantMap({{"ATL_AGENTS1", 4}}));
 }
 
 // Invoice numbers that look like numbers stay text, in the workbook and in the preview's copy;
@@ -162,7 +180,7 @@ TEST(IssuedInvoices, ListsThePeriodAndWritesTheWorkbook)
     TPrIzrRekini r(f.session);
     r.DateFrom = QDate(2024, 5, 1);
     r.DateTo = QDate(2024, 5, 31);
-    r.ClientFilter = " ISKLIENTS IN(12,40) ";
+    r.ClientFilter = {{12, 40}};
     const Document doc = r.prepare();
     EXPECT_EQ(doc.itemTexts("KLIENTS"), QStringList({"SIA Bēta", "SIA Alfa"}))
             << "10 before 2 as text";
@@ -185,7 +203,7 @@ TEST(IssuedInvoices, ListsThePeriodAndWritesTheWorkbook)
     QList<int> many;
     for (int i = 1; i <= 3001; ++i)
         many << i;
-    r.ClientFilter = KeyListCondition("ISKLIENTS", many, false);
+    r.ClientFilter = {many};
     r.DateFrom = QDate(2024, 5, 1);
     r.DateTo = QDate(2024, 5, 31);
     EXPECT_EQ(r.prepare().itemTexts("NUMURS"), QStringList({"10", "2", "11"}));

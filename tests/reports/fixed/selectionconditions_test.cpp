@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 namespace {
 
 QList<int> keysOf(int n)
@@ -30,7 +32,7 @@ TEST(BuildListCondition, MarksGiveTheThreeFormsAndCaptions)
         bool opened;
         int rows;
         QList<int> marks;
-        QString condition;
+        core::KeyFilter filter;
         QString caption;
     };
     const QList<Case> cases{
@@ -38,49 +40,46 @@ TEST(BuildListCondition, MarksGiveTheThreeFormsAndCaptions)
              true,
              10,
              {0, 2, 3, 5, 6, 9},
-             " ISKLIENTS NOT IN(11,14,17,18) ",
+             {{11, 14, 17, 18}, true},
              "Nav :,Klients 1,Klients 4,Klients 7,Klients 8"},
             {"ten, five marked, in the order marked",
              true,
              10,
              {7, 1, 2, 3, 4},
-             " ISKLIENTS IN(17,11,12,13,14) ",
+             {{17, 11, 12, 13, 14}, false},
              "Klients 7,Klients 1,Klients 2,Klients 3,Klients 4"},
-            {"three, two marked", true, 3, {0, 2}, " ISKLIENTS NOT IN(11) ", "Nav :,Klients 1"},
-            {"two, one marked", true, 2, {1}, " ISKLIENTS=11 ", "Klients 1"},
-            {"all marked", true, 4, {0, 1, 2, 3}, "", "Atlasīti visi"},
-            {"one row, marked", true, 1, {0}, "", "Atlasīti visi"},
-            {"empty table", true, 0, {}, "", "Atlasīti visi"},
-            {"none marked", true, 5, {}, "", ""},
-            {"never shown", false, 5, {1, 2}, "", ""},
+            {"three, two marked", true, 3, {0, 2}, {{11}, true}, "Nav :,Klients 1"},
+            {"two, one marked", true, 2, {1}, {{11}, false}, "Klients 1"},
+            {"all marked", true, 4, {0, 1, 2, 3}, {}, "Atlasīti visi"},
+            {"one row, marked", true, 1, {0}, {}, "Atlasīti visi"},
+            {"empty table", true, 0, {}, {}, "Atlasīti visi"},
+            {"none marked", true, 5, {}, {}, ""},
+            {"never shown", false, 5, {1, 2}, {}, ""},
     };
     for (const Case &c : cases) {
         const KeySelection s
                 = BuildListCondition(c.opened, keysOf(c.rows), namesOf(c.rows), c.marks);
         SelectionConditions fields;
         fields.setClients(s);
-        EXPECT_EQ(fields.ClientCondition, c.condition) << c.what;
+        EXPECT_EQ(fields.Clients, c.filter) << c.what;
         EXPECT_EQ(fields.ClientCaption, c.caption) << c.what;
     }
 }
 
-TEST(BuildListCondition, EveryClientColumnGetsTheSameForm)
+TEST(BuildListCondition, EachListGivesItsOwnChoice)
 {
     SelectionConditions fields;
     fields.setClients(BuildListCondition(true, {12, 40}, {"A", "B"}, {0}));
-    EXPECT_EQ(fields.ClientCondition, " ISKLIENTS=12 ");
-    EXPECT_EQ(fields.ClientKeyCondition, " N_KLIENTS.ISN=12 ");
-    EXPECT_EQ(fields.InvoiceClientCondition, " O_PAVOUT_HD.ISKLIENTS=12 ");
-    EXPECT_EQ(fields.JournalClientCondition, " O_ZURNALS.ISKLIENTS=12 ");
+    EXPECT_EQ(fields.Clients, core::KeyFilter::one(12));
     fields.setAgents(BuildListCondition(true, {3, 4, 5}, {"Bērziņš Jānis", "B", "C"}, {1, 0, 2}));
     EXPECT_EQ(fields.AgentCaption, "Atlasīti visi");
-    EXPECT_TRUE(fields.JournalAgentCondition.isEmpty());
+    EXPECT_TRUE(fields.Agents.isEmpty());
     fields.setAgents(BuildListCondition(true, {3, 4, 5}, {"Bērziņš Jānis", "B", "C"}, {0}));
-    EXPECT_EQ(fields.AgentCondition, " ISAGENTS=3 ");
-    EXPECT_EQ(fields.JournalAgentCondition, " O_ZURNALS.ISAGENTS=3 ");
+    EXPECT_EQ(fields.Agents, core::KeyFilter::one(3));
     EXPECT_EQ(fields.AgentCaption, "Bērziņš Jānis");
     fields.setGroups(BuildListCondition(true, {7, 8, 9}, {"X", "Y", "Z"}, {0, 1}));
-    EXPECT_EQ(fields.GroupCondition, " ISKLGRUPA NOT IN(9) ");
+    EXPECT_EQ(fields.Groups, core::KeyFilter({{9}, true}));
+    EXPECT_EQ(fields.Clients, core::KeyFilter::one(12));
 }
 
 TEST(BuildListCondition, LongCaptionIsCutButEveryKeyKept)
@@ -92,21 +91,5 @@ TEST(BuildListCondition, LongCaptionIsCutButEveryKeyKept)
     const KeySelection s = BuildListCondition(true, keysOf(n), namesOf(n), marks);
     EXPECT_EQ(s.caption.size(), 250);
     EXPECT_EQ(s.keys.size(), 60);
-    EXPECT_TRUE(ConditionText("ISKLIENTS", s).contains(",69) "));
-}
-
-TEST(KeyListCondition, LongListsAreSplitWithinTheDatabaseLimit)
-{
-    QList<int> keys;
-    for (int i = 1; i <= 3001; ++i)
-        keys << i;
-    const QString in = KeyListCondition("ISKLIENTS", keys, false);
-    EXPECT_TRUE(in.startsWith(" ( ISKLIENTS IN(1,2,"));
-    EXPECT_TRUE(in.contains(",1500) OR ISKLIENTS IN(1501,"));
-    EXPECT_TRUE(in.endsWith(",3000) OR ISKLIENTS IN(3001) ) "));
-    const QString out = KeyListCondition("ISKLIENTS", keys.mid(0, 1501), true);
-    EXPECT_TRUE(out.startsWith(" ( ISKLIENTS NOT IN(1,2,"));
-    EXPECT_TRUE(out.endsWith(",1500) AND ISKLIENTS NOT IN(1501) ) "));
-    EXPECT_EQ(KeyListCondition("N_KLIENTS.ISN", {5}, false), " N_KLIENTS.ISN IN(5) ");
-    EXPECT_TRUE(KeyListCondition("ISKLIENTS", {}, false).isEmpty());
+    EXPECT_EQ(s.keys.last(), 69);
 }

@@ -75,9 +75,9 @@ struct FreeReportFixture
                  "VALUES (4, 4, '2023-12-31', 1, 10)"});
     }
 
-    std::unique_ptr<TKovrelMain> window(const QString &root = QStringLiteral("D_ZURNALS"))
+    std::unique_ptr<reports::TKovrelMain> window(const QString &root = QStringLiteral("D_ZURNALS"))
     {
-        auto w = std::make_unique<TKovrelMain>(
+        auto w = std::make_unique<reports::TKovrelMain>(
                 nullptr, root, main.path(), dictionary.path(), QStringLiteral("Žurnāla ieraksti"));
         w->firstActivation();
         return w;

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 using namespace freereporttest;
 using freereport::ListEntry;
 using testsupport::child;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 using namespace freereporttest;
 using namespace freereport;
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace reports;
+
 using namespace freereport;
 
 namespace {
