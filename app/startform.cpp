@@ -4,6 +4,8 @@
 #include "core/logon/passworddlg.h"
 #include "core/procs/sqlnames.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -63,12 +65,24 @@ TStartForm::TStartForm(QWidget *owner)
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
 }
 
 TStartForm::~TStartForm()
 {
     if (StartForm == this)
         StartForm = nullptr;
+}
+
+bool TStartForm::eventFilter(QObject *watched, QEvent *e)
+{
+    // Any box or dialog but the log-on itself, which sits below the splash. The show event comes
+    // before the window is on the screen: the splash is down by then.
+    if (e->type() == QEvent::Show && isVisible() && watched != core::PasswordDlg) {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            close();
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool TStartForm::event(QEvent *e)

@@ -5,6 +5,7 @@
 class QLabel;
 
 // The splash window: borderless, on top, centred. Its first activation runs the log-on dialog.
+// It goes down before any other box or dialog shows, which it would otherwise cover.
 class TStartForm : public QWidget
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     bool m_activated = false;

@@ -150,6 +150,9 @@ int RunStartup()
         splash->FormActivate();
 
         if (!core::PasswordDlg || !core::PasswordDlg->LoggedOn) {
+            // Down first: on top of everything, it would hide the box and so keep the program
+            // waiting for an answer nobody can give.
+            splash->close();
             platform::dialogs().message(initFailed);
         } else {
             platform::setApplicationTitle(QStringLiteral("Corvantis-A"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -63,15 +64,40 @@ platform::Error unreadableStamp(const QString &what)
                     .arg(what));
 }
 
+// A number type that holds fractions, as the administrator reads it in the database; empty for
+// any other type.
+QString fractionTypeName(const fb::Column &column)
+{
+    switch (column.type) {
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QStringLiteral("DOUBLE PRECISION");
+    case SQL_FLOAT:
+        return QStringLiteral("FLOAT");
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (column.scale >= 0)
+            return QString();
+        return QStringLiteral("%1 ar %2 zīmēm aiz komata")
+                .arg(column.subType == 2 ? QStringLiteral("DECIMAL") : QStringLiteral("NUMERIC"))
+                .arg(-column.scale);
+    default:
+        return QString();
+    }
+}
+
 // The stamp as this program writes it: one row, one whole number from 1 up. Anything else is
 // named as it stands, never read as some version.
 int stampedVersion(fb::Transaction &t)
 {
     QVariantList values;
     QStringList texts;
+    QString fractionType;
     try {
         fb::Query q(t, QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
         for (const fb::Query &row : q.rows()) {
+            fractionType = fractionTypeName(row.columns().at(0));
             values << row.field(0).value();
             texts << row.field(0).asString();
             if (values.size() > 1)
@@ -91,6 +117,13 @@ int stampedVersion(fb::Transaction &t)
     if (value.isNull() || !value.isValid())
         throw unreadableStamp(QStringLiteral("versija ir tukša (NULL)"));
     const int type = value.typeId();
+    // A whole number of a type that holds fractions is no whole number to this program: its type
+    // is what is wrong.
+    const double number = value.toDouble();
+    if (!fractionType.isEmpty() && std::isfinite(number) && number == std::floor(number))
+        throw unreadableStamp(
+                QStringLiteral("versija \"%1\" ir glabāta kā %2, nevis kā vesels skaitlis")
+                        .arg(texts.first(), fractionType));
     if (type != QMetaType::Int && type != QMetaType::LongLong)
         throw unreadableStamp(
                 QStringLiteral("versija \"%1\" nav vesels skaitlis").arg(texts.first()));

@@ -1,5 +1,7 @@
 #include "core/logon/passworddlg.h"
 
+#include "core/logon/logonframe.h"
+#include "core/logon/newpassworddlg.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/refusals.h"
 #include "platform/dialogs.h"
@@ -9,13 +11,11 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace core {
 
@@ -55,45 +55,24 @@ TPasswordDlg::TPasswordDlg(QWidget *owner, TMainFormDati *session)
     shLietotajs->setObjectName(QStringLiteral("shLietotajs"));
     connect(shLietotajs, &QLineEdit::textChanged, this, [this] { upperCaseInPlace(shLietotajs); });
 
-    Password = new QLineEdit(this);
-    Password->setObjectName(QStringLiteral("Password"));
-    Password->setEchoMode(QLineEdit::Password);
-    Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-
-    BtOK = new QPushButton(QStringLiteral("OK"), this);
-    BtOK->setObjectName(QStringLiteral("BtOK"));
-    BtOK->setDefault(true);
-    BtAtlikt = new QPushButton(QStringLiteral("&Atlikt"), this);
-    BtAtlikt->setObjectName(QStringLiteral("BtAtlikt"));
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    Password = passwordBox(this, QStringLiteral("Password"));
 
     auto *form = new QFormLayout;
     form->setHorizontalSpacing(8);
     form->addRow(new QLabel(QStringLiteral("Datu bāze"), this), cmbDatuBaze);
     form->addRow(new QLabel(QStringLiteral("Lietotāja vārds"), this), shLietotajs);
     form->addRow(new QLabel(QStringLiteral("Parole"), this), Password);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtOK);
-    buttons->addWidget(BtAtlikt);
-    auto *inner = new QVBoxLayout;
-    inner->setContentsMargins(8, 6, 8, 2);
-    inner->addLayout(form);
-    inner->addStretch();
-    inner->addLayout(buttons);
-    inner->addStretch();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addLayout(inner);
-    outer->addWidget(StatusBar1);
+    const LogonFrame frame = buildLogonFrame(this, form);
+    BtOK = frame.ok;
+    BtAtlikt = frame.cancel;
+    StatusBar1 = frame.status;
     setFixedSize(332, 161);
 
     connect(BtOK, &QPushButton::clicked, this, &TPasswordDlg::BtOKClick);
-    connect(BtAtlikt, &QPushButton::clicked, this, &QDialog::reject);
+    m_logon.askNewPassword = [this] {
+        TNewPasswordDlg ask(this, m_logon);
+        ask.exec();
+    };
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

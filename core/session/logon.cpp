@@ -138,6 +138,7 @@ void LogonService::load()
 std::optional<Refusal>
 LogonService::logOn(int selectedIndex, const QString &userName, const QString &password)
 {
+    m_oldFormAccepted = false;
     if (selectedIndex < 0 || selectedIndex >= m_choices.databaseNames.size()
         || m_choices.databaseNames.at(selectedIndex).isEmpty())
         return Refusal{QStringLiteral("Nav izvēlēts datu bāzes vārds !!!"), databaseBox};
@@ -190,6 +191,8 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
 
     if (m_session.FreeReportDbPath.isEmpty())
         m_session.FreeReportDbPath = DeriveFreeReportDbPath(db.path());
+    if (m_oldFormAccepted && askNewPassword)
+        askNewPassword();
     return std::nullopt;
 }
 
@@ -224,8 +227,12 @@ std::optional<Refusal> LogonService::checkUser(const QString &userName, const QS
                            userNameBox};
     }
 
-    const QString stored = lookup.field("PASWORD").asString();
-    if (!passwordAccepted(stored, password))
+    const PasswordCheck check = checkPassword(lookup.field("PASWORD").asString(), password);
+    if (check == PasswordCheck::Damaged)
+        return Refusal{QStringLiteral("Saglabātā parole ir bojāta, to nevar pārbaudīt."
+                                      " Administratoram tā jāiestata no jauna !!!"),
+                       passwordBox};
+    if (check == PasswordCheck::Wrong)
         return Refusal{QStringLiteral("Nav ievadīta pareiza parole !!!"), passwordBox};
 
     m_session.CurrentUserIsn = lookup.field("ISN").asInt();
@@ -238,26 +245,23 @@ std::optional<Refusal> LogonService::checkUser(const QString &userName, const QS
     if (m_session.ReportOutputFolder.isEmpty())
         m_session.ReportOutputFolder = platform::tempFolder();
     lookup.close();
-    if (isOldFormPassword(stored))
-        upgradeStoredPassword(password);
+    m_oldFormAccepted = check == PasswordCheck::AcceptedByOldForm;
     return std::nullopt;
 }
 
-void LogonService::upgradeStoredPassword(const QString &password)
+void LogonService::setNewPassword(const QString &password)
 {
-    // The old hash checks only half of salt and password; the one just accepted replaces it,
-    // committed with the log-on record. A log-on goes on without it.
+    // Only in place of an old-form hash that has just let its user in.
+    if (!m_oldFormAccepted || m_session.CurrentUserIsn <= 0)
+        throw platform::Error(QStringLiteral("Jaunu paroli var iestatīt tikai pēc pieteikšanās"
+                                             " ar vecā veida paroli !!!"));
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    try {
-        fb::ChangeUnit unit(tran);
-        fb::Query update(tran,
-                         QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
-        update.exec({{QStringLiteral("PASWORD"), StoredPassword(password)},
-                     {QStringLiteral("ISN"), m_session.CurrentUserIsn}});
-        unit.commit(false);
-    } catch (const platform::Error &error) {
-        qCWarning(core::lcSession) << "old-form password not replaced:" << error.message();
-    }
+    fb::ChangeUnit unit(tran);
+    fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
+    update.exec({{QStringLiteral("PASWORD"), StoredPassword(password)},
+                 {QStringLiteral("ISN"), m_session.CurrentUserIsn}});
+    unit.commit();
+    m_oldFormAccepted = false;
 }
 
 void LogonService::recordLogon()

@@ -50,6 +50,10 @@ public:
     // Placeholder rows of the reference tables, run before the built-in user of a new database is
     // created (its user group is the placeholder row).
     std::function<void()> ensureDefaultRows;
+    // Asked once the old form of the stored password has let the user in: it proves only half of
+    // salt and password, so nothing made from the typed one is stored. The user may set a new
+    // password through setNewPassword; until then the stored value stays.
+    std::function<void()> askNewPassword;
 
     // Reads the database list, the last user and position and the dictionary path ("Katalogs");
     // creates the list with the default database when it is missing.
@@ -64,16 +68,21 @@ public:
     std::optional<Refusal>
     logOn(int selectedIndex, const QString &userName, const QString &password);
 
+    // Stores the new password (its Argon2id string) of the user the old form has just let in,
+    // committed at once. Refused at any other time; a refusal, the database's too, is thrown
+    // (platform::Error) with the stored value unchanged.
+    void setNewPassword(const QString &password);
+
     // The dialog closes (after a log-on or without one).
     void closing(int selectedIndex);
 
 private:
     std::optional<Refusal> checkUser(const QString &userName, const QString &password);
     void recordLogon();
-    void upgradeStoredPassword(const QString &password);
 
     core::TMainFormDati &m_session;
     LogonChoices m_choices;
+    bool m_oldFormAccepted = false;
 };
 
 // The end of a session that logged on: its O_LOGON row gets END_TIME and LOGOFF "OK".

@@ -67,12 +67,14 @@ bool costsWithinOurs(const QByteArray &hash)
            && cost(costs.at(2), "p=", 1);
 }
 
-bool oldFormAccepted(const QString &stored, const QString &typed)
+// The old form: 32 hex digits, ":" and a two-character salt (a value whose part from its first
+// ":" is three characters long, as the log-on has always read it).
+std::optional<QString> oldFormSalt(const QString &stored)
 {
     const qsizetype colon = stored.indexOf(QLatin1Char(':'));
     if (colon < 0 || stored.size() - colon != 3)
-        return false;
-    return HashPassword(typed, stored.mid(colon + 1)) == stored;
+        return std::nullopt;
+    return stored.mid(colon + 1);
 }
 
 } // namespace
@@ -116,26 +118,38 @@ QString StoredPassword(const QString &password)
     return QString::fromLatin1(out);
 }
 
-bool passwordAccepted(const QString &stored, const QString &typed)
+PasswordCheck checkPassword(const QString &stored, const QString &typed)
 {
     if (stored.isEmpty())
-        return true;
+        return PasswordCheck::Accepted;
     if (stored.startsWith(argon2idPrefix)) {
         requireSodium();
         const QByteArray hash = stored.toLatin1();
+        // The library decodes the whole string (-1: it cannot) before anything is computed.
+        if (hash.size() >= qsizetype(crypto_pwhash_STRBYTES) || hash.contains('\0')
+            || !costsWithinOurs(hash)
+            || crypto_pwhash_str_needs_rehash(hash.constData(),
+                                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                              crypto_pwhash_MEMLIMIT_INTERACTIVE)
+                       < 0)
+            return PasswordCheck::Damaged;
         const QByteArray bytes = typed.toUtf8();
-        return hash.size() < qsizetype(crypto_pwhash_STRBYTES) && !hash.contains('\0')
-               && costsWithinOurs(hash)
-               && crypto_pwhash_str_verify(
-                          hash.constData(), bytes.constData(), quint64(bytes.size()))
-                          == 0;
+        return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size()))
+                               == 0
+                       ? PasswordCheck::Accepted
+                       : PasswordCheck::Wrong;
     }
-    return oldFormAccepted(stored, typed);
+    const std::optional<QString> salt = oldFormSalt(stored);
+    if (!salt)
+        return PasswordCheck::Damaged;
+    return HashPassword(typed, *salt) == stored ? PasswordCheck::AcceptedByOldForm
+                                                : PasswordCheck::Wrong;
 }
 
-bool isOldFormPassword(const QString &stored)
+bool passwordAccepted(const QString &stored, const QString &typed)
 {
-    return !stored.isEmpty() && !stored.startsWith(argon2idPrefix);
+    const PasswordCheck check = checkPassword(stored, typed);
+    return check == PasswordCheck::Accepted || check == PasswordCheck::AcceptedByOldForm;
 }
 
 std::optional<QString> userNameRefusal(const QString &name)
@@ -151,6 +165,15 @@ std::optional<QString> passwordRefusal(const QString &password)
     if (platform::fitsWin1257(password))
         return std::nullopt;
     return QStringLiteral("Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
+}
+
+std::optional<QString> newPasswordRefusal(const QString &password, const QString &confirmation)
+{
+    if (password.isEmpty())
+        return QStringLiteral("Ievadiet jauno paroli !!!");
+    if (password != confirmation)
+        return QStringLiteral("Paroles nesakrīt !!!");
+    return passwordRefusal(password);
 }
 
 } // namespace core

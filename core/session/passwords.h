@@ -23,20 +23,29 @@ QByteArray UnscrambleUserName(const QByteArray &stored);
 // platform::Error when the library cannot make it (out of memory).
 QString StoredPassword(const QString &password);
 
-// The log-on's check of a typed password against N_USERS.PASWORD. An empty stored value means
-// the user has no password; an Argon2id string is checked by the library, an old-form hash by
-// its own rule; any other value is refused, and so is an Argon2id string asking for more memory,
-// passes or lanes than StoredPassword uses (without computing it).
-bool passwordAccepted(const QString &stored, const QString &typed);
+// The log-on's check of a typed password against N_USERS.PASWORD.
+enum class PasswordCheck {
+    Accepted,
+    Wrong,
+    // Let in by the old form, which checks only the first half of salt and password: the whole
+    // password is not proved, so nothing made from it may be stored.
+    AcceptedByOldForm,
+    // A stored value that cannot be checked: an Argon2id string garbled or asking for more
+    // memory, passes or lanes than StoredPassword uses (refused without computing it), or
+    // neither form at all. No typed password opens it.
+    Damaged,
+};
+PasswordCheck checkPassword(const QString &stored, const QString &typed);
 
-// A stored value that is neither empty nor an Argon2id string: the log-on replaces it with
-// StoredPassword of the password it accepted.
-bool isOldFormPassword(const QString &stored);
+// Whether the log-on lets `typed` in: an empty stored value means the user has no password.
+bool passwordAccepted(const QString &stored, const QString &typed);
 
 // Names and passwords are kept as Windows-1257 bytes, where every character the code page
 // lacks becomes one and the same byte. Checked where a name or password is typed or set: the
 // message refusing it, or nothing.
 std::optional<QString> userNameRefusal(const QString &name);
 std::optional<QString> passwordRefusal(const QString &password);
+// A new password typed twice by its user: the message refusing it, or nothing.
+std::optional<QString> newPasswordRefusal(const QString &password, const QString &confirmation);
 
 } // namespace core

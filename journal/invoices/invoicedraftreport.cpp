@@ -124,7 +124,10 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
     platform::BusyCursor busy;
     const core::DesignerHostCalls host = core::designerHostCalls();
     int shown = 0;
-    for (const DraftCase &row : draftCases(session, client, conditions)) {
+    const QList<DraftCase> cases = draftCases(session, client, conditions);
+    if (cases.isEmpty())
+        platform::dialogs().message(noDraftMessage(session, client, conditions));
+    for (const DraftCase &row : cases) {
         const documents::TemplateQuery query
                 = invoiceDraftReportQuery(session, row.client, row.caseKey, conditions);
         host.CreateDesignerHost();

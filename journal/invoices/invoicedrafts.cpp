@@ -82,8 +82,16 @@ bool removeOldDraft(const QString &path)
 
 const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
 
-core::BoundSql
-draftFrom(const QString &select, const QString &kind, int client, int caseKey, const QString &joins)
+namespace {
+
+// `select` over the draft tables and joins, the entries `flags` admit, the kind of service (""
+// for any) and the client (every client when negative) and, when not 0, the case.
+core::BoundSql entriesFrom(const QString &select,
+                           const QString &flags,
+                           const QString &kind,
+                           int client,
+                           int caseKey,
+                           const QString &joins = QString())
 {
     // The client always: no client must never mean every client.
     core::BoundSql from;
@@ -94,11 +102,7 @@ draftFrom(const QString &select, const QString &kind, int client, int caseKey, c
                            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
                            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
                            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
-          + joins
-          + QStringLiteral(
-                  " WHERE (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                  "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
-                  "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR O_ZURNALS.REKINS_IZRAKSTITS='F')");
+          + joins + QStringLiteral(" WHERE ") + flags;
     if (!kind.isEmpty())
         sql += QStringLiteral(" AND ") + kind;
     if (client >= 0)
@@ -110,6 +114,41 @@ draftFrom(const QString &select, const QString &kind, int client, int caseKey, c
                  QStringLiteral("DRAFT_LIETA"),
                  caseKey);
     return from;
+}
+
+} // namespace
+
+core::BoundSql
+draftFrom(const QString &select, const QString &kind, int client, int caseKey, const QString &joins)
+{
+    return entriesFrom(select,
+                       QStringLiteral("(O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                                      "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+                                      "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
+                                      "O_ZURNALS.REKINS_IZRAKSTITS='F')"),
+                       kind,
+                       client,
+                       caseKey,
+                       joins);
+}
+
+QString
+noDraftMessage(core::TMainFormDati &session, int client, const SelectionConditions &conditions)
+{
+    const bool allInvoiced = hasRow(session,
+                                    entriesFrom(QStringLiteral("SELECT COUNT(*)"),
+                                                QStringLiteral("(O_ZURNALS.NEIEKLAUT_REKINA='T' OR "
+                                                               "O_ZURNALS.REKINS_IZRAKSTITS='T')"),
+                                                DraftServiceKind,
+                                                client,
+                                                0),
+                                    conditions);
+    if (allInvoiced)
+        return QStringLiteral("Nebija ierakstu, kam veidot rēķina projektu !!!\nVisi izvēlētie"
+                              " pakalpojumu ieraksti jau ir iekļauti rēķinos vai atzīmēti"
+                              " neiekļaušanai rēķinā.");
+    return QStringLiteral("Nebija ierakstu, kam veidot rēķina projektu !!!\nIespējams, ka ir "
+                          "tikai izdevumi bez pakalpojumiem.");
 }
 
 bool DraftServiceTotals::englishWords() const
@@ -404,9 +443,7 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
     }
     writeTemplatePaths(JournalKey, settings, paths);
     if (cases.isEmpty())
-        platform::dialogs().message(
-                QStringLiteral("Nebija ierakstu, kam veidot rēķina projektu !!!\nIespējams, ka ir "
-                               "tikai izdevumi bez pakalpojumiem."));
+        platform::dialogs().message(noDraftMessage(session, client, conditions));
     return made;
 }
 
@@ -444,6 +481,8 @@ QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
             made << draft;
     }
     writeTemplatePaths(JournalKey, settings, paths);
+    if (rows.isEmpty())
+        platform::dialogs().message(noDraftMessage(session, -1, conditions));
     return made;
 }
 

@@ -82,6 +82,12 @@ struct DraftCase
 QList<DraftCase>
 draftCases(core::TMainFormDati &session, int client, const SelectionConditions &conditions);
 
+// What "Rēķina projekts" says when `client` (every client when negative) has no case to draft
+// within `conditions`: that every service entry is invoiced or kept out of invoices, or that
+// there may be expenses alone.
+QString
+noDraftMessage(core::TMainFormDati &session, int client, const SelectionConditions &conditions);
+
 // "Rēķina projekts": a draft of every case of `client` holding a service entry that
 // `conditions` admit, saved beside the templates. The templates are those of the journal
 // windows' key; missing ones are asked for. Returns the drafts made.

@@ -464,8 +464,10 @@ void TImportsNoBankam::btFidaVistaClick()
 void TImportsNoBankam::btDzestClick()
 {
     const int row = m_grid->currentIndex().row();
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_model->rowCount()) {
+        platform::dialogs().message(QStringLiteral("Nav datu, ko dzēst !!!"));
         return;
+    }
     if (platform::dialogs().question(QStringLiteral(" Vai tiešam velāties dzēst šo ierakstu ?"),
                                      QStringLiteral("Corvantis")))
         m_model->removeLine(row);
@@ -473,6 +475,11 @@ void TImportsNoBankam::btDzestClick()
 
 void TImportsNoBankam::btApmaksatClick()
 {
+    if (m_model->lines.empty()) {
+        platform::dialogs().message(
+                QStringLiteral("Sarakstā nav neviena maksājuma, nekas nav saglabāts !!!"));
+        return;
+    }
     {
         platform::BusyCursor busy;
         core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));

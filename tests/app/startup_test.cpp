@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -136,8 +137,7 @@ protected:
         listDatabase(QStringLiteral("Birojs"), file.path());
         addUserGroup();
         addUser(QStringLiteral("ANNA"), QString());
-        addUser(QStringLiteral("BRUNO"),
-                core::HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
+        addUser(QStringLiteral("BRUNO"), core::StoredPassword(QStringLiteral("slepens")));
     }
     ~StartupRun() override
     {
@@ -156,6 +156,36 @@ TEST_F(StartupRun, AtliktEndsTheProgramWithoutALogonRecord)
     EXPECT_EQ(core::MainFormDati, nullptr);
     EXPECT_EQ(StartForm, nullptr);
     EXPECT_EQ(core::PasswordDlg, nullptr);
+}
+
+// With the real message box, as on a screen (also run under a virtual X display): the splash,
+// always on top, is down before the box shows, and the program ends once it is answered.
+TEST_F(StartupRun, AtliktTakesTheSplashDownBeforeItsMessageAndEnds)
+{
+    platform::Dialogs *recording = platform::setDialogs(nullptr);
+    QString text;
+    bool splashUp = true;
+    runStartup({{dialogUp,
+                 [] {
+                     QTest::mouseClick(core::PasswordDlg->BtAtlikt, Qt::LeftButton);
+                 }},
+                {[] {
+                     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                     return box && box->isVisible();
+                 },
+                 [&] {
+                     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                     text = box->text();
+                     splashUp = StartForm && StartForm->isVisible();
+                     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                 }}});
+    platform::setDialogs(recording);
+    EXPECT_EQ(text, initFailed);
+    EXPECT_FALSE(splashUp);
+    EXPECT_EQ(StartForm, nullptr);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    EXPECT_EQ(logonRows(), 0);
 }
 
 TEST_F(StartupRun, QtsOwnButtonsAreLatvianWhileTheProgramRuns)

@@ -368,6 +368,17 @@ TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
              heading + QStringLiteral("ir vairāk nekā viens ieraksts") + tail},
             {"SELECT 1.6 FROM RDB$DATABASE",
              heading + QStringLiteral("versija \"1.6\" nav vesels skaitlis") + tail},
+            // A whole number of a type that holds fractions: the type is named.
+            {"SELECT CAST(2 AS DOUBLE PRECISION) FROM RDB$DATABASE",
+             heading
+                     + QStringLiteral("versija \"2\" ir glabāta kā DOUBLE PRECISION, nevis kā"
+                                      " vesels skaitlis")
+                     + tail},
+            {"SELECT CAST(2 AS NUMERIC(5,2)) FROM RDB$DATABASE",
+             heading
+                     + QStringLiteral("versija \"2.00\" ir glabāta kā NUMERIC ar 2 zīmēm aiz"
+                                      " komata, nevis kā vesels skaitlis")
+                     + tail},
             {"SELECT 99999999999 FROM RDB$DATABASE",
              heading + QStringLiteral("versija 99999999999 nav derīga") + tail},
             {"SELECT 0 FROM RDB$DATABASE", heading + QStringLiteral("versija 0 nav derīga") + tail},

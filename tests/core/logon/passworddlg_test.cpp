@@ -1,14 +1,19 @@
 #include "core/logon/passworddlg.h"
 
+#include "core/logon/newpassworddlg.h"
 #include "core/session/mainformdati.h"
 #include "tests/support/logonfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 class PasswordDialog : public LogonFixture
 {
@@ -18,8 +23,7 @@ protected:
         listDatabase(QStringLiteral("Birojs"), file.path());
         listDatabase(QStringLiteral("Arhīvs"), file.folder() + QStringLiteral("/nav/ARHIVS.GDB"));
         addUserGroup();
-        addUser(QStringLiteral("BRUNO"),
-                core::HashPassword(QStringLiteral("slepens"), QStringLiteral("q1")));
+        addUser(QStringLiteral("BRUNO"), core::StoredPassword(QStringLiteral("slepens")));
     }
 
     QString readLastIndex()
@@ -132,4 +136,103 @@ TEST_F(PasswordDialog, DatabaseErrorAfterConnectingGoesToAnErrorBox)
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown().at(0).icon, platform::DialogIcon::Error);
     EXPECT_FALSE(dlg.LoggedOn);
+}
+
+namespace {
+
+// Plays the user in the new-password dialog once it is up (it is modal: the press that opens it
+// returns only when it closes). Notes whether it came.
+struct NewPasswordUser
+{
+    explicit NewPasswordUser(std::function<void(core::TNewPasswordDlg &)> act)
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this, act] {
+            auto *dlg = qobject_cast<core::TNewPasswordDlg *>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible())
+                return;
+            poll.stop();
+            ++shown;
+            act(*dlg);
+            // Whatever the act left, the dialog must not block the test.
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        poll.start();
+    }
+    QTimer poll;
+    int shown = 0;
+};
+
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+TEST_F(PasswordDialog, AnOldFormLogOnAsksForANewPasswordTypedTwice)
+{
+    const int anna = addUser(QStringLiteral("ANNA"),
+                             core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
+    const QString old = scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna))
+                                .toString();
+    const auto logOn = [&](const QString &password) {
+        core::TMainFormDati own;
+        core::TPasswordDlg dlg(nullptr, &own);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.cmbDatuBaze->setCurrentIndex(1);
+        type(dlg.shLietotajs, QStringLiteral("ANNA"));
+        type(dlg.Password, password);
+        QTest::mouseClick(dlg.BtOK, Qt::LeftButton);
+        return dlg.LoggedOn;
+    };
+    const auto stored = [&] {
+        return scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna))
+                .toString();
+    };
+
+    {
+        // The second half mistyped: in, asked, and "Atlikt" keeps the stored value.
+        NewPasswordUser user([](core::TNewPasswordDlg &dlg) {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Jaunas paroles ievads"));
+            QTest::mouseClick(dlg.BtAtlikt, Qt::LeftButton);
+        });
+        EXPECT_TRUE(logOn(QStringLiteral("slepenz")));
+        EXPECT_EQ(user.shown, 1);
+        EXPECT_EQ(stored(), old);
+    }
+    {
+        // The right password still works; the new one is refused until typed the same twice.
+        QStringList refusals;
+        NewPasswordUser user([&](core::TNewPasswordDlg &dlg) {
+            QTest::mouseClick(dlg.BtOK, Qt::LeftButton);
+            refusals << dlg.StatusBar1->currentMessage();
+            type(dlg.EdParole, QStringLiteral("Jauna-1"));
+            type(dlg.EdParoleAptiprin, QStringLiteral("Jauna-2"));
+            QTest::mouseClick(dlg.BtOK, Qt::LeftButton);
+            refusals << dlg.StatusBar1->currentMessage();
+            EXPECT_EQ(dlg.focusWidget(), dlg.EdParole);
+            type(dlg.EdParoleAptiprin, QStringLiteral("Jauna-1"));
+            QTest::mouseClick(dlg.BtOK, Qt::LeftButton);
+            EXPECT_FALSE(dlg.isVisible());
+        });
+        EXPECT_TRUE(logOn(QStringLiteral("slepens")));
+        EXPECT_EQ(user.shown, 1);
+        EXPECT_EQ(refusals,
+                  (QStringList{QStringLiteral("Ievadiet jauno paroli !!!"),
+                               QStringLiteral("Paroles nesakrīt !!!")}));
+    }
+    const QString replaced = stored();
+    EXPECT_TRUE(replaced.startsWith(QStringLiteral("$argon2id$"))) << replaced.toStdString();
+    // Only the new password opens the account now, and nothing more is asked.
+    NewPasswordUser none([](core::TNewPasswordDlg &) {});
+    EXPECT_FALSE(logOn(QStringLiteral("slepens")));
+    EXPECT_FALSE(logOn(QStringLiteral("slepenz")));
+    EXPECT_TRUE(logOn(QStringLiteral("Jauna-1")));
+    EXPECT_EQ(none.shown, 0);
+    EXPECT_EQ(stored(), replaced);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }

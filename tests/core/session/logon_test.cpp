@@ -14,6 +14,8 @@ namespace {
 
 const QString unknownUser = QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!");
 const QString wrongPassword = QStringLiteral("Nav ievadīta pareiza parole !!!");
+const QString damagedPassword = QStringLiteral("Saglabātā parole ir bojāta, to nevar pārbaudīt. "
+                                               "Administratoram tā jāiestata no jauna !!!");
 const QString nameOutsideCodePage = QStringLiteral(
         "Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
 const QString passwordOutsideCodePage
@@ -202,6 +204,10 @@ TEST_F(Logon, PasswordsAndUserNames)
     addUser(QStringLiteral("HANS"),
             core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
     addUser(QStringLiteral("INGA"), core::StoredPassword(QStringLiteral("slepens")));
+    // Costs of four gigabytes: never computed.
+    addUser(QStringLiteral("JURIS"),
+            QStringLiteral("$argon2id$v=19$m=4194304,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                           "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA"));
 
     struct Case
     {
@@ -216,18 +222,20 @@ TEST_F(Logon, PasswordsAndUserNames)
             {QStringLiteral("ANNA"), QString(), wrongPassword, "Password"},
             {QStringLiteral("BRUNO"), QStringLiteral("anything"), {}, {}},
             {QStringLiteral("CIRIS"), QString(), {}, {}},
-            // Stored values that are not a hash with a two-character salt are never accepted.
-            {QStringLiteral("DACE"), QStringLiteral("slepens"), wrongPassword, "Password"},
-            {QStringLiteral("EVA"), QStringLiteral("slepens"), wrongPassword, "Password"},
-            {QStringLiteral("FILIPS"), QString(), wrongPassword, "Password"},
+            // Stored values that are not a hash with a two-character salt are never accepted,
+            // and no typed password is to blame.
+            {QStringLiteral("DACE"), QStringLiteral("slepens"), damagedPassword, "Password"},
+            {QStringLiteral("EVA"), QStringLiteral("slepens"), damagedPassword, "Password"},
+            {QStringLiteral("FILIPS"), QString(), damagedPassword, "Password"},
+            {QStringLiteral("JURIS"), QStringLiteral("slepens"), damagedPassword, "Password"},
             {QStringLiteral("ĢIRTS"), QStringLiteral("ābols"), {}, {}},
             {QStringLiteral("INGA"), QStringLiteral("slepens"), {}, {}},
             // The old form lets these in: of "k7slepens" it digests "k7sl" and half of "e".
             {QStringLiteral("INGA"), QStringLiteral("slepenz"), wrongPassword, "Password"},
             {QStringLiteral("INGA"), QStringLiteral("sleXXXX"), wrongPassword, "Password"},
             {QStringLiteral("INGA"), QString(), wrongPassword, "Password"},
-            // The old form would let this in ("k7sl" and half of "e"), but ANNA's first log-on
-            // replaced it.
+            // The old form would let this in ("k7sl" and half of "e"), but at ANNA's first
+            // log-on she set her password anew.
             {QStringLiteral("ANNA"), QStringLiteral("sleXXXX"), wrongPassword, "Password"},
             {QStringLiteral("ZIGIS"), QString(), unknownUser, "shLietotajs"},
             {QStringLiteral("ANNA "), QStringLiteral("slepens"), unknownUser, "shLietotajs"},
@@ -251,6 +259,10 @@ TEST_F(Logon, PasswordsAndUserNames)
         core::TMainFormDati session;
         LogonService logon(session);
         countPlaceholderRuns(logon, session);
+        // Asked for a new one, the user types the same password again.
+        logon.askNewPassword = [&logon, &c] {
+            logon.setNewPassword(c.password);
+        };
         logon.load();
         const int rowsBefore = logonRows();
         const auto rejection = logon.logOn(0, c.user, c.password);
@@ -282,11 +294,11 @@ TEST_F(Logon, PasswordsAndUserNames)
         EXPECT_EQ(session.CurrentUserIsn, 0);
     }
     EXPECT_EQ(placeholderRuns, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 10);
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
-TEST_F(Logon, AnOldFormPasswordIsReplacedAtTheFirstLogOn)
+TEST_F(Logon, AnOldFormLogOnStoresOnlyTheNewPasswordTheUserSets)
 {
     addUserGroup();
     const int anna = addUser(QStringLiteral("ANNA"),
@@ -297,27 +309,56 @@ TEST_F(Logon, AnOldFormPasswordIsReplacedAtTheFirstLogOn)
                 .toString();
     };
     const QString old = stored(anna);
-    const auto logOn = [](const QString &user, const QString &password) {
+    // A log-on; `newPassword` is what the user sets when asked (nothing: declined).
+    int asked = 0;
+    const auto logOn = [&asked](const QString &user,
+                                const QString &password,
+                                const std::optional<QString> &newPassword = std::nullopt) {
         core::TMainFormDati session;
         LogonService logon(session);
+        logon.askNewPassword = [&] {
+            ++asked;
+            if (newPassword)
+                logon.setNewPassword(*newPassword);
+        };
         logon.load();
         return !logon.logOn(0, user, password).has_value();
     };
-    // A refused password changes nothing.
+    // A refused password changes nothing and asks nothing.
     EXPECT_FALSE(logOn(QStringLiteral("ANNA"), QStringLiteral("parole")));
+    EXPECT_EQ(asked, 0);
+
+    // The second half mistyped: let in by the old form, which cannot prove it, so what was typed
+    // is never stored. Declined, the stored value stays and the right password still works.
+    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepenz")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stored(anna), old);
+    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepens")));
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(stored(anna), old);
 
-    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepens")));
-    // Committed with the log-on: another connection reads it.
+    // The new password set when asked is what is stored, committed: another connection reads it.
+    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepenz"), QStringLiteral("jauna")));
     const QString replaced = stored(anna);
     EXPECT_TRUE(replaced.startsWith(QStringLiteral("$argon2id$"))) << replaced.toStdString();
-    EXPECT_TRUE(core::passwordAccepted(replaced, QStringLiteral("slepens")));
-    EXPECT_FALSE(logOn(QStringLiteral("ANNA"), QStringLiteral("sleXXXX")));
-    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepens")));
+    EXPECT_FALSE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepens")));
+    EXPECT_FALSE(logOn(QStringLiteral("ANNA"), QStringLiteral("slepenz")));
+    ASSERT_TRUE(logOn(QStringLiteral("ANNA"), QStringLiteral("jauna")));
     EXPECT_EQ(stored(anna), replaced);
-    // No password stays none.
+    EXPECT_EQ(asked, 3);
+    {
+        // A password proved whole replaces nothing through this road.
+        core::TMainFormDati session;
+        LogonService logon(session);
+        logon.load();
+        ASSERT_FALSE(logon.logOn(0, QStringLiteral("ANNA"), QStringLiteral("jauna")));
+        EXPECT_THROW(logon.setNewPassword(QStringLiteral("cita")), platform::Error);
+        EXPECT_EQ(stored(anna), replaced);
+    }
+    // No password stays none, and nobody is asked.
     ASSERT_TRUE(logOn(QStringLiteral("BRUNO"), QString()));
     EXPECT_TRUE(stored(bruno).isEmpty());
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)

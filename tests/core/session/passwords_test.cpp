@@ -242,3 +242,62 @@ TEST(Passwords, CharactersOutsideTheCodePageAreRefused)
     EXPECT_EQ(core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")),
               core::HashPassword(QStringLiteral("汉字汉字汉字"), QStringLiteral("k7")));
 }
+
+TEST(Passwords, WhatTheCheckSaysOfEachStoredForm)
+{
+    using core::PasswordCheck;
+    const QString old = core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7"));
+    const QString strong = core::StoredPassword(QStringLiteral("slepens"));
+    const QString salted
+            = QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA");
+    struct Case
+    {
+        QString stored;
+        QString typed;
+        PasswordCheck check;
+    };
+    const Case cases[] = {
+            {QString(), QStringLiteral("jebkas"), PasswordCheck::Accepted},
+            {strong, QStringLiteral("slepens"), PasswordCheck::Accepted},
+            {strong, QStringLiteral("slepenz"), PasswordCheck::Wrong},
+            // The old form proves only "k7sl" and half of "e": a typo after it passes too.
+            {old, QStringLiteral("slepens"), PasswordCheck::AcceptedByOldForm},
+            {old, QStringLiteral("slepenz"), PasswordCheck::AcceptedByOldForm},
+            {old, QStringLiteral("slXpens"), PasswordCheck::Wrong},
+            // Values no typed password can open: said so, never called a wrong password.
+            {QStringLiteral("$argon2id$v=19$m=4194304,t=1,p=1") + salted,
+             QStringLiteral("slepens"),
+             PasswordCheck::Damaged},
+            {QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$"), QString(), PasswordCheck::Damaged},
+            {QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$@@@@$@@@@"),
+             QStringLiteral("slepens"),
+             PasswordCheck::Damaged},
+            {strong.left(strong.size() - 30), QStringLiteral("slepens"), PasswordCheck::Damaged},
+            {QStringLiteral("slepens"), QStringLiteral("slepens"), PasswordCheck::Damaged},
+            {old + QLatin1Char('x'), QStringLiteral("slepens"), PasswordCheck::Damaged},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::checkPassword(c.stored, c.typed), c.check)
+                << c.stored.toStdString() << " / " << c.typed.toStdString();
+}
+
+TEST(Passwords, ANewPasswordIsTypedTwice)
+{
+    const struct
+    {
+        const char *password;
+        const char *confirmation;
+        std::optional<QString> refusal;
+    } cases[] = {
+            {"jauna", "jauna", std::nullopt},
+            {"", "", QStringLiteral("Ievadiet jauno paroli !!!")},
+            {"jauna", "jaunā", QStringLiteral("Paroles nesakrīt !!!")},
+            {"jauna", "", QStringLiteral("Paroles nesakrīt !!!")},
+            {"пароль", "пароль", core::passwordRefusal(QStringLiteral("пароль"))},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(core::newPasswordRefusal(QString::fromUtf8(c.password),
+                                           QString::fromUtf8(c.confirmation)),
+                  c.refusal)
+                << c.password;
+}

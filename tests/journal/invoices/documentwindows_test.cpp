@@ -116,6 +116,44 @@ TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
     EXPECT_TRUE(f.dialogs.messages().isEmpty());
 }
 
+TEST(DocumentWindows, DraftOfEntriesAllInvoicedSaysSo)
+{
+    WindowFixture f;
+    f.storeTemplate("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
+    f.data.addEntry({.client = f.client,
+                     .caseKey = f.caseKey,
+                     .contract = f.contract,
+                     .hours = 2,
+                     .invoiced = "T"});
+    f.data.addEntry({.client = f.client,
+                     .caseKey = f.caseKey,
+                     .contract = f.contract,
+                     .hours = 1,
+                     .excluded = "T"});
+    const QStringList allInvoiced{
+            "Nebija ierakstu, kam veidot rēķina projektu !!!\nVisi izvēlētie pakalpojumu ieraksti"
+            " jau ir iekļauti rēķinos vai atzīmēti neiekļaušanai rēķinā."};
+    To_zurnalsEdit classic(nullptr, f.session);
+    classic.RefreshJournal(0, false);
+    ASSERT_GT(classic.currentIsn(), 0);
+    ConnectDesignerHost(); // as the start-up does
+    // Word drafts, the report layout, and every client of the selection.
+    for (const int format : {1, 0}) {
+        SCOPED_TRACE(format);
+        f.session.InvoiceDocFormat = format;
+        f.dialogs.clear();
+        classic.draftButton()->click();
+        EXPECT_EQ(f.dialogs.messages(), allInvoiced);
+    }
+    f.dialogs.clear();
+    classic.Rinaprojektsvisiemklientiem1Click();
+    EXPECT_EQ(f.dialogs.messages(), allInvoiced);
+    EXPECT_TRUE(f.shownPaths.isEmpty());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<report::ReportPreview *>(w) && w->isVisible());
+    DizainerisF.reset();
+}
+
 TEST(DocumentWindows, InvoiceButtonMakesTheDocumentOfTheCurrentInvoice)
 {
     WindowFixture f;

@@ -125,6 +125,21 @@ TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
 }
 
+TEST(ImportWindow, DeleteAndSaveOnAnEmptyListSaySo)
+{
+    PaymentsFixture f;
+    TImportsNoBankam window(nullptr, f.session);
+    window.show();
+    QTest::mouseClick(window.findChild<QPushButton *>("btDzest"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>("btApmaksat"), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Nav datu, ko dzēst !!!",
+                           "Sarakstā nav neviena maksājuma, nekas nav saglabāts !!!"}));
+    // Nothing was done: the window stays for a statement to be read.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 0);
+}
+
 TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)
 {
     PaymentsFixture f;
