@@ -84,6 +84,16 @@ std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, c
     return NumberRefusal(kind, field);
 }
 
+std::optional<QString> CheckTypedAmount(const QString &field, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const auto v = ReadTypedNumber(text);
+    if (v && IsMoneyAmount(*v))
+        return std::nullopt;
+    return v || IsOutOfRangeNumber(text) ? AmountRefusal(field) : NoNumberMessage(field);
+}
+
 bool IsDerivedSum(double value)
 {
     return IsMoneyAmount(value);

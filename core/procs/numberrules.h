@@ -34,6 +34,10 @@ QString NoNumberMessage(const QString &field);
 // bounds. An empty text is not refused here: the callers decide whether the field is required.
 std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, const QString &text);
 
+// The refusal of a text typed in the amount box `field`: no number, or beyond an amount's range.
+// Nothing for an amount or an empty text.
+std::optional<QString> CheckTypedAmount(const QString &field, const QString &text);
+
 // Whether a sum derived from others (price x quantity, a line, an invoice total) stays an
 // amount: finite and below 10^13 either way.
 bool IsDerivedSum(double value);

@@ -459,7 +459,7 @@ TEST(JournalEntry, FailedDeleteLeavesEntryAndAuditAndSaysWhy)
     EXPECT_EQ(w.currentIsn(), isn);
 }
 
-TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
+TEST(JournalEntry, TimeBasedDurationsFillTheInvoicedDuration)
 {
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
@@ -472,15 +472,18 @@ TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
     auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
     EXPECT_EQ(duration->count(), 39);
     EXPECT_EQ(duration->itemText(38), "9:45");
-    EXPECT_EQ(invoiced->inputMask(), "09:99;_");
-    // "2" without ":" changes nothing; "2:00" fills "Rēķinā" on a new entry.
+    // No mask: "Rēķinā" holds any number of hours.
+    EXPECT_TRUE(invoiced->inputMask().isEmpty());
+    // "2" is two hours and, as "2:30", fills "Rēķinā" on a new entry.
     duration->setEditText("2");
     Q_EMIT duration->lineEdit()->editingFinished();
-    EXPECT_EQ(invoiced->text(), ":");
-    duration->setEditText("2:00");
-    Q_EMIT duration->lineEdit()->editingFinished();
-    EXPECT_EQ(invoiced->text(), "02:00");
+    EXPECT_EQ(invoiced->text(), "2");
+    EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS").asDouble(), 2.0);
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.0);
+    duration->setEditText("2:30");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    EXPECT_EQ(invoiced->text(), "2:30");
+    EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.5);
     invoiced->setText("1:75");
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);
 }
@@ -502,7 +505,7 @@ TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
     auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
     auto *sum = w.findChild<QLineEdit *>("shSumma");
-    EXPECT_EQ(invoiced->text(), ":");
+    EXPECT_EQ(invoiced->text(), "");
     const int index = services->findData(counted);
     ASSERT_GE(index, 0);
     services->setCurrentIndex(index);
