@@ -12,6 +12,8 @@ enum class NumberKind {
     Discount, // -100 .. 1000 %: a discount takes at most the whole price, a surcharge ten times it
     Quantity, // -1 000 000 .. 1 000 000 pieces
     Hours,    // -1 000 000 .. 1 000 000 hours
+    // 0 .. 36 500 days after an invoice's date, whole: a due date stays a date a database keeps
+    PaymentDays,
 };
 
 // A number as typed: "," or "." as the point, an exponent allowed. Nothing for a text that is

@@ -508,3 +508,37 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
                       .toString(),
               QStringLiteral("Cits"));
 }
+
+// Payment days give an invoice's due date: as many as a date cannot take are refused at the
+// save, naming the box, before invoicing fails on them.
+TEST(ClientEditor, PaymentDaysAreBounded)
+{
+    ClientsFixture f;
+    const int client = f.addClient(QStringLiteral("Dienas"));
+    const struct
+    {
+        const char *typed;
+        QVariant stored; // invalid: refused
+    } cases[] = {{"36500", 36500}, {"0", 0}, {"36501", {}}, {"3000000", {}}, {"-1", {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        Tn_klientEdit w(f.session, nullptr);
+        open(w, client);
+        QLineEdit *box = edit(w, "KONSIGN_DIENAS");
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QVariant before = column(f, client, QStringLiteral("KONSIGN_DIENAS"));
+        if (c.stored.isValid()) {
+            ASSERT_TRUE(w.saveRecord()) << f.dialogs.messages().join('|').toStdString();
+            EXPECT_EQ(column(f, client, QStringLiteral("KONSIGN_DIENAS")).toInt(),
+                      c.stored.toInt());
+            continue;
+        }
+        EXPECT_FALSE(w.saveRecord());
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{"Nekorekta vērtība laukā \"Apmaksas dienas\": jābūt veselam "
+                              "skaitlim no 0 līdz 36 500 !!!"});
+        EXPECT_EQ(column(f, client, QStringLiteral("KONSIGN_DIENAS")), before);
+    }
+}
