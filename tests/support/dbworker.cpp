@@ -12,11 +12,23 @@ QProcessEnvironment withLockFolder(const QString &folder)
 }
 
 DatabaseWorker::DatabaseWorker(const QString &path, const QString &lockFolder, int who, int rows)
+    : DatabaseWorker(path, withLockFolder(lockFolder), who, rows)
+{}
+
+DatabaseWorker::DatabaseWorker(const QString &path,
+                               const QProcessEnvironment &environment,
+                               int who,
+                               int rows,
+                               bool connectAtGo)
 {
-    m_process.setProcessEnvironment(withLockFolder(lockFolder));
-    m_process.start(QStringLiteral(CORVANTIS_FBWORKER),
-                    {path, QString::number(who), QString::number(rows)});
+    m_process.setProcessEnvironment(environment);
+    QStringList arguments{path, QString::number(who), QString::number(rows)};
+    if (connectAtGo)
+        arguments << QStringLiteral("at-go");
+    m_process.start(QStringLiteral(CORVANTIS_FBWORKER), arguments);
     m_process.waitForStarted(10000);
+    if (connectAtGo)
+        ready(); // its "waiting"
 }
 
 DatabaseWorker::~DatabaseWorker()

@@ -11,6 +11,12 @@ class DatabaseWorker
 {
 public:
     DatabaseWorker(const QString &path, const QString &lockFolder, int who, int rows);
+    // With an environment of its own; `connectAtGo`: it waits for a first go() to connect.
+    DatabaseWorker(const QString &path,
+                   const QProcessEnvironment &environment,
+                   int who,
+                   int rows,
+                   bool connectAtGo = false);
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
