@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <optional>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -268,22 +272,30 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
         QString (*path)(const QString &file);
         QProcessEnvironment env;
         bool refused;
+        QString strayFolder; // a folder the engine must not make
     };
     const Case cases[] = {
             {"a blank after the path",
              [](const QString &f) { return f + QStringLiteral(" "); },
              withLockFolder(two.path()),
-             true},
+             true,
+             {}},
             {"a blank before the path",
              [](const QString &f) { return QStringLiteral(" ") + f; },
              withLockFolder(two.path()),
-             true},
-            {"an alias", [](const QString &) { return QStringLiteral("birojs"); }, aliased, true},
+             true,
+             {}},
+            {"an alias",
+             [](const QString &) { return QStringLiteral("birojs"); },
+             aliased,
+             true,
+             {}},
             // The same folder, written with a blank: both write, nothing is lost.
             {"a blank after the lock folder",
              [](const QString &f) { return f; },
              withLockFolder(one.path() + QStringLiteral(" ")),
-             false},
+             false,
+             one.path() + QStringLiteral(" ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,14 +311,18 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
         DatabaseWorker b(c.path(file.path()), c.env, 2, 3000);
         const bool bIn = b.ready();
         EXPECT_EQ(bIn, !c.refused);
+        if (!c.strayFolder.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.strayFolder)) << "a second lock folder in use";
+        }
         a.go();
         if (bIn)
             b.go();
         QString errors;
         EXPECT_EQ(a.finish(&errors), 0) << errors.toStdString();
         EXPECT_EQ(b.finish(&errors), bIn ? 0 : 1) << errors.toStdString();
-        if (!bIn)
+        if (!bIn) {
             EXPECT_TRUE(errors.contains(refusedText)) << errors.toStdString();
+        }
 
         EXPECT_EQ(rowCount(file.path()), bIn ? 6000 : 3000);
         QByteArray said;
@@ -315,18 +331,30 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
     }
 }
 
-// Two of two folders starting at the same moment: one gets in, the other is refused.
+// Two of two folders starting at the same moment: one gets in, the other is refused. Each claim
+// is an open file of its own, to the locks as two processes are.
 TEST(FbLockFolder, TwoFoldersStartingAtOnceLetOneIn)
 {
     TestDatabaseFile file(QStringLiteral("empty"), createEmptyDatabase);
     QTemporaryDir one;
     QTemporaryDir two;
-    for (int round = 0; round < 20; ++round) {
-        DatabaseWorker a(file.path(), withLockFolder(one.path()), 1, 0, true);
-        DatabaseWorker b(file.path(), withLockFolder(two.path()), 2, 0, true);
-        a.go();
-        b.go();
-        EXPECT_EQ(int(a.ready()) + int(b.ready()), 1) << "round " << round;
+    for (int round = 0; round < 100; ++round) {
+        std::optional<LockFolderClaim> claims[2];
+        std::barrier start(2);
+        const auto claim = [&](int i, const QString &folder) {
+            start.arrive_and_wait();
+            try {
+                claims[i].emplace(file.path(), folder);
+            } catch (const DbError &) {
+                // refused
+            }
+        };
+        std::thread a(claim, 0, one.path());
+        std::thread b(claim, 1, two.path());
+        a.join();
+        b.join();
+        EXPECT_EQ(int(claims[0] && claims[0]->held()) + int(claims[1] && claims[1]->held()), 1)
+                << "round " << round;
     }
 }
 

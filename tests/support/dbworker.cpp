@@ -18,17 +18,12 @@ DatabaseWorker::DatabaseWorker(const QString &path, const QString &lockFolder, i
 DatabaseWorker::DatabaseWorker(const QString &path,
                                const QProcessEnvironment &environment,
                                int who,
-                               int rows,
-                               bool connectAtGo)
+                               int rows)
 {
     m_process.setProcessEnvironment(environment);
-    QStringList arguments{path, QString::number(who), QString::number(rows)};
-    if (connectAtGo)
-        arguments << QStringLiteral("at-go");
-    m_process.start(QStringLiteral(CORVANTIS_FBWORKER), arguments);
+    m_process.start(QStringLiteral(CORVANTIS_FBWORKER),
+                    {path, QString::number(who), QString::number(rows)});
     m_process.waitForStarted(10000);
-    if (connectAtGo)
-        ready(); // its "waiting"
 }
 
 DatabaseWorker::~DatabaseWorker()

@@ -1,7 +1,6 @@
 // A second program on a database file for the tests: connects, says "ready", waits for a line
-// on its input, then inserts rows into T (ID, WHO) in commits of 50 and says "done". With "at-go"
-// it first says "waiting" and connects only after a line on its input.
-// fbworker PATH WHO ROWS [at-go]
+// on its input, then inserts rows into T (ID, WHO) in commits of 50 and says "done".
+// fbworker PATH WHO ROWS
 #include "platform/fb/database.h"
 
 #include <QCoreApplication>
@@ -14,19 +13,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 3 && !(args.size() == 4 && args[3] == QLatin1String("at-go")))
+    if (args.size() != 3)
         return 2;
-    std::string line;
-    if (args.size() == 4) {
-        std::puts("waiting");
-        std::fflush(stdout);
-        std::getline(std::cin, line);
-    }
     try {
         fb::Database db(fb::ConnectionParams::withSettings(args[0], QStringLiteral("WIN1257_LV")));
         db.connect();
         std::puts("ready");
         std::fflush(stdout);
+        std::string line;
         std::getline(std::cin, line);
         fb::Transaction tran(db);
         fb::Query insert(tran, QStringLiteral("INSERT INTO T (ID, WHO) VALUES (:ID, :WHO)"));
