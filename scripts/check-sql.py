@@ -34,7 +34,8 @@ SQL = re.compile(r"""
   | \border\s+by\b | \bgroup\s+by\b | \bexecute\s+procedure\b | ^\s*(and|or)\s | \s(and|or)\s*$
   | \b(from|join)\s+(?-i:[A-Z_][A-Z0-9_$]*)\b | \bin\s*\(\s*$ | \blike\s*'?$ | \bbetween\s*$
   | (?-i:\b[A-Z_][A-Z0-9_]*(\.[A-Z_][A-Z0-9_]*)?)\s*(=|<>|!=|<=|>=|\s<|\s>)\s*'?$
-  | (?-i:[=(,]\s*:[A-Z_][A-Z0-9_]*\b)
+  | (?-i:[=(,]\s*:[A-Z_][A-Z0-9_]*\b) | (?-i:\s(AND|OR)\s) | \bis\s+(not\s+)?null\b
+  | \b(iif|cast|coalesce|nullif|extract|dateadd|datediff)\s*\( | \b(case\s+when|union|returning)\b
 """, re.X | re.I)
 
 WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QStringView", "QString",
