@@ -230,6 +230,26 @@ QWidget *TKovrelMain::buildFilterTab()
 {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("Atlase"));
+    buildFilterGrid(tab);
+    StatusBar1 = new QStatusBar(tab);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    buildFilterEditors();
+    buildFilterButtons(tab);
+    auto *buttons = new QHBoxLayout;
+    for (QToolButton *b : {IevetotJaunuFiltru, DzestFiltru, VaiFiltru, IekavaFiltrs})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(buttons);
+    layout->addWidget(FiltraTikls);
+    layout->addWidget(StatusBar1);
+    return tab;
+}
+
+void TKovrelMain::buildFilterGrid(QWidget *tab)
+{
     FiltraTikls = new QTableWidget(1, 3, tab);
     FiltraTikls->setObjectName(QStringLiteral("FiltraTikls"));
     FiltraTikls->setHorizontalHeaderLabels({QStringLiteral("Atskaites lauks"),
@@ -245,10 +265,11 @@ QWidget *TKovrelMain::buildFilterTab()
     connect(FiltraTikls, &QTableWidget::cellClicked, this, [this](int row, int column) {
         FiltraTiklsSelectCell(column, row);
     });
-    StatusBar1 = new QStatusBar(tab);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+}
 
+// The editors that stand over the grid's cell being edited, hidden until a cell is chosen.
+void TKovrelMain::buildFilterEditors()
+{
     QWidget *cells = FiltraTikls->viewport();
     cboLauks = new QComboBox(cells);
     cboLauks->setObjectName(QStringLiteral("cboLauks"));
@@ -298,7 +319,10 @@ QWidget *TKovrelMain::buildFilterTab()
     connect(DBLPiemers, &QComboBox::activated, this, [this](int index) {
         setFilterValue(DBLPiemers->itemText(index));
     });
+}
 
+void TKovrelMain::buildFilterButtons(QWidget *tab)
+{
     IevetotJaunuFiltru = speedButton(tab,
                                      "IevetotJaunuFiltru",
                                      QStringLiteral("Ievietot jaunu rindiņu filtra izteiksmē"),
@@ -319,16 +343,6 @@ QWidget *TKovrelMain::buildFilterTab()
     connect(DzestFiltru, &QToolButton::clicked, this, &TKovrelMain::DzestFiltruClick);
     connect(VaiFiltru, &QToolButton::clicked, this, &TKovrelMain::VaiFiltruClick);
     connect(IekavaFiltrs, &QToolButton::clicked, this, &TKovrelMain::IekavaFiltrsClick);
-
-    auto *buttons = new QHBoxLayout;
-    for (QToolButton *b : {IevetotJaunuFiltru, DzestFiltru, VaiFiltru, IekavaFiltrs})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto *layout = new QVBoxLayout(tab);
-    layout->addLayout(buttons);
-    layout->addWidget(FiltraTikls);
-    layout->addWidget(StatusBar1);
-    return tab;
 }
 
 QWidget *TKovrelMain::buildSettingsTab()

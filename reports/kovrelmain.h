@@ -93,6 +93,9 @@ private:
     void layOut();
     QWidget *buildSettingsTab();
     QWidget *buildFilterTab();
+    void buildFilterGrid(QWidget *tab);
+    void buildFilterEditors();
+    void buildFilterButtons(QWidget *tab);
     void fillTree();
     void hideFilterEditors();
     void placeEditor(QWidget *editor, int column, int row);

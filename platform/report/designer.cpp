@@ -259,33 +259,47 @@ void ReportDesigner::buildPanel()
 {
     m_panel = new QStackedWidget(this);
     m_panel->setObjectName(QStringLiteral("Ipasibas"));
-    const auto spin = [this](const char *name, double max) {
-        auto *s = new QDoubleSpinBox(this);
-        s->setObjectName(QLatin1String(name));
-        s->setDecimals(1);
-        s->setRange(0, max);
-        s->setSuffix(QStringLiteral(" mm"));
-        connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
-        return s;
-    };
-    const auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        connect(e, &QLineEdit::textEdited, this, &ReportDesigner::applyProperties);
-        return e;
-    };
-    const auto check = [this](const char *name, const QString &text) {
-        auto *c = new QCheckBox(text, this);
-        c->setObjectName(QLatin1String(name));
-        connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
-        return c;
-    };
+    m_panel->addWidget(buildItemPage());
+    m_panel->addWidget(buildBandPage());
+    m_panel->addWidget(buildReportPage());
+}
 
+// The panel's editors: each change applies the properties at once.
+QDoubleSpinBox *ReportDesigner::panelSpin(const char *name, double max)
+{
+    auto *s = new QDoubleSpinBox(this);
+    s->setObjectName(QLatin1String(name));
+    s->setDecimals(1);
+    s->setRange(0, max);
+    s->setSuffix(QStringLiteral(" mm"));
+    connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
+    return s;
+}
+
+QLineEdit *ReportDesigner::panelEdit(const char *name)
+{
+    auto *e = new QLineEdit(this);
+    e->setObjectName(QLatin1String(name));
+    connect(e, &QLineEdit::textEdited, this, &ReportDesigner::applyProperties);
+    return e;
+}
+
+QCheckBox *ReportDesigner::panelCheck(const char *name, const QString &text)
+{
+    auto *c = new QCheckBox(text, this);
+    c->setObjectName(QLatin1String(name));
+    connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
+    return c;
+}
+
+// The chosen item's properties.
+QWidget *ReportDesigner::buildItemPage()
+{
     auto *itemPage = new QWidget(m_panel);
     auto *f = new QFormLayout(itemPage);
-    m_name = edit("edNosaukums");
-    m_text = edit("edTeksts");
-    m_mask = edit("edMaska");
+    m_name = panelEdit("edNosaukums");
+    m_text = panelEdit("edTeksts");
+    m_mask = panelEdit("edMaska");
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("cbVeids"));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
@@ -296,19 +310,19 @@ void ReportDesigner::buildPanel()
     m_fontSize->setObjectName(QStringLiteral("seIzmers"));
     m_fontSize->setRange(4, 72);
     connect(m_fontSize, &QSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
-    m_bold = check("cbTreknraksts", QStringLiteral("Treknraksts"));
+    m_bold = panelCheck("cbTreknraksts", QStringLiteral("Treknraksts"));
     m_align = new QComboBox(this);
     m_align->setObjectName(QStringLiteral("cbLidzinajums"));
     m_align->addItem(QStringLiteral("Pa kreisi"), int(Qt::AlignLeft));
     m_align->addItem(QStringLiteral("Centrā"), int(Qt::AlignHCenter));
     m_align->addItem(QStringLiteral("Pa labi"), int(Qt::AlignRight));
     connect(m_align, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
-    m_frame = check("cbRamis", QStringLiteral("Rāmis visapkārt"));
-    m_x = spin("seX", 1000);
-    m_y = spin("seY", 1000);
-    m_w = spin("sePlatums", 1000);
-    m_h = spin("seAugstums", 1000);
-    m_enabled = check("cbIeslegts", QStringLiteral("Ieslēgts"));
+    m_frame = panelCheck("cbRamis", QStringLiteral("Rāmis visapkārt"));
+    m_x = panelSpin("seX", 1000);
+    m_y = panelSpin("seY", 1000);
+    m_w = panelSpin("sePlatums", 1000);
+    m_h = panelSpin("seAugstums", 1000);
+    m_enabled = panelCheck("cbIeslegts", QStringLiteral("Ieslēgts"));
     m_textLabel = new QLabel(QStringLiteral("Teksts:"), this);
     f->addRow(QStringLiteral("Nosaukums:"), m_name);
     f->addRow(m_textLabel, m_text);
@@ -325,18 +339,28 @@ void ReportDesigner::buildPanel()
     f->addRow(QStringLiteral("Augstums:"), m_h);
     f->addRow(QString(), m_enabled);
 
+    return itemPage;
+}
+
+QWidget *ReportDesigner::buildBandPage()
+{
     auto *bandPage = new QWidget(m_panel);
     auto *bf = new QFormLayout(bandPage);
     m_bandName = new QLabel(this);
-    m_bandHeight = spin("seJoslasAugstums", 500);
-    m_groupExpression = edit("edGrupasIzteiksme");
+    m_bandHeight = panelSpin("seJoslasAugstums", 500);
+    m_groupExpression = panelEdit("edGrupasIzteiksme");
     bf->addRow(QStringLiteral("Josla:"), m_bandName);
     bf->addRow(QStringLiteral("Augstums:"), m_bandHeight);
     bf->addRow(QStringLiteral("Grupas izteiksme:"), m_groupExpression);
 
+    return bandPage;
+}
+
+QWidget *ReportDesigner::buildReportPage()
+{
     auto *reportPage = new QWidget(m_panel);
     auto *rf = new QFormLayout(reportPage);
-    m_title = edit("edAtskaitesVirsraksts");
+    m_title = panelEdit("edAtskaitesVirsraksts");
     m_pageSize = new QComboBox(this);
     m_pageSize->setObjectName(QStringLiteral("cbLapa"));
     m_pageSize->addItem(QStringLiteral("A4"), int(QPageSize::A4));
@@ -352,19 +376,17 @@ void ReportDesigner::buildPanel()
     const char *marginNames[] = {"seMalaKreisa", "seMalaAugsa", "seMalaLaba", "seMalaApaksa"};
     const char *marginCaptions[]
             = {"Kreisā mala:", "Augšējā mala:", "Labā mala:", "Apakšējā mala:"};
-    m_printIfEmpty = check("cbDrukatTuksu", QStringLiteral("Drukāt arī bez datiem"));
+    m_printIfEmpty = panelCheck("cbDrukatTuksu", QStringLiteral("Drukāt arī bez datiem"));
     rf->addRow(QStringLiteral("Virsraksts:"), m_title);
     rf->addRow(QStringLiteral("Lapa:"), m_pageSize);
     rf->addRow(QStringLiteral("Orientācija:"), m_orientation);
     for (int i = 0; i < 4; ++i) {
-        m_margin[i] = spin(marginNames[i], 100);
+        m_margin[i] = panelSpin(marginNames[i], 100);
         rf->addRow(QString::fromUtf8(marginCaptions[i]), m_margin[i]);
     }
     rf->addRow(QString(), m_printIfEmpty);
 
-    m_panel->addWidget(itemPage);
-    m_panel->addWidget(bandPage);
-    m_panel->addWidget(reportPage);
+    return reportPage;
 }
 
 void ReportDesigner::showProperties()

@@ -92,6 +92,12 @@ private:
     QWidget *buildCanvas(QComboBox *zoom);
     void buildFieldList();
     void buildPanel();
+    QWidget *buildItemPage();
+    QWidget *buildBandPage();
+    QWidget *buildReportPage();
+    QDoubleSpinBox *panelSpin(const char *name, double max);
+    QLineEdit *panelEdit(const char *name);
+    QCheckBox *panelCheck(const char *name, const QString &text);
     void layOut(QToolBar *tools, QWidget *canvas);
     void applyProperties();
     void updateTitle();

@@ -3,13 +3,12 @@
 #include "core/procs/dates.h"
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
+#include "core/session/rights.h"
 #include "core/ui/toolwindow.h"
+#include "platform/error.h"
 #include "reports/fixed/atlaseatsk.h"
-#include "reports/fixed/prizrrekini.h"
-#include "reports/fixed/prklbilance.h"
-#include "reports/fixed/prklientulaiki.h"
-#include "reports/fixed/prplanapm.h"
-#include "reports/fixed/prstundas.h"
+#include "reports/fixed/fixedreport.h"
+#include "reports/fixed/reportkinds.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -32,35 +31,55 @@ TAtskaites::TAtskaites(QWidget *owner)
 TAtskaites::TAtskaites(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("Atskaites"), QStringLiteral("Atskaites"))
     , m_session(session)
+    , m_reports(fixedReportKinds().size())
 {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     auto *layout = new QVBoxLayout(this);
+    buildSelectionButton(layout);
+    buildKinds(layout);
+    buildPeriod(layout);
+    buildButtons(layout);
+    setFixedSize(sizeHint().expandedTo(QSize(330, 0)));
+
+    if (!AtlaseAtsk1) {
+        AtlaseAtsk1 = new TAtlaseAtsk(session, this);
+        connect(AtlaseAtsk1, &QObject::destroyed, [] { AtlaseAtsk1 = nullptr; });
+    }
+}
+
+void TAtskaites::buildSelectionButton(QBoxLayout *layout)
+{
     auto *selection
             = core::named(new QPushButton(QStringLiteral("&Atlase/Kārtošana"), this), "btAtlase");
     connect(selection, &QPushButton::clicked, this, [this] {
         core::guarded([this] { btAtlaseClick(); });
     });
     layout->addWidget(selection, 0, Qt::AlignLeft);
+}
 
+// One radio button per row of the table, its id the row's index; a row whose right the user
+// lacks stays disabled.
+void TAtskaites::buildKinds(QBoxLayout *layout)
+{
     auto *kinds
             = core::named(new QGroupBox(QStringLiteral("Atskaites veids"), this), "rdAtskVeids");
     auto *kindLayout = new QVBoxLayout(kinds);
     rdAtskVeids = new QButtonGroup(this);
-    const QStringList captions{QStringLiteral("Tolmera laiki ar atbildīgajiem"),
-                               QStringLiteral("Klientu bilance"),
-                               QStringLiteral("Plānojamās apmaksas"),
-                               QStringLiteral("Izrakstītie rēķini"),
-                               QStringLiteral("Stundu izlietojums pa mēnešiem")};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto *b = new QRadioButton(captions[i], kinds);
+    const QList<FixedReportKind> &rows = fixedReportKinds();
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *b = new QRadioButton(rows[i].caption, kinds);
+        b->setEnabled(rows[i].right.isEmpty() || core::HasRight(m_session, rows[i].right, 0));
         rdAtskVeids->addButton(b, i);
         kindLayout->addWidget(b);
     }
     rdAtskVeids->button(0)->setChecked(true);
     layout->addWidget(kinds);
+}
 
+void TAtskaites::buildPeriod(QBoxLayout *layout)
+{
     auto *period
             = core::named(new QGroupBox(QStringLiteral("Laika periods"), this), "LaikaPeriods");
     auto *periodLayout = new QHBoxLayout(period);
@@ -77,7 +96,10 @@ TAtskaites::TAtskaites(core::TMainFormDati &session, QWidget *owner)
     const QDate today = QDate::currentDate();
     DatumsNo->setDate(core::FirstOfMonth(today));
     DatumsLidz->setDate(core::LastOfMonth(today));
+}
 
+void TAtskaites::buildButtons(QBoxLayout *layout)
+{
     auto *buttons = new QHBoxLayout;
     auto *run = core::named(new QPushButton(QStringLiteral("Atskaite"), this), "btAtskaite");
     connect(run, &QPushButton::clicked, this, [this] {
@@ -89,12 +111,6 @@ TAtskaites::TAtskaites(core::TMainFormDati &session, QWidget *owner)
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(330, 0)));
-
-    if (!AtlaseAtsk1) {
-        AtlaseAtsk1 = new TAtlaseAtsk(session, this);
-        connect(AtlaseAtsk1, &QObject::destroyed, [] { AtlaseAtsk1 = nullptr; });
-    }
 }
 
 void TAtskaites::btAtlaseClick()
@@ -107,73 +123,16 @@ void TAtskaites::btAtlaseClick()
 
 FixedReport &TAtskaites::ConfigureReport(int kind)
 {
-    const SelectionConditions none;
-    const SelectionConditions &s = AtlaseAtsk1 ? AtlaseAtsk1->conditions : none;
-    const QDate from = DatumsNo->date();
-    const QDate to = DatumsLidz->date();
-    const QString period = ShortDate(from) + QLatin1Char('-') + ShortDate(to);
-    auto captions = [&s](FixedReport &r) {
-        if (r.KlientuAtlase)
-            r.KlientuAtlase->text = s.ClientCaption;
-        if (r.KlientuGrupuAtlase)
-            r.KlientuGrupuAtlase->text = s.GroupCaption;
-        if (r.AgentuAtlase)
-            r.AgentuAtlase->text = s.AgentCaption;
-    };
-    FixedReport *r = nullptr;
-    switch (kind) {
-    case HoursByResponsible:
-        if (!m_hours)
-            m_hours = new TPrKlientuLaikiParAtbildigajiem(m_session, this);
-        r = m_hours;
-        r->ClientFilter = s.Clients;
-        r->GroupFilter = s.Groups;
-        r->AgentFilter = s.Agents;
-        r->QuickRep1.title = QStringLiteral("KLIENTU LAIKI PAR ATBILDĪGAJIEM. Periods ") + period;
-        break;
-    case ClientBalance: {
-        TPrKlBilance &b = PrKlBilance(m_session, this);
-        b.ClientFilter = s.Clients;
-        b.OverdueToToday = 1;
-        r = &b;
-        break;
-    }
-    case PlannedPayments:
-        if (!m_planned)
-            m_planned = new TPrPlanApm(m_session, this);
-        m_planned->ClientFilter = s.Clients;
-        m_planned->GroupFilter = s.Groups;
-        m_planned->ByDueDate = true;
-        m_planned->MinOverdueDays = 1;
-        m_planned->QuickRep1.title = QStringLiteral("PLĀNOJAMĀS APMAKSAS PAR ") + period;
-        if (m_planned->MinOverdueDays > 0)
-            m_planned->QuickRep1.title += QStringLiteral(" ar kav.dienām >")
-                                          + QString::number(m_planned->MinOverdueDays);
-        r = m_planned;
-        break;
-    case IssuedInvoices:
-        if (!m_invoices)
-            m_invoices = new TPrIzrRekini(m_session, this);
-        r = m_invoices;
-        r->ClientFilter = s.Clients;
-        r->GroupFilter = s.Groups;
-        r->QuickRep1.title = QStringLiteral("IZRAKSTĪTIE RĒĶINI PAR ") + period;
-        break;
-    default:
-        if (!m_months)
-            m_months = new TPrStundasPaMenesiem(m_session, this);
-        r = m_months;
-        r->GroupFilter = s.Groups;
-        r->AgentFilter = s.Agents;
-        r->ClientFilter = s.Clients;
-        r->QuickRep1.title
-                = QStringLiteral("LAIKA PATĒRIŅŠ PAR KLIENTIEM (MĒNEŠU GRIEZUMĀ) ") + period;
-        break;
-    }
-    captions(*r);
-    r->DateFrom = from;
-    r->DateTo = to;
-    return *r;
+    if (kind < 0 || kind >= m_reports.size())
+        throw platform::Error(QStringLiteral("Nav tādas atskaites: %1").arg(kind));
+    QPointer<FixedReport> &report = m_reports[kind];
+    if (!report)
+        report = &fixedReportKinds().at(kind).make(m_session, this);
+    ReportRequest request{DatumsNo->date(), DatumsLidz->date(), {}};
+    if (AtlaseAtsk1)
+        request.selection = AtlaseAtsk1->conditions;
+    report->configure(request);
+    return *report;
 }
 
 void TAtskaites::btAtskaiteClick()

@@ -3,6 +3,10 @@
 #include "core/ui/toolwindow.h"
 #include "platform/report/document.h"
 
+#include <QList>
+#include <QPointer>
+
+class QBoxLayout;
 class QButtonGroup;
 class QDateEdit;
 namespace core {
@@ -11,19 +15,16 @@ class TMainFormDati;
 
 namespace reports {
 
-class TAtlaseAtsk;
 class FixedReport;
-class TPrIzrRekini;
-class TPrKlientuLaikiParAtbildigajiem;
-class TPrPlanApm;
-class TPrStundasPaMenesiem;
 
 // The launcher of the fixed reports: a kind, a period and the selection of clients and
-// employees; "Atskaite" runs the report into its preview.
+// employees; "Atskaite" runs the report into its preview. Its kinds are the rows of
+// fixedReportKinds() (reports/fixed/reportkinds.h).
 class TAtskaites : public core::ToolWindow
 {
     Q_OBJECT
 public:
+    // The rows of fixedReportKinds(), by their index.
     enum Kind { HoursByResponsible, ClientBalance, PlannedPayments, IssuedInvoices, HoursPerMonth };
 
     explicit TAtskaites(QWidget *owner = nullptr);
@@ -39,11 +40,14 @@ public:
     void btAtskaiteClick();
 
 private:
+    void buildSelectionButton(QBoxLayout *layout);
+    void buildKinds(QBoxLayout *layout);
+    void buildPeriod(QBoxLayout *layout);
+    void buildButtons(QBoxLayout *layout);
+
     core::TMainFormDati &m_session;
-    TPrKlientuLaikiParAtbildigajiem *m_hours = nullptr;
-    TPrPlanApm *m_planned = nullptr;
-    TPrIzrRekini *m_invoices = nullptr;
-    TPrStundasPaMenesiem *m_months = nullptr;
+    // The report of each kind, made at its first run.
+    QList<QPointer<FixedReport>> m_reports;
 };
 
 extern TAtskaites *Atskaites;

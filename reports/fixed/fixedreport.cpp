@@ -6,6 +6,7 @@
 #include "platform/fb/database.h"
 #include "platform/report/preview.h"
 #include "reports/excelexport.h"
+#include "reports/fixed/reportkinds.h"
 
 namespace reports {
 
@@ -130,6 +131,38 @@ void FixedReport::buildFrame(const QList<SelectionCaption> &captions,
         i.font = boldFont();
         i.alignment = c.alignment;
         i.wordWrap = true;
+    }
+}
+
+void FixedReport::configure(const ReportRequest &request)
+{
+    setUp(request);
+    const SelectionConditions &s = request.selection;
+    if (KlientuAtlase)
+        KlientuAtlase->text = s.ClientCaption;
+    if (KlientuGrupuAtlase)
+        KlientuGrupuAtlase->text = s.GroupCaption;
+    if (AgentuAtlase)
+        AgentuAtlase->text = s.AgentCaption;
+    DateFrom = request.from;
+    DateTo = request.to;
+}
+
+void FixedReport::takeSelection(const ReportRequest &request, const QList<SelectionCaption> &lists)
+{
+    const SelectionConditions &s = request.selection;
+    for (SelectionCaption list : lists) {
+        switch (list) {
+        case SelectionCaption::Clients:
+            ClientFilter = s.Clients;
+            break;
+        case SelectionCaption::Groups:
+            GroupFilter = s.Groups;
+            break;
+        case SelectionCaption::Agents:
+            AgentFilter = s.Agents;
+            break;
+        }
     }
 }
 

@@ -21,6 +21,7 @@ class TMainFormDati;
 namespace reports {
 
 class TExcelExport;
+struct ReportRequest;
 
 // A title-band caption of the selection the report was narrowed to.
 enum class SelectionCaption { Clients, Groups, Agents };
@@ -64,6 +65,9 @@ public:
     QString formCaption() const { return m_formCaption; }
     QDate today() const;
 
+    // Sets the report up for a run the launcher asks for: its own fields (setUp), then the
+    // selection's captions and the period.
+    void configure(const ReportRequest &request);
     // Runs the report under the hourglass.
     report::Document prepare();
     // Runs it and shows it maximized, fitted to the page; returns when the preview closes. A
@@ -71,6 +75,10 @@ public:
     void preview(QWidget *parent = nullptr);
 
 protected:
+    // The report's own fields and title for a run of the launcher.
+    virtual void setUp(const ReportRequest &request) = 0;
+    // The selection's key choices of these lists into ClientFilter, GroupFilter, AgentFilter.
+    void takeSelection(const ReportRequest &request, const QList<SelectionCaption> &lists);
     // Page header, title band with the captions in the order given, column header with the
     // titles framed above and below.
     void buildFrame(const QList<SelectionCaption> &captions,

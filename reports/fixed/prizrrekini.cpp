@@ -4,6 +4,7 @@
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
+#include "reports/fixed/reportkinds.h"
 
 #include <QDir>
 
@@ -108,6 +109,12 @@ core::BoundSql TPrIzrRekini::sql() const
 QString TPrIzrRekini::workbookPath() const
 {
     return QDir(m_session.ReportOutputFolder).filePath(workbookName);
+}
+
+void TPrIzrRekini::setUp(const ReportRequest &request)
+{
+    takeSelection(request, {SelectionCaption::Clients, SelectionCaption::Groups});
+    QuickRep1.title = QStringLiteral("IZRAKSTĪTIE RĒĶINI PAR ") + request.period();
 }
 
 void TPrIzrRekini::QuickRep1BeforePrint()

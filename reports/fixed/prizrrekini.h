@@ -19,6 +19,7 @@ public:
     QString workbookPath() const;
 
 private:
+    void setUp(const ReportRequest &request) override;
     void QuickRep1BeforePrint();
     std::unique_ptr<TExcelExport> m_excel;
 };

@@ -4,6 +4,7 @@
 #include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
+#include "reports/fixed/reportkinds.h"
 
 #include <QPointer>
 
@@ -26,6 +27,25 @@ QString money(double v)
 {
     return QString::asprintf("%10.2f", v);
 }
+
+const QString money2 = QStringLiteral("#0.00");
+
+// x, width of the columns, in the order of the detail's values. A text column after one
+// aligned right keeps a gap, so that the two titles do not read as one line.
+const QList<FrameColumn> balanceColumns{
+        {QStringLiteral("Rēķina datums"), 0, 18},
+        {QStringLiteral("Rēķina numurs"), 19, 20},
+        {QStringLiteral("Plānotais apmaks. datums"), 40, 18},
+        {QStringLiteral("Rēķina kopējā summa"), 59, 19, Qt::AlignRight},
+        {QStringLiteral("Datums"), 80, 18},
+        {QStringLiteral("Banka"), 99, 18, Qt::AlignRight},
+        {QStringLiteral("Kase"), 118, 18, Qt::AlignRight},
+        {QStringLiteral("Cits apmaksas veids"), 137, 18, Qt::AlignRight},
+        {QStringLiteral("Rēķina atlikums"), 156, 19, Qt::AlignRight},
+        {QStringLiteral("Kopējais atlikums"), 176, 19, Qt::AlignRight},
+        {QStringLiteral("Apmaksas dokumenta Nr"), 198, 18},
+        {QStringLiteral("Kavētās dienas"), 217, 14, Qt::AlignRight},
+        {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 234, 43}};
 
 } // namespace
 
@@ -88,6 +108,22 @@ struct TPrKlBilance::Queries
 TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
     : FixedReport(session, QPageLayout::Landscape, QStringLiteral("KLIENTU BILANCE"), owner)
 {
+    defineFields();
+    buildColumnHeader();
+    Group &g = buildClientHeader();
+    buildDetail();
+    buildTotals(g);
+    QuickRep1.printIfEmpty = true;
+    QuickRep1.onStart = [this](Report &) {
+        QuickRep1BeforePrint();
+    };
+    QuickRep1.onEnd = [this](Report &) {
+        m_q.reset();
+    };
+}
+
+void TPrKlBilance::defineFields()
+{
     SqlAtsk.setName(QStringLiteral("qSaraksts"));
     SqlAtsk.addField(QStringLiteral("KLIENTS"), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("ISN"), FieldType::Integer);
@@ -96,7 +132,6 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
     SqlAtsk.addField(QStringLiteral("REGNR"), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("PVNKODS"), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("DATUMS"), FieldType::Date);
-    const QString money2 = QStringLiteral("#0.00");
     const QString dmy = QStringLiteral("dd.mm.yyyy");
     SqlAtsk.addCalculatedField(QStringLiteral("Piezimes"), FieldType::Text);
     SqlAtsk.addCalculatedField(QStringLiteral("ShKlientaRekviziti"), FieldType::Text);
@@ -111,24 +146,12 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
     SqlAtsk.addCalculatedField(QStringLiteral("PZSummaPerioda"), FieldType::Float, money2);
     SqlAtsk.addCalculatedField(QStringLiteral("KavetasDienas"), FieldType::Integer);
     SqlAtsk.setCalcFields([this](DataTable &t, int row) { qSarakstsCalcFields(t, row); });
+}
 
-    // x, width of the columns, in the order of the detail's values. A text column after one
-    // aligned right keeps a gap, so that the two titles do not read as one line.
-    const QList<FrameColumn> cols{{QStringLiteral("Rēķina datums"), 0, 18},
-                                  {QStringLiteral("Rēķina numurs"), 19, 20},
-                                  {QStringLiteral("Plānotais apmaks. datums"), 40, 18},
-                                  {QStringLiteral("Rēķina kopējā summa"), 59, 19, Qt::AlignRight},
-                                  {QStringLiteral("Datums"), 80, 18},
-                                  {QStringLiteral("Banka"), 99, 18, Qt::AlignRight},
-                                  {QStringLiteral("Kase"), 118, 18, Qt::AlignRight},
-                                  {QStringLiteral("Cits apmaksas veids"), 137, 18, Qt::AlignRight},
-                                  {QStringLiteral("Rēķina atlikums"), 156, 19, Qt::AlignRight},
-                                  {QStringLiteral("Kopējais atlikums"), 176, 19, Qt::AlignRight},
-                                  {QStringLiteral("Apmaksas dokumenta Nr"), 198, 18},
-                                  {QStringLiteral("Kavētās dienas"), 217, 14, Qt::AlignRight},
-                                  {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 234, 43}};
+void TPrKlBilance::buildColumnHeader()
+{
     // Three lines under the "APMAKSĀTS" heading.
-    buildFrame({SelectionCaption::Clients}, cols, 19);
+    buildFrame({SelectionCaption::Clients}, balanceColumns, 19);
     for (int i = 5; i <= 8; ++i)
         columnHeader().item(QStringLiteral("chKolonna%1").arg(i))->rect.setTop(5.5);
     Item &paid = columnHeader().addLabel(
@@ -136,7 +159,11 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
     paid.font = boldFont();
     paid.alignment = Qt::AlignHCenter;
     paid.frame.top = paid.frame.bottom = paid.frame.left = paid.frame.right = true;
+}
 
+// Per client: its details and the opening balance at the day before the period.
+Group &TPrKlBilance::buildClientHeader()
+{
     Group &g = QuickRep1.addGroup(
             QStringLiteral("QRGroup1"), QStringLiteral("qSaraksts.ISKLIENTS"), 11);
     g.header.addDbText(QStringLiteral("QRDBText3"),
@@ -163,6 +190,11 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
         TotalOpeningBalance += ClientOpeningBalance;
     };
 
+    return g;
+}
+
+void TPrKlBilance::buildDetail()
+{
     Band &d = QuickRep1.addBand(BandKind::Detail, QStringLiteral("QRPZdati"), 5);
     const QStringList fields{QStringLiteral("PZdatums"),
                              QStringLiteral("PZNumurs"),
@@ -183,24 +215,25 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
                             QStringLiteral("QRDBText9"),
                             QStringLiteral("QRDBText10")};
     for (int i = 0; i < fields.size(); ++i)
-        d.addDbText(names[i], fields[i], QRectF(cols[i].x, 0, cols[i].width, 5)).alignment
-                = cols[i].alignment;
+        d.addDbText(names[i], fields[i], QRectF(balanceColumns[i].x, 0, balanceColumns[i].width, 5))
+                .alignment
+                = balanceColumns[i].alignment;
     m_runningSum = &d.addExpression(QStringLiteral("QRExprKopAtlikums"),
                                     QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
-                                    QRectF(cols[9].x, 0, cols[9].width, 5));
+                                    QRectF(balanceColumns[9].x, 0, balanceColumns[9].width, 5));
     m_runningSum->mask = money2;
     m_runningSum->alignment = Qt::AlignRight;
     d.addDbText(QStringLiteral("QRDBText11"),
                 QStringLiteral("ApmAtgrNr"),
-                QRectF(cols[10].x, 0, cols[10].width, 5));
+                QRectF(balanceColumns[10].x, 0, balanceColumns[10].width, 5));
     d.addDbText(QStringLiteral("QRDBText12"),
                 QStringLiteral("KavetasDienas"),
-                QRectF(cols[11].x, 0, cols[11].width, 5))
+                QRectF(balanceColumns[11].x, 0, balanceColumns[11].width, 5))
             .alignment
             = Qt::AlignRight;
     Item &notes = d.addDbText(QStringLiteral("QRDBText13"),
                               QStringLiteral("Piezimes"),
-                              QRectF(cols[12].x, 0, cols[12].width, 5));
+                              QRectF(balanceColumns[12].x, 0, balanceColumns[12].width, 5));
     notes.font.setPointSizeF(6);
     notes.wordWrap = true;
     d.item(QStringLiteral("QRDBText1"))->onPrint = [this](Item &, QString &text, const QVariant &) {
@@ -218,7 +251,11 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
         if (before(pz) && before(paidOn))
             print = false;
     };
+}
 
+// The client's and the report's sums, each with its end balance.
+void TPrKlBilance::buildTotals(Group &g)
+{
     auto sums = [&](Band &band, const QString &prefix) {
         const QList<int> at{3, 5, 6, 7};
         const QStringList of{QStringLiteral("PZSummaPerioda"),
@@ -226,9 +263,10 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
                              QStringLiteral("Kase"),
                              QStringLiteral("Cits")};
         for (int i = 0; i < at.size(); ++i) {
-            Item &s = band.addExpression(prefix + of[i],
-                                         QStringLiteral("SUM(qSaraksts.%1)").arg(of[i]),
-                                         QRectF(cols[at[i]].x, 1, cols[at[i]].width, 5));
+            Item &s = band.addExpression(
+                    prefix + of[i],
+                    QStringLiteral("SUM(qSaraksts.%1)").arg(of[i]),
+                    QRectF(balanceColumns[at[i]].x, 1, balanceColumns[at[i]].width, 5));
             s.mask = money2;
             s.alignment = Qt::AlignRight;
         }
@@ -252,7 +290,7 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
                 = boldFont();
         Item &end = band.addExpression(endName,
                                        QStringLiteral("SUM(qSaraksts.PZAtlikums)"),
-                                       QRectF(cols[9].x, 7, cols[9].width, 5));
+                                       QRectF(balanceColumns[9].x, 7, balanceColumns[9].width, 5));
         end.mask = money2;
         end.font = boldFont();
         end.alignment = Qt::AlignRight;
@@ -278,14 +316,6 @@ TPrKlBilance::TPrKlBilance(core::TMainFormDati &session, QObject *owner)
            QStringLiteral("Beigu atlikums :"),
            QStringLiteral("QRExpr7"),
            &TotalOpeningBalance);
-
-    QuickRep1.printIfEmpty = true;
-    QuickRep1.onStart = [this](Report &) {
-        QuickRep1BeforePrint();
-    };
-    QuickRep1.onEnd = [this](Report &) {
-        m_q.reset();
-    };
 }
 
 TPrKlBilance::Queries &TPrKlBilance::queries()
@@ -354,6 +384,13 @@ double TPrKlBilance::ClientBalance(int client, const QDate &date)
         balance -= r.field(QStringLiteral("SUMMA")).asDouble();
     balance = core::RoundHalfAway(2, balance);
     return std::abs(balance) < 0.005 ? 0.0 : balance;
+}
+
+void TPrKlBilance::setUp(const ReportRequest &request)
+{
+    takeSelection(request, {SelectionCaption::Clients});
+    // Writes its own title when it runs; the launcher's balance counts overdue days to today.
+    OverdueToToday = 1;
 }
 
 void TPrKlBilance::QuickRep1BeforePrint()

@@ -32,6 +32,13 @@ public:
     QDate OverdueReferenceDate;
 
 private:
+    void setUp(const ReportRequest &request) override;
+    // The steps that build the report: the query's fields, the bands and their sums.
+    void defineFields();
+    void buildColumnHeader();
+    report::Group &buildClientHeader();
+    void buildDetail();
+    void buildTotals(report::Group &clientGroup);
     void QuickRep1BeforePrint();
     void qSarakstsCalcFields(report::DataTable &t, int row);
 

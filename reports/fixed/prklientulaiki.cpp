@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 #include "reports/excelexport.h"
+#include "reports/fixed/reportkinds.h"
 
 namespace reports {
 
@@ -39,6 +40,30 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainForm
     : FixedReport(
             session, QPageLayout::Portrait, QStringLiteral("KLIENTU LAIKI AR ATBILDĪGAJIEM"), owner)
 {
+    defineFields();
+    buildFrame({SelectionCaption::Clients, SelectionCaption::Groups, SelectionCaption::Agents},
+               {{QStringLiteral("Klients"), 10, 120},
+                {QStringLiteral("Patērētais laiks"), 140, 50, Qt::AlignRight}});
+
+    auto [outer, inner] = buildGroups();
+    Band &d = QuickRep1.addBand(BandKind::Detail, QStringLiteral("QRBand6"), 5);
+    d.addDbText(QStringLiteral("qrKlients"), QStringLiteral("KLIENTS"), QRectF(10, 0, 128, 5));
+    d.addDbText(QStringLiteral("qrIlgums"), QStringLiteral("ShIlgums"), QRectF(140, 0, 50, 5))
+            .alignment
+            = Qt::AlignRight;
+
+    buildGroupFooters(outer, inner);
+    buildSummary();
+    QuickRep1.onStart = [this](Report &) {
+        QuickRep1BeforePrint();
+    };
+    QuickRep1.onEnd = [this](Report &) {
+        m_excel.reset();
+    };
+}
+
+void TPrKlientuLaikiParAtbildigajiem::defineFields()
+{
     for (const char *f : {"UZVARDS", "VARDS", "ATBILDIG_UZVARDS", "ATBILDIG_VARDS", "KLIENTS"})
         SqlAtsk.addField(QLatin1String(f), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("ILGUMS"), FieldType::Float);
@@ -59,24 +84,23 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainForm
                    QStringLiteral("ShIlgums"),
                    core::HoursText(t.value(row, QStringLiteral("ILGUMS")).toDouble()));
     });
+}
 
-    buildFrame({SelectionCaption::Clients, SelectionCaption::Groups, SelectionCaption::Agents},
-               {{QStringLiteral("Klients"), 10, 120},
-                {QStringLiteral("Patērētais laiks"), 140, 50, Qt::AlignRight}});
-
-    const QFont large = boldFont(11);
+// The interpreter's heading, and under it each responsible person's.
+std::pair<Group &, Group &> TPrKlientuLaikiParAtbildigajiem::buildGroups()
+{
     Group &outer = QuickRep1.addGroup(
             QStringLiteral("QRGroupTolmers"), QStringLiteral("SqlAtsk.UZVARDS + SqlAtsk.VARDS"), 8);
     outer.header
             .addLabel(QStringLiteral("qrTolmera"), QStringLiteral("Tolmera"), QRectF(0, 1, 25, 6))
             .font
-            = large;
+            = boldFont(11);
     outer.header
             .addDbText(QStringLiteral("qrTolmeraFIO"),
                        QStringLiteral("TolmeraFIO"),
                        QRectF(26, 1, 150, 6))
             .font
-            = large;
+            = boldFont(11);
     Group &inner = QuickRep1.addGroup(
             QStringLiteral("QRGroupAtbildigais"),
             QStringLiteral("SqlAtsk.UZVARDS + SqlAtsk.VARDS + SqlAtsk.ATBILDIG_UZVARDS + "
@@ -95,12 +119,12 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainForm
             .font
             = boldFont();
 
-    Band &d = QuickRep1.addBand(BandKind::Detail, QStringLiteral("QRBand6"), 5);
-    d.addDbText(QStringLiteral("qrKlients"), QStringLiteral("KLIENTS"), QRectF(10, 0, 128, 5));
-    d.addDbText(QStringLiteral("qrIlgums"), QStringLiteral("ShIlgums"), QRectF(140, 0, 50, 5))
-            .alignment
-            = Qt::AlignRight;
+    return {outer, inner};
+}
 
+// The hours per responsible person and per interpreter, as hours and minutes.
+void TPrKlientuLaikiParAtbildigajiem::buildGroupFooters(Group &outer, Group &inner)
+{
     Band &fa = inner.addFooter(QStringLiteral("bndBeigasAtbildigais"), 7);
     fa.addLabel(QStringLiteral("qrKopaAtbildigais"),
                 QStringLiteral("Kopā par atbildīgo :"),
@@ -116,15 +140,18 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainForm
                 QStringLiteral("Kopā tolmera :"),
                 QRectF(0, 1, 80, 6))
             .font
-            = large;
+            = boldFont(11);
     Item &st = ft.addExpression(QStringLiteral("QRExpr8Tolmera"),
                                 QStringLiteral("SUM(SqlAtsk.ILGUMS)"),
                                 QRectF(130, 1, 60, 6));
     st.mask = QStringLiteral("#0.00");
     st.alignment = Qt::AlignRight;
-    st.font = large;
+    st.font = boldFont(11);
     st.onPrint = asHours;
+}
 
+void TPrKlientuLaikiParAtbildigajiem::buildSummary()
+{
     Band &s = QuickRep1.addBand(BandKind::Summary, QStringLiteral("QRBand4"), 8);
     s.addShape(QStringLiteral("qrLinija"), ShapeKind::HorizontalLine, QRectF(0, 0.5, width(), 0));
     s.addLabel(QStringLiteral("qrKopaAtskaite"),
@@ -140,13 +167,6 @@ TPrKlientuLaikiParAtbildigajiem::TPrKlientuLaikiParAtbildigajiem(core::TMainForm
     total.font = boldFont();
     total.onPrint = asHours;
     s.afterPrint = [this](Band &, bool) {
-        m_excel.reset();
-    };
-
-    QuickRep1.onStart = [this](Report &) {
-        QuickRep1BeforePrint();
-    };
-    QuickRep1.onEnd = [this](Report &) {
         m_excel.reset();
     };
 }
@@ -179,6 +199,14 @@ core::BoundSql TPrKlientuLaikiParAtbildigajiem::sql() const
                             "N_KLIENTS.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS=1")
                     + rest + c.sql + groupBy + QStringLiteral(" ORDER BY 1, 2, 3, 4, 5 "),
             c.values};
+}
+
+void TPrKlientuLaikiParAtbildigajiem::setUp(const ReportRequest &request)
+{
+    takeSelection(request,
+                  {SelectionCaption::Clients, SelectionCaption::Groups, SelectionCaption::Agents});
+    QuickRep1.title
+            = QStringLiteral("KLIENTU LAIKI PAR ATBILDĪGAJIEM. Periods ") + request.period();
 }
 
 void TPrKlientuLaikiParAtbildigajiem::QuickRep1BeforePrint()

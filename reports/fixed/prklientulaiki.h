@@ -3,6 +3,7 @@
 #include "reports/fixed/fixedreport.h"
 
 #include <memory>
+#include <utility>
 
 namespace reports {
 
@@ -21,6 +22,12 @@ public:
     core::BoundSql sql() const;
 
 private:
+    void setUp(const ReportRequest &request) override;
+    // The steps that build the report: the query's fields, the groups and their sums.
+    void defineFields();
+    std::pair<report::Group &, report::Group &> buildGroups();
+    void buildGroupFooters(report::Group &outer, report::Group &inner);
+    void buildSummary();
     void QuickRep1BeforePrint();
     std::unique_ptr<TExcelExport> m_excel;
 };

@@ -7,6 +7,7 @@
 #include "platform/fb/database.h"
 #include "reports/excelexport.h"
 #include "reports/fixed/prklientulaiki.h"
+#include "reports/fixed/reportkinds.h"
 #include "reports/fixed/selectionconditions.h"
 
 namespace reports {
@@ -17,18 +18,48 @@ namespace {
 
 constexpr double lineHeight = 5;
 
+const QString moneyMask = QStringLiteral("#0.00");
+
+// x, width of the columns, in the order of the detail's values.
+const QList<FrameColumn> plannedColumns{
+        {QStringLiteral("Rēķina datums"), 0, 18},
+        {QStringLiteral("Rēķina sērija, numurs"), 19, 26},
+        {QStringLiteral("Rēķina summa"), 46, 20, Qt::AlignRight},
+        {QStringLiteral("Apmaksātā summa"), 67, 20, Qt::AlignRight},
+        {QStringLiteral("Parāds"), 88, 20, Qt::AlignRight},
+        {QStringLiteral("Noilguma parāda summa"), 109, 22, Qt::AlignRight},
+        {QStringLiteral("Plānotās apmaksas datums"), 132, 22},
+        {QString(), 155, 35, Qt::AlignRight}};
+
 } // namespace
 
 TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
     : FixedReport(session, QPageLayout::Portrait, QStringLiteral("PLĀNOJAMĀS APMAKSAS"), owner)
 {
-    const QString money = QStringLiteral("#0.00");
+    defineFields();
+    buildColumnHeader();
+    Group &g = QuickRep1.addGroup(QStringLiteral("QRGroup1"), QStringLiteral("SqlAtsk.KLIENTS"), 0);
+    g.header.enabled = false;
+
+    buildDetail();
+    buildTotals(g);
+    QuickRep1.onStart = [this](Report &) {
+        QuickRep1BeforePrint();
+    };
+    QuickRep1.onEnd = [this](Report &) {
+        m_excel.reset();
+        m_paid.reset();
+    };
+}
+
+void TPrPlanApm::defineFields()
+{
     SqlAtsk.addField(QStringLiteral("KLIENTS"), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("NUMURS"), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("SERIJA"), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("DATUMS"), FieldType::Date, QStringLiteral("dd.mm.yyyy"));
     SqlAtsk.addField(QStringLiteral("APMAKS_LIDZ"), FieldType::Date, QStringLiteral("dd.mm.yyyy"));
-    SqlAtsk.addField(QStringLiteral("KOPSUMMA"), FieldType::Float, money);
+    SqlAtsk.addField(QStringLiteral("KOPSUMMA"), FieldType::Float, moneyMask);
     for (const char *f : {"TELEFONS", "MOB_TEL"})
         SqlAtsk.addField(QLatin1String(f), FieldType::Text);
     SqlAtsk.addField(QStringLiteral("ISPAVADZ"), FieldType::Integer);
@@ -37,21 +68,16 @@ TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
     SqlAtsk.addCalculatedField(QStringLiteral("KlFullNos"), FieldType::Text);
     SqlAtsk.addCalculatedField(QStringLiteral("ShNrPavadz"), FieldType::Text);
     for (const char *f : {"ApmaksSumma", "Parads", "NoilgParads"})
-        SqlAtsk.addCalculatedField(QLatin1String(f), FieldType::Float, money);
+        SqlAtsk.addCalculatedField(QLatin1String(f), FieldType::Float, moneyMask);
     SqlAtsk.addCalculatedField(
             QStringLiteral("KavetasDienas"), FieldType::Integer, QStringLiteral("#0"));
     SqlAtsk.setCalcFields([this](DataTable &t, int row) { SqlAtskCalcFields(t, row); });
+}
 
-    const QList<FrameColumn> cols{
-            {QStringLiteral("Rēķina datums"), 0, 18},
-            {QStringLiteral("Rēķina sērija, numurs"), 19, 26},
-            {QStringLiteral("Rēķina summa"), 46, 20, Qt::AlignRight},
-            {QStringLiteral("Apmaksātā summa"), 67, 20, Qt::AlignRight},
-            {QStringLiteral("Parāds"), 88, 20, Qt::AlignRight},
-            {QStringLiteral("Noilguma parāda summa"), 109, 22, Qt::AlignRight},
-            {QStringLiteral("Plānotās apmaksas datums"), 132, 22},
-            {QString(), 155, 35, Qt::AlignRight}};
-    buildFrame({SelectionCaption::Clients, SelectionCaption::Groups}, cols, 15);
+// The client's heading over the columns, and the period's line in the title band.
+void TPrPlanApm::buildColumnHeader()
+{
+    buildFrame({SelectionCaption::Clients, SelectionCaption::Groups}, plannedColumns, 15);
     Band &ch = columnHeader();
     ch.addLabel(QStringLiteral("qrKlientsVirsraksts"),
                 QStringLiteral("Klients"),
@@ -70,10 +96,11 @@ TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
     m_periodLabel = &tb.addLabel(QStringLiteral("QRLPerids"),
                                  QStringLiteral("Laika perids - plānotās apmaksas datums"),
                                  QRectF(0, 10, 120, 5));
+}
 
-    Group &g = QuickRep1.addGroup(QStringLiteral("QRGroup1"), QStringLiteral("SqlAtsk.KLIENTS"), 0);
-    g.header.enabled = false;
-
+// The client's line before its first invoice, then one line per invoice with a debt.
+void TPrPlanApm::buildDetail()
+{
     Band &d = QuickRep1.addBand(BandKind::Detail, QStringLiteral("QRBand6"), lineHeight);
     m_clientLine = &d.addDbText(QStringLiteral("qrKlFullNos"),
                                 QStringLiteral("KlFullNos"),
@@ -96,8 +123,10 @@ TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
                             QStringLiteral("QRDBText3"),
                             QStringLiteral("QRDBText4")};
     for (int i = 0; i < fields.size(); ++i) {
-        Item &t = d.addDbText(names[i], fields[i], QRectF(cols[i].x, 0, cols[i].width, lineHeight));
-        t.alignment = cols[i].alignment;
+        Item &t = d.addDbText(names[i],
+                              fields[i],
+                              QRectF(plannedColumns[i].x, 0, plannedColumns[i].width, lineHeight));
+        t.alignment = plannedColumns[i].alignment;
         m_invoiceLine << &t;
     }
     // The printed amounts make the client's sums, so a row kept from printing adds nothing.
@@ -126,17 +155,22 @@ TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
         for (Item *i : std::as_const(m_invoiceLine))
             i->rect.moveTop(first ? lineHeight : 0);
     };
+}
 
+// The client's sums (not printed when all are zero) and the report's.
+void TPrPlanApm::buildTotals(Group &g)
+{
     auto sums = [&](Band &band, const QString &prefix, double y) {
         const QStringList of{QStringLiteral("KOPSUMMA"),
                              QStringLiteral("ApmaksSumma"),
                              QStringLiteral("Parads"),
                              QStringLiteral("NoilgParads")};
         for (int i = 0; i < 4; ++i) {
-            Item &s = band.addExpression(prefix + of[i],
-                                         QStringLiteral("SUM(SqlAtsk.%1)").arg(of[i]),
-                                         QRectF(cols[2 + i].x, y, cols[2 + i].width, lineHeight));
-            s.mask = money;
+            Item &s = band.addExpression(
+                    prefix + of[i],
+                    QStringLiteral("SUM(SqlAtsk.%1)").arg(of[i]),
+                    QRectF(plannedColumns[2 + i].x, y, plannedColumns[2 + i].width, lineHeight));
+            s.mask = moneyMask;
             s.alignment = Qt::AlignRight;
             s.font = boldFont();
         }
@@ -163,14 +197,6 @@ TPrPlanApm::TPrPlanApm(core::TMainFormDati &session, QObject *owner)
     sums(s, QStringLiteral("qrAts"), 1.5);
     s.afterPrint = [this](Band &, bool) {
         m_excel.reset();
-    };
-
-    QuickRep1.onStart = [this](Report &) {
-        QuickRep1BeforePrint();
-    };
-    QuickRep1.onEnd = [this](Report &) {
-        m_excel.reset();
-        m_paid.reset();
     };
 }
 
@@ -222,6 +248,16 @@ core::BoundSql TPrPlanApm::sql(const QList<int> &clients) const
     s.add(core::joinConditions({groupCondition(), clientCondition(QStringLiteral("ISKLIENTS"))}));
     s.add(QStringLiteral(" ORDER BY N_KLIENTS.GNOS "));
     return s;
+}
+
+void TPrPlanApm::setUp(const ReportRequest &request)
+{
+    takeSelection(request, {SelectionCaption::Clients, SelectionCaption::Groups});
+    ByDueDate = true;
+    MinOverdueDays = 1;
+    QuickRep1.title = QStringLiteral("PLĀNOJAMĀS APMAKSAS PAR ") + request.period();
+    if (MinOverdueDays > 0)
+        QuickRep1.title += QStringLiteral(" ar kav.dienām >") + QString::number(MinOverdueDays);
 }
 
 void TPrPlanApm::QuickRep1BeforePrint()

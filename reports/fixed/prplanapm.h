@@ -38,6 +38,12 @@ public:
     double GroupSumOverdue = 0;
 
 private:
+    void setUp(const ReportRequest &request) override;
+    // The steps that build the report: the query's fields, the bands and their sums.
+    void defineFields();
+    void buildColumnHeader();
+    void buildDetail();
+    void buildTotals(report::Group &clientGroup);
     void QuickRep1BeforePrint();
     void SqlAtskCalcFields(report::DataTable &t, int row);
     void zeroGroupSums();

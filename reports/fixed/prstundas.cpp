@@ -6,6 +6,7 @@
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
+#include "reports/fixed/reportkinds.h"
 
 namespace reports {
 
@@ -142,6 +143,14 @@ core::BoundSql TPrStundasPaMenesiem::hoursSql() const
                          ":DATLIDZ "));
     s.add(core::joinConditions({agentCondition()}));
     return s;
+}
+
+void TPrStundasPaMenesiem::setUp(const ReportRequest &request)
+{
+    takeSelection(request,
+                  {SelectionCaption::Clients, SelectionCaption::Groups, SelectionCaption::Agents});
+    QuickRep1.title
+            = QStringLiteral("LAIKA PATĒRIŅŠ PAR KLIENTIEM (MĒNEŠU GRIEZUMĀ) ") + request.period();
 }
 
 void TPrStundasPaMenesiem::QuickRep1BeforePrint()

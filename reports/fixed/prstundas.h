@@ -25,6 +25,7 @@ public:
     QStringList monthCaptions() const;
 
 private:
+    void setUp(const ReportRequest &request) override;
     void QuickRep1BeforePrint();
     void SqlAtskCalcFields(report::DataTable &t, int row);
     std::unique_ptr<fb::Query> m_hours;

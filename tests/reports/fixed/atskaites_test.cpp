@@ -4,11 +4,13 @@
 #include "reports/fixed/atlaseatsk.h"
 #include "reports/fixed/atskaites.h"
 #include "reports/fixed/prklbilance.h"
+#include "reports/fixed/reportkinds.h"
 #include "tests/reports/fixed/fixedreportfixture.h"
 #include "tests/support/tempregistry.h"
 
 #include "platform/report/export.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -206,4 +208,37 @@ TEST(Atskaites, QuickSearchMarksAndReverse)
     dialog.clients->reverseMarks();
     EXPECT_EQ(dialog.clients->markOrder(), QList<int>({0, 1}));
     EXPECT_EQ(dialog.clients->selection().caption, "Nav :,Zeta");
+}
+
+TEST(Atskaites, EveryCaptionRunsItsOwnReport)
+{
+    LauncherFixture f;
+    const QList<QAbstractButton *> buttons = f.window.rdAtskVeids->buttons();
+    const QList<FixedReportKind> &rows = fixedReportKinds();
+    ASSERT_EQ(buttons.size(), rows.size()) << "one button per row of the table";
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(buttons[i]->text(), rows[i].caption);
+        EXPECT_TRUE(buttons[i]->isEnabled()) << "the launcher's right covers every report";
+    }
+
+    const QList<std::pair<QString, QString>> reports{
+            {"Tolmera laiki ar atbildīgajiem", "reports::TPrKlientuLaikiParAtbildigajiem"},
+            {"Klientu bilance", "reports::TPrKlBilance"},
+            {"Plānojamās apmaksas", "reports::TPrPlanApm"},
+            {"Izrakstītie rēķini", "reports::TPrIzrRekini"},
+            {"Stundu izlietojums pa mēnešiem", "reports::TPrStundasPaMenesiem"},
+    };
+    ASSERT_EQ(rows.size(), reports.size());
+    for (const auto &[caption, className] : reports) {
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *b : buttons)
+            if (b->text() == caption)
+                button = b;
+        ASSERT_NE(button, nullptr) << caption.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->isChecked()) << caption.toStdString();
+        const FixedReport &r = f.window.ConfigureReport(f.window.rdAtskVeids->checkedId());
+        EXPECT_EQ(QString::fromLatin1(r.metaObject()->className()), className)
+                << caption.toStdString();
+    }
 }

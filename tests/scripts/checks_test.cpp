@@ -1,0 +1,229 @@
+// The house's source checks, each fed small sources that try the ways around it.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <span>
+#include <utility>
+
+namespace {
+
+struct ScriptRun
+{
+    int code = -1;
+    QString errors;
+};
+
+ScriptRun runScript(const QString &script, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(CORVANTIS_SOURCE_DIR "/scripts/") + script, arguments);
+    EXPECT_TRUE(p.waitForFinished(120000)) << script.toStdString();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString writeSource(const QTemporaryDir &dir, const QString &name, const QString &text)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    return path;
+}
+
+struct Snippet
+{
+    const char *name;
+    const char *source;
+};
+
+// Each is a value reaching SQL text by a way other than a bound parameter.
+const Snippet Pastes[] = {
+        {"number_in_earlier_statement",
+         "void f(fb::Transaction &t, int client)\n{\n"
+         "    const QString key = QString::number(client);\n"
+         "    fb::Query q(t, QStringLiteral(\"SELECT GNOS FROM N_LIETA WHERE ISKLIENTS=\") + "
+         "key);\n"
+         "}\n"},
+        {"appended_to_sql",
+         "QString f(int client)\n{\n"
+         "    QString sql = QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=\");\n"
+         "    sql += QString::number(client);\n    return sql;\n}\n"},
+        {"named_constant",
+         "constexpr char kSelect[] = \"SELECT GNOS FROM N_KLIENTS WHERE ISN=\";\n"
+         "QString f(int client) { return QString::fromLatin1(kSelect) + QString::number(client); "
+         "}\n"},
+        {"lowercase",
+         "QString f(int isn)\n{\n    return QStringLiteral(\"delete from O_PAVOUT_HD where ISN = "
+         "\")"
+         " + QString::number(isn);\n}\n"},
+        {"asprintf",
+         "QString f(int client)\n{\n    return QString::asprintf(\"SELECT GNOS FROM N_KLIENTS "
+         "WHERE "
+         "ISN=%d\", client);\n}\n"},
+        {"variant_to_string",
+         "QString f(int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE "
+         "ISN=\") + QVariant(client).toString();\n}\n"},
+        {"set_num",
+         "QString f(int client)\n{\n    QString key;\n    key.setNum(client);\n"
+         "    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=\") + key;\n}\n"},
+        {"locale_to_string",
+         "QString f(double sum)\n{\n    return QStringLiteral(\"SELECT ISN FROM O_PAVOUT_HD WHERE "
+         "SUMMA=\") + QLocale().toString(sum);\n}\n"},
+        {"string_builder",
+         "QString f(int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE "
+         "ISN=\") % QString::number(client);\n}\n"},
+        {"greater_than",
+         "void f(core::BoundSql &b, double sum)\n{\n"
+         "    b.sql += QStringLiteral(\"SUMMA >\") + QString::number(sum);\n}\n"},
+        {"arg",
+         "QString f(int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE "
+         "ISN=%1\").arg(client);\n}\n"},
+        {"parameter_between_quotes",
+         "QString f(const QString &code)\n{\n    return QStringLiteral(\"SELECT ISN FROM N_KLIENTS "
+         "WHERE KODS='\") + code + QStringLiteral(\"'\");\n}\n"},
+        {"in_a_branch",
+         "QString f(bool all, int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM "
+         "N_KLIENTS"
+         " WHERE ISN=\") + (all ? QStringLiteral(\"ISN\") : QString::number(client));\n}\n"},
+};
+
+// Bound values, fixed texts and a text that is no SQL pass.
+const Snippet Clean[] = {
+        {"bound",
+         "void f(fb::Transaction &t, int client)\n{\n"
+         "    fb::Query q(t, QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=:ISN\"));\n"
+         "    q.setParam(QStringLiteral(\"ISN\"), client);\n}\n"},
+        {"bound_sql",
+         "core::BoundSql f(const core::KeyFilter &k, bool byName)\n{\n"
+         "    core::BoundSql b{QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE 1=1\"), {}};\n"
+         "    b.add(core::keyCondition(QStringLiteral(\"ISN\"), k, QStringLiteral(\"K\")));\n"
+         "    const QString order = byName ? QStringLiteral(\" ORDER BY GNOS\") : QString();\n"
+         "    b.sql += order + core::joinConditions({}).sql;\n    return b;\n}\n"},
+        {"fixed_text_of_a_function",
+         "QString period(bool due)\n{\n    return due ? QStringLiteral(\" AND APMAKS_LIDZ<:D\")\n"
+         "               : QStringLiteral(\" AND DATUMS<:D\");\n}\n"
+         "QString f() { return QStringLiteral(\"SELECT ISN FROM O_PAVOUT_HD WHERE 1=1\") + "
+         "period(true); }\n"},
+        {"message",
+         "QString f(int n) { return QStringLiteral(\"Rindas: \") + QString::number(n); }\n"},
+};
+
+ScriptRun checkSql(const QStringList &arguments)
+{
+    return runScript(QStringLiteral("check-sql.sh"), arguments);
+}
+
+// Both tables in one run: it refuses every file that puts a value into SQL and no other.
+TEST(SqlCheck, RefusesEveryWayOfPuttingAValueIntoTheText)
+{
+    QTemporaryDir dir;
+    const std::pair<std::span<const Snippet>, bool> tables[] = {{Pastes, true}, {Clean, false}};
+    QStringList files;
+    for (const auto &[snippets, refused] : tables)
+        for (const Snippet &s : snippets)
+            files << writeSource(dir,
+                                 QStringLiteral("core/%1.cpp").arg(QLatin1String(s.name)),
+                                 QString::fromUtf8(s.source));
+    const ScriptRun run = checkSql(files);
+    EXPECT_EQ(run.code, 1);
+    for (const auto &[snippets, refused] : tables)
+        for (const Snippet &s : snippets)
+            EXPECT_EQ(
+                    run.errors.contains(QStringLiteral("/core/%1.cpp:").arg(QLatin1String(s.name))),
+                    refused)
+                    << s.name << "\n"
+                    << run.errors.toStdString();
+}
+
+TEST(SqlCheck, AnAllowEntryPassesOnlyItsOwnStatement)
+{
+    QTemporaryDir dir;
+    const char *fixed = "QString f(const QString &table)\n{\n"
+                        "    return QStringLiteral(\"SELECT * FROM \") + table;\n}\n";
+    const QString source
+            = writeSource(dir, QStringLiteral("core/names.cpp"), QString::fromUtf8(fixed));
+    const QString allow = dir.filePath(QStringLiteral("allow"));
+
+    // The refusal prints the entry that would name this statement.
+    const ScriptRun refused = checkSql({QStringLiteral("--allow"), allow, source});
+    ASSERT_EQ(refused.code, 1) << refused.errors.toStdString();
+    const QRegularExpressionMatch entry
+            = QRegularExpression(QStringLiteral("^ +(\\S+\\|[0-9a-f]{12}\\|.*)$"),
+                                 QRegularExpression::MultilineOption)
+                      .match(refused.errors);
+    ASSERT_TRUE(entry.hasMatch()) << refused.errors.toStdString();
+
+    writeSource(dir, QStringLiteral("allow"), entry.captured(1) + QLatin1Char('\n'));
+    EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 1)
+            << "an entry needs its reason";
+
+    writeSource(dir,
+                QStringLiteral("allow"),
+                QStringLiteral("# A table of the caller's list.\n") + entry.captured(1)
+                        + QLatin1Char('\n'));
+    EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 0);
+
+    // A value pasted into the allowed statement is refused again.
+    writeSource(
+            dir,
+            QStringLiteral("core/names.cpp"),
+            QString::fromUtf8(fixed).replace(
+                    QStringLiteral("+ table;"),
+                    QStringLiteral(
+                            "+ table + QStringLiteral(\" WHERE ISN=\") + QString::number(1);")));
+    EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 1);
+}
+
+TEST(LayerCheck, RefusesAnIncludeOfAHigherLayerHoweverWritten)
+{
+    struct Case
+    {
+        const char *include;
+        bool refused;
+    };
+    const Case cases[] = {
+            {"#include \"journal/invoices/invoicing.h\"", true},
+            {"#include <journal/invoices/invoicing.h>", true},
+            {"#include \"../../journal/invoices/invoicing.h\"", true},
+            {"#  include <reports/fixed/atskaites.h>", true},
+            {"#include \"core/procs/boundsql.h\"", false},
+            {"#include \"../received/paymentrules.h\"", false},
+            {"#include <QString>", false},
+    };
+    QTemporaryDir root;
+    QStringList files;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        files << writeSource(root,
+                             QStringLiteral("payments/statements/case%1.cpp").arg(i),
+                             QString::fromUtf8(cases[i].include) + QLatin1Char('\n'));
+    const ScriptRun run = runScript(QStringLiteral("check-layers.sh"),
+                                    QStringList{"--root", root.path()} + files);
+    EXPECT_EQ(run.code, 1);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(run.errors.contains(QStringLiteral("case%1.cpp:").arg(i)), cases[i].refused)
+                << cases[i].include << "\n"
+                << run.errors.toStdString();
+}
+
+TEST(FormatCheck, RefusesAFileOffTheHouseFormat)
+{
+    QTemporaryDir dir;
+    const QString good = writeSource(
+            dir, QStringLiteral("good.cpp"), QStringLiteral("int f()\n{\n    return 1;\n}\n"));
+    const QString bad
+            = writeSource(dir, QStringLiteral("bad.cpp"), QStringLiteral("int f(){return 1;}\n"));
+    EXPECT_EQ(runScript(QStringLiteral("check-format.sh"), {good}).code, 0);
+    EXPECT_EQ(runScript(QStringLiteral("check-format.sh"), {bad}).code, 1);
+}
+
+} // namespace
