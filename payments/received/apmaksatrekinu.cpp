@@ -1,11 +1,9 @@
 #include "payments/received/apmaksatrekinu.h"
 
-#include "core/procs/lockeddays.h"
-#include "core/procs/money.h"
-#include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
 #include "payments/received/paymentrules.h"
 #include "payments/received/paymentstore.h"
@@ -91,50 +89,19 @@ void TApmaksatRekinu::setInvoice(int invoiceIsn)
 
 void TApmaksatRekinu::btApmaksatClick()
 {
-    if (m_type->currentIndex() < 0 || m_type->currentData().toInt() <= 0) {
-        platform::dialogs().message(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
-        m_type->setFocus();
+    payments::TypedInvoicePayment typed;
+    typed.date = m_date->date();
+    typed.number = m_number->text();
+    typed.type = m_type->currentIndex() < 0 ? 0 : m_type->currentData().toInt();
+    typed.amount = m_amount->text();
+    payments::PaymentRules rules(m_session);
+    if (const auto refusal = rules.checkInvoicePayment(typed)) {
+        core::showRefusal(*refusal, this);
         return;
     }
-    QString text = m_amount->text().trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    // "inf" would leave an advance of inf, "nan" an invoice marked paid.
-    if (core::IsOutOfRangeNumber(text)) {
-        platform::dialogs().message(core::MoneyRangeMessage());
-        m_amount->setFocus();
-        return;
-    }
-    const std::optional<double> typed = core::ReadTypedNumber(text);
-    if (!typed && !text.isEmpty()) {
-        platform::dialogs().message(core::NoNumberMessage(QStringLiteral("Summa")));
-        m_amount->setFocus();
-        return;
-    }
-    const double amount = typed.value_or(0);
-    // Less than a cent is no payment: it would stay as an advance shown as 0.00.
-    if (!core::IsPaymentAmount(amount)) {
-        platform::dialogs().message(QStringLiteral("Nav ievadīta apmaksas summa !!!"));
-        m_amount->setFocus();
-        return;
-    }
-    if (m_number->text().isEmpty()) {
-        platform::dialogs().message(QStringLiteral("Nav ievadīts apmaksas Nr !!!"));
-        m_number->setFocus();
-        return;
-    }
-    if (!core::IsDayOpen(m_session, m_date->date())) {
-        platform::dialogs().message(
-                QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
-        return;
-    }
-    payments::PaymentInput p;
-    p.date = m_date->date();
-    p.number = m_number->text();
-    p.type = m_type->currentData().toInt();
-    p.amount = amount;
+    const payments::PaymentInput p = typed.input();
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     try {
-        payments::PaymentRules rules(m_session);
         const auto result = rules.payInvoice(m_invoice, p);
         if (result == payments::PaymentRules::PayResult::Paid)
             m_paid = true;

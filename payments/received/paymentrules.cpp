@@ -334,6 +334,49 @@ std::optional<core::Refusal> PaymentRules::check(const PaymentInput &p, bool isN
     return std::nullopt;
 }
 
+namespace {
+
+QString decimalPoint(const QString &typed)
+{
+    QString text = typed.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+} // namespace
+
+PaymentInput TypedInvoicePayment::input() const
+{
+    PaymentInput p;
+    p.date = date;
+    p.number = number;
+    p.type = type;
+    p.amount = core::ReadTypedNumber(decimalPoint(amount)).value_or(0);
+    return p;
+}
+
+std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoicePayment &p) const
+{
+    const QString amountField = QStringLiteral("shSumma");
+    if (p.type <= 0)
+        return core::Refusal{str("Nav izvēlēts apmaksas veids !!!"), typeField};
+    const QString text = decimalPoint(p.amount);
+    // "inf" would leave an advance of inf, "nan" an invoice marked paid.
+    if (core::IsOutOfRangeNumber(text))
+        return core::Refusal{core::MoneyRangeMessage(), amountField};
+    const std::optional<double> typed = core::ReadTypedNumber(text);
+    if (!typed && !text.isEmpty())
+        return core::Refusal{core::NoNumberMessage(str("Summa")), amountField};
+    // Less than a cent is no payment: it would stay as an advance shown as 0.00.
+    if (!core::IsPaymentAmount(typed.value_or(0)))
+        return core::Refusal{str("Nav ievadīta apmaksas summa !!!"), amountField};
+    if (p.number.isEmpty())
+        return core::Refusal{str("Nav ievadīts apmaksas Nr !!!"), QStringLiteral("shApmaksDok")};
+    if (!core::IsDayOpen(m_session, p.date))
+        return core::Refusal{str("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"), QString()};
+    return std::nullopt;
+}
+
 int PaymentRules::insertHeader(const PaymentInput &p)
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,

@@ -44,6 +44,18 @@ struct PaymentInput
     PaymentStamp stamp() const { return {date, number, type}; }
 };
 
+// The pay dialog's input as typed: the amount as text, "," or "." its decimal point.
+struct TypedInvoicePayment
+{
+    QDate date;
+    QString number;
+    int type = 0;
+    QString amount;
+
+    // The payment to pay, once checkInvoicePayment() let it through; an empty amount is 0.
+    PaymentInput input() const;
+};
+
 // A row of the open-invoices list, as the selected ways need it.
 struct OpenInvoice
 {
@@ -122,6 +134,10 @@ public:
     // an amount of its own; a saved one may consist of its remainder only. The refusal's field is
     // the payments window's control: dtDatums, NUMURS, btKlients, ISAPMAKSVEIDS or SUMMA.
     std::optional<core::Refusal> check(const PaymentInput &payment, bool isNew) const;
+
+    // The pay dialog's checks, in order; nothing when the invoice may be paid. The refusal's field
+    // is the dialog's control: ISAPMAKSVEIDS, shSumma or shApmaksDok; a locked day names none.
+    std::optional<core::Refusal> checkInvoicePayment(const TypedInvoicePayment &payment) const;
 
     enum class Way { Advance, Automatic, Selected };
     // Saves a new payment in one change unit, committed retaining; returns the key of the header

@@ -1,5 +1,7 @@
 #include "reference/clients/clientrules.h"
 
+#include "core/procs/lookups.h"
+#include "core/procs/numberrules.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
@@ -56,6 +58,24 @@ bool ClientExists(core::TMainFormDati &session, int isn)
                 QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN"));
     q.setParam(QStringLiteral("ISN"), isn);
     return q.scalar().toInt() > 0;
+}
+
+std::optional<core::Refusal> CheckClientSave(core::TMainFormDati &session,
+                                             int isn,
+                                             const QVariant &paymentDays,
+                                             const QString &code)
+{
+    // The invoices' due dates count these days from their date.
+    if (!paymentDays.isNull()
+        && !core::IsWithinBounds(core::NumberKind::PaymentDays, paymentDays.toDouble()))
+        return core::Refusal{core::NumberRefusal(core::NumberKind::PaymentDays,
+                                                 QStringLiteral("Apmaksas dienas")),
+                             QStringLiteral("KONSIGN_DIENAS")};
+    if (core::ClientCodeTaken(session, isn, code))
+        return core::Refusal{QStringLiteral("Klienta kods nedrīkst atkārtoties (klienta kodā vai "
+                                            "klientu struktūrvienību kodā) !!!"),
+                             QStringLiteral("IDKODS")};
+    return std::nullopt;
 }
 
 } // namespace reference

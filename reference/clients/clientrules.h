@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -22,5 +25,11 @@ QString CutClientCode(const QString &code);
 std::optional<QString>
 FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn);
 bool ClientExists(core::TMainFormDati &session, int isn);
+// The client editor's refusals before a save, in order: the payment days (null: none) out of
+// their bounds, the code taken by another client or a department. The field is the column.
+std::optional<core::Refusal> CheckClientSave(core::TMainFormDati &session,
+                                             int isn,
+                                             const QVariant &paymentDays,
+                                             const QString &code);
 
 } // namespace reference

@@ -57,7 +57,8 @@ QStringList loadUserNames(core::TMainFormDati &session)
     return names;
 }
 
-bool contractNumberTaken(core::TMainFormDati &session, const QString &number, int isn)
+std::optional<core::Refusal>
+checkContractNumber(core::TMainFormDati &session, const QString &number, int isn)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -65,7 +66,10 @@ bool contractNumberTaken(core::TMainFormDati &session, const QString &number, in
     q.setParam(QStringLiteral("NUMURS"), number);
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
-    return !q.eof();
+    if (q.eof())
+        return std::nullopt;
+    return core::Refusal{QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!"),
+                         QStringLiteral("NUMURS")};
 }
 
 QString clientContractsSql()

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/procs/lookupitems.h"
+#include "core/procs/refusal.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace core {
 class TMainFormDati;
@@ -23,8 +26,10 @@ QStringList loadClientCities(core::TMainFormDati &session);
 // The program's users by their readable names, in the stored order.
 QStringList loadUserNames(core::TMainFormDati &session);
 
-// A contract number is unique over all contracts; `isn` is the contract's own key (0: new).
-bool contractNumberTaken(core::TMainFormDati &session, const QString &number, int isn);
+// A contract number is unique over all contracts; `isn` is the contract's own key (0: new). The
+// refusal's field is the contract window's NUMURS.
+std::optional<core::Refusal>
+checkContractNumber(core::TMainFormDati &session, const QString &number, int isn);
 
 // The selects of the client editor's contract and case grids (parameter ISKLIENTS).
 QString clientContractsSql();

@@ -8,6 +8,7 @@
 #include "core/session/rights.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/refusals.h"
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "reference/clients/clientrules.h"
@@ -620,20 +621,12 @@ bool Tn_klientEdit::beforeSave()
         cancelAndClose();
         return false;
     }
-    // The invoices' due dates count these days from their date.
-    const fb::FieldValue days = d.field(QStringLiteral("KONSIGN_DIENAS"));
-    if (!days.isNull() && !core::IsWithinBounds(core::NumberKind::PaymentDays, days.asDouble())) {
-        platform::dialogs().message(core::NumberRefusal(core::NumberKind::PaymentDays,
-                                                        QStringLiteral("Apmaksas dienas")));
-        if (auto *box = findChild<QLineEdit *>(QStringLiteral("KONSIGN_DIENAS")))
-            box->setFocus();
-        return false;
-    }
-    if (core::ClientCodeTaken(session, key, d.field(QStringLiteral("IDKODS")).asString())) {
-        platform::dialogs().message(
-                QStringLiteral("Klienta kods nedrīkst atkārtoties (klienta kodā vai klientu "
-                               "struktūrvienību kodā) !!!"));
-        m_code->setFocus();
+    if (const auto refusal
+        = reference::CheckClientSave(session,
+                                     key,
+                                     d.field(QStringLiteral("KONSIGN_DIENAS")).value(),
+                                     d.field(QStringLiteral("IDKODS")).asString())) {
+        core::showRefusal(*refusal, this);
         return false;
     }
     const auto other = reference::FindDuplicateRegNr(

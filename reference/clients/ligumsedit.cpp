@@ -2,8 +2,8 @@
 
 #include "core/procs/lookups.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
-#include "platform/dialogs.h"
 #include "reference/clients/clientstore.h"
 #include "reference/clients/editorframe.h"
 
@@ -97,10 +97,9 @@ bool Tn_ligumsEdit::beforeSave()
     d.setValue(QStringLiteral("DATUMS"), QDateTime(m_date->date(), QTime(0, 0)));
     const int isn
             = d.state() == fb::DataSet::State::Insert ? 0 : d.field(QStringLiteral("ISN")).asInt();
-    if (reference::contractNumberTaken(
+    if (const auto refusal = reference::checkContractNumber(
                 editor().session(), d.field(QStringLiteral("NUMURS")).asString(), isn)) {
-        platform::dialogs().message(QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!"));
-        m_number->setFocus();
+        core::showRefusal(*refusal, binder());
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #include "reference/services/specialpriceinputs.h"
 
 #include "core/procs/textutil.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
-#include "platform/dialogs.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
 
@@ -77,10 +77,9 @@ void SpecialPriceInputs::resetPeriod()
 
 std::optional<double> SpecialPriceInputs::readValue()
 {
-    const SpecialValue v = ReadSpecialValue(value->text());
-    if (!v.refusal.isEmpty()) {
-        platform::dialogs().message(v.refusal);
-        value->setFocus();
+    const SpecialValue v = ReadSpecialValue(value->text(), value->objectName());
+    if (v.refusal) {
+        core::showRefusal(*v.refusal, this);
         return std::nullopt;
     }
     return v.value;

@@ -23,16 +23,16 @@ QDate SpecialPriceDefaultEnd()
     return QDate(2030, 12, 31);
 }
 
-SpecialValue ReadSpecialValue(const QString &text)
+SpecialValue ReadSpecialValue(const QString &text, const QString &field)
 {
     const std::optional<double> v = core::ReadDecimal(text);
     if (!v)
-        return {0, QStringLiteral("Nav korekta cena/atlaide !!!")};
+        return {0, core::Refusal{QStringLiteral("Nav korekta cena/atlaide !!!"), field}};
     if (*v == 0)
-        return {0, QStringLiteral("Nav ievadīta cena/atlaide !!!")};
+        return {0, core::Refusal{QStringLiteral("Nav ievadīta cena/atlaide !!!"), field}};
     if (!core::IsMoneyAmount(*v))
-        return {0, core::MoneyRangeMessage()};
-    return {*v, QString()};
+        return {0, core::Refusal{core::MoneyRangeMessage(), field}};
+    return {*v, std::nullopt};
 }
 
 void AddSpecialPrice(core::TMainFormDati &session,

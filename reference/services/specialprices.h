@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -19,14 +21,15 @@ enum class SpecialKind { Price = 0, Discount = 1 }; // the "Cena/Atlaide" choice
 // The last day a new special price is given: 31 December 2030.
 QDate SpecialPriceDefaultEnd();
 
-// The typed value, or the refusal: "Nav korekta cena/atlaide !!!" for no number (empty
-// included), "Nav ievadīta cena/atlaide !!!" for 0. Negative values are taken.
+// The typed value, or the refusal naming `field`, the value's box: "Nav korekta cena/atlaide !!!"
+// for no number (empty included), "Nav ievadīta cena/atlaide !!!" for 0. Negative values are
+// taken.
 struct SpecialValue
 {
     double value = 0;
-    QString refusal; // empty when the value is taken
+    std::optional<core::Refusal> refusal; // none when the value is taken
 };
-SpecialValue ReadSpecialValue(const QString &text);
+SpecialValue ReadSpecialValue(const QString &text, const QString &field);
 
 // One row: a price is FLAG 1 with CENA the value and ATLAIDE 0, a discount FLAG 2 with CENA 0
 // and ATLAIDE the value; the dates without their time. Committed at once.

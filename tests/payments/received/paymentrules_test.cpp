@@ -195,6 +195,50 @@ TEST(PaymentChecks, SevenChecksInOrder)
     }
 }
 
+// The pay dialog's checks, in order, each with the control it puts the focus on.
+TEST(PaymentChecks, PayDialogRefusesEachMissingOrWrongInput)
+{
+    PaymentsFixture f;
+    f.lockDay("05.04.2024");
+    PaymentRules rules(f.session);
+    const char *const range
+            = "Nekorekta summa: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!";
+    const struct
+    {
+        int type; // 0: none chosen
+        const char *amount;
+        const char *number;
+        QDate date;
+        const char *message; // empty: paid
+        const char *field;
+    } cases[] = {
+            {0, "10", "A-1", {2024, 4, 10}, "Nav izvēlēts apmaksas veids !!!", "ISAPMAKSVEIDS"},
+            {1, "inf", "A-1", {2024, 4, 10}, range, "shSumma"},
+            {1, "1e20", "A-1", {2024, 4, 10}, range, "shSumma"},
+            {1,
+             "10x",
+             "A-1",
+             {2024, 4, 10},
+             "Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!!",
+             "shSumma"},
+            {1, "", "A-1", {2024, 4, 10}, "Nav ievadīta apmaksas summa !!!", "shSumma"},
+            {1, "0,004", "A-1", {2024, 4, 10}, "Nav ievadīta apmaksas summa !!!", "shSumma"},
+            {1, "10", "", {2024, 4, 10}, "Nav ievadīts apmaksas Nr !!!", "shApmaksDok"},
+            {1, "10", "A-1", {2024, 4, 5}, "Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!", ""},
+            {1, " 10,5 ", "A-1", {2024, 4, 10}, "", ""},
+            // The first failing check wins.
+            {0, "", "", {2024, 4, 5}, "Nav izvēlēts apmaksas veids !!!", "ISAPMAKSVEIDS"},
+    };
+    for (const auto &c : cases) {
+        payments::TypedInvoicePayment typed{c.date, c.number, c.type ? f.bank : 0, c.amount};
+        const auto refusal = rules.checkInvoicePayment(typed);
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message)) << c.amount;
+        EXPECT_EQ(refusal ? refusal->field : QString(), QLatin1String(c.field)) << c.amount;
+    }
+    const payments::TypedInvoicePayment typed{{2024, 4, 10}, "A-1", f.bank, " 10,5 "};
+    EXPECT_DOUBLE_EQ(typed.input().amount, 10.5);
+}
+
 TEST(PaymentChecks, AmountsNoOfficeCanMeanAreRefused)
 {
     PaymentsFixture f;

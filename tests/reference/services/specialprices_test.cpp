@@ -95,8 +95,11 @@ TEST(SpecialPriceValue, NumbersInEitherSeparatorZeroAndGarbageRefused)
     };
     for (const Case &c : cases) {
         QLocale::setDefault(QLocale(c.language));
-        const SpecialValue v = ReadSpecialValue(c.text);
-        EXPECT_EQ(v.refusal, c.refusal) << c.text.toStdString();
+        const SpecialValue v = ReadSpecialValue(c.text, QStringLiteral("edCena"));
+        EXPECT_EQ(v.refusal ? v.refusal->message : QString(), c.refusal) << c.text.toStdString();
+        EXPECT_EQ(v.refusal ? v.refusal->field : QString(),
+                  c.refusal.isEmpty() ? QString() : QStringLiteral("edCena"))
+                << c.text.toStdString();
         EXPECT_DOUBLE_EQ(v.value, c.value) << c.text.toStdString();
     }
     QLocale::setDefault(before);
