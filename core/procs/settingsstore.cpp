@@ -148,6 +148,16 @@ QString SettingsStore::rowModifySql(bool withCounter)
            + QStringLiteral(" WHERE ISN=:OLD_ISN");
 }
 
+QString SettingsStore::rowCheckSql(bool withCounter)
+{
+    QStringList read;
+    for (const QString &c : writtenColumns)
+        if (withCounter || c != counterColumn())
+            read.append(c);
+    return QStringLiteral("SELECT ") + read.join(QStringLiteral(", "))
+           + QStringLiteral(" FROM N_ISI WHERE ISN=:OLD_ISN WITH LOCK");
+}
+
 const QString &SettingsStore::counterColumn()
 {
     static const QString name = QStringLiteral("PAVNR_COUNTER");
