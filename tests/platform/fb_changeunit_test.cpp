@@ -216,8 +216,9 @@ TEST(FbChangeUnit, APostedRowIsEditedAgainWhenItsUnitDoesNotStay)
         }
         EXPECT_EQ(d.state(), cs.insert ? DataSet::State::Insert : DataSet::State::Edit) << cs.name;
         EXPECT_EQ(d.field(QStringLiteral("ISN")).asInt(), 7) << cs.name;
-        if (!cs.insert)
+        if (!cs.insert) {
             EXPECT_EQ(d.oldValue(QStringLiteral("ISN")).toInt(), 1) << cs.name;
+        }
         c.tran.executeImmediate(QStringLiteral("DELETE FROM POISON"));
         ChangeUnit again(c.tran);
         d.post();

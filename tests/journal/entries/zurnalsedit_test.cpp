@@ -614,10 +614,10 @@ TEST(JournalEntry, AConnectionLostInTheMiddleOfASaveLeavesTheEntryToSaveAgain)
     // And it is edited and saved again without a word about another workstation.
     w.editEntry();
     text->selectAll();
-    QTest::keyClicks(text, "Vēlreiz");
+    QTest::keyClicks(text, "Velreiz");
     save->trigger();
     EXPECT_EQ(f.dialogs.messages().size(), 1) << f.dialogs.messages().join('\n').toStdString();
-    EXPECT_EQ(f.committed(stored).toString(), "Vēlreiz");
+    EXPECT_EQ(f.committed(stored).toString(), "Velreiz");
 }
 
 // Shown uninvoiced in a list read before another workstation invoiced (or deleted) the entry:

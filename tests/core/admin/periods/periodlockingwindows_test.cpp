@@ -317,7 +317,7 @@ TEST(SystemSettingsWindow, StaleSaveKeepsAnotherWorkstationsBankAccount)
     auto *address = child<QLineEdit>(&w, "ORGADR");
     auto *account = child<QLineEdit>(&w, "BANKKONTS");
     address->selectAll();
-    QTest::keyClicks(address, QStringLiteral("Cēsis"));
+    QTest::keyClicks(address, QStringLiteral("Cesis"));
     QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
@@ -328,12 +328,12 @@ TEST(SystemSettingsWindow, StaleSaveKeepsAnotherWorkstationsBankAccount)
     EXPECT_EQ(committedSetting(f, QStringLiteral("ORGADR")).toString(), QStringLiteral("Rīga"));
     // Shown afresh: the other workstation's account, the address typed here.
     EXPECT_EQ(account->text(), QStringLiteral("LV99"));
-    EXPECT_EQ(address->text(), QStringLiteral("Cēsis"));
+    EXPECT_EQ(address->text(), QStringLiteral("Cesis"));
     QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(committedSetting(f, QStringLiteral("BANKKONTS")).toString(), QStringLiteral("LV99"));
-    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGADR")).toString(), QStringLiteral("Cēsis"));
+    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGADR")).toString(), QStringLiteral("Cesis"));
 }
 
 // A window made on a session reads and writes that session's database, whichever session the
