@@ -84,7 +84,7 @@ bool SystemSettings::save()
             if (c.field.compare(core::SettingsStore::counterColumn(), Qt::CaseInsensitive) == 0)
                 counterChanged = true;
         m_row.setModifySql(core::SettingsStore::rowModifySql(counterChanged));
-        m_row.setCheckSql(core::SettingsStore::rowCheckSql(counterChanged));
+        m_row.setCheckSql(core::SettingsStore::rowCheckSql());
         fb::Transaction &tran = m_row.transaction();
         tran.startIfNeeded();
         fb::ChangeUnit unit(tran);
