@@ -224,12 +224,24 @@ int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &cl
     return isn;
 }
 
-void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
+QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
 {
     const int isn = data.field(QStringLiteral("ISN")).asInt();
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
+    // The list may be old: another workstation may have invoiced or deleted the entry since.
+    fb::Query read(tran,
+                   QStringLiteral("SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM O_ZURNALS "
+                                  "WHERE ISN=:ISN WITH LOCK"));
+    read.setParam(QStringLiteral("ISN"), isn);
+    read.open();
+    if (read.eof())
+        return QStringLiteral("Nav datu, ko dzēst !!!");
+    if (read.field(0).asInt() >= 1 || read.field(1).asString() == QLatin1String("T"))
+        return QStringLiteral("Šim ierakstam ir izveidots rēķins, dzēst nedrīkst !!!");
+    const QDateTime day = read.field(2).asDateTime();
+    read.close();
     core::LogIBOperation(session,
                          QStringLiteral("D"),
                          data.field(QStringLiteral("KLIENTS")).asString(),
@@ -237,11 +249,12 @@ void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
                          &data,
                          QString(),
                          isn,
-                         data.field(QStringLiteral("DATUMS")).asDateTime());
+                         day);
     fb::Query del(tran, QStringLiteral("DELETE FROM O_ZURNALS WHERE ISN=:ISN"));
     del.setParam(QStringLiteral("ISN"), isn);
     del.exec();
     unit.commit();
+    return QString();
 }
 
 } // namespace journal

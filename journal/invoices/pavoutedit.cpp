@@ -1051,6 +1051,24 @@ void To_pavoutEdit::showHeaderAfresh(const fb::StaleRowError &refused)
     headerScrolled();
 }
 
+void To_pavoutEdit::showLineAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_PAVOUT_DT;
+    const int isn = d.field(QStringLiteral("ISN")).asInt();
+    const QVariantMap typed = core::refuseStale(d, refused);
+    RefreshInvoiceLines();
+    if (!refused.deleted() && d.locate(QStringLiteral("ISN"), isn)) {
+        core::selectGridRow(m_lineGrid, d.recNo());
+        BtEditPRClick();
+        if (editingLine()) {
+            core::putBack(d, typed);
+            loadLineControls();
+        }
+    }
+    UpdateInvoiceLineButtons();
+    ShowInvoiceTotals();
+}
+
 void To_pavoutEdit::BtDeleteClick()
 {
     if (!m_mayDelete || editingHeader())
@@ -1326,7 +1344,12 @@ void To_pavoutEdit::BtSavePRClick()
         }
         m_lineOrder = QStringLiteral(" O_PAVOUT_DT.ISN ");
     } else {
-        isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
+        try {
+            isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
+        } catch (const fb::StaleRowError &e) {
+            showLineAfresh(e);
+            return;
+        }
     }
     RefreshInvoiceLines();
     if (m_dati->O_PAVOUT_DT.locate(QStringLiteral("ISN"), isn)) {

@@ -14,6 +14,7 @@
 #include "tests/support/tempregistry.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -573,6 +574,88 @@ TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
     EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "95.00");
     ASSERT_TRUE(w.saveEntry());
     EXPECT_EQ(f.committed(stored).toString(), "95/Labots");
+}
+
+// The connection is lost once the entry is written, while its audit record is: the save fails as
+// a whole, the window stays in edit with what was typed, and the next save writes it.
+TEST(JournalEntry, AConnectionLostInTheMiddleOfASaveLeavesTheEntryToSaveAgain)
+{
+    JournalFixture f;
+    const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.show();
+    w.RefreshJournal(isn, false);
+    w.editEntry();
+    auto *text = w.findChild<QPlainTextEdit *>("TXT_REKINA");
+    auto *save = w.findChild<QAction *>("actSave");
+    ASSERT_TRUE(text && save && save->isEnabled());
+    text->selectAll();
+    QTest::keyClicks(text, "Labots");
+    const qint64 id = f.connectionId();
+    fb::DataSet &d = o_zurnalsDati->O_ZURNALS;
+    bool cut = false;
+    QObject::connect(&d, &fb::DataSet::rowChanged, [&] {
+        if (!cut && d.state() == fb::DataSet::State::Browse) {
+            cut = true;
+            f.cutConnection(id);
+        }
+    });
+    save->trigger();
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(f.dialogs.messages()[0].startsWith("Savienojums ar datu bāzi ir zudis."))
+            << f.dialogs.messages()[0].toStdString();
+    const QString stored = QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn);
+    EXPECT_EQ(f.committed(stored).toString(), "Pirmais");
+    EXPECT_EQ(d.state(), fb::DataSet::State::Edit);
+    EXPECT_EQ(text->toPlainText(), "Labots");
+
+    save->trigger();
+    EXPECT_EQ(f.dialogs.messages().size(), 1) << f.dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(d.state(), fb::DataSet::State::Browse);
+    EXPECT_EQ(f.committed(stored).toString(), "Labots");
+    // And it is edited and saved again without a word about another workstation.
+    w.editEntry();
+    text->selectAll();
+    QTest::keyClicks(text, "Velreiz");
+    save->trigger();
+    EXPECT_EQ(f.dialogs.messages().size(), 1) << f.dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(f.committed(stored).toString(), "Velreiz");
+}
+
+// Shown uninvoiced in a list read before another workstation invoiced (or deleted) the entry:
+// the delete reads it afresh and refuses.
+TEST(JournalList, AnEntryInvoicedOrDeletedElsewhereIsNotDeletedFromAnOldList)
+{
+    const struct
+    {
+        const char *elsewhere;
+        const char *message;
+    } cases[] = {
+            {"UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T' WHERE ISN=:I",
+             "Šim ierakstam ir izveidots rēķins, dzēst nedrīkst !!!"},
+            {"DELETE FROM O_ZURNALS WHERE ISN=:I", "Nav datu, ko dzēst !!!"},
+    };
+    for (const auto &c : cases) {
+        JournalFixture f;
+        const int isn = f.addEntry("02.02.2024", "b");
+        To_zurnalsEdit w(nullptr, f.session);
+        w.RefreshJournal(isn, false);
+        ASSERT_EQ(w.currentIsn(), isn);
+        f.commitElsewhere(QString::fromUtf8(c.elsewhere), {{"I", isn}});
+        f.dialogs.answerYes();
+        QAction *remove = w.findChild<QAction *>("actDelete");
+        ASSERT_TRUE(remove && remove->isEnabled());
+        remove->trigger();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.elsewhere;
+        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_ZURNALS WHERE ISN=%1 AND "
+                                             "REKINS_IZRAKSTITS='T'")
+                                      .arg(isn))
+                          .toInt(),
+                  QByteArray(c.elsewhere).startsWith("UPDATE") ? 1 : 0)
+                << c.elsewhere;
+        EXPECT_TRUE(f.audit().isEmpty()) << c.elsewhere;
+    }
 }
 
 // "Veidot rēķinu - visiem atlasītajiem" over three clients, the middle one with payment days no
