@@ -1,6 +1,7 @@
 #include "database/upgrade.h"
 
 #include "database/schema.h"
+#include "database/schemafiles.h"
 #include "platform/fb/database.h"
 
 #include <ibase.h>
@@ -24,6 +25,21 @@ struct Step
     QStringList statements;
 };
 
+// The statement of the main schema that creates `object`, as CREATE OR ALTER, so that an existing
+// database takes the schema's own text.
+QString schemaObject(const QString &object)
+{
+    for (const SchemaFile &file : schemaFiles()) {
+        for (const QString &statement : splitStatements(QString::fromUtf8(file.text))) {
+            const qsizetype at = statement.indexOf(QStringLiteral("CREATE ") + object);
+            if (at >= 0)
+                return QStringLiteral("CREATE OR ALTER ")
+                       + statement.mid(at + QStringLiteral("CREATE ").size());
+        }
+    }
+    throw platform::Error(QStringLiteral("No schema statement creates ") + object);
+}
+
 const std::vector<Step> &steps()
 {
     static const std::vector<Step> all = {
@@ -33,6 +49,11 @@ const std::vector<Step> &steps()
               QStringLiteral("ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)"),
               // An Argon2id string is shorter than libsodium's bound of 128 bytes.
               QStringLiteral("ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)")}},
+            {3,
+             {// Invoice totals are the sums of the lines rounded to cents; invoices already
+              // issued keep theirs until their lines change.
+              schemaObject(QStringLiteral("TRIGGER O_PAVOUT_HD_TOTALS ")),
+              schemaObject(QStringLiteral("TRIGGER O_PAVOUT_DT_TOTALS "))}},
     };
     return all;
 }

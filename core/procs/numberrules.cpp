@@ -24,6 +24,8 @@ Bounds boundsOf(NumberKind kind)
         return {0, 100, "no 0 līdz 100"};
     case NumberKind::Discount:
         return {-100, 1000, "no -100 līdz 1000"};
+    case NumberKind::PaymentDays:
+        return {0, 36500, "no 0 līdz 36 500"};
     case NumberKind::Quantity:
     case NumberKind::Hours:
         break;
@@ -51,11 +53,16 @@ std::optional<double> ReadTypedNumber(const QString &text)
 bool IsWithinBounds(NumberKind kind, double value)
 {
     const Bounds b = boundsOf(kind);
+    if (kind == NumberKind::PaymentDays && std::trunc(value) != value)
+        return false;
     return std::isfinite(value) && value >= b.low && value <= b.high;
 }
 
 QString NumberRefusal(NumberKind kind, const QString &field)
 {
+    if (kind == NumberKind::PaymentDays)
+        return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt veselam skaitlim %2 !!!")
+                .arg(field, QString::fromUtf8(boundsOf(kind).text));
     const QString what = kind == NumberKind::VatRate    ? QStringLiteral("PVN likmei (%)")
                          : kind == NumberKind::Discount ? QStringLiteral("procentiem")
                          : kind == NumberKind::Quantity ? QStringLiteral("daudzumam")
@@ -82,6 +89,16 @@ std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, c
     if (v && IsWithinBounds(kind, *v))
         return std::nullopt;
     return NumberRefusal(kind, field);
+}
+
+std::optional<QString> CheckTypedAmount(const QString &field, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const auto v = ReadTypedNumber(text);
+    if (v && IsMoneyAmount(*v))
+        return std::nullopt;
+    return v || IsOutOfRangeNumber(text) ? AmountRefusal(field) : NoNumberMessage(field);
 }
 
 bool IsDerivedSum(double value)

@@ -12,6 +12,8 @@ enum class NumberKind {
     Discount, // -100 .. 1000 %: a discount takes at most the whole price, a surcharge ten times it
     Quantity, // -1 000 000 .. 1 000 000 pieces
     Hours,    // -1 000 000 .. 1 000 000 hours
+    // 0 .. 36 500 days after an invoice's date, whole: a due date stays a date a database keeps
+    PaymentDays,
 };
 
 // A number as typed: "," or "." as the point, an exponent allowed. Nothing for a text that is
@@ -33,6 +35,10 @@ QString NoNumberMessage(const QString &field);
 // The refusal of a typed text for the field, or nothing when it is such a number within its
 // bounds. An empty text is not refused here: the callers decide whether the field is required.
 std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, const QString &text);
+
+// The refusal of a text typed in the amount box `field`: no number, or beyond an amount's range.
+// Nothing for an amount or an empty text.
+std::optional<QString> CheckTypedAmount(const QString &field, const QString &text);
 
 // Whether a sum derived from others (price x quantity, a line, an invoice total) stays an
 // amount: finite and below 10^13 either way.

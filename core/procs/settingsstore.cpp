@@ -54,6 +54,16 @@ int intColumn(fb::Transaction &tran, const QString &name)
 
 namespace core {
 
+QString StartupOfficeValue()
+{
+    return QStringLiteral("OSTRELM");
+}
+
+bool OfficeSettings::startupDetails() const
+{
+    return name.trimmed() == StartupOfficeValue() || regNo.trimmed() == StartupOfficeValue();
+}
+
 SettingsStore::SettingsStore(fb::Transaction &transaction)
     : m_transaction(transaction)
 {}
@@ -71,7 +81,7 @@ OfficeSettings SettingsStore::office()
         fb::Query ins(m_transaction,
                       QStringLiteral("INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
                                      " :REG_NR)"));
-        ins.exec({{"ORGNOS", QStringLiteral("OSTRELM")}, {"REG_NR", QStringLiteral("OSTRELM")}});
+        ins.exec({{"ORGNOS", StartupOfficeValue()}, {"REG_NR", StartupOfficeValue()}});
         if (m_transaction.active())
             m_transaction.commitRetaining();
         q.open();

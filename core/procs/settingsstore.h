@@ -12,6 +12,9 @@ class Transaction;
 
 namespace core {
 
+// The office's name and registration number that a new settings row starts with.
+QString StartupOfficeValue();
+
 // What every window reads of the office settings.
 struct OfficeSettings
 {
@@ -19,6 +22,10 @@ struct OfficeSettings
     QString regNo;            // REG_NR
     int invoiceDocFormat = 0; // FORMATS_QR2_DOC
     int discountService = 0;  // ISATLAIDE
+
+    // Whether the name or the registration number is still the start-up value: nobody has told
+    // the program whose office it is.
+    bool startupDetails() const;
 };
 
 // The invoice numbering: the prefix and the next number (0 when never set).

@@ -154,7 +154,7 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
         db.setPath(m_choices.databasePaths.at(selectedIndex));
         db.connect();
     } catch (const fb::DbError &error) {
-        QString message = QStringLiteral("Nevaru atvērt datu bāzi !!!") + error.message();
+        QString message = QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + error.message();
         if (error.heldByAnotherProgram())
             message += QStringLiteral("\nDatu bāzi pašlaik izmanto cita programma. Aizveriet to"
                                       " un mēģiniet vēlreiz.");

@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -48,11 +48,6 @@ qint64 integerLimit(const fb::Column &c)
     return c.length == 2 ? 32767 : c.length == 4 ? 2147483647 : 999999999999999999LL;
 }
 
-int integerDigits(const fb::Column &c)
-{
-    return c.length == 2 ? 5 : c.length == 4 ? 10 : 18;
-}
-
 // What a box refuses: a number its column cannot store.
 QString numberRefusal(const fb::Column &c, const QString &text, const QString &field)
 {
@@ -69,13 +64,14 @@ QString numberRefusal(const fb::Column &c, const QString &text, const QString &f
                 .arg(-limit - 1)
                 .arg(limit);
     }
+    // Every floating column here holds amounts, hours or rates, all inside an amount's range.
+    if (c.isFloat())
+        return core::CheckTypedAmount(field, text).value_or(QString());
     const std::optional<double> v = core::ReadTypedNumber(text);
     if (!v && !core::IsOutOfRangeNumber(text))
         return core::NoNumberMessage(field);
-    if (c.isFloat() ? v && core::IsMoneyAmount(*v)
-                    : v && std::fabs(*v) < double(integerLimit(c)) / std::pow(10.0, -c.scale))
+    if (v && std::fabs(*v) < double(integerLimit(c)) / std::pow(10.0, -c.scale))
         return {};
-    // Every floating column here holds amounts, hours or rates, all inside an amount's range.
     return core::AmountRefusal(field);
 }
 
@@ -184,21 +180,10 @@ void FieldBinder::load()
         switch (b.kind) {
         case Kind::Line: {
             auto *edit = static_cast<QLineEdit *>(b.control);
-            // A text longer than the column would only fail at the save.
+            // A text longer than the column would only fail at the save. A number box takes every
+            // key: its whole text is read at the save and refused there when it is no number.
             if (column->isText())
                 edit->setMaxLength(int(column->length));
-            else if (isWholeNumberColumn(column) && b.decimals < 0 && !edit->validator())
-                edit->setValidator(new QRegularExpressionValidator(
-                        QRegularExpression(
-                                QStringLiteral("-?\\d{0,%1}").arg(integerDigits(*column))),
-                        edit));
-            else if (isDecimalColumn(column) && !edit->validator())
-                edit->setValidator(new QRegularExpressionValidator(
-                        QRegularExpression(column->isFloat()
-                                                   ? QStringLiteral("-?\\d*([.,]\\d*)?")
-                                                   : QStringLiteral("-?\\d*([.,]\\d{0,%1})?")
-                                                             .arg(-column->scale)),
-                        edit));
             edit->setText(text);
             edit->setModified(false);
             break;
@@ -248,7 +233,7 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
         }
         if (isWholeNumberColumn(column)) {
             bool ok = false;
-            const qlonglong n = text.toLongLong(&ok);
+            const qlonglong n = text.trimmed().toLongLong(&ok);
             if (ok)
                 return n;
         }

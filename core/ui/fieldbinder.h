@@ -32,7 +32,8 @@ class FieldBinder
 public:
     explicit FieldBinder(fb::DataSet &data);
 
-    // Text: the column's length limits the input; integer columns get whole numbers.
+    // Text: the column's length limits the input. A number box takes every key; its whole text
+    // is read at the save (refusal()): an integer column's box a whole number.
     void bind(QLineEdit *edit, const QString &column);
     // A number shown with that many decimals ("0.00"). A box of a floating or scaled column
     // takes decimals with "," or "." as the point, with or without this.

@@ -113,55 +113,74 @@ BEGIN
   IF (NEW.ISN IS NULL) THEN NEW.ISN = GEN_ID(O_PAVOUT_DTGEN, 1);
 END^
 
-/* Every write of a header recomputes its totals from its lines, so a header written back with the
-   totals it last read stays derived. Per line: without VAT CENA * DAUDZUMS * (1 + ATLAIDE/100),
-   VAT CENA * DAUDZUMS * NODOKLIS/100 * (1 + ATLAIDE/100), an empty value counting as 0. The two sums
-   are rounded to 2 decimals, halves away from zero (a fraction from 0.49999999 counts as a half),
-   and KOPSUMMA is their sum. */
+/* The totals are the sums of the lines' amounts, each rounded to cents once: per line, without VAT
+   CENA * DAUDZUMS * (1 + ATLAIDE/100) and VAT that times NODOKLIS/100, an empty value counting as 0,
+   each rounded to 2 decimals, halves away from zero (a fraction from 0.49999999 counts as a half);
+   KOPSUMMA is the two sums together. They are recomputed when a header is inserted and when its
+   lines change (the line trigger names the header in the transaction's context while it writes
+   it); any other write of a header keeps the totals it has, whatever the statement writes into
+   them, so that an invoice keeps the totals it was issued with. */
 CREATE TRIGGER O_PAVOUT_HD_TOTALS FOR O_PAVOUT_HD ACTIVE BEFORE INSERT OR UPDATE POSITION 10 AS
 DECLARE VARIABLE NET DOUBLE PRECISION;
 DECLARE VARIABLE VAT DOUBLE PRECISION;
 DECLARE VARIABLE P DOUBLE PRECISION;
 DECLARE VARIABLE W DOUBLE PRECISION;
+DECLARE VARIABLE LINE_NET DOUBLE PRECISION;
+DECLARE VARIABLE LINE_VAT DOUBLE PRECISION;
 BEGIN
-  SELECT COALESCE(SUM(COALESCE(CENA, 0) * COALESCE(DAUDZUMS, 0) * (1 + COALESCE(ATLAIDE, 0) / 100)), 0),
-         COALESCE(SUM(COALESCE(CENA, 0) * COALESCE(DAUDZUMS, 0) * COALESCE(NODOKLIS, 0) / 100
-                      * (1 + COALESCE(ATLAIDE, 0) / 100)), 0)
-    FROM O_PAVOUT_DT
-    WHERE ISPAVOUTHD = NEW.ISN
-    INTO :NET, :VAT;
+  IF (UPDATING AND RDB$GET_CONTEXT('USER_TRANSACTION', 'O_PAVOUT_TOTALS') IS DISTINCT FROM
+      CAST(NEW.ISN AS VARCHAR(12))) THEN
+  BEGIN
+    NEW.BEZPVNSUMMA = OLD.BEZPVNSUMMA;
+    NEW.PVNSUMMA = OLD.PVNSUMMA;
+    NEW.KOPSUMMA = OLD.KOPSUMMA;
+    EXIT;
+  END
 
-  P = NET * 100;
-  W = TRUNC(P);
-  IF (P - W >= 0.49999999) THEN W = W + 1;
-  ELSE IF (P - W <= -0.49999999) THEN W = W - 1;
-  NET = W / 100;
+  /* Whole cents, so that the sums carry no binary remainder. */
+  NET = 0;
+  VAT = 0;
+  FOR SELECT COALESCE(CENA, 0) * COALESCE(DAUDZUMS, 0) * (1 + COALESCE(ATLAIDE, 0) / 100),
+             COALESCE(CENA, 0) * COALESCE(DAUDZUMS, 0) * COALESCE(NODOKLIS, 0) / 100
+             * (1 + COALESCE(ATLAIDE, 0) / 100)
+        FROM O_PAVOUT_DT
+        WHERE ISPAVOUTHD = NEW.ISN
+        INTO :LINE_NET, :LINE_VAT
+  DO BEGIN
+    P = LINE_NET * 100;
+    W = TRUNC(P);
+    IF (P - W >= 0.49999999) THEN W = W + 1;
+    ELSE IF (P - W <= -0.49999999) THEN W = W - 1;
+    NET = NET + W;
 
-  P = VAT * 100;
-  W = TRUNC(P);
-  IF (P - W >= 0.49999999) THEN W = W + 1;
-  ELSE IF (P - W <= -0.49999999) THEN W = W - 1;
-  VAT = W / 100;
+    P = LINE_VAT * 100;
+    W = TRUNC(P);
+    IF (P - W >= 0.49999999) THEN W = W + 1;
+    ELSE IF (P - W <= -0.49999999) THEN W = W - 1;
+    VAT = VAT + W;
+  END
 
-  /* Both are whole cents: the rounding of their sum only removes the binary remainder. */
-  P = (NET + VAT) * 100;
-  W = TRUNC(P);
-  IF (P - W >= 0.49999999) THEN W = W + 1;
-  ELSE IF (P - W <= -0.49999999) THEN W = W - 1;
-
-  NEW.BEZPVNSUMMA = NET;
-  NEW.PVNSUMMA = VAT;
-  NEW.KOPSUMMA = W / 100;
+  NEW.BEZPVNSUMMA = NET / 100;
+  NEW.PVNSUMMA = VAT / 100;
+  NEW.KOPSUMMA = (NET + VAT) / 100;
 END^
 
 /* A line change writes its header (and, when a line moves, its former header), which recomputes
    the totals through the trigger of the header. */
 CREATE TRIGGER O_PAVOUT_DT_TOTALS FOR O_PAVOUT_DT ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
+DECLARE VARIABLE CONTEXT_SET INTEGER;
 BEGIN
   IF (INSERTING OR UPDATING) THEN
+  BEGIN
+    CONTEXT_SET = RDB$SET_CONTEXT('USER_TRANSACTION', 'O_PAVOUT_TOTALS', NEW.ISPAVOUTHD);
     UPDATE O_PAVOUT_HD SET KOPSUMMA = KOPSUMMA WHERE ISN = NEW.ISPAVOUTHD;
+  END
   IF (DELETING OR (UPDATING AND OLD.ISPAVOUTHD IS DISTINCT FROM NEW.ISPAVOUTHD)) THEN
+  BEGIN
+    CONTEXT_SET = RDB$SET_CONTEXT('USER_TRANSACTION', 'O_PAVOUT_TOTALS', OLD.ISPAVOUTHD);
     UPDATE O_PAVOUT_HD SET KOPSUMMA = KOPSUMMA WHERE ISN = OLD.ISPAVOUTHD;
+  END
+  CONTEXT_SET = RDB$SET_CONTEXT('USER_TRANSACTION', 'O_PAVOUT_TOTALS', NULL);
 END^
 
 SET TERM ; ^

@@ -185,6 +185,24 @@ std::optional<core::Refusal> checkEntryNumbers(const EntryInput &e)
     return std::nullopt;
 }
 
+bool lacksInvoicedDuration(const EntryInput &e, bool excluded)
+{
+    auto hours = [](const QString &text) {
+        return isBlankDuration(text) ? 0.0 : ParseDuration(text).value_or(0.0);
+    };
+    return !excluded && hours(e.duration) != 0.0 && hours(e.invoicedDuration) == 0.0;
+}
+
+QString noInvoicedDurationQuestion(bool counted)
+{
+    return counted ? QStringLiteral("Laukā \"Rēķinā\" nav daudzuma: ieraksts tiks saglabāts bez "
+                                    "rēķinā iekļaujamā daudzuma un rēķinā netiks iekļauts. Vai "
+                                    "tomēr saglabāt ?")
+                   : QStringLiteral("Laukā \"Rēķinā\" nav ilguma: ieraksts tiks saglabāts bez "
+                                    "rēķinā iekļaujamām stundām un rēķinā netiks iekļauts. Vai "
+                                    "tomēr saglabāt ?");
+}
+
 int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &clientName)
 {
     const bool appending = data.state() == fb::DataSet::State::Insert;

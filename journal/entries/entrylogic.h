@@ -67,6 +67,12 @@ bool isBlankDuration(QString text);
 // amount; else the box is named.
 std::optional<core::Refusal> checkEntryNumbers(const EntryInput &entry);
 
+// An entry with a duration (or quantity) but none to invoice, not kept off invoices: saved so,
+// it is never invoiced.
+bool lacksInvoicedDuration(const EntryInput &entry, bool excluded);
+// The question asked before such an entry is saved.
+QString noInvoicedDurationQuestion(bool counted);
+
 // The first key of a client named `name`, 0 when none.
 int clientByName(core::TMainFormDati &session, const QString &name);
 // The client box's text up to the first " (".

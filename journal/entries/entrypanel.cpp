@@ -11,16 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The invoiced duration's edit mask as the system writes it; see journal::qtInputMask.
-const QString kDurationMask = QStringLiteral("!90:00;1;_");
-
-} // namespace
 
 EntryPanel::EntryPanel(bool hidesPrices, QWidget *parent)
     : QWidget(parent)
@@ -187,23 +179,6 @@ void EntryPanel::filterClients(const QString &text)
     // The drop-down is not opened here: its list would take the keys still being typed.
     m_client->setEditText(text);
     m_client->lineEdit()->setCursorPosition(int(text.size()));
-}
-
-void EntryPanel::setCounted(bool counted)
-{
-    m_invoicedDuration->setInputMask(counted ? QString() : journal::qtInputMask(kDurationMask));
-}
-
-void EntryPanel::setInvoicedDuration(const QString &text)
-{
-    // Under the mask an hour of one digit is written with its leading 0 ("01:30"), else the
-    // mask shows its blank inside the number ("1_:30").
-    static const QRegularExpression oneDigitHour(QStringLiteral("^\\s*(\\d):(\\d\\d)\\s*$"));
-    const auto m = oneDigitHour.match(text);
-    m_invoicedDuration->setText(!m_invoicedDuration->inputMask().isEmpty() && m.hasMatch()
-                                        ? QLatin1Char('0') + m.captured(1) + QLatin1Char(':')
-                                                  + m.captured(2)
-                                        : text);
 }
 
 void EntryPanel::showPrices(bool show)

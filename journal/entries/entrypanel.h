@@ -46,9 +46,6 @@ public:
     void setClientItems(const QStringList &items);
     // Only the clients whose item holds `text` stay offered.
     void filterClients(const QString &text);
-    // A counted quantity is typed freely; a duration under the "h:mm" mask.
-    void setCounted(bool counted);
-    void setInvoicedDuration(const QString &text);
     void showPrices(bool show);
 
 private:

@@ -35,7 +35,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -473,10 +472,9 @@ void JournalController::fillPanel()
     m_panel->duration()->setEditText(
             has && !inserting ? m_dati->calculated(QStringLiteral("shIlgums"), row) : QString());
     m_counted = f("DAUDZUMS_GABALI").asString() == QLatin1String("T");
-    m_panel->setCounted(m_counted);
-    m_panel->setInvoicedDuration(has && !inserting
-                                         ? m_dati->calculated(QStringLiteral("shIlgumsRekina"), row)
-                                         : QString());
+    m_panel->invoicedDuration()->setText(
+            has && !inserting ? m_dati->calculated(QStringLiteral("shIlgumsRekina"), row)
+                              : QString());
     m_panel->durationCaption()->setText(has ? m_dati->calculated(QStringLiteral("shIlgumsTXT"), row)
                                             : QStringLiteral("Ilgums"));
     m_panel->price()->setText(f("CENA").isNull() ? QString()
@@ -588,20 +586,13 @@ void JournalController::ApplyServicePrice()
     m_panel->price()->setText(core::moneyText(p.price.price));
     m_panel->discount()->setText(core::moneyText(p.price.discount));
     m_counted = p.counted;
-    QString invoiced = m_panel->invoicedDuration()->text();
-    // An empty box under the time mask reads ":", which is no quantity.
-    if (!invoiced.contains(QRegularExpression(QStringLiteral("\\d"))))
-        invoiced.clear();
     if (p.counted) {
         m_panel->durationCaption()->setText(QStringLiteral("Daudzums"));
-        m_panel->setCounted(true);
         if (m_panel->duration()->currentText().isEmpty())
             m_panel->duration()->setEditText(QStringLiteral("1"));
     } else {
         m_panel->durationCaption()->setText(QStringLiteral("Ilgums"));
-        m_panel->setCounted(false);
     }
-    m_panel->setInvoicedDuration(invoiced);
     m_filling = false;
     ShowPriceControls(p.kind);
     // A new entry's quantity is invoiced as it stands, as leaving "Daudzums" would.
@@ -610,28 +601,51 @@ void JournalController::ApplyServicePrice()
     ShowEntrySum();
 }
 
+// The number a duration box stands for: nothing when blank, the entry's own value while the box
+// still shows the text made of it (1.999 hours shown "1:60" stay 1.999), else what is typed;
+// false when the text is no duration (the save refuses it).
+bool JournalController::durationValue(const QString &text, const char *field, QVariant &value) const
+{
+    if (journal::isBlankDuration(text)) {
+        value = QVariant();
+        return true;
+    }
+    const fb::FieldValue stored = m_dati->O_ZURNALS.field(QString::fromLatin1(field));
+    const auto typed = journal::ParseDuration(text);
+    if (!typed)
+        return false;
+    value = core::keptOrTyped(
+            text, stored, m_counted ? core::moneyText : journal::formatDuration, *typed);
+    return true;
+}
+
 void JournalController::durationLeft()
 {
     if (!editing())
         return;
     if (m_counted)
         m_panel->duration()->setEditText(journal::countedText(m_panel->duration()->currentText()));
-    else if (!m_panel->duration()->currentText().contains(QLatin1Char(':')))
-        return; // a time-based text without ":" changes nothing
-    const auto hours = journal::ParseDuration(m_panel->duration()->currentText());
-    if (!hours)
+    // Hours typed as a number ("2,5") or as "h:mm"; a text that is neither is refused at the save.
+    const QString text = m_panel->duration()->currentText();
+    QVariant hours;
+    if (!durationValue(text, "ILGUMS", hours))
         return;
-    m_dati->O_ZURNALS.setValue(QStringLiteral("ILGUMS"), *hours);
-    if (m_dati->O_ZURNALS.state() == fb::DataSet::State::Insert && *hours > 0)
-        m_panel->setInvoicedDuration(m_panel->duration()->currentText());
+    m_dati->O_ZURNALS.setValue(QStringLiteral("ILGUMS"), hours);
+    // Copied once per duration left, so what is typed into "Rēķinā" afterwards stays.
+    if (m_dati->O_ZURNALS.state() == fb::DataSet::State::Insert && hours.toDouble() > 0
+        && text != m_copiedDuration) {
+        m_panel->invoicedDuration()->setText(text);
+        m_copiedDuration = text;
+    }
 }
 
 void JournalController::invoicedDurationChanged()
 {
     if (m_filling || !editing())
         return;
-    if (const auto hours = journal::ParseDuration(m_panel->invoicedDuration()->text()))
-        m_dati->O_ZURNALS.setValue(QStringLiteral("ILGUMS_REKINA"), *hours);
+    QVariant hours;
+    if (durationValue(m_panel->invoicedDuration()->text(), "ILGUMS_REKINA", hours))
+        m_dati->O_ZURNALS.setValue(QStringLiteral("ILGUMS_REKINA"), hours);
     ShowEntrySum();
 }
 
@@ -643,6 +657,7 @@ void JournalController::newEntry()
     if (m_beforeNew)
         m_beforeNew();
     d.append();
+    m_copiedDuration.clear();
     d.setValue(QStringLiteral("DATUMS"), QDate::currentDate().startOfDay());
     d.setValue(QStringLiteral("ATLAIDE"), 0.0);
     d.setValue(QStringLiteral("ISAGENTS"), m_session.CurrentAgentIsn);
@@ -723,6 +738,15 @@ bool JournalController::saveEntry()
     int client = 0;
     if (const auto refusal = journal::ValidateJournalEntry(m_session, in, client)) {
         core::showRefusal(*refusal, m_panel);
+        return false;
+    }
+    // An edit does not copy a new duration into "Rēķinā": the user must know the entry would
+    // never be invoiced.
+    if (journal::lacksInvoicedDuration(in, m_panel->exclude()->isChecked())
+        && !platform::dialogs().question(journal::noInvoicedDurationQuestion(in.counted),
+                                         QString(),
+                                         platform::DefaultButton::No)) {
+        m_panel->invoicedDuration()->setFocus();
         return false;
     }
     d.setValue(QStringLiteral("ISKLIENTS"), client);

@@ -119,6 +119,7 @@ private:
     void syncCurrent();
     void fillPanel();
     void fillContractsAndCases();
+    bool durationValue(const QString &text, const char *field, QVariant &value) const;
     void durationLeft();
     void invoicedDurationChanged();
     void clientChosen(int client);
@@ -140,6 +141,7 @@ private:
     int m_lastService = 0;
     int m_lastClient = 0;
     bool m_counted = false;
+    QString m_copiedDuration; // the duration last copied into "Rēķinā" of the new entry
     bool m_filling = false;
     bool m_asking = false;
     std::function<void()> m_beforeNew;

@@ -77,11 +77,10 @@ void InvoiceAllSelected(JournalController &journal)
         const QList<int> clients = maker.clients(journal.selectionConditions());
         core::RunProgress progress(journal.grid()->window(),
                                    QStringLiteral("Rēķini veidoti klientiem: %1 no %2"));
-        int done = 0;
-        for (int client : clients) {
-            CreateInvoicesForClient(maker, client, journal.selectionConditions());
-            progress.step(++done, int(clients.size()));
-        }
+        const QStringList failures = CreateInvoicesForClients(
+                maker, clients, journal.selectionConditions(), progress.counter());
+        if (!failures.isEmpty())
+            platform::dialogs().message(notInvoicedText(failures));
     });
     core::guarded([&] { journal.RefreshJournal(entry, true); });
 }

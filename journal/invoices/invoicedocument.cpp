@@ -2,9 +2,11 @@
 
 #include "core/procs/dates.h"
 #include "core/procs/rounding.h"
+#include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "documents/templates/folders.h"
 #include "documents/templates/wordtemplates.h"
+#include "journal/invoices/invoicing.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -12,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace journal {
 
@@ -150,6 +154,39 @@ QString officeJoin()
                           "BANKKODS, BANKKONTS FROM N_ISI ORDER BY ISN) BIROJS ON 1=1");
 }
 
+QString startupOfficeText()
+{
+    return QStringLiteral("Biroja rekvizītos vēl ir sākotnējās vērtības (nosaukums vai "
+                          "reģistrācijas Nr. \"%1\"), un dokumentā tās būtu pakalpojumu "
+                          "sniedzējs. Ievadiet biroja datus izvēlnē \"Sistēmas iestatīšana\" un "
+                          "veidojiet dokumentu vēlreiz !!!")
+            .arg(core::StartupOfficeValue());
+}
+
+bool officeReadyFor(core::TMainFormDati &session, const QStringList &templates)
+{
+    // A shipped template, or a copy of one under its name (as the office's own folder keeps it).
+    const QDir shipped(documents::shippedTemplatesFolder());
+    const bool anyShipped = std::any_of(templates.begin(), templates.end(), [&](const QString &t) {
+        return !t.isEmpty() && QFileInfo(shipped.filePath(QFileInfo(t).fileName())).isFile();
+    });
+    if (!anyShipped)
+        return true;
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran, QStringLiteral("SELECT FIRST 1 ORGNOS, REG_NR FROM N_ISI ORDER BY ISN"));
+    q.open();
+    core::OfficeSettings office;
+    if (!q.eof()) {
+        office.name = q.field(0).asString();
+        office.regNo = q.field(1).asString();
+    }
+    if (!office.startupDetails())
+        return true;
+    platform::dialogs().message(startupOfficeText());
+    return false;
+}
+
 QString bareAmount(double amount)
 {
     // A value that rounds to nothing reads "0.00", never "-0.00".
@@ -195,12 +232,23 @@ QString hoursMinutesSql(const QString &column, const QString &alias)
             .arg(column, alias);
 }
 
-QString contractColumns(bool english)
+QString lineDurationSql(const QString &column, const QString &alias)
 {
-    return english ? QStringLiteral(" 'Law service according to ' LIGUMS_TXT, N_LIGUMS.GNOS_EN "
-                                    "LIGUMS_GNOS, ")
-                   : QStringLiteral(" 'Juridisko pakalpojumu sniegšana saskaņā ar' LIGUMS_TXT, "
-                                    "N_LIGUMS.GNOS LIGUMS_GNOS, ");
+    // A counted service's quantity is no time.
+    return QStringLiteral("IIF(N_PRECE.DAUDZUMS_GABALI = 'T', %1, %2) %3")
+            .arg(documentQuantitySql(column, QString()), hoursMinutesSql(column, QString()), alias);
+}
+
+QString contractColumns(bool english, const QString &contractKey)
+{
+    // The placeholder contract 1 ("Nav noteikts") or none: no sentence about a contract.
+    const QString none = QStringLiteral("(%1 IS NULL OR %1 = 1)").arg(contractKey);
+    return english ? QStringLiteral(" IIF(%1, NULL, 'Law service according to ') LIGUMS_TXT, "
+                                    "IIF(%1, NULL, N_LIGUMS.GNOS_EN) LIGUMS_GNOS, ")
+                             .arg(none)
+                   : QStringLiteral(" IIF(%1, NULL, 'Juridisko pakalpojumu sniegšana saskaņā ar') "
+                                    "LIGUMS_TXT, IIF(%1, NULL, N_LIGUMS.GNOS) LIGUMS_GNOS, ")
+                             .arg(none);
 }
 
 QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
@@ -261,6 +309,8 @@ QString PrintInvoiceDocument(core::TMainFormDati &session,
         platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
         return QString();
     }
+    if (!officeReadyFor(session, used))
+        return QString();
     InvoiceTemplates templates;
     for (int i = 0; i < 4; ++i)
         templates.paths[i] = used.at(i);
@@ -302,50 +352,63 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         documentName = invoiceDocumentName(q.field(4).asString(), q.field(5).asString());
     }
 
-    const QString lineSums = QStringLiteral(
-            "SELECT SUM(O_PAVOUT_DT.DAUDZUMS) DAUDZUMS, "
-            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS) SUMMABEZATLAIDES, "
-            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)) SUMMA, "
-            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.NODOKLIS/100*"
-            "(1+O_PAVOUT_DT.ATLAIDE/100)) PVNSUMMA, "
-            "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*O_PAVOUT_DT.ATLAIDE/100) ATLAIDESUMMA, "
-            "COUNT(*) RINDAS FROM O_PAVOUT_DT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
-            "WHERE O_PAVOUT_DT.ISPAVOUTHD = :K AND ");
-    double hours = 0, gross = 0, net = 0, vat = 0, discount = 0;
+    // Every line's amounts rounded to cents once, as the invoice's stored totals take them, so
+    // that the printed lines add up to the printed totals: services (and their hours, counted
+    // services apart), the discount service's lines, expenses.
+    struct Sums
+    {
+        double gross = 0, net = 0, vat = 0;
+    };
+    Sums serviceSums, discountLines, expenseSums;
+    double hours = 0, discount = 0, percent = 0, expenseCount = 0;
     int serviceLines = 0;
     {
         fb::Query q(tran,
-                    lineSums
-                            + QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
-                                             "O_PAVOUT_DT.ISPRECE != :ATLAIDE"));
+                    QStringLiteral("SELECT O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, "
+                                   "O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, N_PRECE.TIPS, "
+                                   "O_PAVOUT_DT.ISPRECE, N_PRECE.DAUDZUMS_GABALI FROM O_PAVOUT_DT "
+                                   "JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
+                                   "O_PAVOUT_DT.ISPAVOUTHD = :K ORDER BY O_PAVOUT_DT.ISN"));
         q.setParam(QStringLiteral("K"), invoice);
-        q.setParam(QStringLiteral("ATLAIDE"), session.DiscountServiceIsn);
-        q.open();
-        hours = q.field(0).asDouble();
-        gross = q.field(1).asDouble();
-        net = q.field(2).asDouble();
-        vat = q.field(3).asDouble();
-        discount = q.field(4).asDouble();
-        serviceLines = q.field(5).asInt();
+        for (const fb::Query &row : q.rows()) {
+            const double price = row.field(0).asDouble(), quantity = row.field(1).asDouble(),
+                         percentOf = row.field(2).asDouble();
+            const LineAmounts line
+                    = lineAmounts(price, quantity, percentOf, row.field(3).asDouble());
+            const bool expense = row.field(4).asInt() == 1;
+            const bool discountService = row.field(5).asInt() == session.DiscountServiceIsn;
+            if (discountService) {
+                discountLines.net += line.net;
+                discountLines.vat += line.vat;
+            }
+            if (expense) {
+                expenseCount += quantity;
+                expenseSums.net += line.net;
+                expenseSums.vat += line.vat;
+            }
+            if (expense || discountService)
+                continue;
+            ++serviceLines;
+            if (row.field(6).asString() != QLatin1String("T"))
+                hours += quantity;
+            serviceSums.gross += money(price * quantity);
+            serviceSums.net += line.net;
+            serviceSums.vat += line.vat;
+            discount += price * quantity * percentOf / 100;
+            if (percent == 0)
+                percent = percentOf;
+        }
     }
+    const double gross = money(serviceSums.gross), net = money(serviceSums.net),
+                 vat = money(serviceSums.vat);
 
     const bool english = !(language.isEmpty() || language == QLatin1String("LV"));
     const QString words = periodInWords(periodFrom, periodTo, english);
 
     double lineDiscountNet = 0, lineDiscountVat = 0, advance = 0;
     if (discount == 0) {
-        fb::Query q(tran,
-                    QStringLiteral("SELECT SUM(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
-                                   "(1+O_PAVOUT_DT.ATLAIDE/100)) SUMMA, "
-                                   "sum(O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
-                                   "O_PAVOUT_DT.NODOKLIS/100*(1+O_PAVOUT_DT.ATLAIDE/100)) PVNSUMMA "
-                                   "FROM O_PAVOUT_DT WHERE O_PAVOUT_DT.ISPAVOUTHD = :K AND "
-                                   "O_PAVOUT_DT.ISPRECE = :ATLAIDE"));
-        q.setParam(QStringLiteral("K"), invoice);
-        q.setParam(QStringLiteral("ATLAIDE"), session.DiscountServiceIsn);
-        q.open();
-        lineDiscountNet = q.field(0).asDouble();
-        lineDiscountVat = q.field(1).asDouble();
+        lineDiscountNet = money(discountLines.net);
+        lineDiscountVat = money(discountLines.vat);
         if (lineDiscountNet == 0) {
             lineDiscountVat = 0;
             advance = clientAdvance(session, client);
@@ -354,7 +417,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
 
     double services, total, totalVat;
     if (fixedFee == 0) {
-        services = money(gross);
+        services = gross;
         total = money(net + lineDiscountNet);
         totalVat = money(vat + lineDiscountVat);
     } else {
@@ -362,32 +425,12 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         total = services;
         totalVat = vatExempt == QLatin1String("T") ? 0 : money(fixedFee * FixedFeeVatRate);
     }
+    if (discount == 0)
+        percent = 0;
 
-    double percent = 0;
-    if (discount != 0) {
-        fb::Query q(tran,
-                    QStringLiteral("SELECT O_PAVOUT_DT.ATLAIDE FROM O_PAVOUT_DT JOIN N_PRECE ON "
-                                   "O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
-                                   "O_PAVOUT_DT.ISPAVOUTHD = :K AND O_PAVOUT_DT.ATLAIDE != 0 AND "
-                                   "(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
-                                   "O_PAVOUT_DT.ISPRECE != :ATLAIDE ORDER BY O_PAVOUT_DT.ISN"));
-        q.setParam(QStringLiteral("K"), invoice);
-        q.setParam(QStringLiteral("ATLAIDE"), session.DiscountServiceIsn);
-        q.open();
-        if (!q.eof())
-            percent = q.field(0).asDouble();
-    }
-
-    double expenseCount = 0, expenses = 0;
-    {
-        fb::Query q(tran, lineSums + QStringLiteral("N_PRECE.TIPS=1"));
-        q.setParam(QStringLiteral("K"), invoice);
-        q.open();
-        expenseCount = q.field(0).asDouble();
-        expenses = money(q.field(2).asDouble());
-        total += expenses;
-        totalVat += money(q.field(3).asDouble());
-    }
+    const double expenses = money(expenseSums.net);
+    total += expenses;
+    totalVat += money(expenseSums.vat);
 
     const QString period = periodText(periodFrom, periodTo);
     // The invoice's own columns: client, number, period, contract, totals, the discount line and
@@ -415,7 +458,8 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         discountColumns = QStringLiteral(" 'Atlaide/Discount' ATLAIDE_TXT, ")
                           + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
     } else {
-        shownAmount = -money(discount);
+        // What the percents took off the rounded lines: the services less it is their total.
+        shownAmount = money(gross - net);
         discountColumns = computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
                           + QStringLiteral(", ")
                           + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
@@ -432,7 +476,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     const QString serviceColumns
             = QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
                              "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
-              + hoursMinutesSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
+              + lineDurationSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
                                 QStringLiteral("IlgumsRekinaH"))
               + QStringLiteral(", ") + lineAmount + QStringLiteral(" SUMMA, ")
               + lineAmountColumns(QStringLiteral("O_PAVOUT_DT.CENA"), lineAmount, QString());

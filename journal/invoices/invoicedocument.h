@@ -70,6 +70,13 @@ QString lineAmountColumns(const QString &price, const QString &amount, const QSt
 // BIROJA_BANKAS_KODS and BIROJA_KONTS, and the join of the settings' one row that they read.
 QString officeColumns();
 QString officeJoin();
+// Whether the documents of `templates` may be made: a shipped template (or a copy of one under its
+// name) prints the office's own details as the supplier, so while the settings still hold the
+// start-up name or registration number the user is sent to "Sistēmas iestatīšana" and false
+// returned.
+bool officeReadyFor(core::TMainFormDati &session, const QStringList &templates);
+// The message that says so.
+QString startupOfficeText();
 // An amount standing bare in SQL: two decimals and a point.
 QString bareAmount(double amount);
 // The values a document's select shows that the program computes (periods, totals, texts): each
@@ -90,8 +97,13 @@ private:
 // The SQL of a duration column in hours and minutes, as the total's text writes them
 // ("1h 30 min", "10h 00 min").
 QString hoursMinutesSql(const QString &column, const QString &alias);
-// The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian.
-QString contractColumns(bool english);
+// A line's duration as hoursMinutesSql() writes it, or a counted service's quantity as
+// documentQuantitySql() does ("1"); N_PRECE is the line's service.
+QString lineDurationSql(const QString &column, const QString &alias);
+// The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian; none
+// for the placeholder contract or no contract, told by `contractKey` (in a grouped select an
+// aggregate of N_LIGUMS.ISN).
+QString contractColumns(bool english, const QString &contractKey = QStringLiteral("N_LIGUMS.ISN"));
 // The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
 // the advance), then KOPSUMMA_NUM, the amount to pay with a point whatever the locale, for the
 // amount-in-words markers; each followed by ", " and its value bound in `columns`.

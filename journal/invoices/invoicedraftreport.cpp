@@ -43,7 +43,8 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
               + QStringLiteral(", ")
               + columns.text(QStringLiteral("PERIODS_VARDI"),
                              periodInWords(first, last, t.englishWords()))
-              + QStringLiteral(", ") + contractColumns(t.englishContract())
+              + QStringLiteral(", ")
+              + contractColumns(t.englishContract(), QStringLiteral("MIN(N_LIGUMS.ISN)"))
               + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
               + columns.text(QStringLiteral("KOPA_STUNDAS"), core::HoursText(t.hours))
               + QStringLiteral(", ")

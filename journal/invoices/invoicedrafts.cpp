@@ -354,6 +354,8 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
         platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
         return {};
     }
+    if (!officeReadyFor(session, used))
+        return {};
     InvoiceTemplates templates;
     for (int i = 0; i < 4; ++i)
         templates.paths[i] = used.at(i);
@@ -423,6 +425,8 @@ QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
         platform::dialogs().message(QStringLiteral("DOC fails nav atrodams !!!"));
         return {};
     }
+    if (!officeReadyFor(session, used))
+        return {};
     platform::BusyCursor busy;
     QList<std::pair<int, int>> rows;
     {

@@ -2,6 +2,9 @@
 
 #include "core/procs/audit.h"
 #include "core/procs/logging.h"
+#include "core/procs/lookups.h"
+#include "core/procs/numberrules.h"
+#include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
@@ -39,6 +42,7 @@ struct Entry
     int paymentDays = 0;
     double fixedFee = 0;
     bool expense = false;
+    QString clientName, caseName;
 };
 
 core::BoundSql entriesSql(const SelectionConditions &conditions, const QList<int> &entries)
@@ -49,7 +53,7 @@ core::BoundSql entriesSql(const SelectionConditions &conditions, const QList<int
                          "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
                          "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
                          "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
-                         "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS ")
+                         "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS ")
           + QLatin1String(entryTables)
           + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
                            "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN"));
@@ -84,12 +88,80 @@ std::vector<Entry> readEntries(fb::Query &q, int client, const QVariantMap &valu
         e.paymentDays = row.field(10).asInt();
         e.fixedFee = row.field(11).asDouble();
         e.expense = row.field(12).asInt() == 1;
+        e.clientName = row.field(13).asString();
+        e.caseName = row.field(14).asString();
         out.push_back(std::move(e));
     }
     return out;
 }
 
+// Each line's price: its entry's, or under a fixed fee the fee on the invoice's first service line
+// and 0 on the later ones.
+std::vector<double> linePrices(const std::vector<Entry> &rows)
+{
+    std::vector<double> prices;
+    prices.reserve(rows.size());
+    int invoiceCase = 0;
+    bool feeDue = true;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Entry &e = rows[i];
+        // Each invoice of a fixed-fee contract carries the fee once.
+        if (i == 0 || e.caseKey != invoiceCase) {
+            invoiceCase = e.caseKey;
+            feeDue = true;
+        }
+        double price = e.price;
+        if (e.fixedFee > 0 && !e.expense) {
+            price = feeDue ? e.fixedFee / e.quantity : 0.0;
+            feeDue = false;
+        }
+        prices.push_back(price);
+    }
+    return prices;
+}
+
+// Refuses, before anything is written, a client whose due date would be no date and an invoice
+// whose lines or totals are no amounts.
+void checkInvoices(const std::vector<Entry> &rows, const std::vector<double> &prices)
+{
+    if (rows.empty())
+        return;
+    const Entry &first = rows.front();
+    const QString client = QStringLiteral("Klientam \"%1\" ").arg(first.clientName);
+    if (!core::IsWithinBounds(core::NumberKind::PaymentDays, first.paymentDays))
+        throw platform::Error(client
+                              + QStringLiteral("rēķins netiek veidots: apmaksas dienas (%1) nav "
+                                               "pieļaujamas, tām jābūt no 0 līdz 36 500. Labojiet "
+                                               "klienta rekvizītus !!!")
+                                        .arg(first.paymentDays));
+    size_t i = 0;
+    while (i < rows.size()) {
+        const int caseKey = rows[i].caseKey;
+        const QString caseName = rows[i].caseName;
+        double net = 0, vat = 0;
+        bool amounts = true;
+        for (; i < rows.size() && rows[i].caseKey == caseKey; ++i) {
+            const Entry &e = rows[i];
+            const LineAmounts line = lineAmounts(prices[i], e.quantity, e.discount, e.vat);
+            amounts = amounts && core::IsDerivedSum(line.net) && core::IsDerivedSum(line.vat);
+            net += line.net;
+            vat += line.vat;
+        }
+        if (!amounts || !core::IsDerivedSum(net) || !core::IsDerivedSum(vat)
+            || !core::IsDerivedSum(net + vat))
+            throw platform::Error(
+                    client + QStringLiteral("lietā \"%1\" rēķins netiek veidots: ").arg(caseName)
+                    + core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")));
+    }
+}
+
 } // namespace
+
+LineAmounts lineAmounts(double price, double quantity, double discount, double vat)
+{
+    const double net = price * quantity * (1 + discount / 100);
+    return {core::RoundHalfAway(2, net), core::RoundHalfAway(2, net * vat / 100)};
+}
 
 InvoiceMaker::InvoiceMaker(core::TMainFormDati &session)
     : m_session(session)
@@ -160,6 +232,8 @@ int InvoiceMaker::write(int client,
     const std::vector<Entry> rows = readEntries(*m_entries, client, sql.values);
     if (rows.empty())
         return 0;
+    const std::vector<double> prices = linePrices(rows);
+    checkInvoices(rows, prices);
 
     if (!m_header) {
         m_header = std::make_unique<fb::Query>(
@@ -202,15 +276,9 @@ int InvoiceMaker::write(int client,
                       header,
                       day);
 
-        // Each invoice of a fixed-fee contract carries the fee once.
-        bool feeDue = true;
         for (; i < rows.size() && rows[i].caseKey == first.caseKey; ++i) {
             const Entry &e = rows[i];
-            double price = e.price;
-            if (e.fixedFee > 0 && !e.expense) {
-                price = feeDue ? e.fixedFee / e.quantity : 0.0;
-                feeDue = false;
-            }
+            const double price = prices[i];
             m_line->setParam(QStringLiteral("ISPAVOUTHD"), header);
             m_line->setParam(QStringLiteral("ISPRECE"), e.service);
             m_line->setParam(QStringLiteral("PAKALP_DAT"), e.day);
@@ -251,6 +319,42 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
     if (made == 0)
         platform::dialogs().message(noEntriesText());
     return made;
+}
+
+QStringList CreateInvoicesForClients(InvoiceMaker &maker,
+                                     const QList<int> &clients,
+                                     const SelectionConditions &conditions,
+                                     const core::ProgressCounter &progress)
+{
+    QStringList failures;
+    int done = 0;
+    for (int client : clients) {
+        try {
+            CreateInvoicesForClient(maker, client, conditions);
+        } catch (const std::exception &e) {
+            QString name;
+            try {
+                name = core::LookupText(maker.session(),
+                                        QStringLiteral("N_KLIENTS"),
+                                        client,
+                                        QStringLiteral("GNOS"));
+            } catch (const std::exception &) {
+                // The reason is what matters; the key names the client all the same.
+            }
+            if (name.isEmpty())
+                name = QStringLiteral("klients Nr. %1").arg(client);
+            failures << name + QStringLiteral(": ") + platform::errorMessage(e);
+        }
+        if (progress)
+            progress(++done, int(clients.size()));
+    }
+    return failures;
+}
+
+QString notInvoicedText(const QStringList &failures)
+{
+    return QStringLiteral("Rēķini netika izveidoti šiem klientiem (%1):\n\n").arg(failures.size())
+           + failures.join(QStringLiteral("\n\n"));
 }
 
 } // namespace journal

@@ -2,10 +2,12 @@
 
 #include "core/procs/audit.h"
 #include "core/procs/settingsstore.h"
+#include "core/ui/progress.h"
 #include "journal/entries/journalrules.h"
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +35,7 @@ public:
     // The invoice date; the current date unless set.
     void setToday(const QDate &today) { m_today = today; }
     QDate today() const;
+    core::TMainFormDati &session() const { return m_session; }
 
     // Makes the invoices of `client` from its billable entries that `conditions` admit (and, when
     // `entries` is not empty, only those entries). Returns the number of invoices made; 0 when
@@ -55,6 +58,15 @@ private:
     std::unique_ptr<fb::Query> m_entries, m_header, m_line, m_mark;
 };
 
+// A line's amounts as invoices keep them: without VAT (price x quantity with the line's percent)
+// and its VAT, each rounded to cents once; an invoice's totals are the sums of these.
+struct LineAmounts
+{
+    double net = 0;
+    double vat = 0;
+};
+LineAmounts lineAmounts(double price, double quantity, double discount, double vat);
+
 // The text shown when a client has no entry to invoice.
 QString noEntriesText();
 
@@ -64,5 +76,15 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
                             int client,
                             const SelectionConditions &conditions,
                             const QList<int> &entries = {});
+
+// "Veidot rēķinu - visiem atlasītajiem": each client in turn as CreateInvoicesForClient does; a
+// client whose run fails keeps nothing of it and the run goes on with the next. Returns, per client
+// left uninvoiced, its name and why.
+QStringList CreateInvoicesForClients(InvoiceMaker &maker,
+                                     const QList<int> &clients,
+                                     const SelectionConditions &conditions,
+                                     const core::ProgressCounter &progress = {});
+// The one message at the end of such a run about the clients left uninvoiced.
+QString notInvoicedText(const QStringList &failures);
 
 } // namespace journal

@@ -1,6 +1,7 @@
 #include "payments/received/apmaksedit.h"
 
 #include "core/procs/lookups.h"
+#include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
@@ -34,7 +35,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -74,12 +74,11 @@ private:
     std::function<bool(int)> m_red;
 };
 
-// A typed amount: "," or "." as the decimal point, empty as 0.
+// A typed amount: "," or "." as the decimal point, empty as 0 (typedAmountRefusal() refuses a text
+// that is no amount).
 double amountOf(const QLineEdit *edit)
 {
-    QString text = edit->text().trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return text.toDouble();
+    return core::ReadTypedNumber(edit->text()).value_or(0.0);
 }
 
 QString money(double v)
@@ -259,9 +258,6 @@ QGridLayout *To_apmaksEdit::buildPaymentPanel(QWidget *page)
     m_date->setDate(QDate::currentDate());
     panel->addWidget(new QLabel(QStringLiteral("Apmaksas dat."), page), 0, 0);
     panel->addWidget(m_date, 0, 1);
-    // At most 13 whole digits: an amount below 10^13, never one that reads as inf.
-    auto *amountValidator = new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^-?\\d{0,13}([.,]\\d*)?$")), page);
     auto edit = [&](const char *name, const QString &label, int row, int col) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
@@ -272,10 +268,8 @@ QGridLayout *To_apmaksEdit::buildPaymentPanel(QWidget *page)
     m_number = edit("NUMURS", QStringLiteral("Apmaksas Nr."), 1, 0);
     m_number->setMaxLength(20);
     m_amount = edit("SUMMA", QStringLiteral("Summa"), 0, 2);
-    m_amount->setValidator(amountValidator);
     m_amount->setAlignment(Qt::AlignRight);
     m_remainder = edit("PARPALIKUMS", QStringLiteral("Pārpalikums"), 1, 2);
-    m_remainder->setValidator(amountValidator);
     m_remainder->setAlignment(Qt::AlignRight);
     m_clientButton = new QToolButton(page);
     m_clientButton->setObjectName(QStringLiteral("btKlients"));
@@ -790,6 +784,17 @@ payments::PaymentInput To_apmaksEdit::typed() const
     return p;
 }
 
+std::optional<core::Refusal> To_apmaksEdit::typedAmountRefusal() const
+{
+    for (const QLineEdit *box : {m_amount, m_remainder}) {
+        const QString caption
+                = box == m_amount ? QStringLiteral("Summa") : QStringLiteral("Pārpalikums");
+        if (const auto message = core::CheckTypedAmount(caption, box->text()))
+            return core::Refusal{*message, box->objectName()};
+    }
+    return std::nullopt;
+}
+
 void To_apmaksEdit::BtSaveClick()
 {
     m_date->setFocus();
@@ -797,7 +802,9 @@ void To_apmaksEdit::BtSaveClick()
         return;
     const payments::PaymentInput p = typed();
     const bool isNew = m_mode == Mode::New;
-    const auto refusal = m_rules.check(p, isNew);
+    auto refusal = typedAmountRefusal();
+    if (!refusal)
+        refusal = m_rules.check(p, isNew);
     if (isNew && (!refusal || refusal->field != m_date->objectName()))
         m_newDate = p.date;
     if (refusal) {

@@ -104,6 +104,8 @@ private:
     void syncCurrent();
     void currentRowChanged(int row);
     payments::PaymentInput typed() const;
+    // An amount box holding a text that is no amount, named; nothing when both hold amounts.
+    std::optional<core::Refusal> typedAmountRefusal() const;
     int currentClient() const;
     QList<payments::OpenInvoice> selectedOpenInvoices() const;
 

@@ -474,12 +474,24 @@ void TImportsNoBankam::btDzestClick()
 
 void TImportsNoBankam::btApmaksatClick()
 {
+    SaveResult result;
     {
         platform::BusyCursor busy;
         core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
-        SaveStatementList(m_session, m_model->lines, progress.counter());
+        result = SaveStatementList(m_session, m_model->lines, progress.counter());
+    }
+    // The refused lines stay to be mended and saved again; a save without any keeps the list.
+    const bool refused = result.count(LineResult::Refused) > 0;
+    if (refused) {
+        std::vector<ImportLine> kept;
+        for (std::size_t i = 0; i < result.lines.size(); ++i)
+            if (result.lines[i] == LineResult::Refused)
+                kept.push_back(m_model->lines[i]);
+        m_model->reset(std::move(kept));
     }
     if (o_apmaksEdit)
         o_apmaksEdit->RefreshPaymentList(0, true);
-    hide();
+    platform::dialogs().message(SaveSummary(result));
+    if (!refused)
+        hide();
 }

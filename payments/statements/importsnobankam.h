@@ -35,7 +35,8 @@ public:
     void btISOClick();
     void btFidaVistaClick();
     void btDzestClick();
-    // "&Saglabāt apmaksas": writes every line, lists the payments again and hides.
+    // "&Saglabāt apmaksas": writes the lines, lists the payments again and says what was saved;
+    // hides unless lines were refused, which then are the list.
     void btApmaksatClick();
 
 private:

@@ -3,6 +3,7 @@
 #include "core/procs/audit.h"
 #include "core/procs/lockeddays.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/numberfield.h"
 #include "payments/received/paymentrules.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -10,6 +11,12 @@
 #include "reference/clients/clientextras.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace payments::statements {
 
@@ -44,9 +51,9 @@ public:
 
     // False when the day is locked (nothing written).
     bool write(const StatementPayment &line, bool commitRetaining);
+    bool dayOpen(const QDate &date);
 
 private:
-    bool dayOpen(const QDate &date);
     void closeHeader(int header, double allocated, double rest);
 
     core::TMainFormDati &m_session;
@@ -135,15 +142,126 @@ bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
     return true;
 }
 
-void showLineFailure(const std::exception &e)
-{
-    platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
-                                + platform::errorMessage(e));
-}
-
 void showLockedDay()
 {
     platform::dialogs().message(QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!"));
+}
+
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// A statement line as the save's messages name it.
+QString lineText(const StatementLine &l)
+{
+    return QStringLiteral("Klients : ") + l.klients + QStringLiteral(" Datums: ")
+           + dayText(l.datums) + QStringLiteral(" Numurs: ") + l.numurs + QStringLiteral(" Summa: ")
+           + core::moneyText(l.summa);
+}
+
+// The payments already written for the bank lines of a statement, read once. A bank line is
+// written as one header for each client it paid, all with its number and date, one after
+// another, and their amounts add up to its own; so a line is recognised however it was split
+// and whichever client it went to.
+class WrittenLines
+{
+public:
+    WrittenLines(fb::Transaction &tran, const std::vector<ImportLine> &lines)
+    {
+        QDate first, last;
+        for (const ImportLine &item : lines) {
+            const QDate d = item.line.datums;
+            if (!d.isValid())
+                continue;
+            if (!first.isValid() || d < first)
+                first = d;
+            if (!last.isValid() || d > last)
+                last = d;
+        }
+        if (!first.isValid())
+            return;
+        fb::Query q(tran,
+                    QStringLiteral("SELECT NUMURS, CAST(DATUMS AS DATE), COALESCE(SUMMA,0)"
+                                   "+COALESCE(PARPALIKUMS,0) FROM O_APMAKS_HD WHERE DATUMS>=:NO "
+                                   "AND DATUMS<:LIDZ ORDER BY ISN"));
+        q.setParams({{QStringLiteral("NO"), QDateTime(first, QTime(0, 0))},
+                     {QStringLiteral("LIDZ"), QDateTime(last.addDays(1), QTime(0, 0))}});
+        for (const fb::Query &row : q.rows())
+            m_headers[{row.field(0).asString(), row.field(1).asDate()}].push_back(
+                    {row.field(2).asDouble()});
+    }
+
+    // Whether the line was written; each run of headers answers for one line only.
+    bool take(const StatementLine &line)
+    {
+        const auto it = m_headers.find({line.numurs.left(20), line.datums});
+        if (it == m_headers.end())
+            return false;
+        std::vector<Header> &headers = *it;
+        // A line's invoice list holds at most a hundred keys, so as many headers.
+        constexpr std::size_t MaxRun = 100;
+        for (std::size_t from = 0; from < headers.size(); ++from) {
+            double sum = 0;
+            for (std::size_t to = from;
+                 to < headers.size() && to - from < MaxRun && !headers[to].taken;
+                 ++to) {
+                sum += headers[to].total;
+                if (std::abs(sum - line.summa) < 0.005) {
+                    for (std::size_t k = from; k <= to; ++k)
+                        headers[k].taken = true;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Header
+    {
+        double total = 0;
+        bool taken = false;
+    };
+    QHash<std::pair<QString, QDate>, std::vector<Header>> m_headers;
+};
+
+void showLineFailure(const StatementLine &l, const std::exception &e)
+{
+    platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ") + lineText(l)
+                                + QLatin1Char('\n') + platform::errorMessage(e));
+}
+
+void showLockedDays(const QMap<QDate, int> &locked)
+{
+    QString text = QStringLiteral("Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!");
+    for (auto it = locked.cbegin(); it != locked.cend(); ++it)
+        text += QLatin1Char('\n') + dayText(it.key())
+                + QStringLiteral(" (rindu skaits: %1)").arg(it.value());
+    platform::dialogs().message(text);
+}
+
+// One question for every line already entered, No (skip them) as the default.
+bool askToEnterAgain(const std::vector<ImportLine> &lines, const std::vector<bool> &entered)
+{
+    constexpr int Listed = 10;
+    QString text = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    int count = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!entered[i])
+            continue;
+        if (++count <= Listed)
+            text += QLatin1Char('\n') + lineText(lines[i].line);
+        sum += lines[i].line.summa;
+    }
+    if (count > Listed)
+        text += QStringLiteral("\n... un vēl %1").arg(count - Listed);
+    text += QStringLiteral("\nJau ievadītas rindas: %1, summa kopā: %2")
+                    .arg(count)
+                    .arg(core::moneyText(sum))
+            + QStringLiteral("\nVai tiešām vēlaties dublēt ?");
+    return platform::dialogs().question(text, QString(), platform::DefaultButton::No);
 }
 
 } // namespace
@@ -164,24 +282,39 @@ bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &lin
         fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
         if (tran.active())
             tran.rollbackRetaining();
-        showLineFailure(e);
+        platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
+                                    + platform::errorMessage(e));
     }
     return false;
 }
 
-void SaveStatementList(core::TMainFormDati &session,
-                       const std::vector<ImportLine> &lines,
-                       const std::function<void(int done, int total)> &progress)
+int SaveResult::count(LineResult result) const
+{
+    return int(std::count(lines.begin(), lines.end(), result));
+}
+
+QString SaveSummary(const SaveResult &result)
+{
+    const int refused = result.count(LineResult::Refused);
+    QString text = QStringLiteral("Saglabātas apmaksas: %1 no %2\nIzlaistas (jau ievadītas): "
+                                  "%3\nAtteiktas: %4")
+                           .arg(result.count(LineResult::Saved))
+                           .arg(result.lines.size())
+                           .arg(result.count(LineResult::Skipped))
+                           .arg(refused);
+    if (refused > 0)
+        text += QStringLiteral("\nAtteiktās rindas palika sarakstā: tās var labot un saglabāt "
+                               "vēlreiz.");
+    return text;
+}
+
+SaveResult SaveStatementList(core::TMainFormDati &session,
+                             const std::vector<ImportLine> &lines,
+                             const std::function<void(int done, int total)> &progress)
 {
     constexpr int LinesPerCommit = 1000;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query duplicate(tran,
-                        QStringLiteral("SELECT O_APMAKS_HD.ISN FROM O_APMAKS_HD WHERE "
-                                       "O_APMAKS_HD.DATUMS=:DATUMS AND "
-                                       "O_APMAKS_HD.ISKLIENTS=:ISKLIENTS AND "
-                                       "ABS(COALESCE(O_APMAKS_HD.SUMMA,0)+COALESCE(O_APMAKS_HD."
-                                       "PARPALIKUMS,0) - :SUMMA) < 0.005"));
     fb::Query client(tran,
                      QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
                                     "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
@@ -190,28 +323,49 @@ void SaveStatementList(core::TMainFormDati &session,
                     QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
                                    "N_KLIENTS.ISN=:ISKLIENTS"));
     LineWriter writer(session);
-    const int total = int(lines.size());
-    int done = 0;
+    const std::size_t total = lines.size();
+    SaveResult result;
+    result.lines.assign(total, LineResult::Refused);
+    std::size_t firstUncommitted = 0; // the lines from here on are lost with the transaction
     int uncommitted = 0;
-    const auto commitDone = [&tran, &uncommitted] {
+    const auto commitDone = [&] {
         if (tran.active())
             tran.commitRetaining();
         uncommitted = 0;
     };
+
+    // Asked and said before anything is written, so no dialog waits while lines are held.
+    std::vector<bool> locked(total, false), entered(total, false);
+    QMap<QDate, int> lockedDays;
+    bool anyEntered = false;
+    {
+        WrittenLines written(tran, lines);
+        for (std::size_t i = 0; i < total; ++i) {
+            const StatementLine &l = lines[i].line;
+            if (!writer.dayOpen(l.datums)) {
+                locked[i] = true;
+                ++lockedDays[l.datums];
+            } else if (written.take(l)) {
+                entered[i] = true;
+                anyEntered = true;
+            }
+        }
+    }
+    if (!lockedDays.isEmpty())
+        showLockedDays(lockedDays);
+    const bool enterAgain = anyEntered && askToEnterAgain(lines, entered);
+
+    int done = 0;
     try {
-        for (const ImportLine &item : lines) {
+        for (std::size_t i = 0; i < total; ++i) {
+            const ImportLine &item = lines[i];
             const StatementLine &l = item.line;
-            if (uncommitted >= LinesPerCommit)
+            if (uncommitted >= LinesPerCommit) {
                 commitDone();
+                firstUncommitted = i;
+            }
             tran.startIfNeeded();
             const int key = firstKey(l.isKlientLine);
-            const QDateTime day(l.datums, QTime(0, 0));
-            duplicate.setParams({{QStringLiteral("DATUMS"), day},
-                                 {QStringLiteral("ISKLIENTS"), key},
-                                 {QStringLiteral("SUMMA"), l.summa}});
-            duplicate.open();
-            const bool seen = !duplicate.eof() && duplicate.field(0).asInt() > 0;
-            duplicate.close();
             if (!l.konts.isEmpty() && key > 0) {
                 client.setParam(QStringLiteral("ISKLIENTS"), key);
                 client.open();
@@ -230,14 +384,9 @@ void SaveStatementList(core::TMainFormDati &session,
                     client.close();
                 }
             }
-            const bool write = !seen
-                               || platform::dialogs().question(
-                                       QStringLiteral("Šāda apmaksa jau ir ievadīta :\nKlients : ")
-                                       + l.klients + QStringLiteral(" Datums: ")
-                                       + l.datums.toString(QStringLiteral("dd.MM.yyyy"))
-                                       + QStringLiteral(" Numurs: ") + l.numurs
-                                       + QStringLiteral("\nVai tiešām vēlaties dublēt ?"));
-            if (write) {
+            if (entered[i] && !enterAgain) {
+                result.lines[i] = LineResult::Skipped;
+            } else if (!locked[i]) {
                 try {
                     if (writer.write({l.numurs,
                                       l.isRekini,
@@ -246,20 +395,28 @@ void SaveStatementList(core::TMainFormDati &session,
                                       l.datums,
                                       l.isKlientLine},
                                      false)) {
+                        result.lines[i] = LineResult::Saved;
                         ++uncommitted;
-                    } else {
-                        showLockedDay();
                     }
                 } catch (const std::exception &e) {
-                    // The line's own unit has taken it back; the lines before it stay. A unit that
-                    // could not even be taken back has lost the transaction's work: stop there.
-                    showLineFailure(e);
+                    // The line's own unit has taken it back; the lines before it are committed
+                    // before the message. A unit that could not even be taken back has lost the
+                    // transaction's work: those lines are not saved, and the save stops there.
+                    if (tran.active()) {
+                        commitDone();
+                        firstUncommitted = i + 1;
+                    } else {
+                        for (std::size_t k = firstUncommitted; k < i; ++k)
+                            if (result.lines[k] == LineResult::Saved)
+                                result.lines[k] = LineResult::Refused;
+                    }
+                    showLineFailure(l, e);
                     if (!tran.active())
-                        return;
+                        return result;
                 }
             }
             if (progress)
-                progress(++done, total);
+                progress(++done, int(total));
         }
     } catch (const std::exception &) {
         // A failed statement undid only itself: what was written before stays.
@@ -267,6 +424,7 @@ void SaveStatementList(core::TMainFormDati &session,
         throw;
     }
     commitDone();
+    return result;
 }
 
 } // namespace payments::statements

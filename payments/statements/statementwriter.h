@@ -45,15 +45,34 @@ struct ImportLine
     int type = 0;
 };
 
-// "&Saglabāt apmaksas": each line in turn learns its account for its client (an extra account of
-// the placeholder bank), asks before writing a payment that looks already entered (same date,
-// client and amount), and is written as SaveStatementLine writes it, each line its own change
-// unit; the statements are prepared once for all lines, and the lines are committed together
-// (retaining) at the end, every thousand lines and before a failure's message, so a line that
-// fails takes back only itself. A failure of the duplicate test or of the account update ends
-// the save there (lines written before stay committed). progress hears each line done.
-void SaveStatementList(core::TMainFormDati &session,
-                       const std::vector<ImportLine> &lines,
-                       const std::function<void(int done, int total)> &progress = {});
+// What a save did with a line of the list.
+enum class LineResult {
+    Saved,
+    Skipped, // already entered, and the user chose not to enter it again
+    Refused, // a locked day, a failed write, or not reached after a lost connection
+};
+
+struct SaveResult
+{
+    std::vector<LineResult> lines; // one for each line of the list, in its order
+    int count(LineResult result) const;
+};
+
+// The message at the end of a save: how many lines were saved, skipped and refused.
+QString SaveSummary(const SaveResult &result);
+
+// "&Saglabāt apmaksas". Before anything is written: the lines of a locked day are refused, said
+// once with their days, and the lines already entered (the payments written for the bank line,
+// its number, date and amount, over whichever clients they went to) are asked about once, with
+// No as the default, and skipped on No. Then each line learns its account for its client (an
+// extra account of the placeholder bank) and is written as WriteStatementPayment writes it, its
+// own change unit: a line that fails takes back only itself and is said with its date, number,
+// payer and amount. The statements are prepared once for all lines; what is written is committed
+// (retaining) every thousand lines, before a failure's message and at the end, so no dialog waits
+// while lines are held. A failure of the look-ups or of the account update ends the save there
+// (lines written before stay committed). progress hears each line done.
+SaveResult SaveStatementList(core::TMainFormDati &session,
+                             const std::vector<ImportLine> &lines,
+                             const std::function<void(int done, int total)> &progress = {});
 
 } // namespace payments::statements

@@ -9,6 +9,9 @@
 
 #include <ibase.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -418,12 +421,12 @@ QByteArray Database::buildDpb() const
     });
 }
 
-void Database::connectWith(const QByteArray &dpb, bool create)
+void Database::connectWith(const QString &target, const QByteArray &dpb, bool create)
 {
     guarded([&] {
         Status st;
         const Released<IProvider> provider(detail::master()->getDispatcher());
-        const QByteArray path = m_params.path.toUtf8();
+        const QByteArray path = target.toUtf8();
         const auto *bytes = reinterpret_cast<const unsigned char *>(dpb.constData());
         m_attachment = create ? provider->createDatabase(
                                &st, path.constData(), unsigned(dpb.size()), bytes)
@@ -437,10 +440,61 @@ void Database::connect()
     if (m_attachment)
         return;
     const QByteArray dpb = buildDpb();
-    LockFolderClaim claim(m_params.path, engineLockFolder());
-    connectWith(dpb, false);
+    // The engine drops blanks at either end of a name: the check looks at the name it opens.
+    const QString target = m_params.path.trimmed();
+    LockFolderClaim claim(target, engineLockFolder());
+    connectWith(target, dpb, false);
+    try {
+        claimAttachedFile(target, claim);
+    } catch (const DbError &) {
+        IAttachment *a = std::exchange(m_attachment, nullptr);
+        try {
+            Status st;
+            a->detach(&st);
+        } catch (const FbException &) {
+            a->release();
+        }
+        throw;
+    }
     m_claim = std::move(claim);
     m_lost = false;
+}
+
+void Database::claimAttachedFile(const QString &target, LockFolderClaim &claim)
+{
+    if (target.contains(u':'))
+        return; // a server's database: the server guards it
+    // An alias of databases.conf, or any name the engine resolves on its own: the file it opened
+    // is checked before anything is written.
+    const unsigned char items[] = {isc_info_db_id};
+    unsigned char info[1024] = {};
+    watched([&] {
+        Status st;
+        m_attachment->getInfo(&st, sizeof items, items, sizeof info, info);
+    });
+    // isc_info_db_id, its length (2 bytes), the number of texts, then each text as its length
+    // (1 byte) and its bytes: the file's name first.
+    if (info[0] != isc_info_db_id || info[3] == 0)
+        return;
+    const QString file
+            = QFile::decodeName(QByteArray(reinterpret_cast<const char *>(info + 5), info[4]));
+    if (!QFileInfo(file).isFile() || claim.isOf(file))
+        return;
+    claim = LockFolderClaim(file, engineLockFolder());
+}
+
+void Database::requireFileInPlace()
+{
+    if (!m_attachment || !m_claim.fileReplaced())
+        return;
+    // What the engine writes now goes into a file that is no longer there.
+    dropLostConnection();
+    throw DbError(QStringLiteral("Datu bāzes fails %1 ir izdzēsts vai tā vietā ielikts cits "
+                                 "(piemēram, atjaunots no arhīva), kamēr programma to lietoja. "
+                                 "Tas, kas vēl nebija saglabāts (arī šī darbība), nav saglabāts. "
+                                 "Nākamā darbība atvērs failu, kas tagad ir šajā vietā.")
+                          .arg(QDir::toNativeSeparators(m_params.path.trimmed())),
+                  isc_conn_lost);
 }
 
 void Database::reconnect()
@@ -514,7 +568,7 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
         return QByteArray(reinterpret_cast<const char *>(builder->getBuffer(&st)),
                           int(builder->getBufferLength(&st)));
     });
-    connectWith(dpb, true);
+    connectWith(m_params.path, dpb, true);
     m_lost = false;
     try {
         m_claim = LockFolderClaim(m_params.path, engineLockFolder());
@@ -626,6 +680,7 @@ void Transaction::start()
             throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
         m_db->reconnect();
     }
+    m_db->requireFileInPlace();
     m_db->watched([&] {
         Status st;
         const Disposed<IXpbBuilder> tpb(
@@ -673,6 +728,8 @@ void Transaction::loseCursors()
 
 void Transaction::endWork(bool commit)
 {
+    if (commit)
+        database().requireFileInPlace();
     loseCursors();
     database().watched([&] {
         Status st;
@@ -697,6 +754,7 @@ void Transaction::commitRetaining()
     if (!m_transaction)
         return;
     requireNoOpenUnit("commit");
+    database().requireFileInPlace();
     database().watched([&] {
         Status st;
         m_transaction->commitRetaining(&st);

@@ -64,6 +64,8 @@ public:
     QString path() const { return m_params.path; }
 
     // A local file is refused when a process of another lock folder has it open (lockfolder.h).
+    // A file deleted or replaced while connected is found at the next transaction start or
+    // commit: the connection is let go as a lost one, with a message that says so.
     void connect();
     void disconnect();
     bool connected() const { return m_attachment != nullptr; }
@@ -85,7 +87,9 @@ private:
     friend class Transaction;
     friend class Query;
     QByteArray buildDpb() const;
-    void connectWith(const QByteArray &dpb, bool create);
+    void connectWith(const QString &target, const QByteArray &dpb, bool create);
+    void claimAttachedFile(const QString &target, LockFolderClaim &claim);
+    void requireFileInPlace();
     void reconnect();
     void dropLostConnection() noexcept;
     // Runs a call on this connection; a failure that lost the connection is said as such and

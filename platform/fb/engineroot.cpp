@@ -21,28 +21,6 @@ namespace {
 
 const QByteArray modeLine = QByteArrayLiteral("ServerMode = SuperClassic");
 
-// The installed Firebird's root, found from the client library's own location: Debian keeps it in
-// <libdir>/firebird/3.0, Firebird's own packages one level above their lib/.
-QString systemRoot()
-{
-#ifdef Q_OS_WIN
-    return {};
-#else
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&Firebird::fb_get_master_interface), &info)
-        || !info.dli_fname)
-        return {};
-    const QString libDir = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalPath();
-    for (const QString &candidate :
-         {libDir + QStringLiteral("/firebird/3.0"), QFileInfo(libDir).absolutePath()}) {
-        if (QFileInfo::exists(candidate + QStringLiteral("/firebird.conf"))
-            && QFileInfo(candidate + QStringLiteral("/plugins")).isDir())
-            return candidate;
-    }
-    return {};
-#endif
-}
-
 bool writeConfig(const QString &path, const QByteArray &content)
 {
     QFile current(path);
@@ -67,6 +45,28 @@ void linkEntries(const QDir &from, const QString &to, const QStringList &leftOut
 
 } // namespace
 
+// The installed Firebird's root, found from the client library's own location: Debian keeps it in
+// <libdir>/firebird/3.0, Firebird's own packages one level above their lib/.
+QString systemEngineRoot()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&Firebird::fb_get_master_interface), &info)
+        || !info.dli_fname)
+        return {};
+    const QString libDir = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalPath();
+    for (const QString &candidate :
+         {libDir + QStringLiteral("/firebird/3.0"), QFileInfo(libDir).absolutePath()}) {
+        if (QFileInfo::exists(candidate + QStringLiteral("/firebird.conf"))
+            && QFileInfo(candidate + QStringLiteral("/plugins")).isDir())
+            return candidate;
+    }
+    return {};
+#endif
+}
+
 QString ownEngineRootFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -77,7 +77,7 @@ QString prepareEngineRoot()
 {
     if (qEnvironmentVariableIsSet("FIREBIRD"))
         return qEnvironmentVariable("FIREBIRD");
-    const QString system = systemRoot();
+    const QString system = systemEngineRoot();
     if (system.isEmpty())
         return {};
     const QString own = ownEngineRootFolder();

@@ -12,6 +12,9 @@ namespace fb {
 // in use, or empty.
 QString prepareEngineRoot();
 
+// The installed Firebird's own root folder, or empty.
+QString systemEngineRoot();
+
 // The folder prepareEngineRoot writes, for the README and tests.
 QString ownEngineRootFolder();
 

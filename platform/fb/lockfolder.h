@@ -8,12 +8,16 @@ namespace fb {
 // else /tmp/firebird). Two processes that open one file through different folders do not see
 // each other's locks and corrupt it. Each process therefore marks the file it opens with its
 // folder (a lock on a byte range of the file, far past its end, that Firebird never uses), and a
-// process of another folder is refused before it opens the file.
+// process of another folder is refused before it opens the file. An engine that takes no mark (a
+// Firebird server in Classic or SuperClassic mode, gbak started by hand) is known by the locks it
+// holds: on the file, and on the files of its lock folder.
 
 // The folder the engine uses with this value of FIREBIRD_LOCK, as a canonical path.
 QString lockFolderFor(const QString &firebirdLock);
 
 // The folder of this process's own engine: FIREBIRD_LOCK as it stood when the engine started.
+// The variable is set to that folder, so that the engine and the programs started from here use
+// the very folder the checks compare.
 QString engineLockFolder();
 
 // The mark of one lock folder on one database file, held while it lives. A path that is no local
@@ -22,7 +26,7 @@ class LockFolderClaim
 {
 public:
     LockFolderClaim() = default;
-    // Throws DbError, with what to do, when a process of another folder has marked the file.
+    // Throws DbError, with what to do, when a process of another folder has the file open.
     LockFolderClaim(const QString &databasePath, const QString &lockFolder);
     ~LockFolderClaim();
     LockFolderClaim(LockFolderClaim &&other) noexcept;
@@ -32,9 +36,15 @@ public:
 
     bool held() const { return m_fd >= 0; }
     void release() noexcept;
+    // Whether the claim holds the file that `path` names now.
+    bool isOf(const QString &path) const;
+    // The file was deleted, or another put in its place (a backup restored over it), since the
+    // claim was made.
+    bool fileReplaced() const;
 
 private:
     int m_fd = -1;
+    QString m_path;
 };
 
 } // namespace fb

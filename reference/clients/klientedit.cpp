@@ -3,6 +3,7 @@
 
 #include "core/procs/audit.h"
 #include "core/procs/lookups.h"
+#include "core/procs/numberrules.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/listwindow.h"
@@ -617,6 +618,15 @@ bool Tn_klientEdit::beforeSave()
     if (key > 0 && !reference::ClientExists(session, key)) {
         platform::dialogs().message(QStringLiteral("Ieraksts nav atrasts !!!"));
         cancelAndClose();
+        return false;
+    }
+    // The invoices' due dates count these days from their date.
+    const fb::FieldValue days = d.field(QStringLiteral("KONSIGN_DIENAS"));
+    if (!days.isNull() && !core::IsWithinBounds(core::NumberKind::PaymentDays, days.asDouble())) {
+        platform::dialogs().message(core::NumberRefusal(core::NumberKind::PaymentDays,
+                                                        QStringLiteral("Apmaksas dienas")));
+        if (auto *box = findChild<QLineEdit *>(QStringLiteral("KONSIGN_DIENAS")))
+            box->setFocus();
         return false;
     }
     if (core::ClientCodeTaken(session, key, d.field(QStringLiteral("IDKODS")).asString())) {

@@ -261,6 +261,49 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     EXPECT_EQ(again.to, database::currentSchemaVersion());
 }
 
+// Three lines of 20 minutes at 25.00 an hour: a database issued the invoice with totals rounded
+// from the unrounded sum (25.00 without VAT). Upgraded, it keeps them through a write of the
+// header (a payment), and once a line changes the totals are the sums of the rounded lines.
+TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
+{
+    TestDatabaseFile file(QStringLiteral("first"), testsupport::createFirstSchemaDatabase);
+    Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    const auto totals = [](Transaction &t) {
+        Query q(t,
+                QStringLiteral("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(PVNSUMMA"
+                               " AS NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS NUMERIC(18,2))"
+                               " FROM O_PAVOUT_HD WHERE ISN = 7"));
+        return q.scalar().toString();
+    };
+    {
+        Transaction t(db);
+        t.executeImmediate(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'G')"));
+        t.executeImmediate(
+                QStringLiteral("INSERT INTO N_PRECE (ISN, GNOS, ISPRGRUPA) VALUES (1, 'P', 1)"));
+        t.executeImmediate(QStringLiteral(
+                "INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES (7, '01.12.2025', 'R7')"));
+        for (int line = 1; line <= 3; ++line)
+            t.executeImmediate(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE,"
+                                              " CENA, DAUDZUMS, NODOKLIS, ATLAIDE) VALUES (%1,"
+                                              " 7, 1, 25, CAST(1 AS DOUBLE PRECISION) / 3, 21, 0)")
+                                       .arg(line));
+        EXPECT_EQ(totals(t), "25.00/5.25/30.25");
+        t.commit();
+    }
+    db.disconnect();
+    database::upgradeMainDatabase(file.path());
+    db.connect();
+    Transaction t(db);
+    t.executeImmediate(QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 30.25, KOPSUMMA = 1"
+                                      " WHERE ISN = 7"));
+    EXPECT_EQ(totals(t), "25.00/5.25/30.25");
+    t.executeImmediate(QStringLiteral("UPDATE O_PAVOUT_DT SET KOMENTARS = 'Zvans' WHERE ISN = 1"));
+    EXPECT_EQ(totals(t), "24.99/5.25/30.24");
+    t.commit();
+    db.disconnect();
+}
+
 TEST(SchemaUpgrade, AFailedUpgradeChangesNothing)
 {
     TestDatabaseFile file(QStringLiteral("first"), testsupport::createFirstSchemaDatabase);

@@ -3,6 +3,9 @@
 #include "tests/support/testdb.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -123,5 +126,54 @@ TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
         Transaction t(other);
         Query saved(t, QStringLiteral("SELECT LIST(GNOS) FROM N_BANKA"));
         EXPECT_EQ(saved.scalar().toString(), QStringLiteral("Atjaunota"));
+    }
+}
+
+// The database file deleted, or a backup restored in its place, while a workstation has it open:
+// the next save is refused and said so, instead of going into a file nobody sees any more.
+TEST(FbConnect, AFileDeletedOrReplacedUnderTheConnectionIsSaid)
+{
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "deleted");
+        TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
+        Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+        db.connect();
+        Transaction tran(db);
+        Query ins(tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS)"));
+        ins.exec({{"GNOS", QStringLiteral("Pirms")}});
+        tran.commitRetaining();
+
+        TestDatabaseFile restored(QStringLiteral("main"), createMainSchemaDatabase);
+        if (replaced)
+            ASSERT_EQ(std::rename(QFile::encodeName(restored.path()).constData(),
+                                  QFile::encodeName(file.path()).constData()),
+                      0);
+        else
+            ASSERT_TRUE(QFile::remove(file.path()));
+
+        try {
+            ChangeUnit unit(tran);
+            ins.exec({{"GNOS", QStringLiteral("Pēc")}});
+            unit.commit();
+            FAIL() << "saved into a file no longer in place";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Datu bāzes fails ") + file.path()
+                                               + QStringLiteral(" ir izdzēsts vai tā vietā "
+                                                                "ielikts cits")))
+                    << e.message().toStdString();
+        }
+        EXPECT_FALSE(db.connected());
+
+        if (replaced) {
+            // The next action opens the file now in place, which holds neither save.
+            Query saved(tran,
+                        QStringLiteral("SELECT COUNT(*) FROM N_BANKA WHERE GNOS IN "
+                                       "('Pirms', 'Pēc')"));
+            EXPECT_EQ(saved.scalar().toInt(), 0);
+            EXPECT_TRUE(db.connected());
+        } else {
+            EXPECT_THROW(tran.start(), DbError);
+        }
     }
 }

@@ -12,8 +12,15 @@ QProcessEnvironment withLockFolder(const QString &folder)
 }
 
 DatabaseWorker::DatabaseWorker(const QString &path, const QString &lockFolder, int who, int rows)
+    : DatabaseWorker(path, withLockFolder(lockFolder), who, rows)
+{}
+
+DatabaseWorker::DatabaseWorker(const QString &path,
+                               const QProcessEnvironment &environment,
+                               int who,
+                               int rows)
 {
-    m_process.setProcessEnvironment(withLockFolder(lockFolder));
+    m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(CORVANTIS_FBWORKER),
                     {path, QString::number(who), QString::number(rows)});
     m_process.waitForStarted(10000);

@@ -11,6 +11,8 @@ class DatabaseWorker
 {
 public:
     DatabaseWorker(const QString &path, const QString &lockFolder, int who, int rows);
+    // With an environment of its own.
+    DatabaseWorker(const QString &path, const QProcessEnvironment &environment, int who, int rows);
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;

@@ -406,8 +406,10 @@ TEST_F(Logon, DatabaseThatCannotBeOpened)
     ASSERT_EQ(logon.choices().databaseNames.at(0), QStringLiteral("Arhīvs"));
     const auto message = unusableDatabase(logon, 0, QStringLiteral("KELDU"));
     ASSERT_TRUE(message);
-    EXPECT_TRUE(message->startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
-    EXPECT_GT(message->size(), QStringLiteral("Nevaru atvērt datu bāzi !!!").size());
+    // The system's text on a line of its own, Firebird's after it.
+    EXPECT_EQ(message->section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Nevaru atvērt datu bāzi !!!"));
+    EXPECT_GT(message->size(), QStringLiteral("Nevaru atvērt datu bāzi !!!\n").size());
     EXPECT_FALSE(message->contains(QStringLiteral("cita programma")));
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
     // Nothing is remembered of a failed attempt.
@@ -430,7 +432,7 @@ TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
     const QStringList lines = message->split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2) << message->toStdString();
     // The system's text with Firebird's, then the reason in plain words on a line of its own.
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
+    EXPECT_EQ(lines.first(), QStringLiteral("Nevaru atvērt datu bāzi !!!"));
     EXPECT_TRUE(message->contains(QLatin1String("already opened")));
     EXPECT_EQ(lines.last(),
               QStringLiteral("Datu bāzi pašlaik izmanto cita programma. Aizveriet to un"

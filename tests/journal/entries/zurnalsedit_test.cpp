@@ -484,7 +484,7 @@ TEST(JournalEntry, FailedDeleteLeavesEntryAndAuditAndSaysWhy)
     EXPECT_EQ(w.currentIsn(), isn);
 }
 
-TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
+TEST(JournalEntry, TimeBasedDurationsFillTheInvoicedDuration)
 {
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
@@ -497,15 +497,18 @@ TEST(JournalEntry, TimeBasedDurationsAndTheInvoicedMask)
     auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
     EXPECT_EQ(duration->count(), 39);
     EXPECT_EQ(duration->itemText(38), "9:45");
-    EXPECT_EQ(invoiced->inputMask(), "09:99;_");
-    // "2" without ":" changes nothing; "2:00" fills "Rēķinā" on a new entry.
+    // No mask: "Rēķinā" holds any number of hours.
+    EXPECT_TRUE(invoiced->inputMask().isEmpty());
+    // "2" is two hours and, as "2:30", fills "Rēķinā" on a new entry.
     duration->setEditText("2");
     Q_EMIT duration->lineEdit()->editingFinished();
-    EXPECT_EQ(invoiced->text(), ":");
-    duration->setEditText("2:00");
-    Q_EMIT duration->lineEdit()->editingFinished();
-    EXPECT_EQ(invoiced->text(), "02:00");
+    EXPECT_EQ(invoiced->text(), "2");
+    EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS").asDouble(), 2.0);
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.0);
+    duration->setEditText("2:30");
+    Q_EMIT duration->lineEdit()->editingFinished();
+    EXPECT_EQ(invoiced->text(), "2:30");
+    EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.5);
     invoiced->setText("1:75");
     EXPECT_DOUBLE_EQ(o_zurnalsDati->O_ZURNALS.field("ILGUMS_REKINA").asDouble(), 2.25);
 }
@@ -527,7 +530,7 @@ TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
     auto *invoiced = w.findChild<QLineEdit *>("edIlgumsRekina");
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
     auto *sum = w.findChild<QLineEdit *>("shSumma");
-    EXPECT_EQ(invoiced->text(), ":");
+    EXPECT_EQ(invoiced->text(), "");
     const int index = services->findData(counted);
     ASSERT_GE(index, 0);
     services->setCurrentIndex(index);
@@ -606,4 +609,58 @@ TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
     EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "95.00");
     ASSERT_TRUE(w.saveEntry());
     EXPECT_EQ(f.committed(stored).toString(), "95/Labots");
+}
+
+// "Veidot rēķinu - visiem atlasītajiem" over three clients, the middle one with payment days no
+// due date can take (stored before they were bounded): the others are invoiced, and one message
+// at the end names the client left out and why, in Latvian.
+TEST(JournalInvoicing, ARunOverManyClientsGoesOnPastOneThatFails)
+{
+    JournalFixture f;
+    const auto clientWithEntry = [&f](const QString &name, const QVariant &days) {
+        const int client = testsupport::addClient(f.tran(), {.name = name, .paymentDays = days});
+        const int caseKey = f.insert(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, "
+                                                    "GNOS) VALUES (%1, %2, 'L') RETURNING ISN")
+                                             .arg(client)
+                                             .arg(f.agent));
+        testsupport::addEntry(f.tran(),
+                              {.client = client,
+                               .caseKey = caseKey,
+                               .contract = f.ligums,
+                               .agent = f.agent,
+                               .service = f.service,
+                               .day = {2024, 2, 1},
+                               .text = QStringLiteral("Darbs"),
+                               .hours = 2,
+                               .price = 50,
+                               .vat = 21,
+                               .discount = 0,
+                               .invoiced = QStringLiteral("F")});
+        f.tran().commitRetaining();
+        return client;
+    };
+    const int first = clientWithEntry(QStringLiteral("Alfa SIA"), 14);
+    const int bad = clientWithEntry(QStringLiteral("Beta SIA"), 3000000);
+    const int last = clientWithEntry(QStringLiteral("Gamma SIA"), QVariant());
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(0, false);
+    ASSERT_EQ(w.grid()->model()->rowCount(), 3);
+
+    f.dialogs.answerYes();
+    w.invoiceAllSelectedAction()->trigger();
+
+    EXPECT_EQ(f.dialogs.questions(),
+              QStringList{"Vai tiešām vēlaties veidot rēķinus visiem atlasītajiem ?"});
+    EXPECT_EQ(
+            f.dialogs.messages(),
+            QStringList{"Rēķini netika izveidoti šiem klientiem (1):\n\nBeta SIA: Klientam \"Beta "
+                        "SIA\" rēķins netiek veidots: apmaksas dienas (3000000) nav "
+                        "pieļaujamas, tām jābūt no 0 līdz 36 500. Labojiet klienta "
+                        "rekvizītus !!!"});
+    for (const auto &[client, invoices] :
+         {std::pair{first, 1}, std::pair{bad, 0}, std::pair{last, 1}})
+        EXPECT_EQ(f.count("O_PAVOUT_HD", QStringLiteral("ISKLIENTS=%1").arg(client)), invoices)
+                << client;
+    EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS='T'"), 2);
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "APMAKS_LIDZ = DATUMS + 14"), 1);
 }

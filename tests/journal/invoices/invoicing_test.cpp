@@ -220,4 +220,68 @@ TEST(Invoicing, AllSelectedClientsAreThoseWithOpenEntriesInTheSelection)
     EXPECT_EQ(f.count("O_PAVOUT_HD"), 1);
 }
 
+// Entries each within their bounds whose invoice is not: refused before anything is written,
+// naming the client and case; a total just inside the bound is made.
+TEST(Invoicing, AnInvoiceTotalPastTheAmountBoundIsRefused)
+{
+    const struct
+    {
+        double price, vat;
+        bool made;
+    } cases[] = {
+            {6e12, 0, false},    // 12 000 000 000 000.00 without VAT
+            {4.5e12, 21, false}, // 9e12 without VAT, 10.89e12 with it
+            {4.5e12, 10, true},  // 9.9e12
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.price);
+        InvoicingFixture f;
+        const int client = f.data.addClient("Liels SIA");
+        const int caseKey = f.data.addCase(client, "Milzu lieta");
+        const int contract = f.data.addContract(client, "L");
+        for (int i = 0; i < 2; ++i)
+            f.data.addEntry({.client = client,
+                             .caseKey = caseKey,
+                             .contract = contract,
+                             .price = c.price,
+                             .vat = c.vat});
+        if (c.made) {
+            EXPECT_EQ(f.maker.run(client, f.period()), 1);
+            EXPECT_DOUBLE_EQ(f.scalar("SELECT KOPSUMMA FROM O_PAVOUT_HD").toDouble(), 9.9e12);
+            continue;
+        }
+        try {
+            f.maker.run(client, f.period());
+            ADD_FAILURE() << "made";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(),
+                      "Klientam \"Liels SIA\" lietā \"Milzu lieta\" rēķins netiek veidots: Rēķina "
+                      "kopsumma nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz "
+                      "9 999 999 999 999,99 !!!");
+        }
+        EXPECT_EQ(f.count("O_PAVOUT_HD"), 0);
+        EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS='T'"), 0);
+        EXPECT_EQ(f.counter(), 57);
+        EXPECT_EQ(f.tran().openUnits(), 0);
+    }
+}
+
+// Three lines of 20 minutes at 25.00 an hour: each line is 8.33 and VAT 1.75, and the invoice's
+// totals are their sums, not the rounded sum of the unrounded lines.
+TEST(Invoicing, TotalsAreTheSumsOfTheLinesRoundedToCents)
+{
+    InvoicingFixture f;
+    const int client = f.data.addClient("Trīs SIA");
+    const int caseKey = f.data.addCase(client, "A");
+    const int contract = f.data.addContract(client, "L");
+    for (int i = 0; i < 3; ++i)
+        f.data.addEntry({.client = client,
+                         .caseKey = caseKey,
+                         .contract = contract,
+                         .hours = 1.0 / 3,
+                         .price = 25});
+    EXPECT_EQ(f.maker.run(client, f.period()), 1);
+    EXPECT_EQ(f.header("RK57").section(' ', 0, 0), "24.99/5.25/30.24");
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "documents/words.h"
 #include "journal/invoices/invoicedocument.h"
 #include "journal/invoices/invoicedrafts.h"
+#include "journal/invoices/invoicing.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -505,6 +507,106 @@ TEST(ShippedTemplates, ADocumentNobodyOpensIsReportedAsSaved)
     ASSERT_EQ(f.dialogs.messages().size(), 1);
     EXPECT_TRUE(f.dialogs.messages()[0].startsWith("Dokuments saglabāts failā:\n" + made + "\n"))
             << f.dialogs.messages()[0].toStdString();
+}
+
+// Three lines of 20 minutes at 25.00 an hour, invoiced from the journal: the printed lines, the
+// printed totals and the invoice's stored totals all add up.
+TEST(ShippedTemplates, TheLinesAddUpToTheTotalsPrintedAndStored)
+{
+    ShippedFixture f;
+    for (int i = 0; i < 3; ++i)
+        f.addEntry(0, 25, 1.0 / 3, 0, "Zvans");
+    journal::InvoiceMaker maker(f.session);
+    journal::JournalFilter april;
+    april.from = {2024, 4, 1};
+    april.to = {2024, 4, 30};
+    ASSERT_EQ(maker.run(f.client, journal::journalConditions(april, core::VisibleAgents{})), 1);
+    const int inv = f.scalar("SELECT ISN FROM O_PAVOUT_HD").toInt();
+    const QString made = f.invoiceDocument(inv);
+    ASSERT_FALSE(made.isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
+    const QList<QList<QStringList>> tables = tablesOf(made);
+    ASSERT_GE(tables.size(), 2);
+    ASSERT_EQ(tables[1].size(), 4);
+    for (int r = 1; r < 4; ++r)
+        EXPECT_EQ(tables[1][r].mid(2), QStringList({"0h 20 min", "25,00", "8,33"}));
+    expectFilled(made,
+                 {"Pakalpojumi (1h 00 min):\n" + total(24.99),
+                  "Kopā bez PVN:\n" + total(24.99),
+                  "PVN:\n" + total(5.25),
+                  "Kopā apmaksai, EUR:\n" + total(30.24),
+                  words(30.24)},
+                 {"Kopā bez PVN:\n25,00"});
+    EXPECT_EQ(f.scalar("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(PVNSUMMA AS "
+                       "NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS NUMERIC(18,2)) FROM O_PAVOUT_HD")
+                      .toString(),
+              "24.99/5.25/30.24");
+}
+
+// A counted service prints its quantity and adds nothing to the hours; the placeholder contract
+// ("Nav noteikts") gives no sentence about a contract.
+TEST(ShippedTemplates, ACountedLineAndThePlaceholderContract)
+{
+    ShippedFixture f;
+    const int copies = f.data.addService("Kopija", 0, 5, 21);
+    f.exec("UPDATE N_PRECE SET DAUDZUMS_GABALI = 'T' WHERE ISN = :P", {{"P", copies}});
+    const int inv = f.data.addInvoice(f.client, 1, f.caseKey);
+    f.data.addInvoiceLine(inv, f.data.service, 80, 3, 0, "Konsultācija");
+    f.data.addInvoiceLine(inv, copies, 5, 1, 0, "Kopija");
+    const QString made = f.invoiceDocument(inv);
+    ASSERT_FALSE(made.isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
+    const QList<QList<QStringList>> tables = tablesOf(made);
+    ASSERT_GE(tables.size(), 2);
+    ASSERT_EQ(tables[1].size(), 3);
+    QList<QStringList> lines{tables[1][1].mid(1), tables[1][2].mid(1)};
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              QList<QStringList>({{"Konsultācija", "3h 00 min", "80,00", "240,00"},
+                                  {"Kopija", "1", "5,00", "5,00"}}));
+    expectFilled(made,
+                 {"Pakalpojumi (3h 00 min):\n" + total(245), "Lieta: Strīds"},
+                 {"saskaņā ar", "Nav noteikts", "1h 00 min"});
+}
+
+// A new database's settings name the office "OSTRELM": no document from a shipped template
+// prints that as the supplier; the user is sent to the settings. Once they name the office, it
+// is made.
+TEST(ShippedTemplates, NoDocumentFromTheStartUpOffice)
+{
+    const struct
+    {
+        const char *name, *regNo;
+        bool made;
+    } cases[] = {
+            {nullptr, nullptr, false}, // the row the program makes
+            {"Zvērinātu advokātu birojs \"Lapa\"", "OSTRELM", false},
+            {"OSTRELM", "40003000001", false},
+            {"Zvērinātu advokātu birojs \"Lapa\"", "40003000001", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "start-up");
+        ShippedFixture f;
+        f.exec("DELETE FROM N_ISI");
+        f.tran().commitRetaining();
+        f.session.LoadSystemSettings();
+        if (c.name)
+            f.exec("UPDATE N_ISI SET ORGNOS = :N, REG_NR = :R", {{"N", c.name}, {"R", c.regNo}});
+        const int inv = f.addInvoice();
+        f.data.addInvoiceLine(inv, f.data.service, 80, 1, 0, "Konsultācija");
+        f.addEntry(0, 80, 1, 0, "Konsultācija");
+        const QString invoice = f.invoiceDocument(inv);
+        const QStringList drafts = f.drafts();
+        if (c.made) {
+            EXPECT_FALSE(invoice.isEmpty());
+            EXPECT_EQ(drafts.size(), 1);
+            EXPECT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
+            continue;
+        }
+        EXPECT_TRUE(invoice.isEmpty());
+        EXPECT_TRUE(drafts.isEmpty());
+        EXPECT_EQ(f.dialogs.messages(), QStringList(2, journal::startupOfficeText()));
+        EXPECT_TRUE(journal::startupOfficeText().contains("\"Sistēmas iestatīšana\""));
+        EXPECT_TRUE(f.shownPaths.isEmpty());
+    }
 }
 
 } // namespace

@@ -463,43 +463,68 @@ TEST(PayInvoiceDialog, AmountsThatAreNoAmountsWriteNothing)
     EXPECT_DOUBLE_EQ(f.paid(inv), 100);
 }
 
-TEST(PaymentsWindow, AmountsThatAreNoAmountsAreNeitherTypedNorSaved)
+// Every key reaches the amount boxes; the whole text is read at the save: the amount typed is
+// stored, anything else refused naming its box, with nothing written.
+TEST(PaymentsWindow, AmountBoxesKeepEveryKeyAndStoreTheAmountTyped)
 {
     WindowFixture f;
     auto w = f.open();
-    w->BtNewClick();
-    auto *amount = child<QLineEdit>(w.get(), "SUMMA");
-    auto *remainder = child<QLineEdit>(w.get(), "PARPALIKUMS");
+    w->show();
+    auto noNumber = [](const char *box) {
+        return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt skaitlim !!!")
+                .arg(QString::fromUtf8(box));
+    };
+    auto range = [](const char *box) {
+        return QStringLiteral("Laukā \"%1\": ").arg(QString::fromUtf8(box))
+               + QString::fromUtf8(kRangeMessage);
+    };
     const struct
     {
-        QString text;
-        bool accepted;
-    } typed[] = {
-            {QString(400, QLatin1Char('9')), false},
-            {QString(30, QLatin1Char('1')), false},
-            {QStringLiteral("10000000000000"), false},
-            {QStringLiteral("inf"), false},
-            {QStringLiteral("nan"), false},
-            {QStringLiteral("1e308"), false},
-            {QStringLiteral("9999999999999,99"), true},
-            {QStringLiteral("-12.5"), true},
+        const char *box;
+        QString typed;
+        double stored;   // the payment's amount when saved
+        QString refusal; // else
+    } cases[] = {
+            {"SUMMA", "1 234,50", 0, noNumber("Summa")},
+            {"SUMMA", "1.234,50", 0, noNumber("Summa")},
+            {"SUMMA", "12,5.0", 0, noNumber("Summa")},
+            {"SUMMA", "1e3", 1000, {}},
+            {"SUMMA", "+5", 5, {}},
+            {"SUMMA", ",5", 0.5, {}},
+            {"SUMMA", "9999999999999,99", 9999999999999.99, {}},
+            {"SUMMA", "10000000000000", 0, range("Summa")},
+            {"SUMMA", QString(400, QLatin1Char('9')), 0, range("Summa")},
+            {"SUMMA", QString(30, QLatin1Char('1')), 0, range("Summa")},
+            {"SUMMA", "inf", 0, range("Summa")},
+            {"SUMMA", "1e308", 0, range("Summa")},
+            {"PARPALIKUMS", "1.234,50", 0, noNumber("Pārpalikums")},
+            {"PARPALIKUMS", "10000000000000", 0, range("Pārpalikums")},
     };
-    for (QLineEdit *box : {amount, remainder}) {
-        for (const auto &c : typed) {
-            box->clear();
-            // Typed or pasted alike: the validator takes the whole text or none of it.
-            box->insert(c.text);
-            EXPECT_EQ(box->text(), c.accepted ? c.text : QString())
-                    << c.text.left(40).toStdString();
+    int saved = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.left(40).toStdString());
+        f.dialogs.clear();
+        const QString number = QStringLiteral("B-%1").arg(&c - cases);
+        f.type(*w, "10.04.2024", number, QStringLiteral("10"));
+        auto *box = child<QLineEdit>(w.get(), c.box);
+        box->clear();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text(), c.typed);
+        QTest::mouseClick(child<QToolButton>(w.get(), "BtSave"), Qt::LeftButton);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(f.dialogs.messages(), QStringList{c.refusal});
+            EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+            EXPECT_EQ(f.count("O_APMAKS_HD"), saved);
+            w->cancelEntry();
+            continue;
         }
+        EXPECT_EQ(f.dialogs.texts(), QStringList());
+        ASSERT_EQ(f.count("O_APMAKS_HD"), ++saved);
+        EXPECT_DOUBLE_EQ(f.scalar("SELECT SUMMA + PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS=:N",
+                                  {{"N", number}})
+                                 .toDouble(),
+                         c.stored);
     }
-
-    // A text set past the validator is refused at the save.
-    f.type(*w, "10.04.2024", "B-1", QString(30, QLatin1Char('1')));
-    w->BtSaveClick();
-    EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(kRangeMessage)});
-    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
-    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
 }
 
 // Every title of the payments list fits its column, the sorted one's arrow included.

@@ -1,4 +1,5 @@
 #include "app/menuwindows.h"
+#include "core/ui/numberfield.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "payments/received/apmaksdati.h"
@@ -65,6 +66,9 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 
     ImportsNoBankam->btApmaksatClick();
     EXPECT_FALSE(ImportsNoBankam->isVisible());
+    EXPECT_EQ(
+            f.dialogs.messages(),
+            QStringList("Saglabātas apmaksas: 1 no 1\nIzlaistas (jau ievadītas): 0\nAtteiktas: 0"));
     EXPECT_DOUBLE_EQ(f.paid(a), 30);
     EXPECT_EQ(f.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD").toDouble(), 20);
     EXPECT_EQ(payments.dati()->O_APMAKS_HD.recordCount(), 1);
@@ -81,7 +85,7 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 
 namespace {
 
-// Answers as the recording dialogs do, and notes the window's progress while a question waits.
+// Answers as the recording dialogs do, and notes the window's progress while a message waits.
 class ProgressWatchingDialogs : public testsupport::RecordingDialogs
 {
 public:
@@ -89,16 +93,15 @@ public:
     QStringList progressSeen;
 
 protected:
-    bool askQuestion(const QString &text,
-                     const QString &caption,
-                     platform::DefaultButton defaultButton) override
+    void
+    showMessage(const QString &text, const QString &caption, platform::DialogIcon icon) override
     {
         if (auto *p = window ? window->findChild<QProgressDialog *>("dlgProgress") : nullptr)
             progressSeen << QStringLiteral("%1 %2/%3")
                                     .arg(p->labelText())
                                     .arg(p->value())
                                     .arg(p->maximum());
-        return RecordingDialogs::askQuestion(text, caption, defaultButton);
+        RecordingDialogs::showMessage(text, caption, icon);
     }
 };
 
@@ -115,14 +118,147 @@ TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
     auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
     types->setCurrentIndex(types->findData(f.bank));
     const payments::statements::StatementLine line = matchedLine(f, a, 20);
-    // The second line looks already entered once the first is written: asked mid-save.
-    window.setLines({line, line});
-    dialogs.answerNo();
+    // The second line has no client: refused mid-save, its message said over the progress.
+    payments::statements::StatementLine unknown = line;
+    unknown.numurs = "NTRY-2";
+    unknown.isKlientLine.clear();
+    unknown.isRekini.clear();
+    window.setLines({line, unknown});
     QTest::mouseClick(window.findChild<QPushButton *>("btApmaksat"), Qt::LeftButton);
     EXPECT_EQ(dialogs.progressSeen, QStringList({"Saglabātas apmaksas: 1 no 2 1/2"}));
     EXPECT_EQ(window.findChild<QProgressDialog *>("dlgProgress"), nullptr) << "gone at the end";
     EXPECT_DOUBLE_EQ(f.paid(a), 20);
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
+}
+
+namespace {
+
+// Answers every question with its default button, as a user pressing Enter does.
+class DefaultAnswers : public testsupport::RecordingDialogs
+{
+protected:
+    bool askQuestion(const QString &text,
+                     const QString &caption,
+                     platform::DefaultButton defaultButton) override
+    {
+        answer(defaultButton == platform::DefaultButton::Yes);
+        return RecordingDialogs::askQuestion(text, caption, defaultButton);
+    }
+};
+
+struct Entry
+{
+    const char *ref;
+    const char *amount;
+    const char *day;
+    const char *payer;
+    const char *iban;
+    const char *purpose;
+};
+
+QByteArray camt(std::initializer_list<Entry> entries)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document "
+                     "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">\n"
+                     "<BkToCstmrStmt><Stmt>\n";
+    for (const Entry &e : entries)
+        xml += QStringLiteral("<Ntry><NtryRef>%1</NtryRef><Amt Ccy=\"EUR\">%2</Amt>"
+                              "<CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>%3</Dt></BookgDt>"
+                              "<NtryDtls><TxDtls><RltdPties><Dbtr><Nm>%4</Nm></Dbtr>"
+                              "<DbtrAcct><Id><IBAN>%5</IBAN></Id></DbtrAcct></RltdPties>"
+                              "<RmtInf><Ustrd>%6</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n")
+                       .arg(QString::fromUtf8(e.ref),
+                            QString::fromUtf8(e.amount),
+                            QString::fromUtf8(e.day),
+                            QString::fromUtf8(e.payer),
+                            QString::fromUtf8(e.iban),
+                            QString::fromUtf8(e.purpose))
+                       .toUtf8();
+    return xml + "</Stmt></BkToCstmrStmt></Document>\n";
+}
+
+} // namespace
+
+// A save that refused a line, then the same file read and saved again pressing Enter at every
+// question: the lines saved before are asked about once and kept out, even one paid to a client
+// that shares its account with another, and only the refused line is written.
+TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
+{
+    PaymentsFixture f;
+    const int ozols = f.addInvoice(f.client, "01.02.2024", "RK-8", 30);
+    const int alfa = f.addClient(QStringLiteral("Alfa SIA"));
+    const int beta = f.addClient(QStringLiteral("Beta SIA"));
+    const int shared = f.addInvoice(beta, "01.02.2024", "RK-7", 40);
+    f.exec(QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV10KOPIGS0000000001' WHERE ISN IN "
+                          "(%1, %2)")
+                   .arg(alfa)
+                   .arg(beta));
+    f.exec(QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV20OZOLS00000000002' WHERE ISN=%1")
+                   .arg(f.client));
+    f.tran().commitRetaining();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("izraksts.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(camt(
+            {{"KOP-1", "40.00", "2024-04-10", "Alfa un Beta", "LV10KOPIGS0000000001", "RK-7"},
+             {"OZ-2", "30.00", "2024-04-10", "Ozols SIA", "LV20OZOLS00000000002", "RK-8"},
+             {"NEZ-3", "20.00", "2024-04-11", "Kļava SIA", "LV30KLAVA00000000003", "avanss"}}));
+    file.close();
+
+    DefaultAnswers dialogs; // in place of the fixture's while it lives
+    TImportsNoBankam window(nullptr, f.session);
+    window.show();
+    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    auto *read = window.findChild<QPushButton *>("btISO");
+    auto *save = window.findChild<QPushButton *>("btApmaksat");
+    dialogs.answerFile(path);
+    QTest::mouseClick(read, Qt::LeftButton);
+    ASSERT_EQ(window.lines().size(), 3u);
+    EXPECT_EQ(window.lines()[0].line.isKlientLine, QStringLiteral("%1|%2|").arg(alfa).arg(beta));
+
+    // Kļava is no client yet: its line is refused and stays, the window with it.
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(
+            "Apmaksu izdarīt neizdevās !!! Klients : Kļava SIA Datums: 11.04.2024 Numurs: NEZ-3 "
+            "Summa: "
+            + core::moneyText(20)))
+            << dialogs.messages()[0].toStdString();
+    EXPECT_EQ(dialogs.messages()[1],
+              "Saglabātas apmaksas: 2 no 3\nIzlaistas (jau ievadītas): 0\nAtteiktas: 1\n"
+              "Atteiktās rindas palika sarakstā: tās var labot un saglabāt vēlreiz.");
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(window.lines().size(), 1u);
+    EXPECT_EQ(window.lines()[0].line.numurs, "NEZ-3");
+    EXPECT_DOUBLE_EQ(f.paid(shared), 40);
+    EXPECT_DOUBLE_EQ(f.paid(ozols), 30);
+
+    // The client is added and the same file read and saved again.
+    const int klava = f.addClient(QStringLiteral("Kļava SIA"));
+    f.exec(QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV30KLAVA00000000003' WHERE ISN=%1")
+                   .arg(klava));
+    f.tran().commitRetaining();
+    dialogs.clear();
+    dialogs.answerFile(path);
+    QTest::mouseClick(read, Qt::LeftButton);
+    ASSERT_EQ(window.lines().size(), 3u);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].endsWith("Jau ievadītas rindas: 2, summa kopā: "
+                                                + core::moneyText(70)
+                                                + "\nVai tiešām vēlaties dublēt ?"))
+            << dialogs.questions()[0].toStdString();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList("Saglabātas apmaksas: 1 no 3\nIzlaistas (jau ievadītas): 2\n"
+                          "Atteiktas: 0"));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_DOUBLE_EQ(f.committed("SELECT SUM(SUMMA + PARPALIKUMS) FROM O_APMAKS_HD").toDouble(),
+                     90);
+    EXPECT_DOUBLE_EQ(f.paid(shared), 40);
+    EXPECT_DOUBLE_EQ(f.paid(ozols), 30);
+    EXPECT_EQ(f.brokenInvariants(), "");
 }
 
 TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)

@@ -1,7 +1,12 @@
+#include "core/ui/numberfield.h"
+#include "payments/received/paymentrules.h"
 #include "payments/statements/statementwriter.h"
+#include "platform/error.h"
 #include "tests/payments/received/paymentsfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using payments::statements::SaveStatementLine;
 using payments::statements::StatementPayment;
@@ -120,20 +125,237 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
                     .toString(),
             "|1:LV80BANK0000435195001|");
 
-    // The same line again: asked; No skips it, Yes writes it as an advance (nothing open).
+    // The same line again: asked, No as the default; No skips it, Yes writes it as an advance
+    // (nothing open).
     f.dialogs.answerNo();
     f.dialogs.answerYes();
-    payments::statements::SaveStatementList(f.session, {item, item});
+    payments::statements::SaveStatementList(f.session, {item});
+    payments::statements::SaveStatementList(f.session, {item});
     EXPECT_EQ(f.dialogs.questions(),
               QStringList(2,
                           "Šāda apmaksa jau ir ievadīta :\nKlients : OZOLS SIA Datums: "
-                          "10.04.2024 Numurs: NTRY-1\nVai tiešām vēlaties dublēt ?"));
+                          "10.04.2024 Numurs: NTRY-1 Summa: "
+                                  + core::moneyText(30) + "\nJau ievadītas rindas: 1, summa kopā: "
+                                  + core::moneyText(30) + "\nVai tiešām vēlaties dublēt ?"));
+    for (const testsupport::ShownDialog &asked : f.dialogs.shown())
+        EXPECT_EQ(asked.defaultButton, platform::DefaultButton::No);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
     EXPECT_EQ(
             f.scalar(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
                     .toString(),
             "|1:LV80BANK0000435195001|");
     EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+namespace {
+
+payments::statements::ImportLine importLine(const PaymentsFixture &f,
+                                            const QString &number,
+                                            double amount,
+                                            const QString &invoices,
+                                            const QString &clients)
+{
+    payments::statements::ImportLine item;
+    item.type = f.bank;
+    item.line.datums = QDate(2024, 4, 10);
+    item.line.numurs = number;
+    item.line.klients = QStringLiteral("MAKSĀTĀJS");
+    item.line.summa = amount;
+    item.line.isKlientLine = clients;
+    item.line.isRekini = invoices;
+    return item;
+}
+
+QString keys(std::initializer_list<int> list)
+{
+    QString out;
+    for (int key : list)
+        out += QString::number(key) + QLatin1Char('|');
+    return out;
+}
+
+} // namespace
+
+// A statement saved again: each line written before is recognised by the payments written for
+// it (its number, day and amount), whichever clients they went to, and asked about once.
+TEST(StatementSave, ALineEnteredBeforeIsRecognisedWhereverItWasWritten)
+{
+    using Lines = std::vector<payments::statements::ImportLine>;
+    const struct
+    {
+        const char *what;
+        std::function<Lines(PaymentsFixture &)> lines;
+    } cases[] = {
+            {"over invoices of two clients",
+             [](PaymentsFixture &f) {
+                 const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+                 const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
+                 return Lines{importLine(f, "NTRY-1", 50, keys({a, b}), keys({f.client}))};
+             }},
+            {"to a client other than its first candidate",
+             [](PaymentsFixture &f) {
+                 const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
+                 return Lines{importLine(f, "NTRY-1", 40, keys({b}), keys({f.client, f.other}))};
+             }},
+            {"as an advance of its first candidate",
+             [](PaymentsFixture &f) {
+                 return Lines{importLine(f, "NTRY-1", 25, QString(), keys({f.client}))};
+             }},
+            {"two lines of one number and day, each its own",
+             [](PaymentsFixture &f) {
+                 const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+                 const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
+                 return Lines{importLine(f, "BATCH-1", 30, keys({a}), keys({f.client})),
+                              importLine(f, "BATCH-1", 45, keys({b}), keys({f.other}))};
+             }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        Lines lines = c.lines(f);
+        const auto first = payments::statements::SaveStatementList(f.session, lines);
+        ASSERT_EQ(first.count(payments::statements::LineResult::Saved), int(lines.size()));
+        ASSERT_EQ(f.dialogs.questions(), QStringList());
+        const int headers = f.count("O_APMAKS_HD");
+        const double received = headerTotal(f);
+
+        // Saved again with a new line: one question, No skips the old ones only.
+        double old = 0;
+        for (const auto &item : lines)
+            old += item.line.summa;
+        lines.push_back(importLine(f, "NTRY-NEW", 5, QString(), keys({f.client})));
+        f.dialogs.answerNo();
+        const auto again = payments::statements::SaveStatementList(f.session, lines);
+        ASSERT_EQ(f.dialogs.questions().size(), 1);
+        EXPECT_TRUE(f.dialogs.questions().first().endsWith(
+                QStringLiteral("Jau ievadītas rindas: %1, summa kopā: %2\nVai tiešām vēlaties "
+                               "dublēt ?")
+                        .arg(lines.size() - 1)
+                        .arg(core::moneyText(old))))
+                << f.dialogs.questions().first().toStdString();
+        EXPECT_FALSE(f.dialogs.questions().first().contains("NTRY-NEW"));
+        EXPECT_EQ(f.dialogs.shown().first().defaultButton, platform::DefaultButton::No);
+        EXPECT_EQ(again.count(payments::statements::LineResult::Skipped), int(lines.size()) - 1);
+        EXPECT_EQ(again.lines.back(), payments::statements::LineResult::Saved);
+        EXPECT_EQ(f.count("O_APMAKS_HD"), headers + 1);
+        EXPECT_DOUBLE_EQ(headerTotal(f), received + 5);
+        EXPECT_EQ(f.brokenInvariants(), "");
+    }
+}
+
+namespace {
+
+// Lets a second workstation pay an invoice each time a dialog shows, as another office worker
+// would while it waits.
+class PayingWhileShown : public testsupport::RecordingDialogs
+{
+public:
+    std::function<void()> whileShown;
+
+protected:
+    void
+    showMessage(const QString &text, const QString &caption, platform::DialogIcon icon) override
+    {
+        RecordingDialogs::showMessage(text, caption, icon);
+        if (whileShown)
+            whileShown();
+    }
+    bool askQuestion(const QString &text,
+                     const QString &caption,
+                     platform::DefaultButton defaultButton) override
+    {
+        const bool yes = RecordingDialogs::askQuestion(text, caption, defaultButton);
+        if (whileShown)
+            whileShown();
+        return yes;
+    }
+};
+
+} // namespace
+
+// Nothing written stays uncommitted while a question or a message waits: another workstation
+// pays an invoice the save has paid, and sees what it wrote.
+TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
+{
+    using payments::statements::ImportLine;
+    const struct
+    {
+        const char *what;
+        std::function<ImportLine(PaymentsFixture &, ImportLine)> second;
+        bool asked;
+        int seenWritten; // lines of the save the other workstation sees while the dialog waits
+    } cases[] = {
+            {"a line already entered",
+             [](PaymentsFixture &f, ImportLine l) {
+                 l.line.numurs = "NTRY-0";
+                 l.line.summa = 7;
+                 l.line.isRekini.clear();
+                 payments::statements::SaveStatementList(f.session, {l});
+                 return l;
+             },
+             true,
+             0},
+            {"a line that fails",
+             [](PaymentsFixture &, ImportLine l) {
+                 l.line.numurs = "NTRY-2";
+                 l.type = 0;
+                 return l;
+             },
+             false,
+             1},
+            {"a line of a locked day",
+             [](PaymentsFixture &f, ImportLine l) {
+                 f.lockDay("11.04.2024");
+                 l.line.numurs = "NTRY-2";
+                 l.line.datums = QDate(2024, 4, 11);
+                 return l;
+             },
+             false,
+             0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        const int x = f.addInvoice(f.client, "01.02.2024", "X", 100);
+        const ImportLine first = importLine(f, "NTRY-1", 30, keys({x}), keys({f.client}));
+        const ImportLine second = c.second(f, first);
+        PayingWhileShown dialogs; // in place of the fixture's while it lives
+        if (c.asked)
+            dialogs.answerNo();
+
+        core::TMainFormDati other;
+        other.CORVANTIS_DB.setPath(f.file.path());
+        other.CORVANTIS_DB.connect();
+        payments::PaymentRules elsewhere(other);
+        QStringList refused;
+        int seen = -1;
+        dialogs.whileShown = [&] {
+            if (seen >= 0)
+                return;
+            other.CORVANTIS_DB_TRAN.startIfNeeded();
+            seen = fb::Query(other.CORVANTIS_DB_TRAN,
+                             QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE "
+                                            "NUMURS='NTRY-1'"))
+                           .scalar()
+                           .toInt();
+            payments::PaymentInput p;
+            p.date = QDate(2024, 4, 12);
+            p.number = QStringLiteral("KASE-1");
+            p.type = f.cash;
+            p.amount = 5;
+            try {
+                elsewhere.payInvoice(x, p);
+            } catch (const std::exception &e) {
+                refused << platform::errorMessage(e);
+                other.CORVANTIS_DB_TRAN.rollback();
+            }
+        };
+        payments::statements::SaveStatementList(f.session, {first, second});
+        EXPECT_EQ(seen, c.seenWritten);
+        EXPECT_EQ(refused, QStringList());
+        EXPECT_DOUBLE_EQ(f.paid(x), 35);
+        EXPECT_EQ(f.brokenInvariants(), "");
+    }
 }
 
 TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndAnInvoiceListedTwiceOnce)
@@ -159,7 +381,7 @@ TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndAnInvoiceListedTwiceOnce)
 }
 
 // A save counts each line for its progress, writes the lines in one transaction committed at the
-// end, and a line that fails takes back only itself.
+// end, and a line that fails takes back only itself; each refusal is said once, naming its line.
 TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
 {
     PaymentsFixture f;
@@ -179,14 +401,37 @@ TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
     // The second invoice's client fails after the first was paid: that line goes whole.
     lines[2].line.isRekini = QStringLiteral("%1|999999|").arg(b);
     lines[2].line.isKlientLine.clear();
+    lines[2].line.klients = QStringLiteral("KĻAVA SIA");
+    // Two lines of a locked day: said once, before anything is written.
+    f.lockDay("20.04.2024");
+    lines.insert(lines.begin() + 1, 2, lines[0]);
+    lines[1].line.datums = lines[2].line.datums = QDate(2024, 4, 20);
     QList<std::pair<int, int>> steps;
-    payments::statements::SaveStatementList(f.session, lines, [&](int done, int total) {
-        steps.append({done, total});
-    });
-    EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    const auto result
+            = payments::statements::SaveStatementList(f.session, lines, [&](int done, int total) {
+                  steps.append({done, total});
+              });
+    EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
     EXPECT_EQ(f.dialogs.messages(),
-              QStringList({"Apmaksu izdarīt neizdevās !!! Nav izvēlēts apmaksas veids !!!",
-                           "Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!"}));
+              QStringList({"Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!\n20.04.2024 (rindu "
+                           "skaits: 2)",
+                           "Apmaksu izdarīt neizdevās !!! Klients :  Datums: 11.04.2024 Numurs: "
+                           "NTRY-1 Summa: "
+                                   + core::moneyText(11) + "\nNav izvēlēts apmaksas veids !!!",
+                           "Apmaksu izdarīt neizdevās !!! Klients : KĻAVA SIA Datums: 12.04.2024 "
+                           "Numurs: NTRY-2 Summa: "
+                                   + core::moneyText(12) + "\nNav izvēlēts klients !!!"}));
+    using payments::statements::LineResult;
+    EXPECT_EQ(result.lines,
+              (std::vector<LineResult>{LineResult::Saved,
+                                       LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Saved}));
+    EXPECT_EQ(payments::statements::SaveSummary(result),
+              "Saglabātas apmaksas: 2 no 6\nIzlaistas (jau ievadītas): 0\nAtteiktas: 4\n"
+              "Atteiktās rindas palika sarakstā: tās var labot un saglabāt vēlreiz.");
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 2);
     EXPECT_EQ(f.committed("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 23);
     EXPECT_DOUBLE_EQ(f.paid(a), 10);

@@ -332,8 +332,12 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
 {
     ClientsFixture f;
     const int client = f.addClient(QStringLiteral("Skaitļi"));
-    const QString dayRange = QStringLiteral(": jābūt veselam skaitlim no -2147483648 līdz "
-                                            "2147483647 !!!");
+    const QString days = QStringLiteral("Nekorekta vērtība laukā \"Apmaksas dienas\": jābūt "
+                                        "veselam skaitlim no -2147483648 līdz 2147483647 !!!");
+    const QString sumNoNumber
+            = QStringLiteral("Nekorekta vērtība laukā \"Fiksētā summa\": jābūt skaitlim !!!");
+    const QString hoursNoNumber
+            = QStringLiteral("Nekorekta vērtība laukā \"Fiksētāis laiks (h)\": jābūt skaitlim !!!");
     const struct
     {
         const char *box; // object name = column
@@ -353,12 +357,32 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
              0,
              QStringLiteral("Laukā \"Fiksētā summa\": Nekorekta summa: tai jābūt no "
                             "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")},
-            {"KONSIGN_DIENAS", "30", 30, {}},
-            // The box takes no more than ten digits; eleven typed leave ten, still too many.
-            {"KONSIGN_DIENAS",
-             "99999999999",
+            // Every key is kept: the whole text is the number, or no number at all.
+            {"FIX_SUMMA", "1 234,50", 0, sumNoNumber},
+            {"FIX_SUMMA", "1.234,50", 0, sumNoNumber},
+            {"FIX_SUMMA", "12,5.0", 0, sumNoNumber},
+            {"FIX_SUMMA", "1e3", 1000, {}},
+            {"FIX_SUMMA", "+5", 5, {}},
+            {"FIX_SUMMA", ",5", 0.5, {}},
+            {"FIX_SUMMA",
+             "10000000000000",
              0,
-             QStringLiteral("Nekorekta vērtība laukā \"Apmaksas dienas\"") + dayRange},
+             QStringLiteral("Laukā \"Fiksētā summa\": Nekorekta summa: tai jābūt no "
+                            "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")},
+            {"FIX_STUNDAS", "1.234,50", 0, hoursNoNumber},
+            {"FIX_STUNDAS", ",5", 0.5, {}},
+            {"KONSIGN_DIENAS", "30", 30, {}},
+            {"KONSIGN_DIENAS", "99999999999", 0, days},
+            {"KONSIGN_DIENAS", "30,5", 0, days},
+            {"KONSIGN_DIENAS", "0000000000030", 30, {}},
+            {"KONSIGN_DIENAS", "1234567890123456789", 0, days},
+            {"KONSIGN_DIENAS", "1 234,50", 0, days},
+            {"KONSIGN_DIENAS", "1.234,50", 0, days},
+            {"KONSIGN_DIENAS", "12,5.0", 0, days},
+            {"KONSIGN_DIENAS", "1e3", 0, days},
+            {"KONSIGN_DIENAS", "+5", 5, {}},
+            {"KONSIGN_DIENAS", ",5", 0, days},
+            {"KONSIGN_DIENAS", "10000000000000", 0, days},
     };
     for (const auto &c : cases) {
         const QString column = QString::fromLatin1(c.box);
@@ -384,6 +408,7 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
         QLineEdit *box = edit(*w, c.box);
         box->clear();
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
         const int before = f.count(table);
         if (!c.refusal.isEmpty()) {
             EXPECT_FALSE(w->saveRecord());
@@ -482,4 +507,38 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
                           + QString::number(isn))
                       .toString(),
               QStringLiteral("Cits"));
+}
+
+// Payment days give an invoice's due date: as many as a date cannot take are refused at the
+// save, naming the box, before invoicing fails on them.
+TEST(ClientEditor, PaymentDaysAreBounded)
+{
+    ClientsFixture f;
+    const int client = f.addClient(QStringLiteral("Dienas"));
+    const struct
+    {
+        const char *typed;
+        QVariant stored; // invalid: refused
+    } cases[] = {{"36500", 36500}, {"0", 0}, {"36501", {}}, {"3000000", {}}, {"-1", {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        Tn_klientEdit w(f.session, nullptr);
+        open(w, client);
+        QLineEdit *box = edit(w, "KONSIGN_DIENAS");
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QVariant before = column(f, client, QStringLiteral("KONSIGN_DIENAS"));
+        if (c.stored.isValid()) {
+            ASSERT_TRUE(w.saveRecord()) << f.dialogs.messages().join('|').toStdString();
+            EXPECT_EQ(column(f, client, QStringLiteral("KONSIGN_DIENAS")).toInt(),
+                      c.stored.toInt());
+            continue;
+        }
+        EXPECT_FALSE(w.saveRecord());
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{"Nekorekta vērtība laukā \"Apmaksas dienas\": jābūt veselam "
+                              "skaitlim no 0 līdz 36 500 !!!"});
+        EXPECT_EQ(column(f, client, QStringLiteral("KONSIGN_DIENAS")), before);
+    }
 }

@@ -277,6 +277,55 @@ TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
     w.hide();
 }
 
+// Every key reaches the price box; the whole text is read at the save, stored as the number typed
+// or refused naming the box.
+TEST_F(CatalogueWindow, TypedPriceIsStoredAsTypedOrRefusedWhole)
+{
+    const int g = addGroup(QStringLiteral("G"));
+    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 1);
+    Tn_prece &w = open();
+    w.show();
+    const QString stored = QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s);
+    const QString noNumber
+            = QStringLiteral("Nekorekta vērtība laukā \"Cena bez PVN\": jābūt skaitlim !!!");
+    const QString range = QStringLiteral("Laukā \"Cena bez PVN\": Nekorekta summa: tai jābūt no "
+                                         "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!");
+    const struct
+    {
+        const char *typed;
+        double price;    // when saved
+        QString refusal; // else
+    } cases[] = {
+            {"1 234,50", 0, noNumber},
+            {"1.234,50", 0, noNumber},
+            {"12,5.0", 0, noNumber},
+            {"1e3", 1000, {}},
+            {"+5", 5, {}},
+            {",5", 0.5, {}},
+            {"10000000000000", 0, range},
+    };
+    double last = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.clear();
+        // A refused save stays on the service's page.
+        if (w.Lappuses->currentWidget() != w.tabDati) {
+            ASSERT_TRUE(w.locateIsn(s));
+            w.Lappuses->setCurrentWidget(w.tabDati);
+        }
+        auto *price = w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"));
+        price->clear();
+        QTest::keyClicks(price, QString::fromLatin1(c.typed));
+        EXPECT_EQ(price->text(), QString::fromLatin1(c.typed));
+        QTest::mouseClick(w.btSaglabat, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        if (c.refusal.isEmpty())
+            last = c.price;
+        EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), last);
+    }
+    w.hide();
+}
+
 TEST_F(CatalogueWindow, TitlesSortAndSettingsComeBack)
 {
     const int g = addGroup(QStringLiteral("G"));
