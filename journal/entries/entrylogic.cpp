@@ -81,9 +81,13 @@ QStringList clientItems(core::TMainFormDati &session)
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
                                "N_KLIENTS ORDER BY N_KLIENTS.GNOS"));
-    for (const fb::Query &row : q.rows())
-        items << row.field(1).asString() + QStringLiteral(" (") + row.field(2).asString()
-                         + QLatin1Char(')');
+    for (const fb::Query &row : q.rows()) {
+        // No language, no empty brackets: "Nav noteikts", not "Nav noteikts ()".
+        const QString language = row.field(2).asString().trimmed();
+        items << (language.isEmpty() ? row.field(1).asString()
+                                     : row.field(1).asString() + QStringLiteral(" (") + language
+                                               + QLatin1Char(')'));
+    }
     return items;
 }
 

@@ -77,7 +77,8 @@ QString noInvoicedDurationQuestion(bool counted);
 int clientByName(core::TMainFormDati &session, const QString &name);
 // The client box's text up to the first " (".
 QString plainClientName(const QString &text);
-// The client box's list: every client as "name (language)", by name.
+// The client box's list: every client as "name (language)", or the name alone without a
+// language, by name.
 QStringList clientItems(core::TMainFormDati &session);
 
 // The service a new entry starts with (DEF_PRECE "T"), 0 when none is marked.

@@ -5,6 +5,7 @@
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/entrylogic.h"
 #include "journal/entries/journalrules.h"
@@ -202,7 +203,7 @@ QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
 {
     const double q = quantity.isNull() ? 0.0 : quantity.toDouble();
     if (counted)
-        return QString::number(q, 'f', 2);
+        return core::FormatDecimal(q, 2);
     return journal::formatDuration(q);
 }
 
@@ -221,7 +222,7 @@ void To_pavoutDati::installLineCalculatedColumns(fb::DataSetModel *model)
     });
     model->setCalculated(QStringLiteral("shARPVN"), [this](int row) {
         const QVariant v = O_PAVOUT_DT.value(row, O_PAVOUT_DT.fieldIndex(QStringLiteral("ARPVN")));
-        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+        return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sqlnames.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/fieldbinder.h"
@@ -457,7 +458,7 @@ QTableView *To_pavoutEdit::buildInvoiceGrid(QWidget *page)
     auto amountColumn = [&hd](const char *field) {
         return [&hd, field](int row) {
             const QVariant v = hd.value(row, hd.fieldIndex(QLatin1String(field)));
-            return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
         };
     };
     m_model->setCalculated(QStringLiteral("shDatums"), dateColumn("DATUMS"));

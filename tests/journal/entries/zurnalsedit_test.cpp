@@ -8,6 +8,7 @@
 #include "platform/opener.h"
 #include "platform/registry.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/defaultlocale.h"
 #include "tests/support/desktopstandin.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
@@ -37,6 +38,7 @@ namespace {
 
 TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
 {
+    const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     const int plain = f.addEntry("14.03.2023", QString(150, QChar('x')));
     const int billed = f.addEntry("15.03.2023", "Rēķinā", "T");
@@ -69,6 +71,29 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
     const int hr = o_zurnalsDati->O_ZURNALS.recNo();
     EXPECT_EQ(f.cell(hidden, hr, "ShCena"), " - ");
     EXPECT_EQ(f.cell(hidden, hr, "RekinaNr"), "");
+}
+
+// On a Latvian machine the journal's list and its entry panel show amounts and counted
+// quantities with a decimal comma, as the catalogue's boxes do.
+TEST(ScreenNumbers, JournalListAndPanelShowTheLatvianDecimalComma)
+{
+    const testsupport::DefaultLocale latvian(QLocale(QLocale::Latvian, QLocale::Latvia));
+    JournalFixture f;
+    const int timed = f.addEntry("14.03.2023", "Konsultācija");
+    const int counted = f.addEntry("15.03.2023", "Kopijas");
+    const int copies = f.addService(f.group, QStringLiteral("Kopijas"), 21, 0.5);
+    f.exec(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(copies));
+    f.exec(QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=%1 WHERE ISN=%2").arg(copies).arg(counted));
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(timed, false);
+    const int r = o_zurnalsDati->O_ZURNALS.recNo();
+    EXPECT_EQ(f.cell(w, r, "shIlgums"), "1:30");
+    EXPECT_EQ(f.cell(w, r, "ShCena"), "80,00");
+    EXPECT_EQ(f.cell(w, r, "ShSumma"), "145,20");
+    EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "80,00");
+    EXPECT_EQ(w.findChild<QLineEdit *>("shSumma")->text(), "145,20");
+    EXPECT_EQ(f.cell(w, 1 - r, "shIlgums"), "1,50");
 }
 
 TEST(JournalList, DescriptionFilterIsBoundAndFindsCapitals)
@@ -530,6 +555,11 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
     JournalFixture f;
     f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
              "VALUES ('Bērziņš', 'EN', 1, 1, 1) RETURNING ISN");
+    // Clients without a language.
+    f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+             "VALUES ('Ozoliņa', NULL, 1, 1, 1) RETURNING ISN");
+    f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+             "VALUES ('Ozoliņš', '', 1, 1, 1) RETURNING ISN");
     f.tran().commitRetaining();
     To_zurnalsEdit w(nullptr, f.session);
     w.RefreshJournal(0, false);
@@ -543,6 +573,12 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
     box->setEditText("(en)");
     ASSERT_EQ(box->count(), 1);
     EXPECT_EQ(box->itemText(0), "Bērziņš (EN)");
+    // A client without a language shows its name alone, no empty brackets.
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), "ozoli");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), "Ozoliņa");
+    EXPECT_EQ(box->itemText(1), "Ozoliņš");
     w.LoadClientList();
     EXPECT_EQ(box->count(), all);
 }
