@@ -66,7 +66,7 @@ QString templateDatabase()
     return path;
 }
 
-journal::SelectionConditions allEntries()
+core::BoundSql allEntries()
 {
     journal::JournalFilter all;
     return journal::journalConditions(all, {});
@@ -212,7 +212,7 @@ void BM_InvoicingAllSelected(benchmark::State &state)
         {
             journal::InvoiceMaker maker(session);
             maker.setToday(QDate(2024, 5, 3));
-            const journal::SelectionConditions all = allEntries();
+            const core::BoundSql all = allEntries();
             invoices = 0;
             for (int client : maker.clients(all))
                 invoices += maker.run(client, all);

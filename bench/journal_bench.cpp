@@ -79,7 +79,7 @@ QString journalDatabase()
 QString benchSql(const QString &orderText)
 {
     journal::JournalFilter all;
-    journal::SelectionConditions c = journal::journalConditions(all, {});
+    core::BoundSql c = journal::journalConditions(all, {});
     // The raw fetch has no parameters: the same dates as literals.
     c.sql.replace(QStringLiteral(":DATUMS_NO"), QStringLiteral("'1900-01-01'"));
     c.sql.replace(QStringLiteral(":DATUMS_LIDZ"), QStringLiteral("'3000-01-01'"));

@@ -41,26 +41,6 @@ int PosNth(const QString &substring, const QString &text, int n)
     return int(at + 1);
 }
 
-QString JoinConditions(const QString &c1,
-                       const QString &c2,
-                       const QString &c3,
-                       const QString &c4,
-                       const QString &c5,
-                       const QString &c6,
-                       const QString &c7,
-                       const QString &c8,
-                       const QString &c9,
-                       const QString &c10,
-                       const QString &c11)
-{
-    QString out;
-    for (const QString *c : {&c1, &c2, &c3, &c4, &c5, &c6, &c7, &c8, &c9, &c10, &c11}) {
-        if (!c->isEmpty())
-            out += QStringLiteral(" AND ") + *c;
-    }
-    return out;
-}
-
 QString FunctionErrorText(const QString &functionName, const QString &message)
 {
     return QStringLiteral("KĻŪDA FUNKCIJA :") + functionName + QStringLiteral(" PAZIŅOJUMS ")

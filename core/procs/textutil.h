@@ -19,21 +19,6 @@ QString ReplaceAll(const QString &text, const QString &search, const QString &re
 // overlap), 0 when there is none, n is below 1 or the substring is empty.
 int PosNth(const QString &substring, const QString &text, int n);
 
-// " AND " + condition for each non-empty condition, in order, to be appended to a
-// WHERE clause that already holds one. The conditions are SQL written by the
-// program, never typed text.
-QString JoinConditions(const QString &c1 = QString(),
-                       const QString &c2 = QString(),
-                       const QString &c3 = QString(),
-                       const QString &c4 = QString(),
-                       const QString &c5 = QString(),
-                       const QString &c6 = QString(),
-                       const QString &c7 = QString(),
-                       const QString &c8 = QString(),
-                       const QString &c9 = QString(),
-                       const QString &c10 = QString(),
-                       const QString &c11 = QString());
-
 // The text of the error box of a function.
 QString FunctionErrorText(const QString &functionName, const QString &message);
 // Shows that text through `show` (the program's message box).

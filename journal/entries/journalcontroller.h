@@ -105,7 +105,7 @@ public:
 
     bool editing() const;
     int currentIsn() const;
-    const journal::SelectionConditions &selectionConditions() const { return m_conditions; }
+    const core::BoundSql &selectionConditions() const { return m_conditions; }
     QString orderText() const { return m_sort.order; }
 
     static QStringList columnFields();
@@ -136,7 +136,7 @@ private:
     fb::DataSetModel *m_model = nullptr;
     std::unique_ptr<core::GridLayoutGuard> m_layout;
     core::SortOrder m_sort;
-    journal::SelectionConditions m_conditions;
+    core::BoundSql m_conditions;
     bool m_mayEdit = false, m_mayAdd = false, m_mayDelete = false, m_mayInvoice = false;
     int m_lastService = 0;
     int m_lastClient = 0;

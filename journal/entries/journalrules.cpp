@@ -9,11 +9,10 @@
 
 namespace journal {
 
-SelectionConditions journalConditions(const JournalFilter &filter,
-                                      const core::VisibleAgents &visible)
+core::BoundSql journalConditions(const JournalFilter &filter, const core::VisibleAgents &visible)
 {
     using Choice = JournalFilter::Choice;
-    SelectionConditions c;
+    core::BoundSql c;
     c.add(QStringLiteral(" AND (O_ZURNALS.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ) "));
     c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
     c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));

@@ -14,10 +14,6 @@
 
 namespace journal {
 
-// Conditions to append to a select, each beginning with " AND ": their SQL names parameters
-// (":DATUMS_NO"), whose values travel beside it, so no typed text or key ever becomes SQL.
-using SelectionConditions = core::BoundSql;
-
 // The choices of the selection dialog.
 struct JournalFilter
 {
@@ -33,9 +29,10 @@ struct JournalFilter
     QString description;
 };
 
-// The list's conditions for the filter and the user's visible employees, in the list's order.
-SelectionConditions journalConditions(const JournalFilter &filter,
-                                      const core::VisibleAgents &visible);
+// The list's conditions for the filter and the user's visible employees, in the list's order,
+// each beginning with " AND ": their SQL names parameters (":DATUMS_NO"), whose values travel
+// beside it, so no typed text or key ever becomes SQL.
+core::BoundSql journalConditions(const JournalFilter &filter, const core::VisibleAgents &visible);
 
 // The list's select: the joins, the conditions' SQL and, when not empty, the order text.
 QString journalSelectSql(const QString &conditions, const QString &orderText);

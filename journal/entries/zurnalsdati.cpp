@@ -49,8 +49,7 @@ To_zurnalsDati::To_zurnalsDati(core::TMainFormDati &session, QObject *parent)
     m_hidesPrices = core::HasRight(session, QStringLiteral("17"), 0);
 }
 
-void To_zurnalsDati::openJournal(const journal::SelectionConditions &conditions,
-                                 const QString &orderText)
+void To_zurnalsDati::openJournal(const core::BoundSql &conditions, const QString &orderText)
 {
     O_ZURNALS.close();
     for (auto it = conditions.values.cbegin(); it != conditions.values.cend(); ++it)

@@ -29,7 +29,7 @@ public:
 
     // Sets the list's select (conditions with their values, order text) and opens it. A select
     // the database refuses with its order is opened again without it.
-    void openJournal(const journal::SelectionConditions &conditions, const QString &orderText);
+    void openJournal(const core::BoundSql &conditions, const QString &orderText);
 
     void ReloadServiceLookup();
     void ReloadEmployeeLookup();

@@ -222,7 +222,7 @@ To_zurnalsFiltrs *To_zurnalsEdit::filtrs() const
     return m_controller->filtrs();
 }
 
-const journal::SelectionConditions &To_zurnalsEdit::selectionConditions() const
+const core::BoundSql &To_zurnalsEdit::selectionConditions() const
 {
     return m_controller->selectionConditions();
 }

@@ -46,7 +46,7 @@ public:
     bool editing() const;
 
     // The conditions of the last refresh, for the invoicing commands.
-    const journal::SelectionConditions &selectionConditions() const;
+    const core::BoundSql &selectionConditions() const;
     QString orderText() const;
     QTableView *grid() const;
     To_zurnalsDati *dati() const;

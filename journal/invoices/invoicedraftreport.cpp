@@ -24,7 +24,7 @@ const QString LayoutValue = QStringLiteral("RekinaProjektaFailsQR2");
 documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
                                                  int client,
                                                  int caseKey,
-                                                 const SelectionConditions &conditions)
+                                                 const core::BoundSql &conditions)
 {
     const auto [first, last] = selectionPeriod(conditions);
     const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
@@ -88,7 +88,7 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
 
 int MakeInvoiceDraftReport(core::TMainFormDati &session,
                            int client,
-                           const SelectionConditions &conditions,
+                           const core::BoundSql &conditions,
                            const QString &layoutName)
 {
     QString layout;

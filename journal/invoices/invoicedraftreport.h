@@ -17,7 +17,7 @@ namespace journal {
 documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
                                                  int client,
                                                  int caseKey,
-                                                 const SelectionConditions &conditions);
+                                                 const core::BoundSql &conditions);
 
 // The draft layout that ships with the program, beside the Word templates.
 inline const QString DraftLayoutFile = QStringLiteral("RekinaProjekts.qr2");
@@ -27,7 +27,7 @@ inline const QString DraftLayoutFile = QStringLiteral("RekinaProjekts.qr2");
 // of every case of `client` that `conditions` admit. Returns the previews shown.
 int MakeInvoiceDraftReport(core::TMainFormDati &session,
                            int client,
-                           const SelectionConditions &conditions,
+                           const core::BoundSql &conditions,
                            const QString &layoutName = DraftLayoutFile);
 
 // The invoice data's field names with a sample value each, for the invoice-form editor: one row

@@ -46,7 +46,7 @@ struct DraftQuery
 {
     DraftQuery(core::TMainFormDati &session,
                const core::BoundSql &sql,
-               const SelectionConditions &conditions,
+               const core::BoundSql &conditions,
                const QString &tail = QString())
         : q(session.CORVANTIS_DB_TRAN, sql.sql + conditions.sql + tail)
     {
@@ -59,7 +59,7 @@ struct DraftQuery
 
 bool hasRow(core::TMainFormDati &session,
             const core::BoundSql &sql,
-            const SelectionConditions &conditions)
+            const core::BoundSql &conditions)
 {
     DraftQuery d(session, sql, conditions);
     d.q.open();
@@ -132,8 +132,7 @@ draftFrom(const QString &select, const QString &kind, int client, int caseKey, c
                        joins);
 }
 
-QString
-noDraftMessage(core::TMainFormDati &session, int client, const SelectionConditions &conditions)
+QString noDraftMessage(core::TMainFormDati &session, int client, const core::BoundSql &conditions)
 {
     const bool allInvoiced = hasRow(session,
                                     entriesFrom(QStringLiteral("SELECT COUNT(*)"),
@@ -164,7 +163,7 @@ bool DraftServiceTotals::englishContract() const
 DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
-                                      const SelectionConditions &conditions)
+                                      const core::BoundSql &conditions)
 {
     DraftServiceTotals t;
     DraftQuery d(
@@ -201,7 +200,7 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
 double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,
-                            const SelectionConditions &conditions)
+                            const core::BoundSql &conditions)
 {
     DraftQuery d(
             session,
@@ -214,7 +213,7 @@ double draftDiscountPercent(core::TMainFormDati &session,
 }
 
 QList<DraftCase>
-draftCases(core::TMainFormDati &session, int client, const SelectionConditions &conditions)
+draftCases(core::TMainFormDati &session, int client, const core::BoundSql &conditions)
 {
     QList<DraftCase> cases;
     DraftQuery d(session,
@@ -244,7 +243,7 @@ void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &
     }
 }
 
-std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions)
+std::pair<QDate, QDate> selectionPeriod(const core::BoundSql &conditions)
 {
     return {conditions.values.value(QStringLiteral("DATUMS_NO")).toDate(),
             conditions.values.value(QStringLiteral("DATUMS_LIDZ")).toDate()};
@@ -267,7 +266,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
                           const QString &withoutExpenses,
                           int client,
                           int caseKey,
-                          const SelectionConditions &conditions,
+                          const core::BoundSql &conditions,
                           const QString &outputPath)
 {
     platform::BusyCursor busy;
@@ -384,7 +383,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
 
 QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
                                       int client,
-                                      const SelectionConditions &conditions)
+                                      const core::BoundSql &conditions)
 {
     const QList<TemplateSetting> settings = draftTemplateSettings();
     QStringList paths = readTemplatePaths(JournalKey, settings);
@@ -450,7 +449,7 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
 }
 
 QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
-                                           const SelectionConditions &conditions)
+                                           const core::BoundSql &conditions)
 {
     const QList<TemplateSetting> all = draftTemplateSettings();
     QList<TemplateSetting> settings{all.at(InvoiceTemplates::WithExpenses),

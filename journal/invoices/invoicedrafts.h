@@ -18,7 +18,7 @@ namespace journal {
 // templates from the entries themselves. Nothing is written to the database.
 
 // The first and last day of the journal's selection (its DATUMS_NO and DATUMS_LIDZ values).
-std::pair<QDate, QDate> selectionPeriod(const SelectionConditions &conditions);
+std::pair<QDate, QDate> selectionPeriod(const core::BoundSql &conditions);
 
 // The draft file's name for a client: "SIA Ozols_1.docx" for SIA "Ozols". Characters a file name
 // cannot hold become "_", blanks and dots at the ends go, at most 100 UTF-16 units are kept, cut
@@ -34,7 +34,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
                           const QString &withoutExpenses,
                           int client,
                           int caseKey,
-                          const SelectionConditions &conditions,
+                          const core::BoundSql &conditions,
                           const QString &outputPath = QString());
 
 // What the drafts read of one case's service entries (the first group when its entries lie
@@ -50,7 +50,7 @@ struct DraftServiceTotals
 DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
-                                      const SelectionConditions &conditions);
+                                      const core::BoundSql &conditions);
 // The services amount, net total and VAT: the fixed fee (with 21 % VAT unless the client is
 // exempt) or the entries' sums, rounded.
 void draftServiceAmounts(const DraftServiceTotals &totals,
@@ -61,7 +61,7 @@ void draftServiceAmounts(const DraftServiceTotals &totals,
 double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,
-                            const SelectionConditions &conditions);
+                            const core::BoundSql &conditions);
 // `select` with the draft tables and joins, the two flag conditions, the kind of service (""
 // for any) and the client (every client when negative) and, when not 0, the case, both bound;
 // `joins` join more.
@@ -80,24 +80,23 @@ struct DraftCase
     QString name;
 };
 QList<DraftCase>
-draftCases(core::TMainFormDati &session, int client, const SelectionConditions &conditions);
+draftCases(core::TMainFormDati &session, int client, const core::BoundSql &conditions);
 
 // What "Rēķina projekts" says when `client` (every client when negative) has no case to draft
 // within `conditions`: that every service entry is invoiced or kept out of invoices, or that
 // there may be expenses alone.
-QString
-noDraftMessage(core::TMainFormDati &session, int client, const SelectionConditions &conditions);
+QString noDraftMessage(core::TMainFormDati &session, int client, const core::BoundSql &conditions);
 
 // "Rēķina projekts": a draft of every case of `client` holding a service entry that
 // `conditions` admit, saved beside the templates. The templates are those of the journal
 // windows' key; missing ones are asked for. Returns the drafts made.
 QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
                                       int client,
-                                      const SelectionConditions &conditions);
+                                      const core::BoundSql &conditions);
 
 // "Rēķina projekts - visiem klientiem": a draft of every case of every client of the selection,
 // from the two templates without discount.
 QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
-                                           const SelectionConditions &conditions);
+                                           const core::BoundSql &conditions);
 
 } // namespace journal

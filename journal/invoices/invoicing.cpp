@@ -45,7 +45,7 @@ struct Entry
     QString clientName, caseName;
 };
 
-core::BoundSql entriesSql(const SelectionConditions &conditions, const QList<int> &entries)
+core::BoundSql entriesSql(const core::BoundSql &conditions, const QList<int> &entries)
 {
     // Ordered within a case by date, so the header takes the contract of the case's first entry.
     core::BoundSql s;
@@ -176,7 +176,7 @@ QDate InvoiceMaker::today() const
     return m_today.isValid() ? m_today : QDate::currentDate();
 }
 
-QList<int> InvoiceMaker::clients(const SelectionConditions &conditions)
+QList<int> InvoiceMaker::clients(const core::BoundSql &conditions)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -190,7 +190,7 @@ QList<int> InvoiceMaker::clients(const SelectionConditions &conditions)
     return out;
 }
 
-int InvoiceMaker::run(int client, const SelectionConditions &conditions, const QList<int> &entries)
+int InvoiceMaker::run(int client, const core::BoundSql &conditions, const QList<int> &entries)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -211,9 +211,7 @@ int InvoiceMaker::run(int client, const SelectionConditions &conditions, const Q
     return made;
 }
 
-int InvoiceMaker::write(int client,
-                        const SelectionConditions &conditions,
-                        const QList<int> &entries)
+int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QList<int> &entries)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
@@ -312,7 +310,7 @@ QString noEntriesText()
 
 int CreateInvoicesForClient(InvoiceMaker &maker,
                             int client,
-                            const SelectionConditions &conditions,
+                            const core::BoundSql &conditions,
                             const QList<int> &entries)
 {
     const int made = maker.run(client, conditions, entries);
@@ -323,7 +321,7 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
 
 QStringList CreateInvoicesForClients(InvoiceMaker &maker,
                                      const QList<int> &clients,
-                                     const SelectionConditions &conditions,
+                                     const core::BoundSql &conditions,
                                      const core::ProgressCounter &progress)
 {
     QStringList failures;

@@ -42,14 +42,14 @@ public:
     // no entry qualified. One change unit: a refused statement throws and leaves nothing, the
     // counter as it was. The office counter is locked first, so a run on another workstation
     // fails at once; every run ends with a commit retaining, which also frees that lock.
-    int run(int client, const SelectionConditions &conditions, const QList<int> &entries = {});
+    int run(int client, const core::BoundSql &conditions, const QList<int> &entries = {});
 
     // The clients with entries that `conditions` admit and that are neither invoiced nor left
     // out, in the order the database returns them.
-    QList<int> clients(const SelectionConditions &conditions);
+    QList<int> clients(const core::BoundSql &conditions);
 
 private:
-    int write(int client, const SelectionConditions &conditions, const QList<int> &entries);
+    int write(int client, const core::BoundSql &conditions, const QList<int> &entries);
 
     core::TMainFormDati &m_session;
     QDate m_today;
@@ -74,7 +74,7 @@ QString noEntriesText();
 // and tells the user when there was nothing to invoice. Returns the invoices made.
 int CreateInvoicesForClient(InvoiceMaker &maker,
                             int client,
-                            const SelectionConditions &conditions,
+                            const core::BoundSql &conditions,
                             const QList<int> &entries = {});
 
 // "Veidot rēķinu - visiem atlasītajiem": each client in turn as CreateInvoicesForClient does; a
@@ -82,7 +82,7 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
 // left uninvoiced, its name and why.
 QStringList CreateInvoicesForClients(InvoiceMaker &maker,
                                      const QList<int> &clients,
-                                     const SelectionConditions &conditions,
+                                     const core::BoundSql &conditions,
                                      const core::ProgressCounter &progress = {});
 // The one message at the end of such a run about the clients left uninvoiced.
 QString notInvoicedText(const QStringList &failures);

@@ -18,8 +18,6 @@
 
 #include <cmath>
 
-To_pavoutDati *o_pavoutDati = nullptr;
-
 namespace {
 
 const char *const kHeaderInsert
@@ -228,9 +226,9 @@ void To_pavoutDati::installLineCalculatedColumns(fb::DataSetModel *model)
 
 namespace journal {
 
-InvoiceConditions invoiceConditions(const InvoiceFilter &filter)
+core::BoundSql invoiceConditions(const InvoiceFilter &filter)
 {
-    InvoiceConditions c;
+    core::BoundSql c;
     c.sql = QStringLiteral(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ");
     c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
     c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));

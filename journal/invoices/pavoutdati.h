@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "core/procs/lookupitems.h"
 #include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
@@ -59,8 +60,6 @@ private:
     core::TMainFormDati &m_session;
 };
 
-extern To_pavoutDati *o_pavoutDati;
-
 namespace journal {
 
 // What the invoice list's selection dialog chose.
@@ -73,13 +72,8 @@ struct InvoiceFilter
     int paid = 0; // 0 all, 1 unpaid, 2 paid
 };
 
-struct InvoiceConditions
-{
-    QString sql;
-    QVariantMap values;
-};
 // The list's conditions; the number is a bound value, so a quote in it finds nothing.
-InvoiceConditions invoiceConditions(const InvoiceFilter &filter);
+core::BoundSql invoiceConditions(const InvoiceFilter &filter);
 
 // The invoice list's orders by column title, and the line list's; a stored order is used only
 // when a click could have made it.

@@ -191,7 +191,6 @@ To_pavoutEdit::To_pavoutEdit(QWidget *owner, core::TMainFormDati &session)
     m_mayDelete = core::HasRight(session, QStringLiteral("09"), 3);
     m_mayPay = core::HasRight(session, QStringLiteral("10"), 2);
     m_dati = new To_pavoutDati(session, this);
-    o_pavoutDati = m_dati;
     m_filtrs = new To_pavoutFiltrs(session, this);
     o_pavoutFiltrs = m_filtrs;
     build();
@@ -230,8 +229,6 @@ To_pavoutEdit::~To_pavoutEdit()
     delete m_filtrs;
     if (o_pavoutFiltrs == m_filtrs)
         o_pavoutFiltrs = nullptr;
-    if (o_pavoutDati == m_dati)
-        o_pavoutDati = nullptr;
 }
 
 void To_pavoutEdit::readSettings()
@@ -745,7 +742,7 @@ void To_pavoutEdit::RefreshInvoiceList(int isn, bool move)
     const auto done = qScopeGuard([this] { m_filling = false; });
     m_dati->O_PAVOUT_HD.close();
     UpdateInvoiceButtons();
-    const journal::InvoiceConditions c = journal::invoiceConditions(m_filtrs->filter());
+    const core::BoundSql c = journal::invoiceConditions(m_filtrs->filter());
     m_dati->openInvoices(c.sql, c.values, m_invoiceOrder);
     bool found = false;
     if (isn != 0) {

@@ -6,8 +6,6 @@
 #include "payments/received/paymentstore.h"
 #include "platform/fb/datasetmodel.h"
 
-To_apmaksDati *o_apmaksDati = nullptr;
-
 To_apmaksDati::To_apmaksDati(core::TMainFormDati &session, QObject *parent)
     : QObject(parent)
     , O_APMAKS_HD(session.CORVANTIS_DB_TRAN)

@@ -46,5 +46,3 @@ public:
 private:
     core::TMainFormDati &m_session;
 };
-
-extern To_apmaksDati *o_apmaksDati;

@@ -150,7 +150,6 @@ To_apmaksEdit::To_apmaksEdit(QWidget *owner, core::TMainFormDati &session)
     m_mayEdit = core::HasRight(session, QStringLiteral("10"), 1);
     m_mayAdd = core::HasRight(session, QStringLiteral("10"), 2);
     m_mayDelete = core::HasRight(session, QStringLiteral("10"), 3);
-    o_apmaksDati = m_dati;
     o_apmaksFiltrs = m_filtrs;
     build();
     // The first listing comes before the saved orders are read: it is in the default order.
@@ -173,8 +172,6 @@ To_apmaksEdit::~To_apmaksEdit()
     }
     // The dialog writes its settings now, while the session still stands.
     delete m_filtrs;
-    if (o_apmaksDati == m_dati)
-        o_apmaksDati = nullptr;
 }
 
 void To_apmaksEdit::readSettings()
@@ -528,8 +525,7 @@ void To_apmaksEdit::RefreshPaymentList(int isn, bool move)
     m_mode = Mode::Browse;
     UpdatePaymentButtons();
     d.close();
-    const payments::PaymentListQuery query
-            = payments::paymentListQuery(m_filtrs->filter(), m_order);
+    const core::BoundSql query = payments::paymentListQuery(m_filtrs->filter(), m_order);
     try {
         for (auto it = query.values.cbegin(); it != query.values.cend(); ++it)
             d.setParam(it.key(), it.value());

@@ -71,9 +71,9 @@ QString openInvoicesSql(const QString &order)
     return str(kOpenInvoices) + QStringLiteral(" ORDER BY ") + checked;
 }
 
-PaymentListQuery paymentListQuery(const PaymentFilter &filter, const QString &order)
+core::BoundSql paymentListQuery(const PaymentFilter &filter, const QString &order)
 {
-    PaymentListQuery q;
+    core::BoundSql q;
     q.sql = str(kPaymentSelect);
     if (!filter.allDates) {
         q.sql += QStringLiteral(" AND O_APMAKS_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ ");

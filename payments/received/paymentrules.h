@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
 
@@ -87,12 +88,7 @@ struct PaymentFilter
 };
 
 // The payments list's select with its parameter values; typed text only ever travels as a value.
-struct PaymentListQuery
-{
-    QString sql;
-    QVariantMap values;
-};
-PaymentListQuery paymentListQuery(const PaymentFilter &filter, const QString &order);
+core::BoundSql paymentListQuery(const PaymentFilter &filter, const QString &order);
 
 // The payments list's orders by column title (a stored order the window does not make is
 // ignored), and the open-invoices list's: by number, by date; other titles sort nothing.

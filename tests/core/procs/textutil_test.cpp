@@ -78,26 +78,6 @@ TEST(Text, PosNth)
                 << c.substring << " " << c.text << " " << c.n;
 }
 
-TEST(Text, JoinConditions)
-{
-    EXPECT_EQ(core::JoinConditions({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}), QString());
-    const QString third = QStringLiteral("O_ZURNALS.ISKLIENTS = :ISKLIENTS");
-    EXPECT_EQ(core::JoinConditions({}, {}, third, {}, {}, {}, {}, {}, {}, {}, {}),
-              QStringLiteral(" AND ") + third);
-    EXPECT_EQ(core::JoinConditions(QStringLiteral("A=1"),
-                                   {},
-                                   QStringLiteral("B=2"),
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   {},
-                                   QStringLiteral("C=3")),
-              QStringLiteral(" AND A=1 AND B=2 AND C=3"));
-}
-
 TEST(Text, ShowFunctionError)
 {
     const QString expected

@@ -64,10 +64,10 @@ TEST(JournalConditions, EachConditionAlone)
              " AND UPPER(O_ZURNALS.TXT_REKINA) CONTAINING :TXT "},
     };
     for (const Case &c : cases) {
-        const SelectionConditions s = journalConditions(c.filter, all);
+        const core::BoundSql s = journalConditions(c.filter, all);
         EXPECT_EQ(s.sql, dates + c.extra);
     }
-    const SelectionConditions text = journalConditions(cases[9].filter, all);
+    const core::BoundSql text = journalConditions(cases[9].filter, all);
     EXPECT_EQ(text.values.value("TXT").toString(), "O'BRIEN");
     // The keys travel as values, never in the text.
     const std::pair<int, const char *> keys[]
@@ -76,7 +76,7 @@ TEST(JournalConditions, EachConditionAlone)
         EXPECT_EQ(journalConditions(cases[index].filter, all).values.value(name).toInt(),
                   QList<int>({4, 9, 3, 8}).at(index - 1))
                 << name;
-    const SelectionConditions visible = journalConditions({}, core::parseVisibleAgentList("5,7"));
+    const core::BoundSql visible = journalConditions({}, core::parseVisibleAgentList("5,7"));
     EXPECT_EQ(visible.sql, dates + " AND O_ZURNALS.ISAGENTS IN(:REDZAMS1,:REDZAMS2) ");
     EXPECT_EQ(visible.values.value("REDZAMS2").toInt(), 7);
 }

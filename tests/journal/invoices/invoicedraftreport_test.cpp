@@ -60,7 +60,7 @@ struct ReportDraftFixture : DocumentFixture
         tran().commitRetaining();
         return e;
     }
-    journal::SelectionConditions selection()
+    core::BoundSql selection()
     {
         journal::JournalFilter filter;
         filter.from = {2024, 4, 1};
@@ -92,7 +92,7 @@ TEST(InvoiceDraftReport, OneRowPerEmployeeWithDiscountAndAdvanceSideBySide)
            {{"K", f.client}});
     f.tran().commitRetaining();
     CreateDesignerHost();
-    const journal::SelectionConditions c = f.selection();
+    const core::BoundSql c = f.selection();
     const documents::TemplateQuery q
             = journal::invoiceDraftReportQuery(f.session, f.client, f.caseKey, c);
     LoadDesignerData(q.sql, q.params);

@@ -71,7 +71,7 @@ struct DraftFixture : DocumentFixture
                               .discount = discount,
                               .text = text});
     }
-    journal::SelectionConditions selection(const QString &description = QString())
+    core::BoundSql selection(const QString &description = QString())
     {
         journal::JournalFilter filter;
         filter.from = {2024, 4, 1};

@@ -40,7 +40,7 @@ struct TwoWorkstations
     }
     ~TwoWorkstations() { core::MainFormDati = nullptr; }
 
-    journal::SelectionConditions all() const
+    core::BoundSql all() const
     {
         return journal::journalConditions(journal::JournalFilter{}, core::VisibleAgents{});
     }

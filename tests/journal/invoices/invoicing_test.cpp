@@ -13,7 +13,7 @@ struct InvoicingFixture : SessionFixture
 {
     InvoicingFixture() { maker.setToday(QDate(2024, 5, 3)); }
 
-    journal::SelectionConditions period(QDate from = {2024, 1, 1}, QDate to = {2024, 12, 31})
+    core::BoundSql period(QDate from = {2024, 1, 1}, QDate to = {2024, 12, 31})
     {
         journal::JournalFilter filter;
         filter.from = from;
