@@ -99,15 +99,17 @@ TEST(MenuWindows, ListsReadTheRightOfTheirMenuRow)
     RegisterMainMenuWindows();
     const auto forget = qScopeGuard([] { core::windowRegistry().clear(); });
 
+    QWidget owner; // takes the windows along before the session goes
     int lists = 0;
     for (const app::MenuCommand &row : app::mainMenuCommands()) {
         if (row.window.isEmpty() || row.action != app::MenuAction::OpenWindow)
             continue;
         SCOPED_TRACE(row.component);
-        QWidget *window = core::windowRegistry().ensure(row.window, nullptr);
+        QWidget *window = core::windowRegistry().ensure(row.window, &owner);
         ASSERT_NE(window, nullptr);
-        if (row.table)
+        if (row.table) {
             ASSERT_TRUE(window->setProperty("TableName", QString::fromLatin1(row.table)));
+        }
         QString own;
         if (auto *list = qobject_cast<core::ListWindow *>(window))
             own = list->rightCode();
