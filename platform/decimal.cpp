@@ -1,10 +1,20 @@
 #include "platform/decimal.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace platform {
+
+QString screenNumber(QString plainText)
+{
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String("."))
+        plainText.replace(QLatin1Char('.'), point);
+    return plainText;
+}
 
 // Adds one to a text of decimal digits.
 std::string incrementedDigits(std::string digits)

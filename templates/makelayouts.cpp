@@ -120,13 +120,12 @@ void draftLayout(Report &r)
           QStringLiteral("PAKALPOJUMISUMMA"),
           y += line);
     // The discount's own text ("Atlaide/Discount 10%") at the left; empty without one.
+    // Every amount as the draft's texts give them, with a decimal comma.
     total(s,
           QStringLiteral("Atlaide"),
           QStringLiteral("Atlaide :"),
-          QStringLiteral("ATLAIDESUMMA"),
-          y += line)
-            .mask
-            = QStringLiteral("#0.00");
+          QStringLiteral("ATLAIDESUMMA_TXT"),
+          y += line);
     s.addDbText(QStringLiteral("dbAtlaideTxt"), QStringLiteral("ATLAIDE_TXT"), QRectF(0, y, 58, 5));
     total(s,
           QStringLiteral("BezPvn"),
@@ -141,10 +140,8 @@ void draftLayout(Report &r)
     total(s,
           QStringLiteral("Avanss"),
           QStringLiteral("Avanss :"),
-          QStringLiteral("AVANSSSUMMA"),
-          y += line)
-            .mask
-            = QStringLiteral("#0.00");
+          QStringLiteral("AVANSSSUMMA_TXT"),
+          y += line);
     total(s,
           QStringLiteral("Kopsumma"),
           QStringLiteral("Kopā apmaksai :"),

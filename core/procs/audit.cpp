@@ -142,6 +142,9 @@ QString auditChangedColumns(fb::Transaction &transaction,
                     + QStringLiteral(" | ");
         }
     } catch (const fb::DbError &error) {
+        // A lost connection took the change with it: the caller must not go on.
+        if (error.connectionLost())
+            throw;
         // The record is written with the list built so far.
         qCWarning(core::lcAudit) << "changed columns of" << table << key
                                  << "not read:" << error.message();
@@ -203,6 +206,12 @@ void writeRecord(core::TMainFormDati *session,
         if (!changes.isEmpty())
             ins.setParam(QStringLiteral("PIEZIMES2"), changes);
         ins.exec();
+    } catch (const fb::DbError &error) {
+        // A lost connection took the change it describes with it: that fails, not just the record.
+        if (error.connectionLost())
+            throw;
+        qCWarning(core::lcAudit) << "audit record" << action << table << key
+                                 << "not written:" << error.message();
     } catch (const std::exception &error) {
         // The audit never stops the change it describes.
         qCWarning(core::lcAudit) << "audit record" << action << table << key

@@ -19,7 +19,8 @@ class TMainFormDati;
 // One audit record in O_OPERACIJAS, written in the session's shared transaction and not
 // committed. For an edit ("L") the stored row of `table` with key `key` is compared with the
 // dataset's current values and the columns that differ are listed. A failure is swallowed: the
-// caller goes on as if the record had been written.
+// caller goes on as if the record had been written; only a lost connection is thrown, as the
+// change itself went with it.
 //
 // LogOperation keeps 15 characters of the number and lists changes only when a dataset is given;
 // LogIBOperation keeps 20 and is used with the edited dataset of an editor.

@@ -158,6 +158,18 @@ QString SettingsStore::rowModifySql(bool withCounter)
            + QStringLiteral(" WHERE ISN=:OLD_ISN");
 }
 
+QString SettingsStore::rowCheckSql()
+{
+    // The counter is left out: invoicing moves it all the time, and one typed here is written as
+    // the user's choice whatever it was.
+    QStringList read;
+    for (const QString &c : writtenColumns)
+        if (c != counterColumn())
+            read.append(c);
+    return QStringLiteral("SELECT ") + read.join(QStringLiteral(", "))
+           + QStringLiteral(" FROM N_ISI WHERE ISN=:OLD_ISN WITH LOCK");
+}
+
 const QString &SettingsStore::counterColumn()
 {
     static const QString name = QStringLiteral("PAVNR_COUNTER");

@@ -64,6 +64,9 @@ public:
     // columns it writes (PAVNR_COUNTER only when asked).
     static void prepareRow(fb::DataSet &row);
     static QString rowModifySql(bool withCounter);
+    // Those columns but the counter, read with a lock: the check that the row is still stored as
+    // it was read.
+    static QString rowCheckSql();
     static const QString &counterColumn();
 
 private:

@@ -1,5 +1,7 @@
 #include "core/procs/textutil.h"
 
+#include "platform/decimal.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -89,9 +91,7 @@ std::optional<double> ReadDecimal(const QString &text)
 
 QString FormatDecimal(double value, int decimals)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', decimals);
+    return platform::screenNumber(QString::number(value, 'f', decimals));
 }
 
 } // namespace core

@@ -1,12 +1,13 @@
 #include "core/ui/numberfield.h"
 
+#include "core/procs/textutil.h"
 #include "platform/fb/row.h"
 
 namespace core {
 
 QString moneyText(double value)
 {
-    return QString::number(value, 'f', 2);
+    return FormatDecimal(value, 2);
 }
 
 QVariant keptOrTyped(const QString &text,

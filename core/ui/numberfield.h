@@ -12,7 +12,7 @@ namespace core {
 // How a box shows a stored number, e.g. with two decimals.
 using NumberText = QString (*)(double);
 
-// An amount as its box shows it: two decimals, "." as the point.
+// An amount as its box shows it: two decimals, the locale's decimal separator.
 QString moneyText(double value);
 
 // A box that shows fewer decimals than its field holds: the field's value while the box still

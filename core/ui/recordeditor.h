@@ -43,8 +43,8 @@ struct RecordEditorSetup
     // Sets the record stamps a preparation gives (before a copy is saved); may be empty.
     std::function<void(fb::DataSet &, Preparation)> stamp;
     // More records of the save's change unit, after the record was written (its key given): an
-    // audit record, whose failure never stops the save. A throw here would undo the unit with the
-    // dataset already posted, so it must not throw. May be empty.
+    // audit record, whose failure never stops the save (but a lost connection does). May be
+    // empty.
     std::function<void(fb::DataSet &, int key)> alsoInSave;
 };
 

@@ -81,9 +81,13 @@ QStringList clientItems(core::TMainFormDati &session)
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
                                "N_KLIENTS ORDER BY N_KLIENTS.GNOS"));
-    for (const fb::Query &row : q.rows())
-        items << row.field(1).asString() + QStringLiteral(" (") + row.field(2).asString()
-                         + QLatin1Char(')');
+    for (const fb::Query &row : q.rows()) {
+        // No language, no empty brackets: "Nav noteikts", not "Nav noteikts ()".
+        const QString language = row.field(2).asString().trimmed();
+        items << (language.isEmpty() ? row.field(1).asString()
+                                     : row.field(1).asString() + QStringLiteral(" (") + language
+                                               + QLatin1Char(')'));
+    }
     return items;
 }
 
@@ -224,12 +228,24 @@ int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &cl
     return isn;
 }
 
-void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
+QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
 {
     const int isn = data.field(QStringLiteral("ISN")).asInt();
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
+    // The list may be old: another workstation may have invoiced or deleted the entry since.
+    fb::Query read(tran,
+                   QStringLiteral("SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM O_ZURNALS "
+                                  "WHERE ISN=:ISN WITH LOCK"));
+    read.setParam(QStringLiteral("ISN"), isn);
+    read.open();
+    if (read.eof())
+        return QStringLiteral("Nav datu, ko dzēst !!!");
+    if (read.field(0).asInt() >= 1 || read.field(1).asString() == QLatin1String("T"))
+        return QStringLiteral("Šim ierakstam ir izveidots rēķins, dzēst nedrīkst !!!");
+    const QDateTime day = read.field(2).asDateTime();
+    read.close();
     core::LogIBOperation(session,
                          QStringLiteral("D"),
                          data.field(QStringLiteral("KLIENTS")).asString(),
@@ -237,11 +253,12 @@ void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
                          &data,
                          QString(),
                          isn,
-                         data.field(QStringLiteral("DATUMS")).asDateTime());
+                         day);
     fb::Query del(tran, QStringLiteral("DELETE FROM O_ZURNALS WHERE ISN=:ISN"));
     del.setParam(QStringLiteral("ISN"), isn);
     del.exec();
     unit.commit();
+    return QString();
 }
 
 } // namespace journal

@@ -77,7 +77,8 @@ QString noInvoicedDurationQuestion(bool counted);
 int clientByName(core::TMainFormDati &session, const QString &name);
 // The client box's text up to the first " (".
 QString plainClientName(const QString &text);
-// The client box's list: every client as "name (language)", by name.
+// The client box's list: every client as "name (language)", or the name alone without a
+// language, by name.
 QStringList clientItems(core::TMainFormDati &session);
 
 // The service a new entry starts with (DEF_PRECE "T"), 0 when none is marked.
@@ -88,8 +89,9 @@ int defaultService(core::TMainFormDati &session);
 int saveEntry(core::TMainFormDati &session, fb::DataSet &data, const QString &clientName);
 
 // Deletes the current entry of `data`: the audit record "D" (number the client's name KLIENTS,
-// date the entry's) and the DELETE as one change unit, committed retaining. A failure leaves
-// neither and is thrown.
-void deleteEntry(core::TMainFormDati &session, const fb::DataSet &data);
+// date the entry's) and the DELETE as one change unit, committed retaining. The entry is read
+// afresh under a lock first: one invoiced meanwhile, or gone, is refused with the message
+// returned, and nothing is written. Empty when deleted. A failure leaves neither and is thrown.
+QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data);
 
 } // namespace journal

@@ -396,7 +396,9 @@ void JournalController::deleteEntry()
     if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst šo ierakstu ?")))
         return;
     try {
-        journal::deleteEntry(m_session, d);
+        const QString refused = journal::deleteEntry(m_session, d);
+        if (!refused.isEmpty())
+            platform::dialogs().message(refused);
     } catch (const platform::Error &e) {
         platform::dialogs().message(QStringLiteral("Izdzēst neizdevās !!! \n\n (") + e.message()
                                     + QLatin1Char(')'));

@@ -1,6 +1,7 @@
 #include "journal/entries/zurnalsdati.h"
 
 #include "core/procs/agentlist.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "platform/fb/datasetmodel.h"
@@ -168,7 +169,7 @@ QString To_zurnalsDati::calculated(const QString &name, int row) const
     const bool counted = text(row, m_f.gabali) == QLatin1String("T");
     auto duration = [&](int field) {
         const double h = number(row, field);
-        return counted ? QString::number(h, 'f', 2) : journal::formatDuration(h);
+        return counted ? core::FormatDecimal(h, 2) : journal::formatDuration(h);
     };
     const bool priceHidden = m_hidesPrices && int(number(row, m_f.tips)) == 0;
     if (name == QLatin1String("Fio"))
@@ -184,10 +185,9 @@ QString To_zurnalsDati::calculated(const QString &name, int row) const
     if (name == QLatin1String("shIlgumsTXT"))
         return counted ? QStringLiteral("Daudzums") : QStringLiteral("Ilgums");
     if (name == QLatin1String("ShCena"))
-        return priceHidden ? QStringLiteral(" - ") : QString::number(number(row, m_f.cena), 'f', 2);
+        return priceHidden ? QStringLiteral(" - ") : core::FormatDecimal(number(row, m_f.cena), 2);
     if (name == QLatin1String("ShSumma"))
-        return priceHidden ? QStringLiteral(" - ")
-                           : QString::number(number(row, m_f.summa), 'f', 2);
+        return priceHidden ? QStringLiteral(" - ") : core::FormatDecimal(number(row, m_f.summa), 2);
     if (name == QLatin1String("RekinaNr")) {
         if (m_hidesPrices || number(row, m_f.rekinaIsn) < 1)
             return {};

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -111,13 +110,6 @@ QString periodText(const QDate &from, const QDate &to)
 {
     return from.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('-')
            + to.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-QString quotedAmount(double amount)
-{
-    QString text = bareAmount(amount);
-    text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
-    return text;
 }
 
 QString documentAmount(double amount)

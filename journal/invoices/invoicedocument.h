@@ -53,8 +53,6 @@ QStringList askMissingTemplates(const QList<TemplateSetting> &settings, QStringL
 QString periodInWords(const QDate &from, const QDate &to, bool english);
 // The period as text: "01.01.2024-31.03.2024".
 QString periodText(const QDate &from, const QDate &to);
-// An amount as the templates show it between quotes: two decimals, the system's separator.
-QString quotedAmount(double amount);
 // An amount as a document shows it whatever the machine: two decimals, rounded as amounts are,
 // and a decimal comma ("1234,50").
 QString documentAmount(double amount);

@@ -48,14 +48,14 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
               + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
               + columns.text(QStringLiteral("KOPA_STUNDAS"), core::HoursText(t.hours))
               + QStringLiteral(", ")
-              + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), quotedAmount(services))
+              + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), documentAmount(services))
               + QStringLiteral(", '' IZDEVUMISUMMA, ")
-              + columns.text(QStringLiteral("BEZPVNSUMMA"), quotedAmount(net))
+              + columns.text(QStringLiteral("BEZPVNSUMMA"), documentAmount(net))
               + QStringLiteral(", ")
-              + columns.text(QStringLiteral("PVNKOPSUMMA"), quotedAmount(vat))
+              + columns.text(QStringLiteral("PVNKOPSUMMA"), documentAmount(vat))
               + QStringLiteral(", ")
               + columns.text(QStringLiteral("KOPSUMMA"),
-                             quotedAmount(core::RoundHalfAway(2, net + vat - advance)))
+                             documentAmount(core::RoundHalfAway(2, net + vat - advance)))
               + QStringLiteral(", ");
     if (t.discount != 0)
         sql += columns.text(
@@ -70,6 +70,12 @@ documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
                + columns.amount(QStringLiteral("AVANSSSUMMA"), advance);
     else
         sql += QStringLiteral(" '' AVANSS_TXT, 0.00 AVANSSSUMMA");
+    // The two amounts as texts too, with the comma of the others, for a page of one style.
+    sql += QStringLiteral(", ")
+           + columns.text(QStringLiteral("ATLAIDESUMMA_TXT"),
+                          documentAmount(t.discount != 0 ? -t.discount : 0))
+           + QStringLiteral(", ")
+           + columns.text(QStringLiteral("AVANSSSUMMA_TXT"), documentAmount(advance));
     const core::BoundSql from = draftFrom(QString(), DraftServiceKind, client, caseKey);
     sql += from.sql + conditions.sql
            + QStringLiteral(" GROUP BY N_KLIENTS.GNOS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
@@ -150,11 +156,12 @@ QString SampleInvoiceQuery()
             " '2016. gada janvāris-decembris' AS PERIODS_VARDI,"
             " 'Juridisko pakalpojumu sniegšana saskaņā ar' AS LIGUMS_TXT,"
             " N_LIGUMS.GNOS AS LIGUMS_GNOS, N_LIETA.GNOS AS LIETA_GNOS, N_AGENTS.INOS AS INOS,"
-            " '4h 00 min' AS KOPA_STUNDAS, '300.00' AS PAKALPOJUMISUMMA, '' AS IZDEVUMISUMMA,"
-            " '300.00' AS BEZPVNSUMMA, '42.00' AS PVNKOPSUMMA, '342.00' AS KOPSUMMA,"
+            " '4h 00 min' AS KOPA_STUNDAS, '300,00' AS PAKALPOJUMISUMMA, '' AS IZDEVUMISUMMA,"
+            " '300,00' AS BEZPVNSUMMA, '42,00' AS PVNKOPSUMMA, '342,00' AS KOPSUMMA,"
             " '' AS ATLAIDE_TXT, 0.00 AS ATLAIDESUMMA, '' AS AVANSS_TXT, 0.00 AS AVANSSSUMMA,"
             " '01.01.2016' AS ZURNALS_DATUMS, 'Zemes grāmata ...' AS TXT_REKINA,"
-            " 10.12 AS CENA, 3.13 AS ILGUMSREKINA, 2.12 AS ILGUMSREKINAH, 100.15 AS SUMMA"
+            " 10.12 AS CENA, 3.13 AS ILGUMSREKINA, 2.12 AS ILGUMSREKINAH, 100.15 AS SUMMA,"
+            " '0,00' AS ATLAIDESUMMA_TXT, '0,00' AS AVANSSSUMMA_TXT"
             " FROM N_KLIENTS, O_ZURNALS, N_LIGUMS, N_LIETA, N_AGENTS, N_PRECE"
             " WHERE O_ZURNALS.ISKLIENTS=N_KLIENTS.ISN AND O_ZURNALS.ISLIGUMS=N_LIGUMS.ISN"
             " AND O_ZURNALS.ISLIETA=N_LIETA.ISN AND O_ZURNALS.ISPRECE=N_PRECE.ISN"

@@ -5,6 +5,7 @@
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/entrylogic.h"
 #include "journal/entries/journalrules.h"
@@ -56,6 +57,12 @@ const char *const kLineModify
           "DAUDZUMS = :DAUDZUMS, ATLAIDE = :ATLAIDE, NODOKLIS = :NODOKLIS, KOMENTARS = :KOMENTARS, "
           "ISUSER_NEW = :ISUSER_NEW, ISUSER_EDIT = :ISUSER_EDIT, IEVDAT_NEW = :IEVDAT_NEW, "
           "IEVDAT_EDIT = :IEVDAT_EDIT, PAKALP_DAT = :PAKALP_DAT where ISN = :OLD_ISN";
+// What another workstation saved meanwhile in the columns a line's save writes is never written
+// over, nor is a line deleted meanwhile written (or audited).
+const char *const kLineCheck
+        = "select ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS, ISUSER_NEW, "
+          "ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT from O_PAVOUT_DT where ISN = :OLD_ISN "
+          "with lock";
 
 QVariant zeroWhenEmpty(const QVariant &v)
 {
@@ -79,6 +86,7 @@ To_pavoutDati::To_pavoutDati(core::TMainFormDati &session, QObject *parent)
             "where ISN = :ISN"));
     O_PAVOUT_DT.setInsertSql(QString::fromUtf8(kLineInsert));
     O_PAVOUT_DT.setModifySql(QString::fromUtf8(kLineModify));
+    O_PAVOUT_DT.setCheckSql(QString::fromUtf8(kLineCheck));
     O_PAVOUT_DT.setDeleteSql(QStringLiteral("delete from O_PAVOUT_DT where ISN = :OLD_ISN"));
     O_PAVOUT_DT.setRefreshSql(QStringLiteral(
             "Select ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS, "
@@ -195,7 +203,7 @@ QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
 {
     const double q = quantity.isNull() ? 0.0 : quantity.toDouble();
     if (counted)
-        return QString::number(q, 'f', 2);
+        return core::FormatDecimal(q, 2);
     return journal::formatDuration(q);
 }
 
@@ -214,7 +222,7 @@ void To_pavoutDati::installLineCalculatedColumns(fb::DataSetModel *model)
     });
     model->setCalculated(QStringLiteral("shARPVN"), [this](int row) {
         const QVariant v = O_PAVOUT_DT.value(row, O_PAVOUT_DT.fieldIndex(QStringLiteral("ARPVN")));
-        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+        return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
     });
 }
 
@@ -461,21 +469,24 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query read(tran,
-                   QStringLiteral("SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
-                                  "ISN=:ISN"));
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
-    if (isn == 0 || read.eof())
+    if (isn == 0)
         return QStringLiteral("Nav datu, ko dzēst !!!");
-    // An empty paid amount counts as 0.
-    if (read.field(2).asDouble() != 0.0)
-        return QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!");
-    const QString number = read.field(0).asString();
-    const QDateTime date = read.field(1).asDateTime();
-    read.close();
     try {
         fb::ChangeUnit unit(tran);
+        // Read under a lock: a payment booked by another workstation meanwhile is seen.
+        fb::Query read(tran,
+                       QStringLiteral("SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
+                                      "ISN=:ISN WITH LOCK"));
+        read.setParam(QStringLiteral("ISN"), isn);
+        read.open();
+        if (read.eof())
+            return QStringLiteral("Nav datu, ko dzēst !!!");
+        // An empty paid amount counts as 0.
+        if (read.field(2).asDouble() != 0.0)
+            return QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!");
+        const QString number = read.field(0).asString();
+        const QDateTime date = read.field(1).asDateTime();
+        read.close();
         core::LogIBOperation(session,
                              QStringLiteral("D"),
                              number,

@@ -4,6 +4,7 @@
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sqlnames.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/fieldbinder.h"
@@ -457,7 +458,7 @@ QTableView *To_pavoutEdit::buildInvoiceGrid(QWidget *page)
     auto amountColumn = [&hd](const char *field) {
         return [&hd, field](int row) {
             const QVariant v = hd.value(row, hd.fieldIndex(QLatin1String(field)));
-            return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
         };
     };
     m_model->setCalculated(QStringLiteral("shDatums"), dateColumn("DATUMS"));
@@ -1051,6 +1052,24 @@ void To_pavoutEdit::showHeaderAfresh(const fb::StaleRowError &refused)
     headerScrolled();
 }
 
+void To_pavoutEdit::showLineAfresh(const fb::StaleRowError &refused)
+{
+    fb::DataSet &d = m_dati->O_PAVOUT_DT;
+    const int isn = d.field(QStringLiteral("ISN")).asInt();
+    const QVariantMap typed = core::refuseStale(d, refused);
+    RefreshInvoiceLines();
+    if (!refused.deleted() && d.locate(QStringLiteral("ISN"), isn)) {
+        core::selectGridRow(m_lineGrid, d.recNo());
+        BtEditPRClick();
+        if (editingLine()) {
+            core::putBack(d, typed);
+            loadLineControls();
+        }
+    }
+    UpdateInvoiceLineButtons();
+    ShowInvoiceTotals();
+}
+
 void To_pavoutEdit::BtDeleteClick()
 {
     if (!m_mayDelete || editingHeader())
@@ -1326,7 +1345,12 @@ void To_pavoutEdit::BtSavePRClick()
         }
         m_lineOrder = QStringLiteral(" O_PAVOUT_DT.ISN ");
     } else {
-        isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
+        try {
+            isn = journal::saveInvoiceLine(m_session, d, head.number, head.date);
+        } catch (const fb::StaleRowError &e) {
+            showLineAfresh(e);
+            return;
+        }
     }
     RefreshInvoiceLines();
     if (m_dati->O_PAVOUT_DT.locate(QStringLiteral("ISN"), isn)) {

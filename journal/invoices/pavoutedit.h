@@ -71,6 +71,7 @@ public:
     // After a save refused because another workstation changed the invoice: says so and edits
     // it afresh with what was typed kept where the other workstation changed nothing.
     void showHeaderAfresh(const fb::StaleRowError &refused);
+    void showLineAfresh(const fb::StaleRowError &refused);
     void BtDeleteClick();
     void BtFiltrsClick();
     // The line tool bar.

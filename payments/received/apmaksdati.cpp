@@ -1,5 +1,6 @@
 #include "payments/received/apmaksdati.h"
 
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "payments/received/paymentrules.h"
 #include "payments/received/paymentstore.h"
@@ -61,7 +62,7 @@ void To_apmaksDati::installMoneyColumns(fb::DataSetModel *model, const QStringLi
         model->setCalculated(name, [data, name](int row) {
             const int f = data->fieldIndex(name);
             const QVariant v = f < 0 ? QVariant() : data->value(row, f);
-            return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
         });
     }
 }
@@ -70,5 +71,5 @@ void To_apmaksDati::installOpenInvoiceColumns(fb::DataSetModel *model)
 {
     installMoneyColumns(model, {QStringLiteral("KOPSUMMA"), QStringLiteral("APMAKS_SUM")});
     model->setCalculated(QStringLiteral("ParadSum"),
-                         [this](int row) { return QString::number(ParadSum(row), 'f', 2); });
+                         [this](int row) { return core::FormatDecimal(ParadSum(row), 2); });
 }

@@ -4,6 +4,7 @@
 #include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/procs/sqlnames.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/gridlayout.h"
@@ -82,12 +83,12 @@ double amountOf(const QLineEdit *edit)
 
 QString money(double v)
 {
-    return QString::number(v, 'f', 2);
+    return core::FormatDecimal(v, 2);
 }
 
 QString total(double v)
 {
-    return QString::asprintf("%10.2f", v);
+    return core::FormatDecimal(v, 2).rightJustified(10);
 }
 
 QTableView *makeGrid(const QString &name, QWidget *parent)

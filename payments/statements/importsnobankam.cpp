@@ -4,6 +4,7 @@
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sqlnames.h"
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/lookuplist.h"
@@ -122,7 +123,7 @@ public:
             return l.numurs;
         case Summa:
             return role == Qt::EditRole ? QString::number(l.summa)
-                                        : QString::number(l.summa, 'f', 2);
+                                        : core::FormatDecimal(l.summa, 2);
         case Klients:
             return l.klients;
         case WPKlients: {

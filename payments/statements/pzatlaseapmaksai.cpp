@@ -1,5 +1,6 @@
 #include "payments/statements/pzatlaseapmaksai.h"
 
+#include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/singleinstance.h"
@@ -52,7 +53,7 @@ PickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QW
 {
     TPZAtlaseApmaksai *dialog = core::EnsureInstance(PZAtlaseApmaksai, session, owner);
     dialog->shPamatojums->setPlainText(request.pamats);
-    dialog->shSumma->setText(QString::number(request.summa, 'f', 2));
+    dialog->shSumma->setText(core::FormatDecimal(request.summa, 2));
     dialog->CandidateClients = request.candidates;
     dialog->FillPickClientList();
     if (dialog->cmbKlients->count() > 0)
@@ -72,7 +73,7 @@ TPZAtlaseApmaksai::TPZAtlaseApmaksai(core::TMainFormDati &session, QWidget *owne
     , cbkVisiKlienti(core::named(new QCheckBox(QStringLiteral("Visi")), "cbkVisiKlienti"))
     , shPamatojums(core::named(new QPlainTextEdit, "shPamatojums"))
     , shSumma(core::named(new QLabel, "shSumma"))
-    , shAtlasitaSumma(core::named(new QLabel(QStringLiteral("0.00")), "shAtlasitaSumma"))
+    , shAtlasitaSumma(core::named(new QLabel(core::FormatDecimal(0, 2)), "shAtlasitaSumma"))
     , chkPavadzimes(core::named(new QListWidget, "chkPavadzimes"))
     , m_session(session)
 {
@@ -110,7 +111,7 @@ TPZAtlaseApmaksai::TPZAtlaseApmaksai(core::TMainFormDati &session, QWidget *owne
     connect(cmbKlients, &QComboBox::activated, this, [this] { FillPickInvoiceList(); });
     connect(cbkVisiKlienti, &QCheckBox::clicked, this, [this] { FillPickClientList(); });
     connect(chkPavadzimes, &QListWidget::itemChanged, this, [this] {
-        shAtlasitaSumma->setText(QString::number(PickItemsSum(markedItems()), 'f', 2));
+        shAtlasitaSumma->setText(core::FormatDecimal(PickItemsSum(markedItems()), 2));
     });
     connect(ok, &QPushButton::clicked, this, [this] {
         ChosenInvoices = PickItemsKeys(markedItems());
@@ -155,7 +156,7 @@ void TPZAtlaseApmaksai::FillPickInvoiceList()
         item->setCheckState(Qt::Unchecked);
     }
     ChosenInvoices.clear();
-    shAtlasitaSumma->setText(QStringLiteral("0.00"));
+    shAtlasitaSumma->setText(core::FormatDecimal(0, 2));
 }
 
 QStringList TPZAtlaseApmaksai::markedItems() const

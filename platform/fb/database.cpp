@@ -531,6 +531,17 @@ void Database::dropLostConnection() noexcept
     qCWarning(detail::lcFb) << "connection to" << m_params.path << "lost";
 }
 
+namespace {
+
+QString lostConnectionText()
+{
+    return QStringLiteral("Savienojums ar datu bāzi ir zudis. Tas, kas vēl nebija saglabāts "
+                          "(arī šī darbība), nav saglabāts. Nākamā darbība savienosies ar "
+                          "datu bāzi no jauna.");
+}
+
+} // namespace
+
 template<typename F>
 auto Database::watched(F &&f) -> decltype(f())
 {
@@ -541,11 +552,7 @@ auto Database::watched(F &&f) -> decltype(f())
         if (!error.connectionLost() || !m_attachment)
             throw error;
         dropLostConnection();
-        throw error.withMessage(
-                QStringLiteral("Savienojums ar datu bāzi ir zudis. Tas, kas vēl nebija saglabāts "
-                               "(arī šī darbība), nav saglabāts. Nākamā darbība savienosies ar "
-                               "datu bāzi no jauna.\n")
-                + error.message());
+        throw error.withMessage(lostConnectionText() + QLatin1Char('\n') + error.message());
     }
 }
 
@@ -675,6 +682,10 @@ void Transaction::start()
 {
     if (m_transaction)
         return;
+    // The unit's work went with the lost connection: what follows in it must not land in a new
+    // transaction as if it were the whole change.
+    if (m_openUnits > 0)
+        throw DbError(lostConnectionText(), isc_conn_lost, 0, {isc_conn_lost});
     if (!database().connected()) {
         if (!m_db->connectionLost())
             throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
@@ -715,6 +726,12 @@ void Transaction::requireNoOpenUnit(const char *action) const
     if (m_openUnits > 0)
         throw DbError(QStringLiteral("Cannot %1 the transaction while a change in it is still open")
                               .arg(QLatin1String(action)));
+}
+
+void Transaction::addUndo(std::function<void()> undo)
+{
+    if (!m_units.empty())
+        m_units.back()->m_undo.push_back(std::move(undo));
 }
 
 void Transaction::loseCursors()
@@ -847,6 +864,7 @@ ChangeUnit::ChangeUnit(Transaction &transaction)
     m_name = QStringLiteral("CU_%1").arg(++counter);
     m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
     ++m_transaction.m_openUnits;
+    m_transaction.m_units.push_back(this);
 }
 
 ChangeUnit::~ChangeUnit()
@@ -865,7 +883,21 @@ void ChangeUnit::finish()
     if (!m_done) {
         m_done = true;
         --m_transaction.m_openUnits;
+        auto &units = m_transaction.m_units;
+        units.erase(std::remove(units.begin(), units.end(), this), units.end());
     }
+}
+
+void ChangeUnit::undoPosts() noexcept
+{
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (...) {
+            qCWarning(detail::lcFb, "a posted row could not be put back into edit");
+        }
+    }
+    m_undo.clear();
 }
 
 void ChangeUnit::commit(bool commitRetaining)
@@ -886,15 +918,24 @@ void ChangeUnit::commit(bool commitRetaining)
         throw;
     }
     finish();
-    if (!commitRetaining)
+    if (!commitRetaining) {
+        // An enclosing unit that does not stay takes this one's change with it.
+        if (!m_transaction.m_units.empty()) {
+            auto &outer = m_transaction.m_units.back()->m_undo;
+            std::move(m_undo.begin(), m_undo.end(), std::back_inserter(outer));
+        }
+        m_undo.clear();
         return;
+    }
     try {
         m_transaction.commitRetaining();
     } catch (const DbError &) {
         // The savepoint is released: only rolling back the transaction's work removes the change.
         m_transaction.abandonWork();
+        undoPosts();
         throw;
     }
+    m_undo.clear();
 }
 
 void ChangeUnit::rollback()
@@ -902,6 +943,7 @@ void ChangeUnit::rollback()
     if (m_done)
         return;
     finish();
+    undoPosts();
     if (!m_transaction.active())
         return;
     try {

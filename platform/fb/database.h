@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -162,6 +163,8 @@ private:
     friend class DataSet;
     friend class ChangeUnit;
     void requireNoOpenUnit(const char *action) const;
+    // What undoes a dataset's post in the innermost open unit when that unit does not stay.
+    void addUndo(std::function<void()> undo);
     void endWork(bool commit);
     void abandonWork() noexcept;
     void loseCursors();
@@ -173,13 +176,17 @@ private:
     std::vector<class Query *> m_queries;
     std::vector<DataSet *> m_dataSets;
     int m_openUnits = 0;
+    std::vector<class ChangeUnit *> m_units; // the open ones, innermost last
 };
 
 // A change of several statements as one unit: SAVEPOINT on construction, RELEASE on commit(),
 // ROLLBACK TO SAVEPOINT when left without commit(), so a later commit retaining never commits
 // half a change. While a unit is open its transaction refuses commits and rollbacks. When the
 // commit fails the change is rolled back and the error rethrown; when even the rollback to the
-// savepoint fails, the transaction's uncommitted work is rolled back.
+// savepoint fails, the transaction's uncommitted work is rolled back. A dataset posted in a unit
+// that does not stay goes back to the edit or insert it was in, with what was typed. When the
+// connection is lost while a unit is open, every further statement of the unit fails: the
+// transaction does not start again on a new connection until the unit is left.
 class ChangeUnit
 {
 public:
@@ -193,11 +200,14 @@ public:
     void rollback();
 
 private:
+    friend class Transaction;
     void finish();
+    void undoPosts() noexcept;
 
     Transaction &m_transaction;
     QString m_name;
     bool m_done = false;
+    std::vector<std::function<void()>> m_undo;
 };
 
 // Named parameters (":NAME") of a statement: the positions each name is bound to.

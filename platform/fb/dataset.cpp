@@ -4,6 +4,8 @@
 
 #include <firebird/Interface.h>
 
+#include <QPointer>
+
 #include <algorithm>
 
 using namespace Firebird;
@@ -44,6 +46,7 @@ void DataSet::setParam(const QString &name, const QVariant &value)
 
 void DataSet::open()
 {
+    ++m_layout;
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_state = State::Inactive;
@@ -72,6 +75,7 @@ void DataSet::open()
 
 void DataSet::close()
 {
+    ++m_layout;
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_current = -1;
@@ -242,6 +246,7 @@ void DataSet::append()
 {
     requireBrowse("append");
     m_buffer = QVector<QVariant>(fieldCount());
+    ++m_layout;
     const int row = int(m_rows.size());
     Q_EMIT rowAboutToBeInserted(row);
     m_rows.push_back(Row{PackedRow(), m_buffer});
@@ -375,6 +380,10 @@ void DataSet::post()
         return;
     if (m_state == State::Inactive)
         throw DbError(QStringLiteral("Dataset not open"));
+    const State before = m_state;
+    const QVector<QVariant> typed = m_buffer;
+    const int row = m_current;
+    const std::optional<QVector<QVariant>> stored = m_rows[size_t(row)].values;
     if (m_state == State::Insert) {
         if (m_insertSql.isEmpty())
             throw DbError(QStringLiteral("No insert statement"));
@@ -390,12 +399,34 @@ void DataSet::post()
     refreshBuffer();
     m_rows[size_t(m_current)].values = m_buffer;
     m_state = State::Browse;
+    transaction().addUndo(
+            [self = QPointer<DataSet>(this), layout = m_layout, row, stored, before, typed] {
+                if (self)
+                    self->undoPost(layout, row, stored, before, typed);
+            });
     Q_EMIT rowChanged(m_current);
+}
+
+void DataSet::undoPost(quint64 layout,
+                       int row,
+                       const std::optional<QVector<QVariant>> &values,
+                       State state,
+                       const QVector<QVariant> &typed)
+{
+    // Rows read again or moved since: the window shows what is stored, nothing to put back.
+    if (layout != m_layout || m_state != State::Browse || row < 0 || row >= int(m_rows.size()))
+        return;
+    m_rows[size_t(row)].values = values;
+    m_buffer = typed;
+    m_state = state;
+    setCurrent(row);
+    Q_EMIT rowChanged(row);
 }
 
 void DataSet::cancel()
 {
     if (m_state == State::Insert) {
+        ++m_layout;
         const int row = m_current;
         Q_EMIT rowAboutToBeRemoved(row);
         m_rows.erase(m_rows.begin() + row);
@@ -418,6 +449,7 @@ void DataSet::remove()
         throw DbError(QStringLiteral("No delete statement"));
     m_buffer = rowValues(m_current);
     runWrite(m_deleteSql, m_buffer, false);
+    ++m_layout;
     const int row = m_current;
     Q_EMIT rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);

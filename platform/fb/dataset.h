@@ -77,6 +77,9 @@ public:
     void append();
     void edit();
     void setValue(const QString &name, const QVariant &value);
+    // Inside a ChangeUnit that is then rolled back (or whose commit fails), the row goes back to
+    // its stored values and the dataset to the edit or insert it was in, with what was typed, so
+    // that saving again writes it.
     void post();
     void cancel();
     void remove();
@@ -110,6 +113,11 @@ private:
     void refreshBuffer();
     void checkStored(const QVector<QVariant> &stored);
     void setCurrent(int row);
+    void undoPost(quint64 layout,
+                  int row,
+                  const std::optional<QVector<QVariant>> &values,
+                  State state,
+                  const QVector<QVariant> &typed);
 
     Transaction *m_transaction; // null once an orphan of its transaction
     QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql, m_checkSql;
@@ -121,6 +129,7 @@ private:
     bool m_bof = true;
     State m_state = State::Inactive;
     QVector<QVariant> m_buffer;
+    quint64 m_layout = 0; // grows whenever rows are read, added or removed
 };
 
 } // namespace fb

@@ -1,5 +1,6 @@
 #include "platform/fb/datasetmodel.h"
 
+#include "platform/decimal.h"
 #include "platform/fb/dataset.h"
 
 #include <ibase.h>
@@ -94,6 +95,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        if (m_dataSet->columns()[size_t(field)].isNumeric())
+            return platform::screenNumber(m_dataSet->text(index.row(), field));
         return m_dataSet->text(index.row(), field);
     case Qt::EditRole:
         return m_dataSet->value(index.row(), field);

@@ -56,6 +56,9 @@ QString selectionCaption(const QString &filterText)
     QString text = filterText;
     if (text.left(4) == QLatin1String(" AND"))
         text = text.mid(4);
+    // Nothing chosen: no selection line at all.
+    if (text.trimmed().isEmpty())
+        return QString();
     return QStringLiteral("Atlase : ") + text;
 }
 
@@ -118,7 +121,8 @@ TKovrelPrn::TKovrelPrn()
             QStringLiteral("LineBottom"), ShapeKind::HorizontalLine, px(0, 54, BandWidth, 1));
 
     m_group = &r.addGroup(QStringLiteral("QRGroup1"), QString(), mmFromPixels(5));
-    Band &footer = m_group->addFooter(QStringLiteral("QRBandGrupasBeigas"), mmFromPixels(22));
+    Band &footer
+            = m_group->addFooter(QStringLiteral("QRBandGrupasBeigas"), mmFromPixels(SummaryHeight));
     footer.addLabel(QStringLiteral("Grupa"), QStringLiteral("Grupā"), px(0, 3, 36, 16)).font
             = font(7, true);
     footer.addShape(QStringLiteral("LineTop"), ShapeKind::HorizontalLine, px(0, 0, BandWidth, 1));
@@ -128,7 +132,8 @@ TKovrelPrn::TKovrelPrn()
     Band &detail = r.addBand(BandKind::Detail, QStringLiteral("QRBand2"), mmFromPixels(19));
     detail.addSysData(QStringLiteral("NrPK"), SysDataKind::DetailNumber, px(0, 1, 36, 17));
 
-    Band &summary = r.addBand(BandKind::Summary, QStringLiteral("QRBand4"), mmFromPixels(22));
+    Band &summary
+            = r.addBand(BandKind::Summary, QStringLiteral("QRBand4"), mmFromPixels(SummaryHeight));
     summary.addLabel(QStringLiteral("Kopa"), QStringLiteral("Kopā"), px(0, 3, 36, 16)).font
             = font(10, true, true);
     summary.addShape(QStringLiteral("LineTop"), ShapeKind::HorizontalLine, px(0, 0, BandWidth, 1));
@@ -296,6 +301,31 @@ void TKovrelPrn::QuickRep1BeforePrint(fb::Transaction &transaction)
                 groupSum(i).expression.clear();
             }
     }
+    showSumRows();
+}
+
+void TKovrelPrn::showSumRows()
+{
+    // A row of sums prints only when something is summed in it: no "Kopā" or "Grupā" over
+    // nothing. The summary band stays, with no height, for the signature below it.
+    const auto showRow = [](Band &band, const QString &caption, auto slot) {
+        bool summed = false;
+        for (int i = 0; i < Slots; ++i) {
+            Item &sum = slot(i);
+            sum.enabled = sum.enabled && !sum.expression.isEmpty();
+            summed = summed || sum.enabled;
+        }
+        for (const QString &name :
+             {caption, QStringLiteral("LineTop"), QStringLiteral("LineBottom")})
+            band.item(name)->enabled = summed;
+        band.height = summed ? mmFromPixels(SummaryHeight) : 0;
+    };
+    showRow(*QuickRep1.band(BandKind::Summary), QStringLiteral("Kopa"), [this](int i) -> Item & {
+        return summary(i);
+    });
+    showRow(*m_group->footer(), QStringLiteral("Grupa"), [this](int i) -> Item & {
+        return groupSum(i);
+    });
 }
 
 report::Document TKovrelPrn::prepare(fb::Transaction &transaction)

@@ -43,11 +43,13 @@ public:
     report::Group &group() { return *m_group; }
 
 private:
+    static constexpr double SummaryHeight = 22; // the rows of sums, in pixels
     void resetSlots();
+    void showSumRows();
     report::Group *m_group = nullptr;
 };
 
-// "Atlase : " and the filter text without a leading " AND".
+// "Atlase : " and the filter text without a leading " AND"; nothing without a filter.
 QString selectionCaption(const QString &filterText);
 // The number mask of a column: "#0", or "#0." with the decimals.
 QString numberMask(int fieldDec, int decimals);

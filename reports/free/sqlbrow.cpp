@@ -1,6 +1,7 @@
 #include "reports/free/sqlbrow.h"
 
 #include "platform/busycursor.h"
+#include "platform/decimal.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/dataset.h"
@@ -25,7 +26,7 @@ namespace {
 
 // Date-time values as the exports write them: a date without a time of day shows no
 // "00:00:00" (the report's connection reads every date column as a date and time). Numbers of
-// the chosen number columns as the printed report shows them ("12.50").
+// the chosen number columns with the printed report's decimals, as every grid shows numbers.
 class BrowseTexts : public QIdentityProxyModel
 {
 public:
@@ -41,7 +42,7 @@ public:
                 return freereport::valueText(value);
             const QString mask = masks.value(index.column());
             if (!mask.isEmpty() && report::isNumber(value))
-                return report::formatValue(value, mask);
+                return platform::screenNumber(report::formatValue(value, mask));
         }
         return QIdentityProxyModel::data(index, role);
     }

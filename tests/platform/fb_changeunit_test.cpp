@@ -156,6 +156,107 @@ TEST(FbChangeUnit, AFailedRollbackToTheSavepointRollsTheTransactionBack)
     EXPECT_EQ(committedKeys(c), QString());
 }
 
+// A row posted in a unit that does not stay is back in edit (or insert) with what was typed, and
+// saving it again writes it.
+TEST(FbChangeUnit, APostedRowIsEditedAgainWhenItsUnitDoesNotStay)
+{
+    const struct
+    {
+        const char *name;
+        bool insert;
+        bool nested; // posted in an inner unit that is kept
+        std::function<void(TestConnection &, ChangeUnit &)> end;
+    } cases[] = {
+            {"edit, rolled back",
+             false,
+             false,
+             [](TestConnection &, ChangeUnit &) {
+             }},
+            {"insert, rolled back",
+             true,
+             false,
+             [](TestConnection &, ChangeUnit &) {
+             }},
+            {"edit, the commit refused",
+             false,
+             false,
+             [](TestConnection &c, ChangeUnit &unit) {
+                 insert(c.tran, "POISON", 1);
+                 EXPECT_THROW(unit.commit(), DbError);
+             }},
+            {"edit, an inner unit kept but the outer not",
+             false,
+             true,
+             [](TestConnection &, ChangeUnit &) {
+             }},
+    };
+    for (const auto &cs : cases) {
+        TestConnection c;
+        createTables(c);
+        insert(c.tran, "T", 1);
+        c.tran.commitRetaining();
+        DataSet d(c.tran);
+        d.setSelectSql(QStringLiteral("SELECT ISN FROM T"));
+        d.setInsertSql(QStringLiteral("INSERT INTO T (ISN) VALUES (:ISN)"));
+        d.setModifySql(QStringLiteral("UPDATE T SET ISN=:ISN WHERE ISN=:OLD_ISN"));
+        d.setCheckSql(QStringLiteral("SELECT ISN FROM T WHERE ISN=:OLD_ISN WITH LOCK"));
+        d.open();
+        cs.insert ? d.append() : d.edit();
+        d.setValue(QStringLiteral("ISN"), 7);
+        {
+            ChangeUnit unit(c.tran);
+            if (cs.nested) {
+                ChangeUnit inner(c.tran);
+                d.post();
+                inner.commit(false);
+            } else {
+                d.post();
+            }
+            cs.end(c, unit);
+        }
+        EXPECT_EQ(d.state(), cs.insert ? DataSet::State::Insert : DataSet::State::Edit) << cs.name;
+        EXPECT_EQ(d.field(QStringLiteral("ISN")).asInt(), 7) << cs.name;
+        if (!cs.insert) {
+            EXPECT_EQ(d.oldValue(QStringLiteral("ISN")).toInt(), 1) << cs.name;
+        }
+        c.tran.executeImmediate(QStringLiteral("DELETE FROM POISON"));
+        ChangeUnit again(c.tran);
+        d.post();
+        again.commit();
+        EXPECT_EQ(committedKeys(c), cs.insert ? QStringLiteral("17") : QStringLiteral("7"))
+                << cs.name;
+    }
+}
+
+// Once the connection is lost inside a unit, the rest of the unit fails instead of running in a
+// new transaction on a new connection; the next unit connects again.
+TEST(FbChangeUnit, TheRestOfAUnitFailsAfterTheConnectionWasLost)
+{
+    TestConnection c;
+    createTables(c);
+    {
+        ChangeUnit unit(c.tran);
+        insert(c.tran, "T", 1);
+        cutConnection(c);
+        EXPECT_THROW(insert(c.tran, "T", 2), DbError);
+        try {
+            insert(c.tran, "T", 3);
+            ADD_FAILURE() << "the unit went on over a new connection";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_TRUE(
+                    e.message().startsWith(QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
+                    << e.message().toStdString();
+        }
+        EXPECT_THROW(unit.commit(), DbError);
+    }
+    EXPECT_EQ(committedKeys(c), QString());
+    ChangeUnit next(c.tran);
+    insert(c.tran, "T", 4);
+    next.commit();
+    EXPECT_EQ(committedKeys(c), QStringLiteral("4"));
+}
+
 namespace {
 
 QStringList *capturedMessages = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
+#include "tests/support/defaultlocale.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,33 @@ int countRows(Transaction &t, const QString &where)
 
 } // namespace
 
+// A grid shows a number with the locale's decimal separator, a key and a date as they are.
+TEST(ScreenNumbers, DataSetGridShowsTheLocaleSeparator)
+{
+    TestConnection c;
+    createClients(c.tran);
+    DataSet ds(c.tran);
+    setStatements(ds);
+    DataSetModel model(&ds);
+    ds.open();
+    const struct
+    {
+        QLocale locale;
+        const char *amount;
+    } cases[] = {{QLocale::c(), "10.50"}, {QLocale(QLocale::Latvian, QLocale::Latvia), "10,50"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const testsupport::DefaultLocale locale(c.locale);
+        EXPECT_EQ(model.data(model.index(1, 2)).toString(), QString::fromLatin1(c.amount));
+        EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("2"));
+        EXPECT_EQ(model.data(model.index(1, 3)).toString(), QStringLiteral("01.02.2024"));
+        EXPECT_DOUBLE_EQ(model.data(model.index(1, 2), Qt::EditRole).toDouble(), 10.5);
+    }
+}
+
 TEST(FbDataSet, BrowseEditInsertDelete)
 {
+    const testsupport::DefaultLocale english(QLocale::c());
     TestConnection c;
     createClients(c.tran);
     DataSet ds(c.tran);

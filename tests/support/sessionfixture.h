@@ -55,6 +55,19 @@ struct SessionFixture
         fb::Query(t, sql).exec(params);
         t.commit();
     }
+    // This session's attachment, for cutConnection().
+    qint64 connectionId()
+    {
+        tran().startIfNeeded();
+        return scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+    }
+    // Ends the attachment `id` from another connection, as an administrator or a server shutdown
+    // would: its next statement finds the connection lost.
+    void cutConnection(qint64 id)
+    {
+        commitElsewhere(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"),
+                        {{QStringLiteral("ID"), id}});
+    }
     // The audit records in the order written, "action|number|table|key|changes" (NULL shown).
     QStringList audit()
     {

@@ -230,6 +230,7 @@ void TAtlautasDienas::showBlockDays()
     core::guarded([this] {
         shDienas->setText(QString::number(m_logic.blockDays()));
         shDienas->setModified(false);
+        m_shownBlockDays = shDienas->text();
     });
 }
 
@@ -252,7 +253,8 @@ void TAtlautasDienas::showEvent(QShowEvent *e)
 
 void TAtlautasDienas::closeEvent(QCloseEvent *e)
 {
-    core::guarded([this] { m_logic.storeBlockDays(shDienas->text()); });
+    // Only a number changed here is written: the one shown may have been changed elsewhere since.
+    core::guarded([this] { m_logic.storeBlockDays(shDienas->text(), m_shownBlockDays); });
     shDienas->setModified(false);
     e->accept();
 }

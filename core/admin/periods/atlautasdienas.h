@@ -59,6 +59,7 @@ private:
     QPushButton *BitBtn1 = nullptr;
     QLabel *Label4 = nullptr;
     bool m_scrolled = false;
+    QString m_shownBlockDays; // as last read
 };
 
 // The one instance, made through the window registry; nullptr before and after its owner is gone.

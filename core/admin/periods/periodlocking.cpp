@@ -188,11 +188,12 @@ int PeriodLocking::blockDays()
     return SettingsStore(transaction()).blockDays();
 }
 
-void PeriodLocking::storeBlockDays(const QString &text)
+void PeriodLocking::storeBlockDays(const QString &text, const std::optional<QString> &shown)
 {
     fb::Transaction &tran = transaction();
     try {
-        SettingsStore(tran).setBlockDays(blockDaysFromText(text));
+        if (!shown || text != *shown)
+            SettingsStore(tran).setBlockDays(blockDaysFromText(text));
     } catch (const fb::DbError &error) {
         // The window closes all the same.
         qCWarning(core::lcSettings) << "BLOKDIENAS not stored:" << error.message();

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace core {
 class TMainFormDati;
@@ -58,8 +59,9 @@ public:
     // N_ISI.BLOKDIENAS, 0 for NULL.
     int blockDays();
     // Stores the edit's text read as an integer (0 when it is none) and commits; a failure of
-    // the update is ignored.
-    void storeBlockDays(const QString &text);
+    // the update is ignored. With `shown` given, a text still as shown is not written (the
+    // number may have been changed elsewhere since it was read); the commit follows all the same.
+    void storeBlockDays(const QString &text, const std::optional<QString> &shown = std::nullopt);
     static int blockDaysFromText(const QString &text);
 
 private:

@@ -5,6 +5,8 @@
 #include "core/ui/lookuplist.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "platform/dialogs.h"
+#include "platform/fb/error.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -177,7 +179,13 @@ void TSistemasIestatijumi::btSaveClick()
             return;
         // Only what the user changed is set, so an untouched value keeps its stored form.
         m_binder.store();
-        saved = m_settings->save();
+        try {
+            saved = m_settings->save();
+        } catch (const fb::StaleRowError &e) {
+            platform::dialogs().message(e.message());
+            m_settings->openAfresh(e);
+            m_binder.load();
+        }
     });
     if (saved)
         close();

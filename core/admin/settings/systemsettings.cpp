@@ -3,6 +3,8 @@
 #include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
+#include "core/ui/recordeditor.h"
+#include "platform/fb/error.h"
 
 namespace core {
 
@@ -45,6 +47,16 @@ void SystemSettings::open()
     m_row.edit();
 }
 
+bool SystemSettings::openAfresh(const fb::StaleRowError &refused)
+{
+    const QVariantMap typed = typedValuesToKeep(m_row, refused, editedColumns());
+    open();
+    if (m_row.isEmpty() || refused.deleted())
+        return false;
+    putBack(m_row, typed);
+    return true;
+}
+
 QVariant SystemSettings::value(const QString &column) const
 {
     return m_row.field(column).value();
@@ -72,16 +84,12 @@ bool SystemSettings::save()
             if (c.field.compare(core::SettingsStore::counterColumn(), Qt::CaseInsensitive) == 0)
                 counterChanged = true;
         m_row.setModifySql(core::SettingsStore::rowModifySql(counterChanged));
+        m_row.setCheckSql(core::SettingsStore::rowCheckSql());
         fb::Transaction &tran = m_row.transaction();
         tran.startIfNeeded();
         fb::ChangeUnit unit(tran);
         m_row.post();
-        try {
-            unit.commit();
-        } catch (...) {
-            m_row.edit();
-            throw;
-        }
+        unit.commit();
     }
     m_session.LoadSystemSettings();
     return true;

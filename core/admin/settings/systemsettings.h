@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace fb {
+class StaleRowError;
+}
+
 namespace core {
 
 class TMainFormDati;
@@ -35,8 +39,12 @@ public:
     bool canSave() const;
     // Writes the row and commits, then loads the settings every window reads. False, with
     // nothing written, for a user who may not save. A database error is thrown with the row
-    // left in edit state.
+    // left in edit state; so is fb::StaleRowError, with nothing written, when another
+    // workstation changed a column this save writes since the row was read.
     bool save();
+    // After a stale save: the row read again and in edit, with what was typed here put back into
+    // the columns the other workstation left as they were.
+    bool openAfresh(const fb::StaleRowError &refused);
 
 private:
     TMainFormDati &m_session;

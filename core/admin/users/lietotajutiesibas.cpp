@@ -9,6 +9,7 @@
 #include "core/ui/singleinstance.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"
+#include "platform/fb/error.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QValidator>
+
+#include <utility>
 
 namespace core {
 
@@ -400,7 +403,7 @@ void TLietotajuTiesibas::StoreRight(QListWidget *list, int index)
                                                     NeizvEdit->isChecked(),
                                                     NeizvNew->isChecked(),
                                                     NeizvDelete->isChecked());
-    writeRights(core::storeRight(m_current->rights, code, flags));
+    changeRights([&](const QString &rights) { return core::storeRight(rights, code, flags); });
 }
 
 void TLietotajuTiesibas::RemoveRight(int index)
@@ -410,13 +413,31 @@ void TLietotajuTiesibas::RemoveRight(int index)
         return;
     const QString code = core::rightCodeOf(item->text());
     if (!code.isEmpty())
-        writeRights(core::removeRight(m_current->rights, code));
+        changeRights([&](const QString &rights) { return core::removeRight(rights, code); });
 }
 
-void TLietotajuTiesibas::writeRights(const QString &rights)
+void TLietotajuTiesibas::changeRights(const std::function<QString(const QString &)> &change)
 {
-    m_store.setRights(m_current->isn, rights);
-    m_current->rights = rights;
+    const QString expected = change(m_current->rights);
+    try {
+        m_current->rights = m_store.changeRights(m_current->isn, change);
+    } catch (const fb::StaleRowError &) {
+        m_userGone = true;
+        throw;
+    }
+    // Another administrator changed other rights meanwhile: they stay, and the lists show them.
+    if (m_current->rights != expected)
+        m_rightsChangedElsewhere = true;
+}
+
+void TLietotajuTiesibas::afterRightsWritten(bool refill)
+{
+    core::guarded([this, refill] {
+        if (std::exchange(m_userGone, false))
+            FillUserList();
+        else if (std::exchange(m_rightsChangedElsewhere, false) || refill)
+            FillRightLists();
+    });
 }
 
 void TLietotajuTiesibas::btAddRightsClick()
@@ -425,7 +446,7 @@ void TLietotajuTiesibas::btAddRightsClick()
         for (int row : selectedRows(NeizveletsList))
             StoreRight(NeizveletsList, row);
     });
-    core::guarded([this] { FillRightLists(); });
+    afterRightsWritten(true);
 }
 
 void TLietotajuTiesibas::btSaveRightsClick()
@@ -434,6 +455,7 @@ void TLietotajuTiesibas::btSaveRightsClick()
         for (int row : selectedRows(IzveletsList))
             StoreRight(IzveletsList, row);
     });
+    afterRightsWritten(false);
 }
 
 void TLietotajuTiesibas::btRemoveRightsClick()
@@ -442,7 +464,7 @@ void TLietotajuTiesibas::btRemoveRightsClick()
         for (int row : selectedRows(IzveletsList))
             RemoveRight(row);
     });
-    core::guarded([this] { FillRightLists(); });
+    afterRightsWritten(true);
 }
 
 core::UserInput TLietotajuTiesibas::input() const
@@ -478,7 +500,12 @@ void TLietotajuTiesibas::btSaveUserClick()
     core::guarded([this] {
         const int isn = m_current->isn;
         std::optional<core::Refusal> refusal;
-        m_store.saveUser(isn, input(), &refusal);
+        try {
+            m_store.saveUser(*m_current, input(), &refusal);
+        } catch (const fb::StaleRowError &e) {
+            showUserAfresh(e);
+            return;
+        }
         // A refused name or password keeps what was typed; anything else shows the stored row.
         const bool keepTyped = refusal
                                && (refusal->field == EdLietotajs->objectName()
@@ -488,6 +515,30 @@ void TLietotajuTiesibas::btSaveUserClick()
         if (!keepTyped)
             FillUserList(isn);
     });
+}
+
+void TLietotajuTiesibas::showUserAfresh(const fb::StaleRowError &refused)
+{
+    platform::dialogs().message(refused.message());
+    const int isn = m_current->isn;
+    const core::UserInput typed = input();
+    FillUserList(isn);
+    if (!m_current || m_current->isn != isn)
+        return;
+    // What was typed stays in the boxes the other workstation left as they were.
+    const auto kept = [&refused](const char *column) {
+        return !refused.fields().contains(QLatin1String(column));
+    };
+    if (kept("GNOS"))
+        EdLietotajs->setText(typed.name);
+    if (kept("ISAGENTS"))
+        cmbAgents->setCurrentIndex(typed.agent ? cmbAgents->findData(*typed.agent) : -1);
+    if (kept("ISAGENTSLIST"))
+        m_agentKeyList = typed.agentList;
+    if (kept("REPORT_OUT"))
+        edReportOut->setText(typed.reportOut);
+    EdParole->setText(typed.password);
+    EdParoleAptiprin->setText(typed.confirmation);
 }
 
 void TLietotajuTiesibas::btDeleteUserClick()
@@ -527,10 +578,8 @@ void TLietotajuTiesibas::pasteRightsFromMemory()
                 QStringLiteral("Sākumā jāieliek kāda lietotāja tiesības atmiņā !!!"));
         return;
     }
-    core::guarded([this] {
-        writeRights(m_rightsMemory);
-        FillRightLists();
-    });
+    core::guarded([this] { changeRights([this](const QString &) { return m_rightsMemory; }); });
+    afterRightsWritten(true);
 }
 
 } // namespace core

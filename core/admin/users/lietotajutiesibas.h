@@ -3,6 +3,7 @@
 #include "core/admin/users/userstore.h"
 #include "core/ui/toolwindow.h"
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -12,6 +13,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QVBoxLayout;
+
+namespace fb {
+class StaleRowError;
+}
 
 namespace core {
 
@@ -62,7 +67,12 @@ private:
     void StoreRight(QListWidget *list, int index);
     void RemoveRight(int index);
     void showUser(const std::optional<core::UserRecord> &user);
-    void writeRights(const QString &rights);
+    // Applies `change` to the shown user's rights as stored now.
+    void changeRights(const std::function<QString(const QString &)> &change);
+    // After rights were written: the lists again when asked or when another administrator's
+    // rights came in; the user list when the user is gone.
+    void afterRightsWritten(bool refill);
+    void showUserAfresh(const fb::StaleRowError &refused);
     int selectedGroup() const;
     core::UserInput input() const;
     void enableCommands();
@@ -72,6 +82,8 @@ private:
     std::optional<core::UserRecord> m_current;
     QString m_agentKeyList;
     QString m_rightsMemory;
+    bool m_userGone = false;
+    bool m_rightsChangedElsewhere = false;
     TAgentuAtlaseUser *m_picker = nullptr;
 
     QListWidget *UserGroupList = nullptr;

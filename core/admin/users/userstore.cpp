@@ -4,6 +4,7 @@
 #include "core/session/passwords.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
+#include "platform/fb/error.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -181,8 +182,11 @@ int UserStore::addUser(int group, const UserInput &input, std::optional<Refusal>
     return isn;
 }
 
-int UserStore::saveUser(int isn, const UserInput &input, std::optional<Refusal> *refusal)
+int UserStore::saveUser(const UserRecord &asRead,
+                        const UserInput &input,
+                        std::optional<Refusal> *refusal)
 {
+    const int isn = asRead.isn;
     const QString name = input.name.trimmed();
     if (name.isEmpty())
         return 0;
@@ -196,6 +200,22 @@ int UserStore::saveUser(int isn, const UserInput &input, std::optional<Refusal> 
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     try {
         fb::ChangeUnit unit(tran);
+        // What this save writes back must still be stored as the window read it (a typed
+        // password is new whatever was stored: the log-on may have rehashed it meanwhile).
+        const std::optional<UserRecord> stored = lockedUser(isn);
+        if (!stored)
+            throw fb::StaleRowError(true, {});
+        QStringList changed;
+        if (stored->name != asRead.name)
+            changed << QStringLiteral("GNOS");
+        if (stored->agent != asRead.agent)
+            changed << QStringLiteral("ISAGENTS");
+        if (stored->agentList != asRead.agentList)
+            changed << QStringLiteral("ISAGENTSLIST");
+        if (stored->reportOut != asRead.reportOut)
+            changed << QStringLiteral("REPORT_OUT");
+        if (!changed.isEmpty())
+            throw fb::StaleRowError(false, changed);
         // Both boxes empty keep the stored password; a typed one is always hashed anew.
         const QString passwordPart
                 = input.password.isEmpty() ? QString() : QStringLiteral(", PASWORD=:PASWORD");
@@ -213,6 +233,8 @@ int UserStore::saveUser(int isn, const UserInput &input, std::optional<Refusal> 
             values.insert(QStringLiteral("PASWORD"), StoredPassword(input.password));
         update.exec(values);
         unit.commit();
+    } catch (const fb::StaleRowError &) {
+        throw;
     } catch (const std::exception &e) {
         return refuse(
                 refusal,
@@ -222,13 +244,35 @@ int UserStore::saveUser(int isn, const UserInput &input, std::optional<Refusal> 
     return isn;
 }
 
-void UserStore::setRights(int isn, const QString &rights)
+std::optional<UserRecord> UserStore::lockedUser(int isn) const
+{
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                userColumns + QStringLiteral("WHERE ISN=:ISN WITH LOCK"));
+    q.setParam(QStringLiteral("ISN"), isn);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return readUser(q);
+}
+
+QString UserStore::changeRights(int isn, const std::function<QString(const QString &)> &change)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
+    // The change goes onto the rights as stored now, so another administrator's meanwhile stay.
+    const std::optional<UserRecord> stored = lockedUser(isn);
+    if (!stored)
+        throw fb::StaleRowError(true, {});
+    const QString rights = change(stored->rights);
     fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET IESPEJAS=:IESPEJAS WHERE ISN=:ISN"));
     update.exec({{QStringLiteral("IESPEJAS"), textOrNull(rights)}, {QStringLiteral("ISN"), isn}});
     unit.commit();
+    return rights;
+}
+
+void UserStore::setRights(int isn, const QString &rights)
+{
+    changeRights(isn, [&rights](const QString &) { return rights; });
 }
 
 void UserStore::deleteUser(int isn)

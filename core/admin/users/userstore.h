@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace core {
@@ -55,13 +56,22 @@ public:
     // An add or a save: the key of the row written, or 0 with `refusal` set (its field the users
     // window's box); 0 and no refusal for an empty name.
     int addUser(int group, const UserInput &input, std::optional<Refusal> *refusal = nullptr);
-    int saveUser(int isn, const UserInput &input, std::optional<Refusal> *refusal = nullptr);
+    // The save of the user `asRead` as the window read it: refused with fb::StaleRowError, and
+    // nothing written, when another workstation changed (or deleted) what this save writes.
+    int saveUser(const UserRecord &asRead,
+                 const UserInput &input,
+                 std::optional<Refusal> *refusal = nullptr);
+    // Applies `change` to the user's rights as stored now (read under a lock) and answers what
+    // was written; fb::StaleRowError when the user is gone.
+    QString changeRights(int isn, const std::function<QString(const QString &)> &change);
+    // All the rights at once (pasted from another user).
     void setRights(int isn, const QString &rights);
     void deleteUser(int isn);
 
 private:
     // A user other than `exceptIsn` whose stored name the database takes as `name`'s (OCTETS
     // compare as if padded with zero bytes, so a name scrambled with trailing zeros clashes).
+    std::optional<UserRecord> lockedUser(int isn) const;
     std::optional<UserRecord> nameHolder(const QString &name, int exceptIsn) const;
     static std::optional<Refusal> refusedInput(const UserInput &input, bool forSave);
     static Refusal nameTaken(const QString &name, const UserRecord &holder);

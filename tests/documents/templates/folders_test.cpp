@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace documents;
 
 namespace {
@@ -168,6 +170,52 @@ TEST(TemplateFolders, FormerDocumentsMoveFileByFileAcrossFileSystems)
     dialogs.clear();
     EXPECT_EQ(privateFolder(folder, former), folder);
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A private document and links to private files, moved on one file system and across two: each
+// link arrives as a link to the same file, and no file is readable by more than it was.
+TEST(TemplateFolders, FormerLinksMoveAsLinksAndNoModeWidens)
+{
+    const QFile::Permissions Private = QFile::ReadOwner | QFile::WriteOwner;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvantis-documents-XXXXXX"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(shm.isValid() && dir.isValid());
+    const bool across = QStorageInfo(shm.path()).device() != QStorageInfo(dir.path()).device();
+    for (const QString &formerRoot : {shm.path(), dir.path()}) {
+        SCOPED_TRACE(formerRoot.toStdString());
+        if (formerRoot == shm.path() && !across) {
+            ADD_FAILURE() << "/dev/shm and the temporary folder are one file system here";
+            continue;
+        }
+        const QString former = formerRoot + "/OSTRELM/Corvantis/documents";
+        const QString folder = dir.filePath("Corvantis/documents");
+        ASSERT_TRUE(QDir().mkpath(former));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString secret = formerRoot + "/OSTRELM/alga.docx";
+        writeFile(secret, "secret");
+        writeFile(former + "/privats.docx", "private");
+        for (const QString &file : {secret, former + "/privats.docx"})
+            ASSERT_TRUE(QFile::setPermissions(file, Private));
+        ASSERT_TRUE(QFile::link(secret, former + "/saite.docx"));
+        ASSERT_EQ(::symlink("../../alga.docx", QFile::encodeName(former + "/relativa.docx")), 0);
+
+        testsupport::RecordingDialogs dialogs;
+        EXPECT_EQ(privateFolder(folder, former), folder);
+        EXPECT_EQ(contentOf(folder + "/privats.docx"), "private");
+        EXPECT_EQ(modeOf(folder + "/privats.docx"), Private);
+        for (const char *name : {"saite.docx", "relativa.docx"}) {
+            SCOPED_TRACE(name);
+            const QFileInfo link(folder + u'/' + QString::fromLatin1(name));
+            EXPECT_TRUE(link.isSymLink());
+            EXPECT_EQ(link.canonicalFilePath(), QFileInfo(secret).canonicalFilePath());
+        }
+        EXPECT_EQ(modeOf(secret), Private);
+        EXPECT_FALSE(QFileInfo::exists(former));
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{"Dokumenti no iepriekšējās mapes\n" + former
+                              + "\npārvietoti uz mapi\n" + folder + "\nPārvietoti: 3 no 3."});
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
 }
 
 TEST(TemplateFolders, AFormerFolderMovedWholeIsRemoved)

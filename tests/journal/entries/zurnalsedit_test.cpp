@@ -8,12 +8,14 @@
 #include "platform/opener.h"
 #include "platform/registry.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/defaultlocale.h"
 #include "tests/support/desktopstandin.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -36,6 +38,7 @@ namespace {
 
 TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
 {
+    const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     const int plain = f.addEntry("14.03.2023", QString(150, QChar('x')));
     const int billed = f.addEntry("15.03.2023", "Rēķinā", "T");
@@ -68,6 +71,29 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
     const int hr = o_zurnalsDati->O_ZURNALS.recNo();
     EXPECT_EQ(f.cell(hidden, hr, "ShCena"), " - ");
     EXPECT_EQ(f.cell(hidden, hr, "RekinaNr"), "");
+}
+
+// On a Latvian machine the journal's list and its entry panel show amounts and counted
+// quantities with a decimal comma, as the catalogue's boxes do.
+TEST(ScreenNumbers, JournalListAndPanelShowTheLatvianDecimalComma)
+{
+    const testsupport::DefaultLocale latvian(QLocale(QLocale::Latvian, QLocale::Latvia));
+    JournalFixture f;
+    const int timed = f.addEntry("14.03.2023", "Konsultācija");
+    const int counted = f.addEntry("15.03.2023", "Kopijas");
+    const int copies = f.addService(f.group, QStringLiteral("Kopijas"), 21, 0.5);
+    f.exec(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(copies));
+    f.exec(QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=%1 WHERE ISN=%2").arg(copies).arg(counted));
+    f.tran().commitRetaining();
+    To_zurnalsEdit w(nullptr, f.session);
+    w.RefreshJournal(timed, false);
+    const int r = o_zurnalsDati->O_ZURNALS.recNo();
+    EXPECT_EQ(f.cell(w, r, "shIlgums"), "1:30");
+    EXPECT_EQ(f.cell(w, r, "ShCena"), "80,00");
+    EXPECT_EQ(f.cell(w, r, "ShSumma"), "145,20");
+    EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "80,00");
+    EXPECT_EQ(w.findChild<QLineEdit *>("shSumma")->text(), "145,20");
+    EXPECT_EQ(f.cell(w, 1 - r, "shIlgums"), "1,50");
 }
 
 TEST(JournalList, DescriptionFilterIsBoundAndFindsCapitals)
@@ -529,6 +555,11 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
     JournalFixture f;
     f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
              "VALUES ('Bērziņš', 'EN', 1, 1, 1) RETURNING ISN");
+    // Clients without a language.
+    f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+             "VALUES ('Ozoliņa', NULL, 1, 1, 1) RETURNING ISN");
+    f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
+             "VALUES ('Ozoliņš', '', 1, 1, 1) RETURNING ISN");
     f.tran().commitRetaining();
     To_zurnalsEdit w(nullptr, f.session);
     w.RefreshJournal(0, false);
@@ -542,6 +573,12 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
     box->setEditText("(en)");
     ASSERT_EQ(box->count(), 1);
     EXPECT_EQ(box->itemText(0), "Bērziņš (EN)");
+    // A client without a language shows its name alone, no empty brackets.
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), "ozoli");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), "Ozoliņa");
+    EXPECT_EQ(box->itemText(1), "Ozoliņš");
     w.LoadClientList();
     EXPECT_EQ(box->count(), all);
 }
@@ -573,6 +610,88 @@ TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
     EXPECT_EQ(w.findChild<QLineEdit *>("CENA")->text(), "95.00");
     ASSERT_TRUE(w.saveEntry());
     EXPECT_EQ(f.committed(stored).toString(), "95/Labots");
+}
+
+// The connection is lost once the entry is written, while its audit record is: the save fails as
+// a whole, the window stays in edit with what was typed, and the next save writes it.
+TEST(JournalEntry, AConnectionLostInTheMiddleOfASaveLeavesTheEntryToSaveAgain)
+{
+    JournalFixture f;
+    const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
+    To_zurnalsEdit w(nullptr, f.session);
+    w.show();
+    w.RefreshJournal(isn, false);
+    w.editEntry();
+    auto *text = w.findChild<QPlainTextEdit *>("TXT_REKINA");
+    auto *save = w.findChild<QAction *>("actSave");
+    ASSERT_TRUE(text && save && save->isEnabled());
+    text->selectAll();
+    QTest::keyClicks(text, "Labots");
+    const qint64 id = f.connectionId();
+    fb::DataSet &d = o_zurnalsDati->O_ZURNALS;
+    bool cut = false;
+    QObject::connect(&d, &fb::DataSet::rowChanged, [&] {
+        if (!cut && d.state() == fb::DataSet::State::Browse) {
+            cut = true;
+            f.cutConnection(id);
+        }
+    });
+    save->trigger();
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(f.dialogs.messages()[0].startsWith("Savienojums ar datu bāzi ir zudis."))
+            << f.dialogs.messages()[0].toStdString();
+    const QString stored = QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn);
+    EXPECT_EQ(f.committed(stored).toString(), "Pirmais");
+    EXPECT_EQ(d.state(), fb::DataSet::State::Edit);
+    EXPECT_EQ(text->toPlainText(), "Labots");
+
+    save->trigger();
+    EXPECT_EQ(f.dialogs.messages().size(), 1) << f.dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(d.state(), fb::DataSet::State::Browse);
+    EXPECT_EQ(f.committed(stored).toString(), "Labots");
+    // And it is edited and saved again without a word about another workstation.
+    w.editEntry();
+    text->selectAll();
+    QTest::keyClicks(text, "Velreiz");
+    save->trigger();
+    EXPECT_EQ(f.dialogs.messages().size(), 1) << f.dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(f.committed(stored).toString(), "Velreiz");
+}
+
+// Shown uninvoiced in a list read before another workstation invoiced (or deleted) the entry:
+// the delete reads it afresh and refuses.
+TEST(JournalList, AnEntryInvoicedOrDeletedElsewhereIsNotDeletedFromAnOldList)
+{
+    const struct
+    {
+        const char *elsewhere;
+        const char *message;
+    } cases[] = {
+            {"UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T' WHERE ISN=:I",
+             "Šim ierakstam ir izveidots rēķins, dzēst nedrīkst !!!"},
+            {"DELETE FROM O_ZURNALS WHERE ISN=:I", "Nav datu, ko dzēst !!!"},
+    };
+    for (const auto &c : cases) {
+        JournalFixture f;
+        const int isn = f.addEntry("02.02.2024", "b");
+        To_zurnalsEdit w(nullptr, f.session);
+        w.RefreshJournal(isn, false);
+        ASSERT_EQ(w.currentIsn(), isn);
+        f.commitElsewhere(QString::fromUtf8(c.elsewhere), {{"I", isn}});
+        f.dialogs.answerYes();
+        QAction *remove = w.findChild<QAction *>("actDelete");
+        ASSERT_TRUE(remove && remove->isEnabled());
+        remove->trigger();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.elsewhere;
+        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_ZURNALS WHERE ISN=%1 AND "
+                                             "REKINS_IZRAKSTITS='T'")
+                                      .arg(isn))
+                          .toInt(),
+                  QByteArray(c.elsewhere).startsWith("UPDATE") ? 1 : 0)
+                << c.elsewhere;
+        EXPECT_TRUE(f.audit().isEmpty()) << c.elsewhere;
+    }
 }
 
 // "Veidot rēķinu - visiem atlasītajiem" over three clients, the middle one with payment days no

@@ -289,9 +289,6 @@ TEST(InvoiceDocument, AmountTexts)
 {
     EXPECT_EQ(journal::bareAmount(-0.004), "0.00");
     EXPECT_EQ(journal::bareAmount(1234.5), "1234.50");
-    // Quoted amounts are read by people: the system's decimal separator.
-    EXPECT_EQ(journal::quotedAmount(1234.5),
-              QStringLiteral("1234") + QLocale::system().decimalPoint() + QStringLiteral("50"));
     // A document's amounts: a decimal comma on every machine, rounded as amounts are.
     EXPECT_EQ(journal::documentAmount(1234.5), "1234,50");
     EXPECT_EQ(journal::documentAmount(15.425), "15,43");

@@ -2,14 +2,17 @@
 #include "documents/templates/folders.h"
 #include "journal/invoices/invoicedraftreport.h"
 #include "platform/registry.h"
+#include "platform/report/export.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/preview.h"
 #include "reports/dizaineris.h"
 #include "tests/journal/invoices/documentfixture.h"
+#include "tests/support/docxwriter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -98,16 +101,17 @@ TEST(InvoiceDraftReport, OneRowPerEmployeeWithDiscountAndAdvanceSideBySide)
     QStringList initials;
     for (int r = 0; r < 3; ++r) {
         initials << t.value(r, "INOS").toString();
-        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "PAKALPOJUMISUMMA").toString()),
-                  "500.00");
+        EXPECT_EQ(t.value(r, "PAKALPOJUMISUMMA").toString(), "500,00");
         EXPECT_EQ(t.value(r, "IZDEVUMISUMMA").toString(), "");
-        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "BEZPVNSUMMA").toString()), "450.00");
-        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "PVNKOPSUMMA").toString()), "94.50");
-        EXPECT_EQ(DocumentFixture::pointAmount(t.value(r, "KOPSUMMA").toString()), "444.50");
+        EXPECT_EQ(t.value(r, "BEZPVNSUMMA").toString(), "450,00");
+        EXPECT_EQ(t.value(r, "PVNKOPSUMMA").toString(), "94,50");
+        EXPECT_EQ(t.value(r, "KOPSUMMA").toString(), "444,50");
         EXPECT_EQ(t.value(r, "ATLAIDE_TXT").toString(), "Atlaide/Discount 10%");
         EXPECT_DOUBLE_EQ(t.value(r, "ATLAIDESUMMA").toDouble(), 50);
         EXPECT_EQ(t.value(r, "AVANSS_TXT").toString(), "Avanss/Retainer");
         EXPECT_DOUBLE_EQ(t.value(r, "AVANSSSUMMA").toDouble(), 100);
+        EXPECT_EQ(t.value(r, "ATLAIDESUMMA_TXT").toString(), "50,00");
+        EXPECT_EQ(t.value(r, "AVANSSSUMMA_TXT").toString(), "100,00");
         EXPECT_EQ(t.value(r, "KOPA_STUNDAS").toString(), "5h 00 min");
     }
     initials.sort();
@@ -194,10 +198,10 @@ TEST(InvoiceDraftReport, ShippedLayoutPrintsTheFirstDraftAndAnOwnCopyTakesItsPla
     EXPECT_EQ(doc.itemTexts("dbKlients"), QStringList{"SIA Ozols"});
     EXPECT_EQ(doc.itemTexts("dbInos"), QStringList({"AA", "BB"}));
     EXPECT_EQ(doc.itemTexts("dbStundas"), QStringList{"3h 00 min"});
-    EXPECT_EQ(DocumentFixture::pointAmount(doc.itemTexts("dbPakalpojumi").value(0)), "300.00");
+    EXPECT_EQ(doc.itemTexts("dbPakalpojumi").value(0), "300,00");
     EXPECT_EQ(doc.itemTexts("dbAtlaideTxt"), QStringList{"Atlaide/Discount 10%"});
-    EXPECT_EQ(doc.itemTexts("dbAtlaide"), QStringList{"30.00"});
-    EXPECT_EQ(DocumentFixture::pointAmount(doc.itemTexts("dbKopsumma").value(0)), "326.70");
+    EXPECT_EQ(doc.itemTexts("dbAtlaide"), QStringList{"30,00"});
+    EXPECT_EQ(doc.itemTexts("dbKopsumma").value(0), "326,70");
     // The shipped file is not kept: a copy the office makes later is found.
     platform::Registry reg;
     EXPECT_FALSE(reg.openKey(Key, false) && reg.readString("RekinaProjektaFailsQR2").has_value());
@@ -216,14 +220,47 @@ TEST(InvoiceDraftReport, ShippedLayoutPrintsTheFirstDraftAndAnOwnCopyTakesItsPla
     EXPECT_TRUE(QFile::remove(own));
 }
 
+// The shipped layout prints every amount of a draft, the discount and the advance too, with a
+// decimal comma on any machine: one style on the page.
+TEST(InvoiceDraftReport, ShippedLayoutPrintsEveryAmountWithADecimalComma)
+{
+    ReportDraftFixture f;
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(QDir(documents::ownTemplatesFolder()).filePath("RekinaProjekts.qr2"));
+    f.addEntry(2, -10, "AA");
+    f.exec("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+           "PARPALIKUMS) VALUES (:K, 1, '2024-03-01', 'A1', 100, 100)",
+           {{"K", f.client}});
+    f.tran().commitRetaining();
+    ASSERT_EQ(journal::MakeInvoiceDraftReport(f.session, f.client, f.selection()), 1);
+    report::ReportPreview *preview = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<report::ReportPreview *>(w); p && p->isVisible())
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    const QString pdf = f.dir.filePath("projekts.pdf");
+    ASSERT_TRUE(report::exportPdf(preview->document(), pdf));
+    const QString text = testsupport::pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext is needed";
+    // Amounts, not the dates' day and month.
+    static const QRegularExpression amount(QStringLiteral("(?<![\\d.,])\\d+[.,]\\d\\d(?![\\d.,])"));
+    QStringList amounts;
+    for (const QRegularExpressionMatch &m : amount.globalMatch(text))
+        amounts << m.captured();
+    amounts.sort();
+    // Services, discount, net, VAT, advance and the total to pay.
+    EXPECT_EQ(amounts, (QStringList{"100,00", "117,80", "180,00", "20,00", "200,00", "37,80"}))
+            << text.toStdString();
+}
+
 // The invoice-form editor's sample data.
-const char *const invoiceFields[]
-        = {"KLIENTS",      "REGNR",         "PVNKODS",        "JURIDADRESE",      "DATUMS",
-           "NUMURS",       "PERIODS",       "PERIODS_VARDI",  "LIGUMS_TXT",       "LIGUMS_GNOS",
-           "LIETA_GNOS",   "INOS",          "KOPA_STUNDAS",   "PAKALPOJUMISUMMA", "IZDEVUMISUMMA",
-           "BEZPVNSUMMA",  "PVNKOPSUMMA",   "KOPSUMMA",       "ATLAIDE_TXT",      "ATLAIDESUMMA",
-           "AVANSS_TXT",   "AVANSSSUMMA",   "ZURNALS_DATUMS", "TXT_REKINA",       "CENA",
-           "ILGUMSREKINA", "ILGUMSREKINAH", "SUMMA"};
+const char *const invoiceFields[] = {
+        "KLIENTS",      "REGNR",         "PVNKODS",        "JURIDADRESE",      "DATUMS",
+        "NUMURS",       "PERIODS",       "PERIODS_VARDI",  "LIGUMS_TXT",       "LIGUMS_GNOS",
+        "LIETA_GNOS",   "INOS",          "KOPA_STUNDAS",   "PAKALPOJUMISUMMA", "IZDEVUMISUMMA",
+        "BEZPVNSUMMA",  "PVNKOPSUMMA",   "KOPSUMMA",       "ATLAIDE_TXT",      "ATLAIDESUMMA",
+        "AVANSS_TXT",   "AVANSSSUMMA",   "ZURNALS_DATUMS", "TXT_REKINA",       "CENA",
+        "ILGUMSREKINA", "ILGUMSREKINAH", "SUMMA",          "ATLAIDESUMMA_TXT", "AVANSSSUMMA_TXT"};
 
 struct SampleRows
 {

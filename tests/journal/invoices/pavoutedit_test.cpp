@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -519,6 +520,58 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
     w->BtSaveClick();
     EXPECT_EQ(f.dialogs.messages().size(), 1);
     EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/-10");
+}
+
+// A line changed or deleted by another workstation while edited here: nothing is written over,
+// nothing audited; a changed line is edited afresh with what was typed here.
+TEST(InvoiceWindow, StaleLineIsNotSavedOverAnotherWorkstationsChange)
+{
+    const struct
+    {
+        const char *elsewhere;
+        const char *message;
+    } cases[] = {
+            {"UPDATE O_PAVOUT_DT SET DAUDZUMS=3, KOMENTARS='Cits' WHERE ISN=:I",
+             "Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas netika "
+             "saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un saglabājiet vēlreiz."},
+            {"DELETE FROM O_PAVOUT_DT WHERE ISN=:I",
+             "Šo ierakstu pa to laiku ir izdzēsusi cita darbstacija, tāpēc izmaiņas netika "
+             "saglabātas."},
+    };
+    for (const auto &c : cases) {
+        InvoiceWindowFixture f;
+        const int isn = f.addInvoice("RK1");
+        const int line = f.addLine(isn, f.data.service, 0);
+        auto w = f.window();
+        w->pages()->setCurrentIndex(1);
+        ASSERT_EQ(w->dati()->O_PAVOUT_DT.recordCount(), 1);
+        w->BtEditPRClick();
+        ASSERT_TRUE(w->editingLine());
+        f.commitElsewhere(QString::fromUtf8(c.elsewhere), {{"I", line}});
+        auto *price = child<QLineEdit>(*w, "CENA");
+        price->selectAll();
+        QTest::keyClicks(price, "120");
+        w->BtSavePRClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.elsewhere;
+        EXPECT_EQ(f.count("O_OPERACIJAS", "BAZE='O_PAVOUT_DT'"), 0) << c.elsewhere;
+        const QString stored = "SELECT CAST(DAUDZUMS AS INTEGER) || '/' || KOMENTARS || '/' || "
+                               "CAST(CENA AS INTEGER) FROM O_PAVOUT_DT WHERE ISN="
+                               + QString::number(line);
+        if (QByteArray(c.elsewhere).startsWith("DELETE")) {
+            EXPECT_FALSE(w->editingLine());
+            EXPECT_EQ(w->dati()->O_PAVOUT_DT.recordCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(f.committed(stored).toString(), "3/Cits/100");
+        // Edited afresh: the other workstation's quantity and text, the price typed here.
+        ASSERT_TRUE(w->editingLine());
+        EXPECT_EQ(w->durationEdit()->text(), "3:00");
+        EXPECT_EQ(child<QPlainTextEdit>(*w, "KOMENTARS")->toPlainText(), "Cits");
+        EXPECT_EQ(price->text(), "120.00");
+        w->BtSavePRClick();
+        EXPECT_EQ(f.dialogs.messages().size(), 1);
+        EXPECT_EQ(f.committed(stored).toString(), "3/Cits/120");
+    }
 }
 
 // The line's and the header's checks, without a window: each refusal names the box it is about.

@@ -7,6 +7,7 @@
 #include "reports/free/kovreldati.h"
 #include "reports/free/sqlbrow.h"
 #include "tests/support/child.h"
+#include "tests/support/docxwriter.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -292,9 +294,12 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
     EXPECT_EQ(firstWidth, 600);
     EXPECT_EQ(c.columns[0].field.PixelWidth, 600) << "kept by the save button";
     ASSERT_GT(printed.pageCount(), 0);
-    // Amounts read in the browse as the printed report prints them.
-    EXPECT_EQ(prices, printed.itemTexts("QRDBText3"));
-    EXPECT_TRUE(prices.contains("40.00")) << prices.join(" ").toStdString();
+    // Amounts read in the browse as the printed report prints them, with the screen's separator.
+    QStringList printedPrices = printed.itemTexts("QRDBText3");
+    printedPrices.replaceInStrings(".", QLocale().decimalPoint());
+    EXPECT_EQ(prices, printedPrices);
+    EXPECT_TRUE(prices.contains("40" + QLocale().decimalPoint() + "00"))
+            << prices.join(" ").toStdString();
     const QString pdf = f.dir.filePath("atskaite.pdf");
     ASSERT_TRUE(report::exportPdf(printed, pdf));
     QProcess text;
@@ -369,6 +374,41 @@ TEST(FreeReportWindow, JournalReportBuiltRunSavedReopenedAndExported)
     w->MakeAtskaite();
     EXPECT_EQ(f.dialogs.messages(), QStringList{"Dati noeksportēti XLSX formātā !!!"});
     EXPECT_TRUE(QFile::exists(f.dir.filePath("ATSKAITE.XLSX")));
+}
+
+// Printed with nothing chosen and nothing summed: no selection line, no empty "Kopā" or "Grupā"
+// row, and the signature still below the rows.
+TEST(FreeReportWindow, PrintedWithoutSelectionOrSumsShowsNeither)
+{
+    FreeReportFixture f;
+    f.addJournalRows();
+    auto w = f.window();
+    for (const char *name : {"N_KLIENTS.GNOS", "O_ZURNALS.CENA"})
+        tick(*w, name);
+    // Grouped by the client with subtotals, but no sum ticked.
+    child<QListWidget>(*w, "chklstGrupet")->item(0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(w->builder().choices().group[0].checked);
+    child<QCheckBox>(*w, "SummesanaStarpsumma")->click();
+    QTest::keyClicks(child<QLineEdit>(*w, "Paraksts1"), "Valdes loceklis");
+
+    report::Document printed;
+    w->showPreview = [&printed](const report::Document &d, QWidget *) {
+        printed = d;
+    };
+    answerBrowse(true);
+    w->MakeAtskaite();
+    EXPECT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join("\n").toStdString();
+    ASSERT_GT(printed.pageCount(), 0);
+    const QString pdf = f.dir.filePath("atskaite.pdf");
+    ASSERT_TRUE(report::exportPdf(printed, pdf));
+    const QString pages = testsupport::pdfText(pdf);
+    ASSERT_FALSE(pages.isEmpty()) << "pdftotext is needed";
+    for (const char *there : {"SIA Ozols", "Valdes loceklis", "Nr. P/"})
+        EXPECT_TRUE(pages.contains(QString::fromUtf8(there))) << there << "\n"
+                                                              << pages.toStdString();
+    for (const char *nothing : {"Atlase", "Kopā", "Grupā"})
+        EXPECT_FALSE(pages.contains(QString::fromUtf8(nothing))) << nothing << "\n"
+                                                                 << pages.toStdString();
 }
 
 TEST(FreeReportWindow, DefinitionFilesReadBack)

@@ -61,7 +61,8 @@ TEST(FreeReportPrint, ColumnsPlacedByWidthMasksAndTotals)
     prn.SumList[1].checked = true;
     prn.Filtrs1 = selectionCaption(" AND  O_ZURNALS.CENA > 1");
     EXPECT_EQ(prn.Filtrs1, "Atlase :   O_ZURNALS.CENA > 1");
-    EXPECT_EQ(selectionCaption(QString()), "Atlase : ");
+    for (const char *nothing : {"", " AND ", "  "})
+        EXPECT_EQ(selectionCaption(QString::fromLatin1(nothing)), QString()) << nothing;
 
     const report::Document doc = prn.prepare(dati->KovrelTRN);
     EXPECT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join("\n").toStdString();

@@ -150,6 +150,23 @@ TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
     EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 5);
 }
 
+// Closing writes back only a number changed here, never the one read over another's change.
+TEST(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
+{
+    SessionFixture f;
+    f.session.LoadSystemSettings();
+    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
+    w.show();
+    ASSERT_EQ(child<QLineEdit>(&w, "shDienas")->text(), QStringLiteral("4"));
+    f.commitElsewhere(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=8"));
+    QTest::mouseClick(child<QPushButton>(&w, "BitBtn1"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 8);
+}
+
 TEST(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
 {
     SessionFixture f;
@@ -284,6 +301,39 @@ TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
     QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("Birojs"));
+}
+
+TEST(SystemSettingsWindow, StaleSaveKeepsAnotherWorkstationsBankAccount)
+{
+    SessionFixture f;
+    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
+    f.session.LoadSystemSettings();
+    f.exec(QStringLiteral("UPDATE N_ISI SET BANKKONTS='LV01', ORGADR='Rīga'"));
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    core::TSistemasIestatijumi w(f.session, nullptr);
+    w.show();
+    f.commitElsewhere(QStringLiteral("UPDATE N_ISI SET BANKKONTS='LV99'"));
+    auto *address = child<QLineEdit>(&w, "ORGADR");
+    auto *account = child<QLineEdit>(&w, "BANKKONTS");
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("Cesis"));
+    QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
+                                         "tāpēc izmaiņas netika saglabātas. Ieraksts parādīts no "
+                                         "jauna; pārbaudiet to un saglabājiet vēlreiz.")});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BANKKONTS")).toString(), QStringLiteral("LV99"));
+    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGADR")).toString(), QStringLiteral("Rīga"));
+    // Shown afresh: the other workstation's account, the address typed here.
+    EXPECT_EQ(account->text(), QStringLiteral("LV99"));
+    EXPECT_EQ(address->text(), QStringLiteral("Cesis"));
+    QTest::mouseClick(child<QPushButton>(&w, "btSave"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BANKKONTS")).toString(), QStringLiteral("LV99"));
+    EXPECT_EQ(committedSetting(f, QStringLiteral("ORGADR")).toString(), QStringLiteral("Cesis"));
 }
 
 // A window made on a session reads and writes that session's database, whichever session the

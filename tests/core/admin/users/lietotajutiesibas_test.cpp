@@ -289,3 +289,62 @@ TEST(UsersWindow, PickerTicksAndReturnsTheKeys)
     picker.close();
     EXPECT_EQ(picker.AgentKeyList, QStringLiteral("5"));
 }
+
+// Another administrator took a right away and narrowed the employees ANNA sees while this window
+// showed her: a right stored here keeps the other's change, and the user's save is refused.
+TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
+{
+    UsersFixture f;
+    const int anna = f.isn["ANNA"];
+    f.exec(QStringLiteral("UPDATE N_USERS SET ISAGENTSLIST='5', IESPEJAS='10_TFFF15_TFFF' "
+                          "WHERE ISN=")
+           + QString::number(anna));
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    core::TLietotajuTiesibas w(f.session, nullptr);
+    w.show();
+    auto *granted = child<QListWidget>(&w, "IzveletsList");
+    auto *folder = child<QLineEdit>(&w, "edReportOut");
+    auto *save = child<QPushButton>(&w, "btSaveUser");
+    ASSERT_EQ(granted->count(), 2);
+    f.commitElsewhere(
+            QStringLiteral("UPDATE N_USERS SET ISAGENTSLIST='6', IESPEJAS='10_TFFF' WHERE ISN=:I"),
+            {{QStringLiteral("I"), anna}});
+
+    select(granted, {QStringLiteral("Dati-Apmaksas")});
+    child<QCheckBox>(&w, "IzvSkatit")->setChecked(true);
+    child<QCheckBox>(&w, "IzvKoriget")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(&w, "btSaveRights"), Qt::LeftButton);
+    EXPECT_EQ(f.column(QStringLiteral("IESPEJAS"), anna), QVariant(QStringLiteral("10_TTFF")));
+    EXPECT_EQ(texts(granted), QStringList{QStringLiteral("Dati-Apmaksas")});
+
+    QTest::keyClicks(folder, QStringLiteral("/tmp/atskaites"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
+                                         "tāpēc izmaiņas netika saglabātas. Ieraksts parādīts no "
+                                         "jauna; pārbaudiet to un saglabājiet vēlreiz.")});
+    EXPECT_EQ(f.column(QStringLiteral("ISAGENTSLIST"), anna), QVariant(QStringLiteral("6")));
+    EXPECT_TRUE(f.column(QStringLiteral("REPORT_OUT"), anna).isNull());
+    // Shown afresh: the other's employees, the folder typed here.
+    EXPECT_EQ(w.agentKeyList(), QStringLiteral("6"));
+    EXPECT_EQ(folder->text(), QStringLiteral("/tmp/atskaites"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(f.column(QStringLiteral("ISAGENTSLIST"), anna), QVariant(QStringLiteral("6")));
+    EXPECT_EQ(f.column(QStringLiteral("REPORT_OUT"), anna),
+              QVariant(QStringLiteral("/tmp/atskaites")));
+
+    // Deleted meanwhile: a right stored says so and the user is no longer shown.
+    f.commitElsewhere(QStringLiteral("DELETE FROM N_USERS WHERE ISN=:I"),
+                      {{QStringLiteral("I"), anna}});
+    select(granted, {QStringLiteral("Dati-Apmaksas")});
+    QTest::mouseClick(child<QPushButton>(&w, "btSaveRights"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages()[1].startsWith(
+            QStringLiteral("Šo ierakstu pa to laiku ir izdzēsusi cita darbstacija")))
+            << dialogs.messages()[1].toStdString();
+    EXPECT_EQ(f.count(QStringLiteral("N_USERS"), QStringLiteral("ISN=") + QString::number(anna)),
+              0);
+    EXPECT_NE(w.currentUser()->isn, anna);
+}

@@ -96,7 +96,7 @@ TEST_F(UserStoreTest, AddedUserLogsOnWithItsPasswordAndRights)
 
     // Renamed, with the password boxes empty: the old name fails, the password stays.
     UserInput rename = typed(QStringLiteral("ANNA"), {});
-    EXPECT_EQ(store.saveUser(added, rename, &refusal), added);
+    EXPECT_EQ(store.saveUser(*store.user(added), rename, &refusal), added);
     EXPECT_FALSE(refusal) << refusal->message.toStdString();
     EXPECT_EQ(logOn(QStringLiteral("JĀNIS"), QStringLiteral("Slepens1")),
               QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
@@ -123,7 +123,9 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")), QString());
 
     // A text in the form of a stored password is hashed like any other.
-    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), QStringLiteral("abc:XY"))), isn);
+    EXPECT_EQ(store.saveUser(*store.user(isn),
+                             typed(QStringLiteral("EVA"), QStringLiteral("abc:XY"))),
+              isn);
     const QString hashed = stored(QStringLiteral("PASWORD"), isn).toString();
     EXPECT_NE(hashed, QStringLiteral("abc:XY"));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("abc:XY")), QString());
@@ -131,7 +133,7 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")),
               QStringLiteral("Nav ievadīta pareiza parole !!!"));
 
-    EXPECT_EQ(store.saveUser(isn, typed(QStringLiteral("EVA"), {})), isn);
+    EXPECT_EQ(store.saveUser(*store.user(isn), typed(QStringLiteral("EVA"), {})), isn);
     EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
 
     UserInput mismatch = typed(QStringLiteral("EVA"), QStringLiteral("viens"));
@@ -139,7 +141,7 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
     UserInput newMismatch = mismatch;
     newMismatch.name = QStringLiteral("IVO");
     std::optional<core::Refusal> saveRefused, addRefused;
-    EXPECT_EQ(store.saveUser(isn, mismatch, &saveRefused), 0);
+    EXPECT_EQ(store.saveUser(*store.user(isn), mismatch, &saveRefused), 0);
     EXPECT_EQ(store.addUser(1, newMismatch, &addRefused), 0);
     const core::Refusal mismatched{QStringLiteral("Paroles nesakrīt !!!"),
                                    QStringLiteral("EdParole")};
@@ -207,7 +209,8 @@ TEST_F(UserStoreTest, RefusalsAndTheirMessages)
     };
     for (const Case &c : cases) {
         std::optional<core::Refusal> out;
-        EXPECT_EQ(c.save ? store.saveUser(bruno, c.input, &out) : store.addUser(1, c.input, &out),
+        EXPECT_EQ(c.save ? store.saveUser(*store.user(bruno), c.input, &out)
+                         : store.addUser(1, c.input, &out),
                   0)
                 << c.what;
         EXPECT_EQ(out.value_or(core::Refusal{}).message, c.message) << c.what;
@@ -250,6 +253,6 @@ TEST_F(UserStoreTest, ListsOfGroupsEmployeesAndUsers)
     EXPECT_EQ(users[1].agentList, QStringLiteral("6,5"));
     // "Pievienot" sets no report folder; "Saglabāt" does.
     EXPECT_TRUE(users[1].reportOut.isEmpty());
-    EXPECT_EQ(store.saveUser(z, zane), z);
+    EXPECT_EQ(store.saveUser(*store.user(z), zane), z);
     EXPECT_EQ(store.user(z)->reportOut, QStringLiteral("/tmp/atskaites"));
 }
