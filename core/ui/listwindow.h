@@ -48,6 +48,10 @@ public:
                core::TMainFormDati &session);
     ~ListWindow() override;
 
+    // The right code whose flags enable the buttons; the menu row that opens the list holds
+    // the same code.
+    virtual QString rightCode() const = 0;
+
     int selectedIsn() const { return m_selectedIsn; }
     void setSelectedIsn(int isn) { m_selectedIsn = isn; }
 
@@ -102,8 +106,6 @@ protected:
     void keepGridLayout() { m_keepGridLayout = true; }
     void setSearchColumn(const QString &column) { m_searchColumn = column; }
 
-    // The right code whose flags enable the buttons.
-    virtual QString rightCode() const = 0;
     // Re-opens the dataset (the base keeps the position).
     virtual void refreshList() = 0;
     // Before the rights are read at an activation (caption, table).

@@ -28,11 +28,11 @@ W *EnsureInstance(W *&global, Args &&...args)
     return global;
 }
 
-// Registers the one instance of window class W under `name`, in one line:
-//     core::RegisterSingleInstance<TAtlautasDienas>("AtlautasDienas", AtlautasDienas, "15");
-// The registry makes it with `new W(owner)` on first use and keeps `global` pointing at it; the
-// global is cleared when the window is destroyed. With a right code, the registry's show() opens
-// it only for a user holding that code's view flag (flag 0).
+// Registers the one instance of window class W under `name` (a menu window registers through
+// app/menuwindows.cpp, as the README's developer section says). The registry makes it with
+// `new W(owner)` on first use and keeps `global` pointing at it; the global is cleared when the
+// window is destroyed. With a right code, the registry's show() opens it only for a user holding
+// that code's view flag (flag 0).
 template<typename W>
 void RegisterSingleInstance(const QString &name, W *&global, const QString &rightCode = QString())
 {

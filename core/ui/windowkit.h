@@ -9,7 +9,7 @@
 //                    one way to connect a slot that may throw), showModal(w) (returns when w hides)
 //   guardedapplication.h the application's notify(): the backstop that shows and logs an error
 //                    that still escapes a handler
-//   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): one line per window;
+//   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): the registry's factory;
 //                    EnsureInstance(global, session, owner): a window made once by another
 //                    (an editor). A window takes the session; only an owner-only constructor
 //                    the registry calls reads the global (core::sessionOf())
@@ -42,6 +42,8 @@
 //                    takes a counter (done, total) and calls it after each step
 //   windowregistry.h the windows the menu opens by id (windowids.h), filled by app/
 //
+// How a menu window is registered and where its right code stands: the README's developer section.
+//
 // A window holds no SQL: its feature's store (a *store*, *dati* or *rules* file beside it, no
 // QtWidgets) runs the statements and returns plain values; the window binds and shows them.
 //
@@ -59,7 +61,7 @@
 //             addQuickSearch("Ātrā meklēšana", "shX", "GNOS");
 //             setKeepBelowMainStrip(true);                   // main lists only
 //         }
-//         QString rightCode() const override { return "06"; }
+//         QString rightCode() const override { return core::rights::Bankas; }
 //         void refreshList() override { m_list.close(); m_list.open(); }
 //         QWidget *editorWindow() override {
 //             return core::EnsureInstance(n_xEdit, session(), this); }
@@ -70,7 +72,6 @@
 //   Activation (beforeActivation(), then the rights) calls refreshList() keeping the row, moves to
 //   SelectedIsn and focuses the grid; a property changed while it is open calls reactivate(). New /
 //   copy / edit run editorWindow() with EditIsn 0 / -key / key and position the list on the result.
-//   Register it: RegisterSingleInstance<TMyList>("MyList", MyList) in RegisterMainMenuWindows().
 //
 // An editor (see reference/classifier/smalleditor.cpp, n_bankaedit.cpp, editorsetups.cpp):
 //     class TMyEdit : public core::EditorWindow {

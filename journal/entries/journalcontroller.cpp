@@ -100,10 +100,10 @@ JournalController::JournalController(core::TMainFormDati &session, QWidget *wind
     , m_session(session)
     , m_window(window)
 {
-    m_mayEdit = core::HasRight(session, QStringLiteral("08"), 1);
-    m_mayAdd = core::HasRight(session, QStringLiteral("08"), 2);
-    m_mayDelete = core::HasRight(session, QStringLiteral("08"), 3);
-    m_mayInvoice = core::HasRight(session, QStringLiteral("09"), 2);
+    m_mayEdit = core::HasRight(session, QString::fromLatin1(core::rights::Zurnals), 1);
+    m_mayAdd = core::HasRight(session, QString::fromLatin1(core::rights::Zurnals), 2);
+    m_mayDelete = core::HasRight(session, QString::fromLatin1(core::rights::Zurnals), 3);
+    m_mayInvoice = core::HasRight(session, QString::fromLatin1(core::rights::Rekini), 2);
     m_dati = new To_zurnalsDati(session, this);
     o_zurnalsDati = m_dati;
     m_filtrs = new To_zurnalsFiltrs(session, window);

@@ -19,7 +19,7 @@ namespace {
 
 bool mayInvoice(const JournalController &journal)
 {
-    return core::HasRight(journal.session(), QStringLiteral("09"), 2);
+    return core::HasRight(journal.session(), QString::fromLatin1(core::rights::Rekini), 2);
 }
 
 } // namespace

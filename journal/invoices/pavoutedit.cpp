@@ -186,10 +186,10 @@ To_pavoutEdit::To_pavoutEdit(QWidget *owner, core::TMainFormDati &session)
     : ToolWindow(owner, QStringLiteral("o_pavoutEdit"), QStringLiteral("Rēķini"))
     , m_session(session)
 {
-    m_mayEdit = core::HasRight(session, QStringLiteral("09"), 1);
-    m_mayAdd = core::HasRight(session, QStringLiteral("09"), 2);
-    m_mayDelete = core::HasRight(session, QStringLiteral("09"), 3);
-    m_mayPay = core::HasRight(session, QStringLiteral("10"), 2);
+    m_mayEdit = core::HasRight(session, QString::fromLatin1(core::rights::Rekini), 1);
+    m_mayAdd = core::HasRight(session, QString::fromLatin1(core::rights::Rekini), 2);
+    m_mayDelete = core::HasRight(session, QString::fromLatin1(core::rights::Rekini), 3);
+    m_mayPay = core::HasRight(session, QString::fromLatin1(core::rights::Apmaksas), 2);
     m_dati = new To_pavoutDati(session, this);
     m_filtrs = new To_pavoutFiltrs(session, this);
     o_pavoutFiltrs = m_filtrs;
@@ -420,7 +420,7 @@ void To_pavoutEdit::bindHeaderFields(QGroupBox *payment)
     m_headerControls
             = {m_number, m_series, m_clientButton, m_client, m_contract, m_case, m_discount};
     // The payment group is the paying user's: editable only with the pay right's edit flag.
-    if (core::HasRight(m_session, QStringLiteral("10"), 1))
+    if (core::HasRight(m_session, QString::fromLatin1(core::rights::Apmaksas), 1))
         m_headerControls << m_paid << m_paidDoc << m_paidDate << m_paymentType;
     else
         payment->setEnabled(false);

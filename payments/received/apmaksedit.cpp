@@ -147,9 +147,9 @@ To_apmaksEdit::To_apmaksEdit(QWidget *owner, core::TMainFormDati &session)
     , m_filtrs(new To_apmaksFiltrs(session, this))
     , m_rules(session)
 {
-    m_mayEdit = core::HasRight(session, QStringLiteral("10"), 1);
-    m_mayAdd = core::HasRight(session, QStringLiteral("10"), 2);
-    m_mayDelete = core::HasRight(session, QStringLiteral("10"), 3);
+    m_mayEdit = core::HasRight(session, QString::fromLatin1(core::rights::Apmaksas), 1);
+    m_mayAdd = core::HasRight(session, QString::fromLatin1(core::rights::Apmaksas), 2);
+    m_mayDelete = core::HasRight(session, QString::fromLatin1(core::rights::Apmaksas), 3);
     o_apmaksFiltrs = m_filtrs;
     build();
     // The first listing comes before the saved orders are read: it is in the default order.
@@ -364,7 +364,7 @@ void To_apmaksEdit::addImportAction(QWidget *page)
     m_import = new QAction(QStringLiteral("Apmaksu imports no banku datiem"), page);
     m_import->setObjectName(QStringLiteral("ApmaksuImports"));
     // Its save writes payments: only for a user who may add them.
-    m_import->setEnabled(core::HasRight(m_session, QStringLiteral("10"), 2));
+    m_import->setEnabled(core::HasRight(m_session, QString::fromLatin1(core::rights::Apmaksas), 2));
     page->addAction(m_import);
     page->setContextMenuPolicy(Qt::ActionsContextMenu);
     core::connectGuarded(m_import, &QAction::triggered, this, [this] {

@@ -342,7 +342,7 @@ QHBoxLayout *TImportsNoBankam::buildButtons(QWidget *page)
     buttons->addStretch();
     QPushButton *close = button("btClose", QStringLiteral("Ai&zvērt"));
     // The save writes payments.
-    save->setEnabled(core::HasRight(m_session, QStringLiteral("10"), 2));
+    save->setEnabled(core::HasRight(m_session, QString::fromLatin1(core::rights::Apmaksas), 2));
     core::connectGuarded(iso, &QPushButton::clicked, this, [this] { btISOClick(); });
     core::connectGuarded(fida, &QPushButton::clicked, this, [this] { btFidaVistaClick(); });
     core::connectGuarded(remove, &QPushButton::clicked, this, [this] { btDzestClick(); });

@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/session/mainformdati.h"
+#include "core/session/rights.h"
 #include "core/ui/recordeditor.h"
 #include "platform/dialogs.h"
 
@@ -18,7 +19,7 @@ QList<ClassifierTable> makeTables()
     return {
             {QStringLiteral("N_AGENTS"),
              QStringLiteral("Partneri/darbinieki"),
-             QStringLiteral("05"),
+             QString::fromLatin1(core::rights::Partneri),
              {QStringLiteral("UZVARDS"),
               QStringLiteral("VARDS"),
               QStringLiteral("AMATS"),
@@ -31,28 +32,28 @@ QList<ClassifierTable> makeTables()
              QStringLiteral("UZVARDS")},
             {QStringLiteral("N_BANKA"),
              QStringLiteral("Banku saraksts"),
-             QStringLiteral("06"),
+             QString::fromLatin1(core::rights::Bankas),
              name,
              nameTitle,
              nameWidth,
              gnos},
             {QStringLiteral("N_KLGRUPA"),
              QStringLiteral("Klientu grupas"),
-             QStringLiteral("03"),
+             QString::fromLatin1(core::rights::KlientuGrupas),
              name,
              nameTitle,
              nameWidth,
              gnos},
             {QStringLiteral("N_APMVEIDS"),
              QStringLiteral("Apmaksu veidi"),
-             QStringLiteral("07"),
+             QString::fromLatin1(core::rights::ApmaksuVeidi),
              name,
              nameTitle,
              nameWidth,
              gnos},
             {QStringLiteral("N_USERGROUP"),
              QStringLiteral("Lietotāju grupas"),
-             QStringLiteral("18"),
+             QString::fromLatin1(core::rights::LietotajuGrupas),
              name,
              nameTitle,
              nameWidth,

@@ -585,7 +585,8 @@ void Tn_klientEdit::reload()
 
 void Tn_klientEdit::afterLoad()
 {
-    m_rights = core::RightFlags::read(editor().session(), QStringLiteral("02"));
+    m_rights = core::RightFlags::read(editor().session(),
+                                      QString::fromLatin1(core::rights::Klienti));
     m_save->setEnabled(m_rights.edit || (m_requestedIsn <= 0 && m_rights.add));
     for (QPushButton *b : std::as_const(m_newButtons))
         b->setEnabled(m_rights.add);

@@ -410,13 +410,14 @@ void Tn_klientsSaraksts::templateCommand()
 
 void Tn_klientsSaraksts::beforeActivation()
 {
-    m_importAction->setEnabled(core::HasRight(session(), QStringLiteral("02"), 2));
+    m_importAction->setEnabled(
+            core::HasRight(session(), QString::fromLatin1(core::rights::Klienti), 2));
 }
 
 void Tn_klientsSaraksts::KlientuimportsnoXLSfaila1Click()
 {
     // Adding clients is what the import does: the same right as "Jauns".
-    if (!core::HasRight(session(), QStringLiteral("02"), 2))
+    if (!core::HasRight(session(), QString::fromLatin1(core::rights::Klienti), 2))
         return;
     platform::FileDialogRequest request;
     request.caption = QStringLiteral("Kur atrodas Klientu EXCEL fails ?");

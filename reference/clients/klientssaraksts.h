@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/rights.h"
 #include "core/ui/listwindow.h"
 #include "platform/fb/dataset.h"
 #include "reference/clients/clientsearch.h"
@@ -48,7 +49,7 @@ public:
     Tn_klientEdit *clientEditor();
 
 protected:
-    QString rightCode() const override { return QStringLiteral("02"); }
+    QString rightCode() const override { return QString::fromLatin1(core::rights::Klienti); }
     void refreshList() override;
     void beforeActivation() override;
     QWidget *editorWindow() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/rights.h"
 #include "core/ui/rightflags.h"
 #include "core/ui/toolwindow.h"
 
@@ -23,7 +24,7 @@ public:
     explicit Tn_nodalaSaraksts(QWidget *owner);
     Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owner);
 
-    const QString RightCode = QStringLiteral("04");
+    const QString RightCode = QString::fromLatin1(core::rights::Nodalas);
     int SelectedIsn = 0;
 
     QTreeWidget *TreeView1 = nullptr;

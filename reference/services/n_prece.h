@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/rights.h"
 #include "core/ui/fieldbinder.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/recordeditor.h"
@@ -101,7 +102,7 @@ public:
     Tn_preceFiltrs *filterDialog() const { return m_filter; }
 
 protected:
-    QString rightCode() const override { return QStringLiteral("00"); }
+    QString rightCode() const override { return QString::fromLatin1(core::rights::Pakalpojumi); }
     void refreshList() override;
     void beforeActivation() override;
     void activated() override;

@@ -1,8 +1,10 @@
 #include "app/corvantismain.h"
 #include "app/mainmenu.h"
 #include "app/menuwindows.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "reference/departments/n_nodala.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -84,5 +86,40 @@ TEST(MenuWindows, OpenForTheRightOfTheirMenuRows)
     f.session.CurrentUserRights = allRightsBut(app::menuRightCode(core::windows::o_apmaksEdit));
     EXPECT_EQ(core::windowRegistry().show(core::windows::ImportsNoBankam, nullptr), nullptr);
     EXPECT_EQ(core::windowRegistry().instance(core::windows::ImportsNoBankam), nullptr);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A list reads its buttons' flags from its own right code; each menu row that opens a list, the
+// generic list on each of its tables among them, holds that same code.
+TEST(MenuWindows, ListsReadTheRightOfTheirMenuRow)
+{
+    testsupport::TempRegistry registry;
+    testsupport::RecordingDialogs dialogs;
+    SessionFixture f;
+    RegisterMainMenuWindows();
+    const auto forget = qScopeGuard([] { core::windowRegistry().clear(); });
+
+    QWidget owner; // takes the windows along before the session goes
+    int lists = 0;
+    for (const app::MenuCommand &row : app::mainMenuCommands()) {
+        if (row.window.isEmpty() || row.action != app::MenuAction::OpenWindow)
+            continue;
+        SCOPED_TRACE(row.component);
+        QWidget *window = core::windowRegistry().ensure(row.window, &owner);
+        ASSERT_NE(window, nullptr);
+        if (row.table) {
+            ASSERT_TRUE(window->setProperty("TableName", QString::fromLatin1(row.table)));
+        }
+        QString own;
+        if (auto *list = qobject_cast<core::ListWindow *>(window))
+            own = list->rightCode();
+        else if (auto *tree = qobject_cast<Tn_nodalaSaraksts *>(window))
+            own = tree->RightCode;
+        else
+            continue; // the registry checks the menu's code (OpenForTheRightOfTheirMenuRows)
+        ++lists;
+        EXPECT_EQ(own, QString::fromLatin1(row.rightCode));
+    }
+    EXPECT_EQ(lists, 8); // services, clients, departments and the generic list's five tables
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }

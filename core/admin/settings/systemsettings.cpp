@@ -69,7 +69,7 @@ void SystemSettings::setValue(const QString &column, const QVariant &value)
 
 bool SystemSettings::canSave() const
 {
-    return HasRight(m_session, QStringLiteral("12"), 1);
+    return HasRight(m_session, QString::fromLatin1(core::rights::SistemasIestatisana), 1);
 }
 
 bool SystemSettings::save()
