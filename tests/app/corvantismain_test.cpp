@@ -431,7 +431,7 @@ TEST_F(MainWindowTest, InvoiceFormEditorOpensTheDesignerOnTheSampleFields)
     core::setDesignerHostCalls({});
     ReleaseDesignerHosts();
     EXPECT_TRUE(wizardShown);
-    EXPECT_EQ(fields, 28);
+    EXPECT_EQ(fields, 30); // the sample fields with the two comma texts of the draft layout
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
 }
