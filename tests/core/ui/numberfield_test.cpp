@@ -1,10 +1,13 @@
 #include "core/ui/numberfield.h"
 #include "platform/fb/row.h"
+#include "tests/support/defaultlocale.h"
 
 #include <gtest/gtest.h>
 
 TEST(NumberField, KeepsTheStoredValueUntilTheUserTypesAnother)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     struct Case
     {
         QVariant stored;

@@ -171,6 +171,8 @@ namespace {
 
 TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
     f.exec(QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG) "
@@ -225,6 +227,8 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
 
 TEST(JournalEntry, PriceWithMoreDecimalsThanShownIsStoredAsItIs)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     f.exec(QStringLiteral("UPDATE N_PRECE SET PARDCENA1=2.675, NODOKLIS=0 WHERE ISN=%1")
                    .arg(f.service));
@@ -518,6 +522,8 @@ TEST(JournalEntry, TimeBasedDurationsFillTheInvoicedDuration)
 // priced at once, with no mask's ":" left over.
 TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
     const int counted = f.addService(f.group, QStringLiteral("Kopijas"), 0, 0.5);
@@ -587,6 +593,8 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
 
 TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
     To_zurnalsEdit w(nullptr, f.session);

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "tests/journal/invoices/invoicedata.h"
 #include "tests/support/child.h"
+#include "tests/support/defaultlocale.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/tempregistry.h"
@@ -165,6 +166,8 @@ TEST(InvoiceWindow, HeaderChecksInOrder)
 
 TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     InvoiceWindowFixture f;
     auto w = f.window();
     w->BtNewClick();
@@ -497,6 +500,8 @@ TEST(JournalInvoicing, PopupItemsInvoiceTheChosenEntriesOfTheLastChosenClient)
 
 TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     InvoiceWindowFixture f;
     const int isn = f.addInvoice("RK1");
     auto w = f.window();
@@ -526,6 +531,8 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
 // nothing audited; a changed line is edited afresh with what was typed here.
 TEST(InvoiceWindow, StaleLineIsNotSavedOverAnotherWorkstationsChange)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     const struct
     {
         const char *elsewhere;

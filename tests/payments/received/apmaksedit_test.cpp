@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/child.h"
+#include "tests/support/defaultlocale.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -70,6 +71,8 @@ struct WindowFixture : PaymentsFixture
 
 TEST(PaymentsWindow, TypedPaymentSavedAllocatedEditedDeleted)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     WindowFixture f;
     const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 70);
     auto w = f.open();
@@ -161,6 +164,8 @@ TEST(PaymentsWindow, RefusedSaveKeepsTheEntryAndRemembersTheDate)
 
 TEST(PaymentsWindow, AdvanceAsksNothingAndCancelSavesNothing)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     WindowFixture f;
     f.addInvoice(f.client, "01.02.2024", "R-1", 10);
     f.addInvoice(f.client, "02.02.2024", "R-2", 5.5);
@@ -294,6 +299,8 @@ TEST(PaymentsWindow, SaveOutsideThePeriodMovesIt)
 
 TEST(PaymentsWindow, DistributionFromTheWindow)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     WindowFixture f;
     auto w = f.open();
     f.type(*w, "10.04.2024", "B-1", "50");

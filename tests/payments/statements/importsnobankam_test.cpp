@@ -6,6 +6,7 @@
 #include "payments/received/apmaksedit.h"
 #include "payments/statements/importsnobankam.h"
 #include "tests/payments/received/paymentsfixture.h"
+#include "tests/support/defaultlocale.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,6 +42,8 @@ payments::statements::StatementLine matchedLine(const PaymentsFixture &f, int in
 
 TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
     core::windowRegistry().clear();

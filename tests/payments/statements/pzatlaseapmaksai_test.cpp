@@ -1,4 +1,5 @@
 #include "payments/statements/pzatlaseapmaksai.h"
+#include "tests/support/defaultlocale.h"
 
 #include "tests/payments/statements/statementfixture.h"
 #include "tests/support/recordingdialogs.h"
@@ -50,6 +51,8 @@ TEST(PickInvoiceItems, FixedColumnsTheirSumAndKeys)
 
 TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
 {
+    // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
+    const testsupport::DefaultLocale english(QLocale::c());
     StatementFixture f;
     testsupport::RecordingDialogs dialogs;
     const int zeta = f.client({{"GNOS", "Zeta"}});
