@@ -50,8 +50,9 @@ TNewPasswordDlg::TNewPasswordDlg(QWidget *owner, LogonService &logon)
 void TNewPasswordDlg::BtOKClick()
 {
     StatusBar1->clearMessage();
-    if (const auto refusal = newPasswordRefusal(EdParole->text(), EdParoleAptiprin->text())) {
-        showRefusal({*refusal, EdParole->objectName()}, this, StatusBar1);
+    if (const auto refusal
+        = newPasswordRefusal(EdParole->text(), EdParoleAptiprin->text(), EdParole->objectName())) {
+        showRefusal(*refusal, this, StatusBar1);
         return;
     }
     try {

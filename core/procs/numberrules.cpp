@@ -58,47 +58,51 @@ bool IsWithinBounds(NumberKind kind, double value)
     return std::isfinite(value) && value >= b.low && value <= b.high;
 }
 
-QString NumberRefusal(NumberKind kind, const QString &field)
+QString NumberMessage(NumberKind kind, const QString &caption)
 {
     if (kind == NumberKind::PaymentDays)
         return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt veselam skaitlim %2 !!!")
-                .arg(field, QString::fromUtf8(boundsOf(kind).text));
+                .arg(caption, QString::fromUtf8(boundsOf(kind).text));
     const QString what = kind == NumberKind::VatRate    ? QStringLiteral("PVN likmei (%)")
                          : kind == NumberKind::Discount ? QStringLiteral("procentiem")
                          : kind == NumberKind::Quantity ? QStringLiteral("daudzumam")
                                                         : QStringLiteral("ilgumam (stundās)");
     return QStringLiteral("Nekorekta vērtība laukā \"%1\": %2 jābūt skaitlim %3 !!!")
-            .arg(field, what, QString::fromUtf8(boundsOf(kind).text));
+            .arg(caption, what, QString::fromUtf8(boundsOf(kind).text));
 }
 
-QString AmountRefusal(const QString &field)
+QString AmountMessage(const QString &caption)
 {
-    return QStringLiteral("Laukā \"%1\": ").arg(field) + MoneyRangeMessage();
+    return QStringLiteral("Laukā \"%1\": ").arg(caption) + MoneyRangeMessage();
 }
 
-QString NoNumberMessage(const QString &field)
+QString NoNumberMessage(const QString &caption)
 {
-    return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt skaitlim !!!").arg(field);
+    return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt skaitlim !!!").arg(caption);
 }
 
-std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, const QString &text)
+std::optional<Refusal>
+CheckTypedNumber(NumberKind kind, const QString &caption, const QString &text, const QString &field)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
     const auto v = ReadTypedNumber(text);
     if (v && IsWithinBounds(kind, *v))
         return std::nullopt;
-    return NumberRefusal(kind, field);
+    return Refusal{NumberMessage(kind, caption), field};
 }
 
-std::optional<QString> CheckTypedAmount(const QString &field, const QString &text)
+std::optional<Refusal>
+CheckTypedAmount(const QString &caption, const QString &text, const QString &field)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
     const auto v = ReadTypedNumber(text);
     if (v && IsMoneyAmount(*v))
         return std::nullopt;
-    return v || IsOutOfRangeNumber(text) ? AmountRefusal(field) : NoNumberMessage(field);
+    return Refusal{v || IsOutOfRangeNumber(text) ? AmountMessage(caption)
+                                                 : NoNumberMessage(caption),
+                   field};
 }
 
 bool IsDerivedSum(double value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,23 +24,29 @@ std::optional<double> ReadTypedNumber(const QString &text);
 
 bool IsWithinBounds(NumberKind kind, double value);
 
-// The message that refuses a text in the field `field` that is no such number or is out of
-// its bounds.
-QString NumberRefusal(NumberKind kind, const QString &field);
+// The messages below name the field by `caption`, as its user knows it ("PVN"); a refusal pairs
+// one with the box it is about.
 
-// The message that refuses a text in the field `field` that is no amount of money.
-QString AmountRefusal(const QString &field);
+// The message that refuses a text in the field that is no such number or is out of its bounds.
+QString NumberMessage(NumberKind kind, const QString &caption);
 
-// The message that refuses a text that is no number in the field `field`.
-QString NoNumberMessage(const QString &field);
+// The message that refuses a text in the field that is no amount of money.
+QString AmountMessage(const QString &caption);
 
-// The refusal of a typed text for the field, or nothing when it is such a number within its
+// The message that refuses a text that is no number in the field.
+QString NoNumberMessage(const QString &caption);
+
+// The refusal of a text typed in the box `field`, or nothing when it is such a number within its
 // bounds. An empty text is not refused here: the callers decide whether the field is required.
-std::optional<QString> CheckTypedNumber(NumberKind kind, const QString &field, const QString &text);
+std::optional<Refusal> CheckTypedNumber(NumberKind kind,
+                                        const QString &caption,
+                                        const QString &text,
+                                        const QString &field);
 
 // The refusal of a text typed in the amount box `field`: no number, or beyond an amount's range.
 // Nothing for an amount or an empty text.
-std::optional<QString> CheckTypedAmount(const QString &field, const QString &text);
+std::optional<Refusal>
+CheckTypedAmount(const QString &caption, const QString &text, const QString &field);
 
 // Whether a sum derived from others (price x quantity, a line, an invoice total) stays an
 // amount: finite and below 10^13 either way.

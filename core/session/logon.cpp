@@ -144,10 +144,10 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
         return Refusal{QStringLiteral("Nav izvēlēts datu bāzes vārds !!!"), databaseBox};
     if (userName.isEmpty())
         return Refusal{QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"), userNameBox};
-    if (const auto refusal = userNameRefusal(userName))
-        return Refusal{*refusal, userNameBox};
-    if (const auto refusal = passwordRefusal(password))
-        return Refusal{*refusal, passwordBox};
+    if (auto refusal = userNameRefusal(userName, userNameBox))
+        return refusal;
+    if (auto refusal = passwordRefusal(password, passwordBox))
+        return refusal;
 
     fb::Database &db = m_session.CORVANTIS_DB;
     try {

@@ -152,28 +152,33 @@ bool passwordAccepted(const QString &stored, const QString &typed)
     return check == PasswordCheck::Accepted || check == PasswordCheck::AcceptedByOldForm;
 }
 
-std::optional<QString> userNameRefusal(const QString &name)
+std::optional<Refusal> userNameRefusal(const QString &name, const QString &field)
 {
     if (platform::fitsWin1257(name))
         return std::nullopt;
-    return QStringLiteral("Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā"
-                          " (Windows-1257) !!!");
+    return Refusal{QStringLiteral("Lietotāja vārdā ir rakstzīmes, kuru nav Baltijas kodu tabulā"
+                                  " (Windows-1257) !!!"),
+                   field};
 }
 
-std::optional<QString> passwordRefusal(const QString &password)
+std::optional<Refusal> passwordRefusal(const QString &password, const QString &field)
 {
     if (platform::fitsWin1257(password))
         return std::nullopt;
-    return QStringLiteral("Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!");
+    return Refusal{
+            QStringLiteral(
+                    "Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!"),
+            field};
 }
 
-std::optional<QString> newPasswordRefusal(const QString &password, const QString &confirmation)
+std::optional<Refusal>
+newPasswordRefusal(const QString &password, const QString &confirmation, const QString &field)
 {
     if (password.isEmpty())
-        return QStringLiteral("Ievadiet jauno paroli !!!");
+        return Refusal{QStringLiteral("Ievadiet jauno paroli !!!"), field};
     if (password != confirmation)
-        return QStringLiteral("Paroles nesakrīt !!!");
-    return passwordRefusal(password);
+        return Refusal{QStringLiteral("Paroles nesakrīt !!!"), field};
+    return passwordRefusal(password, field);
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,10 +44,11 @@ bool passwordAccepted(const QString &stored, const QString &typed);
 
 // Names and passwords are kept as Windows-1257 bytes, where every character the code page
 // lacks becomes one and the same byte. Checked where a name or password is typed or set: the
-// message refusing it, or nothing.
-std::optional<QString> userNameRefusal(const QString &name);
-std::optional<QString> passwordRefusal(const QString &password);
-// A new password typed twice by its user: the message refusing it, or nothing.
-std::optional<QString> newPasswordRefusal(const QString &password, const QString &confirmation);
+// refusal naming `field`, the box it was typed in, or nothing.
+std::optional<Refusal> userNameRefusal(const QString &name, const QString &field);
+std::optional<Refusal> passwordRefusal(const QString &password, const QString &field);
+// A new password typed twice by its user: the refusal naming `field`, the first box, or nothing.
+std::optional<Refusal>
+newPasswordRefusal(const QString &password, const QString &confirmation, const QString &field);
 
 } // namespace core

@@ -48,8 +48,11 @@ qint64 integerLimit(const fb::Column &c)
     return c.length == 2 ? 32767 : c.length == 4 ? 2147483647 : 999999999999999999LL;
 }
 
-// What a box refuses: a number its column cannot store.
-QString numberRefusal(const fb::Column &c, const QString &text, const QString &field)
+// What a box refuses: a number its column cannot store. The refusal names the column.
+std::optional<Refusal> numberRefusal(const fb::Column &c,
+                                     const QString &text,
+                                     const QString &caption,
+                                     const QString &column)
 {
     if (isWholeNumberColumn(&c)) {
         static const QRegularExpression whole(QStringLiteral("^[+-]?\\d{1,19}$"));
@@ -57,22 +60,23 @@ QString numberRefusal(const fb::Column &c, const QString &text, const QString &f
         const qlonglong n = text.trimmed().toLongLong(&ok);
         const qint64 limit = integerLimit(c);
         if (whole.match(text.trimmed()).hasMatch() && ok && n >= -limit - 1 && n <= limit)
-            return {};
-        return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt veselam skaitlim no %2 līdz "
-                              "%3 !!!")
-                .arg(field)
-                .arg(-limit - 1)
-                .arg(limit);
+            return std::nullopt;
+        return Refusal{QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt veselam skaitlim no "
+                                      "%2 līdz %3 !!!")
+                               .arg(caption)
+                               .arg(-limit - 1)
+                               .arg(limit),
+                       column};
     }
     // Every floating column here holds amounts, hours or rates, all inside an amount's range.
     if (c.isFloat())
-        return core::CheckTypedAmount(field, text).value_or(QString());
+        return core::CheckTypedAmount(caption, text, column);
     const std::optional<double> v = core::ReadTypedNumber(text);
     if (!v && !core::IsOutOfRangeNumber(text))
-        return core::NoNumberMessage(field);
+        return Refusal{core::NoNumberMessage(caption), column};
     if (v && std::fabs(*v) < double(integerLimit(c)) / std::pow(10.0, -c.scale))
-        return {};
-    return core::AmountRefusal(field);
+        return std::nullopt;
+    return Refusal{core::AmountMessage(caption), column};
 }
 
 // The caption a user knows the box by: its label, else the column.
@@ -264,9 +268,8 @@ std::optional<Refusal> FieldBinder::refusal() const
         if (state == b.loaded || text.trimmed().isEmpty())
             continue;
         auto *control = static_cast<QWidget *>(b.control);
-        const QString message = numberRefusal(*column, text, captionOf(control, b.column));
-        if (!message.isEmpty())
-            return Refusal{message, b.column};
+        if (auto r = numberRefusal(*column, text, captionOf(control, b.column), b.column))
+            return r;
     }
     return std::nullopt;
 }

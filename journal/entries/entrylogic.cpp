@@ -165,19 +165,19 @@ std::optional<core::Refusal> checkEntryNumbers(const EntryInput &e)
         return std::nullopt;
     };
     if (!duration(e.duration))
-        return refuse(core::NumberRefusal(hoursKind, e.durationCaption), "cmbIlgums");
+        return refuse(core::NumberMessage(hoursKind, e.durationCaption), "cmbIlgums");
     const auto invoiced = duration(e.invoicedDuration);
     if (!invoiced)
-        return refuse(core::NumberRefusal(hoursKind, QStringLiteral("Rēķinā")), "edIlgumsRekina");
+        return refuse(core::NumberMessage(hoursKind, QStringLiteral("Rēķinā")), "edIlgumsRekina");
     if (!e.price)
         return refuse(core::NoNumberMessage(QStringLiteral("Takse")), "CENA");
     if (!core::IsMoneyAmount(*e.price))
         return refuse(core::MoneyRangeMessage(), "CENA");
     if (!e.vat || !core::IsWithinBounds(core::NumberKind::VatRate, *e.vat))
-        return refuse(core::NumberRefusal(core::NumberKind::VatRate, QStringLiteral("PVN")),
+        return refuse(core::NumberMessage(core::NumberKind::VatRate, QStringLiteral("PVN")),
                       "NODOKLIS");
     if (!e.discount || !core::IsWithinBounds(core::NumberKind::Discount, *e.discount))
-        return refuse(core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
+        return refuse(core::NumberMessage(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
                       "ATLAIDE");
     if (!core::IsDerivedSum(*e.price * *invoiced)
         || !core::IsDerivedSum(entrySum(*e.price, *invoiced, *e.vat, *e.discount)))

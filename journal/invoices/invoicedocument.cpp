@@ -519,7 +519,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     const QVariantMap keys{{QStringLiteral("K"), invoice},
                            {QStringLiteral("ATLAIDE"), session.DiscountServiceIsn}};
 
-    documents::TemplateQuery main, second;
+    core::BoundSql main, second;
     if (serviceLines > 0) {
         main = {QStringLiteral("SELECT ") + header + serviceColumns + QStringLiteral(", ")
                         + discountColumns + headerFrom

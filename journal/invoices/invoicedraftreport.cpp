@@ -21,10 +21,10 @@ const QString LayoutValue = QStringLiteral("RekinaProjektaFailsQR2");
 
 } // namespace
 
-documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
-                                                 int client,
-                                                 int caseKey,
-                                                 const core::BoundSql &conditions)
+core::BoundSql invoiceDraftReportQuery(core::TMainFormDati &session,
+                                       int client,
+                                       int caseKey,
+                                       const core::BoundSql &conditions)
 {
     const auto [first, last] = selectionPeriod(conditions);
     const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
@@ -135,10 +135,10 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
     if (cases.isEmpty())
         platform::dialogs().message(noDraftMessage(session, client, conditions));
     for (const DraftCase &row : cases) {
-        const documents::TemplateQuery query
+        const core::BoundSql query
                 = invoiceDraftReportQuery(session, row.client, row.caseKey, conditions);
         host.CreateDesignerHost();
-        host.LoadDesignerData(query.sql, query.params);
+        host.LoadDesignerData(query.sql, query.values);
         if (host.PreviewReportFile(layout))
             ++shown;
     }

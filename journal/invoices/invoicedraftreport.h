@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/templates/wordtemplates.h"
+#include "core/procs/boundsql.h"
 #include "journal/entries/journalrules.h"
 
 #include <QString>
@@ -14,10 +14,10 @@ namespace journal {
 // The draft select of the report layout drafts for one case: a row per contract name and
 // employee, the totals of the services alone, a discount and an advance side by side; the
 // computed values bound with the selection's own.
-documents::TemplateQuery invoiceDraftReportQuery(core::TMainFormDati &session,
-                                                 int client,
-                                                 int caseKey,
-                                                 const core::BoundSql &conditions);
+core::BoundSql invoiceDraftReportQuery(core::TMainFormDati &session,
+                                       int client,
+                                       int caseKey,
+                                       const core::BoundSql &conditions);
 
 // The draft layout that ships with the program, beside the Word templates.
 inline const QString DraftLayoutFile = QStringLiteral("RekinaProjekts.qr2");

@@ -336,7 +336,7 @@ std::optional<core::Refusal> checkInvoiceHeaderNumbers(core::TMainFormDati &sess
 {
     if (!h.discount || !core::IsWithinBounds(core::NumberKind::Discount, *h.discount))
         return core::Refusal{
-                core::NumberRefusal(core::NumberKind::Discount, QStringLiteral("Atlaide")),
+                core::NumberMessage(core::NumberKind::Discount, QStringLiteral("Atlaide")),
                 QStringLiteral("edATLAIDE")};
     if (h.paidShown && !h.paid)
         return core::Refusal{core::NoNumberMessage(QStringLiteral("Summa")),
@@ -359,11 +359,11 @@ std::optional<core::Refusal> checkInvoiceLineNumbers(core::TMainFormDati &sessio
     if (!isBlankDuration(l.duration)) {
         const auto v = ParseDuration(l.duration);
         if (!v || !core::IsWithinBounds(kind, *v))
-            return refuse(core::NumberRefusal(kind, l.durationCaption), "edIlgums");
+            return refuse(core::NumberMessage(kind, l.durationCaption), "edIlgums");
         quantity = *v;
     }
     if (!l.discount || !core::IsWithinBounds(core::NumberKind::Discount, *l.discount))
-        return refuse(core::NumberRefusal(core::NumberKind::Discount,
+        return refuse(core::NumberMessage(core::NumberKind::Discount,
                                           QStringLiteral("Piec(+)/Atlaide(-)")),
                       "ATLAIDE");
     if (!l.price)

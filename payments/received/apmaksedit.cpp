@@ -785,8 +785,8 @@ std::optional<core::Refusal> To_apmaksEdit::typedAmountRefusal() const
     for (const QLineEdit *box : {m_amount, m_remainder}) {
         const QString caption
                 = box == m_amount ? QStringLiteral("Summa") : QStringLiteral("Pārpalikums");
-        if (const auto message = core::CheckTypedAmount(caption, box->text()))
-            return core::Refusal{*message, box->objectName()};
+        if (auto refusal = core::CheckTypedAmount(caption, box->text(), box->objectName()))
+            return refusal;
     }
     return std::nullopt;
 }

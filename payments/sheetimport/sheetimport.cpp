@@ -93,7 +93,7 @@ QVariant boundedNumber(const Row &row,
         return QVariant();
     const auto v = core::ReadTypedNumber(text);
     if (!v || !core::IsWithinBounds(kind, *v))
-        refuseCell(row, column, core::NumberRefusal(kind, field));
+        refuseCell(row, column, core::NumberMessage(kind, field));
     return *v;
 }
 
@@ -103,10 +103,10 @@ double durationCell(const Row &row, int column, const QString &field)
     try {
         hours = ParseDurationCell(row.text(column));
     } catch (const core::ConversionError &) {
-        refuseCell(row, column, core::NumberRefusal(core::NumberKind::Hours, field));
+        refuseCell(row, column, core::NumberMessage(core::NumberKind::Hours, field));
     }
     if (!core::IsWithinBounds(core::NumberKind::Hours, hours))
-        refuseCell(row, column, core::NumberRefusal(core::NumberKind::Hours, field));
+        refuseCell(row, column, core::NumberMessage(core::NumberKind::Hours, field));
     return hours;
 }
 

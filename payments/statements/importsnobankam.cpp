@@ -175,7 +175,7 @@ public:
             if (!v || !core::IsMoneyAmount(*v)) {
                 platform::dialogs().message(!v && !core::IsOutOfRangeNumber(text)
                                                     ? core::NoNumberMessage(QStringLiteral("SUMMA"))
-                                                    : core::AmountRefusal(QStringLiteral("SUMMA")));
+                                                    : core::AmountMessage(QStringLiteral("SUMMA")));
                 return false;
             }
             l.summa = *v;

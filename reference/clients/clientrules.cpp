@@ -68,7 +68,7 @@ std::optional<core::Refusal> CheckClientSave(core::TMainFormDati &session,
     // The invoices' due dates count these days from their date.
     if (!paymentDays.isNull()
         && !core::IsWithinBounds(core::NumberKind::PaymentDays, paymentDays.toDouble()))
-        return core::Refusal{core::NumberRefusal(core::NumberKind::PaymentDays,
+        return core::Refusal{core::NumberMessage(core::NumberKind::PaymentDays,
                                                  QStringLiteral("Apmaksas dienas")),
                              QStringLiteral("KONSIGN_DIENAS")};
     if (core::ClientCodeTaken(session, isn, code))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -19,3 +21,10 @@ inline void PrintTo(const QVariant &v, std::ostream *os)
 {
     *os << "QVariant(" << v.typeName() << ": " << v.toString().toStdString() << ')';
 }
+
+namespace core {
+inline void PrintTo(const Refusal &r, std::ostream *os)
+{
+    *os << "Refusal(\"" << r.message.toStdString() << "\" at " << r.field.toStdString() << ')';
+}
+} // namespace core

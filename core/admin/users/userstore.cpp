@@ -138,12 +138,12 @@ Refusal UserStore::nameTaken(const QString &name, const UserRecord &holder)
 
 std::optional<Refusal> UserStore::refusedInput(const UserInput &input, bool forSave)
 {
-    if (const auto refusal = userNameRefusal(input.name))
-        return Refusal{*refusal, nameBox};
+    if (auto refusal = userNameRefusal(input.name, nameBox))
+        return refusal;
     if (input.password != input.confirmation)
         return Refusal{QStringLiteral("Paroles nesakrīt !!!"), passwordBox};
-    if (const auto refusal = passwordRefusal(input.password))
-        return Refusal{*refusal, passwordBox};
+    if (auto refusal = passwordRefusal(input.password, passwordBox))
+        return refusal;
     if (forSave && !input.agent)
         return Refusal{QStringLiteral("Datus izmainīt neizdevās !!!\nJāizvēlas partneris vai "
                                       "darbinieks !!!"),

@@ -1,4 +1,5 @@
 #include "core/procs/numberrules.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,47 @@ TEST(NumberRules, EachKindHasItsBounds)
 
 TEST(NumberRules, RefusalsNameTheFieldAndTheirBounds)
 {
-    EXPECT_EQ(core::CheckTypedNumber(NumberKind::VatRate, "PVN", "21"), std::nullopt);
-    EXPECT_EQ(core::CheckTypedNumber(NumberKind::VatRate, "PVN", ""), std::nullopt);
-    for (const char *typed : {"nan", "0x10", "1e400", "101"})
-        EXPECT_EQ(core::CheckTypedNumber(NumberKind::VatRate, "PVN", QString::fromLatin1(typed)),
-                  QStringLiteral("Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt skaitlim "
-                                 "no 0 līdz 100 !!!"))
-                << typed;
-    EXPECT_EQ(core::CheckTypedNumber(NumberKind::Quantity, "Daudzums", "1e13"),
-              QStringLiteral("Nekorekta vērtība laukā \"Daudzums\": daudzumam jābūt skaitlim no "
-                             "-1 000 000 līdz 1 000 000 !!!"));
+    const QString vat = QStringLiteral("Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt "
+                                       "skaitlim no 0 līdz 100 !!!");
+    const QString range = QStringLiteral("Laukā \"Summa\": Nekorekta summa: tai jābūt no "
+                                         "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!");
+    const QString noNumber
+            = QStringLiteral("Nekorekta vērtība laukā \"Summa\": jābūt skaitlim !!!");
+    // An empty message: the text is taken.
+    const struct
+    {
+        const char *typed;
+        QString number; // as a VAT rate in the box NODOKLIS
+        QString amount; // as an amount in the box edSumma
+    } cases[] = {
+            {"21", {}, {}},
+            {"", {}, {}},
+            {"  ", {}, {}},
+            {"-5,5", vat, {}},
+            {"101", vat, {}},
+            {"nan", vat, range}, // read as a number, beyond the range
+            {"0x10", vat, noNumber},
+            {"abc", vat, noNumber},
+            {"1e400", vat, range},
+            {"1e13", vat, range},
+            {"9999999999999.99", vat, {}},
+    };
+    auto refusal = [](const QString &message, const char *box) {
+        return message.isEmpty() ? std::nullopt
+                                 : std::optional(core::Refusal{message, QString::fromLatin1(box)});
+    };
+    for (const auto &c : cases) {
+        const QString typed = QString::fromLatin1(c.typed);
+        EXPECT_EQ(core::CheckTypedNumber(NumberKind::VatRate, "PVN", typed, "NODOKLIS"),
+                  refusal(c.number, "NODOKLIS"))
+                << c.typed;
+        EXPECT_EQ(core::CheckTypedAmount("Summa", typed, "edSumma"), refusal(c.amount, "edSumma"))
+                << c.typed;
+    }
+    EXPECT_EQ(core::CheckTypedNumber(NumberKind::Quantity, "Daudzums", "1e13", "edIlgums"),
+              core::Refusal(QStringLiteral("Nekorekta vērtība laukā \"Daudzums\": daudzumam jābūt "
+                                           "skaitlim no -1 000 000 līdz 1 000 000 !!!"),
+                            QStringLiteral("edIlgums")));
     EXPECT_EQ(core::DerivedSumMessage("Rēķina kopsumma"),
               QStringLiteral("Rēķina kopsumma nav pieļaujama: tai jābūt no -9 999 999 999 999,99 "
                              "līdz 9 999 999 999 999,99 !!!"));

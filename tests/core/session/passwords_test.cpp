@@ -1,4 +1,5 @@
 #include "core/session/passwords.h"
+#include "tests/support/printers.h"
 
 #include "platform/codec.h"
 
@@ -228,15 +229,19 @@ TEST(Passwords, CharactersOutsideTheCodePageAreRefused)
     for (const QString &fits : {QString(),
                                 QStringLiteral("ĀBOLS ābols õäöü ÕÄÖÜ ąčęėįšųūž"),
                                 QStringLiteral("KELDU 1-2_3.@ ~€")}) {
-        EXPECT_EQ(core::userNameRefusal(fits), std::nullopt) << fits.toStdString();
-        EXPECT_EQ(core::passwordRefusal(fits), std::nullopt) << fits.toStdString();
+        EXPECT_EQ(core::userNameRefusal(fits, "EdLietotajs"), std::nullopt) << fits.toStdString();
+        EXPECT_EQ(core::passwordRefusal(fits, "EdParole"), std::nullopt) << fits.toStdString();
     }
     for (const QString &lacks : {QStringLiteral("пароль"),
                                  QStringLiteral("汉字"),
                                  QStringLiteral("ANNA\u00f1"), // ñ: not in the Baltic code page
                                  QStringLiteral("ANNA\U0001F600")}) {
-        EXPECT_EQ(core::userNameRefusal(lacks), name) << lacks.toStdString();
-        EXPECT_EQ(core::passwordRefusal(lacks), password) << lacks.toStdString();
+        EXPECT_EQ(core::userNameRefusal(lacks, "EdLietotajs"),
+                  core::Refusal(name, QStringLiteral("EdLietotajs")))
+                << lacks.toStdString();
+        EXPECT_EQ(core::passwordRefusal(lacks, "EdParole"),
+                  core::Refusal(password, QStringLiteral("EdParole")))
+                << lacks.toStdString();
     }
     // Why: unrefused, two different passwords of the same length had the same hash.
     EXPECT_EQ(core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")),
@@ -287,17 +292,24 @@ TEST(Passwords, ANewPasswordIsTypedTwice)
     {
         const char *password;
         const char *confirmation;
-        std::optional<QString> refusal;
+        const char *message; // none: taken
     } cases[] = {
-            {"jauna", "jauna", std::nullopt},
-            {"", "", QStringLiteral("Ievadiet jauno paroli !!!")},
-            {"jauna", "jaunā", QStringLiteral("Paroles nesakrīt !!!")},
-            {"jauna", "", QStringLiteral("Paroles nesakrīt !!!")},
-            {"пароль", "пароль", core::passwordRefusal(QStringLiteral("пароль"))},
+            {"jauna", "jauna", nullptr},
+            {"", "", "Ievadiet jauno paroli !!!"},
+            {"jauna", "jaunā", "Paroles nesakrīt !!!"},
+            {"jauna", "", "Paroles nesakrīt !!!"},
+            {"пароль",
+             "пароль",
+             "Parolē ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257) !!!"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        const auto expected = c.message ? std::optional(core::Refusal{QString::fromUtf8(c.message),
+                                                                      QStringLiteral("EdParole")})
+                                        : std::nullopt;
         EXPECT_EQ(core::newPasswordRefusal(QString::fromUtf8(c.password),
-                                           QString::fromUtf8(c.confirmation)),
-                  c.refusal)
+                                           QString::fromUtf8(c.confirmation),
+                                           QStringLiteral("EdParole")),
+                  expected)
                 << c.password;
+    }
 }
