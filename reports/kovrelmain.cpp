@@ -782,11 +782,6 @@ void TKovrelMain::LoadFromSQL()
     refreshFilterGrid();
 }
 
-ReportStatement TKovrelMain::statementOf(const BuiltReport &built) const
-{
-    return ReportStatement{built.runSql, built.params};
-}
-
 void TKovrelMain::MakeAtskaite()
 {
     hideFilterEditors();
@@ -802,7 +797,7 @@ void TKovrelMain::MakeAtskaite()
     if (!m_browse)
         m_browse = SQLBrow();
     m_browse->BrowseTransaction = &m_dati->KovrelTRN;
-    m_browse->BrowseSql = statementOf(built);
+    m_browse->BrowseSql = built.run;
     m_browse->BrowseColumns = &m_builder.choices().columns;
     m_browse->BrowseDecimals = printedDecimals(m_builder.choices().decimals);
     m_browse->exec();
@@ -814,7 +809,7 @@ void TKovrelMain::MakeAtskaite()
 
 void TKovrelMain::output(const BuiltReport &built)
 {
-    const ReportStatement statement = statementOf(built);
+    const core::BoundSql &statement = built.run;
     const ReportChoices &c = m_builder.choices();
     switch (m_builder.settings().output) {
     case 1:

@@ -102,7 +102,6 @@ private:
     void setFilterValue(const QString &value);
     void listTicked(QListWidgetItem *item);
     platform::FileDialogRequest definitionRequest() const;
-    freereport::ReportStatement statementOf(const freereport::BuiltReport &built) const;
     void output(const freereport::BuiltReport &built);
 
     QString m_rootTable;

@@ -88,14 +88,14 @@ public:
     }
 
     // The rows of one query, or nothing after the failure was shown.
-    std::optional<FetchedRows> fetch(const TemplateQuery &query)
+    std::optional<FetchedRows> fetch(const core::BoundSql &query)
     {
         try {
             if (!m_db.connected())
                 m_db.connect();
             m_tran.startIfNeeded();
             fb::Query q(m_tran, query.sql);
-            q.setParams(query.params);
+            q.setParams(query.values);
             FetchedRows rows = fetchAll(q);
             q.close();
             return rows;
@@ -466,7 +466,7 @@ void TemplateEngine::ProcessHeadersFooters(word::Document &document)
 // --- entry points
 
 QString MakeDOC_List(const QStringList &templates,
-                     const QList<TemplateQuery> &queries,
+                     const QList<core::BoundSql> &queries,
                      const QString &databasePath,
                      const QString &outputPath,
                      const QString &documentName)
@@ -522,7 +522,7 @@ QString MakeDOC_List(const QStringList &templates,
 
 QString MakeDOC(const QString &templatePath,
                 const QString &spare,
-                const TemplateQuery &query,
+                const core::BoundSql &query,
                 const QString &databasePath,
                 const QString &outputPath)
 {

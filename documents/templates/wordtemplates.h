@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "documents/templates/markers.h"
 #include "platform/word/document.h"
 
@@ -14,29 +15,23 @@ class Query;
 
 namespace documents {
 
-// A query of a template: the SQL text and the values of its ":NAME" parameters, always bound.
-struct TemplateQuery
-{
-    QString sql;
-    QVariantMap params;
-};
-
 // Fills Word templates from query results and shows the result, saved as a new .docx. The
 // templates themselves are never written. Each returns the saved file's path, or an empty text
 // after a reported failure (a query that cannot run, LibreOffice missing for a .doc). Failures
 // to open or fill a document reach the caller as platform::Error.
 //
+// A template's query is its SQL text with the values of its ":NAME" parameters, always bound.
 // Template i is filled from queries[i] as its main query and queries[i + 1], when there is one,
 // as its second query. outputPath empty: a new file in a private per-user folder, named
 // documentName (made fit for a file name) or, without one, after the first template.
 QString MakeDOC_List(const QStringList &templates,
-                     const QList<TemplateQuery> &queries,
+                     const QList<core::BoundSql> &queries,
                      const QString &databasePath,
                      const QString &outputPath = QString(),
                      const QString &documentName = QString());
 QString MakeDOC(const QString &templatePath,
                 const QString &spare,
-                const TemplateQuery &query,
+                const core::BoundSql &query,
                 const QString &databasePath,
                 const QString &outputPath = QString());
 // Fills the template from the caller's query (its transaction and parameters set), which is

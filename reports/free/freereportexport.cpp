@@ -39,11 +39,11 @@ QStringList uniqueNames(const QStringList &names)
 }
 
 std::unique_ptr<fb::Query> prepareStatement(fb::Transaction &transaction,
-                                            const ReportStatement &statement)
+                                            const core::BoundSql &statement)
 {
     transaction.startIfNeeded();
     auto q = std::make_unique<fb::Query>(transaction, statement.sql);
-    q->setParams(statement.params);
+    q->setParams(statement.values);
     q->prepare();
     return q;
 }
@@ -59,7 +59,7 @@ QStringList resultNames(const fb::Query &q)
 void ExportXlsx(fb::Transaction &transaction,
                 const QString &fileName,
                 const QString &reportFolder,
-                const ReportStatement &statement)
+                const core::BoundSql &statement)
 {
     platform::BusyCursor busy;
     const std::unique_ptr<fb::Query> query = prepareStatement(transaction, statement);
@@ -78,7 +78,7 @@ void ExportXlsx(fb::Transaction &transaction,
 
 bool ExportCsv(fb::Transaction &transaction,
                const QString &fileName,
-               const ReportStatement &statement,
+               const core::BoundSql &statement,
                const EntryList &columns)
 {
     platform::BusyCursor busy;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "reports/free/reportfield.h"
 
 #include <QVariantMap>
@@ -13,17 +14,12 @@ class Query;
 
 namespace reports::freereport {
 
-// The statement a report runs: its text with the typed values as parameters.
-struct ReportStatement
-{
-    QString sql;
-    QVariantMap params;
-};
+// A report runs its statement with the typed values as parameters.
 
 // Prepares the statement in the transaction (started when needed): its columns are known,
 // its rows read with rows().
 std::unique_ptr<fb::Query> prepareStatement(fb::Transaction &transaction,
-                                            const ReportStatement &statement);
+                                            const core::BoundSql &statement);
 // The result's column names, a repeated one with "_2", "_3" ...
 QStringList resultNames(const fb::Query &query);
 
@@ -40,13 +36,13 @@ QStringList uniqueNames(const QStringList &names);
 void ExportXlsx(fb::Transaction &transaction,
                 const QString &fileName,
                 const QString &reportFolder,
-                const ReportStatement &statement);
+                const core::BoundSql &statement);
 // Writes the result as a semicolon-separated text file in Windows-1257 with CR LF; the heading
 // line from the column list. False after a failure it has shown (nothing written when the
 // file cannot be made); throws platform::Error when the statement fails.
 bool ExportCsv(fb::Transaction &transaction,
                const QString &fileName,
-               const ReportStatement &statement,
+               const core::BoundSql &statement,
                const EntryList &columns);
 
 } // namespace reports::freereport

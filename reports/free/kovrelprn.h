@@ -25,7 +25,7 @@ public:
 
     // Handed over by the run.
     QString Virsraksts1, Virsraksts2, Virsraksts3, Paraksts1, Filtrs1;
-    freereport::ReportStatement ReportSql;
+    core::BoundSql ReportSql;
     freereport::EntryList ColumnList, SumList, GroupList;
     bool Subtotals = false;
     int Decimals = 0;

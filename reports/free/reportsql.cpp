@@ -300,8 +300,7 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
                         << comment("SUM_AR_STARPSUM", chopped(s.SubtotalSumNames, 2));
     // Only the statement runs; the comment lines stay in the file.
     out.text = out.statementLines.join(QString());
-    out.runSql = run.join(QString());
-    out.params = s.params;
+    out.run = {run.join(QString()), s.params};
     out.filterText = s.FilterText;
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/boundsql.h"
 #include "reports/free/reportfield.h"
 
 #include <QSet>
@@ -38,8 +39,7 @@ struct BuiltReport
     QStringList statementLines;  // SELECT ... ORDER BY, the values as literals
     QStringList definitionLines; // the whole definition file
     QString text;                // the statement lines joined: what the file holds
-    QString runSql;              // the same statement with the typed values as parameters
-    QVariantMap params;
+    core::BoundSql run;          // the same statement with the typed values as parameters
     QString filterText;
 };
 

@@ -116,7 +116,7 @@ void TSQLBrow::FormActivate()
         m_query = std::make_unique<fb::DataSet>(*BrowseTransaction);
         BrowseTransaction->startIfNeeded();
         m_query->setSelectSql(BrowseSql.sql);
-        for (auto it = BrowseSql.params.cbegin(); it != BrowseSql.params.cend(); ++it)
+        for (auto it = BrowseSql.values.cbegin(); it != BrowseSql.values.cend(); ++it)
             m_query->setParam(it.key(), it.value());
         m_query->open();
         m_model = new fb::DataSetModel(m_query.get(), this);

@@ -31,7 +31,7 @@ public:
 
     // Set by the builder before each showing.
     fb::Transaction *BrowseTransaction = nullptr;
-    freereport::ReportStatement BrowseSql;
+    core::BoundSql BrowseSql;
     freereport::EntryList *BrowseColumns = nullptr;
     // The decimals the printed report gives the number columns (0: each column's own).
     int BrowseDecimals = 0;

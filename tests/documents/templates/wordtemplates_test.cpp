@@ -154,13 +154,13 @@ struct TemplateDatabase : ::testing::Test
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    static TemplateQuery lines(int rinda)
+    static core::BoundSql lines(int rinda)
     {
         return {QStringLiteral("SELECT NR, KLIENTS, GRUPA, NOSAUKUMS, CENA, SUMMA, DATUMS, "
                                "APRAKSTS FROM RINDAS WHERE RINDA = :RINDA ORDER BY NR"),
                 {{QStringLiteral("RINDA"), rinda}}};
     }
-    static TemplateQuery expenses(int rinda)
+    static core::BoundSql expenses(int rinda)
     {
         return {QStringLiteral("SELECT NOSAUKUMS2, SUMMA2 FROM IZDEVUMI WHERE RINDA = :RINDA "
                                "ORDER BY NR"),
@@ -345,7 +345,7 @@ TEST_F(TemplateDatabase, AppendsFurtherTemplatesWithTheirOwnQueries)
     const QString b = writeBody(path(QStringLiteral("b.docx")),
                                 textPara(QStringLiteral("B <NOSAUKUMS2> <X3>"))
                                         + tableOf({{"[<NOSAUKUMS2>", "<SUMMA2>]"}}));
-    const TemplateQuery third{QStringLiteral("SELECT 'trešais' AS X3 FROM RDB$DATABASE"), {}};
+    const core::BoundSql third{QStringLiteral("SELECT 'trešais' AS X3 FROM RDB$DATABASE"), {}};
 
     const QStringList common{QStringLiteral("A SIA Ozols, Rīga"),
                              QStringLiteral("Konsultācija | 1.5"),
@@ -384,7 +384,7 @@ TEST_F(TemplateDatabase, QueryFailuresAreReportedAndNothingIsSaved)
     const QString file = writeBody(path(QStringLiteral("t.docx")), textPara(QStringLiteral("<A>")));
     struct Case
     {
-        QList<TemplateQuery> queries;
+        QList<core::BoundSql> queries;
         QString message;
     };
     const Case cases[] = {

@@ -93,9 +93,8 @@ TEST(InvoiceDraftReport, OneRowPerEmployeeWithDiscountAndAdvanceSideBySide)
     f.tran().commitRetaining();
     CreateDesignerHost();
     const core::BoundSql c = f.selection();
-    const documents::TemplateQuery q
-            = journal::invoiceDraftReportQuery(f.session, f.client, f.caseKey, c);
-    LoadDesignerData(q.sql, q.params);
+    const core::BoundSql q = journal::invoiceDraftReportQuery(f.session, f.client, f.caseKey, c);
+    LoadDesignerData(q.sql, q.values);
     const report::DataTable &t = DizainerisF->host->DizainierisDataSet;
     ASSERT_EQ(t.rowCount(), 3) << f.dialogs.messages().join(" / ").toStdString();
     QStringList initials;

@@ -163,9 +163,9 @@ TEST(FreeReportDictionary, EveryOfferedFieldOfEachRootRunsOnAFreshDatabase)
             w->builder().choices().sumMode = mode;
             const BuiltReport r = buildReport(w->builder().choices(), w->builder().AllFields());
             ASSERT_TRUE(r.error.isEmpty());
-            fb::Query q(w->dati().KovrelTRN, r.runSql);
+            fb::Query q(w->dati().KovrelTRN, r.run.sql);
             w->dati().KovrelTRN.startIfNeeded();
-            EXPECT_NO_THROW(q.open()) << r.runSql.toStdString();
+            EXPECT_NO_THROW(q.open()) << r.run.sql.toStdString();
             EXPECT_EQ(q.fieldCount(), offered);
         }
         f.dialogs.clear();

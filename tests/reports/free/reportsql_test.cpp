@@ -91,12 +91,12 @@ TEST(FreeReportSql, JoinExampleLineByLine)
                            "  GROUP BY O_ZURNALS.DATUMS, N_KLIENTS.GNOS",
                            "  ORDER BY 1"}));
     // What runs binds the typed value.
-    EXPECT_EQ(r.runSql,
+    EXPECT_EQ(r.run.sql,
               "SELECT O_ZURNALS.DATUMS, N_KLIENTS.GNOS, SUM(O_ZURNALS.CENA)  FROM O_ZURNALS, "
               "N_KLIENTS"
               "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  O_ZURNALS.DATUMS >= :P1"
               "  GROUP BY O_ZURNALS.DATUMS, N_KLIENTS.GNOS  ORDER BY 1");
-    EXPECT_EQ(r.params, (QVariantMap{{"P1", "01.01.2024"}}));
+    EXPECT_EQ(r.run.values, (QVariantMap{{"P1", "01.01.2024"}}));
     EXPECT_EQ(r.text, r.statementLines.join(QString()));
     EXPECT_EQ(r.filterText, " AND  O_ZURNALS.DATUMS >= '01.01.2024'");
 }
@@ -165,8 +165,8 @@ TEST(FreeReportSql, FilterValues)
         j.choices.filter = {condition(c.field, "Vienāds", c.value), FilterRow{}};
         const BuiltReport r = buildReport(j.choices, j.all);
         EXPECT_EQ(r.statementLines.value(2), c.where) << c.value.toStdString();
-        EXPECT_EQ(r.params.value("P1"), c.bound);
-        EXPECT_FALSE(r.runSql.contains(c.value)) << "values are bound, never pasted";
+        EXPECT_EQ(r.run.values.value("P1"), c.bound);
+        EXPECT_FALSE(r.run.sql.contains(c.value)) << "values are bound, never pasted";
     }
     for (const char *bad : {"12a", "1.2.3", "1;DROP", "", "-"}) {
         j.choices.filter = {FilterRow{}, condition(j.cena, "Lielāks", QString::fromLatin1(bad))};
@@ -193,7 +193,7 @@ TEST(FreeReportSql, BracketsAndOrRows)
     EXPECT_EQ(r.statementLines.value(2),
               "  WHERE   (  O_ZURNALS.CENA = 1 OR  O_ZURNALS.CENA = 2 )  AND  O_ZURNALS.DATUMS IS "
               "NULL ");
-    EXPECT_EQ(r.params.size(), 2);
+    EXPECT_EQ(r.run.values.size(), 2);
 }
 
 TEST(FreeReportSql, JoinChainFollowsTheFirstRelationOnly)
