@@ -14,10 +14,8 @@ class Query;
 
 namespace reports::freereport {
 
-// A report runs its statement with the typed values as parameters.
-
-// Prepares the statement in the transaction (started when needed): its columns are known,
-// its rows read with rows().
+// Prepares the statement (its text, the typed values as parameters) in the transaction (started
+// when needed): its columns are known, its rows read with rows().
 std::unique_ptr<fb::Query> prepareStatement(fb::Transaction &transaction,
                                             const core::BoundSql &statement);
 // The result's column names, a repeated one with "_2", "_3" ...
