@@ -179,10 +179,10 @@ void setUpGrid(QTableView *grid)
 } // namespace
 
 To_pavoutEdit::To_pavoutEdit(QWidget *owner)
-    : To_pavoutEdit(owner, core::sessionOf())
+    : To_pavoutEdit(core::sessionOf(), owner)
 {}
 
-To_pavoutEdit::To_pavoutEdit(QWidget *owner, core::TMainFormDati &session)
+To_pavoutEdit::To_pavoutEdit(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("o_pavoutEdit"), QStringLiteral("Rēķini"))
     , m_session(session)
 {

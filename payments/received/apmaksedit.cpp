@@ -137,10 +137,10 @@ QStringList To_apmaksEdit::openInvoiceColumns()
 }
 
 To_apmaksEdit::To_apmaksEdit(QWidget *owner)
-    : To_apmaksEdit(owner, core::sessionOf())
+    : To_apmaksEdit(core::sessionOf(), owner)
 {}
 
-To_apmaksEdit::To_apmaksEdit(QWidget *owner, core::TMainFormDati &session)
+To_apmaksEdit::To_apmaksEdit(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("o_apmaksEdit"), QStringLiteral("Klientu apmaksas"))
     , m_session(session)
     , m_dati(new To_apmaksDati(session, this))

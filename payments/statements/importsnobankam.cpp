@@ -271,10 +271,10 @@ QButtonGroup *radios(QGroupBox *box, const QStringList &items)
 using namespace payments::statements;
 
 TImportsNoBankam::TImportsNoBankam(QWidget *owner)
-    : TImportsNoBankam(owner, core::sessionOf())
+    : TImportsNoBankam(core::sessionOf(), owner)
 {}
 
-TImportsNoBankam::TImportsNoBankam(QWidget *owner, core::TMainFormDati &session)
+TImportsNoBankam::TImportsNoBankam(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner,
                  QStringLiteral("ImportsNoBankam"),
                  QStringLiteral("Apmaksu imports no banku failiem"))

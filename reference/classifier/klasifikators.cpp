@@ -20,7 +20,7 @@ TKlasifikators::TKlasifikators(QWidget *owner)
 
 TKlasifikators::TKlasifikators(core::TMainFormDati &session, QWidget *owner)
     : ListWindow(
-            owner, QStringLiteral("Klasifikators"), QStringLiteral("Saraksta virsraksts"), session)
+            session, owner, QStringLiteral("Klasifikators"), QStringLiteral("Saraksta virsraksts"))
     , m_logic(session)
     , MainSql(session.CORVANTIS_DB_TRAN)
 {

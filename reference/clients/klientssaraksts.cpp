@@ -158,7 +158,7 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
 
 Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner)
     : ListWindow(
-            owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"), session)
+            session, owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"))
     , m_list(session.CORVANTIS_DB_TRAN)
 {
     setMovesToPreset(false);

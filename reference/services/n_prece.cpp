@@ -70,10 +70,10 @@ Tn_prece::Tn_prece(QWidget *owner)
 {}
 
 Tn_prece::Tn_prece(core::TMainFormDati &session, QWidget *owner)
-    : ListWindow(owner,
+    : ListWindow(session,
+                 owner,
                  QStringLiteral("n_prece"),
-                 QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
-                 session)
+                 QStringLiteral("Pakalpojumu grupas un pakalpojumi"))
     , m_list(session.CORVANTIS_DB_TRAN)
     , m_specialPrices(session.CORVANTIS_DB_TRAN)
     , m_editor(session, reference::ServiceEditorSetup())

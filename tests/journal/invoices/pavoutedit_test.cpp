@@ -73,7 +73,7 @@ struct InvoiceWindowFixture : SessionFixture
     }
     std::unique_ptr<To_pavoutEdit> window()
     {
-        auto w = std::make_unique<To_pavoutEdit>(nullptr, session);
+        auto w = std::make_unique<To_pavoutEdit>(session, nullptr);
         w->show();
         return w;
     }
@@ -457,7 +457,7 @@ TEST(JournalInvoicing, PopupItemsInvoiceTheChosenEntriesOfTheLastChosenClient)
         f.data.addEntry({.client = f.client, .caseKey = f.caseKey, .contract = f.contract});
     const int entryB = f.data.addEntry({.client = b, .caseKey = caseB, .contract = contractB});
     f.tran().commitRetaining();
-    To_zurnalsEdit journal(nullptr, f.session);
+    To_zurnalsEdit journal(f.session, nullptr);
     journal.RefreshJournal(0, false);
     QMenu *popup = journal.popupMenu();
     ASSERT_TRUE(popup);
