@@ -1,6 +1,6 @@
 #include "journal/entries/zurnalsnewedit.h"
 
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsdrafts.h"
 #include "journal/entries/zurnalsinvoicing.h"

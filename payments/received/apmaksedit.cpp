@@ -3,7 +3,6 @@
 #include "core/procs/lookups.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
-#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"

@@ -1,6 +1,5 @@
 #include "reference/classifier/klasifikators.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/singleinstance.h"
 #include "reference/classifier/n_agentsedit.h"

@@ -1,6 +1,5 @@
 #include "reference/clients/klientssaraksts.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"

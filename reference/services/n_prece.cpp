@@ -2,7 +2,6 @@
 
 #include "core/procs/logging.h"
 #include "core/procs/lookups.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/listwindow.h"
