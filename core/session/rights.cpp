@@ -7,7 +7,7 @@ namespace core {
 bool rightGranted(const QString &userName, const QString &rights, const QString &code, int flag)
 {
     if (userName == QLatin1String("KELDU"))
-        return code != QLatin1String("17");
+        return code != QLatin1String(rights::NeraditCenas);
     // Only a two-digit code followed by "_" is sure to match at the start of an entry, and only
     // flags 0 to 3 belong to that entry.
     if (code.size() != 2 || flag < 0 || flag > 3)

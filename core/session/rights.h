@@ -22,7 +22,11 @@ inline constexpr char LietotajuTiesibas[] = "13";
 inline constexpr char Arhivesana[] = "14";
 inline constexpr char PerioduBlokesana[] = "15";
 inline constexpr char ImportsNoXLS[] = "16";
+// A restriction: its holder sees no prices.
+inline constexpr char NeraditCenas[] = "17";
 inline constexpr char LietotajuGrupas[] = "18";
+// The catalogue grants the form editor under the user groups' code.
+inline constexpr char RekinuFormuRedaktors[] = "18";
 inline constexpr char ZurnalaAtskaites[] = "19";
 inline constexpr char RekinuAtskaites[] = "20";
 inline constexpr char ApmaksuAtskaites[] = "21";
@@ -30,6 +34,8 @@ inline constexpr char LigumuAtskaites[] = "22";
 inline constexpr char LietuAtskaites[] = "23";
 inline constexpr char PreceKlientMaina[] = "24";
 inline constexpr char DatuAttirisana[] = "25";
+// The invoice window's pay command, beside Apmaksas; not in the catalogue.
+inline constexpr char RekinaApmaksa[] = "27";
 } // namespace rights
 
 // Whether the logged-on user (CurrentUserName, CurrentUserRights of MainFormDati) holds the right

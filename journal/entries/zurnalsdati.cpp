@@ -46,7 +46,7 @@ To_zurnalsDati::To_zurnalsDati(core::TMainFormDati &session, QObject *parent)
     O_ZURNALS.setModifySql(QString::fromLatin1(kModify));
     O_ZURNALS.setCheckSql(QString::fromLatin1(kCheck));
     O_ZURNALS.setDeleteSql(QStringLiteral("delete from O_ZURNALS where ISN = :OLD_ISN"));
-    m_hidesPrices = core::HasRight(session, QStringLiteral("17"), 0);
+    m_hidesPrices = core::HasRight(session, QString::fromLatin1(core::rights::NeraditCenas), 0);
 }
 
 void To_zurnalsDati::openJournal(const core::BoundSql &conditions, const QString &orderText)

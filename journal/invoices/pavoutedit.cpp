@@ -694,7 +694,7 @@ void To_pavoutEdit::activated()
     if (m_baseCaption.isEmpty())
         m_baseCaption = windowTitle();
     // The pay command needs both rights; once off, it stays off.
-    if (!core::HasRight(m_session, QStringLiteral("27"), 2))
+    if (!core::HasRight(m_session, QString::fromLatin1(core::rights::RekinaApmaksa), 2))
         m_pay->setEnabled(false);
     if (!m_dati->O_PAVOUT_HD.isOpen())
         RefreshInvoiceList(0, false);

@@ -608,7 +608,8 @@ void Tn_klientEdit::afterLoad()
     m_addPrice->setEnabled(m_rights.add);
     m_deletePrice->setEnabled(m_rights.remove);
     // Not for a client not yet saved, nor for a user whose prices are restricted.
-    m_pricesHidden = core::HasRight(editor().session(), QStringLiteral("17"), 0);
+    m_pricesHidden = core::HasRight(
+            editor().session(), QString::fromLatin1(core::rights::NeraditCenas), 0);
     m_pages->setTabVisible(m_pages->indexOf(m_specialPage), clientIsn() > 0 && !m_pricesHidden);
 }
 

@@ -12,19 +12,22 @@ using testsupport::TestConnection;
 
 namespace {
 
-// Table T, and a commit that refuses to end while table POISON has a row.
-void createTables(TestConnection &c)
+// A connection with table T, and a commit that refuses to end while table POISON has a row.
+struct Tables : TestConnection
 {
-    for (const char *sql : {"CREATE TABLE T (ISN INTEGER)",
-                            "CREATE TABLE POISON (ISN INTEGER)",
-                            "CREATE EXCEPTION E_COMMIT 'commit refused'"})
-        c.tran.executeImmediate(QString::fromLatin1(sql));
-    c.tran.commit();
-    c.tran.executeImmediate(
-            QStringLiteral("CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN"
-                           " IF (EXISTS(SELECT 1 FROM POISON)) THEN EXCEPTION E_COMMIT; END"));
-    c.tran.commit();
-}
+    Tables()
+    {
+        for (const char *sql : {"CREATE TABLE T (ISN INTEGER)",
+                                "CREATE TABLE POISON (ISN INTEGER)",
+                                "CREATE EXCEPTION E_COMMIT 'commit refused'"})
+            tran.executeImmediate(QString::fromLatin1(sql));
+        tran.commit();
+        tran.executeImmediate(
+                QStringLiteral("CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN"
+                               " IF (EXISTS(SELECT 1 FROM POISON)) THEN EXCEPTION E_COMMIT; END"));
+        tran.commit();
+    }
+};
 
 void insert(Transaction &t, const char *table, int isn)
 {
@@ -77,8 +80,7 @@ TEST(FbChangeUnit, AFailedCommitLeavesNothingForTheNextCommit)
              }},
     };
     for (const auto &cs : cases) {
-        TestConnection c;
-        createTables(c);
+        Tables c;
         c.tran.executeImmediate(QStringLiteral("SAVEPOINT EARLIER"));
         {
             ChangeUnit unit(c.tran);
@@ -96,8 +98,7 @@ TEST(FbChangeUnit, AFailedCommitLeavesNothingForTheNextCommit)
 
 TEST(FbChangeUnit, ACutConnectionFailsTheCommitAndEndsTheTransaction)
 {
-    TestConnection c;
-    createTables(c);
+    Tables c;
     ChangeUnit unit(c.tran);
     insert(c.tran, "T", 1);
     cutConnection(c);
@@ -114,8 +115,7 @@ TEST(FbChangeUnit, ACutConnectionFailsTheCommitAndEndsTheTransaction)
 
 TEST(FbChangeUnit, CommitAndRollbackWaitForTheOpenChange)
 {
-    TestConnection c;
-    createTables(c);
+    Tables c;
     ChangeUnit outer(c.tran);
     insert(c.tran, "T", 1);
     const std::function<void(Transaction &)> ends[] = {[](Transaction &t) { t.commit(); },
@@ -142,8 +142,7 @@ TEST(FbChangeUnit, CommitAndRollbackWaitForTheOpenChange)
 
 TEST(FbChangeUnit, AFailedRollbackToTheSavepointRollsTheTransactionBack)
 {
-    TestConnection c;
-    createTables(c);
+    Tables c;
     insert(c.tran, "T", 1); // not committed yet
     c.tran.executeImmediate(QStringLiteral("SAVEPOINT EARLIER"));
     ChangeUnit unit(c.tran);
@@ -191,8 +190,7 @@ TEST(FbChangeUnit, APostedRowIsEditedAgainWhenItsUnitDoesNotStay)
              }},
     };
     for (const auto &cs : cases) {
-        TestConnection c;
-        createTables(c);
+        Tables c;
         insert(c.tran, "T", 1);
         c.tran.commitRetaining();
         DataSet d(c.tran);
@@ -232,8 +230,7 @@ TEST(FbChangeUnit, APostedRowIsEditedAgainWhenItsUnitDoesNotStay)
 // new transaction on a new connection; the next unit connects again.
 TEST(FbChangeUnit, TheRestOfAUnitFailsAfterTheConnectionWasLost)
 {
-    TestConnection c;
-    createTables(c);
+    Tables c;
     {
         ChangeUnit unit(c.tran);
         insert(c.tran, "T", 1);

@@ -10,17 +10,23 @@ using testsupport::TestConnection;
 
 namespace {
 
-void createClients(Transaction &t)
+// A connection with table K of two clients and its key sequence.
+struct Clients : TestConnection
 {
-    t.executeImmediate(QStringLiteral("CREATE SEQUENCE KGEN"));
-    t.executeImmediate(QStringLiteral("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
-                                      " GNOS VARCHAR(60), SUMMA NUMERIC(15,2), DATUMS DATE)"));
-    t.commit(); // Firebird makes new tables usable once their DDL is committed
-    t.executeImmediate(QStringLiteral("INSERT INTO K VALUES (1, 'Nav noteikts', 0, NULL)"));
-    t.executeImmediate(QStringLiteral("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
-    t.executeImmediate(QStringLiteral("ALTER SEQUENCE KGEN RESTART WITH 2"));
-    t.commit();
-}
+    Clients()
+    {
+        tran.executeImmediate(QStringLiteral("CREATE SEQUENCE KGEN"));
+        tran.executeImmediate(
+                QStringLiteral("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
+                               " GNOS VARCHAR(60), SUMMA NUMERIC(15,2), DATUMS DATE)"));
+        tran.commit(); // Firebird makes new tables usable once their DDL is committed
+        tran.executeImmediate(QStringLiteral("INSERT INTO K VALUES (1, 'Nav noteikts', 0, NULL)"));
+        tran.executeImmediate(
+                QStringLiteral("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
+        tran.executeImmediate(QStringLiteral("ALTER SEQUENCE KGEN RESTART WITH 2"));
+        tran.commit();
+    }
+};
 
 void setStatements(DataSet &ds)
 {
@@ -44,8 +50,7 @@ int countRows(Transaction &t, const QString &where)
 // A grid shows a number with the locale's decimal separator, a key and a date as they are.
 TEST(ScreenNumbers, DataSetGridShowsTheLocaleSeparator)
 {
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     DataSet ds(c.tran);
     setStatements(ds);
     DataSetModel model(&ds);
@@ -68,8 +73,7 @@ TEST(ScreenNumbers, DataSetGridShowsTheLocaleSeparator)
 TEST(FbDataSet, BrowseEditInsertDelete)
 {
     const testsupport::DefaultLocale english(QLocale::c());
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     DataSet ds(c.tran);
     setStatements(ds);
     DataSetModel model(&ds);
@@ -124,8 +128,7 @@ TEST(FbDataSet, BrowseEditInsertDelete)
 
 TEST(FbDataSet, FailedPostKeepsTheEdit)
 {
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     DataSet ds(c.tran);
     setStatements(ds);
     ds.setModifySql(QStringLiteral("UPDATE K SET ISN = 1 WHERE ISN = :OLD_ISN"));
@@ -187,8 +190,7 @@ TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
 
 TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
 {
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     Transaction other(c.db, TransactionParams::readOnlyCommitted());
     Query ins(c.tran, QStringLiteral("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'a')"));
 
@@ -221,8 +223,7 @@ TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
 
 TEST(FbTransaction, ChangeUnitNeverCommitsHalfAChange)
 {
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     Query ins(c.tran, QStringLiteral("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'x')"));
     try {
         ChangeUnit unit(c.tran);
@@ -245,8 +246,7 @@ TEST(FbTransaction, ChangeUnitNeverCommitsHalfAChange)
 
 TEST(FbConnection, CharacterSetsAndDialects)
 {
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     c.db.disconnect();
 
     // The document engine's UNICODE_FSS connection reads the same Latvian text.
@@ -279,8 +279,7 @@ TEST(FbConnection, CharacterSetsAndDialects)
 
 TEST(FbDataSetModel, CalculatedColumnsStandWhereTheColumnsNameThem)
 {
-    TestConnection c;
-    createClients(c.tran);
+    Clients c;
     DataSet ds(c.tran);
     setStatements(ds);
     DataSetModel model(&ds);

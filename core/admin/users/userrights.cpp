@@ -1,5 +1,7 @@
 #include "core/admin/users/userrights.h"
 
+#include "core/session/rights.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -24,31 +26,45 @@ void sortCaptions(QStringList &captions)
 const QList<RightEntry> &RightsCatalogue()
 {
     static const QList<RightEntry> catalogue{
-            {QStringLiteral("Sar.-Pakalpojumi"), QStringLiteral("00")},
-            {QStringLiteral("Sar.-Klienti"), QStringLiteral("02")},
-            {QStringLiteral("Sar.-Klientu grupas"), QStringLiteral("03")},
-            {QStringLiteral("Sar.-Partneri/darbinieki"), QStringLiteral("05")},
-            {QStringLiteral("Sar.-Bankas"), QStringLiteral("06")},
-            {QStringLiteral("Sar.-Apmaksu veidi"), QStringLiteral("07")},
-            {QStringLiteral("Sar.-Lietotāju grupas"), QStringLiteral("18")},
-            {QStringLiteral("Dati-Darbību žurnāls"), QStringLiteral("08")},
-            {QStringLiteral("Dati-Rēķini"), QStringLiteral("09")},
-            {QStringLiteral("Dati-Apmaksas"), QStringLiteral("10")},
-            {QStringLiteral("Atskaites-Atskaites no datiem"), QStringLiteral("11")},
-            {QStringLiteral("Brīvās f.-Žurnā atskaites"), QStringLiteral("19")},
-            {QStringLiteral("Brīvās f.-Rēķinu atskaites"), QStringLiteral("20")},
-            {QStringLiteral("Brīvās f.-Apmaksu atskaites"), QStringLiteral("21")},
-            {QStringLiteral("Brīvās f.-Līgumu atskaites"), QStringLiteral("22")},
-            {QStringLiteral("Brīvās f.-Lietu atskaites"), QStringLiteral("23")},
-            {QStringLiteral("Serviss-Sistēmas iestatīšana"), QStringLiteral("12")},
-            {QStringLiteral("Serviss-Lietotāju tiesības"), QStringLiteral("13")},
-            {QStringLiteral("Serviss-Datu arhīva faila veidošana"), QStringLiteral("14")},
-            {QStringLiteral("Serviss-Periodu bloķēšana"), QStringLiteral("15")},
-            {QStringLiteral("Serviss-Imports no XLS failiem"), QStringLiteral("16")},
-            {QStringLiteral("Serviss-Rēķinu formu redaktors"), QStringLiteral("18")},
-            {QStringLiteral("Serviss-Preču/pakalpojumu un klientu maiņa"), QStringLiteral("24")},
-            {QStringLiteral("Serviss-Datu kopēšana ar attīrīšanu"), QStringLiteral("25")},
-            {QStringLiteral("Nerādīt cenas"), QStringLiteral("17")},
+            {QStringLiteral("Sar.-Pakalpojumi"), QString::fromLatin1(rights::Pakalpojumi)},
+            {QStringLiteral("Sar.-Klienti"), QString::fromLatin1(rights::Klienti)},
+            {QStringLiteral("Sar.-Klientu grupas"), QString::fromLatin1(rights::KlientuGrupas)},
+            {QStringLiteral("Sar.-Partneri/darbinieki"), QString::fromLatin1(rights::Partneri)},
+            {QStringLiteral("Sar.-Bankas"), QString::fromLatin1(rights::Bankas)},
+            {QStringLiteral("Sar.-Apmaksu veidi"), QString::fromLatin1(rights::ApmaksuVeidi)},
+            {QStringLiteral("Sar.-Lietotāju grupas"), QString::fromLatin1(rights::LietotajuGrupas)},
+            {QStringLiteral("Dati-Darbību žurnāls"), QString::fromLatin1(rights::Zurnals)},
+            {QStringLiteral("Dati-Rēķini"), QString::fromLatin1(rights::Rekini)},
+            {QStringLiteral("Dati-Apmaksas"), QString::fromLatin1(rights::Apmaksas)},
+            {QStringLiteral("Atskaites-Atskaites no datiem"),
+             QString::fromLatin1(rights::Atskaites)},
+            {QStringLiteral("Brīvās f.-Žurnā atskaites"),
+             QString::fromLatin1(rights::ZurnalaAtskaites)},
+            {QStringLiteral("Brīvās f.-Rēķinu atskaites"),
+             QString::fromLatin1(rights::RekinuAtskaites)},
+            {QStringLiteral("Brīvās f.-Apmaksu atskaites"),
+             QString::fromLatin1(rights::ApmaksuAtskaites)},
+            {QStringLiteral("Brīvās f.-Līgumu atskaites"),
+             QString::fromLatin1(rights::LigumuAtskaites)},
+            {QStringLiteral("Brīvās f.-Lietu atskaites"),
+             QString::fromLatin1(rights::LietuAtskaites)},
+            {QStringLiteral("Serviss-Sistēmas iestatīšana"),
+             QString::fromLatin1(rights::SistemasIestatisana)},
+            {QStringLiteral("Serviss-Lietotāju tiesības"),
+             QString::fromLatin1(rights::LietotajuTiesibas)},
+            {QStringLiteral("Serviss-Datu arhīva faila veidošana"),
+             QString::fromLatin1(rights::Arhivesana)},
+            {QStringLiteral("Serviss-Periodu bloķēšana"),
+             QString::fromLatin1(rights::PerioduBlokesana)},
+            {QStringLiteral("Serviss-Imports no XLS failiem"),
+             QString::fromLatin1(rights::ImportsNoXLS)},
+            {QStringLiteral("Serviss-Rēķinu formu redaktors"),
+             QString::fromLatin1(rights::RekinuFormuRedaktors)},
+            {QStringLiteral("Serviss-Preču/pakalpojumu un klientu maiņa"),
+             QString::fromLatin1(rights::PreceKlientMaina)},
+            {QStringLiteral("Serviss-Datu kopēšana ar attīrīšanu"),
+             QString::fromLatin1(rights::DatuAttirisana)},
+            {QStringLiteral("Nerādīt cenas"), QString::fromLatin1(rights::NeraditCenas)},
     };
     return catalogue;
 }

@@ -193,13 +193,18 @@ TEST(JournalDurations, EditLeavingNothingToInvoiceAsksFirst)
     f.exec(QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=NULL, ILGUMS_REKINA=NULL WHERE ISN=%1")
                    .arg(isn));
     f.tran().commitRetaining();
-    for (const bool newLook : {false, true}) {
-        SCOPED_TRACE(newLook ? "new-look" : "classic");
+    // The entry open for edit in a window of that look, "3" typed as its duration.
+    const auto retyped = [&](bool newLook) {
         JournalWindow w = JournalWindow::open(f, newLook);
         w.c->RefreshJournal(isn, false);
         w.c->editEntry();
         JournalWindow::typeInto(w.duration()->lineEdit(), "3");
         f.dialogs.clear();
+        return w;
+    };
+    for (const bool newLook : {false, true}) {
+        SCOPED_TRACE(newLook ? "new-look" : "classic");
+        JournalWindow w = retyped(newLook);
         f.dialogs.answerNo();
         w.clickSave();
         ASSERT_EQ(
@@ -223,11 +228,7 @@ TEST(JournalDurations, EditLeavingNothingToInvoiceAsksFirst)
     }
 
     // Yes: saved as it stands, with nothing to invoice.
-    JournalWindow w = JournalWindow::open(f, false);
-    w.c->RefreshJournal(isn, false);
-    w.c->editEntry();
-    JournalWindow::typeInto(w.duration()->lineEdit(), "3");
-    f.dialogs.clear();
+    JournalWindow w = retyped(false);
     f.dialogs.answerYes();
     w.clickSave();
     EXPECT_EQ(f.dialogs.questions().size(), 1);

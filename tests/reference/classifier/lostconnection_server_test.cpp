@@ -9,52 +9,88 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Bank "Banka" open in its editor on workstation `a`; `admin`, a second workstation, can end a's
+// connection.
+struct BankOnServer
+{
+    BankOnServer()
+    {
+        editor.setEditIsn(bank);
+        editor.show();
+        name = editor.findChild<QLineEdit *>(QStringLiteral("GNOS"));
+        save = editor.findChild<QPushButton *>(QStringLiteral("SaglabatN_PRGRUP"));
+    }
+
+    // "Banka", committed for the others to see.
+    int addBank()
+    {
+        const int isn = a.insert(QStringLiteral(
+                "INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
+        a.session.CORVANTIS_DB_TRAN.commitRetaining();
+        return isn;
+    }
+    // The server ends a's connection.
+    void cut()
+    {
+        admin.session.CORVANTIS_DB_TRAN.startIfNeeded();
+        fb::Query(admin.session.CORVANTIS_DB_TRAN,
+                  QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"))
+                .exec({{"ID", connection}});
+        admin.session.CORVANTIS_DB_TRAN.commit();
+    }
+    // The bank's name as stored, read by the other workstation.
+    QString stored()
+    {
+        return admin.scalar(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank))
+                .toString();
+    }
+
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
+    testsupport::ServerWorkstation a{file.path(), QStringLiteral("KELDU"), QString()};
+    testsupport::ServerWorkstation admin{file.path(), QStringLiteral("KELDU"), QString()};
+    const int bank = addBank();
+    const qint64 connection
+            = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+    testsupport::RecordingDialogs dialogs;
+    Tn_bankaEdit editor{a.session, nullptr};
+    QLineEdit *name = nullptr;
+    QPushButton *save = nullptr;
+};
+
+// The lost connection said once, with the typed name kept in the window still open.
+void expectLostOnce(BankOnServer &b)
+{
+    ASSERT_EQ(b.dialogs.messages().size(), 1);
+    EXPECT_TRUE(b.dialogs.messages()[0].startsWith(
+            QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
+            << b.dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(b.editor.isVisible());
+    EXPECT_EQ(b.name->text(), QStringLiteral("Jauna banka"));
+}
+
+} // namespace
+
 TEST(LostConnectionServer, TheSaveSaysItOnceAndTheNextSaveConnectsAgain)
 {
     REQUIRE_SERVER();
-    testsupport::TestDatabaseFile file(QStringLiteral("main"),
-                                       testsupport::createMainSchemaDatabase);
-    testsupport::ServerWorkstation a(file.path(), QStringLiteral("KELDU"), QString());
-    testsupport::ServerWorkstation admin(file.path(), QStringLiteral("KELDU"), QString());
-    const int bank = a.insert(QStringLiteral(
-            "INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
-    a.session.CORVANTIS_DB_TRAN.commitRetaining();
-    const qint64 id
-            = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+    BankOnServer b;
+    ASSERT_TRUE(b.name && b.save);
+    EXPECT_EQ(b.name->text(), QStringLiteral("Banka"));
 
-    testsupport::RecordingDialogs dialogs;
-    Tn_bankaEdit editor(a.session, nullptr);
-    editor.setEditIsn(bank);
-    editor.show();
-    auto *name = editor.findChild<QLineEdit *>(QStringLiteral("GNOS"));
-    auto *save = editor.findChild<QPushButton *>(QStringLiteral("SaglabatN_PRGRUP"));
-    ASSERT_TRUE(name && save);
-    EXPECT_EQ(name->text(), QStringLiteral("Banka"));
-
-    // The server ends this workstation's connection.
-    fb::Query cut(admin.session.CORVANTIS_DB_TRAN,
-                  QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
-    admin.session.CORVANTIS_DB_TRAN.startIfNeeded();
-    cut.exec({{"ID", id}});
-    admin.session.CORVANTIS_DB_TRAN.commit();
-
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Jauna banka"));
-    QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(
-            dialogs.messages()[0].startsWith(QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
-            << dialogs.messages()[0].toStdString();
-    EXPECT_TRUE(editor.isVisible());
-    EXPECT_EQ(name->text(), QStringLiteral("Jauna banka"));
+    b.cut();
+    b.name->selectAll();
+    QTest::keyClicks(b.name, QStringLiteral("Jauna banka"));
+    QTest::mouseClick(b.save, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(expectLostOnce(b));
 
     // Pressed again: connected anew and saved, nothing more said.
-    QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(u'\n').toStdString();
-    EXPECT_FALSE(editor.isVisible());
-    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank))
-                      .toString(),
-              QStringLiteral("Jauna banka"));
+    QTest::mouseClick(b.save, Qt::LeftButton);
+    EXPECT_EQ(b.dialogs.messages().size(), 1) << b.dialogs.messages().join(u'\n').toStdString();
+    EXPECT_FALSE(b.editor.isVisible());
+    EXPECT_EQ(b.stored(), QStringLiteral("Jauna banka"));
 }
 
 // The connection ends after the row is written and before the commit: the save says so, the
@@ -62,54 +98,26 @@ TEST(LostConnectionServer, TheSaveSaysItOnceAndTheNextSaveConnectsAgain)
 TEST(LostConnectionServer, LostAfterTheRowIsWrittenTheNextSaveWritesWhatWasTyped)
 {
     REQUIRE_SERVER();
-    testsupport::TestDatabaseFile file(QStringLiteral("main"),
-                                       testsupport::createMainSchemaDatabase);
-    testsupport::ServerWorkstation a(file.path(), QStringLiteral("KELDU"), QString());
-    testsupport::ServerWorkstation admin(file.path(), QStringLiteral("KELDU"), QString());
-    const int bank = a.insert(QStringLiteral(
-            "INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
-    a.session.CORVANTIS_DB_TRAN.commitRetaining();
-    const qint64 id
-            = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
-
-    testsupport::RecordingDialogs dialogs;
-    Tn_bankaEdit editor(a.session, nullptr);
-    editor.setEditIsn(bank);
-    editor.show();
-    auto *name = editor.findChild<QLineEdit *>(QStringLiteral("GNOS"));
-    auto *save = editor.findChild<QPushButton *>(QStringLiteral("SaglabatN_PRGRUP"));
-    ASSERT_TRUE(name && save);
-    fb::DataSet &data = editor.editor().data();
+    BankOnServer b;
+    ASSERT_TRUE(b.name && b.save);
+    fb::DataSet &data = b.editor.editor().data();
     bool cut = false;
     QObject::connect(&data, &fb::DataSet::rowChanged, [&] {
         if (cut || data.state() != fb::DataSet::State::Browse)
             return;
         cut = true;
-        admin.session.CORVANTIS_DB_TRAN.startIfNeeded();
-        fb::Query(admin.session.CORVANTIS_DB_TRAN,
-                  QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"))
-                .exec({{"ID", id}});
-        admin.session.CORVANTIS_DB_TRAN.commit();
+        b.cut();
     });
 
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Jauna banka"));
-    QTest::mouseClick(save, Qt::LeftButton);
+    b.name->selectAll();
+    QTest::keyClicks(b.name, QStringLiteral("Jauna banka"));
+    QTest::mouseClick(b.save, Qt::LeftButton);
     ASSERT_TRUE(cut);
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(
-            dialogs.messages()[0].startsWith(QStringLiteral("Savienojums ar datu bāzi ir zudis.")))
-            << dialogs.messages()[0].toStdString();
-    EXPECT_TRUE(editor.isVisible());
-    EXPECT_EQ(name->text(), QStringLiteral("Jauna banka"));
-    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank))
-                      .toString(),
-              QStringLiteral("Banka"));
+    ASSERT_NO_FATAL_FAILURE(expectLostOnce(b));
+    EXPECT_EQ(b.stored(), QStringLiteral("Banka"));
 
-    QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(u'\n').toStdString();
-    EXPECT_FALSE(editor.isVisible());
-    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank))
-                      .toString(),
-              QStringLiteral("Jauna banka"));
+    QTest::mouseClick(b.save, Qt::LeftButton);
+    EXPECT_EQ(b.dialogs.messages().size(), 1) << b.dialogs.messages().join(u'\n').toStdString();
+    EXPECT_FALSE(b.editor.isVisible());
+    EXPECT_EQ(b.stored(), QStringLiteral("Jauna banka"));
 }

@@ -1,3 +1,4 @@
+#include "core/session/rights.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -25,7 +26,8 @@ struct ClientPricesPage : ::testing::Test, ClientsFixture
     ClientPricesPage()
     {
         session.CurrentUserRights = QStringLiteral("02_TTTT;00_TTTT");
-        core::RegisterSingleInstance<Tn_prece>(core::windows::n_prece, n_prece, "00");
+        core::RegisterSingleInstance<Tn_prece>(
+                core::windows::n_prece, n_prece, QString::fromLatin1(core::rights::Pakalpojumi));
     }
     ~ClientPricesPage() override
     {

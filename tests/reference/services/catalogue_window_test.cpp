@@ -1,3 +1,4 @@
+#include "core/session/rights.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/treenodes.h"
 #include "core/ui/windowids.h"
@@ -49,10 +50,31 @@ struct CatalogueWindow : ::testing::Test, ServicesFixture
     }
     Tn_prece &open()
     {
-        core::RegisterSingleInstance<Tn_prece>(core::windows::n_prece, n_prece, "00");
+        core::RegisterSingleInstance<Tn_prece>(
+                core::windows::n_prece, n_prece, QString::fromLatin1(core::rights::Pakalpojumi));
         auto *w = static_cast<Tn_prece *>(
                 core::windowRegistry().ensure(core::windows::n_prece, &caller));
         return *w;
+    }
+    Tn_prece &openShown()
+    {
+        Tn_prece &w = open();
+        w.show();
+        return w;
+    }
+    // Service "Konsultācija" (code K1) at `price`, alone in group "G".
+    int addPricedService(double price)
+    {
+        return addService(addGroup(QStringLiteral("G")),
+                          QStringLiteral("Konsultācija"),
+                          QStringLiteral("K1"),
+                          price);
+    }
+    double storedPrice(int service)
+    {
+        return scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=:ISN"),
+                      {{QStringLiteral("ISN"), service}})
+                .toDouble();
     }
     QWidget caller;
 };
@@ -105,8 +127,7 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
 {
     const int g = addGroup(QStringLiteral("Konsultācijas"));
     addGroup(QStringLiteral("Tiesvedība"));
-    Tn_prece &w = open();
-    w.show();
+    Tn_prece &w = openShown();
     // The first group of the tree is selected.
     ASSERT_EQ(w.selectedGroup(), g);
     w.newService();
@@ -134,8 +155,7 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
 
 TEST_F(CatalogueWindow, NewServiceInAnEmptyCatalogueOpensTheEditorAndAsksForTheGroup)
 {
-    Tn_prece &w = open();
-    w.show();
+    Tn_prece &w = openShown();
     ASSERT_EQ(w.selectedGroup(), 0);
     // F6's menu item, as the button does.
     const auto actions = w.findChildren<QAction *>();
@@ -163,8 +183,7 @@ TEST_F(CatalogueWindow, NewServiceInAnEmptyCatalogueOpensTheEditorAndAsksForTheG
 
 TEST_F(CatalogueWindow, CaptionFollowsTheGroupNamedInItsDialog)
 {
-    Tn_prece &w = open();
-    w.show();
+    Tn_prece &w = openShown();
     QTimer::singleShot(0, [&] {
         w.groupDialog()->GNOS->setText(QStringLiteral("Konsultācijas"));
         w.groupDialog()->btSaglabat->click();
@@ -178,10 +197,8 @@ TEST_F(CatalogueWindow, CaptionFollowsTheGroupNamedInItsDialog)
 TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
 {
     const testsupport::DefaultLocale english(QLocale::c());
-    const int g = addGroup(QStringLiteral("G"));
-    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 12);
-    Tn_prece &w = open();
-    w.show();
+    const int s = addPricedService(12);
+    Tn_prece &w = openShown();
     ASSERT_TRUE(w.locateIsn(s));
     w.Lappuses->setCurrentWidget(w.tabDati);
     auto *price = w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"));
@@ -199,19 +216,14 @@ TEST_F(CatalogueWindow, PriceShowsTwoDecimalsAndTakesTheLocaleSeparator)
         saved = w.SaveService();
     }
     ASSERT_TRUE(saved);
-    EXPECT_DOUBLE_EQ(
-            scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s)).toDouble(),
-            7.5);
+    EXPECT_DOUBLE_EQ(storedPrice(s), 7.5);
     w.hide();
 }
 
 TEST_F(CatalogueWindow, TypedPriceKeepsItsCentsWithEitherPoint)
 {
-    const int g = addGroup(QStringLiteral("G"));
-    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 1);
-    Tn_prece &w = open();
-    w.show();
-    const QString stored = QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s);
+    const int s = addPricedService(1);
+    Tn_prece &w = openShown();
     const struct
     {
         QLocale locale;
@@ -234,7 +246,7 @@ TEST_F(CatalogueWindow, TypedPriceKeepsItsCentsWithEitherPoint)
         price->clear();
         QTest::keyClicks(price, QString::fromLatin1(c.typed));
         ASSERT_TRUE(w.SaveService()) << dialogs.messages().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), c.price);
+        EXPECT_DOUBLE_EQ(storedPrice(s), c.price);
         ASSERT_TRUE(w.locateIsn(s));
         w.Lappuses->setCurrentWidget(w.tabDati);
         EXPECT_EQ(price->text(), QString::fromLatin1(c.shown));
@@ -245,17 +257,14 @@ TEST_F(CatalogueWindow, TypedPriceKeepsItsCentsWithEitherPoint)
 TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
 {
     const testsupport::DefaultLocale english(QLocale::c());
-    const int g = addGroup(QStringLiteral("G"));
-    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 2.675);
-    Tn_prece &w = open();
-    w.show();
+    const int s = addPricedService(2.675);
+    Tn_prece &w = openShown();
     ASSERT_TRUE(w.locateIsn(s));
     w.Lappuses->setCurrentWidget(w.tabDati);
     auto *price = w.tabDati->findChild<QLineEdit *>(QStringLiteral("PARDCENA1"));
-    const QString stored = QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s);
     w.tabDati->findChild<QLineEdit *>(QStringLiteral("GNOS"))->setText(QStringLiteral("Padoms"));
     ASSERT_TRUE(w.SaveService());
-    EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 2.675);
+    EXPECT_DOUBLE_EQ(storedPrice(s), 2.675);
 
     for (const QString &typed : {QStringLiteral("1e308"),
                                  QStringLiteral("inf"),
@@ -269,11 +278,11 @@ TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
                   QStringList{QStringLiteral("Laukā \"Cena bez PVN\": Nekorekta summa: tai jābūt "
                                              "no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 "
                                              "!!!")});
-        EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 2.675);
+        EXPECT_DOUBLE_EQ(storedPrice(s), 2.675);
     }
     price->setText(QStringLiteral("3.125"));
     ASSERT_TRUE(w.SaveService());
-    EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), 3.125);
+    EXPECT_DOUBLE_EQ(storedPrice(s), 3.125);
     w.hide();
 }
 
@@ -281,11 +290,8 @@ TEST_F(CatalogueWindow, PriceKeepsItsDecimalsUntilTypedAndRefusesWhatIsNoAmount)
 // or refused naming the box.
 TEST_F(CatalogueWindow, TypedPriceIsStoredAsTypedOrRefusedWhole)
 {
-    const int g = addGroup(QStringLiteral("G"));
-    const int s = addService(g, QStringLiteral("Konsultācija"), QStringLiteral("K1"), 1);
-    Tn_prece &w = open();
-    w.show();
-    const QString stored = QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1").arg(s);
+    const int s = addPricedService(1);
+    Tn_prece &w = openShown();
     const QString noNumber
             = QStringLiteral("Nekorekta vērtība laukā \"Cena bez PVN\": jābūt skaitlim !!!");
     const QString range = QStringLiteral("Laukā \"Cena bez PVN\": Nekorekta summa: tai jābūt no "
@@ -321,7 +327,7 @@ TEST_F(CatalogueWindow, TypedPriceIsStoredAsTypedOrRefusedWhole)
         EXPECT_EQ(dialogs.messages(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
         if (c.refusal.isEmpty())
             last = c.price;
-        EXPECT_DOUBLE_EQ(scalar(stored).toDouble(), last);
+        EXPECT_DOUBLE_EQ(storedPrice(s), last);
     }
     w.hide();
 }
@@ -333,8 +339,7 @@ TEST_F(CatalogueWindow, TitlesSortAndSettingsComeBack)
     addService(g, QStringLiteral("Ābols"), QStringLiteral("C"), 10);
     addService(g, QStringLiteral("Cits"), QStringLiteral("B"), 20);
     {
-        Tn_prece &w = open();
-        w.show();
+        Tn_prece &w = openShown();
         w.sortByColumn(QStringLiteral("KODS"));
         EXPECT_EQ(column(w, QStringLiteral("KODS")), (QStringList{"A", "B", "C"}));
         w.sortByColumn(QStringLiteral("PARDCENA1"));
@@ -360,8 +365,7 @@ TEST_F(CatalogueWindow, GroupCommandsRefuseBadMovesAndDeletes)
     const int top = addGroup(QStringLiteral("Augša"));
     const int child = addGroup(QStringLiteral("Bērns"), top);
     addGroup(QStringLiteral("Mazbērns"), child);
-    Tn_prece &w = open();
-    w.show();
+    Tn_prece &w = openShown();
     w.TreeView1->setCurrentItem(node(w, QStringLiteral("Augša")));
     w.dropGroupOn(node(w, QStringLiteral("Augša")));
     w.dropGroupOn(node(w, QStringLiteral("Mazbērns")));
@@ -396,8 +400,7 @@ TEST_F(CatalogueWindow, SearchStepsThroughHitsAndFilterNarrowsTreeAndList)
     const int first = addService(g, QStringLiteral("Līgums A"), QStringLiteral("AB1"));
     const int second = addService(h, QStringLiteral("Līgums B"), QStringLiteral("XY2"));
     const int third = addService(g, QStringLiteral("līgums C"), QStringLiteral("AB7"));
-    Tn_prece &w = open();
-    w.show();
+    Tn_prece &w = openShown();
     w.searchFor(QStringLiteral("LĪGUMS"));
     EXPECT_EQ(w.currentIsn(), first);
     EXPECT_TRUE(w.canContinue());
@@ -435,8 +438,7 @@ TEST_F(CatalogueWindow, DeletingAServiceAnotherWorkstationChangesSaysWhy)
 {
     const int g = addGroup(QStringLiteral("G"));
     const int s = addService(g, QStringLiteral("Alfa"));
-    Tn_prece &w = open();
-    w.show();
+    Tn_prece &w = openShown();
     fb::Database other(session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction holding(other);

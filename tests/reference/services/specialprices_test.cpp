@@ -1,3 +1,4 @@
+#include "core/session/rights.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -139,9 +140,12 @@ struct CataloguePricesPage : SpecialPrices
     }
     Tn_prece &open()
     {
-        core::RegisterSingleInstance<Tn_prece>(core::windows::n_prece, n_prece, "00");
+        core::RegisterSingleInstance<Tn_prece>(
+                core::windows::n_prece, n_prece, QString::fromLatin1(core::rights::Pakalpojumi));
         core::RegisterSingleInstance<Tn_klientsSaraksts>(
-                core::windows::n_klientsSaraksts, n_klientsSaraksts, "02");
+                core::windows::n_klientsSaraksts,
+                n_klientsSaraksts,
+                QString::fromLatin1(core::rights::Klienti));
         auto *w = static_cast<Tn_prece *>(
                 core::windowRegistry().ensure(core::windows::n_prece, &caller));
         w->show();

@@ -40,13 +40,25 @@ QString checks(QListWidget *list)
     return out;
 }
 
+// A session on the main schema with the system settings loaded, the dialogs recorded.
+struct SettingsSession : ::testing::Test
+{
+    SettingsSession() { f.session.LoadSystemSettings(); }
+    SessionFixture f;
+    testsupport::RecordingDialogs dialogs;
+};
+using PeriodLockingWindow = SettingsSession;
+
+// The same for a user who may view and change the settings.
+struct SystemSettingsWindow : SettingsSession
+{
+    SystemSettingsWindow() { f.session.CurrentUserRights = QStringLiteral("12_TTFF"); }
+};
+
 } // namespace
 
-TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
+TEST_F(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
 {
-    SessionFixture f;
-    f.session.LoadSystemSettings();
-    testsupport::RecordingDialogs dialogs;
     core::TAtlautasDienas w(f.session, nullptr, QDate(2031, 5, 2));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Atļautās/Neatļautās dienas"));
     auto *gadi = child<QListWidget>(&w, "Gadi");
@@ -89,13 +101,10 @@ TEST(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
-TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
+TEST_F(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
 {
-    SessionFixture f;
-    f.session.LoadSystemSettings();
     f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
     f.tran().commitRetaining();
-    testsupport::RecordingDialogs dialogs;
     core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
     auto *edit = child<QLineEdit>(&w, "shDienas");
     auto *close = child<QPushButton>(&w, "BitBtn1");
@@ -151,13 +160,10 @@ TEST(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
 }
 
 // Closing writes back only a number changed here, never the one read over another's change.
-TEST(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
+TEST_F(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
 {
-    SessionFixture f;
-    f.session.LoadSystemSettings();
     f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
     f.tran().commitRetaining();
-    testsupport::RecordingDialogs dialogs;
     core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
     w.show();
     ASSERT_EQ(child<QLineEdit>(&w, "shDienas")->text(), QStringLiteral("4"));
@@ -167,11 +173,8 @@ TEST(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
     EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 8);
 }
 
-TEST(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
+TEST_F(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
 {
-    SessionFixture f;
-    f.session.LoadSystemSettings();
-    testsupport::RecordingDialogs dialogs;
     RegisterMainMenuWindows();
     auto owner = std::make_unique<QWidget>();
     f.session.CurrentUserRights = QStringLiteral("12_FTTT15_FTTT");
@@ -203,11 +206,8 @@ TEST(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
     EXPECT_EQ(core::SistemasIestatijumi, nullptr);
 }
 
-TEST(SystemSettingsWindow, SaveNeedsTheEditFlag)
+TEST_F(SystemSettingsWindow, SaveNeedsTheEditFlag)
 {
-    SessionFixture f;
-    f.session.LoadSystemSettings();
-    testsupport::RecordingDialogs dialogs;
     f.session.CurrentUserRights = QStringLiteral("12_TFFF");
     core::TSistemasIestatijumi w(f.session, nullptr);
     w.show();
@@ -220,18 +220,14 @@ TEST(SystemSettingsWindow, SaveNeedsTheEditFlag)
     EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("OSTRELM"));
 }
 
-TEST(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
+TEST_F(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
 {
-    SessionFixture f;
-    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
-    f.session.LoadSystemSettings();
     f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     f.exec(QStringLiteral(
             "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav noteikts')"));
     f.exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
     f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
     f.tran().commitRetaining();
-    testsupport::RecordingDialogs dialogs;
     core::TSistemasIestatijumi w(f.session, nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Sistēmas iestatījumi"));
     w.show();
@@ -277,12 +273,8 @@ TEST(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
     EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("Birojs"));
 }
 
-TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
+TEST_F(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
 {
-    SessionFixture f;
-    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
-    f.session.LoadSystemSettings();
-    testsupport::RecordingDialogs dialogs;
     core::TSistemasIestatijumi w(f.session, nullptr);
     w.show();
     fb::Database other(f.session.CORVANTIS_DB.params());
@@ -303,14 +295,10 @@ TEST(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
     EXPECT_EQ(committedSetting(f, QStringLiteral("ORGNOS")).toString(), QStringLiteral("Birojs"));
 }
 
-TEST(SystemSettingsWindow, StaleSaveKeepsAnotherWorkstationsBankAccount)
+TEST_F(SystemSettingsWindow, StaleSaveKeepsAnotherWorkstationsBankAccount)
 {
-    SessionFixture f;
-    f.session.CurrentUserRights = QStringLiteral("12_TTFF");
-    f.session.LoadSystemSettings();
     f.exec(QStringLiteral("UPDATE N_ISI SET BANKKONTS='LV01', ORGADR='Rīga'"));
     f.tran().commitRetaining();
-    testsupport::RecordingDialogs dialogs;
     core::TSistemasIestatijumi w(f.session, nullptr);
     w.show();
     f.commitElsewhere(QStringLiteral("UPDATE N_ISI SET BANKKONTS='LV99'"));
