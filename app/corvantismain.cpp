@@ -376,11 +376,11 @@ void TCorvantisMain::openFreeReport(const char *rootTable)
     if (item == std::end(freeReports))
         return;
     try {
-        auto *window = new reports::TKovrelMain(this,
-                                                QString::fromLatin1(item->rootTable),
+        auto *window = new reports::TKovrelMain(QString::fromLatin1(item->rootTable),
                                                 core::MainFormDati->CORVANTIS_DB.path(),
                                                 core::MainFormDati->FreeReportDbPath,
-                                                u8(item->title));
+                                                u8(item->title),
+                                                this);
         lastFreeReports[size_t(item - std::begin(freeReports))] = window;
         window->show();
         window->raise();

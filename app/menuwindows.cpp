@@ -8,7 +8,7 @@
 #include "core/admin/purge/datuattirisana.h"
 #include "core/admin/settings/sistemasiestatijumi.h"
 #include "core/admin/users/lietotajutiesibas.h"
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/windowids.h"
 #include "journal/entries/zurnalsedit.h"

@@ -2,7 +2,7 @@
 
 #include "app/startup.h"
 #include "core/logon/passworddlg.h"
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -122,7 +122,7 @@ void runJournal(benchmark::State &state,
     bench::WindowSession s(journalDatabase(),
                            "corvantis-bench-journal-registry.ini",
                            bench::WindowSession::Registry::Fresh);
-    To_zurnalsEdit window(nullptr, s.session);
+    To_zurnalsEdit window(s.session, nullptr);
     bench::RawFetch raw(journalDatabase(), benchSql(orderText).toUtf8());
     bench::listAgainstRaw(state,
                           *window.grid()->model(),

@@ -93,7 +93,7 @@ void runPayments(benchmark::State &state, const char *what, const QString &order
                            "corvantis-bench-payments-registry.ini",
                            bench::WindowSession::Registry::Fresh);
     s.session.CurrentUserRights = QStringLiteral("10_TTTT");
-    To_apmaksEdit window(nullptr, s.session);
+    To_apmaksEdit window(s.session, nullptr);
     window.filtrs()->findChild<QCheckBox *>(QStringLiteral("chkVisiDatumi"))->setChecked(true);
     bench::RawFetch raw(paymentsDatabase(), listSql(order).toUtf8());
     bench::listAgainstRaw(

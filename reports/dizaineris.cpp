@@ -92,7 +92,7 @@ std::shared_ptr<TDizaineris> currentHost()
 
 } // namespace
 
-TDizaineris::TDizaineris(QWidget *owner, core::TMainFormDati *session)
+TDizaineris::TDizaineris(core::TMainFormDati *session, QWidget *owner)
     : QWidget(owner, Qt::Window)
     , DizainierisDataSet(QStringLiteral("DizainierisDataSet"))
     , m_session(session ? session : core::MainFormDati)

@@ -26,7 +26,7 @@ class TDizaineris : public QWidget
     Q_OBJECT
 
 public:
-    explicit TDizaineris(QWidget *owner = nullptr, core::TMainFormDati *session = nullptr);
+    explicit TDizaineris(core::TMainFormDati *session = nullptr, QWidget *owner = nullptr);
     ~TDizaineris() override;
 
     // The sample data: the last loaded query's fields and rows, kept in memory only.

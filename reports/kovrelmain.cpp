@@ -81,11 +81,11 @@ QListWidget *checkList(QWidget *tab, const char *name)
 
 } // namespace
 
-TKovrelMain::TKovrelMain(QWidget *owner,
-                         const QString &rootTable,
+TKovrelMain::TKovrelMain(const QString &rootTable,
                          const QString &mainDbPath,
                          const QString &dictionaryDbPath,
-                         const QString &title)
+                         const QString &title,
+                         QWidget *owner)
     : QWidget(owner,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint

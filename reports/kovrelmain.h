@@ -40,11 +40,11 @@ class TKovrelMain : public QWidget
 {
     Q_OBJECT
 public:
-    TKovrelMain(QWidget *owner,
-                const QString &rootTable,
+    TKovrelMain(const QString &rootTable,
                 const QString &mainDbPath,
                 const QString &dictionaryDbPath,
-                const QString &title);
+                const QString &title,
+                QWidget *owner);
     ~TKovrelMain() override;
 
     QString rootTable() const { return m_rootTable; }

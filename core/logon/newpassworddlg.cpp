@@ -15,7 +15,7 @@
 
 namespace core {
 
-TNewPasswordDlg::TNewPasswordDlg(QWidget *owner, LogonService &logon)
+TNewPasswordDlg::TNewPasswordDlg(LogonService &logon, QWidget *owner)
     : QDialog(owner,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
     , m_logon(logon)

@@ -19,7 +19,7 @@ class TNewPasswordDlg : public QDialog
     Q_OBJECT
 
 public:
-    TNewPasswordDlg(QWidget *owner, LogonService &logon);
+    TNewPasswordDlg(LogonService &logon, QWidget *owner);
 
     QLineEdit *EdParole = nullptr;
     QLineEdit *EdParoleAptiprin = nullptr;

@@ -39,10 +39,14 @@ void upperCaseInPlace(QLineEdit *edit)
 
 } // namespace
 
-TPasswordDlg::TPasswordDlg(QWidget *owner, TMainFormDati *session)
+TPasswordDlg::TPasswordDlg(QWidget *owner)
+    : TPasswordDlg(*MainFormDati, owner)
+{}
+
+TPasswordDlg::TPasswordDlg(TMainFormDati &session, QWidget *owner)
     : QDialog(owner,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
-    , m_logon(session ? *session : *MainFormDati)
+    , m_logon(session)
 {
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("Paroles ievads"));
@@ -70,7 +74,7 @@ TPasswordDlg::TPasswordDlg(QWidget *owner, TMainFormDati *session)
 
     connect(BtOK, &QPushButton::clicked, this, &TPasswordDlg::BtOKClick);
     m_logon.askNewPassword = [this] {
-        TNewPasswordDlg ask(this, m_logon);
+        TNewPasswordDlg ask(m_logon, this);
         ask.exec();
     };
 

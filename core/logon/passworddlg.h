@@ -20,7 +20,8 @@ class TPasswordDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TPasswordDlg(QWidget *owner, TMainFormDati *session = nullptr);
+    explicit TPasswordDlg(QWidget *owner);
+    TPasswordDlg(TMainFormDati &session, QWidget *owner);
     ~TPasswordDlg() override;
 
     bool LoggedOn = false;

@@ -1,6 +1,5 @@
 #include "core/procs/sqlnames.h"
 
-#include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
 namespace core {
@@ -44,13 +43,6 @@ QString schemaColumn(fb::Transaction &transaction, const QString &table, const Q
     q.setParam(QStringLiteral("TABLE_NAME"), table.toUpper());
     q.setParam(QStringLiteral("NAME"), upper);
     return q.scalar().toInt() > 0 ? upper : QString();
-}
-
-core::TMainFormDati &sessionOf()
-{
-    if (!core::MainFormDati)
-        throw fb::DbError(QStringLiteral("No session"));
-    return *core::MainFormDati;
 }
 
 } // namespace core

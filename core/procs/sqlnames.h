@@ -5,9 +5,6 @@
 namespace fb {
 class Transaction;
 } // namespace fb
-namespace core {
-class TMainFormDati;
-}
 
 namespace core {
 
@@ -22,8 +19,5 @@ QString schemaTable(fb::Transaction &transaction, const QString &name);
 // The upper-case column name when the table has it; empty otherwise. `table` must be the result
 // of schemaTable().
 QString schemaColumn(fb::Transaction &transaction, const QString &table, const QString &column);
-
-// The session itself; throws fb::DbError when there is none.
-core::TMainFormDati &sessionOf();
 
 } // namespace core

@@ -17,6 +17,13 @@ TMainFormDati::~TMainFormDati()
         MainFormDati = nullptr;
 }
 
+TMainFormDati &sessionOf()
+{
+    if (!MainFormDati)
+        throw fb::DbError(QStringLiteral("No session"));
+    return *MainFormDati;
+}
+
 void TMainFormDati::LoadSystemSettings()
 {
     const core::OfficeSettings office = core::SettingsStore(CORVANTIS_DB_TRAN).office();

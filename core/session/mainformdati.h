@@ -41,4 +41,7 @@ public:
 // The one instance, set when the session is created and never changed.
 extern TMainFormDati *MainFormDati;
 
+// The session itself; throws fb::DbError when there is none.
+TMainFormDati &sessionOf();
+
 } // namespace core

@@ -9,10 +9,10 @@
 
 namespace core {
 
-EditorWindow::EditorWindow(QWidget *owner,
+EditorWindow::EditorWindow(core::TMainFormDati &session,
+                           QWidget *owner,
                            const QString &objectName,
                            const QString &title,
-                           core::TMainFormDati &session,
                            RecordEditorSetup setup)
     : ToolWindow(owner, objectName, title)
     , m_editor(session, std::move(setup))

@@ -17,10 +17,10 @@ class EditorWindow : public ToolWindow
     Q_OBJECT
     Q_PROPERTY(int EditIsn READ editIsn WRITE setEditIsn)
 public:
-    EditorWindow(QWidget *owner,
+    EditorWindow(core::TMainFormDati &session,
+                 QWidget *owner,
                  const QString &objectName,
                  const QString &title,
-                 core::TMainFormDati &session,
                  RecordEditorSetup setup);
 
     int editIsn() const { return m_editIsn; }

@@ -20,10 +20,10 @@
 
 namespace core {
 
-ListWindow::ListWindow(QWidget *owner,
+ListWindow::ListWindow(core::TMainFormDati &session,
+                       QWidget *owner,
                        const QString &objectName,
-                       const QString &title,
-                       core::TMainFormDati &session)
+                       const QString &title)
     : ToolWindow(owner, objectName, title)
     , m_session(session)
 {

@@ -42,10 +42,10 @@ class ListWindow : public ToolWindow
 public:
     enum class Role { New, Copy, Edit, Delete, Close, Other };
 
-    ListWindow(QWidget *owner,
+    ListWindow(core::TMainFormDati &session,
+               QWidget *owner,
                const QString &objectName,
-               const QString &title,
-               core::TMainFormDati &session);
+               const QString &title);
     ~ListWindow() override;
 
     // The right code whose flags enable the buttons; the menu row that opens the list holds

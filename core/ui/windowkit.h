@@ -51,7 +51,7 @@
 //     class TMyList : public core::ListWindow {
 //         TMyList(QWidget *owner) : TMyList(core::sessionOf(), owner) {} // for the registry
 //         TMyList(core::TMainFormDati &session, QWidget *owner)
-//             : ListWindow(owner, "MyList", "Caption", session)
+//             : ListWindow(session, owner, "MyList", "Caption")
 //             , m_list(session.CORVANTIS_DB_TRAN) {
 //             addToolButton(Role::New, "NewN_X", "Jauns", "Jauns ieraksts", QStyle::SP_FileIcon);
 //             ... Role::Copy, Role::Edit, Role::Delete, Role::Close ...
@@ -76,7 +76,7 @@
 // An editor (see reference/classifier/smalleditor.cpp, n_bankaedit.cpp, editorsetups.cpp):
 //     class TMyEdit : public core::EditorWindow {
 //         TMyEdit(core::TMainFormDati &session, QWidget *owner)
-//             : EditorWindow(owner, "n_xEdit", "Dati par ...", session, setup()) {
+//             : EditorWindow(session, owner, "n_xEdit", "Dati par ...", setup()) {
 //             auto *gnos = new QLineEdit(this); gnos->setObjectName("GNOS");
 //             binder().bind(gnos, "GNOS");
 //             addButtons(saveButton, closeButton);           // "&Saglabāt", "Ai&zvērt"

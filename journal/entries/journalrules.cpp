@@ -74,8 +74,9 @@ QString journalSelectSql(const QString &conditions, const QString &orderText)
             "JOIN N_AGENTS N_ATBILDIGAIS ON N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN "
             "WHERE 1=1 ");
     sql += conditions;
-    if (!orderText.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderText;
+    const QString order = journalSortOrders().fromStored(orderText);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
     return sql;
 }
 

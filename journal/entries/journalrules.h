@@ -34,7 +34,8 @@ struct JournalFilter
 // beside it, so no typed text or key ever becomes SQL.
 core::BoundSql journalConditions(const JournalFilter &filter, const core::VisibleAgents &visible);
 
-// The list's select: the joins, the conditions' SQL and, when not empty, the order text.
+// The list's select: the joins, the conditions' SQL and the order text when journalSortOrders()
+// makes it (any other text gives the list unsorted).
 QString journalSelectSql(const QString &conditions, const QString &orderText);
 
 // The list's orders by column title; a second click on a title turns its order round. An order

@@ -1,6 +1,6 @@
 #include "journal/entries/zurnalsedit.h"
 
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "journal/documents/doclinksbox.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsdrafts.h"
@@ -23,10 +23,10 @@ QStringList To_zurnalsEdit::columnFields()
 }
 
 To_zurnalsEdit::To_zurnalsEdit(QWidget *owner)
-    : To_zurnalsEdit(owner, core::sessionOf())
+    : To_zurnalsEdit(core::sessionOf(), owner)
 {}
 
-To_zurnalsEdit::To_zurnalsEdit(QWidget *owner, core::TMainFormDati &session)
+To_zurnalsEdit::To_zurnalsEdit(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("o_zurnalsEdit"), QStringLiteral("Darbību žurnāls"))
     , m_controller(new JournalController(session, this))
 {

@@ -23,7 +23,7 @@ class To_zurnalsEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_zurnalsEdit(QWidget *owner);
-    To_zurnalsEdit(QWidget *owner, core::TMainFormDati &session);
+    To_zurnalsEdit(core::TMainFormDati &session, QWidget *owner);
     ~To_zurnalsEdit() override;
 
     // Rebuilds the list and makes the entry `isn` current; with `move`, an entry the period

@@ -1,6 +1,6 @@
 #include "journal/entries/zurnalsnewedit.h"
 
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/zurnalsdrafts.h"
 #include "journal/entries/zurnalsinvoicing.h"
@@ -41,10 +41,10 @@ QPixmap menuImage()
 } // namespace
 
 To_zurnalsNewEdit::To_zurnalsNewEdit(QWidget *owner)
-    : To_zurnalsNewEdit(owner, core::sessionOf())
+    : To_zurnalsNewEdit(core::sessionOf(), owner)
 {}
 
-To_zurnalsNewEdit::To_zurnalsNewEdit(QWidget *owner, core::TMainFormDati &session)
+To_zurnalsNewEdit::To_zurnalsNewEdit(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("o_zurnalsNewEdit"), QStringLiteral("Darbību žurnāls"))
     , m_controller(new JournalController(session, this))
 {

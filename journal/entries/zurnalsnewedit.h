@@ -21,7 +21,7 @@ class To_zurnalsNewEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_zurnalsNewEdit(QWidget *owner);
-    To_zurnalsNewEdit(QWidget *owner, core::TMainFormDati &session);
+    To_zurnalsNewEdit(core::TMainFormDati &session, QWidget *owner);
     ~To_zurnalsNewEdit() override;
 
     JournalController *controller() const { return m_controller; }

@@ -104,13 +104,15 @@ QString To_pavoutDati::invoiceSelectSql(const QString &conditions, const QString
             "N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISAPMAKSVEIDS, O_PAVOUT_HD.ATLAIDE FROM "
             "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ");
     sql += conditions;
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order;
+    const QString checked = journal::invoiceSortOrders().fromStored(order);
+    if (!checked.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + checked;
     return sql;
 }
 
 QString To_pavoutDati::lineSelectSql(const QString &order)
 {
+    const QString checked = journal::lineSortOrders().fromStored(order);
     return QStringLiteral(
                    "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPAVOUTHD, O_PAVOUT_DT.ISPRECE, "
                    "O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, N_PRECE.GNOS PRECE, "
@@ -120,8 +122,8 @@ QString To_pavoutDati::lineSelectSql(const QString &order)
                    "O_PAVOUT_DT.IEVDAT_NEW, O_PAVOUT_DT.IEVDAT_EDIT, N_PRECE.DAUDZUMS_GABALI, "
                    "O_PAVOUT_DT.PAKALP_DAT FROM O_PAVOUT_DT, N_PRECE WHERE O_PAVOUT_DT.ISPRECE = "
                    "N_PRECE.ISN AND O_PAVOUT_DT.ISPAVOUTHD = :ISPAVOUTHD ")
-           + (order.isEmpty() ? QStringLiteral(" ORDER BY O_PAVOUT_DT.ISN ")
-                              : QStringLiteral("ORDER BY ") + order);
+           + (checked.isEmpty() ? QStringLiteral(" ORDER BY O_PAVOUT_DT.ISN ")
+                                : QStringLiteral("ORDER BY ") + checked);
 }
 
 void To_pavoutDati::openInvoices(const QString &conditions,

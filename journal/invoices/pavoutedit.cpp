@@ -3,7 +3,6 @@
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
-#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -179,10 +178,10 @@ void setUpGrid(QTableView *grid)
 } // namespace
 
 To_pavoutEdit::To_pavoutEdit(QWidget *owner)
-    : To_pavoutEdit(owner, core::sessionOf())
+    : To_pavoutEdit(core::sessionOf(), owner)
 {}
 
-To_pavoutEdit::To_pavoutEdit(QWidget *owner, core::TMainFormDati &session)
+To_pavoutEdit::To_pavoutEdit(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("o_pavoutEdit"), QStringLiteral("Rēķini"))
     , m_session(session)
 {

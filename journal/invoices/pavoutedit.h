@@ -45,7 +45,7 @@ class To_pavoutEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_pavoutEdit(QWidget *owner);
-    To_pavoutEdit(QWidget *owner, core::TMainFormDati &session);
+    To_pavoutEdit(core::TMainFormDati &session, QWidget *owner);
     ~To_pavoutEdit() override;
 
     // Commands other parts of the program supply: printing the current invoice ("Rēķins"),

@@ -3,7 +3,6 @@
 #include "core/procs/lookups.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
-#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -137,10 +136,10 @@ QStringList To_apmaksEdit::openInvoiceColumns()
 }
 
 To_apmaksEdit::To_apmaksEdit(QWidget *owner)
-    : To_apmaksEdit(owner, core::sessionOf())
+    : To_apmaksEdit(core::sessionOf(), owner)
 {}
 
-To_apmaksEdit::To_apmaksEdit(QWidget *owner, core::TMainFormDati &session)
+To_apmaksEdit::To_apmaksEdit(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner, QStringLiteral("o_apmaksEdit"), QStringLiteral("Klientu apmaksas"))
     , m_session(session)
     , m_dati(new To_apmaksDati(session, this))

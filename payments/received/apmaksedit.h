@@ -41,7 +41,7 @@ class To_apmaksEdit : public core::ToolWindow
     Q_OBJECT
 public:
     explicit To_apmaksEdit(QWidget *owner);
-    To_apmaksEdit(QWidget *owner, core::TMainFormDati &session);
+    To_apmaksEdit(core::TMainFormDati &session, QWidget *owner);
     ~To_apmaksEdit() override;
 
     enum class Mode { Browse, New, Edit };

@@ -1,6 +1,5 @@
 #include "payments/sheetimport/importsnoxls.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/progress.h"
 #include "platform/busycursor.h"

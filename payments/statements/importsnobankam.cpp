@@ -3,7 +3,6 @@
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
-#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -271,10 +270,10 @@ QButtonGroup *radios(QGroupBox *box, const QStringList &items)
 using namespace payments::statements;
 
 TImportsNoBankam::TImportsNoBankam(QWidget *owner)
-    : TImportsNoBankam(owner, core::sessionOf())
+    : TImportsNoBankam(core::sessionOf(), owner)
 {}
 
-TImportsNoBankam::TImportsNoBankam(QWidget *owner, core::TMainFormDati &session)
+TImportsNoBankam::TImportsNoBankam(core::TMainFormDati &session, QWidget *owner)
     : ToolWindow(owner,
                  QStringLiteral("ImportsNoBankam"),
                  QStringLiteral("Apmaksu imports no banku failiem"))

@@ -25,7 +25,7 @@ class TImportsNoBankam : public core::ToolWindow
     Q_OBJECT
 public:
     explicit TImportsNoBankam(QWidget *owner);
-    TImportsNoBankam(QWidget *owner, core::TMainFormDati &session);
+    TImportsNoBankam(core::TMainFormDati &session, QWidget *owner);
     ~TImportsNoBankam() override;
 
     // Replaces the list by the lines read and matched, each with the default payment type.

@@ -1,6 +1,5 @@
 #include "reference/classifier/klasifikators.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/singleinstance.h"
 #include "reference/classifier/n_agentsedit.h"
@@ -20,7 +19,7 @@ TKlasifikators::TKlasifikators(QWidget *owner)
 
 TKlasifikators::TKlasifikators(core::TMainFormDati &session, QWidget *owner)
     : ListWindow(
-            owner, QStringLiteral("Klasifikators"), QStringLiteral("Saraksta virsraksts"), session)
+            session, owner, QStringLiteral("Klasifikators"), QStringLiteral("Saraksta virsraksts"))
     , m_logic(session)
     , MainSql(session.CORVANTIS_DB_TRAN)
 {

@@ -18,7 +18,7 @@ SmallEditor::SmallEditor(core::TMainFormDati &session,
                          core::RecordEditorSetup setup,
                          const QString &saveCaption,
                          const QString &closeCaption)
-    : EditorWindow(owner, objectName, title, session, std::move(setup))
+    : EditorWindow(session, owner, objectName, title, std::move(setup))
 {
     m_form = new QFormLayout;
     m_save = new QPushButton(saveCaption, this);

@@ -200,10 +200,10 @@ struct Tn_klientEdit::DetailsGrid
 };
 
 Tn_klientEdit::Tn_klientEdit(core::TMainFormDati &session, QWidget *owner)
-    : EditorWindow(owner,
+    : EditorWindow(session,
+                   owner,
                    QStringLiteral("n_klientEdit"),
                    QStringLiteral("Klienta dati"),
-                   session,
                    clientSetup(this))
     , m_cases(session.CORVANTIS_DB_TRAN)
     , m_contracts(session.CORVANTIS_DB_TRAN)
@@ -510,7 +510,7 @@ QHBoxLayout *Tn_klientEdit::buttonRow()
 TPapildkonti *Tn_klientEdit::extraAccountsDialog()
 {
     if (!Papildkonti)
-        Papildkonti = new TPapildkonti(this, editor().session(), editor().data());
+        Papildkonti = new TPapildkonti(editor().session(), editor().data(), this);
     return Papildkonti;
 }
 
@@ -518,7 +518,7 @@ TLietotajuAtlasePieKlienta *Tn_klientEdit::allowedUsersDialog()
 {
     if (!LietotajuAtlasePieKlienta)
         LietotajuAtlasePieKlienta
-                = new TLietotajuAtlasePieKlienta(this, editor().session(), editor().data());
+                = new TLietotajuAtlasePieKlienta(editor().session(), editor().data(), this);
     return LietotajuAtlasePieKlienta;
 }
 

@@ -1,6 +1,5 @@
 #include "reference/clients/klientssaraksts.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
@@ -158,7 +157,7 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(QWidget *owner)
 
 Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *owner)
     : ListWindow(
-            owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"), session)
+            session, owner, QStringLiteral("n_klientsSaraksts"), QStringLiteral("Klientu saraksts"))
     , m_list(session.CORVANTIS_DB_TRAN)
 {
     setMovesToPreset(false);

@@ -53,10 +53,10 @@ core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
 } // namespace
 
 Tn_lietaEdit::Tn_lietaEdit(core::TMainFormDati &session, QWidget *owner)
-    : EditorWindow(owner,
+    : EditorWindow(session,
+                   owner,
                    QStringLiteral("n_lietaEdit"),
                    QStringLiteral("Dati par lietu"),
-                   session,
                    caseSetup(this))
 {
     const reference::EditorFrame frame = reference::editorFrame(this);

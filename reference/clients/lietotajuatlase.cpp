@@ -18,9 +18,9 @@ const QString UsersColumn = QStringLiteral("ATLAUTIELIETOTAJI");
 
 } // namespace
 
-TLietotajuAtlasePieKlienta::TLietotajuAtlasePieKlienta(QWidget *owner,
-                                                       core::TMainFormDati &session,
-                                                       fb::DataSet &row)
+TLietotajuAtlasePieKlienta::TLietotajuAtlasePieKlienta(core::TMainFormDati &session,
+                                                       fb::DataSet &row,
+                                                       QWidget *owner)
     : QDialog(owner)
     , m_session(session)
     , m_row(row)

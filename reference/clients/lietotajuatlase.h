@@ -18,7 +18,7 @@ class TLietotajuAtlasePieKlienta : public QDialog
 {
     Q_OBJECT
 public:
-    TLietotajuAtlasePieKlienta(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row);
+    TLietotajuAtlasePieKlienta(core::TMainFormDati &session, fb::DataSet &row, QWidget *owner);
     QListWidget *chkAtlasAgenti = nullptr;
     QPushButton *btClose = nullptr;
 

@@ -51,10 +51,10 @@ core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
 } // namespace
 
 Tn_ligumsEdit::Tn_ligumsEdit(core::TMainFormDati &session, QWidget *owner)
-    : EditorWindow(owner,
+    : EditorWindow(session,
+                   owner,
                    QStringLiteral("n_ligumsEdit"),
                    QStringLiteral("Dati par līgumu"),
-                   session,
                    contractSetup(this))
 {
     const reference::EditorFrame frame = reference::editorFrame(this);

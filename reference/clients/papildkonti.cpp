@@ -33,7 +33,7 @@ QString bankName(const core::LookupItems &banks, int key)
 
 } // namespace
 
-TPapildkonti::TPapildkonti(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row)
+TPapildkonti::TPapildkonti(core::TMainFormDati &session, fb::DataSet &row, QWidget *owner)
     : QDialog(owner)
     , m_session(session)
     , m_row(row)

@@ -20,7 +20,7 @@ class TPapildkonti : public QDialog
 {
     Q_OBJECT
 public:
-    TPapildkonti(QWidget *owner, core::TMainFormDati &session, fb::DataSet &row);
+    TPapildkonti(core::TMainFormDati &session, fb::DataSet &row, QWidget *owner);
     QListWidget *shKontiList = nullptr;
     QComboBox *cmbN_BANKA = nullptr;
     QLineEdit *edKonts = nullptr;

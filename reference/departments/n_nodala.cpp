@@ -1,6 +1,5 @@
 #include "reference/departments/n_nodala.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/singleinstance.h"

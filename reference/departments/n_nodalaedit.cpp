@@ -39,10 +39,10 @@ QSize scaled(int width, int height)
 } // namespace
 
 Tn_nodalaEdit::Tn_nodalaEdit(core::TMainFormDati &session, QWidget *owner)
-    : EditorWindow(owner,
+    : EditorWindow(session,
+                   owner,
                    QStringLiteral("n_nodalaEdit"),
                    QStringLiteral("Nodaļas dati"),
-                   session,
                    departmentEditorSetup())
 {
     GNOS = new QLineEdit(this);

@@ -2,7 +2,6 @@
 
 #include "core/procs/logging.h"
 #include "core/procs/lookups.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/listwindow.h"
@@ -70,10 +69,10 @@ Tn_prece::Tn_prece(QWidget *owner)
 {}
 
 Tn_prece::Tn_prece(core::TMainFormDati &session, QWidget *owner)
-    : ListWindow(owner,
+    : ListWindow(session,
+                 owner,
                  QStringLiteral("n_prece"),
-                 QStringLiteral("Pakalpojumu grupas un pakalpojumi"),
-                 session)
+                 QStringLiteral("Pakalpojumu grupas un pakalpojumi"))
     , m_list(session.CORVANTIS_DB_TRAN)
     , m_specialPrices(session.CORVANTIS_DB_TRAN)
     , m_editor(session, reference::ServiceEditorSetup())

@@ -221,19 +221,22 @@ core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilt
     return nodes;
 }
 
+QString ServiceListSql(const ServiceFilter &filter, const QString &order)
+{
+    QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" AND ") + filter.sql();
+    return sql + QStringLiteral(" ORDER BY ") + serviceSortOrders().fromStored(order);
+}
+
 void OpenServiceList(fb::DataSet &list,
                      int group,
                      const ServiceFilter &filter,
                      const QString &order)
 {
-    QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
-    if (!filter.isEmpty())
-        sql += QStringLiteral(" AND ") + filter.sql();
-    // Only the orders serviceSortOrders() lets through reach here.
-    sql += QStringLiteral(" ORDER BY ") + order;
     list.close();
     list.transaction().startIfNeeded();
-    list.setSelectSql(sql);
+    list.setSelectSql(ServiceListSql(filter, order));
     list.setParam(QStringLiteral("ISPRGRUPA"), group);
     for (auto p = filter.params.cbegin(); p != filter.params.cend(); ++p)
         list.setParam(p.key(), p.value());

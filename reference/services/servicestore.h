@@ -60,8 +60,10 @@ QString GroupTreeSql();
 // with their ancestors). A row whose parent has not been placed yet waits for it.
 core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter);
 
-// Opens the list on the services of a group that match the filter, in the given sort order (one
-// of serviceSortOrders()).
+// The list's select of a group's services (:ISPRGRUPA) that match the filter, in the given sort
+// order when serviceSortOrders() makes it, else by name.
+QString ServiceListSql(const ServiceFilter &filter, const QString &order);
+// Opens the list on the services of a group that match the filter, in the given sort order.
 void OpenServiceList(fb::DataSet &list,
                      int group,
                      const ServiceFilter &filter,

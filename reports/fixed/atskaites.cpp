@@ -1,7 +1,6 @@
 #include "reports/fixed/atskaites.h"
 
 #include "core/procs/dates.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/toolwindow.h"

@@ -1,7 +1,6 @@
 #include "reports/fixed/prklbilance.h"
 
 #include "core/procs/rounding.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 #include "reports/fixed/reportkinds.h"

@@ -1,7 +1,7 @@
 #include "core/admin/merge/preceklientmaina.h"
 
 #include "core/procs/lookups.h"
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/refusals.h"
 #include "core/ui/windowids.h"

@@ -1,6 +1,6 @@
 #include "core/admin/periods/atlautasdienas.h"
 
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"

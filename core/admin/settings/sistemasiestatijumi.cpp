@@ -1,6 +1,6 @@
 #include "core/admin/settings/sistemasiestatijumi.h"
 
-#include "core/procs/sqlnames.h"
+#include "core/session/mainformdati.h"
 #include "core/session/rights.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/windowids.h"

@@ -2,7 +2,6 @@
 
 #include "core/admin/users/userrights.h"
 #include "core/admin/users/userstore.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,6 @@
 
 #include "core/admin/users/agentuatlaseuser.h"
 #include "core/admin/users/userrights.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/refusals.h"

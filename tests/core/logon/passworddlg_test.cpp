@@ -40,7 +40,7 @@ protected:
 
 TEST_F(PasswordDialog, ControlsAndTheirStartingValues)
 {
-    core::TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(session, nullptr);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Paroles ievads"));
     EXPECT_EQ(dlg.size(), QSize(332, 161));
     for (const char *name :
@@ -64,7 +64,7 @@ TEST_F(PasswordDialog, ControlsAndTheirStartingValues)
 
 TEST_F(PasswordDialog, EachRefusalInTheStatusBarThenTheLogOn)
 {
-    core::TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(session, nullptr);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const auto press = [&] {
@@ -114,7 +114,7 @@ TEST_F(PasswordDialog, EachRefusalInTheStatusBarThenTheLogOn)
 
 TEST_F(PasswordDialog, AtliktRemembersThePositionOnly)
 {
-    core::TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(session, nullptr);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     dlg.cmbDatuBaze->setCurrentIndex(1);
@@ -129,7 +129,7 @@ TEST_F(PasswordDialog, AtliktRemembersThePositionOnly)
 TEST_F(PasswordDialog, DatabaseErrorAfterConnectingGoesToAnErrorBox)
 {
     exec(QStringLiteral("DROP TABLE N_USERS"));
-    core::TPasswordDlg dlg(nullptr, &session);
+    core::TPasswordDlg dlg(session, nullptr);
     dlg.cmbDatuBaze->setCurrentIndex(1);
     dlg.shLietotajs->setText(QStringLiteral("BRUNO"));
     dlg.BtOK->click();
@@ -180,7 +180,7 @@ TEST_F(PasswordDialog, AnOldFormLogOnAsksForANewPasswordTypedTwice)
                                 .toString();
     const auto logOn = [&](const QString &password) {
         core::TMainFormDati own;
-        core::TPasswordDlg dlg(nullptr, &own);
+        core::TPasswordDlg dlg(own, nullptr);
         dlg.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         dlg.cmbDatuBaze->setCurrentIndex(1);

@@ -21,7 +21,7 @@ class Groups : public core::ListWindow
 {
 public:
     explicit Groups(QWidget *owner = nullptr, bool keepLayout = false)
-        : ListWindow(owner, QStringLiteral("Groups"), QStringLiteral("Grupas"), *core::MainFormDati)
+        : ListWindow(*core::MainFormDati, owner, QStringLiteral("Groups"), QStringLiteral("Grupas"))
         , m_list(core::MainFormDati->CORVANTIS_DB_TRAN)
     {
         addToolButton(Role::New, "New", "Jauns", "", QStyle::SP_FileIcon);

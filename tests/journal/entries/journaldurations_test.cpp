@@ -31,12 +31,12 @@ struct JournalWindow
     {
         JournalWindow w;
         if (newLook) {
-            auto *n = new To_zurnalsNewEdit(nullptr, f.session);
+            auto *n = new To_zurnalsNewEdit(f.session, nullptr);
             w.window.reset(n);
             w.c = n->controller();
             w.save = n->findChild<QToolButton *>("catactSave");
         } else {
-            auto *classic = new To_zurnalsEdit(nullptr, f.session);
+            auto *classic = new To_zurnalsEdit(f.session, nullptr);
             w.window.reset(classic);
             w.c = classic->controller();
             w.save = classic->findChild<QToolButton *>("btSave");

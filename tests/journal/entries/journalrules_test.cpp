@@ -107,6 +107,22 @@ TEST(JournalSort, ClicksGiveTheOrderTexts)
         EXPECT_TRUE(orders.fromStored(bad).isEmpty()) << bad;
 }
 
+TEST(JournalSort, TheSelectTakesOnlyTheTablesOrders)
+{
+    const QString conditions = QStringLiteral(" AND O_ZURNALS.ISKLIENTS=:ISKLIENTS ");
+    const QString unsorted = journalSelectSql(conditions, QString());
+    EXPECT_FALSE(unsorted.contains("ORDER BY"));
+    const std::pair<const char *, const char *> cases[]
+            = {{"N_KLIENTS.GNOS", " ORDER BY N_KLIENTS.GNOS"},
+               {"N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC",
+                " ORDER BY N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC"},
+               {"O_ZURNALS.DATUMS; DELETE FROM O_ZURNALS", ""},
+               {"O_ZURNALS.ISN", ""},
+               {"n_klients.gnos", ""}};
+    for (const auto &[given, orderBy] : cases)
+        EXPECT_EQ(journalSelectSql(conditions, given), unsorted + orderBy) << given;
+}
+
 TEST(Durations, ParsedAndShown)
 {
     const std::pair<const char *, double> parsed[] = {{"1:30", 1.5},

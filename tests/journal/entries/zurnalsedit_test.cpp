@@ -50,7 +50,7 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
                                     .arg(hd)
                                     .arg(f.service));
     f.exec(QStringLiteral("UPDATE O_ZURNALS SET ISPAVOUTDT=%1 WHERE ISN=%2").arg(dt).arg(billed));
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     ASSERT_EQ(w.grid()->model()->rowCount(), 2);
     ASSERT_TRUE(o_zurnalsDati->O_ZURNALS.locate("ISN", plain));
@@ -66,7 +66,7 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
 
     // A user who may not see prices: " - " for services, no invoice numbers.
     f.session.CurrentUserRights = QStringLiteral("08_TTTT,17_TTTT");
-    To_zurnalsEdit hidden(nullptr, f.session);
+    To_zurnalsEdit hidden(f.session, nullptr);
     hidden.RefreshJournal(billed, false);
     const int hr = o_zurnalsDati->O_ZURNALS.recNo();
     EXPECT_EQ(f.cell(hidden, hr, "ShCena"), " - ");
@@ -85,7 +85,7 @@ TEST(ScreenNumbers, JournalListAndPanelShowTheLatvianDecimalComma)
     f.exec(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(copies));
     f.exec(QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=%1 WHERE ISN=%2").arg(copies).arg(counted));
     f.tran().commitRetaining();
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(timed, false);
     const int r = o_zurnalsDati->O_ZURNALS.recNo();
     EXPECT_EQ(f.cell(w, r, "shIlgums"), "1:30");
@@ -101,7 +101,7 @@ TEST(JournalList, DescriptionFilterIsBoundAndFindsCapitals)
     JournalFixture f;
     f.addEntry("01.02.2024", "Sarakste ar O'BRIEN");
     f.addEntry("02.02.2024", "Cits darbs");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.filtrs()->findChild<QLineEdit *>("edDarbaApraksts")->setText("o'brien");
     w.RefreshJournal(0, false);
     EXPECT_EQ(w.grid()->model()->rowCount(), 1);
@@ -113,20 +113,20 @@ TEST(JournalList, SavedOrderKeptAndForeignOrderIgnored)
     JournalFixture f;
     f.addEntry("01.02.2024", "a");
     {
-        To_zurnalsEdit w(nullptr, f.session);
+        To_zurnalsEdit w(f.session, nullptr);
         w.sortBy("Fio");
         w.sortBy("Fio");
         EXPECT_EQ(w.orderText(), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
     }
     {
-        To_zurnalsEdit w(nullptr, f.session);
+        To_zurnalsEdit w(f.session, nullptr);
         EXPECT_EQ(w.orderText(), "N_AGENTS.UZVARDS DESC, N_AGENTS.VARDS DESC");
     }
     platform::Registry reg;
     ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit", false));
     reg.writeString("Kartiba", "(SELECT 1 FROM RDB$DATABASE)");
     reg.closeKey();
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     EXPECT_EQ(w.orderText(), "");
     w.RefreshJournal(0, false);
     EXPECT_EQ(w.grid()->model()->rowCount(), 1);
@@ -136,7 +136,7 @@ TEST(JournalList, SavedEntryOutsideThePeriodMovesIt)
 {
     JournalFixture f;
     const int isn = f.addEntry("05.05.2024", "a");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.filtrs()->setPeriod({2024, 1, 1}, {2024, 1, 31});
     w.RefreshJournal(isn, true);
     EXPECT_EQ(f.dialogs.messages(),
@@ -150,7 +150,7 @@ TEST(JournalList, DeleteRefusalsAndAudit)
     JournalFixture f;
     const int billed = f.addEntry("01.02.2024", "a", "T");
     const int plain = f.addEntry("02.02.2024", "b");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(billed, false);
     w.deleteEntry();
     EXPECT_EQ(f.dialogs.messages(),
@@ -179,7 +179,7 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
                           "VALUES (%1, %2, 70, 0, 1)")
                    .arg(f.service)
                    .arg(f.client));
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     w.newEntry();
     f.chooseClientAndService(w);
@@ -232,7 +232,7 @@ TEST(JournalEntry, PriceWithMoreDecimalsThanShownIsStoredAsItIs)
     JournalFixture f;
     f.exec(QStringLiteral("UPDATE N_PRECE SET PARDCENA1=2.675, NODOKLIS=0 WHERE ISN=%1")
                    .arg(f.service));
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     f.startPricedEntry(w);
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
     duration->setEditText("10:00");
@@ -264,7 +264,7 @@ TEST(JournalEntry, PriceWithMoreDecimalsThanShownIsStoredAsItIs)
 TEST(JournalEntry, PriceThatIsNoAmountIsRefused)
 {
     JournalFixture f;
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     f.startPricedEntry(w);
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
     auto *price = w.findChild<QLineEdit *>("CENA");
@@ -288,7 +288,7 @@ TEST(JournalEntry, PriceThatIsNoAmountIsRefused)
 TEST(JournalEntry, NumbersOfEveryKindAreRefusedNamingTheBoxWhenNoNumberOrOutOfBounds)
 {
     JournalFixture f;
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     f.startPricedEntry(w);
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Konsultācija");
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
@@ -359,7 +359,7 @@ TEST(JournalEntry, ChecksInOrder)
 {
     JournalFixture f;
     f.exec("UPDATE N_PRECE SET DEF_PRECE='T' WHERE 1=0");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     w.newEntry();
     w.findChild<QDateEdit *>("dtDatums")->setDate({1999, 12, 31});
@@ -384,7 +384,7 @@ TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
            {{"L", doc + "|"}});
     testsupport::SecretsInEnvironment secrets;
     testsupport::DesktopStandIn desktop({.defaultProgram = QStringLiteral("viewer.desktop")});
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.show();
     w.RefreshJournal(isn, false);
     QListWidget *list = w.findChild<QListWidget *>("lstDokLinki");
@@ -417,7 +417,7 @@ TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)
         opened << p;
         return true;
     });
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(isn, false);
     DocLinksBox *box = w.linksBox();
     ASSERT_EQ(box->list()->count(), 3);
@@ -442,7 +442,7 @@ TEST(JournalEntry, EnteringTheListAsksBeforeDroppingAnEdit)
 {
     JournalFixture f;
     const int isn = f.addEntry("01.02.2024", "Pirms");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(isn, false);
     w.editEntry();
     auto *text = w.findChild<QPlainTextEdit *>("TXT_REKINA");
@@ -476,7 +476,7 @@ TEST(JournalEntry, FailedDeleteLeavesEntryAndAuditAndSaysWhy)
     f.exec("CREATE TRIGGER TEST_NODEL FOR O_ZURNALS BEFORE DELETE AS DECLARE X INTEGER; "
            "BEGIN X = 1 / 0; END");
     f.tran().commitRetaining();
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(isn, false);
     f.dialogs.answerYes();
     w.deleteEntry();
@@ -495,7 +495,7 @@ TEST(JournalEntry, TimeBasedDurationsFillTheInvoicedDuration)
     f.session.CurrentAgentIsn = f.agent;
     f.exec(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(f.service));
     f.tran().commitRetaining();
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     w.newEntry();
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
@@ -529,7 +529,7 @@ TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
     const int counted = f.addService(f.group, QStringLiteral("Kopijas"), 0, 0.5);
     f.exec(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(counted));
     f.tran().commitRetaining();
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     w.newEntry();
     f.chooseClientAndService(w);
@@ -567,7 +567,7 @@ TEST(JournalEntry, TypingInTheClientBoxKeepsMatchingClientsOnly)
     f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
              "VALUES ('Ozoliņš', '', 1, 1, 1) RETURNING ISN");
     f.tran().commitRetaining();
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     w.newEntry();
     auto *box = w.findChild<QComboBox *>("cmbKlients");
@@ -597,7 +597,7 @@ TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
     const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(isn, false);
     ASSERT_EQ(w.currentIsn(), isn);
     w.editEntry();
@@ -626,7 +626,7 @@ TEST(JournalEntry, AConnectionLostInTheMiddleOfASaveLeavesTheEntryToSaveAgain)
 {
     JournalFixture f;
     const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Pirmais");
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.show();
     w.RefreshJournal(isn, false);
     w.editEntry();
@@ -683,7 +683,7 @@ TEST(JournalList, AnEntryInvoicedOrDeletedElsewhereIsNotDeletedFromAnOldList)
     for (const auto &c : cases) {
         JournalFixture f;
         const int isn = f.addEntry("02.02.2024", "b");
-        To_zurnalsEdit w(nullptr, f.session);
+        To_zurnalsEdit w(f.session, nullptr);
         w.RefreshJournal(isn, false);
         ASSERT_EQ(w.currentIsn(), isn);
         f.commitElsewhere(QString::fromUtf8(c.elsewhere), {{"I", isn}});
@@ -733,7 +733,7 @@ TEST(JournalInvoicing, ARunOverManyClientsGoesOnPastOneThatFails)
     const int first = clientWithEntry(QStringLiteral("Alfa SIA"), 14);
     const int bad = clientWithEntry(QStringLiteral("Beta SIA"), 3000000);
     const int last = clientWithEntry(QStringLiteral("Gamma SIA"), QVariant());
-    To_zurnalsEdit w(nullptr, f.session);
+    To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     ASSERT_EQ(w.grid()->model()->rowCount(), 3);
 

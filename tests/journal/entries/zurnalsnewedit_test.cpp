@@ -41,7 +41,7 @@ TEST(NewLookJournal, FrameSideMenuAndActions)
     JournalFixture f;
     f.session.CurrentUserRights = QStringLiteral("08_TTTT"); // no invoicing right
     f.addEntry("01.02.2024", "a");
-    To_zurnalsNewEdit w(nullptr, f.session);
+    To_zurnalsNewEdit w(f.session, nullptr);
     EXPECT_EQ(w.windowTitle(), "Darbību žurnāls");
     EXPECT_EQ(w.findChild<QLabel *>("lblTitle")->text(), "Darbību žurnāls");
     EXPECT_EQ(w.findChild<QWidget *>("pnlToolbar")->height(), 37);
@@ -83,7 +83,7 @@ TEST(NewLookJournal, SaveKeepsLinksAndSharesTheNewestPeriod)
     const int isn = f.addEntry("05.05.2024", "a");
     f.exec(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI='/x/ligums.pdf|' WHERE ISN=%1").arg(isn));
     f.tran().commitRetaining();
-    To_zurnalsEdit classic(nullptr, f.session);
+    To_zurnalsEdit classic(f.session, nullptr);
     classic.filtrs()->setPeriod({2024, 1, 1}, {2024, 12, 31});
     classic.RefreshJournal(0, false);
     {
@@ -92,7 +92,7 @@ TEST(NewLookJournal, SaveKeepsLinksAndSharesTheNewestPeriod)
         reg.writeDateTime("DatumsNo", QDate(2024, 5, 1).startOfDay());
         reg.writeDateTime("DatumsLidz", QDate(2024, 5, 31).startOfDay());
     }
-    To_zurnalsNewEdit w(nullptr, f.session);
+    To_zurnalsNewEdit w(f.session, nullptr);
     // Both windows now list by the newest dialog, which holds the saved period.
     EXPECT_EQ(o_zurnalsDati, w.controller()->dati());
     EXPECT_EQ(classic.filtrs(), w.controller()->filtrs());
@@ -124,7 +124,7 @@ TEST(NewLookJournal, OpenAtStartIsTheClassicWindowsSetting)
 {
     JournalFixture f;
     {
-        To_zurnalsNewEdit w(nullptr, f.session);
+        To_zurnalsNewEdit w(f.session, nullptr);
         w.controller()->actOpenAtStart->setChecked(true);
         w.controller()->sortBy("PRECE");
     }
@@ -132,7 +132,7 @@ TEST(NewLookJournal, OpenAtStartIsTheClassicWindowsSetting)
     ASSERT_TRUE(reg.openKey("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit", false));
     EXPECT_EQ(reg.readBool("AtvertLogu"), true);
     reg.closeKey();
-    To_zurnalsEdit classic(nullptr, f.session);
+    To_zurnalsEdit classic(f.session, nullptr);
     EXPECT_EQ(classic.orderText(), "N_PRECE.GNOS");
 }
 
@@ -146,13 +146,13 @@ TEST(JournalShots, DISABLED_BothWindows)
     f.addEntry("15.03.2024", "Sarakste ar O'BRIEN", "T");
     f.addEntry("18.03.2024", "Tiesas sēde");
     const QString dir = qEnvironmentVariable("CORVANTIS_SHOT_DIR", QDir::tempPath());
-    To_zurnalsEdit classic(nullptr, f.session);
+    To_zurnalsEdit classic(f.session, nullptr);
     classic.filtrs()->setPeriod({2024, 1, 1}, {2024, 12, 31});
     classic.show();
     classic.RefreshJournal(0, false);
     classic.editEntry();
     classic.grab().save(QDir(dir).filePath("journal-classic.png"));
-    To_zurnalsNewEdit w(nullptr, f.session);
+    To_zurnalsNewEdit w(f.session, nullptr);
     w.show();
     w.controller()->RefreshJournal(0, false);
     w.grab().save(QDir(dir).filePath("journal-newlook.png"));

@@ -61,8 +61,8 @@ TEST(DocumentWindows, DraftCommandsFollowThePriceRestriction)
         WindowFixture f;
         if (restricted)
             f.session.CurrentUserRights += ",17_TTTT";
-        To_zurnalsEdit classic(nullptr, f.session);
-        To_zurnalsNewEdit newLook(nullptr, f.session);
+        To_zurnalsEdit classic(f.session, nullptr);
+        To_zurnalsNewEdit newLook(f.session, nullptr);
         EXPECT_EQ(classic.draftButton()->isEnabled(), !restricted);
         EXPECT_FALSE(classic.allClientsDraftAction()->isVisible());
         EXPECT_EQ(newLook.actRekinaProjekts->isEnabled(), !restricted);
@@ -84,7 +84,7 @@ TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
                                    .absolutePath();
     f.addEntry(2);
     f.session.InvoiceDocFormat = 1;
-    To_zurnalsEdit classic(nullptr, f.session);
+    To_zurnalsEdit classic(f.session, nullptr);
     classic.RefreshJournal(0, false);
     ASSERT_GT(classic.currentIsn(), 0);
 
@@ -109,7 +109,7 @@ TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
         delete p;
     DizainerisF.reset();
     f.dialogs.clear();
-    To_zurnalsNewEdit newLook(nullptr, f.session);
+    To_zurnalsNewEdit newLook(f.session, nullptr);
     newLook.controller()->RefreshJournal(0, false);
     newLook.actRekinaProjekts->trigger();
     EXPECT_EQ(f.shownPaths.size(), 2);
@@ -133,7 +133,7 @@ TEST(DocumentWindows, DraftOfEntriesAllInvoicedSaysSo)
     const QStringList allInvoiced{
             "Nebija ierakstu, kam veidot rēķina projektu !!!\nVisi izvēlētie pakalpojumu ieraksti"
             " jau ir iekļauti rēķinos vai atzīmēti neiekļaušanai rēķinā."};
-    To_zurnalsEdit classic(nullptr, f.session);
+    To_zurnalsEdit classic(f.session, nullptr);
     classic.RefreshJournal(0, false);
     ASSERT_GT(classic.currentIsn(), 0);
     ConnectDesignerHost(); // as the start-up does
@@ -166,7 +166,7 @@ TEST(DocumentWindows, InvoiceButtonMakesTheDocumentOfTheCurrentInvoice)
                 "VALUES (:H, :P, 100, 2, 21, 0)",
                 {{"H", invoice}, {"P", f.data.service}});
     f.tran().commitRetaining();
-    To_pavoutEdit w(nullptr, f.session);
+    To_pavoutEdit w(f.session, nullptr);
     ASSERT_EQ(w.currentInvoice(), invoice);
     w.BtPrintClick();
     ASSERT_EQ(f.shownPaths.size(), 1) << f.dialogs.messages().join(" / ").toStdString();
@@ -195,7 +195,7 @@ TEST(DocumentWindows, InvoiceDocumentReachesTheDesktopUnderTheInvoicesName)
 
     word::Document::setOpener(nullptr); // the desktop's own, through xdg-open
     testsupport::SecretsInEnvironment secrets;
-    To_pavoutEdit w(nullptr, f.session);
+    To_pavoutEdit w(f.session, nullptr);
     w.show();
     w.RefreshInvoiceList(invoice, false);
     ASSERT_EQ(w.currentInvoice(), invoice);

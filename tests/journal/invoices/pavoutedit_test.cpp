@@ -73,7 +73,7 @@ struct InvoiceWindowFixture : SessionFixture
     }
     std::unique_ptr<To_pavoutEdit> window()
     {
-        auto w = std::make_unique<To_pavoutEdit>(nullptr, session);
+        auto w = std::make_unique<To_pavoutEdit>(session, nullptr);
         w->show();
         return w;
     }
@@ -423,6 +423,26 @@ TEST(InvoiceWindow, SelectionByNumberPaymentStateAndClient)
     EXPECT_FALSE(journal::invoiceSortOrders().allows("1; DROP TABLE X"));
 }
 
+TEST(InvoiceSort, TheSelectsTakeOnlyTheTablesOrders)
+{
+    const QString conditions = QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NUMURS ");
+    const QString headers = To_pavoutDati::invoiceSelectSql(conditions, QString());
+    const QString lines = To_pavoutDati::lineSelectSql(QString());
+    EXPECT_FALSE(headers.contains("ORDER BY"));
+    EXPECT_TRUE(lines.endsWith(" ORDER BY O_PAVOUT_DT.ISN "));
+    const QString bad[] = {"O_PAVOUT_HD.NUMURS; DELETE FROM O_PAVOUT_HD",
+                           "O_PAVOUT_HD.KOMENTARS",
+                           "n_klients.gnos"};
+    for (const QString &order : bad) {
+        EXPECT_EQ(To_pavoutDati::invoiceSelectSql(conditions, order), headers)
+                << order.toStdString();
+        EXPECT_EQ(To_pavoutDati::lineSelectSql(order), lines) << order.toStdString();
+    }
+    EXPECT_EQ(To_pavoutDati::invoiceSelectSql(conditions, "N_KLIENTS.GNOS"),
+              headers + " ORDER BY N_KLIENTS.GNOS");
+    EXPECT_TRUE(To_pavoutDati::lineSelectSql("CENA").endsWith(" ORDER BY CENA"));
+}
+
 TEST(InvoiceWindow, ListAndFilterLookAsTheUserSeesThem)
 {
     InvoiceWindowFixture f;
@@ -457,7 +477,7 @@ TEST(JournalInvoicing, PopupItemsInvoiceTheChosenEntriesOfTheLastChosenClient)
         f.data.addEntry({.client = f.client, .caseKey = f.caseKey, .contract = f.contract});
     const int entryB = f.data.addEntry({.client = b, .caseKey = caseB, .contract = contractB});
     f.tran().commitRetaining();
-    To_zurnalsEdit journal(nullptr, f.session);
+    To_zurnalsEdit journal(f.session, nullptr);
     journal.RefreshJournal(0, false);
     QMenu *popup = journal.popupMenu();
     ASSERT_TRUE(popup);

@@ -33,7 +33,7 @@ struct WindowFixture : PaymentsFixture
 {
     std::unique_ptr<To_apmaksEdit> open()
     {
-        auto w = std::make_unique<To_apmaksEdit>(nullptr, session);
+        auto w = std::make_unique<To_apmaksEdit>(session, nullptr);
         w->filtrs()->findChild<QCheckBox *>("chkVisiDatumi")->setChecked(true);
         w->RefreshPaymentList(0, false);
         return w;

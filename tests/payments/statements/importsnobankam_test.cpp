@@ -48,7 +48,7 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
     core::windowRegistry().clear();
     RegisterMainMenuWindows();
-    To_apmaksEdit payments(nullptr, f.session);
+    To_apmaksEdit payments(f.session, nullptr);
     o_apmaksEdit = &payments;
     QAction *item = payments.findChild<QAction *>("ApmaksuImports");
     ASSERT_NE(item, nullptr);
@@ -79,7 +79,7 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
 
     // Without the right to add payments the item stays off.
     f.session.CurrentUserRights = QStringLiteral("10_TTFT");
-    To_apmaksEdit reader(nullptr, f.session);
+    To_apmaksEdit reader(f.session, nullptr);
     EXPECT_FALSE(reader.findChild<QAction *>("ApmaksuImports")->isEnabled());
     delete ImportsNoBankam;
     o_apmaksEdit = nullptr;
@@ -115,7 +115,7 @@ TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 100);
     ProgressWatchingDialogs dialogs; // in place of the fixture's while it lives
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     dialogs.window = &window;
     window.show();
     auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
@@ -210,7 +210,7 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
     file.close();
 
     DefaultAnswers dialogs; // in place of the fixture's while it lives
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     window.show();
     auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
     types->setCurrentIndex(types->findData(f.bank));
@@ -267,7 +267,7 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
 TEST(ImportWindow, DeleteOnAnEmptyListSaysSo)
 {
     PaymentsFixture f;
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     window.show();
     QTest::mouseClick(window.findChild<QPushButton *>("btDzest"), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.messages(), QStringList{"Nav datu, ko dzēst !!!"});
@@ -279,7 +279,7 @@ TEST(ImportWindow, BothReadersAskForTheStatementFileAlike)
 {
     PaymentsFixture f;
     QTemporaryDir dir;
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     for (const char *reader : {"btISO", "btFidaVista"}) {
         f.dialogs.clear();
         // A file that is not there: asked for, then refused.
@@ -311,7 +311,7 @@ TEST(ImportWindow, ReadsAFileAfterABrokenOne)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(content);
     }
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     auto *button = window.findChild<QPushButton *>("btISO");
     f.dialogs.answerFile(goodPath);
     button->click();
@@ -334,7 +334,7 @@ TEST(ImportWindow, ReadsAFileAfterABrokenOne)
 TEST(ImportWindow, GridEditorsOfferClientsAndTypesAndWriteTheChosenKey)
 {
     PaymentsFixture f;
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     payments::statements::StatementLine line;
     line.isKlientLine = QString::number(f.client) + "|";
     window.findChild<QComboBox *>("cmbApmVeidi")->setCurrentIndex(0); // no default type
@@ -370,7 +370,7 @@ TEST(ImportWindow, GridEditorsOfferClientsAndTypesAndWriteTheChosenKey)
 TEST(ImportWindow, TypedSumThatIsNoAmountIsRefusedNamingTheColumn)
 {
     PaymentsFixture f;
-    TImportsNoBankam window(nullptr, f.session);
+    TImportsNoBankam window(f.session, nullptr);
     payments::statements::StatementLine line;
     line.summa = 50;
     window.setLines({line});

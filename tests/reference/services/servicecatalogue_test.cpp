@@ -210,4 +210,16 @@ TEST(ServiceSortOrder, OnlyKnownOrdersAreKept)
     EXPECT_EQ(orders.fromStored(QString()), QStringLiteral("GNOS"));
     EXPECT_EQ(orders.fromStored(QStringLiteral("1; DROP TABLE N_PRECE")), QStringLiteral("GNOS"));
     EXPECT_EQ(orders.click(QStringLiteral("NODOKLIS"))->order, QStringLiteral(" GNOS "));
+
+    // The list's select takes only the table's orders, whatever it is given.
+    ServiceFilterFields fields;
+    fields.nameContains = QStringLiteral("A'1");
+    const ServiceFilter filter = BuildServiceFilter(fields);
+    const QString byName = ServiceListSql(filter, QStringLiteral("GNOS"));
+    EXPECT_TRUE(byName.endsWith(QStringLiteral(" ORDER BY GNOS"))) << byName.toStdString();
+    EXPECT_FALSE(byName.contains(QStringLiteral("A'1")));
+    for (const char *bad : {"1; DROP TABLE N_PRECE", "N_PRECE.ISN", "", " gnos "})
+        EXPECT_EQ(ServiceListSql(filter, QString::fromLatin1(bad)), byName) << bad;
+    EXPECT_TRUE(ServiceListSql(filter, QStringLiteral(" KODS "))
+                        .endsWith(QStringLiteral(" ORDER BY  KODS ")));
 }

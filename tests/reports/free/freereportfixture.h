@@ -78,7 +78,7 @@ struct FreeReportFixture
     std::unique_ptr<reports::TKovrelMain> window(const QString &root = QStringLiteral("D_ZURNALS"))
     {
         auto w = std::make_unique<reports::TKovrelMain>(
-                nullptr, root, main.path(), dictionary.path(), QStringLiteral("Žurnāla ieraksti"));
+                root, main.path(), dictionary.path(), QStringLiteral("Žurnāla ieraksti"), nullptr);
         w->firstActivation();
         return w;
     }
