@@ -231,8 +231,9 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
         }
         // Marked first, looked second: of two processes starting at once, at least one sees the
         // other.
-        const bool marked = markedByOthers(fd, markBase, own - markBase)
-                            || markedByOthers(fd, own + 1, markBase + markRange - own - 1);
+        const bool othersBelow = markedByOthers(fd, markBase, own - markBase);
+        const bool marked
+                = othersBelow || markedByOthers(fd, own + 1, markBase + markRange - own - 1);
         const std::optional<Holder> holder
                 = marked ? std::nullopt : holderOfAnotherFolder(fd, lockFolder);
         if (!marked && !holder)
@@ -243,10 +244,12 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
                                  : holderRefusal(databasePath, lockFolder, *holder));
         }
         // Two starting at once see each other, and an engine of this folder holds the file a
-        // moment before its lock folder's files: let go and look once more a little later, each
-        // after a while of its own.
+        // moment before its lock folder's files: let go and look once more a little later. Of two
+        // marks, the lower looks again first, so equal waits never refuse both.
         setMark(fd, own, F_UNLCK);
-        QThread::msleep(QRandomGenerator::global()->bounded(50, 250));
+        QThread::msleep(!marked       ? QRandomGenerator::global()->bounded(50, 250)
+                        : othersBelow ? QRandomGenerator::global()->bounded(150, 250)
+                                      : QRandomGenerator::global()->bounded(50, 100));
     }
     m_fd = fd;
     m_path = databasePath;
