@@ -52,7 +52,7 @@ QString u8(const char *text)
 
 } // namespace
 
-void CloseStartForm()
+void closeStartForm()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() == QLatin1String("StartForm") && w->isVisible())
@@ -290,7 +290,7 @@ void TCorvantisMain::ArhivaLaiksTimer()
 
 void TCorvantisMain::startArchive()
 {
-    CloseStartForm();
+    closeStartForm();
     try {
         // The archive window, made once and left hidden; it makes the archive and shows its
         // closing message before it returns.
@@ -304,7 +304,7 @@ void TCorvantisMain::startArchive()
 
 void TCorvantisMain::ShowJournal(bool maximized)
 {
-    CloseStartForm();
+    closeStartForm();
     const QString name = core::windows::o_zurnalsEdit;
     try {
         QWidget *journal = core::windowRegistry().ensure(name, this);
@@ -321,7 +321,7 @@ void TCorvantisMain::ShowJournal(bool maximized)
 
 void TCorvantisMain::openWindow(const QString &instanceName, const QVariantMap &properties)
 {
-    CloseStartForm();
+    closeStartForm();
     core::windowRegistry().show(instanceName, this, properties);
 }
 
@@ -348,8 +348,8 @@ void TCorvantisMain::runCommand(const app::MenuCommand &command)
         openFreeReport(command.table);
         break;
     case MenuAction::ResetLayouts:
-        CloseStartForm();
-        core::ResetSavedLayouts();
+        closeStartForm();
+        core::resetSavedLayouts();
         break;
     case MenuAction::InvoiceForms:
         openInvoiceFormEditor();
@@ -358,7 +358,7 @@ void TCorvantisMain::runCommand(const app::MenuCommand &command)
         close();
         break;
     case MenuAction::Minimize:
-        CloseStartForm();
+        closeStartForm();
         showMinimized();
         break;
     case MenuAction::Separator:
@@ -368,7 +368,7 @@ void TCorvantisMain::runCommand(const app::MenuCommand &command)
 
 void TCorvantisMain::openFreeReport(const char *rootTable)
 {
-    CloseStartForm();
+    closeStartForm();
     const auto item = std::find_if(
             std::begin(freeReports), std::end(freeReports), [rootTable](const FreeReport &r) {
                 return qstrcmp(r.rootTable, rootTable) == 0;
@@ -392,9 +392,9 @@ void TCorvantisMain::openFreeReport(const char *rootTable)
 
 void TCorvantisMain::openInvoiceFormEditor()
 {
-    CloseStartForm();
+    closeStartForm();
     try {
-        core::OpenInvoiceFormEditor(journal::SampleInvoiceQuery());
+        core::openInvoiceFormEditor(journal::sampleInvoiceQuery());
     } catch (const std::exception &e) {
         platform::showError(e);
     }

@@ -81,4 +81,4 @@ extern TCorvantisMain *CorvantisMain;
 
 // Hides the splash window (the top-level window named "StartForm") when it is shown; every
 // command of the main window but "Beigt darbu" does this first.
-void CloseStartForm();
+void closeStartForm();

@@ -18,7 +18,7 @@ void showClientBalance(To_pavoutEdit &window)
     const int client
             = invoice == 0 ? 0
                            : window.dati()->O_PAVOUT_HD.field(QStringLiteral("ISKLIENTS")).asInt();
-    const auto request = AskClientBalance(window.session(), client, &window);
+    const auto request = askClientBalance(window.session(), client, &window);
     if (!request)
         return;
     reports::TPrKlBilance &report = reports::PrKlBilance(&window);
@@ -38,19 +38,19 @@ void payCurrentInvoice(To_pavoutEdit &window)
         return;
     if (window.editingHeader())
         window.cancelHeader();
-    PayInvoice(window.session(), invoice, &window);
+    payInvoice(window.session(), invoice, &window);
     window.RefreshInvoiceList(invoice, false);
 }
 
 } // namespace
 
-void ConnectInvoiceWindow(To_pavoutEdit &window)
+void connectInvoiceWindow(To_pavoutEdit &window)
 {
     window.clientBalance = showClientBalance;
     window.payInvoice = payCurrentInvoice;
 }
 
-void ConnectDesignerHost()
+void connectDesignerHost()
 {
     core::setDesignerHostCalls(
             {.CreateDesignerHost = [] { reports::CreateDesignerHost(); },

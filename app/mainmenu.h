@@ -50,7 +50,7 @@ struct MenuCommand
 // window's id from core/ui/windowids.h.
 const QList<MenuCommand> &mainMenuCommands();
 
-// The right of a window's menu rows, which its opening checks as well (RegisterMainMenuWindows):
+// The right of a window's menu rows, which its opening checks as well (registerMainMenuWindows):
 // one code written once. Rows that set a table carry their table's right, not the window's, so
 // the generic list has none; nor has a window the menu does not open.
 QString menuRightCode(QLatin1String window);

@@ -31,17 +31,17 @@ namespace {
 template<typename W>
 void registerMenuWindow(QLatin1String id, W *&global)
 {
-    core::RegisterSingleInstance<W>(id, global, app::menuRightCode(id));
+    core::registerSingleInstance<W>(id, global, app::menuRightCode(id));
 }
 
 void registerMenuWindow(QLatin1String id, core::WindowFactory factory)
 {
-    core::RegisterWindow(id, std::move(factory), app::menuRightCode(id));
+    core::registerWindow(id, std::move(factory), app::menuRightCode(id));
 }
 
 } // namespace
 
-void RegisterMainMenuWindows()
+void registerMainMenuWindows()
 {
     namespace w = core::windows;
     // One line per window, under its id; its right is the one of its row in the menu table
@@ -64,7 +64,7 @@ void RegisterMainMenuWindows()
     registerMenuWindow(w::o_zurnalsNewEdit, o_zurnalsNewEdit);
     registerMenuWindow(w::o_pavoutEdit, core::makesGlobal(o_pavoutEdit, [](QWidget *owner) {
                            auto *window = new To_pavoutEdit(owner);
-                           ConnectInvoiceWindow(*window);
+                           connectInvoiceWindow(*window);
                            return window;
                        }));
     registerMenuWindow(w::Atskaites, reports::Atskaites);
@@ -72,6 +72,6 @@ void RegisterMainMenuWindows()
     registerMenuWindow(w::n_nodalaSaraksts, n_nodalaSaraksts);
     registerMenuWindow(w::o_apmaksEdit, o_apmaksEdit);
     // Opened from the payments window, under that window's right.
-    core::RegisterSingleInstance<TImportsNoBankam>(
+    core::registerSingleInstance<TImportsNoBankam>(
             w::ImportsNoBankam, ImportsNoBankam, app::menuRightCode(w::o_apmaksEdit));
 }

@@ -96,7 +96,7 @@ void StartupProcedures::callEnsureDefaultRows(core::TMainFormDati &session)
 
 void StartupProcedures::callLockOldDays(core::TMainFormDati &session)
 {
-    core::LockOldDays(session);
+    core::lockOldDays(session);
 }
 
 StartupProcedures &startupProcedures()
@@ -105,7 +105,7 @@ StartupProcedures &startupProcedures()
     return procedures;
 }
 
-bool CheckRegionalFormats()
+bool checkRegionalFormats()
 {
     platform::Registry registry;
     if (!registry.openKey(QStringLiteral("Control Panel\\International"), false))
@@ -127,10 +127,10 @@ bool CheckRegionalFormats()
     return accepted;
 }
 
-int RunStartup()
+int runStartup()
 {
     const LatvianQtTexts qtTexts;
-    if (!CheckRegionalFormats())
+    if (!checkRegionalFormats())
         return 0;
 
     // The main window's close ends the loop, not the last window: the splash may still be up.
@@ -156,13 +156,13 @@ int RunStartup()
             platform::dialogs().message(initFailed);
         } else {
             platform::setApplicationTitle(QStringLiteral("Corvantis-A"));
-            RegisterMainMenuWindows();
+            registerMainMenuWindows();
             std::unique_ptr<TCorvantisMain> mainWindow = std::make_unique<TCorvantisMain>(
                     core::PasswordDlg->cmbDatuBaze->currentText());
             std::unique_ptr<reports::TDizaineris> designer
                     = std::make_unique<reports::TDizaineris>();
             reports::Dizaineris = designer.get();
-            ConnectDesignerHost();
+            connectDesignerHost();
             if (mainWindow->StartupComplete) {
                 QEventLoop loop;
                 CloseWatcher watcher(mainWindow.get(), loop);
@@ -172,8 +172,8 @@ int RunStartup()
                 splash->close();
                 platform::dialogs().message(initFailed);
             }
-            core::EndSession(*session);
-            reports::ReleaseDesignerHosts();
+            core::endSession(*session);
+            reports::releaseDesignerHosts();
         }
     } catch (const std::exception &error) {
         platform::showError(error);

@@ -40,7 +40,7 @@ QString clientsDatabase()
 
 QString listSql()
 {
-    return reference::ClientListSql({}, QString());
+    return reference::clientListSql({}, QString());
 }
 
 void BM_ClientsRawFetch(benchmark::State &state)

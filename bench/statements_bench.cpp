@@ -291,7 +291,7 @@ void BM_StatementSave(benchmark::State &state)
         session.CORVANTIS_DB.connect();
         state.ResumeTiming();
         timer.start();
-        SaveStatementList(session, lines, [&](int done, int) { progressed = done; });
+        saveStatementList(session, lines, [&](int done, int) { progressed = done; });
         saved += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         fb::Query count(session.CORVANTIS_DB_TRAN,

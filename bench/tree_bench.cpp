@@ -107,7 +107,7 @@ double unionRawSeconds = 0;
 void BM_ServiceTreeRawFetch(benchmark::State &state)
 {
     bench::ReadOnly c(databasePath());
-    unionRawSeconds = bench::rawFetchSeconds(state, c, reference::GroupTreeSql().toUtf8(), nullptr);
+    unionRawSeconds = bench::rawFetchSeconds(state, c, reference::groupTreeSql().toUtf8(), nullptr);
 }
 BENCHMARK(BM_ServiceTreeRawFetch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -116,7 +116,7 @@ void BM_FillServiceGroupTree(benchmark::State &state)
 {
     fillAgainstRaw(
             state, unionRawSeconds, false, [](core::TMainFormDati &session, QTreeWidget &tree) {
-                core::addTreeNodes(&tree, 0, reference::ServiceGroupTree(session, {}));
+                core::addTreeNodes(&tree, 0, reference::serviceGroupTree(session, {}));
             });
 }
 BENCHMARK(BM_FillServiceGroupTree)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -304,7 +304,7 @@ report::ReportPreview *PreviewReportFile(const QString &reportFile, const QStrin
     return preview;
 }
 
-void ReleaseDesignerHosts()
+void releaseDesignerHosts()
 {
     DizainerisF.reset();
 }

@@ -70,7 +70,7 @@ void DesignNewReport(const QString &fileName);
 report::ReportPreview *PreviewReportFile(const QString &reportFile, const QString &pdfFile);
 
 // The holder's host goes before the application object does.
-void ReleaseDesignerHosts();
+void releaseDesignerHosts();
 
 // The host the start-up made.
 extern TDizaineris *Dizaineris;

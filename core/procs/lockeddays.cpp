@@ -21,7 +21,7 @@ bool IsDayOpen(TMainFormDati &session, const QDate &date)
              && q.field(QStringLiteral("FLAG")).asString() == QLatin1String("T"));
 }
 
-void LockOldDays(TMainFormDati &session, const QDate &today)
+void lockOldDays(TMainFormDati &session, const QDate &today)
 {
     try {
         fb::Transaction &tran = session.CORVANTIS_DB_TRAN;

@@ -14,6 +14,6 @@ bool IsDayOpen(TMainFormDati &session, const QDate &date);
 // The lock at start: with N_ISI.BLOKDIENAS = N above 0, every stored day before today - N + 1 is
 // locked and committed; the last N days keep their flags. Rows are only updated, never added. Any
 // failure is ignored so that the start goes on.
-void LockOldDays(TMainFormDati &session, const QDate &today = QDate::currentDate());
+void lockOldDays(TMainFormDati &session, const QDate &today = QDate::currentDate());
 
 } // namespace core

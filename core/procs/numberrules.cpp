@@ -35,7 +35,7 @@ Bounds boundsOf(NumberKind kind)
 
 } // namespace
 
-std::optional<double> ReadTypedNumber(const QString &text)
+std::optional<double> readTypedNumber(const QString &text)
 {
     static const QRegularExpression form(
             QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
@@ -50,7 +50,7 @@ std::optional<double> ReadTypedNumber(const QString &text)
     return v;
 }
 
-bool IsWithinBounds(NumberKind kind, double value)
+bool isWithinBounds(NumberKind kind, double value)
 {
     const Bounds b = boundsOf(kind);
     if (kind == NumberKind::PaymentDays && std::trunc(value) != value)
@@ -58,7 +58,7 @@ bool IsWithinBounds(NumberKind kind, double value)
     return std::isfinite(value) && value >= b.low && value <= b.high;
 }
 
-QString NumberMessage(NumberKind kind, const QString &caption)
+QString numberMessage(NumberKind kind, const QString &caption)
 {
     if (kind == NumberKind::PaymentDays)
         return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt veselam skaitlim %2 !!!")
@@ -71,53 +71,53 @@ QString NumberMessage(NumberKind kind, const QString &caption)
             .arg(caption, what, QString::fromUtf8(boundsOf(kind).text));
 }
 
-QString AmountMessage(const QString &caption)
+QString amountMessage(const QString &caption)
 {
-    return QStringLiteral("Laukā \"%1\": ").arg(caption) + MoneyRangeMessage();
+    return QStringLiteral("Laukā \"%1\": ").arg(caption) + moneyRangeMessage();
 }
 
-QString NoNumberMessage(const QString &caption)
+QString noNumberMessage(const QString &caption)
 {
     return QStringLiteral("Nekorekta vērtība laukā \"%1\": jābūt skaitlim !!!").arg(caption);
 }
 
 std::optional<Refusal>
-CheckTypedNumber(NumberKind kind, const QString &caption, const QString &text, const QString &field)
+checkTypedNumber(NumberKind kind, const QString &caption, const QString &text, const QString &field)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const auto v = ReadTypedNumber(text);
-    if (v && IsWithinBounds(kind, *v))
+    const auto v = readTypedNumber(text);
+    if (v && isWithinBounds(kind, *v))
         return std::nullopt;
-    return Refusal{NumberMessage(kind, caption), field};
+    return Refusal{numberMessage(kind, caption), field};
 }
 
 std::optional<Refusal>
-CheckTypedAmount(const QString &caption, const QString &text, const QString &field)
+checkTypedAmount(const QString &caption, const QString &text, const QString &field)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const auto v = ReadTypedNumber(text);
-    if (v && IsMoneyAmount(*v))
+    const auto v = readTypedNumber(text);
+    if (v && isMoneyAmount(*v))
         return std::nullopt;
-    return Refusal{v || IsOutOfRangeNumber(text) ? AmountMessage(caption)
-                                                 : NoNumberMessage(caption),
+    return Refusal{v || isOutOfRangeNumber(text) ? amountMessage(caption)
+                                                 : noNumberMessage(caption),
                    field};
 }
 
-bool IsDerivedSum(double value)
+bool isDerivedSum(double value)
 {
-    return IsMoneyAmount(value);
+    return isMoneyAmount(value);
 }
 
-QString DerivedSumMessage(const QString &what)
+QString derivedSumMessage(const QString &what)
 {
     return QStringLiteral("%1 nav pieļaujama: tai jābūt no -9 999 999 999 999,99 līdz 9 999 999 "
                           "999 999,99 !!!")
             .arg(what);
 }
 
-bool IsPaymentAmount(double amount)
+bool isPaymentAmount(double amount)
 {
     return std::isfinite(amount) && std::fabs(amount) >= 0.005;
 }

@@ -20,25 +20,25 @@ enum class NumberKind {
 
 // A number as typed: "," or "." as the point, an exponent allowed. Nothing for a text that is
 // no finite number ("abc", "0x10", "1e400", "nan", "inf", "1 000") or is empty.
-std::optional<double> ReadTypedNumber(const QString &text);
+std::optional<double> readTypedNumber(const QString &text);
 
-bool IsWithinBounds(NumberKind kind, double value);
+bool isWithinBounds(NumberKind kind, double value);
 
 // The messages below name the field by `caption`, as its user knows it ("PVN"); a refusal pairs
 // one with the box it is about.
 
 // The message that refuses a text in the field that is no such number or is out of its bounds.
-QString NumberMessage(NumberKind kind, const QString &caption);
+QString numberMessage(NumberKind kind, const QString &caption);
 
 // The message that refuses a text in the field that is no amount of money.
-QString AmountMessage(const QString &caption);
+QString amountMessage(const QString &caption);
 
 // The message that refuses a text that is no number in the field.
-QString NoNumberMessage(const QString &caption);
+QString noNumberMessage(const QString &caption);
 
 // The refusal of a text typed in the box `field`, or nothing when it is such a number within its
 // bounds. An empty text is not refused here: the callers decide whether the field is required.
-std::optional<Refusal> CheckTypedNumber(NumberKind kind,
+std::optional<Refusal> checkTypedNumber(NumberKind kind,
                                         const QString &caption,
                                         const QString &text,
                                         const QString &field);
@@ -46,15 +46,15 @@ std::optional<Refusal> CheckTypedNumber(NumberKind kind,
 // The refusal of a text typed in the amount box `field`: no number, or beyond an amount's range.
 // Nothing for an amount or an empty text.
 std::optional<Refusal>
-CheckTypedAmount(const QString &caption, const QString &text, const QString &field);
+checkTypedAmount(const QString &caption, const QString &text, const QString &field);
 
 // Whether a sum derived from others (price x quantity, a line, an invoice total) stays an
 // amount: finite and below 10^13 either way.
-bool IsDerivedSum(double value);
+bool isDerivedSum(double value);
 // The message that refuses such a sum; `what` names it ("Rindas summa").
-QString DerivedSumMessage(const QString &what);
+QString derivedSumMessage(const QString &what);
 
 // Whether an amount is a payment: it rounds to at least one cent either way.
-bool IsPaymentAmount(double amount);
+bool isPaymentAmount(double amount);
 
 } // namespace core

@@ -54,14 +54,14 @@ int intColumn(fb::Transaction &tran, const QString &name)
 
 namespace core {
 
-QString StartupOfficeValue()
+QString startupOfficeValue()
 {
     return QStringLiteral("OSTRELM");
 }
 
 bool OfficeSettings::startupDetails() const
 {
-    return name.trimmed() == StartupOfficeValue() || regNo.trimmed() == StartupOfficeValue();
+    return name.trimmed() == startupOfficeValue() || regNo.trimmed() == startupOfficeValue();
 }
 
 SettingsStore::SettingsStore(fb::Transaction &transaction)
@@ -81,7 +81,7 @@ OfficeSettings SettingsStore::office()
         fb::Query ins(m_transaction,
                       QStringLiteral("INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
                                      " :REG_NR)"));
-        ins.exec({{"ORGNOS", StartupOfficeValue()}, {"REG_NR", StartupOfficeValue()}});
+        ins.exec({{"ORGNOS", startupOfficeValue()}, {"REG_NR", startupOfficeValue()}});
         if (m_transaction.active())
             m_transaction.commitRetaining();
         q.open();

@@ -13,7 +13,7 @@ class Transaction;
 namespace core {
 
 // The office's name and registration number that a new settings row starts with.
-QString StartupOfficeValue();
+QString startupOfficeValue();
 
 // What every window reads of the office settings.
 struct OfficeSettings

@@ -41,7 +41,7 @@ int PosNth(const QString &substring, const QString &text, int n)
     return int(at + 1);
 }
 
-QString FunctionErrorText(const QString &functionName, const QString &message)
+QString functionErrorText(const QString &functionName, const QString &message)
 {
     return QStringLiteral("KĻŪDA FUNKCIJA :") + functionName + QStringLiteral(" PAZIŅOJUMS ")
            + message;
@@ -52,10 +52,10 @@ void ShowFunctionError(const QString &functionName,
                        const std::function<void(const QString &)> &show)
 {
     if (show)
-        show(FunctionErrorText(functionName, message));
+        show(functionErrorText(functionName, message));
 }
 
-std::optional<double> ReadDecimal(const QString &text)
+std::optional<double> readDecimal(const QString &text)
 {
     QString t = text.trimmed();
     const QString point = QLocale().decimalPoint();
@@ -69,7 +69,7 @@ std::optional<double> ReadDecimal(const QString &text)
     return v;
 }
 
-QString FormatDecimal(double value, int decimals)
+QString formatDecimal(double value, int decimals)
 {
     return platform::screenNumber(QString::number(value, 'f', decimals));
 }

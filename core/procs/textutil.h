@@ -20,7 +20,7 @@ QString ReplaceAll(const QString &text, const QString &search, const QString &re
 int PosNth(const QString &substring, const QString &text, int n);
 
 // The text of the error box of a function.
-QString FunctionErrorText(const QString &functionName, const QString &message);
+QString functionErrorText(const QString &functionName, const QString &message);
 // Shows that text through `show` (the program's message box).
 void ShowFunctionError(const QString &functionName,
                        const QString &message,
@@ -28,8 +28,8 @@ void ShowFunctionError(const QString &functionName,
 
 // A number typed by a user: the locale's decimal separator or ".", no group separators.
 // Nothing for an empty or malformed text.
-std::optional<double> ReadDecimal(const QString &text);
+std::optional<double> readDecimal(const QString &text);
 // The number with that many decimals and the locale's decimal separator, no group separators.
-QString FormatDecimal(double value, int decimals);
+QString formatDecimal(double value, int decimals);
 
 } // namespace core

@@ -8,7 +8,7 @@
 
 namespace core {
 
-bool IsUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged)
+bool isUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged)
 {
     const QString name = schemaTable(tran, table);
     if (name.isEmpty())

@@ -12,6 +12,6 @@ namespace core {
 // `target` reads "SELECT ISN, ISPARENT FROM <table> WHERE ISN = :Isn" until a parent of 0 or
 // NULL, a missing row, `dragged`, or a key already passed (a cycle in the data). `table` must
 // be one of the database's (fb::DbError otherwise).
-bool IsUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged);
+bool isUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged);
 
 } // namespace core

@@ -52,12 +52,12 @@ bool usersTableEmpty(fb::Transaction &transaction)
 
 } // namespace
 
-QString DefaultDatabaseName()
+QString defaultDatabaseName()
 {
     return QStringLiteral("GALVENĀ DATU BĀZE");
 }
 
-QString DefaultDatabasePath()
+QString defaultDatabasePath()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\Program Files\\Ostrelm\\Corvantis\\DB\\TOLMERA.GDB");
@@ -68,7 +68,7 @@ QString DefaultDatabasePath()
 #endif
 }
 
-QString DeriveFreeReportDbPath(const QString &databasePath)
+QString deriveFreeReportDbPath(const QString &databasePath)
 {
     const auto lastSeparator = [](const QString &text) {
         for (qsizetype i = text.size() - 1; i >= 0; --i) {
@@ -113,9 +113,9 @@ void LogonService::load()
         }
     } else {
         if (registry.openKey(databasesKey, true))
-            registry.writeString(DefaultDatabaseName(), DefaultDatabasePath());
-        m_choices.databaseNames.append(DefaultDatabaseName());
-        m_choices.databasePaths.append(DefaultDatabasePath());
+            registry.writeString(defaultDatabaseName(), defaultDatabasePath());
+        m_choices.databaseNames.append(defaultDatabaseName());
+        m_choices.databasePaths.append(defaultDatabasePath());
         m_choices.selectedIndex = 0;
     }
 
@@ -190,7 +190,7 @@ LogonService::logOn(int selectedIndex, const QString &userName, const QString &p
     recordLogon();
 
     if (m_session.FreeReportDbPath.isEmpty())
-        m_session.FreeReportDbPath = DeriveFreeReportDbPath(db.path());
+        m_session.FreeReportDbPath = deriveFreeReportDbPath(db.path());
     if (m_oldFormAccepted && askNewPassword)
         askNewPassword();
     return std::nullopt;
@@ -258,7 +258,7 @@ void LogonService::setNewPassword(const QString &password)
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
     fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
-    update.exec({{QStringLiteral("PASWORD"), StoredPassword(password)},
+    update.exec({{QStringLiteral("PASWORD"), storedPassword(password)},
                  {QStringLiteral("ISN"), m_session.CurrentUserIsn}});
     unit.commit();
     m_oldFormAccepted = false;
@@ -292,7 +292,7 @@ void LogonService::closing(int selectedIndex)
     registry.closeKey();
 }
 
-void EndSession(core::TMainFormDati &session)
+void endSession(core::TMainFormDati &session)
 {
     if (!session.CORVANTIS_DB.connected())
         return;

@@ -33,12 +33,12 @@ struct LogonChoices
 };
 
 // "GALVENĀ DATU BĀZE": the database a first start offers.
-QString DefaultDatabaseName();
-QString DefaultDatabasePath();
+QString defaultDatabaseName();
+QString defaultDatabasePath();
 
 // The free-report dictionary beside the database's folder: "D:\\Office\\DB\\TOLMERA.GDB" gives
 // "D:\\Office\\DB_D\\TOLMERAFREE.GDB"; the path's own separator is kept.
-QString DeriveFreeReportDbPath(const QString &databasePath);
+QString deriveFreeReportDbPath(const QString &databasePath);
 
 // The log-on: the registry side of the dialog and the check of a user against N_USERS, which fills
 // the session. No widgets here; TPasswordDlg maps its controls to it.
@@ -86,6 +86,6 @@ private:
 };
 
 // The end of a session that logged on: its O_LOGON row gets END_TIME and LOGOFF "OK".
-void EndSession(core::TMainFormDati &session);
+void endSession(core::TMainFormDati &session);
 
 } // namespace core

@@ -40,7 +40,7 @@ void requireSodium()
 
 const QLatin1String argon2idPrefix("$argon2id$");
 
-// Whether an Argon2id string asks for no more memory, passes or lanes than StoredPassword uses:
+// Whether an Argon2id string asks for no more memory, passes or lanes than storedPassword uses:
 // a damaged or planted value could otherwise cost gigabytes and minutes at every log-on.
 bool costsWithinOurs(const QByteArray &hash)
 {
@@ -103,7 +103,7 @@ QByteArray UnscrambleUserName(const QByteArray &stored)
     return out;
 }
 
-QString StoredPassword(const QString &password)
+QString storedPassword(const QString &password)
 {
     requireSodium();
     const QByteArray bytes = password.toUtf8();

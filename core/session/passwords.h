@@ -12,7 +12,7 @@ namespace core {
 // The old form of N_USERS.PASWORD: 32 lower-case hex digits, ":" and the salt. The text is
 // taken as the Windows-1257 code page holds it. An empty salt makes a new one. Its digest
 // covers only the first half of salt and password, so it is kept only to check the hashes
-// offices already have; every password set now is stored by StoredPassword.
+// offices already have; every password set now is stored by storedPassword.
 QString HashPassword(const QString &password, const QString &salt);
 
 // N_USERS.GNOS holds the user name scrambled byte by byte (Windows-1257 bytes in,
@@ -23,7 +23,7 @@ QByteArray UnscrambleUserName(const QByteArray &stored);
 // The form every password set now takes in N_USERS.PASWORD: an Argon2id string (salted, slow),
 // made with libsodium's interactive limits from the password's UTF-8 bytes. Throws
 // platform::Error when the library cannot make it (out of memory).
-QString StoredPassword(const QString &password);
+QString storedPassword(const QString &password);
 
 // The log-on's check of a typed password against N_USERS.PASWORD.
 enum class PasswordCheck {
@@ -33,7 +33,7 @@ enum class PasswordCheck {
     // password is not proved, so nothing made from it may be stored.
     AcceptedByOldForm,
     // A stored value that cannot be checked: an Argon2id string garbled or asking for more
-    // memory, passes or lanes than StoredPassword uses (refused without computing it), or
+    // memory, passes or lanes than storedPassword uses (refused without computing it), or
     // neither form at all. No typed password opens it.
     Damaged,
 };

@@ -70,13 +70,13 @@ std::optional<Refusal> numberRefusal(const fb::Column &c,
     }
     // Every floating column here holds amounts, hours or rates, all inside an amount's range.
     if (c.isFloat())
-        return core::CheckTypedAmount(caption, text, column);
-    const std::optional<double> v = core::ReadTypedNumber(text);
-    if (!v && !core::IsOutOfRangeNumber(text))
-        return Refusal{core::NoNumberMessage(caption), column};
+        return core::checkTypedAmount(caption, text, column);
+    const std::optional<double> v = core::readTypedNumber(text);
+    if (!v && !core::isOutOfRangeNumber(text))
+        return Refusal{core::noNumberMessage(caption), column};
     if (v && std::fabs(*v) < double(integerLimit(c)) / std::pow(10.0, -c.scale))
         return std::nullopt;
-    return Refusal{core::AmountMessage(caption), column};
+    return Refusal{core::amountMessage(caption), column};
 }
 
 // The caption a user knows the box by: its label, else the column.
@@ -179,7 +179,7 @@ void FieldBinder::load()
             throw fb::DbError(QStringLiteral("Lauks '%1' nav atrasts").arg(b.column));
         const fb::FieldValue field = m_data.field(b.column);
         const QString text = field.isNull()    ? QString()
-                             : b.decimals >= 0 ? core::FormatDecimal(field.asDouble(), b.decimals)
+                             : b.decimals >= 0 ? core::formatDecimal(field.asDouble(), b.decimals)
                                                : fb::displayText(*column, field.value());
         switch (b.kind) {
         case Kind::Line: {
@@ -231,7 +231,7 @@ QVariant FieldBinder::valueToStore(const Binding &b, const QVariant &state) cons
             return QVariant();
         const fb::Column *column = columnOf(m_data, b.column);
         if (b.decimals >= 0 || isDecimalColumn(column)) {
-            if (const auto v = core::ReadTypedNumber(text))
+            if (const auto v = core::readTypedNumber(text))
                 return *v;
             return text;
         }

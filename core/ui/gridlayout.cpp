@@ -133,7 +133,7 @@ GridLayoutGuard::~GridLayoutGuard()
     SaveGridLayout(m_grid.data());
 }
 
-void ResetSavedLayouts()
+void resetSavedLayouts()
 {
     if (!platform::dialogs().question(
                 QStringLiteral("Vai dzēst saglabātos aiļu platumus un logu izmērus ?"),

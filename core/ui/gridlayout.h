@@ -32,6 +32,6 @@ private:
 
 // The layout reset of the main menu: asks first; on Yes deletes every saved grid layout and the
 // services window's size values, keeps the rest, and says so.
-void ResetSavedLayouts();
+void resetSavedLayouts();
 
 } // namespace core

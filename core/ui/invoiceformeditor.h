@@ -26,6 +26,6 @@ DesignerHostCalls designerHostCalls();
 
 // "Rēķinu formu redaktors": a new designer host on the invoice data's sample query (the invoices
 // stand above this layer; the shell hands it in), then the designer on a new, unnamed report.
-void OpenInvoiceFormEditor(const QString &sampleQuery);
+void openInvoiceFormEditor(const QString &sampleQuery);
 
 } // namespace core

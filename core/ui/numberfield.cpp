@@ -7,7 +7,7 @@ namespace core {
 
 QString moneyText(double value)
 {
-    return FormatDecimal(value, 2);
+    return formatDecimal(value, 2);
 }
 
 QVariant keptOrTyped(const QString &text,

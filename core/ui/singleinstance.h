@@ -14,7 +14,7 @@ namespace core {
 // is none yet; the global is cleared when the window is destroyed (an editor that its list makes
 // once, say).
 template<typename W, typename... Args>
-W *EnsureInstance(W *&global, Args &&...args)
+W *ensureInstance(W *&global, Args &&...args)
 {
     if (!global) {
         W *window = new W(std::forward<Args>(args)...);
@@ -34,9 +34,9 @@ W *EnsureInstance(W *&global, Args &&...args)
 // window is destroyed. With a right code, the registry's show() opens it only for a user holding
 // that code's view flag (flag 0).
 template<typename W>
-void RegisterSingleInstance(const QString &name, W *&global, const QString &rightCode = QString())
+void registerSingleInstance(const QString &name, W *&global, const QString &rightCode = QString())
 {
-    RegisterWindow(name, makesGlobal(global), rightCode);
+    registerWindow(name, makesGlobal(global), rightCode);
 }
 
 } // namespace core

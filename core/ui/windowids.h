@@ -3,7 +3,7 @@
 #include <QLatin1String>
 
 // The names of the program's one-instance windows: the name of each window's global instance,
-// under which it registers (RegisterWindow) and the menu and pickers reach it.
+// under which it registers (registerWindow) and the menu and pickers reach it.
 namespace core::windows {
 
 inline constexpr QLatin1String n_prece{"n_prece"};

@@ -9,8 +9,8 @@
 //                    one way to connect a slot that may throw), showModal(w) (returns when w hides)
 //   guardedapplication.h the application's notify(): the backstop that shows and logs an error
 //                    that still escapes a handler
-//   singleinstance.h RegisterSingleInstance<W>(name, global, rightCode): the registry's factory;
-//                    EnsureInstance(global, session, owner): a window made once by another
+//   singleinstance.h registerSingleInstance<W>(name, global, rightCode): the registry's factory;
+//                    ensureInstance(global, session, owner): a window made once by another
 //                    (an editor). A window takes the session; only an owner-only constructor
 //                    the registry calls reads the global (core::sessionOf())
 //   refusals.h       showRefusal(refusal, window or binder): a check's core::Refusal (message,
@@ -64,7 +64,7 @@
 //         QString rightCode() const override { return core::rights::Bankas; }
 //         void refreshList() override { m_list.close(); m_list.open(); }
 //         QWidget *editorWindow() override {
-//             return core::EnsureInstance(n_xEdit, session(), this); }
+//             return core::ensureInstance(n_xEdit, session(), this); }
 //         bool mayEdit(int isn) override;                // refuse a row, with its message
 //         void deleteClicked() override { ... core::deleteWithAudit(session(), "N_X", ...) ... }
 //         fb::DataSet m_list;

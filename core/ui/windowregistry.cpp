@@ -82,7 +82,7 @@ WindowRegistry &windowRegistry()
     return registry;
 }
 
-void RegisterWindow(const QString &name, WindowFactory factory, const QString &rightCode)
+void registerWindow(const QString &name, WindowFactory factory, const QString &rightCode)
 {
     windowRegistry().registerWindow(name, std::move(factory), rightCode);
 }

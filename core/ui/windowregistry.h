@@ -59,7 +59,7 @@ private:
 WindowRegistry &windowRegistry();
 
 // Shortcut: windowRegistry().registerWindow(name, factory, rightCode).
-void RegisterWindow(const QString &name,
+void registerWindow(const QString &name,
                     WindowFactory factory,
                     const QString &rightCode = QString());
 

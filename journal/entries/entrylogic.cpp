@@ -159,36 +159,36 @@ std::optional<core::Refusal> checkEntryNumbers(const EntryInput &e)
     auto duration = [&](const QString &text) -> std::optional<double> {
         if (isBlankDuration(text))
             return 0.0;
-        const auto v = ParseDuration(text);
-        if (v && core::IsWithinBounds(hoursKind, *v))
+        const auto v = parseDuration(text);
+        if (v && core::isWithinBounds(hoursKind, *v))
             return v;
         return std::nullopt;
     };
     if (!duration(e.duration))
-        return refuse(core::NumberMessage(hoursKind, e.durationCaption), "cmbIlgums");
+        return refuse(core::numberMessage(hoursKind, e.durationCaption), "cmbIlgums");
     const auto invoiced = duration(e.invoicedDuration);
     if (!invoiced)
-        return refuse(core::NumberMessage(hoursKind, QStringLiteral("Rēķinā")), "edIlgumsRekina");
+        return refuse(core::numberMessage(hoursKind, QStringLiteral("Rēķinā")), "edIlgumsRekina");
     if (!e.price)
-        return refuse(core::NoNumberMessage(QStringLiteral("Takse")), "CENA");
-    if (!core::IsMoneyAmount(*e.price))
-        return refuse(core::MoneyRangeMessage(), "CENA");
-    if (!e.vat || !core::IsWithinBounds(core::NumberKind::VatRate, *e.vat))
-        return refuse(core::NumberMessage(core::NumberKind::VatRate, QStringLiteral("PVN")),
+        return refuse(core::noNumberMessage(QStringLiteral("Takse")), "CENA");
+    if (!core::isMoneyAmount(*e.price))
+        return refuse(core::moneyRangeMessage(), "CENA");
+    if (!e.vat || !core::isWithinBounds(core::NumberKind::VatRate, *e.vat))
+        return refuse(core::numberMessage(core::NumberKind::VatRate, QStringLiteral("PVN")),
                       "NODOKLIS");
-    if (!e.discount || !core::IsWithinBounds(core::NumberKind::Discount, *e.discount))
-        return refuse(core::NumberMessage(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
+    if (!e.discount || !core::isWithinBounds(core::NumberKind::Discount, *e.discount))
+        return refuse(core::numberMessage(core::NumberKind::Discount, QStringLiteral("Atlaide(%)")),
                       "ATLAIDE");
-    if (!core::IsDerivedSum(*e.price * *invoiced)
-        || !core::IsDerivedSum(entrySum(*e.price, *invoiced, *e.vat, *e.discount)))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Summa")), "edIlgumsRekina");
+    if (!core::isDerivedSum(*e.price * *invoiced)
+        || !core::isDerivedSum(entrySum(*e.price, *invoiced, *e.vat, *e.discount)))
+        return refuse(core::derivedSumMessage(QStringLiteral("Summa")), "edIlgumsRekina");
     return std::nullopt;
 }
 
 bool lacksInvoicedDuration(const EntryInput &e, bool excluded)
 {
     auto hours = [](const QString &text) {
-        return isBlankDuration(text) ? 0.0 : ParseDuration(text).value_or(0.0);
+        return isBlankDuration(text) ? 0.0 : parseDuration(text).value_or(0.0);
     };
     return !excluded && hours(e.duration) != 0.0 && hours(e.invoicedDuration) == 0.0;
 }

@@ -45,7 +45,7 @@ const QString kKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit
 
 double readNumber(const QString &text)
 {
-    return journal::ParseDuration(text).value_or(0);
+    return journal::parseDuration(text).value_or(0);
 }
 
 double readNumber(const QLineEdit *edit)
@@ -67,7 +67,7 @@ boxNumber(const QLineEdit *box, const fb::FieldValue &value, core::NumberText sh
         return value.asDouble();
     if (box->text().trimmed().isEmpty())
         return 0.0;
-    return core::ReadTypedNumber(box->text());
+    return core::readTypedNumber(box->text());
 }
 
 // The entry's own value while the box shows the text made from it, else the number typed.
@@ -613,7 +613,7 @@ bool JournalController::durationValue(const QString &text, const char *field, QV
         return true;
     }
     const fb::FieldValue stored = m_dati->O_ZURNALS.field(QString::fromLatin1(field));
-    const auto typed = journal::ParseDuration(text);
+    const auto typed = journal::parseDuration(text);
     if (!typed)
         return false;
     value = core::keptOrTyped(
@@ -802,7 +802,7 @@ void JournalController::showEntryAfresh(const fb::StaleRowError &refused)
 
 void JournalController::pickService()
 {
-    const int isn = PickService(m_window, core::selectedKey(m_panel->service()));
+    const int isn = ::pickService(m_window, core::selectedKey(m_panel->service()));
     if (isn == 0 || !editing())
         return;
     if (m_panel->service()->findData(isn) < 0) {

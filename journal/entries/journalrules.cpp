@@ -206,10 +206,10 @@ std::pair<QDate, QDate> quickPeriod(int index, const QDate &t)
 
 static std::optional<double> readNumber(const QString &text)
 {
-    return core::ReadTypedNumber(text);
+    return core::readTypedNumber(text);
 }
 
-std::optional<double> ParseDuration(const QString &text)
+std::optional<double> parseDuration(const QString &text)
 {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)

@@ -49,7 +49,7 @@ std::pair<QDate, QDate> quickPeriod(int index, const QDate &today);
 // A typed duration or quantity: "h:mm" gives hours + minutes / 60 (minutes not limited to 59);
 // without ":" the text read as a number ("," or "." as the point). Nothing when the hours or
 // the minutes typed cannot be read ("0x10", "nan", "1e400", "1:x").
-std::optional<double> ParseDuration(const QString &text);
+std::optional<double> parseDuration(const QString &text);
 // The list's text of a time-based duration: 1.5 -> "1:30", 1.999 -> "1:60".
 QString formatDuration(double hours);
 // A counted quantity's text: every ":" becomes "." (so "1:5" is 1.5).

@@ -168,7 +168,7 @@ QString To_zurnalsDati::calculated(const QString &name, int row) const
     const bool counted = text(row, m_f.gabali) == QLatin1String("T");
     auto duration = [&](int field) {
         const double h = number(row, field);
-        return counted ? core::FormatDecimal(h, 2) : journal::formatDuration(h);
+        return counted ? core::formatDecimal(h, 2) : journal::formatDuration(h);
     };
     const bool priceHidden = m_hidesPrices && int(number(row, m_f.tips)) == 0;
     if (name == QLatin1String("Fio"))
@@ -184,9 +184,9 @@ QString To_zurnalsDati::calculated(const QString &name, int row) const
     if (name == QLatin1String("shIlgumsTXT"))
         return counted ? QStringLiteral("Daudzums") : QStringLiteral("Ilgums");
     if (name == QLatin1String("ShCena"))
-        return priceHidden ? QStringLiteral(" - ") : core::FormatDecimal(number(row, m_f.cena), 2);
+        return priceHidden ? QStringLiteral(" - ") : core::formatDecimal(number(row, m_f.cena), 2);
     if (name == QLatin1String("ShSumma"))
-        return priceHidden ? QStringLiteral(" - ") : core::FormatDecimal(number(row, m_f.summa), 2);
+        return priceHidden ? QStringLiteral(" - ") : core::formatDecimal(number(row, m_f.summa), 2);
     if (name == QLatin1String("RekinaNr")) {
         if (m_hidesPrices || number(row, m_f.rekinaIsn) < 1)
             return {};

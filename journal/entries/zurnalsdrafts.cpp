@@ -32,7 +32,7 @@ void MakeInvoiceDraftDocuments(JournalController &journal)
     });
 }
 
-void MakeClassicInvoiceDraft(JournalController &journal)
+void makeClassicInvoiceDraft(JournalController &journal)
 {
     if (journal.session().InvoiceDocFormat != 0) {
         MakeInvoiceDraftDocuments(journal);
@@ -46,12 +46,12 @@ void MakeClassicInvoiceDraft(JournalController &journal)
     });
 }
 
-void MakeInvoiceDraftsForAllClients(JournalController &journal)
+void makeInvoiceDraftsForAllClients(JournalController &journal)
 {
     if (journal.hidesPrices())
         return;
     core::guarded([&] {
-        MakeInvoiceDraftsForAllClients(journal.session(), journal.selectionConditions());
+        makeInvoiceDraftsForAllClients(journal.session(), journal.selectionConditions());
     });
 }
 

@@ -10,9 +10,9 @@ namespace journal {
 void MakeInvoiceDraftDocuments(JournalController &journal);
 // The classic window's "Rēķina projekts": Word drafts, or the report layout drafts when the
 // office keeps invoices as reports (InvoiceDocFormat 0).
-void MakeClassicInvoiceDraft(JournalController &journal);
+void makeClassicInvoiceDraft(JournalController &journal);
 // "Rēķina projekts - visiem klientiem".
-void MakeInvoiceDraftsForAllClients(JournalController &journal);
+void makeInvoiceDraftsForAllClients(JournalController &journal);
 
 // Enables the draft commands (any may be null) unless the user's prices are hidden.
 void enableDrafts(const JournalController &journal, QAction *draft, QAction *allClients);

@@ -136,17 +136,17 @@ void To_zurnalsEdit::activated()
 
 void To_zurnalsEdit::Veidotrinuimklientam1Click()
 {
-    journal::InvoiceCurrentClient(*m_controller);
+    journal::invoiceCurrentClient(*m_controller);
 }
 
 void To_zurnalsEdit::Veidotrinuvienamklientamarierakstuatlasi1Click()
 {
-    journal::InvoiceChosenEntries(*m_controller);
+    journal::invoiceChosenEntries(*m_controller);
 }
 
 void To_zurnalsEdit::Veidotrinuvisiematlastajiem1Click()
 {
-    journal::InvoiceAllSelected(*m_controller);
+    journal::invoiceAllSelected(*m_controller);
 }
 
 void To_zurnalsEdit::RefreshJournal(int isn, bool move)
@@ -229,10 +229,10 @@ const core::BoundSql &To_zurnalsEdit::selectionConditions() const
 
 void To_zurnalsEdit::btRekinaProjektsClick()
 {
-    journal::MakeClassicInvoiceDraft(*m_controller);
+    journal::makeClassicInvoiceDraft(*m_controller);
 }
 
 void To_zurnalsEdit::Rinaprojektsvisiemklientiem1Click()
 {
-    journal::MakeInvoiceDraftsForAllClients(*m_controller);
+    journal::makeInvoiceDraftsForAllClients(*m_controller);
 }

@@ -24,7 +24,7 @@ bool mayInvoice(const JournalController &journal)
 
 } // namespace
 
-void InvoiceCurrentClient(JournalController &journal)
+void invoiceCurrentClient(JournalController &journal)
 {
     if (!mayInvoice(journal))
         return;
@@ -38,7 +38,7 @@ void InvoiceCurrentClient(JournalController &journal)
     core::guarded([&] { journal.RefreshJournal(entry, true); });
 }
 
-void InvoiceChosenEntries(JournalController &journal)
+void invoiceChosenEntries(JournalController &journal)
 {
     if (!mayInvoice(journal))
         return;
@@ -63,7 +63,7 @@ void InvoiceChosenEntries(JournalController &journal)
     core::guarded([&] { journal.RefreshJournal(0, false); });
 }
 
-void InvoiceAllSelected(JournalController &journal)
+void invoiceAllSelected(JournalController &journal)
 {
     if (!mayInvoice(journal))
         return;
@@ -77,7 +77,7 @@ void InvoiceAllSelected(JournalController &journal)
         const QList<int> clients = maker.clients(journal.selectionConditions());
         core::RunProgress progress(journal.grid()->window(),
                                    QStringLiteral("Rēķini veidoti klientiem: %1 no %2"));
-        const QStringList failures = CreateInvoicesForClients(
+        const QStringList failures = createInvoicesForClients(
                 maker, clients, journal.selectionConditions(), progress.counter());
         if (!failures.isEmpty())
             platform::dialogs().message(notInvoicedText(failures));
@@ -92,9 +92,9 @@ void wireInvoicing(JournalController &journal,
 {
     const bool may = mayInvoice(journal);
     const std::pair<QAction *, void (*)(JournalController &)> items[]
-            = {{currentClient, InvoiceCurrentClient},
-               {chosenEntries, InvoiceChosenEntries},
-               {allSelected, InvoiceAllSelected}};
+            = {{currentClient, invoiceCurrentClient},
+               {chosenEntries, invoiceChosenEntries},
+               {allSelected, invoiceAllSelected}};
     for (const auto &[action, run] : items) {
         if (!action)
             continue;

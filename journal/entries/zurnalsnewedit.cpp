@@ -252,5 +252,5 @@ void To_zurnalsNewEdit::actRekinaProjektsExecute()
 
 void To_zurnalsNewEdit::Rinaprojektsvisiemklientiem1Click()
 {
-    journal::MakeInvoiceDraftsForAllClients(*m_controller);
+    journal::makeInvoiceDraftsForAllClients(*m_controller);
 }

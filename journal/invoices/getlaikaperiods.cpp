@@ -37,13 +37,13 @@ TGetLaikaPeriods::TGetLaikaPeriods(QWidget *owner)
 }
 
 std::optional<ClientBalanceRequest>
-AskClientBalance(core::TMainFormDati &session, int clientIsn, QWidget *owner, QDate today)
+askClientBalance(core::TMainFormDati &session, int clientIsn, QWidget *owner, QDate today)
 {
     if (clientIsn == 0) {
         platform::dialogs().message(QStringLiteral("Nav izvēlēts klients, kam veidot bilanci !!!"));
         return std::nullopt;
     }
-    TGetLaikaPeriods *dialog = core::EnsureInstance(GetLaikaPeriods, owner);
+    TGetLaikaPeriods *dialog = core::ensureInstance(GetLaikaPeriods, owner);
     dialog->dtDatumsNo->setDate(QDate(2016, 10, 1));
     dialog->dtDatumsLidz->setDate(QDate(today.year(), 12, 31));
     dialog->exec(); // the dates shown count however it was closed

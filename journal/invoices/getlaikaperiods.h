@@ -40,7 +40,7 @@ struct ClientBalanceRequest
 // The balance of the current invoice's client: without a client the user is told and nothing
 // follows; otherwise the period is asked (always offered from 01.10.2016 to the end of this
 // year) and, however the dialog is closed, the request for the report comes back.
-std::optional<ClientBalanceRequest> AskClientBalance(core::TMainFormDati &session,
+std::optional<ClientBalanceRequest> askClientBalance(core::TMainFormDati &session,
                                                      int clientIsn,
                                                      QWidget *owner,
                                                      QDate today = QDate::currentDate());

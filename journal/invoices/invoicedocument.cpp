@@ -160,7 +160,7 @@ QString startupOfficeText()
                           "reģistrācijas Nr. \"%1\"), un dokumentā tās būtu pakalpojumu "
                           "sniedzējs. Ievadiet biroja datus izvēlnē \"Sistēmas iestatīšana\" un "
                           "veidojiet dokumentu vēlreiz !!!")
-            .arg(core::StartupOfficeValue());
+            .arg(core::startupOfficeValue());
 }
 
 bool officeReadyFor(core::TMainFormDati &session, const QStringList &templates)
@@ -295,7 +295,7 @@ QString draftFailedText(const QString &reason)
            + QLatin1Char(')');
 }
 
-QString PrintInvoiceDocument(core::TMainFormDati &session,
+QString printInvoiceDocument(core::TMainFormDati &session,
                              int invoice,
                              const QDate &periodFrom,
                              const QDate &periodTo)

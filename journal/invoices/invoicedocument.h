@@ -135,7 +135,7 @@ constexpr double FixedFeeVatRate = 0.21;
 // from the service period. The templates are those of the invoice window's key; missing ones
 // are asked for and nothing is made without all four. Returns the document's path, empty when
 // none was made.
-QString PrintInvoiceDocument(core::TMainFormDati &session,
+QString printInvoiceDocument(core::TMainFormDati &session,
                              int invoice,
                              const QDate &periodFrom,
                              const QDate &periodTo);

@@ -145,7 +145,7 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
     return shown;
 }
 
-QString SampleInvoiceQuery()
+QString sampleInvoiceQuery()
 {
     return QStringLiteral(
             "SELECT N_KLIENTS.GNOS AS KLIENTS, N_KLIENTS.REGNR AS REGNR,"

@@ -448,7 +448,7 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
     return made;
 }
 
-QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
+QStringList makeInvoiceDraftsForAllClients(core::TMainFormDati &session,
                                            const core::BoundSql &conditions)
 {
     const QList<TemplateSetting> all = draftTemplateSettings();

@@ -96,7 +96,7 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
 
 // "Rēķina projekts - visiem klientiem": a draft of every case of every client of the selection,
 // from the two templates without discount.
-QStringList MakeInvoiceDraftsForAllClients(core::TMainFormDati &session,
+QStringList makeInvoiceDraftsForAllClients(core::TMainFormDati &session,
                                            const core::BoundSql &conditions);
 
 } // namespace journal

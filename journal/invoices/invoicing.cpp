@@ -128,7 +128,7 @@ void checkInvoices(const std::vector<Entry> &rows, const std::vector<double> &pr
         return;
     const Entry &first = rows.front();
     const QString client = QStringLiteral("Klientam \"%1\" ").arg(first.clientName);
-    if (!core::IsWithinBounds(core::NumberKind::PaymentDays, first.paymentDays))
+    if (!core::isWithinBounds(core::NumberKind::PaymentDays, first.paymentDays))
         throw platform::Error(client
                               + QStringLiteral("rēķins netiek veidots: apmaksas dienas (%1) nav "
                                                "pieļaujamas, tām jābūt no 0 līdz 36 500. Labojiet "
@@ -143,15 +143,15 @@ void checkInvoices(const std::vector<Entry> &rows, const std::vector<double> &pr
         for (; i < rows.size() && rows[i].caseKey == caseKey; ++i) {
             const Entry &e = rows[i];
             const LineAmounts line = lineAmounts(prices[i], e.quantity, e.discount, e.vat);
-            amounts = amounts && core::IsDerivedSum(line.net) && core::IsDerivedSum(line.vat);
+            amounts = amounts && core::isDerivedSum(line.net) && core::isDerivedSum(line.vat);
             net += line.net;
             vat += line.vat;
         }
-        if (!amounts || !core::IsDerivedSum(net) || !core::IsDerivedSum(vat)
-            || !core::IsDerivedSum(net + vat))
+        if (!amounts || !core::isDerivedSum(net) || !core::isDerivedSum(vat)
+            || !core::isDerivedSum(net + vat))
             throw platform::Error(
                     client + QStringLiteral("lietā \"%1\" rēķins netiek veidots: ").arg(caseName)
-                    + core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")));
+                    + core::derivedSumMessage(QStringLiteral("Rēķina kopsumma")));
     }
 }
 
@@ -319,7 +319,7 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
     return made;
 }
 
-QStringList CreateInvoicesForClients(InvoiceMaker &maker,
+QStringList createInvoicesForClients(InvoiceMaker &maker,
                                      const QList<int> &clients,
                                      const core::BoundSql &conditions,
                                      const core::ProgressCounter &progress)

@@ -80,7 +80,7 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
 // "Veidot rēķinu - visiem atlasītajiem": each client in turn as CreateInvoicesForClient does; a
 // client whose run fails keeps nothing of it and the run goes on with the next. Returns, per client
 // left uninvoiced, its name and why.
-QStringList CreateInvoicesForClients(InvoiceMaker &maker,
+QStringList createInvoicesForClients(InvoiceMaker &maker,
                                      const QList<int> &clients,
                                      const core::BoundSql &conditions,
                                      const core::ProgressCounter &progress = {});

@@ -203,7 +203,7 @@ QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
 {
     const double q = quantity.isNull() ? 0.0 : quantity.toDouble();
     if (counted)
-        return core::FormatDecimal(q, 2);
+        return core::formatDecimal(q, 2);
     return journal::formatDuration(q);
 }
 
@@ -222,7 +222,7 @@ void To_pavoutDati::installLineCalculatedColumns(fb::DataSetModel *model)
     });
     model->setCalculated(QStringLiteral("shARPVN"), [this](int row) {
         const QVariant v = O_PAVOUT_DT.value(row, O_PAVOUT_DT.fieldIndex(QStringLiteral("ARPVN")));
-        return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
+        return v.isNull() ? QString() : core::formatDecimal(v.toDouble(), 2);
     });
 }
 
@@ -336,16 +336,16 @@ std::optional<core::Refusal> checkInvoiceHeader(core::TMainFormDati &session,
 std::optional<core::Refusal> checkInvoiceHeaderNumbers(core::TMainFormDati &session,
                                                        const InvoiceHeaderNumbers &h)
 {
-    if (!h.discount || !core::IsWithinBounds(core::NumberKind::Discount, *h.discount))
+    if (!h.discount || !core::isWithinBounds(core::NumberKind::Discount, *h.discount))
         return core::Refusal{
-                core::NumberMessage(core::NumberKind::Discount, QStringLiteral("Atlaide")),
+                core::numberMessage(core::NumberKind::Discount, QStringLiteral("Atlaide")),
                 QStringLiteral("edATLAIDE")};
     if (h.paidShown && !h.paid)
-        return core::Refusal{core::NoNumberMessage(QStringLiteral("Summa")),
+        return core::Refusal{core::noNumberMessage(QStringLiteral("Summa")),
                              QStringLiteral("APMAKS_SUM")};
     if (h.invoice != 0 && *h.discount != h.discountAtEdit
-        && !core::IsDerivedSum(invoiceTotalWith(session, h.invoice, 0, 0, *h.discount)))
-        return core::Refusal{core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")),
+        && !core::isDerivedSum(invoiceTotalWith(session, h.invoice, 0, 0, *h.discount)))
+        return core::Refusal{core::derivedSumMessage(QStringLiteral("Rēķina kopsumma")),
                              QStringLiteral("edATLAIDE")};
     return std::nullopt;
 }
@@ -359,25 +359,25 @@ std::optional<core::Refusal> checkInvoiceLineNumbers(core::TMainFormDati &sessio
     const core::NumberKind kind = l.counted ? core::NumberKind::Quantity : core::NumberKind::Hours;
     double quantity = l.quantity;
     if (!isBlankDuration(l.duration)) {
-        const auto v = ParseDuration(l.duration);
-        if (!v || !core::IsWithinBounds(kind, *v))
-            return refuse(core::NumberMessage(kind, l.durationCaption), "edIlgums");
+        const auto v = parseDuration(l.duration);
+        if (!v || !core::isWithinBounds(kind, *v))
+            return refuse(core::numberMessage(kind, l.durationCaption), "edIlgums");
         quantity = *v;
     }
-    if (!l.discount || !core::IsWithinBounds(core::NumberKind::Discount, *l.discount))
-        return refuse(core::NumberMessage(core::NumberKind::Discount,
+    if (!l.discount || !core::isWithinBounds(core::NumberKind::Discount, *l.discount))
+        return refuse(core::numberMessage(core::NumberKind::Discount,
                                           QStringLiteral("Piec(+)/Atlaide(-)")),
                       "ATLAIDE");
     if (!l.price)
-        return refuse(core::NoNumberMessage(QStringLiteral("Cena bez PVN")), "CENA");
-    if (!core::IsMoneyAmount(*l.price))
-        return refuse(core::MoneyRangeMessage(), "CENA");
+        return refuse(core::noNumberMessage(QStringLiteral("Cena bez PVN")), "CENA");
+    if (!core::isMoneyAmount(*l.price))
+        return refuse(core::moneyRangeMessage(), "CENA");
     const double net = *l.price * quantity;
     const double line = net * (1 + *l.discount / 100) * (1 + l.vat / 100);
-    if (!core::IsDerivedSum(net) || !core::IsDerivedSum(line))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Rindas summa")), "edIlgums");
-    if (!core::IsDerivedSum(invoiceTotalWith(session, l.invoice, l.line, line)))
-        return refuse(core::DerivedSumMessage(QStringLiteral("Rēķina kopsumma")), "edIlgums");
+    if (!core::isDerivedSum(net) || !core::isDerivedSum(line))
+        return refuse(core::derivedSumMessage(QStringLiteral("Rindas summa")), "edIlgums");
+    if (!core::isDerivedSum(invoiceTotalWith(session, l.invoice, l.line, line)))
+        return refuse(core::derivedSumMessage(QStringLiteral("Rēķina kopsumma")), "edIlgums");
     return std::nullopt;
 }
 
@@ -389,8 +389,8 @@ std::optional<core::Refusal> checkInvoiceLine(const InvoiceLineValues &l)
     if (l.quantity == 0.0)
         return core::Refusal{QStringLiteral("Nav ievadīts ilgums/daudzums !!!"),
                              QStringLiteral("edIlgums")};
-    if (l.price && !core::IsMoneyAmount(*l.price))
-        return core::Refusal{core::MoneyRangeMessage(), QStringLiteral("CENA")};
+    if (l.price && !core::isMoneyAmount(*l.price))
+        return core::Refusal{core::moneyRangeMessage(), QStringLiteral("CENA")};
     return std::nullopt;
 }
 

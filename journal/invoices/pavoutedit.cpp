@@ -112,7 +112,7 @@ QVariant typedAmount(const QString &text, const QVariant &old)
 // An empty amount or one the office can mean.
 bool isAmount(const fb::FieldValue &value)
 {
-    return value.isNull() || core::IsMoneyAmount(value.asDouble());
+    return value.isNull() || core::isMoneyAmount(value.asDouble());
 }
 
 // The field's own value while its box shows the text made from it, else the amount typed: a
@@ -130,7 +130,7 @@ std::optional<double> boxNumber(const QLineEdit *box, const fb::FieldValue &valu
         return value.asDouble();
     if (box->text().trimmed().isEmpty())
         return 0.0;
-    return core::ReadTypedNumber(box->text());
+    return core::readTypedNumber(box->text());
 }
 
 QToolButton *toolButton(QWidget *page,
@@ -207,7 +207,7 @@ To_pavoutEdit::To_pavoutEdit(core::TMainFormDati &session, QWidget *owner)
     m_grid->setFocus();
     setKeepBelowMainStrip(true);
     printInvoice = [](To_pavoutEdit &window) {
-        journal::PrintInvoiceDocument(window.m_session,
+        journal::printInvoiceDocument(window.m_session,
                                       window.currentInvoice(),
                                       window.m_filtrs->servicePeriodStart(),
                                       window.m_filtrs->servicePeriodEnd());
@@ -454,7 +454,7 @@ QTableView *To_pavoutEdit::buildInvoiceGrid(QWidget *page)
     auto amountColumn = [&hd](const char *field) {
         return [&hd, field](int row) {
             const QVariant v = hd.value(row, hd.fieldIndex(QLatin1String(field)));
-            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
+            return v.isNull() ? QString() : core::formatDecimal(v.toDouble(), 2);
         };
     };
     m_model->setCalculated(QStringLiteral("shDatums"), dateColumn("DATUMS"));
@@ -994,7 +994,7 @@ void To_pavoutEdit::BtSaveClick()
             d.setValue(QStringLiteral("APMAKS_DAT"), pickerValue(m_paidDate));
     }
     if (!isAmount(d.field(QStringLiteral("APMAKS_SUM")))) {
-        core::showRefusal({core::MoneyRangeMessage(), m_paid->objectName()}, this);
+        core::showRefusal({core::moneyRangeMessage(), m_paid->objectName()}, this);
         return;
     }
     if (ValidateInvoiceHeader() < 0)
@@ -1258,7 +1258,7 @@ void To_pavoutEdit::pickService()
     fb::DataSet &d = m_dati->O_PAVOUT_DT;
     m_lineBinder->store();
     const int current = d.field(QStringLiteral("ISPRECE")).asInt();
-    const int isn = PickService(this, current);
+    const int isn = ::pickService(this, current);
     if (isn == 0 || !editingLine())
         return;
     d.setValue(QStringLiteral("ISPRECE"), isn);
@@ -1299,7 +1299,7 @@ void To_pavoutEdit::durationChanged()
 {
     if (!editingLine())
         return;
-    if (const auto hours = journal::ParseDuration(m_duration->text()))
+    if (const auto hours = journal::parseDuration(m_duration->text()))
         m_dati->O_PAVOUT_DT.setValue(QStringLiteral("DAUDZUMS"), *hours);
 }
 

@@ -116,7 +116,7 @@ void TApmaksatRekinu::btApmaksatClick()
     accept();
 }
 
-bool PayInvoice(core::TMainFormDati &session, int invoiceIsn, QWidget *owner)
+bool payInvoice(core::TMainFormDati &session, int invoiceIsn, QWidget *owner)
 {
     const payments::InvoiceToPay s
             = payments::readInvoiceToPay(session.CORVANTIS_DB_TRAN, invoiceIsn);

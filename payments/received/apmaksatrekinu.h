@@ -41,4 +41,4 @@ extern TApmaksatRekinu *ApmaksatRekinu;
 // The invoice window's "Apmaksāt rēķinu": "Rēķins jau ir apmaksāts !!!" when less than 0.01 of
 // the invoice is open, otherwise the dialog, modal. True when a payment was written; the caller
 // then lists its invoices again.
-bool PayInvoice(core::TMainFormDati &session, int invoiceIsn, QWidget *owner);
+bool payInvoice(core::TMainFormDati &session, int invoiceIsn, QWidget *owner);

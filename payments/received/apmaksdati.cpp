@@ -60,7 +60,7 @@ void To_apmaksDati::installMoneyColumns(fb::DataSetModel *model, const QStringLi
         model->setCalculated(name, [data, name](int row) {
             const int f = data->fieldIndex(name);
             const QVariant v = f < 0 ? QVariant() : data->value(row, f);
-            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), 2);
+            return v.isNull() ? QString() : core::formatDecimal(v.toDouble(), 2);
         });
     }
 }
@@ -69,5 +69,5 @@ void To_apmaksDati::installOpenInvoiceColumns(fb::DataSetModel *model)
 {
     installMoneyColumns(model, {QStringLiteral("KOPSUMMA"), QStringLiteral("APMAKS_SUM")});
     model->setCalculated(QStringLiteral("ParadSum"),
-                         [this](int row) { return core::FormatDecimal(ParadSum(row), 2); });
+                         [this](int row) { return core::formatDecimal(ParadSum(row), 2); });
 }

@@ -77,17 +77,17 @@ private:
 // that is no amount).
 double amountOf(const QLineEdit *edit)
 {
-    return core::ReadTypedNumber(edit->text()).value_or(0.0);
+    return core::readTypedNumber(edit->text()).value_or(0.0);
 }
 
 QString money(double v)
 {
-    return core::FormatDecimal(v, 2);
+    return core::formatDecimal(v, 2);
 }
 
 QString total(double v)
 {
-    return core::FormatDecimal(v, 2).rightJustified(10);
+    return core::formatDecimal(v, 2).rightJustified(10);
 }
 
 QTableView *makeGrid(const QString &name, QWidget *parent)
@@ -784,7 +784,7 @@ std::optional<core::Refusal> To_apmaksEdit::typedAmountRefusal() const
     for (const QLineEdit *box : {m_amount, m_remainder}) {
         const QString caption
                 = box == m_amount ? QStringLiteral("Summa") : QStringLiteral("Pārpalikums");
-        if (auto refusal = core::CheckTypedAmount(caption, box->text(), box->objectName()))
+        if (auto refusal = core::checkTypedAmount(caption, box->text(), box->objectName()))
             return refusal;
     }
     return std::nullopt;

@@ -138,17 +138,17 @@ QString auditAmount(double value)
     return text;
 }
 
-void RequireMoneyAmount(double amount)
+void requireMoneyAmount(double amount)
 {
-    if (!core::IsMoneyAmount(amount))
-        throw platform::Error(core::MoneyRangeMessage());
+    if (!core::isMoneyAmount(amount))
+        throw platform::Error(core::moneyRangeMessage());
 }
 
 // Less than a cent is no payment: it would stay as an advance shown as 0.00.
-static void RequirePayment(double amount)
+static void requirePayment(double amount)
 {
-    RequireMoneyAmount(amount);
-    if (!core::IsPaymentAmount(amount))
+    requireMoneyAmount(amount);
+    if (!core::isPaymentAmount(amount))
         throw platform::Error(QStringLiteral("Nav ievadīta apmaksas summa !!!"));
 }
 
@@ -326,11 +326,11 @@ std::optional<core::Refusal> PaymentRules::check(const PaymentInput &p, bool isN
     // A new payment's remainder is always derived from its amount, so only the amount counts;
     // less than a cent is no payment.
     const double paid = isNew ? p.amount : p.amount + p.remainder;
-    if (std::isfinite(paid) && !core::IsPaymentAmount(paid))
+    if (std::isfinite(paid) && !core::isPaymentAmount(paid))
         return core::Refusal{str("Nav ievadīta apmaksas summa !!!"), amountField};
-    if (!core::IsMoneyAmount(p.amount) || !core::IsMoneyAmount(p.remainder)
-        || !core::IsMoneyAmount(p.amount + p.remainder))
-        return core::Refusal{core::MoneyRangeMessage(), amountField};
+    if (!core::isMoneyAmount(p.amount) || !core::isMoneyAmount(p.remainder)
+        || !core::isMoneyAmount(p.amount + p.remainder))
+        return core::Refusal{core::moneyRangeMessage(), amountField};
     return std::nullopt;
 }
 
@@ -351,7 +351,7 @@ PaymentInput TypedInvoicePayment::input() const
     p.date = date;
     p.number = number;
     p.type = type;
-    p.amount = core::ReadTypedNumber(decimalPoint(amount)).value_or(0);
+    p.amount = core::readTypedNumber(decimalPoint(amount)).value_or(0);
     return p;
 }
 
@@ -362,13 +362,13 @@ std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoic
         return core::Refusal{str("Nav izvēlēts apmaksas veids !!!"), typeField};
     const QString text = decimalPoint(p.amount);
     // "inf" would leave an advance of inf, "nan" an invoice marked paid.
-    if (core::IsOutOfRangeNumber(text))
-        return core::Refusal{core::MoneyRangeMessage(), amountField};
-    const std::optional<double> typed = core::ReadTypedNumber(text);
+    if (core::isOutOfRangeNumber(text))
+        return core::Refusal{core::moneyRangeMessage(), amountField};
+    const std::optional<double> typed = core::readTypedNumber(text);
     if (!typed && !text.isEmpty())
-        return core::Refusal{core::NoNumberMessage(str("Summa")), amountField};
+        return core::Refusal{core::noNumberMessage(str("Summa")), amountField};
     // Less than a cent is no payment: it would stay as an advance shown as 0.00.
-    if (!core::IsPaymentAmount(typed.value_or(0)))
+    if (!core::isPaymentAmount(typed.value_or(0)))
         return core::Refusal{str("Nav ievadīta apmaksas summa !!!"), amountField};
     if (p.number.isEmpty())
         return core::Refusal{str("Nav ievadīts apmaksas Nr !!!"), QStringLiteral("shApmaksDok")};
@@ -416,7 +416,7 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
                                  const QList<OpenInvoice> &selected,
                                  const QString &openOrder)
 {
-    RequirePayment(payment.amount);
+    requirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
@@ -627,7 +627,7 @@ double PaymentRules::distributeRemainder(int isn,
 
 PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput &payment)
 {
-    RequirePayment(payment.amount);
+    requirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);

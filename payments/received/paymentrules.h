@@ -66,7 +66,7 @@ struct OpenInvoice
 
 // Throws platform::Error with the range message for a value that is no amount of money: the
 // last guard of the writers, whatever their input checked.
-void RequireMoneyAmount(double amount);
+void requireMoneyAmount(double amount);
 
 // The open amount of an invoice, an empty paid amount counting as 0.
 double ParadSum(const QVariant &total, const QVariant &paid);

@@ -30,7 +30,7 @@ double decimalValue(const QString &text)
 
 } // namespace
 
-PersonName SplitPerson(const QString &cell)
+PersonName splitPerson(const QString &cell)
 {
     const QString text = cell.trimmed();
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
@@ -45,7 +45,7 @@ PersonName SplitPerson(const QString &cell)
     return name;
 }
 
-double ParseDurationCell(const QString &cell)
+double parseDurationCell(const QString &cell)
 {
     const qsizetype h = cell.indexOf(QLatin1Char('h'));
     const QString hoursText = h < 0 ? QString() : cell.left(h).trimmed();
@@ -60,23 +60,23 @@ double ParseDurationCell(const QString &cell)
     return hours + decimalValue(minutesText) / 60.0;
 }
 
-bool IsNo(const QString &cell)
+bool isNo(const QString &cell)
 {
     return cell == QStringLiteral("Nē");
 }
 
-QString VatPercentText(const QString &cell)
+QString vatPercentText(const QString &cell)
 {
     const qsizetype percent = cell.indexOf(QLatin1Char('%'));
     return percent < 0 ? cell : cell.left(percent);
 }
 
-QString NumberText(const QString &cell)
+QString numberText(const QString &cell)
 {
     return cell.trimmed().left(50);
 }
 
-QVariant ContractDate(const sheets::Cell &cell)
+QVariant contractDate(const sheets::Cell &cell)
 {
     const QString text = cell.asText();
     if (cell.type == sheets::CellType::Date) {
@@ -98,7 +98,7 @@ QVariant ContractDate(const sheets::Cell &cell)
     throw core::ConversionError(QStringLiteral("'%1' nav derīgs datums").arg(text));
 }
 
-double CellNumber(const sheets::Cell &cell)
+double cellNumber(const sheets::Cell &cell)
 {
     switch (cell.type) {
     case sheets::CellType::Empty:

@@ -16,27 +16,27 @@ struct PersonName
     QString firstName;
     QString surname;
 };
-PersonName SplitPerson(const QString &cell);
+PersonName splitPerson(const QString &cell);
 
 // "1h 30 min" as decimal hours (1.5): whole hours before the "h", then minutes up to the next
 // blank. Throws core::ConversionError when either part is no number.
-double ParseDurationCell(const QString &cell);
+double parseDurationCell(const QString &cell);
 
 // Only "Nē" exactly is no; everything else, the empty cell included, is yes.
-bool IsNo(const QString &cell);
+bool isNo(const QString &cell);
 
 // The text before the first "%" (the VAT percent of "21%"), or the whole text.
-QString VatPercentText(const QString &cell);
+QString vatPercentText(const QString &cell);
 
 // A contract or case number as the lists store it: blanks trimmed, at most 50 characters.
-QString NumberText(const QString &cell);
+QString numberText(const QString &cell);
 
 // A contract's date: a date or date-time cell as it is, a text cell as "dd.MM.yyyy" or
 // "yyyy-MM-dd". Throws core::ConversionError on anything else, the empty cell included.
-QVariant ContractDate(const sheets::Cell &cell);
+QVariant contractDate(const sheets::Cell &cell);
 
 // A number cell's value, a text cell read as a decimal number, 0 for an empty cell. Throws
 // core::ConversionError on a text that is no number.
-double CellNumber(const sheets::Cell &cell);
+double cellNumber(const sheets::Cell &cell);
 
 } // namespace payments

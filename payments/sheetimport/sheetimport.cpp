@@ -55,11 +55,11 @@ struct Row
     // "T" when the cell says "Nē", else "F"; yesFlag the other way round.
     QString noFlag(int column) const
     {
-        return IsNo(text(column)) ? QStringLiteral("T") : QStringLiteral("F");
+        return isNo(text(column)) ? QStringLiteral("T") : QStringLiteral("F");
     }
     QString yesFlag(int column) const
     {
-        return IsNo(text(column)) ? QStringLiteral("F") : QStringLiteral("T");
+        return isNo(text(column)) ? QStringLiteral("F") : QStringLiteral("T");
     }
 };
 
@@ -67,11 +67,11 @@ struct Row
 void checkPrice(const Row &row, int column)
 {
     const QString text = row.text(column);
-    if (core::IsOutOfRangeNumber(text))
+    if (core::isOutOfRangeNumber(text))
         throw core::ConversionError(QStringLiteral("Rinda %1: cena \"%2\" nav pieļaujama.\n")
                                             .arg(row.record)
                                             .arg(text.trimmed().left(40))
-                                    + core::MoneyRangeMessage());
+                                    + core::moneyRangeMessage());
 }
 
 // Ends the run naming the row, the column's letter and the field.
@@ -91,9 +91,9 @@ QVariant boundedNumber(const Row &row,
 {
     if (text.trimmed().isEmpty())
         return QVariant();
-    const auto v = core::ReadTypedNumber(text);
-    if (!v || !core::IsWithinBounds(kind, *v))
-        refuseCell(row, column, core::NumberMessage(kind, field));
+    const auto v = core::readTypedNumber(text);
+    if (!v || !core::isWithinBounds(kind, *v))
+        refuseCell(row, column, core::numberMessage(kind, field));
     return *v;
 }
 
@@ -101,12 +101,12 @@ double durationCell(const Row &row, int column, const QString &field)
 {
     double hours = 0;
     try {
-        hours = ParseDurationCell(row.text(column));
+        hours = parseDurationCell(row.text(column));
     } catch (const core::ConversionError &) {
-        refuseCell(row, column, core::NumberMessage(core::NumberKind::Hours, field));
+        refuseCell(row, column, core::numberMessage(core::NumberKind::Hours, field));
     }
-    if (!core::IsWithinBounds(core::NumberKind::Hours, hours))
-        refuseCell(row, column, core::NumberMessage(core::NumberKind::Hours, field));
+    if (!core::isWithinBounds(core::NumberKind::Hours, hours))
+        refuseCell(row, column, core::numberMessage(core::NumberKind::Hours, field));
     return hours;
 }
 
@@ -161,7 +161,7 @@ public:
     // The responsible employee of a name cell; 0 after the not-found message.
     int responsible(const QString &cell)
     {
-        const PersonName name = SplitPerson(cell);
+        const PersonName name = splitPerson(cell);
         const int isn = find(name.firstName, name.surname);
         if (isn == 0)
             notFound(QStringLiteral("Nav atrasts atbildīgais ") + name.firstName + QLatin1Char(' ')
@@ -299,7 +299,7 @@ public:
                        {QStringLiteral("ISAGENTS"), agent},
                        {QStringLiteral("ISKLIENTS"), client},
                        {QStringLiteral("NEAKTIVS"), row.noFlag(2)},
-                       {QStringLiteral("NUMURS"), NumberText(row.text(4))}});
+                       {QStringLiteral("NUMURS"), numberText(row.text(4))}});
     }
 
 private:
@@ -328,11 +328,11 @@ public:
         const int client = m_clients.find(row.text(3));
         if (client == 0)
             return;
-        const QString number = NumberText(row.text(2));
+        const QString number = numberText(row.text(2));
         if (m_find.key({{QStringLiteral("ISKLIENTS"), client}, {QStringLiteral("NUMURS"), number}})
             != 0)
             return;
-        m_insert.exec({{QStringLiteral("DATUMS"), ContractDate(row.cell(1))},
+        m_insert.exec({{QStringLiteral("DATUMS"), contractDate(row.cell(1))},
                        {QStringLiteral("GNOS"), row.text(4)},
                        {QStringLiteral("ISKLIENTS"), client},
                        {QStringLiteral("NEAKTIVS"), row.noFlag(12)},
@@ -418,14 +418,14 @@ public:
             != 0)
             return;
 
-        const PersonName person = SplitPerson(row.text(4));
+        const PersonName person = splitPerson(row.text(4));
         const int agent = m_agents.find(person.firstName, person.surname);
         if (agent == 0) {
             notFound(QStringLiteral("Nav atrasts darbinieks ") + row.text(4));
             return;
         }
         const QString contractCell = row.text(6);
-        const QString contractNumber = NumberText(contractCell);
+        const QString contractNumber = numberText(contractCell);
         const int contract
                 = contractNumber.isEmpty()
                           ? m_placeholderContract.key({})
@@ -449,21 +449,21 @@ public:
 
         const double hours = durationCell(row, 10, QStringLiteral("Ilgums"));
         double invoiceHours = durationCell(row, 11, QStringLiteral("Ilgums rēķinā"));
-        if (invoiceHours == 0 && CellNumber(row.cell(17)) > 0)
+        if (invoiceHours == 0 && cellNumber(row.cell(17)) > 0)
             invoiceHours = 1;
         checkPrice(row, 16);
         const QString priceText = row.text(16);
-        const auto price = core::ReadTypedNumber(priceText);
+        const auto price = core::readTypedNumber(priceText);
         if (!price && !priceText.trimmed().isEmpty())
-            refuseCell(row, 16, core::NoNumberMessage(QStringLiteral("Cena")));
+            refuseCell(row, 16, core::noNumberMessage(QStringLiteral("Cena")));
         const QVariant vat = boundedNumber(row,
                                            18,
                                            core::NumberKind::VatRate,
-                                           VatPercentText(row.text(18)),
+                                           vatPercentText(row.text(18)),
                                            QStringLiteral("PVN"));
         const double net = price.value_or(0) * invoiceHours;
-        if (!core::IsDerivedSum(net) || !core::IsDerivedSum(net * (1 + vat.toDouble() / 100)))
-            refuseCell(row, 16, core::DerivedSumMessage(QStringLiteral("Summa")));
+        if (!core::isDerivedSum(net) || !core::isDerivedSum(net * (1 + vat.toDouble() / 100)))
+            refuseCell(row, 16, core::derivedSumMessage(QStringLiteral("Summa")));
         m_insert.exec({{QStringLiteral("CENA"), price ? QVariant(*price) : QVariant()},
                        {QStringLiteral("DATUMS"), date},
                        {QStringLiteral("ILGUMS"), hours},

@@ -122,7 +122,7 @@ public:
             return l.numurs;
         case Summa:
             return role == Qt::EditRole ? QString::number(l.summa)
-                                        : core::FormatDecimal(l.summa, 2);
+                                        : core::formatDecimal(l.summa, 2);
         case Klients:
             return l.klients;
         case WPKlients: {
@@ -170,11 +170,11 @@ public:
             break;
         case Summa: {
             // Refused here, named, rather than by the database at the save.
-            const auto v = core::ReadTypedNumber(text);
-            if (!v || !core::IsMoneyAmount(*v)) {
-                platform::dialogs().message(!v && !core::IsOutOfRangeNumber(text)
-                                                    ? core::NoNumberMessage(QStringLiteral("SUMMA"))
-                                                    : core::AmountMessage(QStringLiteral("SUMMA")));
+            const auto v = core::readTypedNumber(text);
+            if (!v || !core::isMoneyAmount(*v)) {
+                platform::dialogs().message(!v && !core::isOutOfRangeNumber(text)
+                                                    ? core::noNumberMessage(QStringLiteral("SUMMA"))
+                                                    : core::amountMessage(QStringLiteral("SUMMA")));
                 return false;
             }
             l.summa = *v;
@@ -446,7 +446,7 @@ void TImportsNoBankam::read(StatementKind kind)
     const StatementMatcher matcher = loading.get();
     // Unclear lines keep what the matching found; the user corrects them in the grid.
     matcher.match(lines, m_recognise->checkedId() == 1, [this](const PickRequest &request) {
-        return PickInvoicesForLine(m_session, request, this);
+        return pickInvoicesForLine(m_session, request, this);
     });
     setLines(std::move(lines));
 }
@@ -479,7 +479,7 @@ void TImportsNoBankam::btApmaksatClick()
     {
         platform::BusyCursor busy;
         core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
-        result = SaveStatementList(m_session, m_model->lines, progress.counter());
+        result = saveStatementList(m_session, m_model->lines, progress.counter());
     }
     // The refused lines stay to be mended and saved again; a save without any keeps the list.
     const bool refused = result.count(LineResult::Refused) > 0;
@@ -492,7 +492,7 @@ void TImportsNoBankam::btApmaksatClick()
     }
     if (o_apmaksEdit)
         o_apmaksEdit->RefreshPaymentList(0, true);
-    platform::dialogs().message(SaveSummary(result));
+    platform::dialogs().message(saveSummary(result));
     if (!refused)
         hide();
 }

@@ -19,7 +19,7 @@ TPZAtlaseApmaksai *PZAtlaseApmaksai = nullptr;
 
 namespace payments::statements {
 
-QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn)
+QString pickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn)
 {
     return QStringLiteral("%1 %2  %3   %4")
             .arg(date.toString(QStringLiteral("dd.MM.yyyy")), 10)
@@ -28,7 +28,7 @@ QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kop
             .arg(QString::number(isn), 6);
 }
 
-double PickItemsSum(const QStringList &items)
+double pickItemsSum(const QStringList &items)
 {
     double sum = 0;
     for (const QString &item : items) {
@@ -40,7 +40,7 @@ double PickItemsSum(const QStringList &items)
     return sum;
 }
 
-QString PickItemsKeys(const QStringList &items)
+QString pickItemsKeys(const QStringList &items)
 {
     QString keys;
     for (const QString &item : items)
@@ -49,11 +49,11 @@ QString PickItemsKeys(const QStringList &items)
 }
 
 PickAnswer
-PickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QWidget *owner)
+pickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QWidget *owner)
 {
-    TPZAtlaseApmaksai *dialog = core::EnsureInstance(PZAtlaseApmaksai, session, owner);
+    TPZAtlaseApmaksai *dialog = core::ensureInstance(PZAtlaseApmaksai, session, owner);
     dialog->shPamatojums->setPlainText(request.pamats);
-    dialog->shSumma->setText(core::FormatDecimal(request.summa, 2));
+    dialog->shSumma->setText(core::formatDecimal(request.summa, 2));
     dialog->CandidateClients = request.candidates;
     dialog->FillPickClientList();
     if (dialog->cmbKlients->count() > 0)
@@ -73,7 +73,7 @@ TPZAtlaseApmaksai::TPZAtlaseApmaksai(core::TMainFormDati &session, QWidget *owne
     , cbkVisiKlienti(core::named(new QCheckBox(QStringLiteral("Visi")), "cbkVisiKlienti"))
     , shPamatojums(core::named(new QPlainTextEdit, "shPamatojums"))
     , shSumma(core::named(new QLabel, "shSumma"))
-    , shAtlasitaSumma(core::named(new QLabel(core::FormatDecimal(0, 2)), "shAtlasitaSumma"))
+    , shAtlasitaSumma(core::named(new QLabel(core::formatDecimal(0, 2)), "shAtlasitaSumma"))
     , chkPavadzimes(core::named(new QListWidget, "chkPavadzimes"))
     , m_session(session)
 {
@@ -111,10 +111,10 @@ TPZAtlaseApmaksai::TPZAtlaseApmaksai(core::TMainFormDati &session, QWidget *owne
     connect(cmbKlients, &QComboBox::activated, this, [this] { FillPickInvoiceList(); });
     connect(cbkVisiKlienti, &QCheckBox::clicked, this, [this] { FillPickClientList(); });
     connect(chkPavadzimes, &QListWidget::itemChanged, this, [this] {
-        shAtlasitaSumma->setText(core::FormatDecimal(PickItemsSum(markedItems()), 2));
+        shAtlasitaSumma->setText(core::formatDecimal(pickItemsSum(markedItems()), 2));
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        ChosenInvoices = PickItemsKeys(markedItems());
+        ChosenInvoices = pickItemsKeys(markedItems());
         accept();
     });
 }
@@ -150,13 +150,13 @@ void TPZAtlaseApmaksai::FillPickInvoiceList()
     chkPavadzimes->clear();
     for (const PickInvoice &invoice : invoices) {
         auto *item = new QListWidgetItem(
-                PickInvoiceItemText(invoice.datums, invoice.numurs, invoice.kopsumma, invoice.isn),
+                pickInvoiceItemText(invoice.datums, invoice.numurs, invoice.kopsumma, invoice.isn),
                 chkPavadzimes);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
     ChosenInvoices.clear();
-    shAtlasitaSumma->setText(core::FormatDecimal(0, 2));
+    shAtlasitaSumma->setText(core::formatDecimal(0, 2));
 }
 
 QStringList TPZAtlaseApmaksai::markedItems() const

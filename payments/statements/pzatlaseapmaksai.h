@@ -17,10 +17,10 @@ class TMainFormDati;
 namespace payments::statements {
 
 // One invoice of the pick list: date, number, total and key in fixed columns.
-QString PickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn);
+QString pickInvoiceItemText(const QDate &date, const QString &numurs, double kopsumma, int isn);
 // What the marked items add up to (the total's seven characters), and their keys each + "|".
-double PickItemsSum(const QStringList &items);
-QString PickItemsKeys(const QStringList &items);
+double pickItemsSum(const QStringList &items);
+QString pickItemsKeys(const QStringList &items);
 
 } // namespace payments::statements
 
@@ -63,6 +63,6 @@ namespace payments::statements {
 // The matcher's question put to the user through the one dialog (made with `session` and
 // `owner`); the answer is what the dialog shows when it closes, however it was closed.
 PickAnswer
-PickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QWidget *owner);
+pickInvoicesForLine(core::TMainFormDati &session, const PickRequest &request, QWidget *owner);
 
 } // namespace payments::statements

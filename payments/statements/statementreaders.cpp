@@ -39,7 +39,7 @@ struct AmountOutOfRange
 
 void checkAmount(const QString &text)
 {
-    if (core::IsOutOfRangeNumber(text))
+    if (core::isOutOfRangeNumber(text))
         throw AmountOutOfRange{text.trimmed().left(40)};
 }
 
@@ -64,7 +64,7 @@ double amount(const QString &text)
         if (plain) {
             const auto [end, error] = std::from_chars(digits, digits + n, value);
             if (error == std::errc() && end == digits + n) {
-                if (!core::IsMoneyAmount(value))
+                if (!core::isMoneyAmount(value))
                     throw AmountOutOfRange{text.left(40)};
                 return value;
             }

@@ -87,7 +87,7 @@ bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
         return false;
     if (line.type <= 0)
         throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
-    RequireMoneyAmount(line.amount);
+    requireMoneyAmount(line.amount);
     m_tran.startIfNeeded();
     fb::ChangeUnit unit(m_tran);
     const PaymentStamp stamp{line.date, line.number, line.type};
@@ -272,7 +272,7 @@ bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment 
     return writer.write(line, true);
 }
 
-bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &line)
+bool saveStatementLine(core::TMainFormDati &session, const StatementPayment &line)
 {
     try {
         if (WriteStatementPayment(session, line))
@@ -293,7 +293,7 @@ int SaveResult::count(LineResult result) const
     return int(std::count(lines.begin(), lines.end(), result));
 }
 
-QString SaveSummary(const SaveResult &result)
+QString saveSummary(const SaveResult &result)
 {
     const int refused = result.count(LineResult::Refused);
     QString text = QStringLiteral("Saglabātas apmaksas: %1 no %2\nIzlaistas (jau ievadītas): "
@@ -308,7 +308,7 @@ QString SaveSummary(const SaveResult &result)
     return text;
 }
 
-SaveResult SaveStatementList(core::TMainFormDati &session,
+SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int done, int total)> &progress)
 {
@@ -373,10 +373,10 @@ SaveResult SaveStatementList(core::TMainFormDati &session,
                     const QString own = client.field(1).asString();
                     const QString extra = client.field(2).asString();
                     client.close();
-                    if (own != l.konts && !reference::HoldsExtraAccount(extra, l.konts)
-                        && reference::IsStorableExtraAccount(l.konts)) {
+                    if (own != l.konts && !reference::holdsExtraAccount(extra, l.konts)
+                        && reference::isStorableExtraAccount(l.konts)) {
                         learn.exec({{QStringLiteral("PAPILDKONTI"),
-                                     reference::AddExtraAccount(extra, 1, l.konts)},
+                                     reference::addExtraAccount(extra, 1, l.konts)},
                                     {QStringLiteral("ISKLIENTS"), key}});
                         ++uncommitted;
                     }

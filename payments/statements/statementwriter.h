@@ -36,7 +36,7 @@ bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment 
 // The import's save of one line: the locked-day message, or on a failure a rollback retaining
 // and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
 // True when the line was written.
-bool SaveStatementLine(core::TMainFormDati &session, const StatementPayment &line);
+bool saveStatementLine(core::TMainFormDati &session, const StatementPayment &line);
 
 // A line of the import list with the payment type chosen for it.
 struct ImportLine
@@ -59,7 +59,7 @@ struct SaveResult
 };
 
 // The message at the end of a save: how many lines were saved, skipped and refused.
-QString SaveSummary(const SaveResult &result);
+QString saveSummary(const SaveResult &result);
 
 // "&Saglabāt apmaksas". Before anything is written: the lines of a locked day are refused, said
 // once with their days, and the lines already entered (the payments written for the bank line,
@@ -71,7 +71,7 @@ QString SaveSummary(const SaveResult &result);
 // (retaining) every thousand lines, before a failure's message and at the end, so no dialog waits
 // while lines are held. A failure of the look-ups or of the account update ends the save there
 // (lines written before stay committed). progress hears each line done.
-SaveResult SaveStatementList(core::TMainFormDati &session,
+SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int done, int total)> &progress = {});
 

@@ -99,15 +99,15 @@ QWidget *TKlasifikators::editorWindow()
 {
     const QString name = tableName();
     if (name == QLatin1String("N_AGENTS"))
-        return core::EnsureInstance(n_agentsEdit, session(), this);
+        return core::ensureInstance(n_agentsEdit, session(), this);
     if (name == QLatin1String("N_BANKA"))
-        return core::EnsureInstance(n_bankaEdit, session(), this);
+        return core::ensureInstance(n_bankaEdit, session(), this);
     if (name == QLatin1String("N_KLGRUPA"))
-        return core::EnsureInstance(n_klgrupaEdit, session(), this);
+        return core::ensureInstance(n_klgrupaEdit, session(), this);
     if (name == QLatin1String("N_APMVEIDS"))
-        return core::EnsureInstance(n_apmveidsEdit, session(), this);
+        return core::ensureInstance(n_apmveidsEdit, session(), this);
     if (name == QLatin1String("N_USERGROUP"))
-        return core::EnsureInstance(n_usergroupEdit, session(), this);
+        return core::ensureInstance(n_usergroupEdit, session(), this);
     return nullptr;
 }
 

@@ -9,5 +9,5 @@ public:
     Tn_agentsEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
-// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+// The one instance, made by the list (core::ensureInstance); nullptr before and after.
 extern Tn_agentsEdit *n_agentsEdit;

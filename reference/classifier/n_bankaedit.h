@@ -9,5 +9,5 @@ public:
     Tn_bankaEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
-// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+// The one instance, made by the list (core::ensureInstance); nullptr before and after.
 extern Tn_bankaEdit *n_bankaEdit;

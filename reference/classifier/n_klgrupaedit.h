@@ -9,5 +9,5 @@ public:
     Tn_klgrupaEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
-// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+// The one instance, made by the list (core::ensureInstance); nullptr before and after.
 extern Tn_klgrupaEdit *n_klgrupaEdit;

@@ -11,5 +11,5 @@ public:
     Tn_usergroupEdit(core::TMainFormDati &session, QWidget *owner);
 };
 
-// The one instance, made by the list (core::EnsureInstance); nullptr before and after.
+// The one instance, made by the list (core::ensureInstance); nullptr before and after.
 extern Tn_usergroupEdit *n_usergroupEdit;

@@ -38,7 +38,7 @@ QList<Span> spans(const QString &text)
 
 } // namespace
 
-QList<ExtraAccount> ExtraAccountEntries(const QString &papildkonti)
+QList<ExtraAccount> extraAccountEntries(const QString &papildkonti)
 {
     QList<ExtraAccount> out;
     for (const Span &s : spans(papildkonti))
@@ -46,20 +46,20 @@ QList<ExtraAccount> ExtraAccountEntries(const QString &papildkonti)
     return out;
 }
 
-bool IsStorableExtraAccount(const QString &account)
+bool isStorableExtraAccount(const QString &account)
 {
     return !account.contains(QLatin1Char('|'));
 }
 
-QString AddExtraAccount(const QString &papildkonti, int bankKey, const QString &account)
+QString addExtraAccount(const QString &papildkonti, int bankKey, const QString &account)
 {
-    if (!IsStorableExtraAccount(account))
+    if (!isStorableExtraAccount(account))
         return papildkonti;
     return papildkonti + QLatin1Char('|') + QString::number(bankKey) + QLatin1Char(':') + account
            + QLatin1Char('|');
 }
 
-QString RemoveExtraAccount(const QString &papildkonti, int index)
+QString removeExtraAccount(const QString &papildkonti, int index)
 {
     const QList<Span> all = spans(papildkonti);
     if (index < 0 || index >= all.size())
@@ -68,7 +68,7 @@ QString RemoveExtraAccount(const QString &papildkonti, int index)
     return papildkonti.left(s.begin) + papildkonti.mid(s.end);
 }
 
-bool HoldsExtraAccount(const QString &papildkonti, const QString &account)
+bool holdsExtraAccount(const QString &papildkonti, const QString &account)
 {
     for (const Span &s : spans(papildkonti))
         if (s.entry.account == account)
@@ -76,7 +76,7 @@ bool HoldsExtraAccount(const QString &papildkonti, const QString &account)
     return false;
 }
 
-QString ExtraAccountLine(const QString &bankName, const QString &account)
+QString extraAccountLine(const QString &bankName, const QString &account)
 {
     return bankName.leftJustified(30) + QStringLiteral(" | ") + account.leftJustified(15);
 }

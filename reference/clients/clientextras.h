@@ -14,22 +14,22 @@ struct ExtraAccount
     QString account;
 };
 
-QList<ExtraAccount> ExtraAccountEntries(const QString &papildkonti);
+QList<ExtraAccount> extraAccountEntries(const QString &papildkonti);
 
 // "|" would end the entry early and read back as two.
-bool IsStorableExtraAccount(const QString &account);
+bool isStorableExtraAccount(const QString &account);
 
 // The text with "|key:account|" appended; an account holding "|" is refused (the text returned
 // as it is). The new entry is not compared with the existing ones.
-QString AddExtraAccount(const QString &papildkonti, int bankKey, const QString &account);
+QString addExtraAccount(const QString &papildkonti, int bankKey, const QString &account);
 
 // The text without its n-th entry (0-based), the others unchanged and in order.
-QString RemoveExtraAccount(const QString &papildkonti, int index);
+QString removeExtraAccount(const QString &papildkonti, int index);
 
 // True when an entry's account equals `account`.
-bool HoldsExtraAccount(const QString &papildkonti, const QString &account);
+bool holdsExtraAccount(const QString &papildkonti, const QString &account);
 
 // One line of the dialog's list: bank name padded to 30, " | ", account padded to 15.
-QString ExtraAccountLine(const QString &bankName, const QString &account);
+QString extraAccountLine(const QString &bankName, const QString &account);
 
 } // namespace reference

@@ -7,13 +7,13 @@
 
 namespace reference {
 
-QString RelatedDataRefusal()
+QString relatedDataRefusal()
 {
     return QStringLiteral(
             "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!\n\n");
 }
 
-QString NextClientCode(core::TMainFormDati &session)
+QString nextClientCode(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -28,7 +28,7 @@ QString NextClientCode(core::TMainFormDati &session)
     return QString::number(largest + 1);
 }
 
-QString CutClientCode(const QString &code)
+QString cutClientCode(const QString &code)
 {
     const qsizetype at = code.indexOf(QLatin1Char('='));
     return at < 0 ? code : code.left(at);
@@ -51,7 +51,7 @@ FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
     return q.field(0).asString();
 }
 
-bool ClientExists(core::TMainFormDati &session, int isn)
+bool clientExists(core::TMainFormDati &session, int isn)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
@@ -60,15 +60,15 @@ bool ClientExists(core::TMainFormDati &session, int isn)
     return q.scalar().toInt() > 0;
 }
 
-std::optional<core::Refusal> CheckClientSave(core::TMainFormDati &session,
+std::optional<core::Refusal> checkClientSave(core::TMainFormDati &session,
                                              int isn,
                                              const QVariant &paymentDays,
                                              const QString &code)
 {
     // The invoices' due dates count these days from their date.
     if (!paymentDays.isNull()
-        && !core::IsWithinBounds(core::NumberKind::PaymentDays, paymentDays.toDouble()))
-        return core::Refusal{core::NumberMessage(core::NumberKind::PaymentDays,
+        && !core::isWithinBounds(core::NumberKind::PaymentDays, paymentDays.toDouble()))
+        return core::Refusal{core::numberMessage(core::NumberKind::PaymentDays,
                                                  QStringLiteral("Apmaksas dienas")),
                              QStringLiteral("KONSIGN_DIENAS")};
     if (core::ClientCodeTaken(session, isn, code))

@@ -46,14 +46,14 @@ const LetterTab Tabs[ClientLetterTabCount] = {
 
 } // namespace
 
-QString ClientLetterCaption(int tab)
+QString clientLetterCaption(int tab)
 {
     if (tab <= 0 || tab >= ClientLetterTabCount)
         return QStringLiteral("*");
     return QString(QChar(u'A' + tab - 1));
 }
 
-ClientLetters ClientLetterChoice(int tab)
+ClientLetters clientLetterChoice(int tab)
 {
     ClientLetters choice;
     if (tab <= 0 || tab >= ClientLetterTabCount)
@@ -64,7 +64,7 @@ ClientLetters ClientLetterChoice(int tab)
     return choice;
 }
 
-QString ClientLetterCondition(const ClientLetters &choice)
+QString clientLetterCondition(const ClientLetters &choice)
 {
     if (choice.tab <= 0 || choice.tab >= ClientLetterTabCount)
         return QString();
@@ -79,7 +79,7 @@ const core::SortOrders &clientSortOrders()
     return orders;
 }
 
-QString ClientListSql(const ClientLetters &letters, const QString &sortOrder)
+QString clientListSql(const ClientLetters &letters, const QString &sortOrder)
 {
     QString sql = QStringLiteral(
             "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.IDKODS, N_KLIENTS.JURIDADRESE, "
@@ -87,13 +87,13 @@ QString ClientListSql(const ClientLetters &letters, const QString &sortOrder)
             "N_KLIENTS.IEVDAT_NEW, N_KLIENTS.IEVDAT_EDIT FROM N_KLIENTS LEFT OUTER JOIN N_AGENTS "
             "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ");
     // The tab's condition is one of the fixed texts above.
-    const QString letterFilter = ClientLetterCondition(letters);
+    const QString letterFilter = clientLetterCondition(letters);
     if (!letterFilter.isEmpty())
         sql += QStringLiteral(" WHERE ( ") + letterFilter + QStringLiteral(" ) ");
     return sql + QStringLiteral(" ORDER BY ") + clientSortOrders().fromStored(sortOrder);
 }
 
-int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength)
+int findClientRow(const fb::DataSet &list, const QString &text, int codeLength)
 {
     const int byCode = core::findPrefixRow(list,
                                            list.fieldIndex(QStringLiteral("IDKODS")),
@@ -104,7 +104,7 @@ int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength)
             list, list.fieldIndex(QStringLiteral("GNOS")), text, Qt::CaseInsensitive);
 }
 
-QVector<int> ClientsContaining(core::TMainFormDati &session, const QString &text)
+QVector<int> clientsContaining(core::TMainFormDati &session, const QString &text)
 {
     QString upper = text;
     for (QChar &c : upper)

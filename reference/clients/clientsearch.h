@@ -18,7 +18,7 @@ namespace reference {
 
 // The letter tabs: 0 is "*", 1 to 26 "A" to "Z".
 constexpr int ClientLetterTabCount = 27;
-QString ClientLetterCaption(int tab);
+QString clientLetterCaption(int tab);
 // A letter tab's choice: the tab and the capitals the names it lists begin with (none for "*").
 struct ClientLetters
 {
@@ -30,23 +30,23 @@ struct ClientLetters
     bool admits(const QString &capital) const { return letters.contains(capital); }
 };
 // The choice of a tab; "*" for a tab outside 0-26.
-ClientLetters ClientLetterChoice(int tab);
+ClientLetters clientLetterChoice(int tab);
 // The condition the choice puts on the list; empty for "*".
-QString ClientLetterCondition(const ClientLetters &choice);
+QString clientLetterCondition(const ClientLetters &choice);
 
 // The list's orders by column title: by code, else by name. A stored order is used only when it
 // is one the list itself writes; anything else gives the name order.
 const core::SortOrders &clientSortOrders();
-QString ClientListSql(const ClientLetters &letters, const QString &sortOrder);
+QString clientListSql(const ClientLetters &letters, const QString &sortOrder);
 
 // Stage 1 and 2 of the search, in the list's rows: the first row whose code begins with the
 // first six characters of the text (case-sensitive), else whose name begins with the text in any
 // case; -1 when neither.
-int FindClientRow(const fb::DataSet &list, const QString &text, int codeLength = 6);
+int findClientRow(const fb::DataSet &list, const QString &text, int codeLength = 6);
 
 // The keys of the clients whose name contains the text, letters a-z taken in capitals, in the
 // database's order.
-QVector<int> ClientsContaining(core::TMainFormDati &session, const QString &text);
+QVector<int> clientsContaining(core::TMainFormDati &session, const QString &text);
 // The quick search's fallback: the first client in the database's order whose name contains the
 // text; 0 when none.
 int firstClientContaining(core::TMainFormDati &session, const QString &text);

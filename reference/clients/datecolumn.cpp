@@ -6,7 +6,7 @@
 
 namespace reference {
 
-int DateColumnWidth(const QWidget *grid, int width)
+int dateColumnWidth(const QWidget *grid, int width)
 {
     return std::max(width,
                     grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);

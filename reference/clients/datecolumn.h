@@ -5,6 +5,6 @@ class QWidget;
 namespace reference {
 
 // A date column's width: the given one, or wider when the widget's font needs it.
-int DateColumnWidth(const QWidget *grid, int width);
+int dateColumnWidth(const QWidget *grid, int width);
 
 } // namespace reference

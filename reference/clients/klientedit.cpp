@@ -270,7 +270,7 @@ void Tn_klientEdit::identityRows(DetailsGrid &d)
 
     core::connectGuarded(nextCode, &QPushButton::clicked, this, [this] { proposeNextCode(); });
     connect(m_code, &QLineEdit::editingFinished, this, [this] {
-        const QString cut = reference::CutClientCode(m_code->text());
+        const QString cut = reference::cutClientCode(m_code->text());
         if (cut != m_code->text())
             m_code->setText(cut);
     });
@@ -401,7 +401,7 @@ void Tn_klientEdit::contractColumns()
                       {QStringLiteral("Datums"),
                        QStringLiteral("Numurs"),
                        QStringLiteral("Līguma apraksts")});
-    m_contractGrid->setColumnWidth(0, reference::DateColumnWidth(m_contractGrid, 69));
+    m_contractGrid->setColumnWidth(0, reference::dateColumnWidth(m_contractGrid, 69));
     m_contractGrid->setColumnWidth(1, 110);
     m_contractGrid->setColumnWidth(2, 429);
 }
@@ -427,8 +427,8 @@ QWidget *Tn_klientEdit::pricesPage()
 {
     m_specialPage = new QWidget;
     m_specialPage->setObjectName(QStringLiteral("tabSpecCenas"));
-    m_specialPrices.setSelectSql(reference::ClientSpecialPricesSql());
-    m_specialGrid = reference::SpecialPriceGrid(m_specialPage,
+    m_specialPrices.setSelectSql(reference::clientSpecialPricesSql());
+    m_specialGrid = reference::specialPriceGrid(m_specialPage,
                                                 m_specialPrices,
                                                 {QStringLiteral("KODS"),
                                                  QStringLiteral("PRECE"),
@@ -443,8 +443,8 @@ QWidget *Tn_klientEdit::pricesPage()
                                                  QStringLiteral("Dat.No"),
                                                  QStringLiteral("Dat.Līdz")},
                                                 {87, 300, 85, 51, 0, 0});
-    m_specialGrid->setColumnWidth(4, reference::DateColumnWidth(m_specialGrid, 57));
-    m_specialGrid->setColumnWidth(5, reference::DateColumnWidth(m_specialGrid, 57));
+    m_specialGrid->setColumnWidth(4, reference::dateColumnWidth(m_specialGrid, 57));
+    m_specialGrid->setColumnWidth(5, reference::dateColumnWidth(m_specialGrid, 57));
     m_service = new QPushButton(QStringLiteral("&Pakalpojums"), m_specialPage);
     m_service->setObjectName(QStringLiteral("btPrece"));
     m_serviceName = new QLineEdit(m_specialPage);
@@ -568,7 +568,7 @@ void Tn_klientEdit::reload()
     core::TMainFormDati &session = editor().session();
     m_requestedIsn = editIsn();
     m_pages->setCurrentIndex(0);
-    if (m_requestedIsn > 0 && !reference::ClientExists(session, m_requestedIsn)) {
+    if (m_requestedIsn > 0 && !reference::clientExists(session, m_requestedIsn)) {
         // Deleted meanwhile: never saved again as a new client.
         platform::dialogs().message(QStringLiteral("Ieraksts nav atrasts !!!"));
         editor().cancel();
@@ -618,13 +618,13 @@ bool Tn_klientEdit::beforeSave()
     core::TMainFormDati &session = editor().session();
     fb::DataSet &d = editor().data();
     const int key = clientIsn();
-    if (key > 0 && !reference::ClientExists(session, key)) {
+    if (key > 0 && !reference::clientExists(session, key)) {
         platform::dialogs().message(QStringLiteral("Ieraksts nav atrasts !!!"));
         cancelAndClose();
         return false;
     }
     if (const auto refusal
-        = reference::CheckClientSave(session,
+        = reference::checkClientSave(session,
                                      key,
                                      d.field(QStringLiteral("KONSIGN_DIENAS")).value(),
                                      d.field(QStringLiteral("IDKODS")).asString())) {
@@ -668,7 +668,7 @@ QString Tn_klientEdit::saveErrorPrefix() const
 
 void Tn_klientEdit::proposeNextCode()
 {
-    m_code->setText(reference::NextClientCode(editor().session()));
+    m_code->setText(reference::nextClientCode(editor().session()));
 }
 
 void Tn_klientEdit::RefreshCasesAndContracts()
@@ -702,7 +702,7 @@ void Tn_klientEdit::deleteRelated(QTableView *grid, fb::DataSet &data, const QSt
             = data.value(grid->currentIndex().row(), data.fieldIndex(QStringLiteral("GNOS")))
                       .toString();
     if (core::confirmDeleteWithAudit(
-                editor().session(), table, key, name, reference::RelatedDataRefusal()))
+                editor().session(), table, key, name, reference::relatedDataRefusal()))
         RefreshCasesAndContracts();
 }
 
@@ -773,7 +773,7 @@ void Tn_klientEdit::chooseService()
                 QStringLiteral("Preču saraksts jau ir atvērts, lūdzu sākumā aizverat to !!!"));
         return;
     }
-    const int isn = PickService(this, ChosenServiceIsn);
+    const int isn = pickService(this, ChosenServiceIsn);
     ChosenServiceIsn = isn > 0 ? isn : 0;
     m_serviceName->setText(ChosenServiceIsn > 0 ? core::LookupText(editor().session(),
                                                                    QStringLiteral("N_PRECE"),
@@ -810,7 +810,7 @@ void Tn_klientEdit::deleteSpecialPrices()
 {
     if (!m_rights.remove || m_pricesHidden)
         return;
-    reference::DeleteSelectedSpecialPrices(editor().session(),
+    reference::deleteSelectedSpecialPrices(editor().session(),
                                            m_specialGrid,
                                            m_specialPrices,
                                            [this] { RefreshClientSpecialPrices(); });

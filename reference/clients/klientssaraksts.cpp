@@ -109,7 +109,7 @@ void Tn_klientsSaraksts::buildLetterTabs()
                                          "background: palette(highlight); "
                                          "color: palette(highlighted-text); }"));
     for (int t = 0; t < reference::ClientLetterTabCount; ++t)
-        m_tabs->addTab(reference::ClientLetterCaption(t));
+        m_tabs->addTab(reference::clientLetterCaption(t));
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_tabs);
 }
 
@@ -139,8 +139,8 @@ void Tn_klientsSaraksts::buildGrid()
                 100,
                 40,
                 120,
-                reference::DateColumnWidth(grid(), 72),
-                reference::DateColumnWidth(grid(), 72)});
+                reference::dateColumnWidth(grid(), 72),
+                reference::dateColumnWidth(grid(), 72)});
     grid()->horizontalHeader()->setSectionsClickable(true);
     core::connectGuarded(grid()->horizontalHeader(),
                          &QHeaderView::sectionClicked,
@@ -182,9 +182,9 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
     if (tab < 0 || tab >= reference::ClientLetterTabCount)
         tab = 0;
     m_tabs->setCurrentIndex(tab);
-    ClientLetterFilter = reference::ClientLetterChoice(tab);
+    ClientLetterFilter = reference::clientLetterChoice(tab);
     core::connectGuarded(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        ClientLetterFilter = reference::ClientLetterChoice(index);
+        ClientLetterFilter = reference::clientLetterChoice(index);
         RefreshClientList();
     });
     setContinueEnabled(false);
@@ -209,7 +209,7 @@ void Tn_klientsSaraksts::refreshList()
 {
     m_list.close();
     ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder);
-    m_list.setSelectSql(reference::ClientListSql(ClientLetterFilter, ClientSortOrder));
+    m_list.setSelectSql(reference::clientListSql(ClientLetterFilter, ClientSortOrder));
     try {
         session().CORVANTIS_DB_TRAN.startIfNeeded();
         m_list.open();
@@ -239,7 +239,7 @@ int Tn_klientsSaraksts::selectedTab() const
 void Tn_klientsSaraksts::selectTab(int tab)
 {
     if (tab == m_tabs->currentIndex()) {
-        ClientLetterFilter = reference::ClientLetterChoice(tab);
+        ClientLetterFilter = reference::clientLetterChoice(tab);
         RefreshClientList();
         return;
     }
@@ -304,7 +304,7 @@ void Tn_klientsSaraksts::deleteClicked()
     }
     const QString name = m_list.field(QStringLiteral("GNOS")).asString();
     if (core::confirmDeleteWithAudit(
-                session(), QStringLiteral("N_KLIENTS"), isn, name, reference::RelatedDataRefusal()))
+                session(), QStringLiteral("N_KLIENTS"), isn, name, reference::relatedDataRefusal()))
         RefreshClientList();
 }
 
@@ -344,13 +344,13 @@ void Tn_klientsSaraksts::searchFor(const QString &text)
     setContinueEnabled(false);
     const int formerRow = m_list.isOpen() ? m_list.recNo() : -1;
     if (!text.isEmpty() && m_list.isOpen()) {
-        const int row = reference::FindClientRow(m_list, text);
+        const int row = reference::findClientRow(m_list, text);
         if (row >= 0) {
             m_list.moveTo(row);
         } else {
             bool ok = true;
             try {
-                m_matches.reset(reference::ClientsContaining(session(), text));
+                m_matches.reset(reference::clientsContaining(session(), text));
             } catch (const fb::DbError &e) {
                 ok = false;
                 m_matches.reset({});
@@ -379,11 +379,11 @@ void Tn_klientsSaraksts::quickSearch(const QString &text)
     if (text.isEmpty() || !text.back().isPrint())
         return;
     const int tab = selectedTab();
-    if (tab != 0 && !reference::ClientLetterChoice(tab).admits(text.left(1).toUpper()))
+    if (tab != 0 && !reference::clientLetterChoice(tab).admits(text.left(1).toUpper()))
         selectTab(0);
     if (!m_list.isOpen())
         return;
-    const int row = reference::FindClientRow(m_list, text, 0);
+    const int row = reference::findClientRow(m_list, text, 0);
     if (row >= 0) {
         m_list.moveTo(row);
         return;

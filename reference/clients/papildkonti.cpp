@@ -109,9 +109,9 @@ void TPapildkonti::FillAccountList()
     core::fillLookup(cmbN_BANKA, banks);
     shKontiList->clear();
     edKonts->clear();
-    for (const reference::ExtraAccount &entry : reference::ExtraAccountEntries(text()))
+    for (const reference::ExtraAccount &entry : reference::extraAccountEntries(text()))
         shKontiList->addItem(
-                reference::ExtraAccountLine(bankName(banks, entry.bankKey), entry.account));
+                reference::extraAccountLine(bankName(banks, entry.bankKey), entry.account));
 }
 
 void TPapildkonti::btPievienotAdresiClick()
@@ -128,13 +128,13 @@ void TPapildkonti::btPievienotAdresiClick()
         edKonts->setFocus();
         return;
     }
-    if (!reference::IsStorableExtraAccount(account)) {
+    if (!reference::isStorableExtraAccount(account)) {
         d.message(QStringLiteral("Nav korekts konts !!!"));
         edKonts->setFocus();
         return;
     }
     const int bank = cmbN_BANKA->currentData().toInt();
-    setText(reference::AddExtraAccount(text(), bank, account));
+    setText(reference::addExtraAccount(text(), bank, account));
     FillAccountList();
     core::selectKey(cmbN_BANKA, bank);
 }
@@ -146,6 +146,6 @@ void TPapildkonti::btDzestAdresiClick()
         platform::dialogs().message(QStringLiteral("Nav datu ko dzēst !!!"));
         return;
     }
-    setText(reference::RemoveExtraAccount(text(), line));
+    setText(reference::removeExtraAccount(text(), line));
     FillAccountList();
 }

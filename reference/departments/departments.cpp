@@ -28,13 +28,13 @@ void execAndCommit(core::TMainFormDati &session, const QString &sql, const QVari
 
 } // namespace
 
-void ResetSelfParentDepartments(core::TMainFormDati &session)
+void resetSelfParentDepartments(core::TMainFormDati &session)
 {
     execAndCommit(
             session, QStringLiteral("UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN"), {});
 }
 
-int NewDepartment(core::TMainFormDati &session, int parent, const QString &name)
+int newDepartment(core::TMainFormDati &session, int parent, const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -60,7 +60,7 @@ int NewDepartment(core::TMainFormDati &session, int parent, const QString &name)
     return key;
 }
 
-QString DepartmentName(core::TMainFormDati &session, int isn, bool *found)
+QString departmentName(core::TMainFormDati &session, int isn, bool *found)
 {
     fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=:Isn"));
     q.setParam(QStringLiteral("Isn"), isn);
@@ -70,33 +70,33 @@ QString DepartmentName(core::TMainFormDati &session, int isn, bool *found)
     return q.eof() ? QString() : q.field(0).asString();
 }
 
-void RenameDepartment(core::TMainFormDati &session, int isn, const QString &name)
+void renameDepartment(core::TMainFormDati &session, int isn, const QString &name)
 {
     execAndCommit(session,
                   QStringLiteral("UPDATE N_NODALA SET GNOS=:GNOS WHERE ISN = :Isn"),
                   {{QStringLiteral("GNOS"), name}, {QStringLiteral("Isn"), isn}});
 }
 
-bool IsUnderDepartment(core::TMainFormDati &session, int target, int dragged)
+bool isUnderDepartment(core::TMainFormDati &session, int target, int dragged)
 {
-    return core::IsUnderNode(tranOf(session), QStringLiteral("N_NODALA"), target, dragged);
+    return core::isUnderNode(tranOf(session), QStringLiteral("N_NODALA"), target, dragged);
 }
 
-void SetDepartmentParent(core::TMainFormDati &session, int isn, int parent)
+void setDepartmentParent(core::TMainFormDati &session, int isn, int parent)
 {
     execAndCommit(session,
                   QStringLiteral("UPDATE N_NODALA SET ISPARENT=:ISPARENT WHERE ISN = :Isn"),
                   {{QStringLiteral("ISPARENT"), parent}, {QStringLiteral("Isn"), isn}});
 }
 
-void MoveDepartmentToTop(core::TMainFormDati &session, int isn)
+void moveDepartmentToTop(core::TMainFormDati &session, int isn)
 {
     execAndCommit(session,
                   QStringLiteral("UPDATE N_NODALA SET ISPARENT=0 WHERE ISN=:ISN"),
                   {{QStringLiteral("ISN"), isn}});
 }
 
-void DeleteDepartment(core::TMainFormDati &session, int isn)
+void deleteDepartment(core::TMainFormDati &session, int isn)
 {
     execAndCommit(session,
                   QStringLiteral("DELETE FROM N_NODALA WHERE ISN=:IsnA"),

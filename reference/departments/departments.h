@@ -13,18 +13,18 @@ namespace reference {
 inline constexpr int PlaceholderDepartment = 1; // "Nav noteikts"
 
 // A row that is its own parent is made top-level.
-void ResetSelfParentDepartments(core::TMainFormDati &session);
+void resetSelfParentDepartments(core::TMainFormDati &session);
 // A new department named `name` under `parent` (0: the top level), audited "J"; its key.
-int NewDepartment(core::TMainFormDati &session, int parent, const QString &name);
+int newDepartment(core::TMainFormDati &session, int parent, const QString &name);
 // The stored name; `found` tells whether the row exists.
-QString DepartmentName(core::TMainFormDati &session, int isn, bool *found = nullptr);
+QString departmentName(core::TMainFormDati &session, int isn, bool *found = nullptr);
 // The new name stored at once, without an audit record.
-void RenameDepartment(core::TMainFormDati &session, int isn, const QString &name);
+void renameDepartment(core::TMainFormDati &session, int isn, const QString &name);
 // Whether `target` lies under `dragged` in the stored rows (a cycle in the data ends the walk).
-bool IsUnderDepartment(core::TMainFormDati &session, int target, int dragged);
-void SetDepartmentParent(core::TMainFormDati &session, int isn, int parent);
-void MoveDepartmentToTop(core::TMainFormDati &session, int isn);
+bool isUnderDepartment(core::TMainFormDati &session, int target, int dragged);
+void setDepartmentParent(core::TMainFormDati &session, int isn, int parent);
+void moveDepartmentToTop(core::TMainFormDati &session, int isn);
 // Deletes the row; a database error (rows that refer to it) is thrown and nothing changes.
-void DeleteDepartment(core::TMainFormDati &session, int isn);
+void deleteDepartment(core::TMainFormDati &session, int isn);
 
 } // namespace reference

@@ -62,8 +62,8 @@ Tn_nodalaSaraksts::Tn_nodalaSaraksts(core::TMainFormDati &session, QWidget *owne
     setFixedSize(scaled(692, 509));
     setKeepBelowMainStrip(true);
 
-    core::guarded([this] { reference::ResetSelfParentDepartments(m_session); });
-    m_editor = core::EnsureInstance(n_nodalaEdit, m_session, this);
+    core::guarded([this] { reference::resetSelfParentDepartments(m_session); });
+    m_editor = core::ensureInstance(n_nodalaEdit, m_session, this);
 }
 
 QHBoxLayout *Tn_nodalaSaraksts::buildToolbar()
@@ -190,7 +190,7 @@ void Tn_nodalaSaraksts::RefreshDepartmentNodeText()
     QTreeWidgetItem *item = TreeView1->currentItem();
     if (!item)
         return;
-    const QString name = reference::DepartmentName(m_session, selectedDepartment());
+    const QString name = reference::departmentName(m_session, selectedDepartment());
     const QSignalBlocker quiet(TreeView1);
     item->setText(0, name);
 }
@@ -216,7 +216,7 @@ void Tn_nodalaSaraksts::showEditor(int key)
 void Tn_nodalaSaraksts::newDepartment()
 {
     const QString name = QStringLiteral("Jauna nodaļa");
-    const int key = reference::NewDepartment(m_session, 0, name);
+    const int key = reference::newDepartment(m_session, 0, name);
     addNode(nullptr, name, key, 0);
     showEditor(key);
 }
@@ -228,7 +228,7 @@ void Tn_nodalaSaraksts::newUnderCurrent()
     if (!parent || parentKey == 0)
         return;
     const QString name = QStringLiteral("Jauna nodaļa (Zem esošās)");
-    const int key = reference::NewDepartment(m_session, parentKey, name);
+    const int key = reference::newDepartment(m_session, parentKey, name);
     addNode(parent, name, key, parentKey);
     showEditor(key);
 }
@@ -266,7 +266,7 @@ void Tn_nodalaSaraksts::deleteDepartment()
     if (!platform::dialogs().question(question, QStringLiteral("DZĒŠANAS PAZIŅOJUMS")))
         return;
     try {
-        reference::DeleteDepartment(m_session, key);
+        reference::deleteDepartment(m_session, key);
     } catch (const fb::DbError &e) {
         message(QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
                                "bāzēs) !!!")
@@ -294,11 +294,11 @@ void Tn_nodalaSaraksts::dropOn(QTreeWidgetItem *target)
     }
     const int draggedKey = draggedRecord->isn;
     const int targetKey = targetRecord->isn;
-    if (reference::IsUnderDepartment(m_session, targetKey, draggedKey)) {
+    if (reference::isUnderDepartment(m_session, targetKey, draggedKey)) {
         message(QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"));
         return;
     }
-    const QString name = reference::DepartmentName(m_session, draggedKey);
+    const QString name = reference::departmentName(m_session, draggedKey);
     // Filled in order, so that a "%s" inside the first name is not filled again.
     QString question = QStringLiteral("Vai tiešām vēlaties pārvietot %s zem %s ?");
     const qsizetype first = question.indexOf(QLatin1String("%s"));
@@ -308,7 +308,7 @@ void Tn_nodalaSaraksts::dropOn(QTreeWidgetItem *target)
                      target->text(0).trimmed());
     if (!platform::dialogs().question(question))
         return;
-    reference::SetDepartmentParent(m_session, draggedKey, targetKey);
+    reference::setDepartmentParent(m_session, draggedKey, targetKey);
     const QSignalBlocker quiet(TreeView1);
     core::moveNode(TreeView1, dragged, target);
     core::setNodeRecord(dragged, {draggedKey, targetKey});
@@ -328,7 +328,7 @@ void Tn_nodalaSaraksts::moveToTop()
                 QStringLiteral("Vai tiešām vēlaties pārvietot šo nodaļu uz pirmo līmeni ?"),
                 QStringLiteral("Nodaļu pārvietošana")))
         return;
-    reference::MoveDepartmentToTop(m_session, key);
+    reference::moveDepartmentToTop(m_session, key);
     {
         const QSignalBlocker quiet(TreeView1);
         core::moveNode(TreeView1, item, nullptr, 0);
@@ -359,12 +359,12 @@ void Tn_nodalaSaraksts::renamed(QTreeWidgetItem *item)
         return;
     if (!m_rights.edit) {
         // Only an edit of the label by the user reaches here; without the right it is undone.
-        const QString stored = reference::DepartmentName(m_session, record->isn);
+        const QString stored = reference::departmentName(m_session, record->isn);
         const QSignalBlocker quiet(TreeView1);
         item->setText(0, stored);
         return;
     }
-    reference::RenameDepartment(m_session, record->isn, item->text(0));
+    reference::renameDepartment(m_session, record->isn, item->text(0));
 }
 
 bool Tn_nodalaSaraksts::eventFilter(QObject *watched, QEvent *e)

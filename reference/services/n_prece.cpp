@@ -75,7 +75,7 @@ Tn_prece::Tn_prece(core::TMainFormDati &session, QWidget *owner)
                  QStringLiteral("Pakalpojumu grupas un pakalpojumi"))
     , m_list(session.CORVANTIS_DB_TRAN)
     , m_specialPrices(session.CORVANTIS_DB_TRAN)
-    , m_editor(session, reference::ServiceEditorSetup())
+    , m_editor(session, reference::serviceEditorSetup())
     , m_binder(m_editor.data())
 {
     setMovesToPreset(false);
@@ -87,9 +87,9 @@ Tn_prece::Tn_prece(core::TMainFormDati &session, QWidget *owner)
     buildPages();
     buildSplitter(groups);
 
-    m_groupDialog = core::EnsureInstance(n_prgrupa, session, this);
-    m_find = core::EnsureInstance(n_preceFind, this);
-    m_filter = core::EnsureInstance(n_preceFiltrs, this);
+    m_groupDialog = core::ensureInstance(n_prgrupa, session, this);
+    m_find = core::ensureInstance(n_preceFind, this);
+    m_filter = core::ensureInstance(n_preceFiltrs, this);
     ServiceSortOrder = QStringLiteral("GNOS");
     readSettings();
     setColumns(GridFields, {QStringLiteral("Kods"), QStringLiteral("Nosaukums")}, {120, 420});
@@ -341,8 +341,8 @@ QWidget *Tn_prece::specialPricesPage()
     shPrecesNosPieSpecCenas = new QLabel(tabSpecCenas);
     shPrecesNosPieSpecCenas->setObjectName(QStringLiteral("shPrecesNosPieSpecCenas"));
     shPrecesNosPieSpecCenas->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    m_specialPrices.setSelectSql(reference::ServiceSpecialPricesSql());
-    m_specialGrid = reference::SpecialPriceGrid(tabSpecCenas,
+    m_specialPrices.setSelectSql(reference::serviceSpecialPricesSql());
+    m_specialGrid = reference::specialPriceGrid(tabSpecCenas,
                                                 m_specialPrices,
                                                 {QStringLiteral("KLIENTS"),
                                                  QStringLiteral("CENA"),
@@ -487,7 +487,7 @@ void Tn_prece::RefreshServiceList()
 {
     ServiceFilter = reference::BuildServiceFilter(m_filter->fields());
     showGroupCaption();
-    reference::OpenServiceList(m_list, selectedGroup(), ServiceFilter, ServiceSortOrder);
+    reference::openServiceList(m_list, selectedGroup(), ServiceFilter, ServiceSortOrder);
 }
 
 void Tn_prece::showGroupCaption()
@@ -498,7 +498,7 @@ void Tn_prece::showGroupCaption()
 
 void Tn_prece::ShowService(int isn)
 {
-    const std::optional<int> group = reference::ServiceGroupOf(session(), isn);
+    const std::optional<int> group = reference::serviceGroupOf(session(), isn);
     if (!group)
         return;
     for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
@@ -515,7 +515,7 @@ void Tn_prece::ShowService(int isn)
 void Tn_prece::loadGroupList()
 {
     const int keep = core::selectedKey(m_group);
-    core::fillLookup(m_group, reference::ServiceGroupItems(session()));
+    core::fillLookup(m_group, reference::serviceGroupItems(session()));
     core::selectKey(m_group, keep);
 }
 
@@ -548,7 +548,7 @@ bool Tn_prece::SaveService()
     std::optional<core::Refusal> refusal;
     int key = 0;
     try {
-        key = reference::SaveServiceRecord(session(), m_editor, &refusal);
+        key = reference::saveServiceRecord(session(), m_editor, &refusal);
     } catch (const fb::StaleRowError &e) {
         message(e.message());
         if (m_editor.prepareAfresh(e))
@@ -623,7 +623,7 @@ void Tn_prece::deleteService()
     for (const QModelIndex &row : grid()->selectionModel()->selectedRows())
         keys << m_list.value(row.row(), isnColumn).toInt();
     QString error;
-    reference::DeleteServices(session(), keys, &error);
+    reference::deleteServices(session(), keys, &error);
     if (!error.isEmpty())
         message(QStringLiteral("Dzšaana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
                                "bāzēs) !!!\n\n")
@@ -685,7 +685,7 @@ void Tn_prece::fillTree()
     m_renaming = true; // no list per node while the tree is filled
     TreeView1->clear();
     try {
-        core::addTreeNodes(TreeView1, 0, reference::ServiceGroupTree(session(), ServiceFilter));
+        core::addTreeNodes(TreeView1, 0, reference::serviceGroupTree(session(), ServiceFilter));
         if (TreeView1->topLevelItemCount() > 0)
             TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
     } catch (...) {
@@ -799,7 +799,7 @@ void Tn_prece::quickSearch(const QString &text)
         return;
     const QString previous = text.left(text.size() - 1);
     try {
-        const int key = reference::QuickSearchCode(session(), group, previous, text);
+        const int key = reference::quickSearchCode(session(), group, previous, text);
         if (key > 0)
             locateIsn(key);
     } catch (const platform::Error &error) {
@@ -825,13 +825,13 @@ void Tn_prece::RefreshGroupNodeText()
     if (!item)
         return;
     m_renaming = false;
-    item->setText(0, reference::GroupName(session(), selectedGroup()));
+    item->setText(0, reference::groupName(session(), selectedGroup()));
     showGroupCaption();
 }
 
 void Tn_prece::newTopGroup()
 {
-    const int key = reference::NewTopGroup(session());
+    const int key = reference::newTopGroup(session());
     auto *item = new QTreeWidgetItem(QStringList{QStringLiteral("Jauna grupa")});
     core::setNodeRecord(item, {key, 0});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -846,7 +846,7 @@ void Tn_prece::newSubGroup()
     QTreeWidgetItem *parent = TreeView1->currentItem();
     if (!parent)
         return;
-    const int key = reference::NewSubGroup(session(), selectedGroup());
+    const int key = reference::newSubGroup(session(), selectedGroup());
     auto *item = new QTreeWidgetItem(QStringList{QStringLiteral("Jauna grupa (Zem esošās)")});
     core::setNodeRecord(item, {key, selectedGroup()});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -886,12 +886,12 @@ void Tn_prece::renameGroup(QTreeWidgetItem *item)
     if (!record)
         return;
     bool found = false;
-    reference::GroupName(session(), record->isn, &found);
+    reference::groupName(session(), record->isn, &found);
     if (!found) {
         message(QStringLiteral("Ieraksts nav atrasts !!!"));
         return;
     }
-    reference::RenameGroup(session(), record->isn, item->text(0));
+    reference::renameGroup(session(), record->isn, item->text(0));
     if (item == TreeView1->currentItem())
         showGroupCaption();
 }
@@ -913,12 +913,12 @@ void Tn_prece::dropGroupOn(QTreeWidgetItem *target)
     }
     const int draggedKey = core::nodeRecord(dragged)->isn;
     const int targetKey = core::nodeRecord(target)->isn;
-    if (reference::IsBelowGroup(session(), targetKey, draggedKey)) {
+    if (reference::isBelowGroup(session(), targetKey, draggedKey)) {
         message(QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"));
         return;
     }
     bool found = false;
-    const QString name = reference::GroupName(session(), draggedKey, &found);
+    const QString name = reference::groupName(session(), draggedKey, &found);
     if (!found) {
         message(QStringLiteral("Ieraksts nav atrasts !!!"));
         return;
@@ -927,7 +927,7 @@ void Tn_prece::dropGroupOn(QTreeWidgetItem *target)
                 QStringLiteral("Vai tiešām vēlaties pārvietot ") + name
                 + QStringLiteral(" zem %s ?").replace(QStringLiteral("%s"), target->text(0))))
         return;
-    reference::SetGroupParent(session(), draggedKey, targetKey);
+    reference::setGroupParent(session(), draggedKey, targetKey);
     m_renaming = true;
     core::moveNode(TreeView1, dragged, target);
     core::setNodeRecord(dragged, {draggedKey, targetKey});
@@ -948,7 +948,7 @@ void Tn_prece::moveGroupToTop()
                 QStringLiteral("Grupas pārvietošana")))
         return;
     const int key = selectedGroup();
-    reference::SetGroupParent(session(), key, 0);
+    reference::setGroupParent(session(), key, 0);
     m_renaming = true;
     core::moveNode(TreeView1, item, nullptr, 0);
     core::setNodeRecord(item, {key, 0});
@@ -962,7 +962,7 @@ void Tn_prece::deleteGroup()
     if (!item)
         return;
     const int key = selectedGroup();
-    if (reference::GroupHasSubGroups(session(), key)) {
+    if (reference::groupHasSubGroups(session(), key)) {
         message(QStringLiteral("Dzēst nedrīkst, dotajai grupai ir apakšgrupas !!!"));
         return;
     }
@@ -972,7 +972,7 @@ void Tn_prece::deleteGroup()
                                       QStringLiteral("DZĒŠANAS PAZIŅOJUMS")))
         return;
     QString error;
-    if (!reference::DeleteGroup(session(), key, name, &error)) {
+    if (!reference::deleteGroup(session(), key, name, &error)) {
         message(QStringLiteral(
                 "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!"));
         return;
@@ -1068,11 +1068,11 @@ void Tn_prece::deleteClientPrices()
 {
     if (!rights().remove)
         return;
-    reference::DeleteSelectedSpecialPrices(
+    reference::deleteSelectedSpecialPrices(
             session(), m_specialGrid, m_specialPrices, [this] { RefreshServiceSpecialPrices(); });
 }
 
-int PickService(QWidget *caller, int current)
+int pickService(QWidget *caller, int current)
 {
     return core::pickLocated(core::windows::n_prece, caller, current);
 }

@@ -170,4 +170,4 @@ extern Tn_prece *n_prece;
 // The picker call of the journal, invoice, merge and client windows: the chosen service, 0 when
 // closed by "Aizvērt logu", `current` by the close box; refused (with `current`) while the
 // catalogue stands open with an unsaved edit.
-int PickService(QWidget *caller, int current);
+int pickService(QWidget *caller, int current);

@@ -82,7 +82,7 @@ void Tn_prgrupa::showEvent(QShowEvent *e)
 {
     core::guarded([this] {
         bool found = false;
-        reference::GroupName(m_editor.session(), EditIsn, &found);
+        reference::groupName(m_editor.session(), EditIsn, &found);
         m_editor.prepare(found ? EditIsn : 0);
         m_binder.load();
     });

@@ -94,7 +94,7 @@ const core::SortOrders &serviceSortOrders()
     return orders;
 }
 
-QString GroupTreeSql()
+QString groupTreeSql()
 {
     const QString top = QStringLiteral("(ISPARENT=0 OR ISPARENT IS NULL)");
     QStringList levels;
@@ -114,7 +114,7 @@ QString GroupTreeSql()
     return levels.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 4, 2, 1 ASCENDING");
 }
 
-core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter)
+core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter)
 {
     fb::Transaction &tran = tranOf(session);
     struct Row
@@ -125,7 +125,7 @@ core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilt
     };
     std::vector<Row> rows;
     if (filter.isEmpty()) {
-        fb::Query q(tran, GroupTreeSql());
+        fb::Query q(tran, groupTreeSql());
         for (const fb::Query &r : q.rows())
             rows.push_back({r.field(0).asString(), r.field(2).asInt(), r.field(1).asInt()});
     } else {
@@ -221,7 +221,7 @@ core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilt
     return nodes;
 }
 
-QString ServiceListSql(const ServiceFilter &filter, const QString &order)
+QString serviceListSql(const ServiceFilter &filter, const QString &order)
 {
     QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
     if (!filter.isEmpty())
@@ -229,21 +229,21 @@ QString ServiceListSql(const ServiceFilter &filter, const QString &order)
     return sql + QStringLiteral(" ORDER BY ") + serviceSortOrders().fromStored(order);
 }
 
-void OpenServiceList(fb::DataSet &list,
+void openServiceList(fb::DataSet &list,
                      int group,
                      const ServiceFilter &filter,
                      const QString &order)
 {
     list.close();
     list.transaction().startIfNeeded();
-    list.setSelectSql(ServiceListSql(filter, order));
+    list.setSelectSql(serviceListSql(filter, order));
     list.setParam(QStringLiteral("ISPRGRUPA"), group);
     for (auto p = filter.params.cbegin(); p != filter.params.cend(); ++p)
         list.setParam(p.key(), p.value());
     list.open();
 }
 
-std::optional<int> ServiceGroupOf(core::TMainFormDati &session, int service)
+std::optional<int> serviceGroupOf(core::TMainFormDati &session, int service)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 QStringLiteral("SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN"));
@@ -254,7 +254,7 @@ std::optional<int> ServiceGroupOf(core::TMainFormDati &session, int service)
     return q.field(1).asInt();
 }
 
-core::LookupItems ServiceGroupItems(core::TMainFormDati &session)
+core::LookupItems serviceGroupItems(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
                                  QStringLiteral("SELECT ISN, GNOS FROM N_PRGRUPA ORDER BY GNOS"));
@@ -275,7 +275,7 @@ QList<int> FindService(core::TMainFormDati &session, const QString &text)
     return keys;
 }
 
-int QuickSearchCode(core::TMainFormDati &session,
+int quickSearchCode(core::TMainFormDati &session,
                     int group,
                     const QString &previous,
                     const QString &text)
@@ -294,7 +294,7 @@ int QuickSearchCode(core::TMainFormDati &session,
     return q.scalar().toInt();
 }
 
-core::RecordEditorSetup ServiceEditorSetup()
+core::RecordEditorSetup serviceEditorSetup()
 {
     return {QStringLiteral("N_PRECE"),
             {QStringLiteral("ISN"),
@@ -319,7 +319,7 @@ core::RecordEditorSetup ServiceEditorSetup()
             {}};
 }
 
-std::optional<core::Refusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor)
+std::optional<core::Refusal> checkService(core::TMainFormDati &session, core::RecordEditor &editor)
 {
     fb::DataSet &d = editor.data();
     const QString code = d.field(QStringLiteral("KODS")).asString().trimmed();
@@ -361,17 +361,17 @@ std::optional<core::Refusal> CheckService(core::TMainFormDati &session, core::Re
     // still take as a number.
     const QVariant price = d.field(QStringLiteral("PARDCENA1")).value();
     if (!price.isNull()
-        && (price.typeId() == QMetaType::QString ? core::IsOutOfRangeNumber(price.toString())
-                                                 : !core::IsMoneyAmount(price.toDouble())))
-        return core::Refusal{core::MoneyRangeMessage(), QStringLiteral("PARDCENA1")};
+        && (price.typeId() == QMetaType::QString ? core::isOutOfRangeNumber(price.toString())
+                                                 : !core::isMoneyAmount(price.toDouble())))
+        return core::Refusal{core::moneyRangeMessage(), QStringLiteral("PARDCENA1")};
     return std::nullopt;
 }
 
-int SaveServiceRecord(core::TMainFormDati &session,
+int saveServiceRecord(core::TMainFormDati &session,
                       core::RecordEditor &editor,
                       std::optional<core::Refusal> *refusal)
 {
-    if (auto r = CheckService(session, editor)) {
+    if (auto r = checkService(session, editor)) {
         if (refusal)
             *refusal = r;
         return 0;
@@ -387,7 +387,7 @@ int SaveServiceRecord(core::TMainFormDati &session,
     return editor.save();
 }
 
-QList<int> DeleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error)
+QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error)
 {
     fb::Transaction &tran = tranOf(session);
     QList<int> done;
@@ -420,7 +420,7 @@ QList<int> DeleteServices(core::TMainFormDati &session, const QList<int> &keys, 
     return done;
 }
 
-bool GroupHasSubGroups(core::TMainFormDati &session, int group)
+bool groupHasSubGroups(core::TMainFormDati &session, int group)
 {
     fb::Query q(tranOf(session),
                 QStringLiteral("SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN"));
@@ -429,7 +429,7 @@ bool GroupHasSubGroups(core::TMainFormDati &session, int group)
     return !q.eof();
 }
 
-int NewTopGroup(core::TMainFormDati &session)
+int newTopGroup(core::TMainFormDati &session)
 {
     const QString name = QStringLiteral("Jauna grupa");
     return newGroup(session,
@@ -442,7 +442,7 @@ int NewTopGroup(core::TMainFormDati &session)
                     name);
 }
 
-int NewSubGroup(core::TMainFormDati &session, int parent)
+int newSubGroup(core::TMainFormDati &session, int parent)
 {
     const QString name = QStringLiteral("Jauna grupa (Zem esošās)");
     return newGroup(
@@ -453,7 +453,7 @@ int NewSubGroup(core::TMainFormDati &session, int parent)
             name);
 }
 
-QString GroupName(core::TMainFormDati &session, int group, bool *found)
+QString groupName(core::TMainFormDati &session, int group, bool *found)
 {
     fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_PRGRUPA WHERE ISN=:ISN"));
     q.setParam(QStringLiteral("ISN"), group);
@@ -463,7 +463,7 @@ QString GroupName(core::TMainFormDati &session, int group, bool *found)
     return q.eof() ? QString() : q.field(0).asString();
 }
 
-void RenameGroup(core::TMainFormDati &session, int group, const QString &name)
+void renameGroup(core::TMainFormDati &session, int group, const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -480,12 +480,12 @@ void RenameGroup(core::TMainFormDati &session, int group, const QString &name)
     unit.commit();
 }
 
-bool IsBelowGroup(core::TMainFormDati &session, int target, int dragged)
+bool isBelowGroup(core::TMainFormDati &session, int target, int dragged)
 {
-    return core::IsUnderNode(tranOf(session), QStringLiteral("N_PRGRUPA"), target, dragged);
+    return core::isUnderNode(tranOf(session), QStringLiteral("N_PRGRUPA"), target, dragged);
 }
 
-void SetGroupParent(core::TMainFormDati &session, int group, int parent)
+void setGroupParent(core::TMainFormDati &session, int group, int parent)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -494,7 +494,7 @@ void SetGroupParent(core::TMainFormDati &session, int group, int parent)
     unit.commit();
 }
 
-bool DeleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error)
+bool deleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error)
 {
     fb::Transaction &tran = tranOf(session);
     try {

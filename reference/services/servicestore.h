@@ -54,24 +54,24 @@ ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields);
 const core::SortOrders &serviceSortOrders();
 
 // The groups level by level down to nine levels, ordered by level, parent and name.
-QString GroupTreeSql();
+QString groupTreeSql();
 
 // The service groups as tree nodes (only those holding services that match a non-empty filter,
 // with their ancestors). A row whose parent has not been placed yet waits for it.
-core::TreeNodes ServiceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter);
+core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter);
 
 // The list's select of a group's services (:ISPRGRUPA) that match the filter, in the given sort
 // order when serviceSortOrders() makes it, else by name.
-QString ServiceListSql(const ServiceFilter &filter, const QString &order);
+QString serviceListSql(const ServiceFilter &filter, const QString &order);
 // Opens the list on the services of a group that match the filter, in the given sort order.
-void OpenServiceList(fb::DataSet &list,
+void openServiceList(fb::DataSet &list,
                      int group,
                      const ServiceFilter &filter,
                      const QString &order);
 // The group of a service; nothing when there is no such service.
-std::optional<int> ServiceGroupOf(core::TMainFormDati &session, int service);
+std::optional<int> serviceGroupOf(core::TMainFormDati &session, int service);
 // Every service group by name, for the editor's group box.
-core::LookupItems ServiceGroupItems(core::TMainFormDati &session);
+core::LookupItems serviceGroupItems(core::TMainFormDati &session);
 
 // The keys found by the search, in key order: code without letter case (the first 16
 // characters), exact name, name beginning with or containing the text without letter case.
@@ -79,38 +79,38 @@ QList<int> FindService(core::TMainFormDati &session, const QString &text);
 
 // The quick search's database step within a group: "*" + text finds a code ending with text,
 // otherwise a code beginning with the text (without letter case). 0 when none.
-int QuickSearchCode(core::TMainFormDati &session,
+int quickSearchCode(core::TMainFormDati &session,
                     int group,
                     const QString &previous,
                     const QString &text);
 
 // The editor of one N_PRECE row (a copy is only pre-filled, saved by "Saglabāt").
-core::RecordEditorSetup ServiceEditorSetup();
+core::RecordEditorSetup serviceEditorSetup();
 
 // Trims the code and checks the record of `editor` in order: name, group, repeated code,
 // second default service. The refusal's field is the column whose control takes the focus.
-std::optional<core::Refusal> CheckService(core::TMainFormDati &session, core::RecordEditor &editor);
+std::optional<core::Refusal> checkService(core::TMainFormDati &session, core::RecordEditor &editor);
 // Checks, stamps and saves the record as one unit ("J" with the new key, "L" with the changed
 // fields). Returns the saved key, or the refusal.
-int SaveServiceRecord(core::TMainFormDati &session,
+int saveServiceRecord(core::TMainFormDati &session,
                       core::RecordEditor &editor,
                       std::optional<core::Refusal> *refusal);
 
 // Deletes the services in order, each with its "D" audit as one unit; the first the database
 // refuses stops the loop (its audit undone). Returns the keys deleted; `error` gets the
 // database's text of the refusal.
-QList<int> DeleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error);
+QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error);
 
 // The group commands' database side.
-bool GroupHasSubGroups(core::TMainFormDati &session, int group);
-int NewTopGroup(core::TMainFormDati &session);
-int NewSubGroup(core::TMainFormDati &session, int parent);
-void RenameGroup(core::TMainFormDati &session, int group, const QString &name);
+bool groupHasSubGroups(core::TMainFormDati &session, int group);
+int newTopGroup(core::TMainFormDati &session);
+int newSubGroup(core::TMainFormDati &session, int parent);
+void renameGroup(core::TMainFormDati &session, int group, const QString &name);
 // Whether `target` lies below `dragged` (walking up ISPARENT, stopping at a key seen before).
-bool IsBelowGroup(core::TMainFormDati &session, int target, int dragged);
-void SetGroupParent(core::TMainFormDati &session, int group, int parent);
+bool isBelowGroup(core::TMainFormDati &session, int target, int dragged);
+void setGroupParent(core::TMainFormDati &session, int group, int parent);
 // Deletes the group with its "D" audit; false with the database's text when refused.
-bool DeleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error);
-QString GroupName(core::TMainFormDati &session, int group, bool *found = nullptr);
+bool deleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error);
+QString groupName(core::TMainFormDati &session, int group, bool *found = nullptr);
 
 } // namespace reference

@@ -72,12 +72,12 @@ SpecialKind SpecialPriceInputs::kind() const
 void SpecialPriceInputs::resetPeriod()
 {
     from->setDate(QDate::currentDate());
-    to->setDate(SpecialPriceDefaultEnd());
+    to->setDate(specialPriceDefaultEnd());
 }
 
 std::optional<double> SpecialPriceInputs::readValue()
 {
-    const SpecialValue v = ReadSpecialValue(value->text(), value->objectName());
+    const SpecialValue v = readSpecialValue(value->text(), value->objectName());
     if (v.refusal) {
         core::showRefusal(*v.refusal, this);
         return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<double> SpecialPriceInputs::readValue()
     return v.value;
 }
 
-QTableView *SpecialPriceGrid(QWidget *parent,
+QTableView *specialPriceGrid(QWidget *parent,
                              fb::DataSet &data,
                              const QStringList &fields,
                              const QStringList &titles,
@@ -97,7 +97,7 @@ QTableView *SpecialPriceGrid(QWidget *parent,
     const auto number = [&data](const QString &field, int decimals) {
         return [&data, field, decimals](int row) {
             const QVariant v = data.value(row, data.fieldIndex(field));
-            return v.isNull() ? QString() : core::FormatDecimal(v.toDouble(), decimals);
+            return v.isNull() ? QString() : core::formatDecimal(v.toDouble(), decimals);
         };
     };
     const auto day = [&data](const QString &field) {
@@ -128,7 +128,7 @@ QTableView *SpecialPriceGrid(QWidget *parent,
     return view;
 }
 
-QList<int> SelectedSpecialPrices(QTableView *grid, const fb::DataSet &data)
+QList<int> selectedSpecialPrices(QTableView *grid, const fb::DataSet &data)
 {
     QList<int> rows;
     if (!data.isOpen() || !grid->selectionModel())
@@ -144,16 +144,16 @@ QList<int> SelectedSpecialPrices(QTableView *grid, const fb::DataSet &data)
     return keys;
 }
 
-void DeleteSelectedSpecialPrices(core::TMainFormDati &session,
+void deleteSelectedSpecialPrices(core::TMainFormDati &session,
                                  QTableView *grid,
                                  const fb::DataSet &data,
                                  const std::function<void()> &refresh)
 {
-    const QList<int> keys = SelectedSpecialPrices(grid, data);
+    const QList<int> keys = selectedSpecialPrices(grid, data);
     if (keys.isEmpty())
         return;
     try {
-        DeleteSpecialPrices(session, keys);
+        deleteSpecialPrices(session, keys);
     } catch (...) {
         refresh();
         throw;

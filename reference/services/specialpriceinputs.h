@@ -48,16 +48,16 @@ public:
 
 // The read-only grid "grdSpecCenas" over the rows of `data`, several rows selectable; CENA
 // shown with two decimals, ATLAIDE with three, the dates as days.
-QTableView *SpecialPriceGrid(QWidget *parent,
+QTableView *specialPriceGrid(QWidget *parent,
                              fb::DataSet &data,
                              const QStringList &fields,
                              const QStringList &titles,
                              const QList<int> &widths);
 // The keys (ISN) of the rows selected in the grid, in the grid's order.
-QList<int> SelectedSpecialPrices(QTableView *grid, const fb::DataSet &data);
+QList<int> selectedSpecialPrices(QTableView *grid, const fb::DataSet &data);
 // Deletes the selected rows without a question, then `refresh` (also after a failure, as the
 // rows deleted before it are gone).
-void DeleteSelectedSpecialPrices(core::TMainFormDati &session,
+void deleteSelectedSpecialPrices(core::TMainFormDati &session,
                                  QTableView *grid,
                                  const fb::DataSet &data,
                                  const std::function<void()> &refresh);

@@ -18,20 +18,20 @@ QDateTime dayOf(const QDate &d)
 
 } // namespace
 
-QDate SpecialPriceDefaultEnd()
+QDate specialPriceDefaultEnd()
 {
     return QDate(2030, 12, 31);
 }
 
-SpecialValue ReadSpecialValue(const QString &text, const QString &field)
+SpecialValue readSpecialValue(const QString &text, const QString &field)
 {
-    const std::optional<double> v = core::ReadDecimal(text);
+    const std::optional<double> v = core::readDecimal(text);
     if (!v)
         return {0, core::Refusal{QStringLiteral("Nav korekta cena/atlaide !!!"), field}};
     if (*v == 0)
         return {0, core::Refusal{QStringLiteral("Nav ievadīta cena/atlaide !!!"), field}};
-    if (!core::IsMoneyAmount(*v))
-        return {0, core::Refusal{core::MoneyRangeMessage(), field}};
+    if (!core::isMoneyAmount(*v))
+        return {0, core::Refusal{core::moneyRangeMessage(), field}};
     return {*v, std::nullopt};
 }
 
@@ -62,7 +62,7 @@ void AddSpecialPrice(core::TMainFormDati &session,
     unit.commit();
 }
 
-void DeleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
+void deleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -75,7 +75,7 @@ void DeleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
     }
 }
 
-QString ClientSpecialPricesSql()
+QString clientSpecialPricesSql()
 {
     return QStringLiteral(
             "SELECT O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
@@ -85,7 +85,7 @@ QString ClientSpecialPricesSql()
             "BY N_PRECE.KODS, N_PRECE.GNOS, O_SPECCENAS.DAT_NO DESCENDING");
 }
 
-QString ServiceSpecialPricesSql()
+QString serviceSpecialPricesSql()
 {
     return QStringLiteral(
             "SELECT O_SPECCENAS.ISN, N_KLIENTS.GNOS KLIENTS, O_SPECCENAS.ISPRECE, "

@@ -19,7 +19,7 @@ namespace reference {
 enum class SpecialKind { Price = 0, Discount = 1 }; // the "Cena/Atlaide" choice's index
 
 // The last day a new special price is given: 31 December 2030.
-QDate SpecialPriceDefaultEnd();
+QDate specialPriceDefaultEnd();
 
 // The typed value, or the refusal naming `field`, the value's box: "Nav korekta cena/atlaide !!!"
 // for no number (empty included), "Nav ievadīta cena/atlaide !!!" for 0. Negative values are
@@ -29,7 +29,7 @@ struct SpecialValue
     double value = 0;
     std::optional<core::Refusal> refusal; // none when the value is taken
 };
-SpecialValue ReadSpecialValue(const QString &text, const QString &field);
+SpecialValue readSpecialValue(const QString &text, const QString &field);
 
 // One row: a price is FLAG 1 with CENA the value and ATLAIDE 0, a discount FLAG 2 with CENA 0
 // and ATLAIDE the value; the dates without their time. Committed at once.
@@ -42,11 +42,11 @@ void AddSpecialPrice(core::TMainFormDati &session,
                      double value);
 
 // Each row deleted and committed on its own: those before a failure stay deleted.
-void DeleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys);
+void deleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys);
 
 // A client's special prices by service code and name, the later first day first (:ISKLIENTS).
-QString ClientSpecialPricesSql();
+QString clientSpecialPricesSql();
 // A service's special prices by client name (:ISPRECE).
-QString ServiceSpecialPricesSql();
+QString serviceSpecialPricesSql();
 
 } // namespace reference

@@ -16,17 +16,17 @@ const QString dateMask = QStringLiteral("dd.MM.yyyy");
 
 } // namespace
 
-QString ShortDate(const QDate &date)
+QString shortDate(const QDate &date)
 {
     return date.isValid() ? date.toString(dateMask) : QString();
 }
 
-QString PrintedNumber(double value, int decimals)
+QString printedNumber(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
 }
 
-bool ReadPrintedNumber(const QString &text, double &value)
+bool readPrintedNumber(const QString &text, double &value)
 {
     bool ok = false;
     value = text.trimmed().toDouble(&ok);

@@ -107,10 +107,10 @@ private:
 };
 
 // Dates of the report as the short date format writes them.
-QString ShortDate(const QDate &date);
+QString shortDate(const QDate &date);
 // A number as the reports print them: "." as separator, `decimals` places.
-QString PrintedNumber(double value, int decimals = 2);
+QString printedNumber(double value, int decimals = 2);
 // A printed number read back; false when the text is none.
-bool ReadPrintedNumber(const QString &text, double &value);
+bool readPrintedNumber(const QString &text, double &value);
 
 } // namespace reports

@@ -58,7 +58,7 @@ TPrIzrRekini::TPrIzrRekini(core::TMainFormDati &session, QObject *owner)
         const int row = QuickRep1.currentRow();
         m_excel->SetValue(QStringLiteral("Klienta_nosaukums"), SqlAtsk.value(row, 0).toString());
         m_excel->SetValue(QStringLiteral("Pavadzīmes_datums"),
-                          ShortDate(SqlAtsk.value(row, 1).toDate()));
+                          shortDate(SqlAtsk.value(row, 1).toDate()));
         m_excel->SetValue(QStringLiteral("Pavadzīmes_numurs"), SqlAtsk.value(row, 2).toString());
         m_excel->SetValue(QStringLiteral("Kopsumma"), workbookNumber(SqlAtsk.value(row, 3)));
         m_excel->SetValue(QStringLiteral("BezPVNSumma"), workbookNumber(SqlAtsk.value(row, 4)));

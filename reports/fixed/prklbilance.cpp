@@ -295,7 +295,7 @@ void TPrKlBilance::buildTotals(Group &g)
         end.alignment = Qt::AlignRight;
         end.onPrint = [opening](Item &, QString &text, const QVariant &) {
             double v = 0;
-            if (ReadPrintedNumber(text, v))
+            if (readPrintedNumber(text, v))
                 text = money(v + *opening);
         };
     };
@@ -395,8 +395,8 @@ void TPrKlBilance::setUp(const ReportRequest &request)
 void TPrKlBilance::QuickRep1BeforePrint()
 {
     TotalOpeningBalance = 0;
-    QuickRep1.title = QStringLiteral("KLIENTA BILANCE ") + ShortDate(DateFrom) + QLatin1Char('-')
-                      + ShortDate(DateTo);
+    QuickRep1.title = QStringLiteral("KLIENTA BILANCE ") + shortDate(DateFrom) + QLatin1Char('-')
+                      + shortDate(DateTo);
     SqlAtsk.clearRows();
     const core::BoundSql statement = sql();
     fb::Query q(m_session.CORVANTIS_DB_TRAN, statement.sql);
@@ -434,7 +434,7 @@ void TPrKlBilance::qSarakstsCalcFields(DataTable &t, int row)
         payDate = r.field(QStringLiteral("DATUMS")).asDate();
         payNo = r.field(QStringLiteral("NUMURS")).asString();
         if (note)
-            notes += QString::asprintf("%8.2f", amount) + QLatin1Char('-') + ShortDate(payDate)
+            notes += QString::asprintf("%8.2f", amount) + QLatin1Char('-') + shortDate(payDate)
                      + QLatin1Char(' ');
     };
     auto each = [&](fb::Query &q, bool note) {

@@ -12,7 +12,7 @@ namespace reports {
 
 using namespace report;
 
-void RegisterPlannedPaymentColumns(TExcelExport &excel)
+void registerPlannedPaymentColumns(TExcelExport &excel)
 {
     for (const char *c : {"Klienta_nosaukums", "Pavadzīmes_datums", "Pavadzīmes_numurs"})
         excel.AddColumn(QString::fromUtf8(c), ftString);
@@ -29,7 +29,7 @@ namespace {
 void asHours(Item &, QString &text, const QVariant &)
 {
     double v = 0;
-    if (ReadPrintedNumber(text, v))
+    if (readPrintedNumber(text, v))
         text = core::HoursText(v);
 }
 
@@ -215,7 +215,7 @@ void TPrKlientuLaikiParAtbildigajiem::QuickRep1BeforePrint()
     runPeriodQuery(sql());
     // The workbook of this name is cleared and none is written.
     m_excel = makeWorkbook(QStringLiteral("KlientuLaikiParAtbildigajiem.XLS"));
-    RegisterPlannedPaymentColumns(*m_excel);
+    registerPlannedPaymentColumns(*m_excel);
 }
 
 } // namespace reports

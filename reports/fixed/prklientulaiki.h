@@ -33,6 +33,6 @@ private:
 };
 
 // The columns of the planned payments workbook, which two reports register and leave empty.
-void RegisterPlannedPaymentColumns(TExcelExport &excel);
+void registerPlannedPaymentColumns(TExcelExport &excel);
 
 } // namespace reports

@@ -135,7 +135,7 @@ void TPrPlanApm::buildDetail()
         double *sum = groupSums[i];
         m_invoiceLine[2 + i]->onPrint = [sum](Item &, QString &text, const QVariant &) {
             double v = 0;
-            if (ReadPrintedNumber(text, v))
+            if (readPrintedNumber(text, v))
                 *sum += v;
         };
     }
@@ -292,9 +292,9 @@ void TPrPlanApm::QuickRep1BeforePrint()
     }
     ClientLinePending = true;
     zeroGroupSums();
-    m_overdueHeading->text = QStringLiteral("Kavētās dienas uz ") + ShortDate(today());
+    m_overdueHeading->text = QStringLiteral("Kavētās dienas uz ") + shortDate(today());
     m_excel = makeWorkbook(QStringLiteral("PlanApmaksas.XLS"));
-    RegisterPlannedPaymentColumns(*m_excel);
+    registerPlannedPaymentColumns(*m_excel);
 }
 
 void TPrPlanApm::SqlAtskCalcFields(DataTable &t, int row)

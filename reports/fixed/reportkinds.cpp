@@ -26,7 +26,7 @@ FixedReport &balance(core::TMainFormDati &session, QObject *owner)
 
 QString ReportRequest::period() const
 {
-    return ShortDate(from) + QLatin1Char('-') + ShortDate(to);
+    return shortDate(from) + QLatin1Char('-') + shortDate(to);
 }
 
 const QList<FixedReportKind> &fixedReportKinds()

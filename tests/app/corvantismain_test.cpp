@@ -98,7 +98,7 @@ protected:
     }
     void registerFake(const QString &name, FakeWindows &fake)
     {
-        core::RegisterWindow(name, [&fake](QWidget *owner) { return fake(owner); });
+        core::registerWindow(name, [&fake](QWidget *owner) { return fake(owner); });
     }
     static QAction *action(TCorvantisMain &w, const char *name)
     {
@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, FailedCreationIsReportedAndTriedAgain)
     testsupport::RecordingDialogs dialogs;
     auto w = makeMain(QStringLiteral("KELDU"), QString());
     int attempts = 0;
-    core::RegisterWindow(QStringLiteral("o_pavoutEdit"), [&attempts](QWidget *owner) -> QWidget * {
+    core::registerWindow(QStringLiteral("o_pavoutEdit"), [&attempts](QWidget *owner) -> QWidget * {
         if (++attempts == 1)
             throw std::runtime_error("Nevar atvērt");
         return new QWidget(owner, Qt::Window);
@@ -409,7 +409,7 @@ TEST_F(MainWindowTest, FailedCreationIsReportedAndTriedAgain)
 TEST_F(MainWindowTest, InvoiceFormEditorOpensTheDesignerOnTheSampleFields)
 {
     testsupport::RecordingDialogs dialogs;
-    ConnectDesignerHost();
+    connectDesignerHost();
     auto w = makeMain(QStringLiteral("KELDU"), QString());
     // The wizard comes first (cancelled here), then the designer on an empty report.
     int fields = -1, rows = -1;
@@ -429,7 +429,7 @@ TEST_F(MainWindowTest, InvoiceFormEditorOpensTheDesignerOnTheSampleFields)
     answer.start(20);
     action(*w, "Rinuformuredaktors1")->trigger();
     core::setDesignerHostCalls({});
-    ReleaseDesignerHosts();
+    releaseDesignerHosts();
     EXPECT_TRUE(wizardShown);
     EXPECT_EQ(fields, 30); // the sample fields with the two comma texts of the draft layout
     EXPECT_EQ(rows, 0);

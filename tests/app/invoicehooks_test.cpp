@@ -20,7 +20,7 @@ TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialo
     testsupport::RecordingDialogs dialogs;
     SessionFixture f;
     f.session.CurrentUserName = QStringLiteral("KELDU");
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     core::windowRegistry().show(core::windows::o_pavoutEdit, nullptr);
     ASSERT_NE(o_pavoutEdit, nullptr);
     ASSERT_TRUE(o_pavoutEdit->clientBalance);

@@ -53,7 +53,7 @@ TEST(MenuWindows, OpenForTheRightOfTheirMenuRows)
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
     SessionFixture f;
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     const auto forget = qScopeGuard([] { core::windowRegistry().clear(); });
     const QString database = QStringLiteral("GALVENĀ DATU BĀZE");
 
@@ -96,7 +96,7 @@ TEST(MenuWindows, ListsReadTheRightOfTheirMenuRow)
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
     SessionFixture f;
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     const auto forget = qScopeGuard([] { core::windowRegistry().clear(); });
 
     QWidget owner; // takes the windows along before the session goes

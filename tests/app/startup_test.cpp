@@ -64,7 +64,7 @@ void runStartup(std::vector<Step> steps)
         }
     });
     poll.start();
-    EXPECT_EQ(app::RunStartup(), 0);
+    EXPECT_EQ(app::runStartup(), 0);
     EXPECT_EQ(next, steps.size());
 }
 
@@ -110,13 +110,13 @@ TEST(Startup, RegionalFormats)
             if (c.timeFormat.isValid())
                 r.writeString(QStringLiteral("sTimeFormat"), c.timeFormat.toString());
         }
-        EXPECT_EQ(app::CheckRegionalFormats(), c.messages.isEmpty())
+        EXPECT_EQ(app::checkRegionalFormats(), c.messages.isEmpty())
                 << c.shortDate.toString().toStdString();
         EXPECT_EQ(dialogs.messages(), c.messages) << c.shortDate.toString().toStdString();
         // A wrong format ends the program before anything else.
         if (!c.messages.isEmpty()) {
             dialogs.clear();
-            EXPECT_EQ(app::RunStartup(), 0);
+            EXPECT_EQ(app::runStartup(), 0);
             EXPECT_EQ(dialogs.messages(), c.messages);
             EXPECT_EQ(StartForm, nullptr);
         }
@@ -125,7 +125,7 @@ TEST(Startup, RegionalFormats)
     // No such key here: nothing is tested and the start-up goes on.
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;
-    EXPECT_TRUE(app::CheckRegionalFormats());
+    EXPECT_TRUE(app::checkRegionalFormats());
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
@@ -137,7 +137,7 @@ protected:
         listDatabase(QStringLiteral("Birojs"), file.path());
         addUserGroup();
         addUser(QStringLiteral("ANNA"), QString());
-        addUser(QStringLiteral("BRUNO"), core::StoredPassword(QStringLiteral("slepens")));
+        addUser(QStringLiteral("BRUNO"), core::storedPassword(QStringLiteral("slepens")));
     }
     ~StartupRun() override
     {

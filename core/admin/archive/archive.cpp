@@ -28,7 +28,7 @@ void archiveFailed()
 
 } // namespace
 
-ArchiveSettings ReadArchiveSettings()
+ArchiveSettings readArchiveSettings()
 {
     ArchiveSettings settings;
     platform::Registry reg;
@@ -40,7 +40,7 @@ ArchiveSettings ReadArchiveSettings()
     settings.command = reg.readString(QStringLiteral("ArhPrepare")).value_or(QString());
     settings.autoArchive = reg.readInteger(QStringLiteral("AutoArhivs")).value_or(0);
     const QString time = reg.readString(QStringLiteral("AutoArhLaiks")).value_or(QString());
-    if (ParseArchiveTime(time))
+    if (parseArchiveTime(time))
         settings.autoTime = time;
     return settings;
 }
@@ -61,7 +61,7 @@ void SaveArchiveSettings(const ArchiveSettings &settings, const std::optional<QD
         reg.writeDateTime(QStringLiteral("NextLaiks"), *next);
 }
 
-QString DateArchiveName(const QDate &day)
+QString dateArchiveName(const QDate &day)
 {
     return day.toString(QStringLiteral("ddMMyyyy"));
 }
@@ -69,10 +69,10 @@ QString DateArchiveName(const QDate &day)
 void ApplyDateArchiveName(ArchiveSettings &settings, const QDate &today)
 {
     if (settings.nameFromDate)
-        settings.name = DateArchiveName(today);
+        settings.name = dateArchiveName(today);
 }
 
-bool IsPlainArchiveName(const QString &name)
+bool isPlainArchiveName(const QString &name)
 {
     if (name.trimmed().isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
@@ -83,7 +83,7 @@ bool IsPlainArchiveName(const QString &name)
     return true;
 }
 
-std::optional<QTime> ParseArchiveTime(const QString &text)
+std::optional<QTime> parseArchiveTime(const QString &text)
 {
     if (text.size() != 5)
         return std::nullopt;
@@ -93,12 +93,12 @@ std::optional<QTime> ParseArchiveTime(const QString &text)
     return time;
 }
 
-QDateTime NextArchiveTime(const QDateTime &now, const QString &timeText)
+QDateTime nextArchiveTime(const QDateTime &now, const QString &timeText)
 {
-    return QDateTime(now.date().addDays(1), ParseArchiveTime(timeText).value_or(QTime(12, 0)));
+    return QDateTime(now.date().addDays(1), parseArchiveTime(timeText).value_or(QTime(12, 0)));
 }
 
-QString PrivateBackupFolder()
+QString privateBackupFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                            + QStringLiteral("/Corvantis/backup");
@@ -134,7 +134,7 @@ bool ArchiveMaker::makeArchive(ArchiveSettings &settings, const QDateTime &now)
         dialogs.message(QStringLiteral("Nav ievadīts arhīva faila vārds !!!"));
         return false;
     }
-    if (!IsPlainArchiveName(settings.name)) {
+    if (!isPlainArchiveName(settings.name)) {
         dialogs.message(QStringLiteral("Nekorekts arhīva faila vārds !!!"));
         return false;
     }
@@ -142,20 +142,20 @@ bool ArchiveMaker::makeArchive(ArchiveSettings &settings, const QDateTime &now)
         archiveFailed();
         return false;
     }
-    SaveArchiveSettings(settings, NextArchiveTime(now, settings.autoTime));
+    SaveArchiveSettings(settings, nextArchiveTime(now, settings.autoTime));
     dialogs.message(QStringLiteral("Arhīva fails veiksmīgi izveidots !!!"));
     return true;
 }
 
 bool ArchiveMaker::backUpAndPack(const ArchiveSettings &settings)
 {
-    const QString folder = m_workFolder.isEmpty() ? PrivateBackupFolder() : m_workFolder;
+    const QString folder = m_workFolder.isEmpty() ? privateBackupFolder() : m_workFolder;
     const QString copy = platform::joinPath(folder, settings.name + QStringLiteral(".CPY"));
     platform::BusyCursor busy;
     // A copy left by an earlier run must not pass for this one's.
     if (QFileInfo::exists(copy) && !QFile::remove(copy))
         return false;
-    const platform::ProcessResult run = RunGbak(GbakCommand::parse(settings.command),
+    const platform::ProcessResult run = runGbak(GbakCommand::parse(settings.command),
                                                 {m_session.CORVANTIS_DB.path().trimmed(), copy});
     if (!run.succeeded() || QFileInfo(copy).size() <= 0)
         return false;

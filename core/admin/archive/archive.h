@@ -25,24 +25,24 @@ struct ArchiveSettings
 };
 
 // The stored settings; defaults where the key or a value is missing or unreadable.
-ArchiveSettings ReadArchiveSettings();
+ArchiveSettings readArchiveSettings();
 // Writes every value but "NextLaiks", creating the key; with `next` also "NextLaiks".
 void SaveArchiveSettings(const ArchiveSettings &settings,
                          const std::optional<QDateTime> &next = std::nullopt);
 
 // "05032024" for 5 March 2024.
-QString DateArchiveName(const QDate &day);
+QString dateArchiveName(const QDate &day);
 // With "VeidotNoDat" ticked, the name becomes the day's date name.
 void ApplyDateArchiveName(ArchiveSettings &settings, const QDate &today);
 
 // The archive name is a file name and nothing more: no folder, no device, none of the characters
 // a file name cannot hold.
-bool IsPlainArchiveName(const QString &name);
+bool isPlainArchiveName(const QString &name);
 // "HH:mm" read strictly; nothing for any other text.
-std::optional<QTime> ParseArchiveTime(const QString &text);
+std::optional<QTime> parseArchiveTime(const QString &text);
 // The next automatic archive after one made at `now`: tomorrow at the set time ("12:00" when the
 // text is not a time of day).
-QDateTime NextArchiveTime(const QDateTime &now, const QString &timeText);
+QDateTime nextArchiveTime(const QDateTime &now, const QString &timeText);
 
 // Makes archives of the session's database: gbak writes a copy into a private work folder, the copy
 // is packed into "<name>.zip" in the archive folder.
@@ -72,6 +72,6 @@ private:
 };
 
 // The user's private folder for backup copies, created with owner-only access.
-QString PrivateBackupFolder();
+QString privateBackupFolder();
 
 } // namespace core

@@ -75,10 +75,10 @@ TArhivesana::TArhivesana(TMainFormDati &session, QWidget *owner)
     connect(btArhivet, &QPushButton::clicked, this, &TArhivesana::btArhivetClick);
     connect(btClose, &QPushButton::clicked, this, &TArhivesana::btCloseClick);
 
-    core::ArchiveSettings stored = core::ReadArchiveSettings();
+    core::ArchiveSettings stored = core::readArchiveSettings();
     core::ApplyDateArchiveName(stored, m_clock().date());
     // The tool search; its question waits until the window is seen.
-    stored.command = core::FindGbakTool(stored.command, core::GbakBackupOptions()).text();
+    stored.command = core::findGbakTool(stored.command, core::gbakBackupOptions()).text();
     setControls(stored);
 }
 
@@ -106,7 +106,7 @@ void TArhivesana::setControls(const core::ArchiveSettings &s)
     chkVeidotNoDat->setChecked(s.nameFromDate);
     edArhPrepare->setText(s.command);
     (s.autoArchive == 1 ? rbVeikt : rbNeveikt)->setChecked(true);
-    edAutoArhLaiks->setTime(core::ParseArchiveTime(s.autoTime).value_or(QTime(12, 0)));
+    edAutoArhLaiks->setTime(core::parseArchiveTime(s.autoTime).value_or(QTime(12, 0)));
 }
 
 void TArhivesana::showEvent(QShowEvent *e)
@@ -121,9 +121,9 @@ void TArhivesana::showEvent(QShowEvent *e)
 void TArhivesana::askForTool()
 {
     core::GbakCommand command = core::GbakCommand::parse(edArhPrepare->text());
-    if (core::IsGbakTool(command.tool))
+    if (core::isGbakTool(command.tool))
         return;
-    const QString chosen = core::AskForGbakTool();
+    const QString chosen = core::askForGbakTool();
     if (!chosen.isEmpty()) {
         command.tool = chosen;
         edArhPrepare->setText(command.text());
@@ -151,7 +151,7 @@ void TArhivesana::btkatalogsClick()
 void TArhivesana::chkVeidotNoDatClick(bool checked)
 {
     if (checked)
-        edFailaVards->setText(core::DateArchiveName(m_clock().date()));
+        edFailaVards->setText(core::dateArchiveName(m_clock().date()));
 }
 
 void TArhivesana::btCloseClick()

@@ -106,17 +106,17 @@ QString GbakCommand::text() const
     return parts.join(u' ');
 }
 
-QStringList GbakBackupOptions()
+QStringList gbakBackupOptions()
 {
     return {QStringLiteral("-g"), QStringLiteral("-v")};
 }
 
-QStringList GbakRestoreOptions()
+QStringList gbakRestoreOptions()
 {
     return {QStringLiteral("-R"), QStringLiteral("-v")};
 }
 
-bool IsGbakTool(const QString &path)
+bool isGbakTool(const QString &path)
 {
     if (path.isEmpty())
         return false;
@@ -130,16 +130,16 @@ bool IsGbakTool(const QString &path)
     return named && info.isFile() && info.isExecutable();
 }
 
-GbakCommand FindGbakTool(const QString &storedCommand, const QStringList &defaultOptions)
+GbakCommand findGbakTool(const QString &storedCommand, const QStringList &defaultOptions)
 {
     GbakCommand command = GbakCommand::parse(storedCommand);
     if (command.options.isEmpty())
         command.options = defaultOptions;
-    if (IsGbakTool(command.tool))
+    if (isGbakTool(command.tool))
         return command;
     command.tool.clear();
     for (const QString &candidate : toolCandidates()) {
-        if (IsGbakTool(candidate)) {
+        if (isGbakTool(candidate)) {
             command.tool = candidate;
             break;
         }
@@ -147,7 +147,7 @@ GbakCommand FindGbakTool(const QString &storedCommand, const QStringList &defaul
     return command;
 }
 
-QString AskForGbakTool()
+QString askForGbakTool()
 {
     platform::FileDialogRequest request;
     request.caption = QStringLiteral("Kur atrodas gbak.exe fails ?");
@@ -156,10 +156,10 @@ QString AskForGbakTool()
     request.defaultExtension = QStringLiteral("EXE");
 #endif
     const QString chosen = platform::dialogs().openFile(request);
-    return IsGbakTool(chosen) ? chosen : QString();
+    return isGbakTool(chosen) ? chosen : QString();
 }
 
-platform::ProcessRequest GbakRequest(const GbakCommand &command, const QStringList &paths)
+platform::ProcessRequest gbakRequest(const GbakCommand &command, const QStringList &paths)
 {
     platform::ProcessRequest request;
     request.program = command.tool;
@@ -170,9 +170,9 @@ platform::ProcessRequest GbakRequest(const GbakCommand &command, const QStringLi
     return request;
 }
 
-platform::ProcessResult RunGbak(const GbakCommand &command, const QStringList &paths)
+platform::ProcessResult runGbak(const GbakCommand &command, const QStringList &paths)
 {
-    if (!IsGbakTool(command.tool)) {
+    if (!isGbakTool(command.tool)) {
         platform::ProcessResult refused;
         refused.errorText = QStringLiteral("no gbak at \"%1\"").arg(command.tool);
         return refused;
@@ -191,7 +191,7 @@ platform::ProcessResult RunGbak(const GbakCommand &command, const QStringList &p
         qCWarning(lcArchive) << "gbak not run:" << error.message();
         return refused;
     }
-    return platform::runProcess(GbakRequest(command, paths));
+    return platform::runProcess(gbakRequest(command, paths));
 }
 
 } // namespace core

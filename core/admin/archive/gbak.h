@@ -27,26 +27,26 @@ struct GbakCommand
 };
 
 // The options of a new command.
-QStringList GbakBackupOptions();  // "-g", "-v"
-QStringList GbakRestoreOptions(); // "-R", "-v"
+QStringList gbakBackupOptions();  // "-g", "-v"
+QStringList gbakRestoreOptions(); // "-R", "-v"
 
 // Only a tool named gbak (gbak.exe on Windows) that exists is ever run.
-bool IsGbakTool(const QString &path);
+bool isGbakTool(const QString &path);
 
 // The tool search: the command's own tool when it is gbak and exists; else /usr/bin/gbak, gbak
 // beside the program, then the old default installation paths. Empty when none is found. The
 // options stay; a command without options gets `defaultOptions`.
-GbakCommand FindGbakTool(const QString &storedCommand, const QStringList &defaultOptions);
+GbakCommand findGbakTool(const QString &storedCommand, const QStringList &defaultOptions);
 
 // "Kur atrodas gbak.exe fails ?": the user points at the tool; its path, or empty when the dialog
 // was cancelled or the file is not gbak.
-QString AskForGbakTool();
+QString askForGbakTool();
 
 // The child process request for one gbak run: the options, then the paths, each an argument of
 // its own; user and password in ISC_USER and ISC_PASSWORD; new files private to the user.
-platform::ProcessRequest GbakRequest(const GbakCommand &command, const QStringList &paths);
+platform::ProcessRequest gbakRequest(const GbakCommand &command, const QStringList &paths);
 
-// Runs gbak and waits; how the run went. Refuses a tool that IsGbakTool rejects.
-platform::ProcessResult RunGbak(const GbakCommand &command, const QStringList &paths);
+// Runs gbak and waits; how the run went. Refuses a tool that isGbakTool rejects.
+platform::ProcessResult runGbak(const GbakCommand &command, const QStringList &paths);
 
 } // namespace core

@@ -255,12 +255,12 @@ void TPreceKlientMaina::btMainitPrecesClick()
 
 void TPreceKlientMaina::btMainitKlientusClick()
 {
-    runMerge({core::MergeKind::Clients, &KlientsNo, &KlientsUz, cbDzestKlientu}, &MergeClients);
+    runMerge({core::MergeKind::Clients, &KlientsNo, &KlientsUz, cbDzestKlientu}, &mergeClients);
 }
 
 void TPreceKlientMaina::btBankaMainaClick()
 {
-    runMerge({core::MergeKind::Banks, &BankaNo, &BankaUz, cbDzestBanku}, &MergeBanks);
+    runMerge({core::MergeKind::Banks, &BankaNo, &BankaUz, cbDzestBanku}, &mergeBanks);
 }
 
 void TPreceKlientMaina::shCloseClick()

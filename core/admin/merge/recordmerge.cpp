@@ -167,12 +167,12 @@ void MergeGoods(TMainFormDati &session, int source, int target, bool deleteSourc
     merge(session, core::MergeKind::Goods, source, target, deleteSource);
 }
 
-void MergeClients(TMainFormDati &session, int source, int target, bool deleteSource)
+void mergeClients(TMainFormDati &session, int source, int target, bool deleteSource)
 {
     merge(session, core::MergeKind::Clients, source, target, deleteSource);
 }
 
-void MergeBanks(TMainFormDati &session, int source, int target, bool deleteSource)
+void mergeBanks(TMainFormDati &session, int source, int target, bool deleteSource)
 {
     merge(session, core::MergeKind::Banks, source, target, deleteSource);
 }

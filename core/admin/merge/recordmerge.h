@@ -29,7 +29,7 @@ QString mergeNote(MergeKind kind, int source, int target, bool deleteSource);
 // refusal's text and writes nothing; a statement the database refuses undoes the whole merge
 // (audit record included) and its error reaches the caller.
 void MergeGoods(TMainFormDati &session, int source, int target, bool deleteSource);
-void MergeClients(TMainFormDati &session, int source, int target, bool deleteSource);
-void MergeBanks(TMainFormDati &session, int source, int target, bool deleteSource);
+void mergeClients(TMainFormDati &session, int source, int target, bool deleteSource);
+void mergeBanks(TMainFormDati &session, int source, int target, bool deleteSource);
 
 } // namespace core

@@ -259,9 +259,9 @@ void TAtlautasDienas::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
-void ShowPeriodLocking(QWidget *owner)
+void showPeriodLocking(QWidget *owner)
 {
-    // The registry keeps the one instance and checks right "15" (RegisterMainMenuWindows).
+    // The registry keeps the one instance and checks right "15" (registerMainMenuWindows).
     core::windowRegistry().show(core::windows::AtlautasDienas, owner);
 }
 

@@ -67,6 +67,6 @@ extern TAtlautasDienas *AtlautasDienas;
 
 // The menu's "Periodu bloķēšana": makes the window on first use (owned by `owner`) and shows it
 // non-modally. Does nothing for a user without the view flag of right "15".
-void ShowPeriodLocking(QWidget *owner);
+void showPeriodLocking(QWidget *owner);
 
 } // namespace core

@@ -23,7 +23,7 @@ const QString purgeKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\DatuAttir
 
 } // namespace
 
-PurgeSettings ReadPurgeSettings()
+PurgeSettings readPurgeSettings()
 {
     PurgeSettings settings;
     platform::Registry reg;
@@ -47,14 +47,14 @@ void SavePurgeSettings(const PurgeSettings &settings)
     reg.writeString(QStringLiteral("CopFails"), settings.copyPath);
 }
 
-QString PurgeBaseName(const QString &copyPath)
+QString purgeBaseName(const QString &copyPath)
 {
     const QString name = platform::extractFileName(copyPath);
     const qsizetype dot = name.indexOf(u'.');
     return dot < 0 ? name : name.left(dot);
 }
 
-QByteArray PurgeLogLine(const QDateTime &at, const QString &text)
+QByteArray purgeLogLine(const QDateTime &at, const QString &text)
 {
     return platform::toWin1257(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text
                                + QStringLiteral(" \r\n"));
@@ -87,7 +87,7 @@ QString DataPurge::workFolder() const
 
 QString DataPurge::backupFilePath(const QString &copyPath) const
 {
-    return platform::joinPath(workFolder(), PurgeBaseName(copyPath) + QStringLiteral(".CPY"));
+    return platform::joinPath(workFolder(), purgeBaseName(copyPath) + QStringLiteral(".CPY"));
 }
 
 QString DataPurge::logFilePath() const
@@ -101,7 +101,7 @@ void DataPurge::LogPurgeStep(const QString &text)
         m_onStep(text);
     QFile log(platform::localPath(logFilePath()));
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(PurgeLogLine(m_clock(), text));
+        log.write(purgeLogLine(m_clock(), text));
 }
 
 void DataPurge::LogPurgeStart(const QString &copyPath)
@@ -116,13 +116,13 @@ int DataPurge::CopyDatabaseForPurge(const PurgeSettings &settings, const QString
     LogPurgeStep(QStringLiteral("Veicu datu rezerves kopēšanu"));
     platform::BusyCursor busy;
     QFile::remove(platform::localPath(backup));
-    if (!RunGbak(GbakCommand::parse(settings.backupCommand), {databasePath.trimmed(), backup})
+    if (!runGbak(GbakCommand::parse(settings.backupCommand), {databasePath.trimmed(), backup})
                  .succeeded())
         return -1;
     progress(1);
     const QString copy = platform::localPath(settings.copyPath);
     const bool copyWasThere = QFileInfo::exists(copy);
-    if (!RunGbak(GbakCommand::parse(settings.restoreCommand), {backup, settings.copyPath})
+    if (!runGbak(GbakCommand::parse(settings.restoreCommand), {backup, settings.copyPath})
                  .succeeded()) {
         // A restore that stopped midway leaves a database of part of the rows; kept, it would
         // pass for the copy at the next run, which then deletes without one.

@@ -24,14 +24,14 @@ struct PurgeSettings
 };
 
 // The stored settings; missing values stay empty.
-PurgeSettings ReadPurgeSettings();
+PurgeSettings readPurgeSettings();
 // Writes all three, creating the key; commands without user and password.
 void SavePurgeSettings(const PurgeSettings &settings);
 
 // The copy file's name up to its first ".": "D:\Kopijas\Arhivs.2023.gdb" -> "Arhivs".
-QString PurgeBaseName(const QString &copyPath);
+QString purgeBaseName(const QString &copyPath);
 // One line of ATTIRISANA.LOG: "dd.MM.yyyy HH:mm:ss text " and CR LF, in Windows-1257.
-QByteArray PurgeLogLine(const QDateTime &at, const QString &text);
+QByteArray purgeLogLine(const QDateTime &at, const QString &text);
 
 // Copies the database into a second file (gbak backup, then restore) and deletes the old journal
 // entries, payments and invoices from the live one, in its own transaction on the session's

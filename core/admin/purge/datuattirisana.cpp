@@ -65,13 +65,13 @@ TDatuAttirisana::TDatuAttirisana(TMainFormDati &session, QWidget *owner)
     m_purge.setStepHandler([this](const QString &text) { addStatusLine(text); });
 
     dtpDatums->setDate(FirstOfMonth(QDate::currentDate()));
-    const core::PurgeSettings stored = core::ReadPurgeSettings();
+    const core::PurgeSettings stored = core::readPurgeSettings();
     // The tool search on the backup command; when it had to look, the restore runs the same tool.
     const core::GbakCommand backup
-            = core::FindGbakTool(stored.backupCommand, core::GbakBackupOptions());
+            = core::findGbakTool(stored.backupCommand, core::gbakBackupOptions());
     core::GbakCommand restore = core::GbakCommand::parse(stored.restoreCommand);
     if (restore.options.isEmpty())
-        restore.options = core::GbakRestoreOptions();
+        restore.options = core::gbakRestoreOptions();
     if (backup.tool != core::GbakCommand::parse(stored.backupCommand).tool)
         restore.tool = backup.tool;
     edArhPrepare->setText(backup.text());
@@ -103,9 +103,9 @@ void TDatuAttirisana::showEvent(QShowEvent *e)
         return;
     m_toolAsked = true;
     core::GbakCommand backup = core::GbakCommand::parse(edArhPrepare->text());
-    if (core::IsGbakTool(backup.tool))
+    if (core::isGbakTool(backup.tool))
         return;
-    const QString chosen = core::AskForGbakTool();
+    const QString chosen = core::askForGbakTool();
     if (chosen.isEmpty())
         return;
     core::GbakCommand restore = core::GbakCommand::parse(edArhRestore->text());

@@ -191,9 +191,9 @@ void TSistemasIestatijumi::btSaveClick()
         close();
 }
 
-void ShowSystemSettings(QWidget *owner)
+void showSystemSettings(QWidget *owner)
 {
-    // The registry keeps the one instance and checks right "12" (RegisterMainMenuWindows).
+    // The registry keeps the one instance and checks right "12" (registerMainMenuWindows).
     core::windowRegistry().show(core::windows::SistemasIestatijumi, owner);
 }
 

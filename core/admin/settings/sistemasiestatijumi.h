@@ -62,6 +62,6 @@ extern TSistemasIestatijumi *SistemasIestatijumi;
 
 // The menu's "Sistēmas iestatīšana": makes the window on first use (owned by `owner`) and shows
 // it non-modally. Does nothing for a user without the view flag of right "12".
-void ShowSystemSettings(QWidget *owner);
+void showSystemSettings(QWidget *owner);
 
 } // namespace core

@@ -556,7 +556,7 @@ void TLietotajuTiesibas::btDeleteUserClick()
 
 void TLietotajuTiesibas::btPieejamasNodalasClick()
 {
-    TAgentuAtlaseUser *picker = core::EnsureInstance(AgentuAtlaseUser, this);
+    TAgentuAtlaseUser *picker = core::ensureInstance(AgentuAtlaseUser, this);
     picker->AgentKeyList = m_agentKeyList;
     core::showModal(picker);
     m_agentKeyList = picker->AgentKeyList;

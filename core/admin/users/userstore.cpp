@@ -164,7 +164,7 @@ int UserStore::addUser(int group, const UserInput &input, std::optional<Refusal>
     if (const auto holder = nameHolder(name, 0))
         return refuse(refusal, nameTaken(name, *holder));
 
-    const QString storedPassword = StoredPassword(input.password);
+    const QString stored = storedPassword(input.password);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
     fb::Query insert(tran,
@@ -174,7 +174,7 @@ int UserStore::addUser(int group, const UserInput &input, std::optional<Refusal>
                                     " :ISAGENTSLIST, NULL) RETURNING ISN"));
     insert.exec({{QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
                  {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
-                 {QStringLiteral("PASWORD"), storedPassword},
+                 {QStringLiteral("PASWORD"), stored},
                  {QStringLiteral("ISUSERGROUP"), group},
                  {QStringLiteral("ISAGENTSLIST"), textOrNull(input.agentList)}});
     const int isn = insert.field("ISN").asInt();
@@ -230,7 +230,7 @@ int UserStore::saveUser(const UserRecord &asRead,
                 {QStringLiteral("REPORT_OUT"), textOrNull(input.reportOut)},
                 {QStringLiteral("ISN"), isn}};
         if (!input.password.isEmpty())
-            values.insert(QStringLiteral("PASWORD"), StoredPassword(input.password));
+            values.insert(QStringLiteral("PASWORD"), storedPassword(input.password));
         update.exec(values);
         unit.commit();
     } catch (const fb::StaleRowError &) {

@@ -15,7 +15,7 @@
 
 namespace reference {
 
-const QStringList &ClientImportColumns()
+const QStringList &clientImportColumns()
 {
     static const QStringList columns = {QStringLiteral("GNOS"),
                                         QStringLiteral("IDKODS"),
@@ -103,7 +103,7 @@ void ClientSheetImport::run(const QString &path)
         // An unnamed column is called as the old provider called it.
         headers << (h.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : h.toUpper());
     }
-    const QStringList &known = ClientImportColumns();
+    const QStringList &known = clientImportColumns();
 
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();

@@ -12,7 +12,7 @@ class TMainFormDati;
 namespace reference {
 
 // The client columns a worksheet header may name (the client card's columns but ISN).
-const QStringList &ClientImportColumns();
+const QStringList &clientImportColumns();
 
 // Loads clients from the first worksheet (workbook order) of an .xls: the header row names
 // N_KLIENTS columns in any case and order; each further row inserts a client, or updates every

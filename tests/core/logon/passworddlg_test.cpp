@@ -23,7 +23,7 @@ protected:
         listDatabase(QStringLiteral("Birojs"), file.path());
         listDatabase(QStringLiteral("Arhīvs"), file.folder() + QStringLiteral("/nav/ARHIVS.GDB"));
         addUserGroup();
-        addUser(QStringLiteral("BRUNO"), core::StoredPassword(QStringLiteral("slepens")));
+        addUser(QStringLiteral("BRUNO"), core::storedPassword(QStringLiteral("slepens")));
     }
 
     QString readLastIndex()

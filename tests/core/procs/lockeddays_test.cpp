@@ -72,7 +72,7 @@ TEST(LockedDays, LockOldDaysAtStart)
         for (int d = 1; d <= 9; ++d)
             addDay(f, QDate(2024, 3, d), d == 5 ? QStringLiteral("T") : QStringLiteral("F"));
         f.tran().commitRetaining();
-        core::LockOldDays(f.session, today);
+        core::lockOldDays(f.session, today);
         // Committed: another connection sees it.
         fb::Database other(f.session.CORVANTIS_DB.params());
         other.connect();
@@ -93,8 +93,8 @@ TEST(LockedDays, LockOldDaysIgnoresFailures)
 {
     {
         SessionFixture f; // no settings row
-        EXPECT_NO_THROW(core::LockOldDays(f.session, QDate(2024, 3, 10)));
+        EXPECT_NO_THROW(core::lockOldDays(f.session, QDate(2024, 3, 10)));
         f.session.CORVANTIS_DB.disconnect();
-        EXPECT_NO_THROW(core::LockOldDays(f.session, QDate(2024, 3, 10)));
+        EXPECT_NO_THROW(core::lockOldDays(f.session, QDate(2024, 3, 10)));
     }
 }

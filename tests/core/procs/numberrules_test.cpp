@@ -21,7 +21,7 @@ TEST(NumberRules, TypedTextIsANumberOnlyInItsPlainForm)
             {"0", 0},
     };
     for (auto [text, value] : numbers)
-        EXPECT_DOUBLE_EQ(core::ReadTypedNumber(QString::fromLatin1(text)).value_or(-99), value)
+        EXPECT_DOUBLE_EQ(core::readTypedNumber(QString::fromLatin1(text)).value_or(-99), value)
                 << text;
     for (const char *text : {"",
                              " ",
@@ -40,7 +40,7 @@ TEST(NumberRules, TypedTextIsANumberOnlyInItsPlainForm)
                              "e3",
                              "--1",
                              "12a"})
-        EXPECT_FALSE(core::ReadTypedNumber(QString::fromLatin1(text))) << text;
+        EXPECT_FALSE(core::readTypedNumber(QString::fromLatin1(text))) << text;
 }
 
 TEST(NumberRules, EachKindHasItsBounds)
@@ -65,7 +65,7 @@ TEST(NumberRules, EachKindHasItsBounds)
             {NumberKind::Hours, inf, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(core::IsWithinBounds(c.kind, c.value), c.within) << int(c.kind) << " " << c.value;
+        EXPECT_EQ(core::isWithinBounds(c.kind, c.value), c.within) << int(c.kind) << " " << c.value;
 }
 
 TEST(NumberRules, RefusalsNameTheFieldAndTheirBounds)
@@ -101,17 +101,17 @@ TEST(NumberRules, RefusalsNameTheFieldAndTheirBounds)
     };
     for (const auto &c : cases) {
         const QString typed = QString::fromLatin1(c.typed);
-        EXPECT_EQ(core::CheckTypedNumber(NumberKind::VatRate, "PVN", typed, "NODOKLIS"),
+        EXPECT_EQ(core::checkTypedNumber(NumberKind::VatRate, "PVN", typed, "NODOKLIS"),
                   refusal(c.number, "NODOKLIS"))
                 << c.typed;
-        EXPECT_EQ(core::CheckTypedAmount("Summa", typed, "edSumma"), refusal(c.amount, "edSumma"))
+        EXPECT_EQ(core::checkTypedAmount("Summa", typed, "edSumma"), refusal(c.amount, "edSumma"))
                 << c.typed;
     }
-    EXPECT_EQ(core::CheckTypedNumber(NumberKind::Quantity, "Daudzums", "1e13", "edIlgums"),
+    EXPECT_EQ(core::checkTypedNumber(NumberKind::Quantity, "Daudzums", "1e13", "edIlgums"),
               core::Refusal(QStringLiteral("Nekorekta vērtība laukā \"Daudzums\": daudzumam jābūt "
                                            "skaitlim no -1 000 000 līdz 1 000 000 !!!"),
                             QStringLiteral("edIlgums")));
-    EXPECT_EQ(core::DerivedSumMessage("Rēķina kopsumma"),
+    EXPECT_EQ(core::derivedSumMessage("Rēķina kopsumma"),
               QStringLiteral("Rēķina kopsumma nav pieļaujama: tai jābūt no -9 999 999 999 999,99 "
                              "līdz 9 999 999 999 999,99 !!!"));
 }
@@ -119,9 +119,9 @@ TEST(NumberRules, RefusalsNameTheFieldAndTheirBounds)
 TEST(NumberRules, DerivedSumsStayAmountsAndLessThanACentIsNoPayment)
 {
     // The largest price times the largest quantity leaves the amount range: the sum is checked.
-    EXPECT_FALSE(core::IsDerivedSum(9999999999999.99 * 9999));
-    EXPECT_TRUE(core::IsDerivedSum(9999999999999.99));
-    EXPECT_FALSE(core::IsDerivedSum(1e13));
+    EXPECT_FALSE(core::isDerivedSum(9999999999999.99 * 9999));
+    EXPECT_TRUE(core::isDerivedSum(9999999999999.99));
+    EXPECT_FALSE(core::isDerivedSum(1e13));
     const std::pair<double, bool> payments[] = {{0.01, true},
                                                 {-0.01, true},
                                                 {0.005, true},
@@ -131,5 +131,5 @@ TEST(NumberRules, DerivedSumsStayAmountsAndLessThanACentIsNoPayment)
                                                 {-0.004, false},
                                                 {1e12, true}};
     for (auto [amount, isPayment] : payments)
-        EXPECT_EQ(core::IsPaymentAmount(amount), isPayment) << amount;
+        EXPECT_EQ(core::isPaymentAmount(amount), isPayment) << amount;
 }

@@ -82,7 +82,7 @@ TEST(Text, ShowFunctionError)
 {
     const QString expected
             = QStringLiteral("KĻŪDA FUNKCIJA :KlientuSaraksts PAZIŅOJUMS nav savienojuma");
-    EXPECT_EQ(core::FunctionErrorText(QStringLiteral("KlientuSaraksts"),
+    EXPECT_EQ(core::functionErrorText(QStringLiteral("KlientuSaraksts"),
                                       QStringLiteral("nav savienojuma")),
               expected);
     QStringList shown;

@@ -163,7 +163,7 @@ TEST(LogonChoices, FreeReportDatabaseDerivedFromTheDatabasePath)
              QStringLiteral("srv/3050:/var/lib/DB_D/TOLMERAFREE.GDB")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(core::DeriveFreeReportDbPath(c.database), c.dictionary)
+        EXPECT_EQ(core::deriveFreeReportDbPath(c.database), c.dictionary)
                 << c.database.toStdString();
 }
 
@@ -203,7 +203,7 @@ TEST_F(Logon, PasswordsAndUserNames)
     // A hash made from characters the code page lacks (each became the same byte).
     addUser(QStringLiteral("HANS"),
             core::HashPassword(QStringLiteral("пароль"), QStringLiteral("k7")));
-    addUser(QStringLiteral("INGA"), core::StoredPassword(QStringLiteral("slepens")));
+    addUser(QStringLiteral("INGA"), core::storedPassword(QStringLiteral("slepens")));
     // Costs of four gigabytes: never computed.
     addUser(QStringLiteral("JURIS"),
             QStringLiteral("$argon2id$v=19$m=4194304,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
@@ -626,7 +626,7 @@ TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)
     EXPECT_TRUE(a.at(2).isNull());
     EXPECT_TRUE(a.at(3).isNull());
 
-    core::EndSession(first);
+    core::endSession(first);
     a = row(first.LogonIsn);
     EXPECT_GE(a.at(2).toDateTime(), a.at(1).toDateTime());
     EXPECT_EQ(a.at(3).toString(), QStringLiteral("OK"));

@@ -117,7 +117,7 @@ TEST(Passwords, StrongFormChecksTheWholePassword)
     QMap<QString, QString> stored;
     for (const Case &c : cases) {
         if (!stored.contains(c.set)) {
-            const QString hash = core::StoredPassword(c.set);
+            const QString hash = core::storedPassword(c.set);
             EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")))
                     << hash.toStdString();
             EXPECT_LT(hash.size(), 128) << hash.toStdString();
@@ -127,7 +127,7 @@ TEST(Passwords, StrongFormChecksTheWholePassword)
                 << c.set.toStdString() << " / " << c.typed.toStdString();
     }
     // Salted: the same password is stored differently each time, and a changed hash is refused.
-    const QString again = core::StoredPassword(QStringLiteral("slepens1"));
+    const QString again = core::storedPassword(QStringLiteral("slepens1"));
     EXPECT_NE(again, stored.value(QStringLiteral("slepens1")));
     EXPECT_TRUE(core::passwordAccepted(again, QStringLiteral("slepens1")));
     QString altered = again;
@@ -252,7 +252,7 @@ TEST(Passwords, WhatTheCheckSaysOfEachStoredForm)
 {
     using core::PasswordCheck;
     const QString old = core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7"));
-    const QString strong = core::StoredPassword(QStringLiteral("slepens"));
+    const QString strong = core::storedPassword(QStringLiteral("slepens"));
     const QString salted
             = QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA");
     struct Case

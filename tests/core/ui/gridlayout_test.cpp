@@ -144,7 +144,7 @@ TEST(GridLayout, LayoutResetAnsweredNoKeepsEverything)
     store(gridSetup, QStringLiteral("grdO_PAVOUT_HD"), QStringLiteral("x"));
     store(precesKlasif, QStringLiteral("Width"), QStringLiteral("700"));
     dialogs.answerNo();
-    core::ResetSavedLayouts();
+    core::resetSavedLayouts();
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown().at(0).kind, testsupport::ShownKind::Question);
     EXPECT_EQ(dialogs.shown().at(0).text,
@@ -166,7 +166,7 @@ TEST(GridLayout, LayoutResetDeletesGridsAndServiceWindowSizeOnly)
         for (const char *value : {"Height", "Width", "GroupTreeHeight", "Kartot"})
             store(precesKlasif, QString::fromLatin1(value), QStringLiteral("1"));
         dialogs.answerYes();
-        core::ResetSavedLayouts();
+        core::resetSavedLayouts();
         EXPECT_EQ(dialogs.messages(),
                   QStringList{
                           QStringLiteral("Aiļu platumu un logu izmēru iestatījumi izdzēsti !!!")});

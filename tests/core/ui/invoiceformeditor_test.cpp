@@ -16,8 +16,8 @@ TEST(InvoiceFormEditor, OpensANewHostOnTheSampleThenAnUnnamedReport)
              },
              [&](const QString &file) { calls << QStringLiteral("design '%1'").arg(file); },
              {}});
-    core::OpenInvoiceFormEditor(sample);
-    core::OpenInvoiceFormEditor(sample);
+    core::openInvoiceFormEditor(sample);
+    core::openInvoiceFormEditor(sample);
     core::setDesignerHostCalls({});
     const QStringList once{
             QStringLiteral("create"), QStringLiteral("load sample"), QStringLiteral("design ''")};

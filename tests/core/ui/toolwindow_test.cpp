@@ -91,7 +91,7 @@ TEST(ToolWindow, SingleInstanceRegistrationKeepsTheGlobalAndChecksTheRight)
 {
     SessionFixture f;
     f.session.CurrentUserRights = QStringLiteral("09_TFFF00_FFFF");
-    core::RegisterSingleInstance<Probe>(
+    core::registerSingleInstance<Probe>(
             QStringLiteral("ProbeWindow"), ProbeWindow, QStringLiteral("09"));
     QWidget owner;
     QWidget *w = core::windowRegistry().show(QStringLiteral("ProbeWindow"), &owner);

@@ -134,19 +134,19 @@ TEST(Durations, ParsedAndShown)
                                                       {" 3 : 15 ", 3.25},
                                                       {"2:", 2}};
     for (auto [text, hours] : parsed)
-        EXPECT_DOUBLE_EQ(ParseDuration(text).value_or(-1), hours) << text;
-    EXPECT_FALSE(ParseDuration("x:30"));
+        EXPECT_DOUBLE_EQ(parseDuration(text).value_or(-1), hours) << text;
+    EXPECT_FALSE(parseDuration("x:30"));
     EXPECT_EQ(formatDuration(1.5), "1:30");
     EXPECT_EQ(formatDuration(0.25), "0:15");
     EXPECT_EQ(formatDuration(1.999), "1:60");
     EXPECT_EQ(formatDuration(2), "2:00");
-    EXPECT_DOUBLE_EQ(*ParseDuration(countedText("1:5")), 1.5);
+    EXPECT_DOUBLE_EQ(*parseDuration(countedText("1:5")), 1.5);
 }
 
 TEST(Pricing, ServiceClientAndSpecialPrice)
 {
     const PriceEntry::Service service{80.0, 21.0};
-    const double quantity = *ParseDuration("1:30");
+    const double quantity = *parseDuration("1:30");
     PriceEntry plain;
     plain.apply(service, false, std::nullopt);
     EXPECT_NEAR(plain.sum(quantity), 145.20, 1e-9);

@@ -545,7 +545,7 @@ TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
     EXPECT_EQ(w.findChild<QLabel *>("shIlgumsTXT")->text(), "Daudzums");
     EXPECT_TRUE(invoiced->inputMask().isEmpty());
     EXPECT_FALSE(invoiced->text().contains(':')) << invoiced->text().toStdString();
-    EXPECT_DOUBLE_EQ(journal::ParseDuration(invoiced->text()).value_or(-1), 1.0);
+    EXPECT_DOUBLE_EQ(journal::parseDuration(invoiced->text()).value_or(-1), 1.0);
     EXPECT_EQ(sum->text(), "0.50");
 
     // The quantity typed: "Rēķinā" and the sum follow as it is left.

@@ -96,7 +96,7 @@ TEST(DocumentWindows, ClassicDraftFollowsTheDocumentSetting)
     // The report layout when the office keeps invoices as reports (the shipped one, with no
     // question); the new-look window stays with Word.
     f.session.InvoiceDocFormat = 0;
-    ConnectDesignerHost(); // as the start-up does
+    connectDesignerHost(); // as the start-up does
     classic.draftButton()->click();
     EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.messages().join(" / ").toStdString();
     QList<report::ReportPreview *> previews;
@@ -136,7 +136,7 @@ TEST(DocumentWindows, DraftOfEntriesAllInvoicedSaysSo)
     To_zurnalsEdit classic(f.session, nullptr);
     classic.RefreshJournal(0, false);
     ASSERT_GT(classic.currentIsn(), 0);
-    ConnectDesignerHost(); // as the start-up does
+    connectDesignerHost(); // as the start-up does
     // Word drafts, the report layout, and every client of the selection.
     for (const int format : {1, 0}) {
         SCOPED_TRACE(format);

@@ -29,7 +29,7 @@ TEST(ClientBalance, AsksThePeriodFromOctober2016ToTheEndOfThisYearEveryTime)
     f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (7, 'SIA Ozols')"));
 
     acceptNextModal();
-    auto request = AskClientBalance(f.session, 7, nullptr, QDate(2025, 3, 5));
+    auto request = askClientBalance(f.session, 7, nullptr, QDate(2025, 3, 5));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->clients.keys, QList<int>{7});
     EXPECT_FALSE(request->clients.exclude);
@@ -44,7 +44,7 @@ TEST(ClientBalance, AsksThePeriodFromOctober2016ToTheEndOfThisYearEveryTime)
         GetLaikaPeriods->dtDatumsLidz->setDate(QDate(2026, 6, 30));
         GetLaikaPeriods->close();
     });
-    request = AskClientBalance(f.session, 7, nullptr, QDate(2026, 1, 2));
+    request = askClientBalance(f.session, 7, nullptr, QDate(2026, 1, 2));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->dateFrom, QDate(2016, 10, 1));
     EXPECT_EQ(request->dateTo, QDate(2026, 6, 30));
@@ -56,7 +56,7 @@ TEST(ClientBalance, WithoutAClientTheUserIsToldAndNothingIsAsked)
 {
     SessionFixture f;
     testsupport::RecordingDialogs dialogs;
-    EXPECT_FALSE(AskClientBalance(f.session, 0, nullptr));
+    EXPECT_FALSE(askClientBalance(f.session, 0, nullptr));
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("Nav izvēlēts klients, kam veidot bilanci !!!")});
     EXPECT_EQ(GetLaikaPeriods, nullptr);

@@ -423,7 +423,7 @@ TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
     f.addLine(inv, f.data.service, 100, 1);
     f.tran().commitRetaining();
     // No current invoice: nothing at all.
-    EXPECT_TRUE(journal::PrintInvoiceDocument(f.session, 0, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
+    EXPECT_TRUE(journal::printInvoiceDocument(f.session, 0, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
 
     // Settings naming files that are gone; a cancelled dialog: nothing made, nothing stored.
@@ -438,7 +438,7 @@ TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
     for (int i = 0; i < 4; ++i)
         f.dialogs.answerFile(i == 2 ? QString() : f.templates.paths[i]);
     EXPECT_TRUE(
-            journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
+            journal::printInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
     ASSERT_EQ(f.dialogs.shown().size(), 5);
     EXPECT_EQ(f.dialogs.shown()[0].text, "Izvēlaties rēķina šablonu ar izdevumiem");
     EXPECT_EQ(f.dialogs.shown()[0].file.filter, "Word dokumenti|*.docx;*.doc");
@@ -452,14 +452,14 @@ TEST(InvoiceDocument, PrintAsksForMissingTemplatesAndKeepsThem)
     f.dialogs.clear();
     for (int i = 0; i < 4; ++i)
         f.dialogs.answerFile(f.templates.paths[i]);
-    const QString made = journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
+    const QString made = journal::printInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
     ASSERT_FALSE(made.isEmpty());
     EXPECT_EQ(DocumentFixture::fieldsOf(made).value("Šablons"), "BezIzdevumiem");
     EXPECT_EQ(reg.readString("RekinaProjektaFailsBezIzdevumiem").value_or(""),
               f.templates.paths[2]);
     f.dialogs.clear();
     EXPECT_FALSE(
-            journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
+            journal::printInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30}).isEmpty());
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
 }
 

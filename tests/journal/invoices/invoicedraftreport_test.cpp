@@ -27,7 +27,7 @@ struct ReportDraftFixture : DocumentFixture
 {
     ReportDraftFixture()
     {
-        ConnectDesignerHost(); // as the start-up does
+        connectDesignerHost(); // as the start-up does
         client = data.addClient("SIA Ozols");
         caseKey = data.addCase(client, "Strīds");
         contract = data.addContract(client, "L-1");
@@ -320,7 +320,7 @@ TEST(InvoiceFormEditor, SampleQueryGivesTheInvoiceFieldsInOrder)
         expected << QString::fromLatin1(n);
 
     // Without the sample client: the fields alone.
-    fb::Query empty(f.tran(), journal::SampleInvoiceQuery());
+    fb::Query empty(f.tran(), journal::sampleInvoiceQuery());
     empty.open();
     EXPECT_EQ(columnNames(empty), expected);
     EXPECT_TRUE(empty.eof());
@@ -335,7 +335,7 @@ TEST(InvoiceFormEditor, SampleQueryGivesTheInvoiceFieldsInOrder)
     addSampleEntry(f, 6, 6, 31, "08.02.2017", nullptr, nullptr); // an expense
     addSampleEntry(f, 7, 6, 30, "02.01.2019", nullptr, nullptr); // after the period
 
-    fb::Query q(f.tran(), journal::SampleInvoiceQuery() + QStringLiteral(" ORDER BY 12"));
+    fb::Query q(f.tran(), journal::sampleInvoiceQuery() + QStringLiteral(" ORDER BY 12"));
     QStringList employees;
     for (const fb::Query &row : q.rows()) {
         employees << row.field("INOS").asString();

@@ -313,7 +313,7 @@ TEST(InvoiceDrafts, EveryClientOfTheSelectionFromTheTwoTemplates)
                      .service = f.data.expense,
                      .price = 10});
     f.tran().commitRetaining();
-    const QStringList made = journal::MakeInvoiceDraftsForAllClients(f.session, f.selection());
+    const QStringList made = journal::makeInvoiceDraftsForAllClients(f.session, f.selection());
     ASSERT_EQ(made.size(), 2) << f.dialogs.messages().join(" / ").toStdString();
     QStringList chosen;
     for (const QString &m : made)

@@ -56,7 +56,7 @@ struct ShippedFixture : DocumentFixture
     QString invoiceDocument(int invoice)
     {
         tran().commitRetaining();
-        return journal::PrintInvoiceDocument(session, invoice, {2024, 4, 1}, {2024, 4, 30});
+        return journal::printInvoiceDocument(session, invoice, {2024, 4, 1}, {2024, 4, 30});
     }
     // The drafts of the client's entries of April 2024, from copies of the shipped draft
     // templates in the fixture's folder, so that they are saved there, apart from other tests'.
@@ -280,7 +280,7 @@ TEST(ShippedTemplates, EachInvoiceTemplateFillsWithEveryValue)
         c.setup(f, inv);
         f.tran().commitRetaining();
         const QString made
-                = journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
+                = journal::printInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
         ASSERT_FALSE(made.isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
         EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
         // Named after its invoice, "(2)" and on beside earlier ones; the template shows in what
@@ -502,7 +502,7 @@ TEST(ShippedTemplates, ADocumentNobodyOpensIsReportedAsSaved)
     f.data.addInvoiceLine(inv, f.data.service, 80, 1, 0, "Konsultācija");
     f.tran().commitRetaining();
     word::Document::setOpener([](const QString &) { return false; });
-    const QString made = journal::PrintInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
+    const QString made = journal::printInvoiceDocument(f.session, inv, {2024, 4, 1}, {2024, 4, 30});
     ASSERT_FALSE(made.isEmpty());
     ASSERT_EQ(f.dialogs.messages().size(), 1);
     EXPECT_TRUE(f.dialogs.messages()[0].startsWith("Dokuments saglabāts failā:\n" + made + "\n"))

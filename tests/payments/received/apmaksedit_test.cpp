@@ -368,7 +368,7 @@ TEST(PayInvoiceDialog, PresetsAndPays)
 
     // The invoice's own type is preset next time; a paid invoice is refused at once.
     f.dialogs.clear();
-    EXPECT_FALSE(PayInvoice(f.session, inv, nullptr));
+    EXPECT_FALSE(payInvoice(f.session, inv, nullptr));
     EXPECT_EQ(f.dialogs.messages(), QStringList({"Rēķins jau ir apmaksāts !!!"}));
     const int other = f.addInvoice(f.client, "01.03.2024", "R-8", 100);
     f.exec("UPDATE O_PAVOUT_HD SET ISAPMAKSVEIDS=:T WHERE ISN=:I", {{"T", f.cash}, {"I", other}});

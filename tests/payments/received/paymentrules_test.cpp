@@ -459,7 +459,7 @@ TEST(PaymentDistribution, LockedDayDoesNotStopIt)
     EXPECT_DOUBLE_EQ(f.paid(inv), 20);
 }
 
-TEST(PayInvoice, PartExcessAndRounding)
+TEST(payInvoice, PartExcessAndRounding)
 {
     struct Case
     {
@@ -494,7 +494,7 @@ TEST(PayInvoice, PartExcessAndRounding)
     }
 }
 
-TEST(PayInvoice, AlreadyPaidInvoiceIsRefusedFromItsFreshRow)
+TEST(payInvoice, AlreadyPaidInvoiceIsRefusedFromItsFreshRow)
 {
     PaymentsFixture f;
     const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", 10, 9.993);

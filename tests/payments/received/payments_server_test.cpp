@@ -114,12 +114,12 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
     line.date = QDate(2024, 4, 12);
     const QString count = QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD");
     const int before = b.scalar(count).toInt();
-    EXPECT_FALSE(payments::statements::SaveStatementLine(b.session, line));
+    EXPECT_FALSE(payments::statements::saveStatementLine(b.session, line));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith("Apmaksu izdarīt neizdevās !!! "));
     EXPECT_EQ(b.scalar(count).toInt(), before);
     a.session.CORVANTIS_DB_TRAN.commitRetaining();
-    EXPECT_TRUE(payments::statements::SaveStatementLine(b.session, line));
+    EXPECT_TRUE(payments::statements::saveStatementLine(b.session, line));
     EXPECT_DOUBLE_EQ(
             b.scalar(QStringLiteral("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=%1").arg(second))
                     .toDouble(),

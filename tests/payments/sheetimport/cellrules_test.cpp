@@ -8,7 +8,7 @@
 
 using namespace payments;
 
-TEST(SheetCellRules, SplitPerson)
+TEST(SheetCellRules, splitPerson)
 {
     struct Case
     {
@@ -24,7 +24,7 @@ TEST(SheetCellRules, SplitPerson)
             {"Anna Marija  Liepa", "Anna Marija", "Liepa"},
     };
     for (const Case &c : cases) {
-        const PersonName name = SplitPerson(QString::fromUtf8(c.cell));
+        const PersonName name = splitPerson(QString::fromUtf8(c.cell));
         EXPECT_EQ(name.firstName, QString::fromUtf8(c.firstName)) << c.cell;
         EXPECT_EQ(name.surname, QString::fromUtf8(c.surname)) << c.cell;
     }
@@ -47,21 +47,21 @@ TEST(SheetCellRules, DurationCellsAndTheirErrors)
             {"1h 30", 1.5},
     };
     for (const Case &c : good)
-        EXPECT_DOUBLE_EQ(ParseDurationCell(QString::fromUtf8(c.cell)), c.hours) << c.cell;
+        EXPECT_DOUBLE_EQ(parseDurationCell(QString::fromUtf8(c.cell)), c.hours) << c.cell;
     for (const char *bad : {"2h", "", "1,5", "xh 30 min", "1h 30min", "1h nan min", "1.5h 0 min"})
-        EXPECT_THROW(ParseDurationCell(QString::fromUtf8(bad)), core::ConversionError) << bad;
+        EXPECT_THROW(parseDurationCell(QString::fromUtf8(bad)), core::ConversionError) << bad;
 }
 
 TEST(SheetCellRules, OnlyExactNeIsNoAndVatBeforePercent)
 {
-    EXPECT_TRUE(IsNo(QStringLiteral("Nē")));
+    EXPECT_TRUE(isNo(QStringLiteral("Nē")));
     for (const char *yes : {"nē", "Ne", "", "Nē ", "Jā"})
-        EXPECT_FALSE(IsNo(QString::fromUtf8(yes))) << yes;
-    EXPECT_EQ(VatPercentText(QStringLiteral("21%")), QStringLiteral("21"));
-    EXPECT_EQ(VatPercentText(QStringLiteral("21")), QStringLiteral("21"));
-    EXPECT_EQ(VatPercentText(QStringLiteral("12%%")), QStringLiteral("12"));
-    EXPECT_EQ(NumberText(QStringLiteral("  L-1 ")), QStringLiteral("L-1"));
-    EXPECT_EQ(NumberText(QString(60, QLatin1Char('7'))), QString(50, QLatin1Char('7')));
+        EXPECT_FALSE(isNo(QString::fromUtf8(yes))) << yes;
+    EXPECT_EQ(vatPercentText(QStringLiteral("21%")), QStringLiteral("21"));
+    EXPECT_EQ(vatPercentText(QStringLiteral("21")), QStringLiteral("21"));
+    EXPECT_EQ(vatPercentText(QStringLiteral("12%%")), QStringLiteral("12"));
+    EXPECT_EQ(numberText(QStringLiteral("  L-1 ")), QStringLiteral("L-1"));
+    EXPECT_EQ(numberText(QString(60, QLatin1Char('7'))), QString(50, QLatin1Char('7')));
 }
 
 TEST(SheetCellRules, ContractDatesAndNumbersAsTyped)
@@ -73,26 +73,26 @@ TEST(SheetCellRules, ContractDatesAndNumbersAsTyped)
         return c;
     };
     using T = sheets::CellType;
-    EXPECT_EQ(ContractDate(cell(T::Date, QStringLiteral("2024-03-05"))),
+    EXPECT_EQ(contractDate(cell(T::Date, QStringLiteral("2024-03-05"))),
               QVariant(QDate(2024, 3, 5)));
-    EXPECT_EQ(ContractDate(cell(T::DateTime, QStringLiteral("2024-03-05 14:30:00"))),
+    EXPECT_EQ(contractDate(cell(T::DateTime, QStringLiteral("2024-03-05 14:30:00"))),
               QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 30))));
-    EXPECT_EQ(ContractDate(cell(T::Text, QStringLiteral("05.03.2024"))),
+    EXPECT_EQ(contractDate(cell(T::Text, QStringLiteral("05.03.2024"))),
               QVariant(QDate(2024, 3, 5)));
-    EXPECT_EQ(ContractDate(cell(T::Text, QStringLiteral(" 2024-03-05"))),
+    EXPECT_EQ(contractDate(cell(T::Text, QStringLiteral(" 2024-03-05"))),
               QVariant(QDate(2024, 3, 5)));
     for (const sheets::Cell &bad : {cell(T::Empty, QString()),
                                     cell(T::Text, QStringLiteral("5/3/2024")),
                                     cell(T::Text, QStringLiteral("31.02.2024")),
                                     cell(T::Time, QStringLiteral("10:00:00"))})
-        EXPECT_THROW(ContractDate(bad), core::ConversionError) << bad.text.toStdString();
+        EXPECT_THROW(contractDate(bad), core::ConversionError) << bad.text.toStdString();
     sheets::Cell number;
     number.type = T::Integer;
     number.integer = 45000;
-    EXPECT_THROW(ContractDate(number), core::ConversionError);
+    EXPECT_THROW(contractDate(number), core::ConversionError);
 
-    EXPECT_EQ(CellNumber(number), 45000);
-    EXPECT_EQ(CellNumber(sheets::Cell()), 0);
-    EXPECT_EQ(CellNumber(cell(T::Text, QStringLiteral(" 2,5 "))), 2.5);
-    EXPECT_THROW(CellNumber(cell(T::Text, QStringLiteral("trīs"))), core::ConversionError);
+    EXPECT_EQ(cellNumber(number), 45000);
+    EXPECT_EQ(cellNumber(sheets::Cell()), 0);
+    EXPECT_EQ(cellNumber(cell(T::Text, QStringLiteral(" 2,5 "))), 2.5);
+    EXPECT_THROW(cellNumber(cell(T::Text, QStringLiteral("trīs"))), core::ConversionError);
 }

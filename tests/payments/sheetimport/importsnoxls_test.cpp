@@ -151,7 +151,7 @@ TEST(ImportsNoXLSWindow, TheServiceMenuOpensIt)
     testsupport::RecordingDialogs dialogs;
     SessionFixture f;
     f.session.CurrentUserName = QStringLiteral("KELDU");
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     {
         TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
         QAction *item = main.findChild<QAction *>(QStringLiteral("ImportsnoXLS1"));

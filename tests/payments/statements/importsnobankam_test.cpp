@@ -47,7 +47,7 @@ TEST(ImportWindow, OpenedFromThePaymentsWindowAndSavesItsLines)
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
     core::windowRegistry().clear();
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     To_apmaksEdit payments(f.session, nullptr);
     o_apmaksEdit = &payments;
     QAction *item = payments.findChild<QAction *>("ApmaksuImports");

@@ -36,13 +36,13 @@ TEST(PickInvoiceItems, FixedColumnsTheirSumAndKeys)
                  {{2024, 3, 5}, "R-2", 10000, 8, "05.03.2024        R-2  10000.00        8"}};
     QStringList items;
     for (const auto &c : cases) {
-        EXPECT_EQ(PickInvoiceItemText(c.date, QString::fromUtf8(c.numurs), c.total, c.isn),
+        EXPECT_EQ(pickInvoiceItemText(c.date, QString::fromUtf8(c.numurs), c.total, c.isn),
                   QString::fromUtf8(c.text));
         items << QString::fromUtf8(c.text);
     }
-    EXPECT_EQ(PickItemsKeys(items), QStringLiteral("7|123456|8|"));
-    EXPECT_DOUBLE_EQ(PickItemsSum(items.mid(0, 2)), 150.5);
-    EXPECT_DOUBLE_EQ(PickItemsSum(items), 150.5 + 10000.0); // "10000.0" of "10000.00"
+    EXPECT_EQ(pickItemsKeys(items), QStringLiteral("7|123456|8|"));
+    EXPECT_DOUBLE_EQ(pickItemsSum(items.mid(0, 2)), 150.5);
+    EXPECT_DOUBLE_EQ(pickItemsSum(items), 150.5 + 10000.0); // "10000.0" of "10000.00"
     const core::BoundSql candidates = CandidateCondition({5, 7});
     EXPECT_EQ(candidates.sql, QStringLiteral(" AND ( ISN=:KANDIDATS1 OR  ISN=:KANDIDATS2 ) "));
     EXPECT_EQ(candidates.values,
@@ -85,7 +85,7 @@ TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
         EXPECT_EQ(d->shAtlasitaSumma->text(), QStringLiteral("150.50"));
         d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
     });
-    PickAnswer answer = PickInvoicesForLine(f.session, request, nullptr);
+    PickAnswer answer = pickInvoicesForLine(f.session, request, nullptr);
     EXPECT_EQ(answer.client, alfa);
     EXPECT_EQ(answer.chosenInvoices, QString::number(a2) + u'|' + QString::number(a1) + u'|');
     EXPECT_EQ(PZAtlaseApmaksai->shPamatojums->toPlainText(), QStringLiteral("par pakalpojumiem"));
@@ -93,7 +93,7 @@ TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
     // Closed without OK: the client shown, no invoices.
     request.candidates = {zeta};
     QTimer::singleShot(0, [] { PZAtlaseApmaksai->close(); });
-    answer = PickInvoicesForLine(f.session, request, nullptr);
+    answer = pickInvoicesForLine(f.session, request, nullptr);
     EXPECT_EQ(answer.client, zeta);
     EXPECT_TRUE(answer.chosenInvoices.isEmpty());
     Q_UNUSED(z1);

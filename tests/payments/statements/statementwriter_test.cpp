@@ -8,7 +8,7 @@
 
 #include <functional>
 
-using payments::statements::SaveStatementLine;
+using payments::statements::saveStatementLine;
 using payments::statements::StatementPayment;
 
 namespace {
@@ -41,7 +41,7 @@ TEST(StatementWriter, HeaderPerClientRunAndTheRestOnTheLast)
     const int c = f.addInvoice(f.other, "02.02.2024", "C", 20);
     // The last key without its "|" still counts.
     const QString keys = QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c);
-    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 100, keys)));
+    ASSERT_TRUE(saveStatementLine(f.session, line(f, 100, keys)));
     EXPECT_EQ(f.dialogs.messages(), QStringList());
     EXPECT_DOUBLE_EQ(f.paid(a), 30);
     EXPECT_DOUBLE_EQ(f.paid(b), 40);
@@ -63,8 +63,8 @@ TEST(StatementWriter, NoInvoiceGivesAnAdvanceOfTheFirstCandidate)
 {
     PaymentsFixture f;
     const int paid = f.addInvoice(f.client, "01.02.2024", "P", 10, 10.0);
-    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 55, QString())));
-    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 5, QString::number(paid) + "|")));
+    ASSERT_TRUE(saveStatementLine(f.session, line(f, 55, QString())));
+    ASSERT_TRUE(saveStatementLine(f.session, line(f, 5, QString::number(paid) + "|")));
     EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("ISKLIENTS=%1 AND SUMMA=0").arg(f.client)), 2);
     EXPECT_DOUBLE_EQ(headerTotal(f), 60);
     EXPECT_EQ(f.count("O_APMAKS_DT"), 0);
@@ -89,10 +89,10 @@ TEST(StatementWriter, RefusedLinesLeaveNothingAndTheSaveGoesOn)
     half.date = later.date;
     half.clients.clear();
 
-    EXPECT_FALSE(SaveStatementLine(f.session, noClient));
-    EXPECT_FALSE(SaveStatementLine(f.session, noType));
-    EXPECT_FALSE(SaveStatementLine(f.session, locked));
-    EXPECT_FALSE(SaveStatementLine(f.session, half));
+    EXPECT_FALSE(saveStatementLine(f.session, noClient));
+    EXPECT_FALSE(saveStatementLine(f.session, noType));
+    EXPECT_FALSE(saveStatementLine(f.session, locked));
+    EXPECT_FALSE(saveStatementLine(f.session, half));
     EXPECT_EQ(f.dialogs.messages(),
               QStringList({"Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!",
                            "Apmaksu izdarīt neizdevās !!! Nav izvēlēts apmaksas veids !!!",
@@ -100,7 +100,7 @@ TEST(StatementWriter, RefusedLinesLeaveNothingAndTheSaveGoesOn)
                            "Apmaksu izdarīt neizdevās !!! Nav izvēlēts klients !!!"}));
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
     EXPECT_DOUBLE_EQ(f.paid(a), 0);
-    EXPECT_TRUE(SaveStatementLine(f.session, later));
+    EXPECT_TRUE(saveStatementLine(f.session, later));
     EXPECT_DOUBLE_EQ(f.paid(a), 10);
 }
 
@@ -117,7 +117,7 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
     item.line.summa = 30;
     item.line.isKlientLine = QString::number(f.client) + QLatin1Char('|');
     item.line.isRekini = QString::number(a) + QLatin1Char('|');
-    payments::statements::SaveStatementList(f.session, {item});
+    payments::statements::saveStatementList(f.session, {item});
     EXPECT_DOUBLE_EQ(f.paid(a), 30);
     EXPECT_EQ(
             f.committed(
@@ -129,8 +129,8 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
     // (nothing open).
     f.dialogs.answerNo();
     f.dialogs.answerYes();
-    payments::statements::SaveStatementList(f.session, {item});
-    payments::statements::SaveStatementList(f.session, {item});
+    payments::statements::saveStatementList(f.session, {item});
+    payments::statements::saveStatementList(f.session, {item});
     EXPECT_EQ(f.dialogs.questions(),
               QStringList(2,
                           "Šāda apmaksa jau ir ievadīta :\nKlients : OZOLS SIA Datums: "
@@ -213,7 +213,7 @@ TEST(StatementSave, ALineEnteredBeforeIsRecognisedWhereverItWasWritten)
         SCOPED_TRACE(c.what);
         PaymentsFixture f;
         Lines lines = c.lines(f);
-        const auto first = payments::statements::SaveStatementList(f.session, lines);
+        const auto first = payments::statements::saveStatementList(f.session, lines);
         ASSERT_EQ(first.count(payments::statements::LineResult::Saved), int(lines.size()));
         ASSERT_EQ(f.dialogs.questions(), QStringList());
         const int headers = f.count("O_APMAKS_HD");
@@ -225,7 +225,7 @@ TEST(StatementSave, ALineEnteredBeforeIsRecognisedWhereverItWasWritten)
             old += item.line.summa;
         lines.push_back(importLine(f, "NTRY-NEW", 5, QString(), keys({f.client})));
         f.dialogs.answerNo();
-        const auto again = payments::statements::SaveStatementList(f.session, lines);
+        const auto again = payments::statements::saveStatementList(f.session, lines);
         ASSERT_EQ(f.dialogs.questions().size(), 1);
         EXPECT_TRUE(f.dialogs.questions().first().endsWith(
                 QStringLiteral("Jau ievadītas rindas: %1, summa kopā: %2\nVai tiešām vēlaties "
@@ -290,7 +290,7 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
                  l.line.numurs = "NTRY-0";
                  l.line.summa = 7;
                  l.line.isRekini.clear();
-                 payments::statements::SaveStatementList(f.session, {l});
+                 payments::statements::saveStatementList(f.session, {l});
                  return l;
              },
              true,
@@ -350,7 +350,7 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
                 other.CORVANTIS_DB_TRAN.rollback();
             }
         };
-        payments::statements::SaveStatementList(f.session, {first, second});
+        payments::statements::saveStatementList(f.session, {first, second});
         EXPECT_EQ(seen, c.seenWritten);
         EXPECT_EQ(refused, QStringList());
         EXPECT_DOUBLE_EQ(f.paid(x), 35);
@@ -368,7 +368,7 @@ TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndAnInvoiceListedTwiceOnce)
     // 60 open on A1, then only 10 of the rest for A2; A1 again and the closed one get nothing;
     // B's run still opens a header of its own, with nothing on it.
     const QString keys = QStringLiteral("%1|%2|%1|%3|%4|").arg(a1).arg(a2).arg(closed).arg(b1);
-    ASSERT_TRUE(SaveStatementLine(f.session, line(f, 70, keys)));
+    ASSERT_TRUE(saveStatementLine(f.session, line(f, 70, keys)));
     EXPECT_DOUBLE_EQ(f.paid(a1), 100);
     EXPECT_DOUBLE_EQ(f.paid(a2), 10);
     EXPECT_DOUBLE_EQ(f.paid(b1), 0);
@@ -408,7 +408,7 @@ TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
     lines[1].line.datums = lines[2].line.datums = QDate(2024, 4, 20);
     QList<std::pair<int, int>> steps;
     const auto result
-            = payments::statements::SaveStatementList(f.session, lines, [&](int done, int total) {
+            = payments::statements::saveStatementList(f.session, lines, [&](int done, int total) {
                   steps.append({done, total});
               });
     EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
@@ -429,7 +429,7 @@ TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
                                        LineResult::Refused,
                                        LineResult::Refused,
                                        LineResult::Saved}));
-    EXPECT_EQ(payments::statements::SaveSummary(result),
+    EXPECT_EQ(payments::statements::saveSummary(result),
               "Saglabātas apmaksas: 2 no 6\nIzlaistas (jau ievadītas): 0\nAtteiktas: 4\n"
               "Atteiktās rindas palika sarakstā: tās var labot un saglabāt vēlreiz.");
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 2);

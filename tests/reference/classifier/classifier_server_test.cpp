@@ -86,7 +86,7 @@ TEST(ClassifierServer, CopyWhileTheOtherInsertsGetsItsOwnKeyAndTheListStandsOnIt
     other.data().post();
     const int otherKey = other.data().field(QStringLiteral("ISN")).asInt();
 
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     core::windowRegistry().show(QStringLiteral("Klasifikators"),
                                 nullptr,
                                 {{QStringLiteral("TableName"), QStringLiteral("N_APMVEIDS")},
@@ -132,7 +132,7 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     other.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Grupa B"));
     other.data().post();
 
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     core::windowRegistry().show(QStringLiteral("Klasifikators"),
                                 nullptr,
                                 {{QStringLiteral("TableName"), QStringLiteral("N_KLGRUPA")},

@@ -42,7 +42,7 @@ protected:
         f.session.CurrentUserName = QStringLiteral("KELDU");
         core::EnsureDefaultRows(f.session);
         f.tran().commitRetaining();
-        RegisterMainMenuWindows();
+        registerMainMenuWindows();
     }
     ~KlasifikatorsTest() override
     {

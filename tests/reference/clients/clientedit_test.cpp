@@ -175,7 +175,7 @@ TEST(ClientEditor, NextCodeAndTheCodeCutAtTheEqualsSign)
         ClientsFixture f;
         for (const QString &code : c.codes)
             f.addClient(QStringLiteral("K ") + code, code);
-        EXPECT_EQ(reference::NextClientCode(f.session), c.proposed)
+        EXPECT_EQ(reference::nextClientCode(f.session), c.proposed)
                 << c.codes.join(',').toStdString();
     }
     ClientsFixture f;
@@ -426,7 +426,7 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
         // Shown again with the box's decimals.
         open(*w, saved);
         if (contract)
-            EXPECT_EQ(box->text(), core::FormatDecimal(c.stored, 2));
+            EXPECT_EQ(box->text(), core::formatDecimal(c.stored, 2));
         else
             EXPECT_EQ(box->text(), QString::number(c.stored));
     }

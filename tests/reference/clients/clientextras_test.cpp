@@ -18,33 +18,33 @@ using namespace reference;
 TEST(ExtraAccounts, EntriesAddRemoveAndHold)
 {
     const QString two = QStringLiteral("|3:LV11||5:LV22|");
-    const QList<ExtraAccount> entries = ExtraAccountEntries(two);
+    const QList<ExtraAccount> entries = extraAccountEntries(two);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].bankKey, 3);
     EXPECT_EQ(entries[1].account, QStringLiteral("LV22"));
-    EXPECT_EQ(RemoveExtraAccount(two, 1), QStringLiteral("|3:LV11|"));
-    EXPECT_EQ(RemoveExtraAccount(two, 0), QStringLiteral("|5:LV22|"));
-    EXPECT_EQ(RemoveExtraAccount(QStringLiteral("|3:LV11|"), 0), QString());
-    EXPECT_EQ(RemoveExtraAccount(two, 2), two);
+    EXPECT_EQ(removeExtraAccount(two, 1), QStringLiteral("|3:LV11|"));
+    EXPECT_EQ(removeExtraAccount(two, 0), QStringLiteral("|5:LV22|"));
+    EXPECT_EQ(removeExtraAccount(QStringLiteral("|3:LV11|"), 0), QString());
+    EXPECT_EQ(removeExtraAccount(two, 2), two);
 
     // The first ":" splits: an account may hold ":".
-    const QList<ExtraAccount> colon = ExtraAccountEntries(QStringLiteral("|7:LV:33|"));
+    const QList<ExtraAccount> colon = extraAccountEntries(QStringLiteral("|7:LV:33|"));
     ASSERT_EQ(colon.size(), 1);
     EXPECT_EQ(colon[0].bankKey, 7);
     EXPECT_EQ(colon[0].account, QStringLiteral("LV:33"));
-    const QList<ExtraAccount> damaged = ExtraAccountEntries(QStringLiteral("|x:LV|"));
+    const QList<ExtraAccount> damaged = extraAccountEntries(QStringLiteral("|x:LV|"));
     ASSERT_EQ(damaged.size(), 1);
     EXPECT_EQ(damaged[0].bankKey, 0);
     EXPECT_EQ(damaged[0].account, QStringLiteral("LV"));
-    EXPECT_TRUE(ExtraAccountEntries(QString()).isEmpty());
+    EXPECT_TRUE(extraAccountEntries(QString()).isEmpty());
 
-    EXPECT_EQ(AddExtraAccount(QString(), 1, QStringLiteral("acct")), QStringLiteral("|1:acct|"));
-    EXPECT_EQ(AddExtraAccount(two, 1, QStringLiteral("LV11")), two + QStringLiteral("|1:LV11|"));
-    EXPECT_EQ(AddExtraAccount(two, 1, QStringLiteral("A|B")), two);
-    EXPECT_FALSE(IsStorableExtraAccount(QStringLiteral("A|B")));
-    EXPECT_TRUE(HoldsExtraAccount(two, QStringLiteral("LV22")));
-    EXPECT_FALSE(HoldsExtraAccount(two, QStringLiteral("LV2")));
-    EXPECT_EQ(ExtraAccountLine(QStringLiteral("Banka"), QStringLiteral("LV11")),
+    EXPECT_EQ(addExtraAccount(QString(), 1, QStringLiteral("acct")), QStringLiteral("|1:acct|"));
+    EXPECT_EQ(addExtraAccount(two, 1, QStringLiteral("LV11")), two + QStringLiteral("|1:LV11|"));
+    EXPECT_EQ(addExtraAccount(two, 1, QStringLiteral("A|B")), two);
+    EXPECT_FALSE(isStorableExtraAccount(QStringLiteral("A|B")));
+    EXPECT_TRUE(holdsExtraAccount(two, QStringLiteral("LV22")));
+    EXPECT_FALSE(holdsExtraAccount(two, QStringLiteral("LV2")));
+    EXPECT_EQ(extraAccountLine(QStringLiteral("Banka"), QStringLiteral("LV11")),
               QStringLiteral("Banka                          | LV11           "));
 }
 
@@ -98,10 +98,10 @@ TEST(ExtraAccounts, DialogShowsAddsDeletesAndTheSaveStoresIt)
     d->show();
     ASSERT_EQ(d->shKontiList->count(), 3);
     EXPECT_EQ(d->shKontiList->item(0)->text(),
-              ExtraAccountLine(QStringLiteral("Trešā"), QStringLiteral("LV11")));
+              extraAccountLine(QStringLiteral("Trešā"), QStringLiteral("LV11")));
     EXPECT_EQ(d->shKontiList->item(1)->text(),
-              ExtraAccountLine(QStringLiteral("Piektā"), QStringLiteral("LV22")));
-    EXPECT_EQ(d->shKontiList->item(2)->text(), ExtraAccountLine(QString(), QStringLiteral("LV")));
+              extraAccountLine(QStringLiteral("Piektā"), QStringLiteral("LV22")));
+    EXPECT_EQ(d->shKontiList->item(2)->text(), extraAccountLine(QString(), QStringLiteral("LV")));
     EXPECT_EQ(d->cmbN_BANKA->currentData().toInt(), 1);
 
     d->btDzestAdresi->click();
@@ -116,7 +116,7 @@ TEST(ExtraAccounts, DialogShowsAddsDeletesAndTheSaveStoresIt)
     d->btPievienotAdresi->click();
     ASSERT_EQ(d->shKontiList->count(), 4);
     EXPECT_EQ(d->shKontiList->item(3)->text(),
-              ExtraAccountLine(QStringLiteral("Nav noteikts"), QStringLiteral("acct")));
+              extraAccountLine(QStringLiteral("Nav noteikts"), QStringLiteral("acct")));
     d->shKontiList->setCurrentRow(1);
     d->btDzestAdresi->click();
     d->shKontiList->setCurrentRow(1);

@@ -48,7 +48,7 @@ TEST(ClientList, LetterTabsAreCaseSensitiveAndThePlaceholderIsListedButRefused)
     EXPECT_EQ(names(w), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Ābele")}));
     EXPECT_EQ(w.ClientLetterFilter.letters,
               (QStringList{QStringLiteral("A"), QStringLiteral("Ā")}));
-    EXPECT_EQ(reference::ClientLetterCondition(w.ClientLetterFilter),
+    EXPECT_EQ(reference::clientLetterCondition(w.ClientLetterFilter),
               QStringLiteral("GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'"));
 
     w.selectTab(0);
@@ -284,7 +284,7 @@ TEST(ClientList, PickerReturnsTheChosenRowOrThePresetAndTheMenuListOnlyStoresThe
     ClientsFixture f;
     const int a = f.addClient(QStringLiteral("Alfa"));
     const int b = f.addClient(QStringLiteral("Beta"));
-    core::RegisterSingleInstance<Tn_klientsSaraksts>(QStringLiteral("n_klientsSaraksts"),
+    core::registerSingleInstance<Tn_klientsSaraksts>(QStringLiteral("n_klientsSaraksts"),
                                                      n_klientsSaraksts);
     QWidget caller;
     auto *list = static_cast<Tn_klientsSaraksts *>(

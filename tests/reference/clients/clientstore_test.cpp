@@ -78,7 +78,7 @@ TEST(ClientStore, ClientSaveRefusesPaymentDaysOutOfBoundsAndAnotherClientsCode)
             {-1, "200", days, "KONSIGN_DIENAS"},
     };
     for (const auto &c : cases) {
-        const auto refusal = reference::CheckClientSave(f.session, own, c.days, c.code);
+        const auto refusal = reference::checkClientSave(f.session, own, c.days, c.code);
         EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message)) << c.code;
         EXPECT_EQ(refusal ? refusal->field : QString(), QLatin1String(c.field)) << c.code;
     }

@@ -26,7 +26,7 @@ struct ClientPricesPage : ::testing::Test, ClientsFixture
     ClientPricesPage()
     {
         session.CurrentUserRights = QStringLiteral("02_TTTT;00_TTTT");
-        core::RegisterSingleInstance<Tn_prece>(
+        core::registerSingleInstance<Tn_prece>(
                 core::windows::n_prece, n_prece, QString::fromLatin1(core::rights::Pakalpojumi));
     }
     ~ClientPricesPage() override

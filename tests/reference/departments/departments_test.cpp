@@ -111,7 +111,7 @@ TEST_F(Departments, UpwardWalkFindsDescendantsAndEndsOnACycle)
                           {x, a, false},
                           {x, y, true}};
     for (const Case &k : cases)
-        EXPECT_EQ(reference::IsUnderDepartment(session, k.target, k.dragged), k.under)
+        EXPECT_EQ(reference::isUnderDepartment(session, k.target, k.dragged), k.under)
                 << k.target << " " << k.dragged;
 }
 
@@ -306,7 +306,7 @@ TEST_F(Departments, ChoiceStoresTheKeyClosesAndIsSelectedAgain)
 TEST_F(Departments, HiddenMenuItemOpensTheTree)
 {
     testsupport::TempRegistry registry;
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     {
         TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
         QAction *item = main.findChild<QAction *>(QStringLiteral("Nodaas1"));

@@ -50,7 +50,7 @@ struct CatalogueWindow : ::testing::Test, ServicesFixture
     }
     Tn_prece &open()
     {
-        core::RegisterSingleInstance<Tn_prece>(
+        core::registerSingleInstance<Tn_prece>(
                 core::windows::n_prece, n_prece, QString::fromLatin1(core::rights::Pakalpojumi));
         auto *w = static_cast<Tn_prece *>(
                 core::windowRegistry().ensure(core::windows::n_prece, &caller));
@@ -95,7 +95,7 @@ TEST_F(CatalogueWindow, PickerReturnsRowOnEnterOrDoubleClickZeroOnCloseButtonAnd
         shownOn = w.currentIsn();
         w.close();
     });
-    EXPECT_EQ(PickService(&caller, b), b);
+    EXPECT_EQ(pickService(&caller, b), b);
     EXPECT_EQ(shownOn, b);
     EXPECT_EQ(w.LocateIsn, 0);
 
@@ -103,21 +103,21 @@ TEST_F(CatalogueWindow, PickerReturnsRowOnEnterOrDoubleClickZeroOnCloseButtonAnd
         w.ShowService(a);
         QTest::keyClick(w.grid(), Qt::Key_Return);
     });
-    EXPECT_EQ(PickService(&caller, b), a);
+    EXPECT_EQ(pickService(&caller, b), a);
 
     QTimer::singleShot(0, [&] {
         w.ShowService(b);
         Q_EMIT w.grid()->doubleClicked(w.grid()->currentIndex());
     });
-    EXPECT_EQ(PickService(&caller, 0), b);
+    EXPECT_EQ(pickService(&caller, 0), b);
 
     QTimer::singleShot(0, [&] { w.findChild<QToolButton *>(QStringLiteral("Atlikt"))->click(); });
-    EXPECT_EQ(PickService(&caller, a), 0);
+    EXPECT_EQ(pickService(&caller, a), 0);
 
     // Open on its own with an unsaved edit: a picker call is refused.
     core::windowRegistry().show(core::windows::n_prece, &caller);
     w.newService();
-    EXPECT_EQ(PickService(&caller, a), a);
+    EXPECT_EQ(pickService(&caller, a), a);
     EXPECT_EQ(dialogs.messages().last(),
               QStringLiteral("Preču saraksts jau ir atvērts, lūdzu sākumā aizverat to !!!"));
     w.hide();

@@ -22,7 +22,7 @@ struct ServiceCatalogueTest : ::testing::Test, ServicesFixture
     std::optional<core::Refusal> save(core::RecordEditor &e, int *key = nullptr)
     {
         std::optional<core::Refusal> refusal;
-        const int k = SaveServiceRecord(session, e, &refusal);
+        const int k = saveServiceRecord(session, e, &refusal);
         if (key)
             *key = k;
         return refusal;
@@ -35,7 +35,7 @@ TEST_F(ServiceCatalogueTest, SaveRefusesInOrderAndKeepsCodesUnique)
 {
     const int g = addGroup(QStringLiteral("Konsultācijas"));
     addService(g, QStringLiteral("Esošais"), QStringLiteral("A1"));
-    core::RecordEditor e(session, ServiceEditorSetup());
+    core::RecordEditor e(session, serviceEditorSetup());
     e.prepare(0);
     EXPECT_EQ(save(e)->message, QStringLiteral("Obligāti jāievada preces nosaukums !!!"));
     e.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Jauns"));
@@ -71,7 +71,7 @@ TEST_F(ServiceCatalogueTest, OneDefaultServiceAndEditListsChangedFields)
     exec(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(first));
     tran().commitRetaining();
     const int second = addService(g, QStringLiteral("Otrais"));
-    core::RecordEditor e(session, ServiceEditorSetup());
+    core::RecordEditor e(session, serviceEditorSetup());
     e.prepare(second);
     e.data().setValue(QStringLiteral("DEF_PRECE"), QStringLiteral("T"));
     const auto refusal = save(e);
@@ -100,7 +100,7 @@ TEST_F(ServiceCatalogueTest, DeleteStopsAtTheRefusedRowWithoutItsAudit)
                  .arg(b));
     tran().commitRetaining();
     QString error;
-    EXPECT_EQ(DeleteServices(session, {a, b, c}, &error), QList<int>{a});
+    EXPECT_EQ(deleteServices(session, {a, b, c}, &error), QList<int>{a});
     EXPECT_FALSE(error.isEmpty());
     tran().commitRetaining();
     EXPECT_EQ(count(QStringLiteral("N_PRECE"), QStringLiteral("ISN IN (%1,%2)").arg(b).arg(c)), 2);
@@ -114,7 +114,7 @@ TEST_F(ServiceCatalogueTest, TreeShowsNineLevelsNullParentsFirstAndNoPlaceholder
         parent = addGroup(QStringLiteral("L%1").arg(level), parent);
     addGroup(QStringLiteral("A nulle"), QVariant());
     addGroup(QStringLiteral("B nulle"), QVariant());
-    const core::TreeNodes nodes = ServiceGroupTree(session, {});
+    const core::TreeNodes nodes = serviceGroupTree(session, {});
     const QStringList s = shape(nodes);
     EXPECT_EQ(s.mid(0, 3), (QStringList{"A nulle", "B nulle", "L1"}));
     EXPECT_TRUE(s.contains(QStringLiteral("........L9")));
@@ -122,27 +122,27 @@ TEST_F(ServiceCatalogueTest, TreeShowsNineLevelsNullParentsFirstAndNoPlaceholder
     EXPECT_FALSE(s.contains(QStringLiteral("Nav noteikts")));
     // A group below level nine still counts as a sub-group.
     const int nine = nodes[size_t(s.indexOf(QStringLiteral("........L9")))].record.isn;
-    EXPECT_TRUE(GroupHasSubGroups(session, nine));
+    EXPECT_TRUE(groupHasSubGroups(session, nine));
 }
 
 TEST_F(ServiceCatalogueTest, FilteredTreePlacesChildrenReadBeforeTheirParent)
 {
     const int child = addGroup(QStringLiteral("Bērns"));
     const int parent = addGroup(QStringLiteral("Vecāks"));
-    SetGroupParent(session, child, parent); // the child has the lower key
+    setGroupParent(session, child, parent); // the child has the lower key
     const int other = addGroup(QStringLiteral("Cits"));
     addService(child, QStringLiteral("Līgums par %"), QStringLiteral("AB12"));
     addService(other, QStringLiteral("Cita lieta"), QStringLiteral("XY"));
     EXPECT_EQ(
-            shape(ServiceGroupTree(
+            shape(serviceGroupTree(
                     session,
                     BuildServiceFilter({QStringLiteral("AB"), {}, {}, QStringLiteral("LĪGUMS")}))),
             (QStringList{"Vecāks", ".Bērns"}));
 
     // A quote is only text; "%" and "_" typed keep their meaning.
-    EXPECT_TRUE(ServiceGroupTree(session, BuildServiceFilter({{}, {}, {}, QStringLiteral("'")}))
+    EXPECT_TRUE(serviceGroupTree(session, BuildServiceFilter({{}, {}, {}, QStringLiteral("'")}))
                         .empty());
-    EXPECT_EQ(shape(ServiceGroupTree(session,
+    EXPECT_EQ(shape(serviceGroupTree(session,
                                      BuildServiceFilter({{}, QStringLiteral("_2"), {}, {}}))),
               (QStringList{"Vecāks", ".Bērns"}));
 }
@@ -167,15 +167,15 @@ TEST_F(ServiceCatalogueTest, QuickSearchCodeQueriesStayInTheGroup)
     addService(h, QStringLiteral("Citā grupā"), QStringLiteral("Z7"));
     const int seven = addService(g, QStringLiteral("Septiņi"), QStringLiteral("AB7"));
     const int lower = addService(g, QStringLiteral("Mazie"), QStringLiteral("kx1"));
-    EXPECT_EQ(QuickSearchCode(session, g, QStringLiteral("*"), QStringLiteral("*7")), seven);
-    EXPECT_EQ(QuickSearchCode(session, g, QStringLiteral("K"), QStringLiteral("KX")), lower);
-    EXPECT_EQ(QuickSearchCode(session, g, QStringLiteral(""), QStringLiteral("Z")), 0);
+    EXPECT_EQ(quickSearchCode(session, g, QStringLiteral("*"), QStringLiteral("*7")), seven);
+    EXPECT_EQ(quickSearchCode(session, g, QStringLiteral("K"), QStringLiteral("KX")), lower);
+    EXPECT_EQ(quickSearchCode(session, g, QStringLiteral(""), QStringLiteral("Z")), 0);
 }
 
 TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
 {
-    const int top = NewTopGroup(session);
-    const int sub = NewSubGroup(session, top);
+    const int top = newTopGroup(session);
+    const int sub = newSubGroup(session, top);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1").arg(top))
                       .toInt(),
               1);
@@ -184,20 +184,20 @@ TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
     EXPECT_EQ(
             scalar(QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=%1").arg(sub)).toInt(),
             top);
-    const int grandchild = NewSubGroup(session, sub);
-    EXPECT_TRUE(IsBelowGroup(session, grandchild, top));
-    EXPECT_FALSE(IsBelowGroup(session, top, grandchild));
+    const int grandchild = newSubGroup(session, sub);
+    EXPECT_TRUE(isBelowGroup(session, grandchild, top));
+    EXPECT_FALSE(isBelowGroup(session, top, grandchild));
     // A cycle in the data ends the walk.
     const int x = addGroup(QStringLiteral("X"));
     const int y = addGroup(QStringLiteral("Y"), x);
-    SetGroupParent(session, x, y);
-    EXPECT_FALSE(IsBelowGroup(session, y, top));
+    setGroupParent(session, x, y);
+    EXPECT_FALSE(isBelowGroup(session, y, top));
 
-    RenameGroup(session, sub, QString());
-    EXPECT_EQ(GroupName(session, sub), QString());
+    renameGroup(session, sub, QString());
+    EXPECT_EQ(groupName(session, sub), QString());
     QString error;
     addService(grandchild, QStringLiteral("Tur"));
-    EXPECT_FALSE(DeleteGroup(session, grandchild, QStringLiteral("G"), &error));
+    EXPECT_FALSE(deleteGroup(session, grandchild, QStringLiteral("G"), &error));
     EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 0);
     EXPECT_EQ(audit().filter(QStringLiteral("J|Jauna grupa")).size(), 3);
 }
@@ -215,11 +215,11 @@ TEST(ServiceSortOrder, OnlyKnownOrdersAreKept)
     ServiceFilterFields fields;
     fields.nameContains = QStringLiteral("A'1");
     const ServiceFilter filter = BuildServiceFilter(fields);
-    const QString byName = ServiceListSql(filter, QStringLiteral("GNOS"));
+    const QString byName = serviceListSql(filter, QStringLiteral("GNOS"));
     EXPECT_TRUE(byName.endsWith(QStringLiteral(" ORDER BY GNOS"))) << byName.toStdString();
     EXPECT_FALSE(byName.contains(QStringLiteral("A'1")));
     for (const char *bad : {"1; DROP TABLE N_PRECE", "N_PRECE.ISN", "", " gnos "})
-        EXPECT_EQ(ServiceListSql(filter, QString::fromLatin1(bad)), byName) << bad;
-    EXPECT_TRUE(ServiceListSql(filter, QStringLiteral(" KODS "))
+        EXPECT_EQ(serviceListSql(filter, QString::fromLatin1(bad)), byName) << bad;
+    EXPECT_TRUE(serviceListSql(filter, QStringLiteral(" KODS "))
                         .endsWith(QStringLiteral(" ORDER BY  KODS ")));
 }

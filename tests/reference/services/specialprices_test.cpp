@@ -96,7 +96,7 @@ TEST(SpecialPriceValue, NumbersInEitherSeparatorZeroAndGarbageRefused)
     };
     for (const Case &c : cases) {
         QLocale::setDefault(QLocale(c.language));
-        const SpecialValue v = ReadSpecialValue(c.text, QStringLiteral("edCena"));
+        const SpecialValue v = readSpecialValue(c.text, QStringLiteral("edCena"));
         EXPECT_EQ(v.refusal ? v.refusal->message : QString(), c.refusal) << c.text.toStdString();
         EXPECT_EQ(v.refusal ? v.refusal->field : QString(),
                   c.refusal.isEmpty() ? QString() : QStringLiteral("edCena"))
@@ -123,7 +123,7 @@ TEST_F(SpecialPrices, PriceAndDiscountRowsDatesWithoutTimeAndDeletesCommittedOne
     fb::Query q(tran(), QStringLiteral("SELECT ISN FROM O_SPECCENAS ORDER BY ISN"));
     for (const fb::Query &r : q.rows())
         keys << r.field(0).asInt();
-    DeleteSpecialPrices(session, keys);
+    deleteSpecialPrices(session, keys);
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM O_SPECCENAS")).toInt(), 0);
 }
 
@@ -140,9 +140,9 @@ struct CataloguePricesPage : SpecialPrices
     }
     Tn_prece &open()
     {
-        core::RegisterSingleInstance<Tn_prece>(
+        core::registerSingleInstance<Tn_prece>(
                 core::windows::n_prece, n_prece, QString::fromLatin1(core::rights::Pakalpojumi));
-        core::RegisterSingleInstance<Tn_klientsSaraksts>(
+        core::registerSingleInstance<Tn_klientsSaraksts>(
                 core::windows::n_klientsSaraksts,
                 n_klientsSaraksts,
                 QString::fromLatin1(core::rights::Klienti));

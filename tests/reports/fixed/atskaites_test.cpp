@@ -174,7 +174,7 @@ TEST(Atskaites, MainMenuOpensTheLauncher)
     testsupport::TempRegistry registry;
     FixedReportFixture f;
     f.session.CurrentUserName = QStringLiteral("KELDU");
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     {
         TCorvantisMain main(QStringLiteral("GALVENĀ DATU BĀZE"));
         QAction *action = main.findChild<QAction *>(QStringLiteral("Atskaitesnodatiem1"));

@@ -81,7 +81,7 @@ struct Restored
         copy.open(QIODevice::WriteOnly);
         copy.write(backup);
         copy.close();
-        const auto run = core::RunGbak({QStringLiteral("/usr/bin/gbak"), {"-c", "-v"}},
+        const auto run = core::runGbak({QStringLiteral("/usr/bin/gbak"), {"-c", "-v"}},
                                        {copy.fileName(), path(folder)});
         EXPECT_TRUE(run.succeeded()) << run.errorOutput.toStdString();
         db.setParams(fb::ConnectionParams::withSettings(path(folder), "WIN1257_LV"));
@@ -161,7 +161,7 @@ TEST(Archive, DateNameFolderOfTheBoxAndNextDailyTime)
     EXPECT_EQ(QDir(f.work.filePath("Backup")).entryList(QDir::Files),
               QStringList{QStringLiteral("05032024.zip")});
     EXPECT_EQ(storedNext(), QDateTime(QDate(2024, 3, 6), QTime(12, 0)));
-    const core::ArchiveSettings stored = core::ReadArchiveSettings();
+    const core::ArchiveSettings stored = core::readArchiveSettings();
     EXPECT_EQ(stored.name, QStringLiteral("05032024"));
     EXPECT_TRUE(stored.nameFromDate);
     EXPECT_EQ(stored.autoArchive, 1);
@@ -270,7 +270,7 @@ TEST(Archive, FailureKeepsTheOldArchiveAndTheNextTime)
 TEST(Archive, StoredSettingsAndTimeBox)
 {
     testsupport::TempRegistry registry;
-    core::ArchiveSettings defaults = core::ReadArchiveSettings();
+    core::ArchiveSettings defaults = core::readArchiveSettings();
     EXPECT_EQ(defaults.autoTime, QStringLiteral("12:00"));
     EXPECT_EQ(defaults.autoArchive, 0);
     EXPECT_TRUE(defaults.folder.isEmpty());
@@ -290,12 +290,12 @@ TEST(Archive, StoredSettingsAndTimeBox)
             {QStringLiteral("pusdienas"), std::nullopt},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(core::ParseArchiveTime(c.text), c.time) << c.text.toStdString();
+        EXPECT_EQ(core::parseArchiveTime(c.text), c.time) << c.text.toStdString();
         platform::Registry reg;
         reg.openKey(arhivs, true);
         reg.writeString(QStringLiteral("AutoArhLaiks"), c.text);
-        EXPECT_EQ(core::ReadArchiveSettings().autoTime, c.time ? c.text : QStringLiteral("12:00"));
-        EXPECT_EQ(core::NextArchiveTime(tenOClock, c.text),
+        EXPECT_EQ(core::readArchiveSettings().autoTime, c.time ? c.text : QStringLiteral("12:00"));
+        EXPECT_EQ(core::nextArchiveTime(tenOClock, c.text),
                   QDateTime(QDate(2024, 3, 6), c.time.value_or(QTime(12, 0))));
     }
 }
@@ -311,7 +311,7 @@ TEST(Archive, CopiesLiveInAFolderOfTheUserOnly)
     QFile::setPermissions(cache.filePath(QStringLiteral("Corvantis/backup")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                   | QFile::ExeOther);
-    const QString folder = core::PrivateBackupFolder();
+    const QString folder = core::privateBackupFolder();
     if (wasSet)
         qputenv("XDG_CACHE_HOME", former);
     else

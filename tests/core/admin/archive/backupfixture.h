@@ -83,7 +83,7 @@ inline void expectLogOn(const QString &path)
     const auto rejection = logon.logOn(int(index), QStringLiteral("KELDU"), QString());
     EXPECT_FALSE(rejection) << (rejection ? rejection->message.toStdString() : std::string());
     EXPECT_EQ(session.CurrentUserName, QStringLiteral("KELDU"));
-    core::EndSession(session);
+    core::endSession(session);
 }
 
 // With CORVANTIS_SHOT_DIR set, the window as its user sees it goes there as a PNG.

@@ -55,12 +55,12 @@ TEST(Gbak, OldWindowsCommandFindsTheToolAndIsSavedWithoutPassword)
     const QString old
             = QStringLiteral("\"c:\\Program Files\\Firebird\\Firebird_2_5\\bin\\gbak.exe\""
                              " -g -v -USER SYSDBA -PAS x");
-    const GbakCommand found = core::FindGbakTool(old, core::GbakBackupOptions());
+    const GbakCommand found = core::findGbakTool(old, core::gbakBackupOptions());
     EXPECT_EQ(found.tool, QStringLiteral("/usr/bin/gbak"));
     EXPECT_EQ(found.options, (QStringList{"-g", "-v"}));
     EXPECT_EQ(found.text(), QStringLiteral("/usr/bin/gbak -g -v"));
     // An empty command gets the tool and the default options.
-    EXPECT_EQ(core::FindGbakTool(QString(), core::GbakRestoreOptions()).text(),
+    EXPECT_EQ(core::findGbakTool(QString(), core::gbakRestoreOptions()).text(),
               QStringLiteral("/usr/bin/gbak -R -v"));
 
     core::ArchiveSettings settings;
@@ -80,7 +80,7 @@ TEST(Gbak, PasswordTravelsInTheEnvironmentOnly)
 {
     const GbakCommand command
             = GbakCommand::parse(QStringLiteral("/usr/bin/gbak -g -v -USER SYSDBA -PAS geheim"));
-    const auto request = core::GbakRequest(command, {"/data/TOLMERA.GDB", "/tmp/x.CPY"});
+    const auto request = core::gbakRequest(command, {"/data/TOLMERA.GDB", "/tmp/x.CPY"});
     EXPECT_EQ(request.program, QStringLiteral("/usr/bin/gbak"));
     EXPECT_EQ(request.arguments, (QStringList{"-g", "-v", "/data/TOLMERA.GDB", "/tmp/x.CPY"}));
     for (const QString &argument : request.arguments) {
@@ -94,10 +94,10 @@ TEST(Gbak, PasswordTravelsInTheEnvironmentOnly)
 
 TEST(Gbak, OnlyAnExistingGbakRuns)
 {
-    EXPECT_TRUE(core::IsGbakTool(QStringLiteral("/usr/bin/gbak")));
+    EXPECT_TRUE(core::isGbakTool(QStringLiteral("/usr/bin/gbak")));
     for (const char *path : {"", "/usr/bin/gbak-missing", "/nowhere/gbak", "/bin/sh", "/usr/bin"})
-        EXPECT_FALSE(core::IsGbakTool(QString::fromLatin1(path))) << path;
-    const auto refused = core::RunGbak({QStringLiteral("/bin/sh"), {"-c", "true"}}, {});
+        EXPECT_FALSE(core::isGbakTool(QString::fromLatin1(path))) << path;
+    const auto refused = core::runGbak({QStringLiteral("/bin/sh"), {"-c", "true"}}, {});
     EXPECT_FALSE(refused.started);
     EXPECT_FALSE(refused.succeeded());
 }
@@ -119,7 +119,7 @@ TEST(Gbak, RunGetsTheSettingsLoginAndNoOtherSecret)
     environment.set("CORVANTIS_DB_PASSWORD", "office-secret");
     environment.set("ISC_USER", "INHERITED");
     environment.set("ISC_PASSWORD", "inherited-secret");
-    const auto result = core::RunGbak({tool.fileName(), core::GbakBackupOptions()},
+    const auto result = core::runGbak({tool.fileName(), core::gbakBackupOptions()},
                                       {QStringLiteral("/data/TOLMERA.GDB")});
     ASSERT_TRUE(result.succeeded()) << result.errorText.toStdString();
     EXPECT_EQ(result.output, QByteArray("BIROJS|office-secret|unset|unset"));
@@ -130,19 +130,19 @@ TEST(Gbak, LeavesAFileAnotherLockFolderHasOpen)
     testsupport::TestDatabaseFile file(QStringLiteral("empty"), testsupport::createEmptyDatabase);
     testsupport::createWorkerTable(file.path());
     QTemporaryDir other;
-    const GbakCommand gbak{QStringLiteral("/usr/bin/gbak"), core::GbakBackupOptions()};
+    const GbakCommand gbak{QStringLiteral("/usr/bin/gbak"), core::gbakBackupOptions()};
     const QString copy = file.folder() + QStringLiteral("/copy.cpy");
     {
         testsupport::DatabaseWorker worker(file.path(), other.path(), 1, 0);
         ASSERT_TRUE(worker.ready());
-        const auto refused = core::RunGbak(gbak, {file.path(), copy});
+        const auto refused = core::runGbak(gbak, {file.path(), copy});
         EXPECT_FALSE(refused.started);
         EXPECT_TRUE(refused.errorText.contains(QStringLiteral("citu Firebird bloķēšanas mapi")))
                 << refused.errorText.toStdString();
         EXPECT_FALSE(QFile::exists(copy));
     }
     // Once the other has closed it, the backup runs.
-    const auto run = core::RunGbak(gbak, {file.path(), copy});
+    const auto run = core::runGbak(gbak, {file.path(), copy});
     EXPECT_TRUE(run.succeeded()) << run.errorText.toStdString() << run.errorOutput.toStdString();
     EXPECT_TRUE(QFile::exists(copy));
 }

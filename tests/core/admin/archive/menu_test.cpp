@@ -22,7 +22,7 @@ struct MenuFixture
     MenuFixture()
     {
         f.session.CurrentUserName = QStringLiteral("KELDU");
-        RegisterMainMenuWindows();
+        registerMainMenuWindows();
     }
     ~MenuFixture() { core::windowRegistry().clear(); }
 

@@ -30,7 +30,7 @@ void lockedEntryUndoesTheWholeMerge(MergeFixture &f)
     }
 
     try {
-        core::MergeClients(f.session, f.ClientFrom, f.ClientTo, true);
+        core::mergeClients(f.session, f.ClientFrom, f.ClientTo, true);
         ADD_FAILURE() << "the merge went through a locked row";
     } catch (const fb::DbError &e) {
         EXPECT_TRUE(f.isLockConflict(e.message())) << e.message().toStdString();

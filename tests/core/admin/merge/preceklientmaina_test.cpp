@@ -33,7 +33,7 @@ struct MergeWindow : ::testing::Test, MergeFixture
     MergeWindow()
     {
         session.CurrentUserName = QStringLiteral("KELDU");
-        RegisterMainMenuWindows();
+        registerMainMenuWindows();
     }
     ~MergeWindow() override
     {
@@ -45,7 +45,7 @@ struct MergeWindow : ::testing::Test, MergeFixture
     }
     core::TPreceKlientMaina &open()
     {
-        auto *w = core::EnsureInstance(core::PreceKlientMaina, session, &caller);
+        auto *w = core::ensureInstance(core::PreceKlientMaina, session, &caller);
         w->show();
         return *w;
     }

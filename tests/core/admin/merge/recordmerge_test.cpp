@@ -22,7 +22,7 @@ TEST(RecordMerge, ClientMergeWithDeleteMovesEveryReferenceAndDeletesTheClient)
         ASSERT_GT(f.countOf(r), 0) << r.toStdString();
     const QVariant totals = f.scalar(invoiceTotals);
 
-    core::MergeClients(f.session, f.ClientFrom, f.ClientTo, true);
+    core::mergeClients(f.session, f.ClientFrom, f.ClientTo, true);
 
     EXPECT_EQ(f.clientRefs(f.ClientFrom), f.withCount(from, 0));
     EXPECT_EQ(f.clientRefs(f.ClientTo), f.summed(from, to));
@@ -69,7 +69,7 @@ TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
                                             "N_KLIENTS");
     const QVariant before = f.scalar(accounts);
 
-    core::MergeBanks(f.session, f.BankFrom, f.BankTo, true);
+    core::mergeBanks(f.session, f.BankFrom, f.BankTo, true);
 
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISBANKA=31")), 0);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISBANKA=35")), 2);
@@ -83,9 +83,9 @@ TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
 TEST(RecordMerge, SecondMergeOfTheSameKeysWritesOnlyASecondAuditRecord)
 {
     MergeFixture f;
-    core::MergeClients(f.session, f.ClientFrom, f.ClientTo, false);
+    core::mergeClients(f.session, f.ClientFrom, f.ClientTo, false);
     const QStringList after = f.clientRefs(f.ClientTo);
-    core::MergeClients(f.session, f.ClientFrom, f.ClientTo, false);
+    core::mergeClients(f.session, f.ClientFrom, f.ClientTo, false);
     EXPECT_EQ(f.clientRefs(f.ClientTo), after);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISN=12")), 1);
     const QString record = QStringLiteral("KLIENT.APV||N_KLIENTS|0|ISKLIENTNO=12 ISKLIENTUZ=15 "
@@ -161,8 +161,8 @@ TEST(RecordMerge, RefusedMergesNameTheirReasonAndWriteNothing)
         EXPECT_EQ(refusal->message, c.message);
         EXPECT_EQ(refusal->field, QString::fromLatin1(c.focus));
         auto run = c.kind == MergeKind::Goods     ? &core::MergeGoods
-                   : c.kind == MergeKind::Clients ? &core::MergeClients
-                                                  : &core::MergeBanks;
+                   : c.kind == MergeKind::Clients ? &core::mergeClients
+                                                  : &core::mergeBanks;
         try {
             run(f.session, c.source, c.target, c.deleteSource);
             ADD_FAILURE() << "merge ran";

@@ -175,17 +175,17 @@ TEST_F(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
 
 TEST_F(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
 {
-    RegisterMainMenuWindows();
+    registerMainMenuWindows();
     auto owner = std::make_unique<QWidget>();
     f.session.CurrentUserRights = QStringLiteral("12_FTTT15_FTTT");
-    core::ShowPeriodLocking(owner.get());
-    core::ShowSystemSettings(owner.get());
+    core::showPeriodLocking(owner.get());
+    core::showSystemSettings(owner.get());
     EXPECT_EQ(core::AtlautasDienas, nullptr);
     EXPECT_EQ(core::SistemasIestatijumi, nullptr);
 
     f.session.CurrentUserRights = QStringLiteral("12_TFFF15_TFFF");
-    core::ShowPeriodLocking(owner.get());
-    core::ShowSystemSettings(owner.get());
+    core::showPeriodLocking(owner.get());
+    core::showSystemSettings(owner.get());
     ASSERT_NE(core::AtlautasDienas, nullptr);
     ASSERT_NE(core::SistemasIestatijumi, nullptr);
     core::TAtlautasDienas *locking = core::AtlautasDienas;
@@ -195,8 +195,8 @@ TEST_F(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
     EXPECT_TRUE(settings->isVisible());
     locking->close();
     settings->close();
-    core::ShowPeriodLocking(owner.get());
-    core::ShowSystemSettings(owner.get());
+    core::showPeriodLocking(owner.get());
+    core::showSystemSettings(owner.get());
     EXPECT_EQ(core::AtlautasDienas, locking);
     EXPECT_EQ(core::SistemasIestatijumi, settings);
     EXPECT_TRUE(locking->isVisible());

@@ -162,7 +162,7 @@ TEST(DataPurge, FileNames)
             {QStringLiteral("/srv/v.1/TOLMERA.GDB"), QStringLiteral("TOLMERA")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(core::PurgeBaseName(c.copy), c.base) << c.copy.toStdString();
+        EXPECT_EQ(core::purgeBaseName(c.copy), c.base) << c.copy.toStdString();
 
     SessionFixture s;
     core::DataPurge purge(s.session);
@@ -274,7 +274,7 @@ TEST(DataPurge, ARestoreFailingMidwayLeavesNoCopyAndDeletesNothing)
 
     // What gbak itself leaves of that backup: a failure, and a database file of part of it.
     const QString probe = f.work.filePath(QStringLiteral("Proba.gdb"));
-    EXPECT_FALSE(core::RunGbak(core::GbakCommand::parse(f.settings.restoreCommand), {backup, probe})
+    EXPECT_FALSE(core::runGbak(core::GbakCommand::parse(f.settings.restoreCommand), {backup, probe})
                          .succeeded());
     EXPECT_TRUE(QFile::exists(probe));
 
@@ -322,7 +322,7 @@ TEST(DataPurge, SettingsAreStoredWithoutPassword)
             {QStringLiteral("\"c:\\fb\\gbak.exe\" -g -v -USER SYSDBA -PAS quillbent"),
              QStringLiteral("c:\\fb\\gbak.exe -R -v -USER SYSDBA -PAS quillbent"),
              QStringLiteral("D:\\Kopijas\\Arhivs.gdb")});
-    const core::PurgeSettings stored = core::ReadPurgeSettings();
+    const core::PurgeSettings stored = core::readPurgeSettings();
     EXPECT_EQ(stored.backupCommand, QStringLiteral("c:\\fb\\gbak.exe -g -v"));
     EXPECT_EQ(stored.restoreCommand, QStringLiteral("c:\\fb\\gbak.exe -R -v"));
     EXPECT_EQ(stored.copyPath, QStringLiteral("D:\\Kopijas\\Arhivs.gdb"));
