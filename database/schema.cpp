@@ -31,7 +31,7 @@ void applyFiles(fb::Database &db, Part part)
     for (const SchemaFile &file : schemaFiles()) {
         if (partOf(file.name) != part)
             continue;
-        for (const QString &statement : splitStatements(QString::fromUtf8(file.text))) {
+        for (const fb::Sql &statement : scriptStatements(file.text)) {
             try {
                 t.executeImmediate(statement);
                 // Firebird makes new objects usable by later statements once committed.
@@ -40,7 +40,7 @@ void applyFiles(fb::Database &db, Part part)
                 throw fb::DbError(QStringLiteral("%1: %2\n%3")
                                           .arg(QString::fromLatin1(file.name),
                                                e.message(),
-                                               statement.left(200)),
+                                               statement.text().left(200)),
                                   e.gdsCode(),
                                   e.sqlCode());
             }
@@ -72,11 +72,21 @@ bool isLocalPath(const QString &path)
     return colon < 0 || (colon == 1 && path.at(0).isLetter());
 }
 
-QStringList splitStatements(const QString &script)
+namespace {
+
+// Where each statement of the script stands: its first character and its length, blanks around
+// it included.
+struct Span
 {
-    QStringList statements;
+    qsizetype from;
+    qsizetype size;
+};
+
+QList<Span> statementSpans(const QString &script)
+{
+    QList<Span> statements;
     QString terminator = QStringLiteral(";");
-    QString current;
+    qsizetype begin = 0;
     const qsizetype n = script.size();
     qsizetype i = 0;
     static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
@@ -85,16 +95,15 @@ QStringList splitStatements(const QString &script)
             QStringLiteral("^(\\s*(/\\*.*?\\*/|--[^\\n]*))*\\s*"),
             QRegularExpression::DotMatchesEverythingOption);
     auto finish = [&] {
-        const QString s = current.trimmed();
-        current.clear();
-        const QString bare = QString(s).remove(leadingComments);
+        const Span span{begin, i - begin};
+        const QString bare = script.mid(span.from, span.size).trimmed().remove(leadingComments);
         if (bare.isEmpty())
             return;
         const auto m = setTerm.match(bare);
         if (m.hasMatch())
             terminator = m.captured(1);
         else
-            statements << s;
+            statements << span;
     };
     while (i < n) {
         const QChar c = script.at(i);
@@ -102,27 +111,42 @@ QStringList splitStatements(const QString &script)
             qsizetype j = i + 1;
             while (j < n && script.at(j) != c)
                 ++j;
-            current += script.mid(i, j - i + 1);
             i = j + 1;
         } else if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
             qsizetype j = script.indexOf(QLatin1String("*/"), i + 2);
             j = j < 0 ? n : j + 2;
-            current += script.mid(i, j - i);
             i = j;
         } else if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
             qsizetype j = script.indexOf(QLatin1Char('\n'), i);
             j = j < 0 ? n : j;
-            current += script.mid(i, j - i);
             i = j;
         } else if (script.mid(i, terminator.size()) == terminator) {
             finish();
             i += terminator.size();
+            begin = i;
         } else {
-            current += c;
             ++i;
         }
     }
     finish();
+    return statements;
+}
+
+} // namespace
+
+QStringList splitStatements(const QString &script)
+{
+    QStringList statements;
+    for (const Span &span : statementSpans(script))
+        statements << script.mid(span.from, span.size).trimmed();
+    return statements;
+}
+
+QList<fb::Sql> scriptStatements(const fb::Sql &script)
+{
+    QList<fb::Sql> statements;
+    for (const Span &span : statementSpans(script.text()))
+        statements << script.mid(span.from, span.size).trimmed();
     return statements;
 }
 
@@ -142,7 +166,7 @@ bool fillDictionary(fb::Database &db)
     {
         fb::Transaction t(db, fb::TransactionParams::readOnlyCommitted());
         // The delivered rows start with the journal's heading; any row there means filled.
-        fb::Query q(t, QStringLiteral("SELECT COUNT(*) FROM D_ZURNALS"));
+        fb::Query q(t, "SELECT COUNT(*) FROM D_ZURNALS");
         if (q.scalar().toInt() > 0)
             return false;
     }

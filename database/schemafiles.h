@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <vector>
 
 namespace database {
@@ -7,7 +9,7 @@ namespace database {
 struct SchemaFile
 {
     const char *name; // "01_core.sql" ...; "dictionary.sql" is the free-report dictionary's
-    const char *text;
+    fb::Sql text;
 };
 
 // The schema files in the order they are applied.

@@ -23,22 +23,22 @@ namespace {
 struct Step
 {
     int version; // reached after the statements
-    QStringList statements;
+    QList<fb::Sql> statements;
 };
 
 // The statement of the main schema that creates `object`, as CREATE OR ALTER, so that an existing
 // database takes the schema's own text.
-QString schemaObject(const QString &object)
+fb::Sql schemaObject(const fb::Sql &object)
 {
+    const fb::Sql create = "CREATE ";
     for (const SchemaFile &file : schemaFiles()) {
-        for (const QString &statement : splitStatements(QString::fromUtf8(file.text))) {
-            const qsizetype at = statement.indexOf(QStringLiteral("CREATE ") + object);
+        for (const fb::Sql &statement : scriptStatements(file.text)) {
+            const qsizetype at = statement.indexOf(create + object);
             if (at >= 0)
-                return QStringLiteral("CREATE OR ALTER ")
-                       + statement.mid(at + QStringLiteral("CREATE ").size());
+                return "CREATE OR ALTER " + statement.mid(at + create.text().size());
         }
     }
-    throw platform::Error(QStringLiteral("No schema statement creates ") + object);
+    throw platform::Error(QStringLiteral("No schema statement creates ") + object.text());
 }
 
 const std::vector<Step> &steps()
@@ -46,33 +46,33 @@ const std::vector<Step> &steps()
     static const std::vector<Step> all = {
             {2,
              {// Journal invoice numbers are REKINA_PREFIX (up to 20) followed by the counter.
-              QStringLiteral("ALTER TABLE O_PAVOUT_HD ALTER COLUMN NUMURS TYPE VARCHAR(40)"),
-              QStringLiteral("ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)"),
+              "ALTER TABLE O_PAVOUT_HD ALTER COLUMN NUMURS TYPE VARCHAR(40)",
+              "ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)",
               // An Argon2id string is shorter than libsodium's bound of 128 bytes.
-              QStringLiteral("ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)")}},
+              "ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)"}},
             {3,
              {// Invoice totals are the sums of the lines rounded to cents; invoices already
               // issued keep theirs until their lines change.
-              schemaObject(QStringLiteral("TRIGGER O_PAVOUT_HD_TOTALS ")),
-              schemaObject(QStringLiteral("TRIGGER O_PAVOUT_DT_TOTALS "))}},
+              schemaObject("TRIGGER O_PAVOUT_HD_TOTALS "),
+              schemaObject("TRIGGER O_PAVOUT_DT_TOTALS ")}},
     };
     return all;
 }
 
 // The stamp is a view rather than a row: Firebird makes a table created in a transaction usable
 // only after its commit, and the whole upgrade must be one commit.
-QString stampStatement(int version)
+fb::Sql stampStatement(int version)
 {
-    return QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1 FROM"
-                          " RDB$DATABASE")
-            .arg(version);
+    return fb::Sql("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1 FROM"
+                   " RDB$DATABASE")
+            .arg(fb::Sql::number(version));
 }
 
 bool relationExists(fb::Transaction &t, const QString &name)
 {
     fb::Query q(t,
-                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
-                               " :NAME"));
+                "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
+                               " :NAME");
     q.setParam(QStringLiteral("NAME"), name);
     return q.scalar().toInt() > 0;
 }
@@ -116,7 +116,7 @@ int stampedVersion(fb::Transaction &t)
     QStringList texts;
     QString fractionType;
     try {
-        fb::Query q(t, QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
+        fb::Query q(t, "SELECT VERSIJA FROM SHEMAS_VERSIJA");
         for (const fb::Query &row : q.rows()) {
             fractionType = fractionTypeName(row.columns().at(0));
             values << row.field(0).value();
@@ -224,7 +224,7 @@ UpgradeResult upgradeMainDatabase(fb::Database &db)
         for (const Step &step : steps()) {
             if (step.version <= found)
                 continue;
-            for (const QString &statement : step.statements)
+            for (const fb::Sql &statement : step.statements)
                 t.executeImmediate(statement);
         }
         t.executeImmediate(stampStatement(current));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -26,11 +28,11 @@ inline constexpr int MaxInListKeys = 1500;
 // words, every value travels beside it.
 struct BoundSql
 {
-    QString sql;
+    fb::Sql sql;
     QVariantMap values;
 
-    void add(const QString &text) { sql += text; }
-    void add(const QString &text, const QString &name, const QVariant &value)
+    void add(const fb::Sql &text) { sql += text; }
+    void add(const fb::Sql &text, const QString &name, const QVariant &value)
     {
         sql += text;
         values.insert(name, value);
@@ -40,7 +42,7 @@ struct BoundSql
         sql += other.sql;
         values.insert(other.values);
     }
-    friend BoundSql operator+(BoundSql left, const QString &text)
+    friend BoundSql operator+(BoundSql left, const fb::Sql &text)
     {
         left.sql += text;
         return left;
@@ -51,10 +53,10 @@ struct BoundSql
 // " X NOT IN(:P1,...) " with the keys bound as P1, P2 ...; over 1500 keys the lists are joined
 // (" ( X IN(...) OR X IN(...) ) ", NOT IN with AND). Empty for no keys. `column` and `prefix`
 // are the caller's constants.
-BoundSql keyCondition(const QString &column, const KeyFilter &filter, const QString &prefix);
+BoundSql keyCondition(const fb::Sql &column, const KeyFilter &filter, const QString &prefix);
 
 // " X IN(:P1,...) " (or NOT IN) whatever the number of keys, split as above.
-BoundSql keyListCondition(const QString &column,
+BoundSql keyListCondition(const fb::Sql &column,
                           const QList<int> &keys,
                           bool exclude,
                           const QString &prefix);

@@ -1,24 +1,27 @@
 #include "core/procs/sortorders.h"
 
-#include <QStringList>
-
 namespace core {
 
 namespace {
 
-QString reversed(const QString &order)
+// Each key of the order followed by " DESC".
+fb::Sql reversed(const fb::Sql &order)
 {
-    QStringList keys = order.split(QStringLiteral(", "));
-    for (QString &key : keys)
-        key += QStringLiteral(" DESC");
-    return keys.join(QStringLiteral(", "));
+    return order.replaced(", ", " DESC, ") + " DESC";
 }
 
-const SortOrder *
-rowWith(const QList<SortOrder> &rows, QString SortOrder::*member, const QString &text)
+const SortOrder *rowWithField(const QList<SortOrder> &rows, const QString &field)
 {
     for (const SortOrder &row : rows)
-        if (row.*member == text)
+        if (row.field == field)
+            return &row;
+    return nullptr;
+}
+
+const SortOrder *rowWithOrder(const QList<SortOrder> &rows, const fb::Sql &order)
+{
+    for (const SortOrder &row : rows)
+        if (row.order == order)
             return &row;
     return nullptr;
 }
@@ -27,24 +30,28 @@ rowWith(const QList<SortOrder> &rows, QString SortOrder::*member, const QString 
 
 bool SortOrders::allows(const QString &order) const
 {
-    if (order == fallback)
-        return true;
-    for (const SortOrder &row : rows)
-        if (order == row.order || (reversible && order == reversed(row.order)))
-            return true;
-    return false;
+    return fromStored(order).text() == order;
 }
 
-QString SortOrders::fromStored(const QString &stored) const
+fb::Sql SortOrders::fromStored(const QString &stored) const
 {
-    return allows(stored) ? stored : fallback;
+    for (const SortOrder &row : rows) {
+        if (stored == row.order.text())
+            return row.order;
+        if (reversible) {
+            const fb::Sql turned = reversed(row.order);
+            if (stored == turned.text())
+                return turned;
+        }
+    }
+    return fallback;
 }
 
 std::optional<SortOrder> SortOrders::click(const QString &field, const SortOrder &last) const
 {
     const SortOrder *other
-            = otherFields.isEmpty() ? nullptr : rowWith(rows, &SortOrder::order, otherFields);
-    const SortOrder *row = field.isEmpty() ? nullptr : rowWith(rows, &SortOrder::field, field);
+            = otherFields.isEmpty() ? nullptr : rowWithOrder(rows, otherFields);
+    const SortOrder *row = field.isEmpty() ? nullptr : rowWithField(rows, field);
     if (!row)
         row = other;
     if (!row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace core {
 struct SortOrder
 {
     QString field{};
-    QString order{};
+    fb::Sql order{};
     bool descending = false;
 };
 
@@ -23,17 +25,18 @@ struct SortOrders
 {
     QList<SortOrder> rows{};
     // What a stored text outside the table becomes.
-    QString fallback{};
+    fb::Sql fallback{};
     // The order a click on a title outside the table gives; empty: such a click sorts nothing.
-    QString otherFields{};
+    fb::Sql otherFields{};
     // A second click on the same title turns the order round (each key + " DESC"); the rows
     // are then the ascending orders.
     bool reversible = false;
 
     // Whether the list makes this order text (the fallback included).
     bool allows(const QString &order) const;
-    // A stored order when the list makes it, else the fallback.
-    QString fromStored(const QString &stored) const;
+    // The table's own text of a stored order when the list makes it, else the fallback: the one
+    // way an order kept outside the program reaches a select.
+    fb::Sql fromStored(const QString &stored) const;
     // The sort after a click on the title of `field` while the list stands sorted as `last`;
     // nothing when that title sorts nothing. Before any click a list stands on the field of
     // `otherFields`' row.

@@ -587,8 +587,8 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
         Transaction t(
                 *this,
                 TransactionParams{TransactionParams::Isolation::Concurrency, false, true, false});
-        t.executeImmediate(QStringLiteral("ALTER CHARACTER SET %1 SET DEFAULT COLLATION %2")
-                                   .arg(defaultCharset, collation));
+        t.executeImmediate(Sql("ALTER CHARACTER SET %1 SET DEFAULT COLLATION %2")
+                                   .arg(Sql::name(defaultCharset), Sql::name(collation)));
         t.commit();
     }
 }
@@ -836,7 +836,7 @@ void Transaction::detach()
     }
 }
 
-void Transaction::executeImmediate(const QString &sql)
+void Transaction::executeImmediate(const Sql &sql)
 {
     ITransaction *t = handle();
     m_db->watched([&] {
@@ -844,7 +844,7 @@ void Transaction::executeImmediate(const QString &sql)
         m_db->attachment()->execute(&st,
                                     t,
                                     0,
-                                    sqlBytes(*m_db, sql).constData(),
+                                    sqlBytes(*m_db, sql.text()).constData(),
                                     unsigned(m_db->dialect()),
                                     nullptr,
                                     nullptr,
@@ -861,8 +861,8 @@ ChangeUnit::ChangeUnit(Transaction &transaction)
 {
     // Savepoint names stay unique when units open on several threads at once.
     static std::atomic<unsigned> counter{0};
-    m_name = QStringLiteral("CU_%1").arg(++counter);
-    m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
+    m_name = Sql("CU_") + Sql::number(++counter);
+    m_transaction.executeImmediate("SAVEPOINT " + m_name);
     ++m_transaction.m_openUnits;
     m_transaction.m_units.push_back(this);
 }
@@ -908,7 +908,7 @@ void ChangeUnit::commit(bool commitRetaining)
     if (commitRetaining && m_transaction.m_openUnits > 1)
         m_transaction.requireNoOpenUnit("commit");
     try {
-        m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+        m_transaction.executeImmediate("RELEASE SAVEPOINT " + m_name);
     } catch (const DbError &) {
         try {
             rollback();
@@ -947,8 +947,8 @@ void ChangeUnit::rollback()
     if (!m_transaction.active())
         return;
     try {
-        m_transaction.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
-        m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+        m_transaction.executeImmediate("ROLLBACK TO SAVEPOINT " + m_name);
+        m_transaction.executeImmediate("RELEASE SAVEPOINT " + m_name);
     } catch (const DbError &e) {
         qCWarning(detail::lcFb) << "rolling back a change failed:" << e.message();
         m_transaction.abandonWork();
@@ -1014,7 +1014,7 @@ ParsedSql ParsedSql::parse(const QString &sql)
 // ---------------------------------------------------------------------------------------------
 // Query
 
-Query::Query(Transaction &transaction, const QString &sql)
+Query::Query(Transaction &transaction, const Sql &sql)
     : m_transaction(&transaction)
 {
     m_transaction->m_queries.push_back(this);
@@ -1050,11 +1050,12 @@ void Query::requireCursor() const
                               .arg(m_sqlText));
 }
 
-void Query::setSql(const QString &sql)
+void Query::setSql(const Sql &sql)
 {
     releaseStatement();
-    m_sqlText = sql;
-    m_parsed = m_paramCheck ? ParsedSql::parse(sql) : ParsedSql{sql, {}};
+    m_sql = sql;
+    m_sqlText = sql.text();
+    m_parsed = m_paramCheck ? ParsedSql::parse(m_sqlText) : ParsedSql{m_sqlText, {}};
 }
 
 void Query::releaseStatement()

@@ -3,6 +3,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/lockfolder.h"
 #include "platform/fb/row.h"
+#include "platform/fb/sql.h"
 
 #include <QString>
 #include <QStringList>
@@ -153,7 +154,7 @@ public:
     int openUnits() const { return m_openUnits; }
 
     // Runs one statement with no parameters and no result (DDL, SAVEPOINT ...).
-    void executeImmediate(const QString &sql);
+    void executeImmediate(const Sql &sql);
 
     Firebird::ITransaction *handle();
 
@@ -205,7 +206,7 @@ private:
     void undoPosts() noexcept;
 
     Transaction &m_transaction;
-    QString m_name;
+    Sql m_name;
     bool m_done = false;
     std::vector<std::function<void()>> m_undo;
 };
@@ -221,13 +222,13 @@ struct ParsedSql
 class Query
 {
 public:
-    explicit Query(Transaction &transaction, const QString &sql = QString());
+    explicit Query(Transaction &transaction, const Sql &sql = Sql());
     ~Query();
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
 
-    void setSql(const QString &sql);
-    QString sql() const { return m_sqlText; }
+    void setSql(const Sql &sql);
+    const Sql &sql() const { return m_sql; }
     // Off: the text is sent as it stands (statements whose ":" is PSQL's, as in trigger bodies).
     void setParamCheck(bool on) { m_paramCheck = on; }
 
@@ -291,7 +292,8 @@ private:
     void releaseStatement();
 
     Transaction *m_transaction;
-    QString m_sqlText;
+    Sql m_sql;
+    QString m_sqlText; // m_sql's text
     ParsedSql m_parsed;
     bool m_paramCheck = true;
     QVariantMap m_values;

@@ -34,7 +34,7 @@ Transaction &DataSet::transaction() const
     return *m_transaction;
 }
 
-void DataSet::setSelectSql(const QString &sql)
+void DataSet::setSelectSql(const Sql &sql)
 {
     m_selectSql = sql;
 }
@@ -324,7 +324,7 @@ void DataSet::bindRowParams(Query &q, const QVector<QVariant> &stored) const
     }
 }
 
-void DataSet::runWrite(const QString &sql, const QVector<QVariant> &stored, bool readReturning)
+void DataSet::runWrite(const Sql &sql, const QVector<QVariant> &stored, bool readReturning)
 {
     Query q(transaction(), sql);
     q.prepare();

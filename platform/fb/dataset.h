@@ -30,17 +30,17 @@ public:
     ~DataSet() override;
 
     Transaction &transaction() const;
-    void setSelectSql(const QString &sql);
-    void setInsertSql(const QString &sql) { m_insertSql = sql; }
-    void setModifySql(const QString &sql) { m_modifySql = sql; }
-    void setDeleteSql(const QString &sql) { m_deleteSql = sql; }
-    void setRefreshSql(const QString &sql) { m_refreshSql = sql; }
+    void setSelectSql(const Sql &sql);
+    void setInsertSql(const Sql &sql) { m_insertSql = sql; }
+    void setModifySql(const Sql &sql) { m_modifySql = sql; }
+    void setDeleteSql(const Sql &sql) { m_deleteSql = sql; }
+    void setRefreshSql(const Sql &sql) { m_refreshSql = sql; }
     // A select of the edited row as it is stored now, with "WITH LOCK" (":OLD_NAME" binds the
     // values read): run before the modify, which is refused with StaleRowError and writes
     // nothing when the row is gone or a column of the select differs from what was read, so
     // another workstation's change is never written over.
-    void setCheckSql(const QString &sql) { m_checkSql = sql; }
-    QString selectSql() const { return m_selectSql; }
+    void setCheckSql(const Sql &sql) { m_checkSql = sql; }
+    const Sql &selectSql() const { return m_selectSql; }
     // Values of the select's parameters, and of statement parameters that name no field.
     void setParam(const QString &name, const QVariant &value);
 
@@ -108,7 +108,7 @@ private:
     QVariant rowValue(const Row &row, int column) const;
     QVector<QVariant> rowValues(int row) const;
     void requireBrowse(const char *action) const;
-    void runWrite(const QString &sql, const QVector<QVariant> &stored, bool readReturning);
+    void runWrite(const Sql &sql, const QVector<QVariant> &stored, bool readReturning);
     void bindRowParams(Query &q, const QVector<QVariant> &stored) const;
     void refreshBuffer();
     void checkStored(const QVector<QVariant> &stored);
@@ -120,7 +120,7 @@ private:
                   const QVector<QVariant> &typed);
 
     Transaction *m_transaction; // null once an orphan of its transaction
-    QString m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql, m_checkSql;
+    Sql m_selectSql, m_insertSql, m_modifySql, m_deleteSql, m_refreshSql, m_checkSql;
     QVariantMap m_params;
     Columns m_columns;
     std::vector<Row> m_rows;
