@@ -19,14 +19,14 @@ VisibleAgents parseVisibleAgentList(const QString &list)
     return agents;
 }
 
-BoundSql visibleAgentsCondition(const VisibleAgents &agents, const QString &column)
+BoundSql visibleAgentsCondition(const VisibleAgents &agents, const fb::Sql &column)
 {
     if (agents.all)
         return {};
     if (agents.keys.isEmpty())
-        return {QStringLiteral(" AND 1=0 "), {}};
+        return {" AND 1=0 ", {}};
     BoundSql c = keyListCondition(column, agents.keys, false, QStringLiteral("REDZAMS"));
-    c.sql.prepend(QStringLiteral(" AND"));
+    c.sql = " AND" + c.sql;
     return c;
 }
 

@@ -22,6 +22,6 @@ VisibleAgents parseVisibleAgentList(const QString &list);
 // with the keys bound, or a condition no row meets when the list held no key. `column` is the
 // caller's constant.
 BoundSql visibleAgentsCondition(const VisibleAgents &agents,
-                                const QString &column = QStringLiteral("N_AGENTS.ISN"));
+                                const fb::Sql &column = "N_AGENTS.ISN");
 
 } // namespace core

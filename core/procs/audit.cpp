@@ -115,8 +115,7 @@ QString auditChangedColumns(fb::Transaction &transaction,
         const QString name = schemaTable(transaction, table);
         if (name.isEmpty())
             return list;
-        fb::Query q(transaction,
-                    QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" WHERE ISN=:ISN"));
+        fb::Query q(transaction, "SELECT * FROM " + fb::Sql::name(name) + " WHERE ISN=:ISN");
         q.setParam(QStringLiteral("ISN"), key);
         q.open();
         if (q.eof())
@@ -154,7 +153,7 @@ QString auditChangedColumns(fb::Transaction &transaction,
 
 namespace {
 
-const char *const kRecordSql
+const fb::Sql kRecordSql
         = "INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, "
           "ISN_BAZE, PIEZIMES) VALUES (:TAUSTINS, :IEVKODS, :IEVDAT, :IEVLAIKS, :DATUMS, :NUMURS, "
           ":BAZE, :ISN_BAZE, :PIEZIMES)";
@@ -180,19 +179,18 @@ void writeRecord(core::TMainFormDati *session,
             changes = auditChangedColumns(tran, table, key, *dataset);
         const QDateTime now = QDateTime::currentDateTime();
         const QString time = now.time().toString(QStringLiteral("HH:mm:ss"));
-        QString columns = QStringLiteral(
-                "TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES");
-        QString values = QStringLiteral(":TAUSTINS, :IEVKODS, :IEVDAT, :IEVLAIKS, :DATUMS, :NUMURS,"
-                                        " :BAZE, :ISN_BAZE, :PIEZIMES");
+        fb::Sql columns
+                = "TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES";
+        fb::Sql values = ":TAUSTINS, :IEVKODS, :IEVDAT, :IEVLAIKS, :DATUMS, :NUMURS,"
+                         " :BAZE, :ISN_BAZE, :PIEZIMES";
         if (!changes.isEmpty()) {
-            columns += QStringLiteral(", PIEZIMES2");
-            values += QStringLiteral(", :PIEZIMES2");
+            columns += ", PIEZIMES2";
+            values += ", :PIEZIMES2";
         }
         std::optional<fb::Query> own;
         if (!prepared || !changes.isEmpty())
             own.emplace(tran,
-                        QStringLiteral("INSERT INTO O_OPERACIJAS (") + columns
-                                + QStringLiteral(") VALUES (") + values + QLatin1Char(')'));
+                        "INSERT INTO O_OPERACIJAS (" + columns + ") VALUES (" + values + ")");
         fb::Query &ins = own ? *own : *prepared;
         ins.setParam(QStringLiteral("TAUSTINS"), action.left(10));
         ins.setParam(QStringLiteral("IEVKODS"), session->CurrentUserName.left(20));
@@ -237,7 +235,7 @@ void OperationLog::write(const QString &action,
 {
     if (!m_insert)
         m_insert = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN,
-                                               QString::fromLatin1(kRecordSql));
+                                               kRecordSql);
     writeRecord(&m_session,
                 m_ibVariant,
                 action,

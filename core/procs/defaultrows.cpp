@@ -27,18 +27,18 @@ const QStringList &defaultRowTables()
 
 namespace {
 
-QString insertTail(const QString &table)
+fb::Sql insertTail(const QString &table)
 {
     if (table == QLatin1String("N_AGENTS"))
-        return QStringLiteral(" (UZVARDS, VARDS, AMATS) VALUES (:UZVARDS, :VARDS, 'Nav noteikts')");
+        return " (UZVARDS, VARDS, AMATS) VALUES (:UZVARDS, :VARDS, 'Nav noteikts')";
     if (table == QLatin1String("N_PRECE"))
-        return QStringLiteral(" (GNOS, ISPRGRUPA) VALUES (:GNOS, 1)");
+        return " (GNOS, ISPRGRUPA) VALUES (:GNOS, 1)";
     if (table == QLatin1String("N_LIETA"))
-        return QStringLiteral(" (GNOS, ISKLIENTS, ISAGENTS) VALUES (:GNOS, 1, 1)");
+        return " (GNOS, ISKLIENTS, ISAGENTS) VALUES (:GNOS, 1, 1)";
     if (table == QLatin1String("N_LIGUMS"))
-        return QStringLiteral(
-                " (GNOS, ISKLIENTS, DATUMS, NUMURS) VALUES (:GNOS, 1, '01.01.1900', '000')");
-    return QStringLiteral(" (GNOS) VALUES (:GNOS)");
+        return
+                " (GNOS, ISKLIENTS, DATUMS, NUMURS) VALUES (:GNOS, 1, '01.01.1900', '000')";
+    return " (GNOS) VALUES (:GNOS)";
 }
 
 } // namespace
@@ -48,9 +48,10 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table)
     const QString name = table.toUpper();
     if (!core::defaultRowTables().contains(name))
         throw fb::DbError(QStringLiteral("No placeholder row for table ") + table);
+    // A name of the list above, so a plain identifier.
+    const fb::Sql sqlName = fb::Sql::name(name);
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
-    fb::Query present(tran,
-                      QStringLiteral("SELECT ISN FROM ") + name + QStringLiteral(" WHERE ISN=1"));
+    fb::Query present(tran, "SELECT ISN FROM " + sqlName + " WHERE ISN=1");
     present.open();
     if (!present.eof())
         return;
@@ -61,9 +62,7 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table)
     fb::ChangeUnit unit(tran);
     int inserted = 0;
     try {
-        fb::Query insert(tran,
-                         QStringLiteral("INSERT INTO ") + name + insertTail(name)
-                                 + QStringLiteral(" RETURNING ISN"));
+        fb::Query insert(tran, "INSERT INTO " + sqlName + insertTail(name) + " RETURNING ISN");
         if (insert.hasParam(QStringLiteral("GNOS")))
             insert.setParam(QStringLiteral("GNOS"), QStringLiteral("Nav noteikts"));
         if (insert.hasParam(QStringLiteral("UZVARDS"))) {
@@ -80,9 +79,7 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table)
     }
     // Only the row inserted here becomes the placeholder, never another row of the same name.
     if (inserted > 0 && inserted != 1) {
-        fb::Query renumber(tran,
-                           QStringLiteral("UPDATE ") + name
-                                   + QStringLiteral(" SET ISN=1 WHERE ISN=:ISN"));
+        fb::Query renumber(tran, "UPDATE " + sqlName + " SET ISN=1 WHERE ISN=:ISN");
         renumber.setParam(QStringLiteral("ISN"), inserted);
         renumber.exec();
     }

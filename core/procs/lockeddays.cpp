@@ -11,7 +11,7 @@ namespace core {
 bool IsDayOpen(TMainFormDati &session, const QDate &date)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS=:DATUMS"));
+                "SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS=:DATUMS");
     // Rows hold the day at midnight; binding the plain date keeps a time of day from missing it.
     q.setParam(QStringLiteral("DATUMS"), date);
     q.open();
@@ -31,7 +31,7 @@ void lockOldDays(TMainFormDati &session, const QDate &today)
         const QDate firstKept = today.addDays(1 - qint64(days));
         if (!firstKept.isValid() || firstKept.year() < 1)
             return;
-        fb::Query lock(tran, QStringLiteral("UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS<:DATUMS"));
+        fb::Query lock(tran, "UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS<:DATUMS");
         lock.setParam(QStringLiteral("DATUMS"), firstKept);
         lock.exec();
         tran.commitRetaining();

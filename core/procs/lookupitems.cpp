@@ -8,7 +8,7 @@
 
 namespace core {
 
-LookupItems loadLookupItems(fb::Transaction &tran, const QString &sql, const QVariantMap &values)
+LookupItems loadLookupItems(fb::Transaction &tran, const fb::Sql &sql, const QVariantMap &values)
 {
     tran.startIfNeeded();
     fb::Query q(tran, sql);

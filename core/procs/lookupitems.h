@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <QVector>
@@ -21,7 +23,7 @@ using LookupItems = QVector<LookupItem>;
 // The rows of a select whose first column is the key; the other columns, joined by a space, are
 // the text. The values are bound; a database error reaches the caller.
 LookupItems
-loadLookupItems(fb::Transaction &tran, const QString &sql, const QVariantMap &values = {});
+loadLookupItems(fb::Transaction &tran, const fb::Sql &sql, const QVariantMap &values = {});
 
 bool containsKey(const LookupItems &items, int key);
 

@@ -21,8 +21,8 @@ void openLookup(fb::Query &q, const QString &table, int key, const QString &colu
             = tableName.isEmpty() ? QString() : core::schemaColumn(tran, tableName, column);
     if (columnName.isEmpty())
         throw fb::DbError(QStringLiteral("Unknown table or column"));
-    q.setSql(QStringLiteral("SELECT ") + columnName + QStringLiteral(" FROM ") + tableName
-             + QStringLiteral(" WHERE ISN = :ISN"));
+    q.setSql("SELECT " + fb::Sql::name(columnName) + " FROM " + fb::Sql::name(tableName)
+             + " WHERE ISN = :ISN");
     q.setParam(QStringLiteral("ISN"), key);
     q.open();
 }
@@ -77,8 +77,8 @@ bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
     if (code.isEmpty())
         return false;
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE N_KLIENTS.IDKODS =:IDKODS AND"
-                               " N_KLIENTS.ISN != :ISKLIENT"));
+                "SELECT ISN FROM N_KLIENTS WHERE N_KLIENTS.IDKODS =:IDKODS AND"
+                               " N_KLIENTS.ISN != :ISKLIENT");
     q.setParam(QStringLiteral("IDKODS"), code);
     q.setParam(QStringLiteral("ISKLIENT"), clientKey);
     q.open();
@@ -89,7 +89,7 @@ QString NextContractNumber(TMainFormDati &session, const QDate &today)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     const QString base = core::SettingsStore(tran).contractPrefix() + DateToSlashText(today);
-    fb::Query taken(tran, QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS"));
+    fb::Query taken(tran, "SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS");
     for (int counter = 0;; ++counter) {
         const QString candidate
                 = counter > 0 ? base + QLatin1Char('-') + QString::number(counter) : base;
@@ -106,16 +106,16 @@ std::optional<QDate> recordDate(TMainFormDati &session, DatedRecord record, int 
 {
     if (key <= 0)
         return std::nullopt;
-    QString sql;
+    fb::Sql sql;
     switch (record) {
     case DatedRecord::JournalEntry:
-        sql = QStringLiteral("SELECT DATUMS FROM O_ZURNALS WHERE ISN=:ISN");
+        sql = "SELECT DATUMS FROM O_ZURNALS WHERE ISN=:ISN";
         break;
     case DatedRecord::Invoice:
-        sql = QStringLiteral("SELECT DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN");
+        sql = "SELECT DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN";
         break;
     case DatedRecord::Payment:
-        sql = QStringLiteral("SELECT DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN");
+        sql = "SELECT DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN";
         break;
     }
     fb::Query q(session.CORVANTIS_DB_TRAN, sql);

@@ -9,43 +9,42 @@ namespace {
 
 // Every column the settings window writes back, as it holds them; BLOKDIENAS belongs to period
 // locking.
-const QStringList writtenColumns = {QStringLiteral("ISN"),
-                                    QStringLiteral("ORGNOS"),
-                                    QStringLiteral("ORGADR"),
-                                    QStringLiteral("REG_NR"),
-                                    QStringLiteral("PVN_KODS"),
-                                    QStringLiteral("BANKNOS"),
-                                    QStringLiteral("BANKKODS"),
-                                    QStringLiteral("BANKKONTS"),
-                                    QStringLiteral("DIREKT_FIO"),
-                                    QStringLiteral("DIREKT_TEL"),
-                                    QStringLiteral("DIREKTAMATS"),
-                                    QStringLiteral("HOST_OUT"),
-                                    QStringLiteral("USER_NAME_MAIL"),
-                                    QStringLiteral("USER_MAIL"),
-                                    QStringLiteral("REKINA_PREFIX"),
-                                    QStringLiteral("KL_LIGUMA_NR_PREFIX"),
-                                    QStringLiteral("PAVNR_COUNTER"),
-                                    QStringLiteral("ISATLAIDE"),
-                                    QStringLiteral("ISUSER_NEW"),
-                                    QStringLiteral("ISUSER_EDIT"),
-                                    QStringLiteral("IEVDAT_NEW"),
-                                    QStringLiteral("IEVDAT_EDIT"),
-                                    QStringLiteral("FORMATS_QR2_DOC")};
+const QList<fb::Sql> writtenColumns = {"ISN",
+                                    "ORGNOS",
+                                    "ORGADR",
+                                    "REG_NR",
+                                    "PVN_KODS",
+                                    "BANKNOS",
+                                    "BANKKODS",
+                                    "BANKKONTS",
+                                    "DIREKT_FIO",
+                                    "DIREKT_TEL",
+                                    "DIREKTAMATS",
+                                    "HOST_OUT",
+                                    "USER_NAME_MAIL",
+                                    "USER_MAIL",
+                                    "REKINA_PREFIX",
+                                    "KL_LIGUMA_NR_PREFIX",
+                                    "PAVNR_COUNTER",
+                                    "ISATLAIDE",
+                                    "ISUSER_NEW",
+                                    "ISUSER_EDIT",
+                                    "IEVDAT_NEW",
+                                    "IEVDAT_EDIT",
+                                    "FORMATS_QR2_DOC"};
 
-const QString insertRow = QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)");
+const fb::Sql insertRow = "INSERT INTO N_ISI (ISN) VALUES (10)";
 
 // One column of the row read as `read` gives it; a missing row gives the type's empty value.
 template<typename Read>
-auto readColumn(fb::Transaction &tran, const QString &name, Read read)
+auto readColumn(fb::Transaction &tran, const fb::Sql &name, Read read)
 {
-    // The name is one of this file's own.
-    fb::Query q(tran, QStringLiteral("SELECT ") + name + QStringLiteral(" FROM N_ISI"));
+    fb::Query q(tran, "SELECT " + name + " FROM N_ISI");
     q.open();
     return q.eof() ? decltype(read(q.field(0))){} : read(q.field(0));
 }
 
-int intColumn(fb::Transaction &tran, const QString &name)
+int intColumn(fb::Transaction &tran, const fb::Sql &name)
 {
     return readColumn(tran, name, [](const fb::FieldValue &f) { return f.asInt(); });
 }
@@ -74,13 +73,13 @@ OfficeSettings SettingsStore::office()
 {
     fb::Query q(
             m_transaction,
-            QStringLiteral("SELECT ISN, ORGNOS, REG_NR, FORMATS_QR2_DOC, ISATLAIDE FROM N_ISI"));
+            "SELECT ISN, ORGNOS, REG_NR, FORMATS_QR2_DOC, ISATLAIDE FROM N_ISI");
     q.open();
     if (q.field("ISN").asInt() == 0) {
         q.close();
         fb::Query ins(m_transaction,
-                      QStringLiteral("INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
-                                     " :REG_NR)"));
+                      "INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
+                                     " :REG_NR)");
         ins.exec({{"ORGNOS", startupOfficeValue()}, {"REG_NR", startupOfficeValue()}});
         if (m_transaction.active())
             m_transaction.commitRetaining();
@@ -94,24 +93,24 @@ OfficeSettings SettingsStore::office()
 
 int SettingsStore::blockDays()
 {
-    return intColumn(m_transaction, QStringLiteral("BLOKDIENAS"));
+    return intColumn(m_transaction, "BLOKDIENAS");
 }
 
 void SettingsStore::setBlockDays(int days)
 {
-    fb::Query q(m_transaction, QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=:DIENAS"));
+    fb::Query q(m_transaction, "UPDATE N_ISI SET BLOKDIENAS=:DIENAS");
     q.exec({{QStringLiteral("DIENAS"), days}});
 }
 
 int SettingsStore::discountService()
 {
-    return intColumn(m_transaction, QStringLiteral("ISATLAIDE"));
+    return intColumn(m_transaction, "ISATLAIDE");
 }
 
 QString SettingsStore::contractPrefix()
 {
     return readColumn(m_transaction,
-                      QStringLiteral("KL_LIGUMA_NR_PREFIX"),
+                      "KL_LIGUMA_NR_PREFIX",
                       [](const fb::FieldValue &f) { return f.asString(); });
 }
 
@@ -120,7 +119,7 @@ InvoiceCounter SettingsStore::lockInvoiceCounter()
     if (!m_lock)
         m_lock = std::make_unique<fb::Query>(
                 m_transaction,
-                QStringLiteral("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
+                fb::Sql("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
     fb::Query &lock = *m_lock;
     lock.open();
     if (lock.eof()) {
@@ -137,37 +136,35 @@ void SettingsStore::setInvoiceCounter(int next)
 {
     if (!m_counter)
         m_counter = std::make_unique<fb::Query>(
-                m_transaction, QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=:PAVNR_COUNTER"));
+                m_transaction, fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=:PAVNR_COUNTER"));
     m_counter->setParam(QStringLiteral("PAVNR_COUNTER"), next);
     m_counter->exec();
 }
 
 void SettingsStore::prepareRow(fb::DataSet &row)
 {
-    row.setSelectSql(QStringLiteral("SELECT * FROM N_ISI"));
-    row.setRefreshSql(QStringLiteral("SELECT * FROM N_ISI WHERE ISN=:ISN"));
+    row.setSelectSql("SELECT * FROM N_ISI");
+    row.setRefreshSql("SELECT * FROM N_ISI WHERE ISN=:ISN");
 }
 
-QString SettingsStore::rowModifySql(bool withCounter)
+fb::Sql SettingsStore::rowModifySql(bool withCounter)
 {
-    QStringList sets;
-    for (const QString &c : writtenColumns)
-        if (withCounter || c != counterColumn())
-            sets.append(c + QStringLiteral("=:") + c);
-    return QStringLiteral("UPDATE N_ISI SET ") + sets.join(QStringLiteral(", "))
-           + QStringLiteral(" WHERE ISN=:OLD_ISN");
+    QList<fb::Sql> sets;
+    for (const fb::Sql &c : writtenColumns)
+        if (withCounter || c.text() != counterColumn())
+            sets.append(c + "=:" + c);
+    return "UPDATE N_ISI SET " + fb::Sql::join(sets, ", ") + " WHERE ISN=:OLD_ISN";
 }
 
-QString SettingsStore::rowCheckSql()
+fb::Sql SettingsStore::rowCheckSql()
 {
     // The counter is left out: invoicing moves it all the time, and one typed here is written as
     // the user's choice whatever it was.
-    QStringList read;
-    for (const QString &c : writtenColumns)
-        if (c != counterColumn())
+    QList<fb::Sql> read;
+    for (const fb::Sql &c : writtenColumns)
+        if (c.text() != counterColumn())
             read.append(c);
-    return QStringLiteral("SELECT ") + read.join(QStringLiteral(", "))
-           + QStringLiteral(" FROM N_ISI WHERE ISN=:OLD_ISN WITH LOCK");
+    return "SELECT " + fb::Sql::join(read, ", ") + " FROM N_ISI WHERE ISN=:OLD_ISN WITH LOCK";
 }
 
 const QString &SettingsStore::counterColumn()

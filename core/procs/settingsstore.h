@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <QString>
 
 #include <memory>
@@ -63,10 +65,10 @@ public:
     // The settings window's row: its select and refresh statements, and the update of the
     // columns it writes (PAVNR_COUNTER only when asked).
     static void prepareRow(fb::DataSet &row);
-    static QString rowModifySql(bool withCounter);
+    static fb::Sql rowModifySql(bool withCounter);
     // Those columns but the counter, read with a lock: the check that the row is still stored as
     // it was read.
-    static QString rowCheckSql();
+    static fb::Sql rowCheckSql();
     static const QString &counterColumn();
 
 private:

@@ -25,8 +25,8 @@ QString schemaTable(fb::Transaction &transaction, const QString &name)
         return QString();
     const QString upper = name.toUpper();
     fb::Query q(transaction,
-                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"
-                               " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+                "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"
+                               " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     q.setParam(QStringLiteral("NAME"), upper);
     return q.scalar().toInt() > 0 ? upper : QString();
 }
@@ -38,8 +38,8 @@ QString schemaColumn(fb::Transaction &transaction, const QString &table, const Q
     const QString upper = column.toUpper();
     fb::Query q(
             transaction,
-            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS"
-                           " WHERE RDB$RELATION_NAME = :TABLE_NAME AND RDB$FIELD_NAME = :NAME"));
+            "SELECT COUNT(*) FROM RDB$RELATION_FIELDS"
+                           " WHERE RDB$RELATION_NAME = :TABLE_NAME AND RDB$FIELD_NAME = :NAME");
     q.setParam(QStringLiteral("TABLE_NAME"), table.toUpper());
     q.setParam(QStringLiteral("NAME"), upper);
     return q.scalar().toInt() > 0 ? upper : QString();

@@ -14,9 +14,7 @@ bool isUnderNode(fb::Transaction &tran, const QString &table, int target, int dr
     if (name.isEmpty())
         throw fb::DbError(QStringLiteral("Unknown table ") + table);
     tran.startIfNeeded();
-    fb::Query q(tran,
-                QStringLiteral("SELECT ISN, ISPARENT FROM ") + name
-                        + QStringLiteral(" WHERE ISN = :Isn"));
+    fb::Query q(tran, "SELECT ISN, ISPARENT FROM " + fb::Sql::name(name) + " WHERE ISN = :Isn");
     QSet<int> seen;
     int key = target;
     while (!seen.contains(key)) {

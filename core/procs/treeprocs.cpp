@@ -29,10 +29,10 @@ std::vector<TreeRow> readTreeRows(fb::Transaction &tran, const QString &table, i
     const QString name = core::schemaTable(tran, table);
     if (name.isEmpty())
         throw fb::DbError(QStringLiteral("Unknown table ") + table);
-    QString sql = QStringLiteral("SELECT GNOS, ISPARENT, ISN FROM ") + name;
+    fb::Sql sql = "SELECT GNOS, ISPARENT, ISN FROM " + fb::Sql::name(name);
     if (client != 0)
-        sql += QStringLiteral(" WHERE ISKLIENT=:ISKLIENT");
-    sql += QStringLiteral(" ORDER BY ISPARENT, GNOS ASCENDING");
+        sql += " WHERE ISKLIENT=:ISKLIENT";
+    sql += " ORDER BY ISPARENT, GNOS ASCENDING";
     std::vector<TreeRow> rows;
     fb::Query q(tran, sql);
     if (client != 0)
@@ -101,7 +101,7 @@ core::TreeNodes FillTreeFromTable(TMainFormDati &session,
 QString GroupAncestors(TMainFormDati &session, int key)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=:ISN"));
+                "SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=:ISN");
     QString out = QString::number(key);
     QSet<int> passed;
     // Each step appends ",parent" and then the parent's own list, which starts with the parent.

@@ -29,9 +29,8 @@ const QString databaseBox = QStringLiteral("cmbDatuBaze");
 const QString userNameBox = QStringLiteral("shLietotajs");
 const QString passwordBox = QStringLiteral("Password");
 
-const QString selectUser = QStringLiteral(
-        "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISAGENTS, ISAGENTSLIST, REPORT_OUT FROM N_USERS"
-        " WHERE GNOS=:GNOS AND OCTET_LENGTH(GNOS)=:GNOS_LENGTH");
+const fb::Sql selectUser = "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISAGENTS, ISAGENTSLIST, REPORT_OUT FROM N_USERS"
+        " WHERE GNOS=:GNOS AND OCTET_LENGTH(GNOS)=:GNOS_LENGTH";
 
 // The list sorts its names as the user reads them: Latvian order, case ignored.
 void sortNames(QStringList &names)
@@ -45,7 +44,7 @@ void sortNames(QStringList &names)
 
 bool usersTableEmpty(fb::Transaction &transaction)
 {
-    fb::Query q(transaction, QStringLiteral("SELECT FIRST 1 ISN FROM N_USERS"));
+    fb::Query q(transaction, "SELECT FIRST 1 ISN FROM N_USERS");
     q.open();
     return q.eof();
 }
@@ -216,7 +215,7 @@ std::optional<Refusal> LogonService::checkUser(const QString &userName, const QS
         if (ensureDefaultRows)
             ensureDefaultRows();
         fb::Query insert(
-                tran, QStringLiteral("INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:GNOS, 1)"));
+                tran, "INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:GNOS, 1)");
         insert.setParam(QStringLiteral("GNOS"), scrambledName);
         insert.exec();
         if (tran.active())
@@ -257,7 +256,7 @@ void LogonService::setNewPassword(const QString &password)
                                              " ar vecā veida paroli !!!"));
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
-    fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN"));
+    fb::Query update(tran, "UPDATE N_USERS SET PASWORD=:PASWORD WHERE ISN=:ISN");
     update.exec({{QStringLiteral("PASWORD"), storedPassword(password)},
                  {QStringLiteral("ISN"), m_session.CurrentUserIsn}});
     unit.commit();
@@ -271,8 +270,8 @@ void LogonService::recordLogon()
     try {
         // The key of this very row: another workstation may log on at the same moment.
         fb::Query insert(tran,
-                         QStringLiteral("INSERT INTO O_LOGON (ISUSER, START_TIME) VALUES (:ISUSER,"
-                                        " :START_TIME) RETURNING ISN"));
+                         "INSERT INTO O_LOGON (ISUSER, START_TIME) VALUES (:ISUSER,"
+                                        " :START_TIME) RETURNING ISN");
         insert.exec({{QStringLiteral("ISUSER"), m_session.CurrentUserIsn},
                      {QStringLiteral("START_TIME"), QDateTime::currentDateTime()}});
         m_session.LogonIsn = insert.field("ISN").asInt();
@@ -298,8 +297,8 @@ void endSession(core::TMainFormDati &session)
         return;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     fb::Query update(tran,
-                     QStringLiteral("UPDATE O_LOGON SET END_TIME=:END_TIME, LOGOFF='OK' WHERE"
-                                    " ISN=:ISN"));
+                     "UPDATE O_LOGON SET END_TIME=:END_TIME, LOGOFF='OK' WHERE"
+                                    " ISN=:ISN");
     update.exec({{QStringLiteral("END_TIME"), QDateTime::currentDateTime()},
                  {QStringLiteral("ISN"), session.LogonIsn}});
     if (tran.active())

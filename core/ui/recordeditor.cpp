@@ -12,12 +12,12 @@ namespace core {
 
 namespace {
 
-QString checkedName(const QString &name)
+fb::Sql checkedName(const QString &name)
 {
     // Table and column names are the callers' constants; a slip must not reach the SQL text.
     if (!isSafeSqlName(name))
         throw fb::DbError(QStringLiteral("Not a table or column name: %1").arg(name));
-    return name;
+    return fb::Sql::name(name);
 }
 
 } // namespace
@@ -27,29 +27,28 @@ RecordEditor::RecordEditor(core::TMainFormDati &session, RecordEditorSetup setup
     , m_setup(std::move(setup))
     , m_data(session.CORVANTIS_DB_TRAN)
 {
-    const QString table = checkedName(m_setup.table);
-    QStringList values, sets;
+    const fb::Sql table = checkedName(m_setup.table);
+    QList<fb::Sql> columns, values, sets;
     for (const QString &c : m_setup.columns) {
-        checkedName(c);
-        values << QLatin1Char(':') + c;
+        const fb::Sql column = checkedName(c);
+        columns << column;
+        values << ":" + column;
         if (c.compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
-            sets << c + QStringLiteral("=:") + c;
+            sets << column + "=:" + column;
     }
     m_data.setSelectSql(selectSql());
     m_data.setRefreshSql(selectSql());
-    m_data.setInsertSql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                        + m_setup.columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                        + values.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ISN"));
-    m_data.setModifySql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                        + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ISN=:OLD_ISN"));
-    m_data.setCheckSql(QStringLiteral("SELECT ") + m_setup.columns.join(QStringLiteral(", "))
-                       + QStringLiteral(" FROM ") + table
-                       + QStringLiteral(" WHERE ISN=:OLD_ISN WITH LOCK"));
+    m_data.setInsertSql("INSERT INTO " + table + " (" + fb::Sql::join(columns, ", ") + ") VALUES ("
+                        + fb::Sql::join(values, ", ") + ") RETURNING ISN");
+    m_data.setModifySql("UPDATE " + table + " SET " + fb::Sql::join(sets, ", ")
+                        + " WHERE ISN=:OLD_ISN");
+    m_data.setCheckSql("SELECT " + fb::Sql::join(columns, ", ") + " FROM " + table
+                       + " WHERE ISN=:OLD_ISN WITH LOCK");
 }
 
-QString RecordEditor::selectSql() const
+fb::Sql RecordEditor::selectSql() const
 {
-    return QStringLiteral("SELECT * FROM ") + m_setup.table + QStringLiteral(" WHERE ISN=:ISN");
+    return "SELECT * FROM " + checkedName(m_setup.table) + " WHERE ISN=:ISN";
 }
 
 void RecordEditor::openOn(int key)
@@ -218,9 +217,7 @@ bool deleteWithAudit(core::TMainFormDati &session,
         fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
         tran.startIfNeeded();
         fb::ChangeUnit unit(tran);
-        fb::Query del(tran,
-                      QStringLiteral("DELETE FROM ") + checkedName(table)
-                              + QStringLiteral(" WHERE ISN=:Isn"));
+        fb::Query del(tran, "DELETE FROM " + checkedName(table) + " WHERE ISN=:Isn");
         del.setParam(QStringLiteral("Isn"), isn);
         del.exec();
         core::LogOperation(session,

@@ -86,7 +86,7 @@ public:
     bool prepareAfresh(const fb::StaleRowError &refused);
 
 private:
-    QString selectSql() const;
+    fb::Sql selectSql() const;
     void openOn(int key);
 
     core::TMainFormDati &m_session;

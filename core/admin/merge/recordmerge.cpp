@@ -20,8 +20,8 @@ struct MergePlan
     QString sourceParam;
     QString targetParam;
     // The references, moved in this order; every table of the schema that points at the table.
-    QStringList moves;
-    QString deleteSql;
+    QList<fb::Sql> moves;
+    fb::Sql deleteSql;
     QString noSource;
     QString noTarget;
     QString equal;
@@ -38,10 +38,10 @@ const MergePlan &planOf(core::MergeKind kind)
             QStringLiteral("N_PRECE"),
             QStringLiteral("ISPRECENO"),
             QStringLiteral("ISPRECEUZ"),
-            {QStringLiteral("UPDATE O_PAVOUT_DT SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO"),
-             QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO"),
-             QStringLiteral("UPDATE O_SPECCENAS SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO")},
-            QStringLiteral("DELETE FROM N_PRECE WHERE ISN=:ISN"),
+            {"UPDATE O_PAVOUT_DT SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO",
+             "UPDATE O_ZURNALS SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO",
+             "UPDATE O_SPECCENAS SET ISPRECE=:ISPRECEUZ WHERE ISPRECE=:ISPRECENO"},
+            "DELETE FROM N_PRECE WHERE ISN=:ISN",
             QStringLiteral("Nav izvēlēta prece no kuras mainīt !!!"),
             QStringLiteral("Nav izvēlēta prece uz kuru mainīt !!!"),
             QStringLiteral("Absas preces nedrīkst būt vienādas !!!"),
@@ -53,18 +53,13 @@ const MergePlan &planOf(core::MergeKind kind)
             QStringLiteral("N_KLIENTS"),
             QStringLiteral("ISKLIENTNO"),
             QStringLiteral("ISKLIENTUZ"),
-            {QStringLiteral(
-                     "UPDATE O_APMAKS_HD SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
-             QStringLiteral(
-                     "UPDATE O_PAVOUT_HD SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
-             QStringLiteral(
-                     "UPDATE O_ZURNALS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
-             QStringLiteral(
-                     "UPDATE O_SPECCENAS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
-             QStringLiteral("UPDATE N_LIETA SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"),
-             QStringLiteral(
-                     "UPDATE N_LIGUMS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO")},
-            QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:ISN"),
+            {"UPDATE O_APMAKS_HD SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO",
+             "UPDATE O_PAVOUT_HD SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO",
+             "UPDATE O_ZURNALS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO",
+             "UPDATE O_SPECCENAS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO",
+             "UPDATE N_LIETA SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO",
+             "UPDATE N_LIGUMS SET ISKLIENTS=:ISKLIENTUZ WHERE ISKLIENTS=:ISKLIENTNO"},
+            "DELETE FROM N_KLIENTS WHERE ISN=:ISN",
             QStringLiteral("Nav izvēlēts klients no kura mainīt !!!"),
             QStringLiteral("Nav izvēlēts klients uz kuru mainīt !!!"),
             QStringLiteral("Abi klienti nedrīkst būt vienādi !!!"),
@@ -76,8 +71,8 @@ const MergePlan &planOf(core::MergeKind kind)
             QStringLiteral("N_BANKA"),
             QStringLiteral("ISBANKANO"),
             QStringLiteral("ISBANKAUZ"),
-            {QStringLiteral("UPDATE N_KLIENTS SET ISBANKA=:ISBANKAUZ WHERE ISBANKA=:ISBANKANO")},
-            QStringLiteral("DELETE FROM N_BANKA WHERE ISN=:ISN"),
+            {"UPDATE N_KLIENTS SET ISBANKA=:ISBANKAUZ WHERE ISBANKA=:ISBANKANO"},
+            "DELETE FROM N_BANKA WHERE ISN=:ISN",
             QStringLiteral("Nav izvēlēta banka no kuras mainīt !!!"),
             QStringLiteral("Nav izvēlēta banka uz kuru mainīt !!!"),
             QStringLiteral("Abas bankas nedrīkst būt vienādas !!!"),
@@ -122,7 +117,7 @@ void merge(TMainFormDati &session, core::MergeKind kind, int source, int target,
                        0,
                        QDateTime(QDate::currentDate(), QTime(0, 0)));
     const QVariantMap keys{{plan.sourceParam, source}, {plan.targetParam, target}};
-    for (const QString &sql : plan.moves) {
+    for (const fb::Sql &sql : plan.moves) {
         fb::Query move(tran, sql);
         move.exec(keys);
     }

@@ -13,15 +13,13 @@ namespace {
 
 const int firstYear = 1995;
 
-const QString selectDays = QStringLiteral(
-        "SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ");
-const QString selectDates = QStringLiteral(
-        "SELECT DATUMS, FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ");
-const QString insertDay
-        = QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1,:DATUMS,'F')");
-const QString updateDay = QStringLiteral("UPDATE O_DIENAS SET FLAG=:FLAG WHERE DATUMS=:DATUMS");
-const QString insertFlaggedDay
-        = QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1,:DATUMS,:FLAG)");
+const fb::Sql selectDays = "SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ";
+const fb::Sql selectDates = "SELECT DATUMS, FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ";
+const fb::Sql insertDay
+        = "INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1,:DATUMS,'F')";
+const fb::Sql updateDay = "UPDATE O_DIENAS SET FLAG=:FLAG WHERE DATUMS=:DATUMS";
+const fb::Sql insertFlaggedDay
+        = "INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1,:DATUMS,:FLAG)";
 
 QString flagText(bool locked)
 {

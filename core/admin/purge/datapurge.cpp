@@ -196,7 +196,7 @@ void DataPurge::deleteOldRows(const QDate &purgeDate)
     TRN_ATTIRISANA.startIfNeeded();
     const QVariantMap date{{QStringLiteral("DATUMS"), QDateTime(purgeDate, QTime(0, 0))}};
     int done = 2;
-    auto run = [&](const QString &sql) {
+    auto run = [&](const fb::Sql &sql) {
         fb::Query query(TRN_ATTIRISANA, sql);
         query.exec(date);
         progress(++done);

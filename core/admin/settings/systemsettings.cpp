@@ -37,7 +37,7 @@ QStringList SystemSettings::editedColumns()
 void SystemSettings::open()
 {
     m_services = loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                                 QStringLiteral("SELECT ISN, GNOS FROM N_PRECE ORDER BY GNOS"));
+                                 "SELECT ISN, GNOS FROM N_PRECE ORDER BY GNOS");
     m_row.close();
     m_row.open();
     if (m_row.isEmpty()) {

@@ -15,9 +15,8 @@ namespace core {
 
 namespace {
 
-const QString userColumns = QStringLiteral(
-        "SELECT ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS, ISUSERGROUP, ISAGENTSLIST, REPORT_OUT"
-        " FROM N_USERS ");
+const fb::Sql userColumns = "SELECT ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS, ISUSERGROUP, ISAGENTSLIST, REPORT_OUT"
+        " FROM N_USERS ";
 
 const QString nameTakenText = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
 // The users window's boxes a refusal puts the focus on.
@@ -67,14 +66,14 @@ UserStore::UserStore(core::TMainFormDati &session)
 LookupItems UserStore::groups() const
 {
     return loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                           QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS"));
+                           "SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS");
 }
 
 LookupItems UserStore::agents() const
 {
     LookupItems out;
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
+                "SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS");
     for (const fb::Query &row : q.rows()) {
         const QString shown = row.field("UZVARDS").asString() + QLatin1Char(' ')
                               + row.field("VARDS").asString();
@@ -86,15 +85,15 @@ LookupItems UserStore::agents() const
 LookupItems UserStore::allAgents() const
 {
     return loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                           QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS "
-                                          "ORDER BY UZVARDS, VARDS"));
+                           "SELECT ISN, UZVARDS, VARDS FROM N_AGENTS "
+                                          "ORDER BY UZVARDS, VARDS");
 }
 
 QList<UserRecord> UserStore::users(int group) const
 {
     QList<UserRecord> out;
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                userColumns + QStringLiteral("WHERE ISUSERGROUP=:ISUSERGROUP"));
+                userColumns + "WHERE ISUSERGROUP=:ISUSERGROUP");
     q.setParam(QStringLiteral("ISUSERGROUP"), group);
     for (const fb::Query &row : q.rows())
         out << readUser(row);
@@ -107,7 +106,7 @@ QList<UserRecord> UserStore::users(int group) const
 
 std::optional<UserRecord> UserStore::user(int isn) const
 {
-    fb::Query q(m_session.CORVANTIS_DB_TRAN, userColumns + QStringLiteral("WHERE ISN=:ISN"));
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, userColumns + "WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
     if (q.eof())
@@ -118,7 +117,7 @@ std::optional<UserRecord> UserStore::user(int isn) const
 std::optional<UserRecord> UserStore::nameHolder(const QString &name, int exceptIsn) const
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                userColumns + QStringLiteral("WHERE GNOS=:GNOS AND ISN<>:ISN"));
+                userColumns + "WHERE GNOS=:GNOS AND ISN<>:ISN");
     q.setParam(QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name)));
     q.setParam(QStringLiteral("ISN"), exceptIsn);
     q.open();
@@ -168,10 +167,10 @@ int UserStore::addUser(int group, const UserInput &input, std::optional<Refusal>
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
     fb::Query insert(tran,
-                     QStringLiteral("INSERT INTO N_USERS (ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS,"
+                     "INSERT INTO N_USERS (ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS,"
                                     " ISUSERGROUP, ISAGENTSLIST, REPORT_OUT) VALUES (NULL,"
                                     " :ISAGENTS, :GNOS, :PASWORD, NULL, :ISUSERGROUP,"
-                                    " :ISAGENTSLIST, NULL) RETURNING ISN"));
+                                    " :ISAGENTSLIST, NULL) RETURNING ISN");
     insert.exec({{QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
                  {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
                  {QStringLiteral("PASWORD"), stored},
@@ -217,12 +216,12 @@ int UserStore::saveUser(const UserRecord &asRead,
         if (!changed.isEmpty())
             throw fb::StaleRowError(false, changed);
         // Both boxes empty keep the stored password; a typed one is always hashed anew.
-        const QString passwordPart
-                = input.password.isEmpty() ? QString() : QStringLiteral(", PASWORD=:PASWORD");
+        const fb::Sql passwordPart
+                = input.password.isEmpty() ? fb::Sql() : fb::Sql(", PASWORD=:PASWORD");
         fb::Query update(tran,
-                         QStringLiteral("UPDATE N_USERS SET GNOS=:GNOS, ISAGENTS=:ISAGENTS,"
-                                        " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT")
-                                 + passwordPart + QStringLiteral(" WHERE ISN=:ISN"));
+                         "UPDATE N_USERS SET GNOS=:GNOS, ISAGENTS=:ISAGENTS,"
+                                        " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT"
+                                 + passwordPart + " WHERE ISN=:ISN");
         QVariantMap values{
                 {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
                 {QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
@@ -247,7 +246,7 @@ int UserStore::saveUser(const UserRecord &asRead,
 std::optional<UserRecord> UserStore::lockedUser(int isn) const
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                userColumns + QStringLiteral("WHERE ISN=:ISN WITH LOCK"));
+                userColumns + "WHERE ISN=:ISN WITH LOCK");
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
     if (q.eof())
@@ -264,7 +263,7 @@ QString UserStore::changeRights(int isn, const std::function<QString(const QStri
     if (!stored)
         throw fb::StaleRowError(true, {});
     const QString rights = change(stored->rights);
-    fb::Query update(tran, QStringLiteral("UPDATE N_USERS SET IESPEJAS=:IESPEJAS WHERE ISN=:ISN"));
+    fb::Query update(tran, "UPDATE N_USERS SET IESPEJAS=:IESPEJAS WHERE ISN=:ISN");
     update.exec({{QStringLiteral("IESPEJAS"), textOrNull(rights)}, {QStringLiteral("ISN"), isn}});
     unit.commit();
     return rights;
@@ -279,7 +278,7 @@ void UserStore::deleteUser(int isn)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
-    fb::Query remove(tran, QStringLiteral("DELETE FROM N_USERS WHERE ISN=:ISN"));
+    fb::Query remove(tran, "DELETE FROM N_USERS WHERE ISN=:ISN");
     remove.exec({{QStringLiteral("ISN"), isn}});
     unit.commit();
 }
