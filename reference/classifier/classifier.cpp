@@ -85,15 +85,13 @@ core::BoundSql Classifier::listSql(const ClassifierTable &table) const
 {
     // The table's name comes from the fixed list above, never from a caller's text.
     if (table.name == QLatin1String("N_AGENTS")) {
-        core::BoundSql sql{QStringLiteral("SELECT * FROM N_AGENTS WHERE ISN!=1 "), {}};
+        core::BoundSql sql{"SELECT * FROM N_AGENTS WHERE ISN!=1 ", {}};
         sql.add(core::visibleAgentsCondition(
                 core::parseVisibleAgentList(m_session.VisibleAgentList)));
-        sql.add(QStringLiteral(" ORDER BY UZVARDS, VARDS"));
+        sql.add(" ORDER BY UZVARDS, VARDS");
         return sql;
     }
-    return {QStringLiteral("SELECT * FROM ") + table.name
-                    + QStringLiteral(" WHERE ISN!=1 ORDER BY GNOS"),
-            {}};
+    return {"SELECT * FROM " + fb::Sql::name(table.name) + " WHERE ISN!=1 ORDER BY GNOS", {}};
 }
 
 QString Classifier::rowName(const ClassifierTable &table,
@@ -132,8 +130,8 @@ bool Classifier::deleteRow(const ClassifierTable &table, int isn, const QString 
     if (table.name == QLatin1String("N_BANKA")) {
         fb::Query q(
                 tran,
-                QStringLiteral("SELECT FIRST 10 N_KLIENTS.GNOS, N_KLIENTS.ISBANKA FROM N_KLIENTS "
-                               "WHERE N_KLIENTS.ISBANKA = :ISBANKA ORDER BY N_KLIENTS.GNOS"));
+                "SELECT FIRST 10 N_KLIENTS.GNOS, N_KLIENTS.ISBANKA FROM N_KLIENTS "
+                               "WHERE N_KLIENTS.ISBANKA = :ISBANKA ORDER BY N_KLIENTS.GNOS");
         q.setParam(QStringLiteral("ISBANKA"), isn);
         QString names;
         for (const fb::Query &row : q.rows())

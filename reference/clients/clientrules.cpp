@@ -17,7 +17,7 @@ QString nextClientCode(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT IDKODS FROM N_KLIENTS where idkods!='' ORDER BY IDKODS"));
+                "SELECT IDKODS FROM N_KLIENTS where idkods!='' ORDER BY IDKODS");
     qint64 largest = 1;
     for (const fb::Query &row : q.rows()) {
         bool ok = false;
@@ -41,8 +41,8 @@ FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
         return std::nullopt;
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT GNOS, ISN FROM N_KLIENTS WHERE N_KLIENTS.REGNR =:REGNR AND "
-                               "N_KLIENTS.ISN != :ISN"));
+                "SELECT GNOS, ISN FROM N_KLIENTS WHERE N_KLIENTS.REGNR =:REGNR AND "
+                               "N_KLIENTS.ISN != :ISN");
     q.setParam(QStringLiteral("REGNR"), regNr);
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
@@ -55,7 +55,7 @@ bool clientExists(core::TMainFormDati &session, int isn)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN"));
+                "SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), isn);
     return q.scalar().toInt() > 0;
 }

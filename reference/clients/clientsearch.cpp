@@ -11,37 +11,37 @@ namespace {
 struct LetterTab
 {
     const char16_t *letters;
-    const char16_t *condition;
+    fb::Sql condition;
 };
 
 const LetterTab Tabs[ClientLetterTabCount] = {
-        {u"", u""},
-        {u"AĀ", u"GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'"},
-        {u"B", u"GNOS LIKE 'B%'"},
-        {u"CČ", u"GNOS LIKE 'C%' OR GNOS LIKE 'Č%'"},
-        {u"D", u"GNOS LIKE 'D%'"},
-        {u"EĒ", u"GNOS LIKE 'E%' OR GNOS LIKE 'Ē%'"},
-        {u"F", u"GNOS LIKE 'F%'"},
-        {u"GĢ", u"GNOS LIKE 'G%' OR GNOS LIKE 'Ģ%'"},
-        {u"H", u"GNOS LIKE 'H%'"},
-        {u"IĪ", u"GNOS LIKE 'I%' OR GNOS LIKE 'Ī%'"},
-        {u"J", u"GNOS LIKE 'J%'"},
-        {u"KĶ", u"GNOS LIKE 'K%' OR GNOS LIKE 'Ķ%'"},
-        {u"LĻ", u"GNOS LIKE 'L%' OR GNOS LIKE 'Ļ%'"},
-        {u"M", u"GNOS LIKE 'M%'"},
-        {u"NŅ", u"GNOS LIKE 'N%' OR GNOS LIKE 'Ņ%'"},
-        {u"O", u"GNOS LIKE 'O%'"},
-        {u"P", u"GNOS LIKE 'P%'"},
-        {u"Q", u"GNOS LIKE 'Q%'"},
-        {u"R", u"GNOS LIKE 'R%'"},
-        {u"SŠ", u"GNOS LIKE 'S%' OR GNOS LIKE 'Š%'"},
-        {u"T", u"GNOS LIKE 'T%'"},
-        {u"UŪ", u"GNOS LIKE 'U%' OR GNOS LIKE 'Ū%'"},
-        {u"V", u"GNOS LIKE 'V%'"},
-        {u"W", u"GNOS LIKE 'W%'"},
-        {u"X", u"GNOS LIKE 'X%'"},
-        {u"Y", u"GNOS LIKE 'Y%'"},
-        {u"ZŽ", u"GNOS LIKE 'Z%' OR GNOS LIKE 'Ž%'"},
+        {u"", ""},
+        {u"AĀ", "GNOS LIKE 'A%' OR GNOS LIKE 'Ā%'"},
+        {u"B", "GNOS LIKE 'B%'"},
+        {u"CČ", "GNOS LIKE 'C%' OR GNOS LIKE 'Č%'"},
+        {u"D", "GNOS LIKE 'D%'"},
+        {u"EĒ", "GNOS LIKE 'E%' OR GNOS LIKE 'Ē%'"},
+        {u"F", "GNOS LIKE 'F%'"},
+        {u"GĢ", "GNOS LIKE 'G%' OR GNOS LIKE 'Ģ%'"},
+        {u"H", "GNOS LIKE 'H%'"},
+        {u"IĪ", "GNOS LIKE 'I%' OR GNOS LIKE 'Ī%'"},
+        {u"J", "GNOS LIKE 'J%'"},
+        {u"KĶ", "GNOS LIKE 'K%' OR GNOS LIKE 'Ķ%'"},
+        {u"LĻ", "GNOS LIKE 'L%' OR GNOS LIKE 'Ļ%'"},
+        {u"M", "GNOS LIKE 'M%'"},
+        {u"NŅ", "GNOS LIKE 'N%' OR GNOS LIKE 'Ņ%'"},
+        {u"O", "GNOS LIKE 'O%'"},
+        {u"P", "GNOS LIKE 'P%'"},
+        {u"Q", "GNOS LIKE 'Q%'"},
+        {u"R", "GNOS LIKE 'R%'"},
+        {u"SŠ", "GNOS LIKE 'S%' OR GNOS LIKE 'Š%'"},
+        {u"T", "GNOS LIKE 'T%'"},
+        {u"UŪ", "GNOS LIKE 'U%' OR GNOS LIKE 'Ū%'"},
+        {u"V", "GNOS LIKE 'V%'"},
+        {u"W", "GNOS LIKE 'W%'"},
+        {u"X", "GNOS LIKE 'X%'"},
+        {u"Y", "GNOS LIKE 'Y%'"},
+        {u"ZŽ", "GNOS LIKE 'Z%' OR GNOS LIKE 'Ž%'"},
 };
 
 } // namespace
@@ -64,11 +64,11 @@ ClientLetters clientLetterChoice(int tab)
     return choice;
 }
 
-QString clientLetterCondition(const ClientLetters &choice)
+fb::Sql clientLetterCondition(const ClientLetters &choice)
 {
     if (choice.tab <= 0 || choice.tab >= ClientLetterTabCount)
-        return QString();
-    return QString::fromUtf16(Tabs[choice.tab].condition);
+        return {};
+    return Tabs[choice.tab].condition;
 }
 
 const core::SortOrders &clientSortOrders()
@@ -79,18 +79,16 @@ const core::SortOrders &clientSortOrders()
     return orders;
 }
 
-QString clientListSql(const ClientLetters &letters, const QString &sortOrder)
+fb::Sql clientListSql(const ClientLetters &letters, const QString &sortOrder)
 {
-    QString sql = QStringLiteral(
-            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.IDKODS, N_KLIENTS.JURIDADRESE, "
+    fb::Sql sql = "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.IDKODS, N_KLIENTS.JURIDADRESE, "
             "N_KLIENTS.REGNR, N_KLIENTS.VALODA, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
             "N_KLIENTS.IEVDAT_NEW, N_KLIENTS.IEVDAT_EDIT FROM N_KLIENTS LEFT OUTER JOIN N_AGENTS "
-            "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ");
-    // The tab's condition is one of the fixed texts above.
-    const QString letterFilter = clientLetterCondition(letters);
+            "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ";
+    const fb::Sql letterFilter = clientLetterCondition(letters);
     if (!letterFilter.isEmpty())
-        sql += QStringLiteral(" WHERE ( ") + letterFilter + QStringLiteral(" ) ");
-    return sql + QStringLiteral(" ORDER BY ") + clientSortOrders().fromStored(sortOrder);
+        sql += " WHERE ( " + letterFilter + " ) ";
+    return sql + " ORDER BY " + clientSortOrders().fromStored(sortOrder);
 }
 
 int findClientRow(const fb::DataSet &list, const QString &text, int codeLength)
@@ -112,7 +110,7 @@ QVector<int> clientsContaining(core::TMainFormDati &session, const QString &text
             c = QChar(c.unicode() - u'a' + u'A');
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran, QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :T"));
+    fb::Query q(tran, "SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :T");
     q.setParam(QStringLiteral("T"), upper);
     QVector<int> keys;
     for (const fb::Query &row : q.rows())
@@ -124,7 +122,7 @@ int firstClientContaining(core::TMainFormDati &session, const QString &text)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran, QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS CONTAINING :LAUKS"));
+    fb::Query q(tran, "SELECT ISN FROM N_KLIENTS WHERE GNOS CONTAINING :LAUKS");
     q.setParam(QStringLiteral("LAUKS"), text);
     q.open();
     return q.eof() ? 0 : q.field(0).asInt();

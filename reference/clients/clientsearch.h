@@ -32,12 +32,12 @@ struct ClientLetters
 // The choice of a tab; "*" for a tab outside 0-26.
 ClientLetters clientLetterChoice(int tab);
 // The condition the choice puts on the list; empty for "*".
-QString clientLetterCondition(const ClientLetters &choice);
+fb::Sql clientLetterCondition(const ClientLetters &choice);
 
 // The list's orders by column title: by code, else by name. A stored order is used only when it
 // is one the list itself writes; anything else gives the name order.
 const core::SortOrders &clientSortOrders();
-QString clientListSql(const ClientLetters &letters, const QString &sortOrder);
+fb::Sql clientListSql(const ClientLetters &letters, const QString &sortOrder);
 
 // Stage 1 and 2 of the search, in the list's rows: the first row whose code begins with the
 // first six characters of the text (case-sensitive), else whose name begins with the text in any

@@ -10,35 +10,35 @@ namespace reference {
 core::LookupItems loadBanks(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
-                                 QStringLiteral("SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS"));
+                                 "SELECT ISN, GNOS FROM N_BANKA ORDER BY GNOS");
 }
 
 core::LookupItems loadClientGroups(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
-                                 QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
+                                 "SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS");
 }
 
 core::LookupItems loadAgents(core::TMainFormDati &session)
 {
     return core::loadLookupItems(
             session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"));
+            "SELECT ISN, UZVARDS, VARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS");
 }
 
 core::LookupItems loadClients(core::TMainFormDati &session)
 {
     return core::loadLookupItems(
             session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                           "WHERE N_KLIENTS.ISN>1 ORDER BY N_KLIENTS.GNOS"));
+            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                           "WHERE N_KLIENTS.ISN>1 ORDER BY N_KLIENTS.GNOS");
 }
 
 QStringList loadClientCities(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT DISTINCT PILSETA FROM N_KLIENTS ORDER BY PILSETA"));
+                "SELECT DISTINCT PILSETA FROM N_KLIENTS ORDER BY PILSETA");
     QStringList cities;
     for (const fb::Query &row : q.rows())
         if (!row.field(0).isNull())
@@ -50,7 +50,7 @@ QStringList loadUserNames(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT GNOS FROM N_USERS ORDER BY GNOS "));
+                "SELECT GNOS FROM N_USERS ORDER BY GNOS ");
     QStringList names;
     for (const fb::Query &user : q.rows())
         names << platform::fromWin1257(core::UnscrambleUserName(user.field(0).asBytes()));
@@ -62,7 +62,7 @@ checkContractNumber(core::TMainFormDati &session, const QString &number, int isn
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS AND ISN!=:ISN"));
+                "SELECT ISN FROM N_LIGUMS WHERE NUMURS=:NUMURS AND ISN!=:ISN");
     q.setParam(QStringLiteral("NUMURS"), number);
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
@@ -72,19 +72,17 @@ checkContractNumber(core::TMainFormDati &session, const QString &number, int isn
                          QStringLiteral("NUMURS")};
 }
 
-QString clientContractsSql()
+fb::Sql clientContractsSql()
 {
-    return QStringLiteral(
-            "SELECT N_LIGUMS.ISN, N_LIGUMS.DATUMS, N_LIGUMS.NUMURS, N_LIGUMS.GNOS FROM N_LIGUMS "
-            "WHERE N_LIGUMS.ISKLIENTS = :ISKLIENTS");
+    return "SELECT N_LIGUMS.ISN, N_LIGUMS.DATUMS, N_LIGUMS.NUMURS, N_LIGUMS.GNOS FROM N_LIGUMS "
+            "WHERE N_LIGUMS.ISKLIENTS = :ISKLIENTS";
 }
 
-QString clientCasesSql()
+fb::Sql clientCasesSql()
 {
-    return QStringLiteral(
-            "SELECT N_LIETA.ISN, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.UZVARDS, N_AGENTS.VARDS "
+    return "SELECT N_LIETA.ISN, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.UZVARDS, N_AGENTS.VARDS "
             "FROM N_LIETA, N_AGENTS WHERE N_LIETA.ISAGENTS = N_AGENTS.ISN AND N_LIETA.ISKLIENTS "
-            "= :ISKLIENTS");
+            "= :ISKLIENTS";
 }
 
 } // namespace reference

@@ -32,7 +32,7 @@ std::optional<core::Refusal>
 checkContractNumber(core::TMainFormDati &session, const QString &number, int isn);
 
 // The selects of the client editor's contract and case grids (parameter ISKLIENTS).
-QString clientContractsSql();
-QString clientCasesSql();
+fb::Sql clientContractsSql();
+fb::Sql clientCasesSql();
 
 } // namespace reference

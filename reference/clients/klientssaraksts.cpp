@@ -178,7 +178,7 @@ Tn_klientsSaraksts::Tn_klientsSaraksts(core::TMainFormDati &session, QWidget *ow
         tab = reg.readInteger(QStringLiteral("Burts")).value_or(0);
         ClientSortOrder = reg.readString(QStringLiteral("Kartiba")).value_or(QString());
     }
-    ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder);
+    ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder).text();
     if (tab < 0 || tab >= reference::ClientLetterTabCount)
         tab = 0;
     m_tabs->setCurrentIndex(tab);
@@ -208,7 +208,7 @@ QWidget *Tn_klientsSaraksts::editorWindow()
 void Tn_klientsSaraksts::refreshList()
 {
     m_list.close();
-    ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder);
+    ClientSortOrder = reference::clientSortOrders().fromStored(ClientSortOrder).text();
     m_list.setSelectSql(reference::clientListSql(ClientLetterFilter, ClientSortOrder));
     try {
         session().CORVANTIS_DB_TRAN.startIfNeeded();
@@ -248,7 +248,7 @@ void Tn_klientsSaraksts::selectTab(int tab)
 
 void Tn_klientsSaraksts::sortByColumn(int column)
 {
-    ClientSortOrder = reference::clientSortOrders().click(GridFields.value(column)).value().order;
+    ClientSortOrder = reference::clientSortOrders().click(GridFields.value(column)).value().order.text();
     RefreshClientList();
 }
 

@@ -17,7 +17,7 @@ fb::Transaction &tranOf(core::TMainFormDati &session)
     return session.CORVANTIS_DB_TRAN;
 }
 
-void execAndCommit(core::TMainFormDati &session, const QString &sql, const QVariantMap &values)
+void execAndCommit(core::TMainFormDati &session, const fb::Sql &sql, const QVariantMap &values)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
@@ -31,7 +31,7 @@ void execAndCommit(core::TMainFormDati &session, const QString &sql, const QVari
 void resetSelfParentDepartments(core::TMainFormDati &session)
 {
     execAndCommit(
-            session, QStringLiteral("UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN"), {});
+            session, "UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN", {});
 }
 
 int newDepartment(core::TMainFormDati &session, int parent, const QString &name)
@@ -40,10 +40,10 @@ int newDepartment(core::TMainFormDati &session, int parent, const QString &name)
     fb::ChangeUnit unit(tran);
     fb::Query q(tran,
                 parent == 0
-                        ? QStringLiteral("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES (0,:GNOS)"
-                                         " RETURNING ISN")
-                        : QStringLiteral("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES "
-                                         "(:ISPARENT,:GNOS) RETURNING ISN"));
+                        ? fb::Sql("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES (0,:GNOS)"
+                                  " RETURNING ISN")
+                        : fb::Sql("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES "
+                                  "(:ISPARENT,:GNOS) RETURNING ISN"));
     q.setParam(QStringLiteral("GNOS"), name);
     if (parent != 0)
         q.setParam(QStringLiteral("ISPARENT"), parent);
@@ -62,7 +62,7 @@ int newDepartment(core::TMainFormDati &session, int parent, const QString &name)
 
 QString departmentName(core::TMainFormDati &session, int isn, bool *found)
 {
-    fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=:Isn"));
+    fb::Query q(tranOf(session), "SELECT GNOS FROM N_NODALA WHERE ISN=:Isn");
     q.setParam(QStringLiteral("Isn"), isn);
     q.open();
     if (found)
@@ -73,7 +73,7 @@ QString departmentName(core::TMainFormDati &session, int isn, bool *found)
 void renameDepartment(core::TMainFormDati &session, int isn, const QString &name)
 {
     execAndCommit(session,
-                  QStringLiteral("UPDATE N_NODALA SET GNOS=:GNOS WHERE ISN = :Isn"),
+                  "UPDATE N_NODALA SET GNOS=:GNOS WHERE ISN = :Isn",
                   {{QStringLiteral("GNOS"), name}, {QStringLiteral("Isn"), isn}});
 }
 
@@ -85,21 +85,21 @@ bool isUnderDepartment(core::TMainFormDati &session, int target, int dragged)
 void setDepartmentParent(core::TMainFormDati &session, int isn, int parent)
 {
     execAndCommit(session,
-                  QStringLiteral("UPDATE N_NODALA SET ISPARENT=:ISPARENT WHERE ISN = :Isn"),
+                  "UPDATE N_NODALA SET ISPARENT=:ISPARENT WHERE ISN = :Isn",
                   {{QStringLiteral("ISPARENT"), parent}, {QStringLiteral("Isn"), isn}});
 }
 
 void moveDepartmentToTop(core::TMainFormDati &session, int isn)
 {
     execAndCommit(session,
-                  QStringLiteral("UPDATE N_NODALA SET ISPARENT=0 WHERE ISN=:ISN"),
+                  "UPDATE N_NODALA SET ISPARENT=0 WHERE ISN=:ISN",
                   {{QStringLiteral("ISN"), isn}});
 }
 
 void deleteDepartment(core::TMainFormDati &session, int isn)
 {
     execAndCommit(session,
-                  QStringLiteral("DELETE FROM N_NODALA WHERE ISN=:IsnA"),
+                  "DELETE FROM N_NODALA WHERE ISN=:IsnA",
                   {{QStringLiteral("IsnA"), isn}});
 }
 

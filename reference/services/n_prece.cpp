@@ -443,7 +443,7 @@ void Tn_prece::readSettings()
     if (!reg.openKey(SettingsKey, false))
         return;
     ServiceSortOrder = reference::serviceSortOrders().fromStored(
-            reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+            reg.readString(QStringLiteral("Kartiba")).value_or(QString())).text();
     const auto h = reg.readInteger(QStringLiteral("Height"));
     if (h) {
         resize(width(), *h);
@@ -650,7 +650,7 @@ void Tn_prece::moveRecord(bool forward)
 
 void Tn_prece::sortByColumn(const QString &column)
 {
-    ServiceSortOrder = reference::serviceSortOrders().click(column).value().order;
+    ServiceSortOrder = reference::serviceSortOrders().click(column).value().order.text();
     RefreshServiceList();
 }
 

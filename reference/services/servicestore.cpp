@@ -31,13 +31,13 @@ fb::Transaction &tranOf(core::TMainFormDati &session)
 }
 
 int newGroup(core::TMainFormDati &session,
-             const QString &sql,
+             const fb::Sql &sql,
              const QVariantMap &values,
              const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
-    fb::Query q(tran, sql + QStringLiteral(" RETURNING ISN"));
+    fb::Query q(tran, sql + " RETURNING ISN");
     q.setParams(values);
     const int key = q.scalar().toInt();
     core::LogOperation(session,
@@ -58,7 +58,7 @@ ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields)
 {
     ServiceFilter f;
     const auto add = [&f](const QString &text,
-                          const QString &condition,
+                          const fb::Sql &condition,
                           const QString &param,
                           const QString &value) {
         if (text.isEmpty())
@@ -67,19 +67,19 @@ ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields)
         f.params.insert(param, value);
     };
     add(fields.codeStarts,
-        QStringLiteral("KODS STARTING WITH :F1"),
+        "KODS STARTING WITH :F1",
         QStringLiteral("F1"),
         fields.codeStarts);
     add(fields.codeEnds,
-        QStringLiteral("KODS LIKE :F2"),
+        "KODS LIKE :F2",
         QStringLiteral("F2"),
         QLatin1Char('%') + fields.codeEnds);
     add(fields.codeContains,
-        QStringLiteral("KODS CONTAINING :F3"),
+        "KODS CONTAINING :F3",
         QStringLiteral("F3"),
         fields.codeContains);
     add(fields.nameContains,
-        QStringLiteral("GNOS CONTAINING :F4"),
+        "GNOS CONTAINING :F4",
         QStringLiteral("F4"),
         fields.nameContains);
     return f;
@@ -94,24 +94,21 @@ const core::SortOrders &serviceSortOrders()
     return orders;
 }
 
-QString groupTreeSql()
+fb::Sql groupTreeSql()
 {
-    const QString top = QStringLiteral("(ISPARENT=0 OR ISPARENT IS NULL)");
-    QStringList levels;
-    levels << QStringLiteral("SELECT GNOS, ISPARENT, ISN, 1 FLAG FROM N_PRGRUPA WHERE ISN!=1 AND ")
-                      + top;
+    const fb::Sql top = "(ISPARENT=0 OR ISPARENT IS NULL)";
+    QList<fb::Sql> levels;
+    levels << "SELECT GNOS, ISPARENT, ISN, 1 FLAG FROM N_PRGRUPA WHERE ISN!=1 AND " + top;
     for (int level = 2; level <= 9; ++level) {
-        QString inner
-                = QStringLiteral("(SELECT ISN FROM N_PRGRUPA WHERE ") + top + QLatin1Char(')');
+        fb::Sql inner = "(SELECT ISN FROM N_PRGRUPA WHERE " + top + ")";
         for (int i = 2; i < level; ++i)
-            inner = QStringLiteral("(SELECT ISN FROM N_PRGRUPA WHERE ISPARENT IN") + inner
-                    + QLatin1Char(')');
-        levels << QStringLiteral("SELECT GNOS, ISPARENT, ISN, %1 FLAG FROM N_PRGRUPA WHERE ISN!=1 "
-                                 "AND ISPARENT IN ")
-                                  .arg(level)
+            inner = "(SELECT ISN FROM N_PRGRUPA WHERE ISPARENT IN" + inner + ")";
+        levels << fb::Sql("SELECT GNOS, ISPARENT, ISN, %1 FLAG FROM N_PRGRUPA WHERE ISN!=1 "
+                          "AND ISPARENT IN ")
+                                  .arg(fb::Sql::number(level))
                           + inner;
     }
-    return levels.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 4, 2, 1 ASCENDING");
+    return fb::Sql::join(levels, " UNION ") + " ORDER BY 4, 2, 1 ASCENDING";
 }
 
 core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilter &filter)
@@ -130,8 +127,8 @@ core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilt
             rows.push_back({r.field(0).asString(), r.field(2).asInt(), r.field(1).asInt()});
     } else {
         fb::Query groups(tran,
-                         QStringLiteral("SELECT N_PRECE.ISPRGRUPA FROM N_PRECE WHERE ")
-                                 + filter.sql() + QStringLiteral(" GROUP BY N_PRECE.ISPRGRUPA"));
+                         "SELECT N_PRECE.ISPRGRUPA FROM N_PRECE WHERE " + filter.sql()
+                                 + " GROUP BY N_PRECE.ISPRGRUPA");
         groups.setParams(filter.params);
         QSet<int> used;
         for (const fb::Query &r : groups.rows())
@@ -139,9 +136,9 @@ core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilt
         if (!used.isEmpty()) {
             // All groups in one read; the ancestors are walked here, not a statement per level.
             fb::Query all(tran,
-                          QStringLiteral("SELECT N_PRGRUPA.GNOS, N_PRGRUPA.ISPARENT, N_PRGRUPA.ISN "
+                          "SELECT N_PRGRUPA.GNOS, N_PRGRUPA.ISPARENT, N_PRGRUPA.ISN "
                                          "FROM N_PRGRUPA WHERE N_PRGRUPA.ISN!=1 ORDER BY 2,1 "
-                                         "ASCENDING"));
+                                         "ASCENDING");
             std::vector<Row> everyGroup;
             QHash<int, int> parentOf;
             for (const fb::Query &r : all.rows()) {
@@ -221,12 +218,12 @@ core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilt
     return nodes;
 }
 
-QString serviceListSql(const ServiceFilter &filter, const QString &order)
+fb::Sql serviceListSql(const ServiceFilter &filter, const QString &order)
 {
-    QString sql = QStringLiteral("SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ");
+    fb::Sql sql = "SELECT * FROM N_PRECE WHERE N_PRECE.ISPRGRUPA=:ISPRGRUPA ";
     if (!filter.isEmpty())
-        sql += QStringLiteral(" AND ") + filter.sql();
-    return sql + QStringLiteral(" ORDER BY ") + serviceSortOrders().fromStored(order);
+        sql += " AND " + filter.sql();
+    return sql + " ORDER BY " + serviceSortOrders().fromStored(order);
 }
 
 void openServiceList(fb::DataSet &list,
@@ -246,7 +243,7 @@ void openServiceList(fb::DataSet &list,
 std::optional<int> serviceGroupOf(core::TMainFormDati &session, int service)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN"));
+                "SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), service);
     q.open();
     if (q.eof())
@@ -257,15 +254,15 @@ std::optional<int> serviceGroupOf(core::TMainFormDati &session, int service)
 core::LookupItems serviceGroupItems(core::TMainFormDati &session)
 {
     return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
-                                 QStringLiteral("SELECT ISN, GNOS FROM N_PRGRUPA ORDER BY GNOS"));
+                                 "SELECT ISN, GNOS FROM N_PRGRUPA ORDER BY GNOS");
 }
 
 QList<int> FindService(core::TMainFormDati &session, const QString &text)
 {
     fb::Query q(tranOf(session),
-                QStringLiteral("SELECT ISN FROM N_PRECE WHERE UPPER(KODS)=:F1 OR GNOS=:F2 OR "
+                "SELECT ISN FROM N_PRECE WHERE UPPER(KODS)=:F1 OR GNOS=:F2 OR "
                                "UPPER(GNOS) STARTING WITH :F3 OR UPPER(GNOS) CONTAINING :F3 "
-                               "ORDER BY ISN"));
+                               "ORDER BY ISN");
     q.setParam(QStringLiteral("F1"), text.left(16).toUpper());
     q.setParam(QStringLiteral("F2"), text);
     q.setParam(QStringLiteral("F3"), text.toUpper());
@@ -282,12 +279,12 @@ int quickSearchCode(core::TMainFormDati &session,
 {
     fb::Query q(tranOf(session));
     if (previous.startsWith(QLatin1Char('*')) && text.size() > 1) {
-        q.setSql(QStringLiteral("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
-                                "KODS LIKE :KODS"));
+        q.setSql("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
+                                "KODS LIKE :KODS");
         q.setParam(QStringLiteral("KODS"), QLatin1Char('%') + text.mid(1));
     } else {
-        q.setSql(QStringLiteral("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
-                                "UPPER(KODS) STARTING WITH :KODS"));
+        q.setSql("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
+                                "UPPER(KODS) STARTING WITH :KODS");
         q.setParam(QStringLiteral("KODS"), text.toUpper());
     }
     q.setParam(QStringLiteral("ISPRGRUPA"), group);
@@ -336,8 +333,8 @@ std::optional<core::Refusal> checkService(core::TMainFormDati &session, core::Re
     fb::Transaction &tran = tranOf(session);
     if (!code.isEmpty()) {
         fb::Query q(tran,
-                    QStringLiteral("SELECT FIRST 1 ISN FROM N_PRECE WHERE N_PRECE.KODS =:KODS AND "
-                                   "N_PRECE.ISN != :ISN"));
+                    "SELECT FIRST 1 ISN FROM N_PRECE WHERE N_PRECE.KODS =:KODS AND "
+                                   "N_PRECE.ISN != :ISN");
         q.setParam(QStringLiteral("KODS"), code);
         q.setParam(QStringLiteral("ISN"), isn);
         if (q.scalar().toInt() > 0)
@@ -346,8 +343,8 @@ std::optional<core::Refusal> checkService(core::TMainFormDati &session, core::Re
     }
     if (d.field(QStringLiteral("DEF_PRECE")).asString() == QLatin1String("T")) {
         fb::Query q(tran,
-                    QStringLiteral("SELECT FIRST 1 ISN, GNOS FROM N_PRECE WHERE DEF_PRECE='T' AND "
-                                   "ISN<>:ISN"));
+                    "SELECT FIRST 1 ISN, GNOS FROM N_PRECE WHERE DEF_PRECE='T' AND "
+                                   "ISN<>:ISN");
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
         if (!q.eof() && q.field(0).asInt() > 0)
@@ -396,7 +393,7 @@ QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, 
             continue;
         try {
             fb::ChangeUnit unit(tran);
-            fb::Query name(tran, QStringLiteral("SELECT GNOS FROM N_PRECE WHERE ISN=:ISN"));
+            fb::Query name(tran, "SELECT GNOS FROM N_PRECE WHERE ISN=:ISN");
             name.setParam(QStringLiteral("ISN"), key);
             const QString gnos = name.scalar().toString();
             core::LogOperation(session,
@@ -407,7 +404,7 @@ QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, 
                                gnos,
                                key,
                                today());
-            fb::Query del(tran, QStringLiteral("DELETE FROM N_PRECE WHERE ISN=:ISN"));
+            fb::Query del(tran, "DELETE FROM N_PRECE WHERE ISN=:ISN");
             del.exec({{QStringLiteral("ISN"), key}});
             unit.commit();
             done << key;
@@ -423,7 +420,7 @@ QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, 
 bool groupHasSubGroups(core::TMainFormDati &session, int group)
 {
     fb::Query q(tranOf(session),
-                QStringLiteral("SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN"));
+                "SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN");
     q.setParam(QStringLiteral("ISN"), group);
     q.open();
     return !q.eof();
@@ -433,8 +430,8 @@ int newTopGroup(core::TMainFormDati &session)
 {
     const QString name = QStringLiteral("Jauna grupa");
     return newGroup(session,
-                    QStringLiteral("INSERT INTO N_PRGRUPA (GNOS, ISPARENT, ISUSER_NEW, IEVDAT_NEW) "
-                                   "values (:GNOS, :ISPARENT, :ISUSER_NEW, :IEVDAT_NEW)"),
+                    "INSERT INTO N_PRGRUPA (GNOS, ISPARENT, ISUSER_NEW, IEVDAT_NEW) "
+                                   "values (:GNOS, :ISPARENT, :ISUSER_NEW, :IEVDAT_NEW)",
                     {{QStringLiteral("GNOS"), name},
                      {QStringLiteral("ISPARENT"), 0},
                      {QStringLiteral("ISUSER_NEW"), session.CurrentUserIsn},
@@ -447,7 +444,7 @@ int newSubGroup(core::TMainFormDati &session, int parent)
     const QString name = QStringLiteral("Jauna grupa (Zem esošās)");
     return newGroup(
             session,
-            QStringLiteral("INSERT INTO N_PRGRUPA (GNOS, ISPARENT) values (:GNOS, :ISPARENT)"),
+            "INSERT INTO N_PRGRUPA (GNOS, ISPARENT) values (:GNOS, :ISPARENT)",
             {{QStringLiteral("GNOS"), name},
              {QStringLiteral("ISPARENT"), parent < 100001 ? parent : 0}},
             name);
@@ -455,7 +452,7 @@ int newSubGroup(core::TMainFormDati &session, int parent)
 
 QString groupName(core::TMainFormDati &session, int group, bool *found)
 {
-    fb::Query q(tranOf(session), QStringLiteral("SELECT GNOS FROM N_PRGRUPA WHERE ISN=:ISN"));
+    fb::Query q(tranOf(session), "SELECT GNOS FROM N_PRGRUPA WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), group);
     q.open();
     if (found)
@@ -467,7 +464,7 @@ void renameGroup(core::TMainFormDati &session, int group, const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
-    fb::Query q(tran, QStringLiteral("UPDATE N_PRGRUPA SET GNOS=:GNOS WHERE ISN=:ISN"));
+    fb::Query q(tran, "UPDATE N_PRGRUPA SET GNOS=:GNOS WHERE ISN=:ISN");
     q.exec({{QStringLiteral("GNOS"), name}, {QStringLiteral("ISN"), group}});
     core::LogOperation(session,
                        QStringLiteral("L"),
@@ -489,7 +486,7 @@ void setGroupParent(core::TMainFormDati &session, int group, int parent)
 {
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
-    fb::Query q(tran, QStringLiteral("UPDATE N_PRGRUPA SET ISPARENT=:ISPARENT WHERE ISN=:ISN"));
+    fb::Query q(tran, "UPDATE N_PRGRUPA SET ISPARENT=:ISPARENT WHERE ISN=:ISN");
     q.exec({{QStringLiteral("ISPARENT"), parent}, {QStringLiteral("ISN"), group}});
     unit.commit();
 }
@@ -499,7 +496,7 @@ bool deleteGroup(core::TMainFormDati &session, int group, const QString &name, Q
     fb::Transaction &tran = tranOf(session);
     try {
         fb::ChangeUnit unit(tran);
-        fb::Query q(tran, QStringLiteral("DELETE FROM N_PRGRUPA WHERE ISN=:IsnA"));
+        fb::Query q(tran, "DELETE FROM N_PRGRUPA WHERE ISN=:IsnA");
         q.exec({{QStringLiteral("IsnA"), group}});
         core::LogOperation(session,
                            QStringLiteral("D"),

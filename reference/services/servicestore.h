@@ -31,11 +31,11 @@ namespace reference {
 // text never becomes part of the statement.
 struct ServiceFilter
 {
-    QStringList conditions;
+    QList<fb::Sql> conditions;
     QVariantMap params;
 
     bool isEmpty() const { return conditions.isEmpty(); }
-    QString sql() const { return conditions.join(QStringLiteral(" AND ")); }
+    fb::Sql sql() const { return fb::Sql::join(conditions, " AND "); }
 };
 
 // The four fields of the filter dialog, in its order.
@@ -54,7 +54,7 @@ ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields);
 const core::SortOrders &serviceSortOrders();
 
 // The groups level by level down to nine levels, ordered by level, parent and name.
-QString groupTreeSql();
+fb::Sql groupTreeSql();
 
 // The service groups as tree nodes (only those holding services that match a non-empty filter,
 // with their ancestors). A row whose parent has not been placed yet waits for it.
@@ -62,7 +62,7 @@ core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilt
 
 // The list's select of a group's services (:ISPRGRUPA) that match the filter, in the given sort
 // order when serviceSortOrders() makes it, else by name.
-QString serviceListSql(const ServiceFilter &filter, const QString &order);
+fb::Sql serviceListSql(const ServiceFilter &filter, const QString &order);
 // Opens the list on the services of a group that match the filter, in the given sort order.
 void openServiceList(fb::DataSet &list,
                      int group,

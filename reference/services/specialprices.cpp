@@ -48,9 +48,9 @@ void AddSpecialPrice(core::TMainFormDati &session,
     const bool price = kind == SpecialKind::Price;
     fb::ChangeUnit unit(tran);
     fb::Query q(tran,
-                QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG, "
+                "INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG, "
                                "DAT_NO, DAT_LIDZ) values (:ISPRECE, :ISKLIENTS, :CENA, :ATLAIDE, "
-                               ":FLAG, :DAT_NO, :DAT_LIDZ)"));
+                               ":FLAG, :DAT_NO, :DAT_LIDZ)");
     q.setParam(QStringLiteral("ISPRECE"), service);
     q.setParam(QStringLiteral("ISKLIENTS"), client);
     q.setParam(QStringLiteral("CENA"), price ? value : 0.0);
@@ -66,7 +66,7 @@ void deleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran, QStringLiteral("DELETE FROM O_SPECCENAS WHERE ISN=:ISN"));
+    fb::Query q(tran, "DELETE FROM O_SPECCENAS WHERE ISN=:ISN");
     for (int key : keys) {
         fb::ChangeUnit unit(tran);
         q.setParam(QStringLiteral("ISN"), key);
@@ -75,23 +75,21 @@ void deleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
     }
 }
 
-QString clientSpecialPricesSql()
+fb::Sql clientSpecialPricesSql()
 {
-    return QStringLiteral(
-            "SELECT O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
+    return "SELECT O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
             "O_SPECCENAS.FLAG, N_PRECE.KODS, N_PRECE.GNOS prece, O_SPECCENAS.ISPRECE, "
             "O_SPECCENAS.isn, O_SPECCENAS.DAT_NO, O_SPECCENAS.DAT_LIDZ FROM O_SPECCENAS, N_PRECE "
             "WHERE O_SPECCENAS.ISPRECE = N_PRECE.ISN AND O_SPECCENAS.ISKLIENTS = :ISKLIENTS ORDER "
-            "BY N_PRECE.KODS, N_PRECE.GNOS, O_SPECCENAS.DAT_NO DESCENDING");
+            "BY N_PRECE.KODS, N_PRECE.GNOS, O_SPECCENAS.DAT_NO DESCENDING";
 }
 
-QString serviceSpecialPricesSql()
+fb::Sql serviceSpecialPricesSql()
 {
-    return QStringLiteral(
-            "SELECT O_SPECCENAS.ISN, N_KLIENTS.GNOS KLIENTS, O_SPECCENAS.ISPRECE, "
+    return "SELECT O_SPECCENAS.ISN, N_KLIENTS.GNOS KLIENTS, O_SPECCENAS.ISPRECE, "
             "O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, O_SPECCENAS.FLAG, "
             "O_SPECCENAS.DAT_NO, O_SPECCENAS.DAT_LIDZ FROM O_SPECCENAS, N_KLIENTS WHERE "
-            "O_SPECCENAS.ISKLIENTS = N_KLIENTS.ISN AND O_SPECCENAS.ISPRECE = :ISPRECE ORDER BY 2");
+            "O_SPECCENAS.ISKLIENTS = N_KLIENTS.ISN AND O_SPECCENAS.ISPRECE = :ISPRECE ORDER BY 2";
 }
 
 } // namespace reference

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/refusal.h"
+#include "platform/fb/sql.h"
 
 #include <QDate>
 #include <QList>
@@ -45,8 +46,8 @@ void AddSpecialPrice(core::TMainFormDati &session,
 void deleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys);
 
 // A client's special prices by service code and name, the later first day first (:ISKLIENTS).
-QString clientSpecialPricesSql();
+fb::Sql clientSpecialPricesSql();
 // A service's special prices by client name (:ISPRECE).
-QString serviceSpecialPricesSql();
+fb::Sql serviceSpecialPricesSql();
 
 } // namespace reference

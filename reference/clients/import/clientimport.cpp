@@ -69,9 +69,9 @@ public:
     explicit StatementCache(fb::Transaction &t)
         : m_tran(t)
     {}
-    fb::Query &get(const QString &sql)
+    fb::Query &get(const fb::Sql &sql)
     {
-        std::unique_ptr<fb::Query> &q = m_queries[sql];
+        std::unique_ptr<fb::Query> &q = m_queries[sql.text()];
         if (!q) {
             q = std::make_unique<fb::Query>(m_tran, sql);
             q->prepare();
@@ -111,7 +111,7 @@ void ClientSheetImport::run(const QString &path)
     // The stored REGNR, read once rather than a look-up per row; rows this run inserts join them.
     QSet<QString> stored;
     {
-        fb::Query all(tran, QStringLiteral("SELECT REGNR FROM N_KLIENTS WHERE REGNR IS NOT NULL"));
+        fb::Query all(tran, "SELECT REGNR FROM N_KLIENTS WHERE REGNR IS NOT NULL");
         for (const fb::Query &client : all.rows())
             stored.insert(comparable(client.field(0).asString()));
     }
@@ -154,12 +154,12 @@ void ClientSheetImport::run(const QString &path)
                 throw platform::Error(QStringLiteral("Column unknown ") + unknown);
             if (stored.contains(comparable(regNr))) {
                 if (!names.isEmpty() && !regNr.isEmpty()) {
-                    QStringList assignments;
+                    QList<fb::Sql> assignments;
                     for (int i = 0; i < names.size(); ++i)
-                        assignments << names.at(i) + QStringLiteral("=:P%1").arg(i);
-                    fb::Query &update = statements.get(QStringLiteral("UPDATE N_KLIENTS SET ")
-                                                       + assignments.join(QLatin1Char(','))
-                                                       + QStringLiteral(" WHERE REGNR=:RegNr"));
+                        assignments << fb::Sql::name(names.at(i)) + "=:P" + fb::Sql::number(i);
+                    fb::Query &update = statements.get("UPDATE N_KLIENTS SET "
+                                                       + fb::Sql::join(assignments, ",")
+                                                       + " WHERE REGNR=:RegNr");
                     for (int i = 0; i < values.size(); ++i)
                         update.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                     update.setParam(QStringLiteral("RegNr"), regNr);
@@ -170,13 +170,14 @@ void ClientSheetImport::run(const QString &path)
                     names << QStringLiteral("ISKLGRUPA");
                     values << QStringLiteral("1");
                 }
-                QStringList params;
-                for (int i = 0; i < names.size(); ++i)
-                    params << QStringLiteral(":P%1").arg(i);
-                fb::Query &insert = statements.get(
-                        QStringLiteral("INSERT INTO N_KLIENTS (") + names.join(QLatin1Char(','))
-                        + QStringLiteral(") values (") + params.join(QLatin1Char(','))
-                        + QStringLiteral(") "));
+                QList<fb::Sql> columns, params;
+                for (int i = 0; i < names.size(); ++i) {
+                    columns << fb::Sql::name(names.at(i));
+                    params << ":P" + fb::Sql::number(i);
+                }
+                fb::Query &insert = statements.get("INSERT INTO N_KLIENTS (" + fb::Sql::join(columns, ",")
+                                                   + ") values (" + fb::Sql::join(params, ",")
+                                                   + ") ");
                 for (int i = 0; i < values.size(); ++i)
                     insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                 insert.exec();
