@@ -55,7 +55,7 @@ void connectDesignerHost()
     core::setDesignerHostCalls(
             {.CreateDesignerHost = [] { reports::CreateDesignerHost(); },
              .LoadDesignerData
-             = [](const QString &sql,
+             = [](const fb::Sql &sql,
                   const QVariantMap &values) { reports::LoadDesignerData(sql, values); },
              .DesignNewReport = [](const QString &fileName) { reports::DesignNewReport(fileName); },
              .PreviewReportFile =

@@ -107,7 +107,7 @@ TDizaineris::~TDizaineris()
         Dizaineris = nullptr;
 }
 
-void TDizaineris::LoadData(const QString &sql, const QVariantMap &values)
+void TDizaineris::LoadData(const fb::Sql &sql, const QVariantMap &values)
 {
     DizainierisDataSet.clear();
     if (!m_session)
@@ -262,12 +262,12 @@ void CreateDesignerHost()
     DizainerisF->host = std::make_shared<TDizaineris>();
 }
 
-void LoadDesignerData(const QString &sql)
+void LoadDesignerData(const fb::Sql &sql)
 {
     LoadDesignerData(sql, {});
 }
 
-void LoadDesignerData(const QString &sql, const QVariantMap &values)
+void LoadDesignerData(const fb::Sql &sql, const QVariantMap &values)
 {
     currentHost()->LoadData(sql, values);
 }

@@ -34,7 +34,7 @@ public:
 
     // Runs one of the program's own selects (values bound, never pasted in) and copies its
     // fields and rows. A failing query: its message, then an empty table.
-    void LoadData(const QString &sql, const QVariantMap &values = {});
+    void LoadData(const fb::Sql &sql, const QVariantMap &values = {});
 
     // Makes a report print over the sample data with the word labels filled.
     void attach(report::Report &report);
@@ -61,8 +61,8 @@ struct TDizainerisF
 extern std::unique_ptr<TDizainerisF> DizainerisF;
 
 void CreateDesignerHost();
-void LoadDesignerData(const QString &sql);
-void LoadDesignerData(const QString &sql, const QVariantMap &values);
+void LoadDesignerData(const fb::Sql &sql);
+void LoadDesignerData(const fb::Sql &sql, const QVariantMap &values);
 // Modal; an empty name starts an unnamed report with the new-report wizard.
 void DesignNewReport(const QString &fileName);
 // The layout previewed (not modal) over the current host's data; with a PDF name also written

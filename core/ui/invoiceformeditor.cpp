@@ -22,7 +22,7 @@ DesignerHostCalls designerHostCalls()
     return calls();
 }
 
-void openInvoiceFormEditor(const QString &sampleQuery)
+void openInvoiceFormEditor(const fb::Sql &sampleQuery)
 {
     // Copied: the designer runs modally, and nothing it does may change the calls under it.
     const DesignerHostCalls host = calls();

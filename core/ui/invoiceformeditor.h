@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -13,7 +15,7 @@ struct DesignerHostCalls
 {
     std::function<void()> CreateDesignerHost; // a new host each time
     // The query's fields and rows, its values bound.
-    std::function<void(const QString &sql, const QVariantMap &values)> LoadDesignerData;
+    std::function<void(const fb::Sql &sql, const QVariantMap &values)> LoadDesignerData;
     std::function<void(const QString &fileName)> DesignNewReport; // modal, empty name: unnamed
     // The layout previewed (not modal) over the current host's data; false when none is shown.
     std::function<bool(const QString &layoutFile)> PreviewReportFile;
@@ -26,6 +28,6 @@ DesignerHostCalls designerHostCalls();
 
 // "Rēķinu formu redaktors": a new designer host on the invoice data's sample query (the invoices
 // stand above this layer; the shell hands it in), then the designer on a new, unnamed report.
-void openInvoiceFormEditor(const QString &sampleQuery);
+void openInvoiceFormEditor(const fb::Sql &sampleQuery);
 
 } // namespace core

@@ -19,8 +19,8 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
     bool exempt = false;
     {
         fb::Query q(tran,
-                    QStringLiteral("SELECT ISN, NAVPVNNOD FROM N_KLIENTS WHERE "
-                                   "N_KLIENTS.ISN=:ISKLIENTS"));
+                    "SELECT ISN, NAVPVNNOD FROM N_KLIENTS WHERE "
+                                   "N_KLIENTS.ISN=:ISKLIENTS");
         q.setParam(QStringLiteral("ISKLIENTS"), client);
         q.open();
         exempt = !q.eof() && q.field(QStringLiteral("NAVPVNNOD")).asString() == QLatin1String("T");
@@ -28,8 +28,8 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
     PriceEntry::Service s;
     {
         fb::Query q(tran,
-                    QStringLiteral("SELECT ISN, GNOS, NODOKLIS, PARDCENA1, DAUDZUMS_GABALI, "
-                                   "TIPS FROM N_PRECE WHERE ISN=:ISN"));
+                    "SELECT ISN, GNOS, NODOKLIS, PARDCENA1, DAUDZUMS_GABALI, "
+                                   "TIPS FROM N_PRECE WHERE ISN=:ISN");
         q.setParam(QStringLiteral("ISN"), service);
         q.open();
         if (!q.eof()) {
@@ -44,10 +44,10 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
     {
         // The first by key, so the same row counts every time.
         fb::Query q(tran,
-                    QStringLiteral("SELECT O_SPECCENAS.ISN, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
+                    "SELECT O_SPECCENAS.ISN, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
                                    "O_SPECCENAS.FLAG "
                                    "FROM O_SPECCENAS WHERE O_SPECCENAS.ISPRECE=:ISPRECE AND "
-                                   "O_SPECCENAS.ISKLIENTS=:ISKLIENTS ORDER BY O_SPECCENAS.ISN"));
+                                   "O_SPECCENAS.ISKLIENTS=:ISKLIENTS ORDER BY O_SPECCENAS.ISN");
         q.setParam(QStringLiteral("ISPRECE"), service);
         q.setParam(QStringLiteral("ISKLIENTS"), client);
         q.open();
@@ -69,7 +69,7 @@ QString plainClientName(const QString &text)
 int clientByName(core::TMainFormDati &session, const QString &name)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS"));
+                "SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS");
     q.setParam(QStringLiteral("GNOS"), name);
     q.open();
     return q.eof() ? 0 : q.field(0).asInt();
@@ -79,8 +79,8 @@ QStringList clientItems(core::TMainFormDati &session)
 {
     QStringList items;
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
-                               "N_KLIENTS ORDER BY N_KLIENTS.GNOS"));
+                "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
+                               "N_KLIENTS ORDER BY N_KLIENTS.GNOS");
     for (const fb::Query &row : q.rows()) {
         // No language, no empty brackets: "Nav noteikts", not "Nav noteikts ()".
         const QString language = row.field(2).asString().trimmed();
@@ -94,18 +94,17 @@ QStringList clientItems(core::TMainFormDati &session)
 int defaultService(core::TMainFormDati &session)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT ISN FROM N_PRECE WHERE DEF_PRECE='T'"));
+                "SELECT ISN FROM N_PRECE WHERE DEF_PRECE='T'");
     q.open();
     return q.eof() ? 0 : q.field(0).asInt();
 }
 
-static bool belongsTo(core::TMainFormDati &session, const char *table, int key, int client)
+static bool belongsTo(core::TMainFormDati &session, const fb::Sql &table, int key, int client)
 {
     if (key == 1)
         return true;
-    fb::Query q(
-            session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT ISKLIENTS FROM %1 WHERE ISN=:ISN").arg(QLatin1String(table)));
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                fb::Sql("SELECT ISKLIENTS FROM %1 WHERE ISN=:ISN").arg(table));
     q.setParam(QStringLiteral("ISN"), key);
     q.open();
     return !q.eof() && q.field(0).asInt() == client;
@@ -236,8 +235,8 @@ QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
     fb::ChangeUnit unit(tran);
     // The list may be old: another workstation may have invoiced or deleted the entry since.
     fb::Query read(tran,
-                   QStringLiteral("SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM O_ZURNALS "
-                                  "WHERE ISN=:ISN WITH LOCK"));
+                   "SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM O_ZURNALS "
+                                  "WHERE ISN=:ISN WITH LOCK");
     read.setParam(QStringLiteral("ISN"), isn);
     read.open();
     if (read.eof())
@@ -254,7 +253,7 @@ QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
                          QString(),
                          isn,
                          day);
-    fb::Query del(tran, QStringLiteral("DELETE FROM O_ZURNALS WHERE ISN=:ISN"));
+    fb::Query del(tran, "DELETE FROM O_ZURNALS WHERE ISN=:ISN");
     del.setParam(QStringLiteral("ISN"), isn);
     del.exec();
     unit.commit();

@@ -170,7 +170,7 @@ void JournalController::writeSettings() const
 {
     platform::Registry reg;
     if (reg.openKey(kKey, true)) {
-        reg.writeString(QStringLiteral("Kartiba"), m_sort.order);
+        reg.writeString(QStringLiteral("Kartiba"), m_sort.order.text());
         reg.writeBool(QStringLiteral("AtvertLogu"), actOpenAtStart->isChecked());
         reg.writeInteger(QStringLiteral("LastIsprece"), m_lastService);
     }
@@ -326,7 +326,7 @@ void JournalController::RefreshJournal(int isn, bool move)
     UpdateJournalButtons();
     m_conditions = journal::journalConditions(
             filtrs()->filter(), core::parseVisibleAgentList(m_session.VisibleAgentList));
-    m_dati->openJournal(m_conditions, m_sort.order);
+    m_dati->openJournal(m_conditions, m_sort.order.text());
     const bool found = isn != 0 && m_dati->O_ZURNALS.locate(QStringLiteral("ISN"), isn);
     LoadClientList();
     syncCurrent();

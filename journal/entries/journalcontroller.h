@@ -106,7 +106,7 @@ public:
     bool editing() const;
     int currentIsn() const;
     const core::BoundSql &selectionConditions() const { return m_conditions; }
-    QString orderText() const { return m_sort.order; }
+    QString orderText() const { return m_sort.order.text(); }
 
     static QStringList columnFields();
 

@@ -13,48 +13,48 @@ core::BoundSql journalConditions(const JournalFilter &filter, const core::Visibl
 {
     using Choice = JournalFilter::Choice;
     core::BoundSql c;
-    c.add(QStringLiteral(" AND (O_ZURNALS.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ) "));
+    c.add(" AND (O_ZURNALS.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ) ");
     c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
     c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));
     if (filter.agent > 0)
-        c.add(QStringLiteral(" AND O_ZURNALS.ISAGENTS=:FLT_AGENTS"),
+        c.add(" AND O_ZURNALS.ISAGENTS=:FLT_AGENTS",
               QStringLiteral("FLT_AGENTS"),
               filter.agent);
-    c.add(core::visibleAgentsCondition(visible, QStringLiteral("O_ZURNALS.ISAGENTS")));
+    c.add(core::visibleAgentsCondition(visible, "O_ZURNALS.ISAGENTS"));
     if (filter.client > 0)
-        c.add(QStringLiteral(" AND O_ZURNALS.ISKLIENTS=:FLT_KLIENTS"),
+        c.add(" AND O_ZURNALS.ISKLIENTS=:FLT_KLIENTS",
               QStringLiteral("FLT_KLIENTS"),
               filter.client);
     if (filter.serviceGroup > 0)
-        c.add(QStringLiteral(" AND N_PRECE.ISPRGRUPA=:FLT_PRGRUPA"),
+        c.add(" AND N_PRECE.ISPRGRUPA=:FLT_PRGRUPA",
               QStringLiteral("FLT_PRGRUPA"),
               filter.serviceGroup);
     if (filter.responsible > 0)
-        c.add(QStringLiteral(" AND N_LIETA.ISAGENTS=:FLT_ATBILDIGAIS"),
+        c.add(" AND N_LIETA.ISAGENTS=:FLT_ATBILDIGAIS",
               QStringLiteral("FLT_ATBILDIGAIS"),
               filter.responsible);
     if (filter.invoiced == Choice::Without)
-        c.add(QStringLiteral(" AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
-                             "O_ZURNALS.REKINS_IZRAKSTITS='F')"));
+        c.add(" AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
+                             "O_ZURNALS.REKINS_IZRAKSTITS='F')");
     else if (filter.invoiced == Choice::Only)
-        c.add(QStringLiteral(" AND O_ZURNALS.REKINS_IZRAKSTITS='T'"));
+        c.add(" AND O_ZURNALS.REKINS_IZRAKSTITS='T'");
     if (filter.excluded == Choice::Without)
-        c.add(QStringLiteral(" AND (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                             "O_ZURNALS.NEIEKLAUT_REKINA='F')"));
+        c.add(" AND (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                             "O_ZURNALS.NEIEKLAUT_REKINA='F')");
     else if (filter.excluded == Choice::Only)
-        c.add(QStringLiteral(" AND O_ZURNALS.NEIEKLAUT_REKINA='T'"));
+        c.add(" AND O_ZURNALS.NEIEKLAUT_REKINA='T'");
     if (!filter.description.isEmpty())
-        c.add(QStringLiteral(" AND UPPER(O_ZURNALS.TXT_REKINA) CONTAINING :TXT "),
+        c.add(" AND UPPER(O_ZURNALS.TXT_REKINA) CONTAINING :TXT ",
               QStringLiteral("TXT"),
               filter.description.toUpper());
     return c;
 }
 
-QString journalSelectSql(const QString &conditions, const QString &orderText)
+fb::Sql journalSelectSql(const fb::Sql &conditions, const QString &orderText)
 {
     // The invoice number is joined (outer joins first, as Firebird wants them beside their
     // table), so the list needs no statement per row.
-    QString sql = QStringLiteral(
+    fb::Sql sql =
             "SELECT O_ZURNALS.*, N_KLIENTS.GNOS KLIENTS, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
             "N_PRECE.GNOS PRECE, N_PRGRUPA.GNOS PR_GRUPA, N_PRECE.DAUDZUMS_GABALI, N_PRECE.TIPS, "
             "N_LIGUMS.NUMURS, N_LIETA.GNOS LIETA_GNOS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
@@ -72,11 +72,11 @@ QString journalSelectSql(const QString &conditions, const QString &orderText)
             "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
             "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
             "JOIN N_AGENTS N_ATBILDIGAIS ON N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN "
-            "WHERE 1=1 ");
+            "WHERE 1=1 ";
     sql += conditions;
-    const QString order = journalSortOrders().fromStored(orderText);
+    const fb::Sql order = journalSortOrders().fromStored(orderText);
     if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order;
+        sql += " ORDER BY " + order;
     return sql;
 }
 

@@ -36,7 +36,7 @@ core::BoundSql journalConditions(const JournalFilter &filter, const core::Visibl
 
 // The list's select: the joins, the conditions' SQL and the order text when journalSortOrders()
 // makes it (any other text gives the list unsorted).
-QString journalSelectSql(const QString &conditions, const QString &orderText);
+fb::Sql journalSelectSql(const fb::Sql &conditions, const QString &orderText);
 
 // The list's orders by column title; a second click on a title turns its order round. An order
 // from the registry that no click makes gives the list unsorted.

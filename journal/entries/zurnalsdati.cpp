@@ -14,7 +14,7 @@ namespace {
 
 // Only the entry panel's columns are written back: an edit must not put back what invoicing
 // changed meanwhile (REKINS_IZRAKSTITS, ISPAVOUTDT).
-const char *const kModify
+const fb::Sql kModify
         = "UPDATE O_ZURNALS SET DATUMS=:DATUMS, ISPRECE=:ISPRECE, ISAGENTS=:ISAGENTS, "
           "ISKLIENTS=:ISKLIENTS, ISLIGUMS=:ISLIGUMS, ISLIETA=:ISLIETA, ILGUMS=:ILGUMS, "
           "ILGUMS_REKINA=:ILGUMS_REKINA, CENA=:CENA, NODOKLIS=:NODOKLIS, ATLAIDE=:ATLAIDE, "
@@ -22,11 +22,11 @@ const char *const kModify
           "WHERE ISN=:OLD_ISN";
 // Read afresh and locked before the update: an entry another workstation changed meanwhile is
 // not written over.
-const char *const kCheck
+const fb::Sql kCheck
         = "SELECT DATUMS, ISPRECE, ISAGENTS, ISKLIENTS, ISLIGUMS, ISLIETA, ILGUMS, ILGUMS_REKINA, "
           "CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, TXT_REKINA, DOC_LINKI FROM O_ZURNALS "
           "WHERE ISN=:OLD_ISN WITH LOCK";
-const char *const kInsert
+const fb::Sql kInsert
         = "INSERT INTO O_ZURNALS (ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, ISPRECE, ISPAVOUTDT, "
           "DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, ATLAIDE, VALUTA, "
           "NEIEKLAUT_REKINA, REKINS_IZRAKSTITS, PIEZIMES, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, "
@@ -42,10 +42,10 @@ To_zurnalsDati::To_zurnalsDati(core::TMainFormDati &session, QObject *parent)
     , O_ZURNALS(session.CORVANTIS_DB_TRAN)
     , m_session(session)
 {
-    O_ZURNALS.setInsertSql(QString::fromLatin1(kInsert));
-    O_ZURNALS.setModifySql(QString::fromLatin1(kModify));
-    O_ZURNALS.setCheckSql(QString::fromLatin1(kCheck));
-    O_ZURNALS.setDeleteSql(QStringLiteral("delete from O_ZURNALS where ISN = :OLD_ISN"));
+    O_ZURNALS.setInsertSql(kInsert);
+    O_ZURNALS.setModifySql(kModify);
+    O_ZURNALS.setCheckSql(kCheck);
+    O_ZURNALS.setDeleteSql("delete from O_ZURNALS where ISN = :OLD_ISN");
     m_hidesPrices = core::HasRight(session, QString::fromLatin1(core::rights::NeraditCenas), 0);
 }
 
@@ -71,19 +71,18 @@ void To_zurnalsDati::ReloadServiceLookup()
 {
     services = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
-                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
+            "SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS");
 }
 
 void To_zurnalsDati::ReloadEmployeeLookup()
 {
     const core::VisibleAgents visible = core::parseVisibleAgentList(m_session.VisibleAgentList);
-    QString sql = QStringLiteral(
-            "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM N_AGENTS "
-            "WHERE N_AGENTS.ISN>1");
+    fb::Sql sql = "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM N_AGENTS "
+                  "WHERE N_AGENTS.ISN>1";
     const core::BoundSql visibleOnly = core::visibleAgentsCondition(visible);
     sql += visibleOnly.sql;
-    sql += QStringLiteral(" ORDER BY N_AGENTS.UZVARDS, N_AGENTS.VARDS");
+    sql += " ORDER BY N_AGENTS.UZVARDS, N_AGENTS.VARDS";
     employees = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN, sql, visibleOnly.values);
 }
 
@@ -98,22 +97,20 @@ void To_zurnalsDati::reloadContractAndCaseLookups(int client)
     const QVariantMap p{{QStringLiteral("ISKLIENTS"), client}};
     contracts = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral(
-                    "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS "
+            "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS "
                     "IS "
                     "NULL OR N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS UNION SELECT "
                     "N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE N_LIGUMS.ISN=1 AND NOT "
                     "EXISTS (SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS IS NULL OR "
-                    "N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS) ORDER BY 2"),
+                    "N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS) ORDER BY 2",
             p);
     cases = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral(
-                    "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS "
+            "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS "
                     "NULL OR N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS UNION SELECT "
                     "N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE N_LIETA.ISN=1 AND NOT "
                     "EXISTS (SELECT N_LIETA.ISN FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS NULL OR "
-                    "N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS) ORDER BY 2"),
+                    "N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS) ORDER BY 2",
             p);
 }
 
@@ -220,17 +217,17 @@ core::LookupItems filterEmployeeItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(
             tran,
-            QStringLiteral("SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM "
+            "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM "
                            "N_AGENTS WHERE N_AGENTS.ISN>1 ORDER BY N_AGENTS.UZVARDS, "
-                           "N_AGENTS.VARDS"));
+                           "N_AGENTS.VARDS");
 }
 
 core::LookupItems filterServiceGroupItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(
             tran,
-            QStringLiteral("SELECT N_PRGRUPA.ISN, N_PRGRUPA.GNOS FROM N_PRGRUPA "
-                           "WHERE N_PRGRUPA.ISN>1 ORDER BY N_PRGRUPA.GNOS"));
+            "SELECT N_PRGRUPA.ISN, N_PRGRUPA.GNOS FROM N_PRGRUPA "
+                           "WHERE N_PRGRUPA.ISN>1 ORDER BY N_PRGRUPA.GNOS");
 }
 
 } // namespace journal

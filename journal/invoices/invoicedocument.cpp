@@ -119,38 +119,38 @@ QString documentAmount(double amount)
     return text;
 }
 
-QString documentAmountSql(const QString &expression, const QString &alias)
+fb::Sql documentAmountSql(const fb::Sql &expression, const fb::Sql &alias)
 {
-    return QStringLiteral("REPLACE(CAST(CAST(%1 AS NUMERIC(18,2)) AS VARCHAR(24)), '.', ',') %2")
+    return fb::Sql("REPLACE(CAST(CAST(%1 AS NUMERIC(18,2)) AS VARCHAR(24)), '.', ',') %2")
             .arg(expression, alias);
 }
 
-QString documentQuantitySql(const QString &expression, const QString &alias)
+fb::Sql documentQuantitySql(const fb::Sql &expression, const fb::Sql &alias)
 {
     // "2.50" -> "2.5", "2.00" -> "2.", then "2".
-    return QStringLiteral("REPLACE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(CAST(%1 AS "
-                          "NUMERIC(18,2)) AS VARCHAR(24)))), '.', ',') %2")
+    return fb::Sql("REPLACE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(CAST(%1 AS "
+                   "NUMERIC(18,2)) AS VARCHAR(24)))), '.', ',') %2")
             .arg(expression, alias);
 }
 
-QString lineAmountColumns(const QString &price, const QString &amount, const QString &suffix)
+fb::Sql lineAmountColumns(const fb::Sql &price, const fb::Sql &amount, const fb::Sql &suffix)
 {
-    return documentAmountSql(price, QStringLiteral("CENA%1_TXT").arg(suffix)) + QStringLiteral(", ")
-           + documentAmountSql(amount, QStringLiteral("SUMMA%1_TXT").arg(suffix));
+    return documentAmountSql(price, fb::Sql("CENA%1_TXT").arg(suffix)) + ", "
+           + documentAmountSql(amount, fb::Sql("SUMMA%1_TXT").arg(suffix));
 }
 
-QString officeColumns()
+fb::Sql officeColumns()
 {
-    return QStringLiteral("BIROJS.ORGNOS BIROJA_NOSAUKUMS, BIROJS.ORGADR BIROJA_ADRESE, "
+    return fb::Sql("BIROJS.ORGNOS BIROJA_NOSAUKUMS, BIROJS.ORGADR BIROJA_ADRESE, "
                           "BIROJS.REG_NR BIROJA_REGNR, BIROJS.PVN_KODS BIROJA_PVNKODS, "
                           "BIROJS.BANKNOS BIROJA_BANKA, BIROJS.BANKKODS BIROJA_BANKAS_KODS, "
                           "BIROJS.BANKKONTS BIROJA_KONTS");
 }
 
-QString officeJoin()
+fb::Sql officeJoin()
 {
     // The one settings row; a database without it still gives the document, with no details.
-    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 ORGNOS, ORGADR, REG_NR, PVN_KODS, BANKNOS, "
+    return fb::Sql(" LEFT JOIN (SELECT FIRST 1 ORGNOS, ORGADR, REG_NR, PVN_KODS, BANKNOS, "
                           "BANKKODS, BANKKONTS FROM N_ISI ORDER BY ISN) BIROJS ON 1=1");
 }
 
@@ -174,7 +174,7 @@ bool officeReadyFor(core::TMainFormDati &session, const QStringList &templates)
         return true;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran, QStringLiteral("SELECT FIRST 1 ORGNOS, REG_NR FROM N_ISI ORDER BY ISN"));
+    fb::Query q(tran, "SELECT FIRST 1 ORGNOS, REG_NR FROM N_ISI ORDER BY ISN");
     q.open();
     core::OfficeSettings office;
     if (!q.eof()) {
@@ -194,18 +194,19 @@ QString bareAmount(double amount)
     return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
-QString ComputedColumns::text(const QString &alias, const QString &value)
+fb::Sql ComputedColumns::text(const fb::Sql &alias, const QString &value)
 {
     // Long enough for the text in any of the database's character sets.
     const qsizetype length = std::max<qsizetype>(1, value.toUtf8().size());
-    m_values.insert(QStringLiteral("C_") + alias, value.isNull() ? QStringLiteral("") : value);
-    return QStringLiteral("CAST(:C_%1 AS VARCHAR(%2)) %1").arg(alias).arg(length);
+    m_values.insert(QStringLiteral("C_") + alias.text(),
+                    value.isNull() ? QStringLiteral("") : value);
+    return fb::Sql("CAST(:C_%1 AS VARCHAR(%2)) %1").arg(alias, fb::Sql::number(length));
 }
 
-QString ComputedColumns::amount(const QString &alias, double value)
+fb::Sql ComputedColumns::amount(const fb::Sql &alias, double value)
 {
-    m_values.insert(QStringLiteral("C_") + alias, money(value));
-    return QStringLiteral("CAST(:C_%1 AS NUMERIC(18,2)) %1").arg(alias);
+    m_values.insert(QStringLiteral("C_") + alias.text(), money(value));
+    return fb::Sql("CAST(:C_%1 AS NUMERIC(18,2)) %1").arg(alias);
 }
 
 QVariantMap ComputedColumns::values(const QVariantMap &selection) const
@@ -221,40 +222,45 @@ QString discountText(double percent)
            + QLatin1Char('%');
 }
 
-QString hoursMinutesSql(const QString &column, const QString &alias)
+fb::Sql hoursMinutesSql(const fb::Sql &column, const fb::Sql &alias)
 {
     // Whole minutes first, so that 1.9999 h reads "2h 00 min", never "1h 60 min"; the sign apart
     // as the total's text has it.
-    return QStringLiteral("TRIM(IIF(%1 < 0, '-', '')) || "
+    return fb::Sql("TRIM(IIF(%1 < 0, '-', '')) || "
                           "CAST(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT) / 60 AS VARCHAR(20)) || 'h ' "
                           "|| LPAD(CAST(MOD(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT), 60) AS "
                           "VARCHAR(2)), 2, '0') || ' min' %2")
             .arg(column, alias);
 }
 
-QString lineDurationSql(const QString &column, const QString &alias)
+fb::Sql lineDurationSql(const fb::Sql &column, const fb::Sql &alias)
 {
     // A counted service's quantity is no time.
-    return QStringLiteral("IIF(N_PRECE.DAUDZUMS_GABALI = 'T', %1, %2) %3")
-            .arg(documentQuantitySql(column, QString()), hoursMinutesSql(column, QString()), alias);
+    return fb::Sql("IIF(N_PRECE.DAUDZUMS_GABALI = 'T', %1, %2) %3")
+            .arg(documentQuantitySql(column, fb::Sql()), hoursMinutesSql(column, fb::Sql()), alias);
 }
 
-QString contractColumns(bool english, const QString &contractKey)
+fb::Sql contractColumns(bool english, const fb::Sql &contractKey)
 {
     // The placeholder contract 1 ("Nav noteikts") or none: no sentence about a contract.
-    const QString none = QStringLiteral("(%1 IS NULL OR %1 = 1)").arg(contractKey);
-    return english ? QStringLiteral(" IIF(%1, NULL, 'Law service according to ') LIGUMS_TXT, "
+    const fb::Sql none = fb::Sql("(%1 IS NULL OR %1 = 1)").arg(contractKey);
+    return english ? fb::Sql(" IIF(%1, NULL, 'Law service according to ') LIGUMS_TXT, "
                                     "IIF(%1, NULL, N_LIGUMS.GNOS_EN) LIGUMS_GNOS, ")
                              .arg(none)
-                   : QStringLiteral(" IIF(%1, NULL, 'Juridisko pakalpojumu sniegšana saskaņā ar') "
+                   : fb::Sql(" IIF(%1, NULL, 'Juridisko pakalpojumu sniegšana saskaņā ar') "
                                     "LIGUMS_TXT, IIF(%1, NULL, N_LIGUMS.GNOS) LIGUMS_GNOS, ")
                              .arg(none);
 }
 
-QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
+fb::Sql totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
 {
     const double toPay = money(t.net + t.vat - t.advance);
-    const std::pair<const char *, QString> values[]
+    struct Column
+    {
+        fb::Sql alias;
+        QString value;
+    };
+    const Column values[]
             = {{"KOPA_STUNDAS", core::HoursText(t.hours)},
                {"PAKALPOJUMISUMMA", documentAmount(t.services)},
                {"IZDEVUMISUMMA", documentAmount(t.expenses)},
@@ -262,17 +268,17 @@ QString totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
                {"PVNKOPSUMMA", documentAmount(t.vat)},
                {"KOPSUMMA", documentAmount(toPay)},
                {"KOPSUMMA_NUM", bareAmount(toPay)}};
-    QString sql;
+    fb::Sql sql;
     for (const auto &[alias, value] : values)
-        sql += columns.text(QLatin1String(alias), value) + QStringLiteral(", ");
+        sql += columns.text(alias, value) + ", ";
     return sql;
 }
 
 double clientAdvance(core::TMainFormDati &session, int client)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
-                               "WHERE O_APMAKS_HD.ISKLIENTS = :K"));
+                "SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
+                               "WHERE O_APMAKS_HD.ISKLIENTS = :K");
     q.setParam(QStringLiteral("K"), client);
     q.open();
     return q.field(0).asDouble();
@@ -335,12 +341,12 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     QString vatExempt, language, documentName;
     {
         fb::Query q(tran,
-                    QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
+                    "SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
                                    "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
                                    "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
                                    "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
                                    "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
-                                   "WHERE O_PAVOUT_HD.ISN=:K"));
+                                   "WHERE O_PAVOUT_HD.ISN=:K");
         q.setParam(QStringLiteral("K"), invoice);
         q.open();
         if (q.eof())
@@ -364,11 +370,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     int serviceLines = 0;
     {
         fb::Query q(tran,
-                    QStringLiteral("SELECT O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, "
+                    "SELECT O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, "
                                    "O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, N_PRECE.TIPS, "
                                    "O_PAVOUT_DT.ISPRECE, N_PRECE.DAUDZUMS_GABALI FROM O_PAVOUT_DT "
                                    "JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
-                                   "O_PAVOUT_DT.ISPAVOUTHD = :K ORDER BY O_PAVOUT_DT.ISN"));
+                                   "O_PAVOUT_DT.ISPAVOUTHD = :K ORDER BY O_PAVOUT_DT.ISN");
         q.setParam(QStringLiteral("K"), invoice);
         for (const fb::Query &row : q.rows()) {
             const double price = row.field(0).asDouble(), quantity = row.field(1).asDouble(),
@@ -436,83 +442,83 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     // The invoice's own columns: client, number, period, contract, totals, the discount line and
     // the office's details.
     ComputedColumns computed;
-    QString header = QStringLiteral("N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+    fb::Sql header = fb::Sql("N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                                     "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
                                     "O_PAVOUT_HD.NUMURS NUMURS, ")
-                     + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
-                     + computed.text(QStringLiteral("PERIODS_VARDI"), words) + QStringLiteral(", ");
+                     + computed.text(fb::Sql("PERIODS"), period) + fb::Sql(", ")
+                     + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
     header += contractColumns(language.toUpper() == QLatin1String("EN"));
-    header += QStringLiteral(" N_LIETA.GNOS LIETA_GNOS, ")
+    header += fb::Sql(" N_LIETA.GNOS LIETA_GNOS, ")
               + totalsColumns({hours, services, expenses, total, totalVat, advance}, computed);
     const bool shownDiscount = discount != 0 || advance != 0 || lineDiscountNet != 0;
-    QString discountColumns;
+    fb::Sql discountColumns;
     double shownAmount = 0;
     if (!shownDiscount) {
-        discountColumns = QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
+        discountColumns = fb::Sql(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
     } else if (discount == 0 && lineDiscountNet == 0) {
         shownAmount = advance;
-        discountColumns = QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
-                          + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+        discountColumns = fb::Sql(" 'Avanss/Retainer' ATLAIDE_TXT, ")
+                          + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     } else if (percent == 0) {
         shownAmount = -money(lineDiscountNet);
-        discountColumns = QStringLiteral(" 'Atlaide/Discount' ATLAIDE_TXT, ")
-                          + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+        discountColumns = fb::Sql(" 'Atlaide/Discount' ATLAIDE_TXT, ")
+                          + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     } else {
         // What the percents took off the rounded lines: the services less it is their total.
         shownAmount = money(gross - net);
-        discountColumns = computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
-                          + QStringLiteral(", ")
-                          + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+        discountColumns = computed.text(fb::Sql("ATLAIDE_TXT"), discountText(percent))
+                          + fb::Sql(", ")
+                          + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     }
     discountColumns
-            += QStringLiteral(", ")
-               + computed.text(QStringLiteral("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
-               + QStringLiteral(", ") + officeColumns();
+            += fb::Sql(", ")
+               + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
+               + fb::Sql(", ") + officeColumns();
 
-    const QString lineAmount = fixedFee == 0
-                                       ? QStringLiteral("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+    const fb::Sql lineAmount = fixedFee == 0
+                                       ? fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
                                                         "(1+O_PAVOUT_DT.ATLAIDE/100)")
-                                       : QStringLiteral("0.00");
-    const QString serviceColumns
-            = QStringLiteral("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
+                                       : fb::Sql("0.00");
+    const fb::Sql serviceColumns
+            = fb::Sql("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
                              "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
-              + lineDurationSql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
-                                QStringLiteral("IlgumsRekinaH"))
-              + QStringLiteral(", ") + lineAmount + QStringLiteral(" SUMMA, ")
-              + lineAmountColumns(QStringLiteral("O_PAVOUT_DT.CENA"), lineAmount, QString());
+              + lineDurationSql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"),
+                                fb::Sql("IlgumsRekinaH"))
+              + fb::Sql(", ") + lineAmount + fb::Sql(" SUMMA, ")
+              + lineAmountColumns(fb::Sql("O_PAVOUT_DT.CENA"), lineAmount, fb::Sql());
 
     ComputedColumns computedSecond;
-    const QString expenseAmount
-            = QStringLiteral("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)");
-    const QString expenseColumns
-            = computedSecond.text(QStringLiteral("PERIODS2"), period) + QStringLiteral(", ")
-              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), documentAmount(expenses))
-              + QStringLiteral(", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
+    const fb::Sql expenseAmount
+            = fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)");
+    const fb::Sql expenseColumns
+            = computedSecond.text(fb::Sql("PERIODS2"), period) + fb::Sql(", ")
+              + computedSecond.text(fb::Sql("IZDEVUMISUMMA2"), documentAmount(expenses))
+              + fb::Sql(", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
                                "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
                                "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, ")
-              + expenseAmount + QStringLiteral(" SUMMA2, ")
+              + expenseAmount + fb::Sql(" SUMMA2, ")
               + lineAmountColumns(
-                      QStringLiteral("O_PAVOUT_DT.CENA"), expenseAmount, QStringLiteral("2"))
-              + QStringLiteral(", ")
-              + documentQuantitySql(QStringLiteral("O_PAVOUT_DT.DAUDZUMS"),
-                                    QStringLiteral("ILGUMS_REKINA_TXT"));
+                      fb::Sql("O_PAVOUT_DT.CENA"), expenseAmount, fb::Sql("2"))
+              + fb::Sql(", ")
+              + documentQuantitySql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"),
+                                    fb::Sql("ILGUMS_REKINA_TXT"));
 
-    const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
-    const QString headerFrom
-            = QStringLiteral(" FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = "
+    const fb::Sql order = fb::Sql(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
+    const fb::Sql headerFrom
+            = fb::Sql(" FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = "
                              "N_KLIENTS.ISN "
                              "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
                              "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN")
               + officeJoin();
     // The lines of one kind joined to the header's one row, which stays without them.
-    const auto linesOf = [](const QString &condition) {
-        return QStringLiteral(" LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
+    const auto linesOf = [](const fb::Sql &condition) {
+        return fb::Sql(" LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
                               "AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
                               "%1) LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
                               "WHERE O_PAVOUT_HD.ISN = :K")
                 .arg(condition);
     };
-    const QString serviceLinesFrom = QStringLiteral(
+    const fb::Sql serviceLinesFrom = fb::Sql(
             " FROM O_PAVOUT_DT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
             "O_PAVOUT_DT.ISPAVOUTHD = :K AND (N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
             "O_PAVOUT_DT.ISPRECE != :ATLAIDE");
@@ -521,14 +527,14 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
 
     core::BoundSql main, second;
     if (serviceLines > 0) {
-        main = {QStringLiteral("SELECT ") + header + serviceColumns + QStringLiteral(", ")
+        main = {fb::Sql("SELECT ") + header + serviceColumns + fb::Sql(", ")
                         + discountColumns + headerFrom
-                        + linesOf(QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
+                        + linesOf(fb::Sql("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
                                                  "N_PRECE.ISN != :ATLAIDE"))
                         + order,
                 computed.values(keys)};
-        second = {QStringLiteral("SELECT ") + expenseColumns
-                          + QStringLiteral(" FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, "
+        second = {fb::Sql("SELECT ") + expenseColumns
+                          + fb::Sql(" FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, "
                                            "N_PRECE WHERE O_PAVOUT_HD.ISN = "
                                            "O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = "
                                            "N_KLIENTS.ISN AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
@@ -540,9 +546,9 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         // No service lines: the main query has no rows, so the services' table goes, and the
         // invoice's own columns come with the expenses, where the markers find what the main
         // query lacks; the header's row stays even without expenses.
-        main = {QStringLiteral("SELECT ") + serviceColumns + serviceLinesFrom + order, keys};
-        second = {QStringLiteral("SELECT ") + header + expenseColumns + QStringLiteral(", ")
-                          + discountColumns + headerFrom + linesOf(QStringLiteral("N_PRECE.TIPS=1"))
+        main = {fb::Sql("SELECT ") + serviceColumns + serviceLinesFrom + order, keys};
+        second = {fb::Sql("SELECT ") + header + expenseColumns + fb::Sql(", ")
+                          + discountColumns + headerFrom + linesOf(fb::Sql("N_PRECE.TIPS=1"))
                           + order,
                   computedSecond.values(computed.values(keys))};
     }

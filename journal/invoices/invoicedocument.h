@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -58,18 +60,18 @@ QString periodText(const QDate &from, const QDate &to);
 QString documentAmount(double amount);
 // The SQL of a column holding `expression` as a document shows an amount ("1234,50"), rounded
 // to cents by the database, which rounds the decimal value half away from zero as amounts are.
-QString documentAmountSql(const QString &expression, const QString &alias);
+fb::Sql documentAmountSql(const fb::Sql &expression, const fb::Sql &alias);
 // The SQL of a quantity as a document shows it: at most two decimals, no trailing zeros, a
 // decimal comma ("2", "1,5").
-QString documentQuantitySql(const QString &expression, const QString &alias);
+fb::Sql documentQuantitySql(const fb::Sql &expression, const fb::Sql &alias);
 // A line's price and amount as a document shows them: the columns CENA_TXT and SUMMA_TXT, or
 // with `suffix` "2" CENA2_TXT and SUMMA2_TXT.
-QString lineAmountColumns(const QString &price, const QString &amount, const QString &suffix);
+fb::Sql lineAmountColumns(const fb::Sql &price, const fb::Sql &amount, const fb::Sql &suffix);
 // The office's own details from its settings (N_ISI), for the supplier's block: the columns
 // BIROJA_NOSAUKUMS, BIROJA_ADRESE, BIROJA_REGNR, BIROJA_PVNKODS, BIROJA_BANKA,
 // BIROJA_BANKAS_KODS and BIROJA_KONTS, and the join of the settings' one row that they read.
-QString officeColumns();
-QString officeJoin();
+fb::Sql officeColumns();
+fb::Sql officeJoin();
 // Whether the documents of `templates` may be made: a shipped template (or a copy of one under its
 // name) prints the office's own details as the supplier, so while the settings still hold the
 // start-up name or registration number the user is sent to "Sistēmas iestatīšana" and false
@@ -85,9 +87,9 @@ class ComputedColumns
 {
 public:
     // "CAST(:C_ALIAS AS VARCHAR(n)) ALIAS", the text fetched back as it was given.
-    QString text(const QString &alias, const QString &value);
+    fb::Sql text(const fb::Sql &alias, const QString &value);
     // "CAST(:C_ALIAS AS NUMERIC(18,2)) ALIAS", the amount rounded to cents.
-    QString amount(const QString &alias, double value);
+    fb::Sql amount(const fb::Sql &alias, double value);
     // The bound values, with a selection's own values added.
     QVariantMap values(const QVariantMap &selection = {}) const;
 
@@ -96,14 +98,14 @@ private:
 };
 // The SQL of a duration column in hours and minutes, as the total's text writes them
 // ("1h 30 min", "10h 00 min").
-QString hoursMinutesSql(const QString &column, const QString &alias);
+fb::Sql hoursMinutesSql(const fb::Sql &column, const fb::Sql &alias);
 // A line's duration as hoursMinutesSql() writes it, or a counted service's quantity as
 // documentQuantitySql() does ("1"); N_PRECE is the line's service.
-QString lineDurationSql(const QString &column, const QString &alias);
+fb::Sql lineDurationSql(const fb::Sql &column, const fb::Sql &alias);
 // The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian; none
 // for the placeholder contract or no contract, told by `contractKey` (in a grouped select an
 // aggregate of N_LIGUMS.ISN).
-QString contractColumns(bool english, const QString &contractKey = QStringLiteral("N_LIGUMS.ISN"));
+fb::Sql contractColumns(bool english, const fb::Sql &contractKey = "N_LIGUMS.ISN");
 // The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
 // the advance), then KOPSUMMA_NUM, the amount to pay with a point whatever the locale, for the
 // amount-in-words markers; each followed by ", " and its value bound in `columns`.
@@ -116,7 +118,7 @@ struct DocumentTotals
     double vat = 0;
     double advance = 0;
 };
-QString totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
+fb::Sql totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
 // The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
 double clientAdvance(core::TMainFormDati &session, int client);
 // The name an invoice's document is saved under: its number and client, "RK-7 SIA Ozols" for

@@ -34,53 +34,53 @@ core::BoundSql invoiceDraftReportQuery(core::TMainFormDati &session,
     draftServiceAmounts(t, services, net, vat);
 
     ComputedColumns columns;
-    QString sql
-            = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+    fb::Sql sql
+            = fb::Sql("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                              "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
-              + columns.text(QStringLiteral("DATUMS"), first.toString(QStringLiteral("dd.MM.yyyy")))
-              + QStringLiteral(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
-              + columns.text(QStringLiteral("PERIODS"), periodText(first, last))
-              + QStringLiteral(", ")
-              + columns.text(QStringLiteral("PERIODS_VARDI"),
+              + columns.text(fb::Sql("DATUMS"), first.toString(QStringLiteral("dd.MM.yyyy")))
+              + fb::Sql(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+              + columns.text(fb::Sql("PERIODS"), periodText(first, last))
+              + fb::Sql(", ")
+              + columns.text(fb::Sql("PERIODS_VARDI"),
                              periodInWords(first, last, t.englishWords()))
-              + QStringLiteral(", ")
-              + contractColumns(t.englishContract(), QStringLiteral("MIN(N_LIGUMS.ISN)"))
-              + QStringLiteral(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
-              + columns.text(QStringLiteral("KOPA_STUNDAS"), core::HoursText(t.hours))
-              + QStringLiteral(", ")
-              + columns.text(QStringLiteral("PAKALPOJUMISUMMA"), documentAmount(services))
-              + QStringLiteral(", '' IZDEVUMISUMMA, ")
-              + columns.text(QStringLiteral("BEZPVNSUMMA"), documentAmount(net))
-              + QStringLiteral(", ")
-              + columns.text(QStringLiteral("PVNKOPSUMMA"), documentAmount(vat))
-              + QStringLiteral(", ")
-              + columns.text(QStringLiteral("KOPSUMMA"),
+              + fb::Sql(", ")
+              + contractColumns(t.englishContract(), fb::Sql("MIN(N_LIGUMS.ISN)"))
+              + fb::Sql(" N_LIETA.GNOS LIETA_GNOS,  N_AGENTS.INOS, ")
+              + columns.text(fb::Sql("KOPA_STUNDAS"), core::HoursText(t.hours))
+              + fb::Sql(", ")
+              + columns.text(fb::Sql("PAKALPOJUMISUMMA"), documentAmount(services))
+              + fb::Sql(", '' IZDEVUMISUMMA, ")
+              + columns.text(fb::Sql("BEZPVNSUMMA"), documentAmount(net))
+              + fb::Sql(", ")
+              + columns.text(fb::Sql("PVNKOPSUMMA"), documentAmount(vat))
+              + fb::Sql(", ")
+              + columns.text(fb::Sql("KOPSUMMA"),
                              documentAmount(core::RoundHalfAway(2, net + vat - advance)))
-              + QStringLiteral(", ");
+              + fb::Sql(", ");
     if (t.discount != 0)
         sql += columns.text(
-                       QStringLiteral("ATLAIDE_TXT"),
+                       fb::Sql("ATLAIDE_TXT"),
                        discountText(draftDiscountPercent(session, client, caseKey, conditions)))
-               + QStringLiteral(", ") + columns.amount(QStringLiteral("ATLAIDESUMMA"), -t.discount)
-               + QStringLiteral(", ");
+               + fb::Sql(", ") + columns.amount(fb::Sql("ATLAIDESUMMA"), -t.discount)
+               + fb::Sql(", ");
     else
-        sql += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA, ");
+        sql += fb::Sql(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA, ");
     if (advance != 0)
-        sql += QStringLiteral(" 'Avanss/Retainer' AVANSS_TXT, ")
-               + columns.amount(QStringLiteral("AVANSSSUMMA"), advance);
+        sql += fb::Sql(" 'Avanss/Retainer' AVANSS_TXT, ")
+               + columns.amount(fb::Sql("AVANSSSUMMA"), advance);
     else
-        sql += QStringLiteral(" '' AVANSS_TXT, 0.00 AVANSSSUMMA");
+        sql += fb::Sql(" '' AVANSS_TXT, 0.00 AVANSSSUMMA");
     // The two amounts as texts too, with the comma of the others, for a page of one style.
-    sql += QStringLiteral(", ")
-           + columns.text(QStringLiteral("ATLAIDESUMMA_TXT"),
+    sql += fb::Sql(", ")
+           + columns.text(fb::Sql("ATLAIDESUMMA_TXT"),
                           documentAmount(t.discount != 0 ? -t.discount : 0))
-           + QStringLiteral(", ")
-           + columns.text(QStringLiteral("AVANSSSUMMA_TXT"), documentAmount(advance));
-    const core::BoundSql from = draftFrom(QString(), DraftServiceKind, client, caseKey);
+           + fb::Sql(", ")
+           + columns.text(fb::Sql("AVANSSSUMMA_TXT"), documentAmount(advance));
+    const core::BoundSql from = draftFrom(fb::Sql(), DraftServiceKind, client, caseKey);
     sql += from.sql + conditions.sql
-           + QStringLiteral(" GROUP BY N_KLIENTS.GNOS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+           + " GROUP BY N_KLIENTS.GNOS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "N_KLIENTS.JURIDADRESE, N_LIGUMS.GNOS, N_LIETA.GNOS, N_LIETA.NUMURS, "
-                            "N_LIGUMS.GNOS_EN, N_AGENTS.INOS");
+                            "N_LIGUMS.GNOS_EN, N_AGENTS.INOS";
     QVariantMap values = conditions.values;
     values.insert(from.values);
     return {sql, columns.values(values)};
@@ -145,10 +145,9 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
     return shown;
 }
 
-QString sampleInvoiceQuery()
+fb::Sql sampleInvoiceQuery()
 {
-    return QStringLiteral(
-            "SELECT N_KLIENTS.GNOS AS KLIENTS, N_KLIENTS.REGNR AS REGNR,"
+    return "SELECT N_KLIENTS.GNOS AS KLIENTS, N_KLIENTS.REGNR AS REGNR,"
             " N_KLIENTS.PVNKODS AS PVNKODS, N_KLIENTS.JURIDADRESE AS JURIDADRESE,"
             " '01.01.2016' AS DATUMS,"
             " N_LIETA.NUMURS || ' ' || N_LIETA.GNOS AS NUMURS,"
@@ -172,7 +171,7 @@ QString sampleInvoiceQuery()
             " AND O_ZURNALS.ISKLIENTS=134 AND O_ZURNALS.ISLIETA=193"
             " AND (O_ZURNALS.DATUMS BETWEEN '01.01.2016' AND '31.12.2018')"
             " GROUP BY N_KLIENTS.GNOS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE,"
-            " N_LIGUMS.GNOS, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.INOS");
+            " N_LIGUMS.GNOS, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.INOS";
 }
 
 } // namespace journal

@@ -32,6 +32,6 @@ int MakeInvoiceDraftReport(core::TMainFormDati &session,
 
 // The invoice data's field names with a sample value each, for the invoice-form editor: one row
 // per contract, case and employee of the sample client's unbilled services.
-QString sampleInvoiceQuery();
+fb::Sql sampleInvoiceQuery();
 
 } // namespace journal

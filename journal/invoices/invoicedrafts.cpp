@@ -18,7 +18,7 @@ namespace journal {
 namespace {
 
 const QString JournalKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
-const QString ExpenseKind = QStringLiteral("N_PRECE.TIPS=1");
+const fb::Sql ExpenseKind = "N_PRECE.TIPS=1";
 
 QList<TemplateSetting> draftTemplateSettings()
 {
@@ -47,7 +47,7 @@ struct DraftQuery
     DraftQuery(core::TMainFormDati &session,
                const core::BoundSql &sql,
                const core::BoundSql &conditions,
-               const QString &tail = QString())
+               const fb::Sql &tail = fb::Sql())
         : q(session.CORVANTIS_DB_TRAN, sql.sql + conditions.sql + tail)
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
@@ -80,37 +80,37 @@ bool removeOldDraft(const QString &path)
 
 } // namespace
 
-const QString DraftServiceKind = QStringLiteral("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)");
+const fb::Sql DraftServiceKind = "(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL)";
 
 namespace {
 
 // `select` over the draft tables and joins, the entries `flags` admit, the kind of service (""
 // for any) and the client (every client when negative) and, when not 0, the case.
-core::BoundSql entriesFrom(const QString &select,
-                           const QString &flags,
-                           const QString &kind,
+core::BoundSql entriesFrom(const fb::Sql &select,
+                           const fb::Sql &flags,
+                           const fb::Sql &kind,
                            int client,
                            int caseKey,
-                           const QString &joins = QString())
+                           const fb::Sql &joins = fb::Sql())
 {
     // The client always: no client must never mean every client.
     core::BoundSql from;
-    QString &sql = from.sql;
+    fb::Sql &sql = from.sql;
     sql = select
-          + QStringLiteral(" FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+          + fb::Sql(" FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
                            "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
                            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
                            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
                            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
-          + joins + QStringLiteral(" WHERE ") + flags;
+          + joins + fb::Sql(" WHERE ") + flags;
     if (!kind.isEmpty())
-        sql += QStringLiteral(" AND ") + kind;
+        sql += fb::Sql(" AND ") + kind;
     if (client >= 0)
-        from.add(QStringLiteral(" AND O_ZURNALS.ISKLIENTS=:DRAFT_KLIENTS"),
+        from.add(" AND O_ZURNALS.ISKLIENTS=:DRAFT_KLIENTS",
                  QStringLiteral("DRAFT_KLIENTS"),
                  client);
     if (caseKey > 0)
-        from.add(QStringLiteral(" AND O_ZURNALS.ISLIETA=:DRAFT_LIETA"),
+        from.add(" AND O_ZURNALS.ISLIETA=:DRAFT_LIETA",
                  QStringLiteral("DRAFT_LIETA"),
                  caseKey);
     return from;
@@ -119,10 +119,10 @@ core::BoundSql entriesFrom(const QString &select,
 } // namespace
 
 core::BoundSql
-draftFrom(const QString &select, const QString &kind, int client, int caseKey, const QString &joins)
+draftFrom(const fb::Sql &select, const fb::Sql &kind, int client, int caseKey, const fb::Sql &joins)
 {
     return entriesFrom(select,
-                       QStringLiteral("(O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
+                       fb::Sql("(O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
                                       "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
                                       "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
                                       "O_ZURNALS.REKINS_IZRAKSTITS='F')"),
@@ -135,8 +135,8 @@ draftFrom(const QString &select, const QString &kind, int client, int caseKey, c
 QString noDraftMessage(core::TMainFormDati &session, int client, const core::BoundSql &conditions)
 {
     const bool allInvoiced = hasRow(session,
-                                    entriesFrom(QStringLiteral("SELECT COUNT(*)"),
-                                                QStringLiteral("(O_ZURNALS.NEIEKLAUT_REKINA='T' OR "
+                                    entriesFrom(fb::Sql("SELECT COUNT(*)"),
+                                                fb::Sql("(O_ZURNALS.NEIEKLAUT_REKINA='T' OR "
                                                                "O_ZURNALS.REKINS_IZRAKSTITS='T')"),
                                                 DraftServiceKind,
                                                 client,
@@ -168,7 +168,7 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
     DraftServiceTotals t;
     DraftQuery d(
             session,
-            draftFrom(QStringLiteral(
+            draftFrom(fb::Sql(
                               "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
@@ -182,7 +182,7 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                       client,
                       caseKey),
             conditions,
-            QStringLiteral(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
+            fb::Sql(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
     d.q.open();
     if (!d.q.eof()) {
         t.hours = d.q.field(0).asDouble();
@@ -204,10 +204,10 @@ double draftDiscountPercent(core::TMainFormDati &session,
 {
     DraftQuery d(
             session,
-            draftFrom(QStringLiteral("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
-                    + QStringLiteral(" AND O_ZURNALS.ATLAIDE != 0"),
+            draftFrom(fb::Sql("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
+                    + fb::Sql(" AND O_ZURNALS.ATLAIDE != 0"),
             conditions,
-            QStringLiteral(" ORDER BY O_ZURNALS.ISN"));
+            fb::Sql(" ORDER BY O_ZURNALS.ISN"));
     d.q.open();
     return d.q.eof() ? 0 : d.q.field(0).asDouble();
 }
@@ -217,13 +217,13 @@ draftCases(core::TMainFormDati &session, int client, const core::BoundSql &condi
 {
     QList<DraftCase> cases;
     DraftQuery d(session,
-                 draftFrom(QStringLiteral("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                 draftFrom(fb::Sql("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
                                           "N_KLIENTS.GNOS KLIENTS"),
                            DraftServiceKind,
                            client,
                            0),
                  conditions,
-                 QStringLiteral(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
+                 fb::Sql(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
                                 "N_KLIENTS.GNOS"));
     for (const fb::Query &row : d.q.rows())
         cases.append({row.field(1).asInt(), row.field(0).asInt(), row.field(2).asString()});
@@ -286,7 +286,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     {
         DraftQuery d(
                 session,
-                draftFrom(QStringLiteral(
+                draftFrom(fb::Sql(
                                   "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
                                   "SUM(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
                                   "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
@@ -305,68 +305,68 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
 
     const QString period = periodText(first, last);
     ComputedColumns computed;
-    QString main = QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
+    fb::Sql main = fb::Sql("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                                   "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
-                   + computed.text(QStringLiteral("DATUMS"),
+                   + computed.text(fb::Sql("DATUMS"),
                                    first.toString(QStringLiteral("dd.MM.yyyy")))
-                   + QStringLiteral(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
-                   + computed.text(QStringLiteral("PERIODS"), period) + QStringLiteral(", ")
-                   + computed.text(QStringLiteral("PERIODS_VARDI"), words) + QStringLiteral(", ");
+                   + fb::Sql(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+                   + computed.text(fb::Sql("PERIODS"), period) + fb::Sql(", ")
+                   + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
     main += contractColumns(t.englishContract());
-    main += QStringLiteral("N_LIETA.GNOS LIETA_GNOS, ")
+    main += fb::Sql("N_LIETA.GNOS LIETA_GNOS, ")
             + totalsColumns({t.hours, services, expenses, total, totalVat, advance}, computed)
-            + QStringLiteral("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
+            + fb::Sql("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
                              "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
-            + hoursMinutesSql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
-                              QStringLiteral("IlgumsRekinaH"))
-            + QStringLiteral(", ");
-    const QString lineAmount = t.fixedFee != 0 ? QStringLiteral("0.00")
-                                               : QStringLiteral("O_ZURNALS.CENA*O_ZURNALS."
+            + hoursMinutesSql(fb::Sql("O_ZURNALS.ILGUMS_REKINA"),
+                              fb::Sql("IlgumsRekinaH"))
+            + fb::Sql(", ");
+    const fb::Sql lineAmount = t.fixedFee != 0 ? fb::Sql("0.00")
+                                               : fb::Sql("O_ZURNALS.CENA*O_ZURNALS."
                                                                 "ILGUMS_REKINA*(1+O_ZURNALS."
                                                                 "ATLAIDE/100)");
-    main += lineAmount + QStringLiteral(" SUMMA, ");
+    main += lineAmount + fb::Sql(" SUMMA, ");
     double shownAmount = 0;
     if (t.discount != 0) {
         shownAmount = -money(t.discount);
-        main += computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
-                + QStringLiteral(", ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+        main += computed.text(fb::Sql("ATLAIDE_TXT"), discountText(percent))
+                + fb::Sql(", ")
+                + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     } else if (advance != 0) {
         shownAmount = advance;
-        main += QStringLiteral(" 'Avanss/Retainer' ATLAIDE_TXT, ")
-                + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);
+        main += fb::Sql(" 'Avanss/Retainer' ATLAIDE_TXT, ")
+                + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     } else {
-        main += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
+        main += fb::Sql(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
     }
-    main += QStringLiteral(", ")
-            + computed.text(QStringLiteral("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
-            + QStringLiteral(", ")
-            + lineAmountColumns(QStringLiteral("O_ZURNALS.CENA"), lineAmount, QString())
-            + QStringLiteral(", ") + officeColumns();
-    const QString order = QStringLiteral(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
+    main += fb::Sql(", ")
+            + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
+            + fb::Sql(", ")
+            + lineAmountColumns(fb::Sql("O_ZURNALS.CENA"), lineAmount, fb::Sql())
+            + fb::Sql(", ") + officeColumns();
+    const fb::Sql order = fb::Sql(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
     const core::BoundSql serviceFrom
-            = draftFrom(QString(), DraftServiceKind, client, caseKey, officeJoin());
+            = draftFrom(fb::Sql(), DraftServiceKind, client, caseKey, officeJoin());
     main += serviceFrom.sql + conditions.sql + order;
     QVariantMap values = conditions.values;
     values.insert(serviceFrom.values);
 
     ComputedColumns computedSecond;
-    const QString expenseAmount
-            = QStringLiteral("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.ATLAIDE/100)");
-    const QString second
-            = QStringLiteral("SELECT ") + computedSecond.text(QStringLiteral("PERIODS2"), period)
-              + QStringLiteral(", ")
-              + computedSecond.text(QStringLiteral("IZDEVUMISUMMA2"), documentAmount(expenses))
-              + QStringLiteral(", O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
+    const fb::Sql expenseAmount
+            = fb::Sql("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.ATLAIDE/100)");
+    const fb::Sql second
+            = fb::Sql("SELECT ") + computedSecond.text(fb::Sql("PERIODS2"), period)
+              + fb::Sql(", ")
+              + computedSecond.text(fb::Sql("IZDEVUMISUMMA2"), documentAmount(expenses))
+              + fb::Sql(", O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
                                "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
                                "O_ZURNALS.ILGUMS_REKINA, ")
-              + expenseAmount + QStringLiteral(" SUMMA2, ")
+              + expenseAmount + fb::Sql(" SUMMA2, ")
               + lineAmountColumns(
-                      QStringLiteral("O_ZURNALS.CENA"), expenseAmount, QStringLiteral("2"))
-              + QStringLiteral(", ")
-              + documentQuantitySql(QStringLiteral("O_ZURNALS.ILGUMS_REKINA"),
-                                    QStringLiteral("ILGUMS_REKINA_TXT"))
-              + draftFrom(QString(), ExpenseKind, client, caseKey).sql + conditions.sql + order;
+                      fb::Sql("O_ZURNALS.CENA"), expenseAmount, fb::Sql("2"))
+              + fb::Sql(", ")
+              + documentQuantitySql(fb::Sql("O_ZURNALS.ILGUMS_REKINA"),
+                                    fb::Sql("ILGUMS_REKINA_TXT"))
+              + draftFrom(fb::Sql(), ExpenseKind, client, caseKey).sql + conditions.sql + order;
 
     const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
     try {
@@ -423,15 +423,15 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
             break;
 
         const bool discount = hasRow(session,
-                                     draftFrom(QStringLiteral("SELECT O_ZURNALS.ISN"),
-                                               QString(),
+                                     draftFrom(fb::Sql("SELECT O_ZURNALS.ISN"),
+                                               fb::Sql(),
                                                row.client,
                                                row.caseKey)
-                                             + QStringLiteral(" AND O_ZURNALS.ATLAIDE!=0"),
+                                             + fb::Sql(" AND O_ZURNALS.ATLAIDE!=0"),
                                      conditions)
                               || clientAdvance(session, row.client) > 0;
         const bool expenses = hasRow(session,
-                                     draftFrom(QStringLiteral("SELECT O_ZURNALS.ISN"),
+                                     draftFrom(fb::Sql("SELECT O_ZURNALS.ISN"),
                                                ExpenseKind,
                                                row.client,
                                                row.caseKey),
@@ -467,12 +467,12 @@ QStringList makeInvoiceDraftsForAllClients(core::TMainFormDati &session,
     QList<std::pair<int, int>> rows;
     {
         DraftQuery d(session,
-                     draftFrom(QStringLiteral("SELECT O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"),
+                     draftFrom(fb::Sql("SELECT O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"),
                                DraftServiceKind,
                                -1,
                                0),
                      conditions,
-                     QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"));
+                     fb::Sql(" GROUP BY O_ZURNALS.ISKLIENTS, O_ZURNALS.ISLIETA"));
         for (const fb::Query &row : d.q.rows())
             rows.append({row.field(0).asInt(), row.field(1).asInt()});
     }

@@ -65,12 +65,12 @@ double draftDiscountPercent(core::TMainFormDati &session,
 // `select` with the draft tables and joins, the two flag conditions, the kind of service (""
 // for any) and the client (every client when negative) and, when not 0, the case, both bound;
 // `joins` join more.
-core::BoundSql draftFrom(const QString &select,
-                         const QString &kind,
+core::BoundSql draftFrom(const fb::Sql &select,
+                         const fb::Sql &kind,
                          int client,
                          int caseKey,
-                         const QString &joins = QString());
-extern const QString DraftServiceKind;
+                         const fb::Sql &joins = fb::Sql());
+extern const fb::Sql DraftServiceKind;
 
 // The cases of `client` holding a service entry that `conditions` admit, with the client's name.
 struct DraftCase

@@ -19,7 +19,7 @@ namespace journal {
 namespace {
 
 // The tables and joins of the entries select.
-const char *const entryTables
+const fb::Sql entryTables
         = "FROM O_ZURNALS, N_KLIENTS, N_LIGUMS, N_LIETA, N_AGENTS, N_PRECE "
           "WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
           "AND O_ZURNALS.ISLIETA = N_LIETA.ISN AND O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
@@ -49,22 +49,22 @@ core::BoundSql entriesSql(const core::BoundSql &conditions, const QList<int> &en
 {
     // Ordered within a case by date, so the header takes the contract of the case's first entry.
     core::BoundSql s;
-    s.add(QStringLiteral("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
+    s.add("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
                          "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
                          "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
                          "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
-                         "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS ")
-          + QLatin1String(entryTables)
-          + QStringLiteral("AND O_ZURNALS.ILGUMS_REKINA<>0 "
-                           "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN"));
+                         "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS "
+          + entryTables
+          + "AND O_ZURNALS.ILGUMS_REKINA<>0 "
+            "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN");
     s.add(conditions);
     // The record selection, its keys bound.
     if (!entries.isEmpty()) {
-        s.add(QStringLiteral(" AND"));
+        s.add(" AND");
         s.add(core::keyListCondition(
-                QStringLiteral("O_ZURNALS.ISN"), entries, false, QStringLiteral("IERAKSTS")));
+                "O_ZURNALS.ISN", entries, false, QStringLiteral("IERAKSTS")));
     }
-    s.add(QStringLiteral(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, O_ZURNALS.ISN"));
+    s.add(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, O_ZURNALS.ISN");
     return s;
 }
 
@@ -181,7 +181,7 @@ QList<int> InvoiceMaker::clients(const core::BoundSql &conditions)
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query q(tran,
-                QStringLiteral("SELECT DISTINCT O_ZURNALS.ISKLIENTS ") + QLatin1String(entryTables)
+                "SELECT DISTINCT O_ZURNALS.ISKLIENTS " + entryTables
                         + conditions.sql);
     q.setParams(conditions.values);
     QList<int> out;
@@ -236,18 +236,18 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
     if (!m_header) {
         m_header = std::make_unique<fb::Query>(
                 tran,
-                QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
+                fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
                                "NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (:ISKLIENTS, :ISLIGUMS, "
                                ":ISLIETA, :DATUMS, :NUMURS, :APMAKS_LIDZ, 0) RETURNING ISN"));
         m_line = std::make_unique<fb::Query>(
                 tran,
-                QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, PAKALP_DAT, CENA, "
+                fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, PAKALP_DAT, CENA, "
                                "DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (:ISPAVOUTHD, "
                                ":ISPRECE, :PAKALP_DAT, :CENA, :DAUDZUMS, :NODOKLIS, :ATLAIDE, "
                                ":KOMENTARS) RETURNING ISN"));
         m_mark = std::make_unique<fb::Query>(
                 tran,
-                QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT = "
+                fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT = "
                                ":ISPAVOUTDT WHERE O_ZURNALS.ISN=:ISN"));
     }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char *const kHeaderInsert
+const fb::Sql kHeaderInsert
         = "insert into O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, SERIJA, NUMURS, "
           "APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, APMAKS_DAT, KOMENTARS, KOPSUMMA, PVNSUMMA, "
           "BEZPVNSUMMA, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, ISAPMAKSVEIDS, ATLAIDE) "
@@ -30,7 +30,7 @@ const char *const kHeaderInsert
           "returning ISN";
 // Written always by a header's save; the totals never (the database keeps them), the payment
 // columns only when changed.
-const char *const kHeaderColumns[] = {"ISKLIENTS",
+const fb::Sql kHeaderColumns[] = {"ISKLIENTS",
                                       "ISLIGUMS",
                                       "ISLIETA",
                                       "DATUMS",
@@ -43,21 +43,21 @@ const char *const kHeaderColumns[] = {"ISKLIENTS",
                                       "IEVDAT_NEW",
                                       "IEVDAT_EDIT",
                                       "ATLAIDE"};
-const char *const kPaymentColumns[] = {"APMAKS_SUM", "APMAKS_NR", "APMAKS_DAT", "ISAPMAKSVEIDS"};
+const fb::Sql kPaymentColumns[] = {"APMAKS_SUM", "APMAKS_NR", "APMAKS_DAT", "ISAPMAKSVEIDS"};
 
-const char *const kLineInsert
+const fb::Sql kLineInsert
         = "insert into O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, "
           "KOMENTARS, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT) values "
           "(:ISPAVOUTHD, :ISPRECE, :CENA, :DAUDZUMS, :ATLAIDE, :NODOKLIS, :KOMENTARS, "
           ":ISUSER_NEW, :ISUSER_EDIT, :IEVDAT_NEW, :IEVDAT_EDIT, :PAKALP_DAT) returning ISN";
-const char *const kLineModify
+const fb::Sql kLineModify
         = "update O_PAVOUT_DT set ISPAVOUTHD = :ISPAVOUTHD, ISPRECE = :ISPRECE, CENA = :CENA, "
           "DAUDZUMS = :DAUDZUMS, ATLAIDE = :ATLAIDE, NODOKLIS = :NODOKLIS, KOMENTARS = :KOMENTARS, "
           "ISUSER_NEW = :ISUSER_NEW, ISUSER_EDIT = :ISUSER_EDIT, IEVDAT_NEW = :IEVDAT_NEW, "
           "IEVDAT_EDIT = :IEVDAT_EDIT, PAKALP_DAT = :PAKALP_DAT where ISN = :OLD_ISN";
 // What another workstation saved meanwhile in the columns a line's save writes is never written
 // over, nor is a line deleted meanwhile written (or audited).
-const char *const kLineCheck
+const fb::Sql kLineCheck
         = "select ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS, ISUSER_NEW, "
           "ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT from O_PAVOUT_DT where ISN = :OLD_ISN "
           "with lock";
@@ -75,26 +75,24 @@ To_pavoutDati::To_pavoutDati(core::TMainFormDati &session, QObject *parent)
     , O_PAVOUT_DT(session.CORVANTIS_DB_TRAN)
     , m_session(session)
 {
-    O_PAVOUT_HD.setInsertSql(QString::fromUtf8(kHeaderInsert));
-    O_PAVOUT_HD.setDeleteSql(QStringLiteral("delete from O_PAVOUT_HD where ISN = :OLD_ISN"));
-    O_PAVOUT_HD.setRefreshSql(QStringLiteral(
-            "Select ISN, ISKLIENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, "
+    O_PAVOUT_HD.setInsertSql(kHeaderInsert);
+    O_PAVOUT_HD.setDeleteSql("delete from O_PAVOUT_HD where ISN = :OLD_ISN");
+    O_PAVOUT_HD.setRefreshSql("Select ISN, ISKLIENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, "
             "APMAKS_DAT, KOMENTARS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA, ISUSER_NEW, ISUSER_EDIT, "
             "IEVDAT_NEW, IEVDAT_EDIT, ISLIETA, ISLIGUMS, ISAPMAKSVEIDS, ATLAIDE from O_PAVOUT_HD "
-            "where ISN = :ISN"));
-    O_PAVOUT_DT.setInsertSql(QString::fromUtf8(kLineInsert));
-    O_PAVOUT_DT.setModifySql(QString::fromUtf8(kLineModify));
-    O_PAVOUT_DT.setCheckSql(QString::fromUtf8(kLineCheck));
-    O_PAVOUT_DT.setDeleteSql(QStringLiteral("delete from O_PAVOUT_DT where ISN = :OLD_ISN"));
-    O_PAVOUT_DT.setRefreshSql(QStringLiteral(
-            "Select ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS, "
+            "where ISN = :ISN");
+    O_PAVOUT_DT.setInsertSql(kLineInsert);
+    O_PAVOUT_DT.setModifySql(kLineModify);
+    O_PAVOUT_DT.setCheckSql(kLineCheck);
+    O_PAVOUT_DT.setDeleteSql("delete from O_PAVOUT_DT where ISN = :OLD_ISN");
+    O_PAVOUT_DT.setRefreshSql("Select ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS, "
             "ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT from O_PAVOUT_DT "
-            "where ISN = :ISN"));
+            "where ISN = :ISN");
 }
 
-QString To_pavoutDati::invoiceSelectSql(const QString &conditions, const QString &order)
+fb::Sql To_pavoutDati::invoiceSelectSql(const fb::Sql &conditions, const QString &order)
 {
-    QString sql = QStringLiteral(
+    fb::Sql sql =
             "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.ISLIGUMS, "
             "O_PAVOUT_HD.ISLIETA, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.SERIJA, O_PAVOUT_HD.NUMURS, "
             "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.APMAKS_NR, "
@@ -102,18 +100,18 @@ QString To_pavoutDati::invoiceSelectSql(const QString &conditions, const QString
             "O_PAVOUT_HD.PVNSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.ISUSER_NEW, "
             "O_PAVOUT_HD.ISUSER_EDIT, O_PAVOUT_HD.IEVDAT_NEW, O_PAVOUT_HD.IEVDAT_EDIT, "
             "N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISAPMAKSVEIDS, O_PAVOUT_HD.ATLAIDE FROM "
-            "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ");
+            "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ";
     sql += conditions;
-    const QString checked = journal::invoiceSortOrders().fromStored(order);
+    const fb::Sql checked = journal::invoiceSortOrders().fromStored(order);
     if (!checked.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + checked;
+        sql += " ORDER BY " + checked;
     return sql;
 }
 
-QString To_pavoutDati::lineSelectSql(const QString &order)
+fb::Sql To_pavoutDati::lineSelectSql(const QString &order)
 {
-    const QString checked = journal::lineSortOrders().fromStored(order);
-    return QStringLiteral(
+    const fb::Sql checked = journal::lineSortOrders().fromStored(order);
+    return fb::Sql(
                    "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPAVOUTHD, O_PAVOUT_DT.ISPRECE, "
                    "O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, N_PRECE.GNOS PRECE, "
                    "O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100.00)*(1+O_"
@@ -122,11 +120,10 @@ QString To_pavoutDati::lineSelectSql(const QString &order)
                    "O_PAVOUT_DT.IEVDAT_NEW, O_PAVOUT_DT.IEVDAT_EDIT, N_PRECE.DAUDZUMS_GABALI, "
                    "O_PAVOUT_DT.PAKALP_DAT FROM O_PAVOUT_DT, N_PRECE WHERE O_PAVOUT_DT.ISPRECE = "
                    "N_PRECE.ISN AND O_PAVOUT_DT.ISPAVOUTHD = :ISPAVOUTHD ")
-           + (checked.isEmpty() ? QStringLiteral(" ORDER BY O_PAVOUT_DT.ISN ")
-                                : QStringLiteral("ORDER BY ") + checked);
+           + (checked.isEmpty() ? fb::Sql(" ORDER BY O_PAVOUT_DT.ISN ") : "ORDER BY " + checked);
 }
 
-void To_pavoutDati::openInvoices(const QString &conditions,
+void To_pavoutDati::openInvoices(const fb::Sql &conditions,
                                  const QVariantMap &values,
                                  const QString &order)
 {
@@ -165,29 +162,29 @@ void To_pavoutDati::ReloadInvoiceServiceLookup()
 {
     N_PRECE = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
-                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS"));
+            "SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS");
 }
 
 void To_pavoutDati::ReloadInvoiceClientLookup()
 {
     N_KLIENTS = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                           "ORDER BY N_KLIENTS.GNOS"));
+            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                           "ORDER BY N_KLIENTS.GNOS");
 }
 
 void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)
 {
     N_LIGUMS = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
-                           "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS"),
+            "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
+                           "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS",
             {{QStringLiteral("ISKLIENTS"), client}});
     N_LIETA = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
-                           "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS"),
+            "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
+                           "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS",
             {{QStringLiteral("ISKLIENTS"), client}});
 }
 
@@ -195,8 +192,8 @@ void To_pavoutDati::ReloadPaymentTypeLookup()
 {
     N_APMVEIDS = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
-                           "ORDER BY N_APMVEIDS.GNOS"));
+            "SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
+                           "ORDER BY N_APMVEIDS.GNOS");
 }
 
 QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
@@ -231,19 +228,19 @@ namespace journal {
 core::BoundSql invoiceConditions(const InvoiceFilter &filter)
 {
     core::BoundSql c;
-    c.sql = QStringLiteral(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ");
+    c.sql = " AND O_PAVOUT_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ";
     c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
     c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));
     if (!filter.number.isEmpty()) {
-        c.sql += QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NRPAVADZ");
+        c.sql += " AND O_PAVOUT_HD.NUMURS = :NRPAVADZ";
         c.values.insert(QStringLiteral("NRPAVADZ"), filter.number);
     }
     if (filter.paid == 1)
-        c.sql += QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)>=0.005 ");
+        c.sql += " AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)>=0.005 ";
     else if (filter.paid == 2)
-        c.sql += QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)<0.005 ");
+        c.sql += " AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM)<0.005 ";
     if (filter.client != 0) {
-        c.sql += QStringLiteral(" AND O_PAVOUT_HD.ISKLIENTS=:FLT_KLIENTS");
+        c.sql += " AND O_PAVOUT_HD.ISKLIENTS=:FLT_KLIENTS";
         c.values.insert(QStringLiteral("FLT_KLIENTS"), filter.client);
     }
     return c;
@@ -396,22 +393,22 @@ std::optional<core::Refusal> checkInvoiceLine(const InvoiceLineValues &l)
 
 void prepareHeaderStatements(fb::DataSet &headers)
 {
-    QStringList sets, written;
-    for (const char *column : kHeaderColumns)
-        written << QLatin1String(column);
+    QList<fb::Sql> sets, written;
+    for (const fb::Sql &column : kHeaderColumns)
+        written << column;
     QSet<QString> changed;
     for (const fb::DataSet::Change &c : headers.changedFields())
         changed.insert(c.field);
-    for (const char *column : kPaymentColumns)
-        if (changed.contains(QLatin1String(column)))
-            written << QLatin1String(column);
-    for (const QString &column : std::as_const(written))
-        sets << QStringLiteral("%1 = :%1").arg(column);
-    headers.setModifySql(QStringLiteral("update O_PAVOUT_HD set ") + sets.join(QStringLiteral(", "))
-                         + QStringLiteral(" where ISN = :OLD_ISN"));
+    for (const fb::Sql &column : kPaymentColumns)
+        if (changed.contains(column.text()))
+            written << column;
+    for (const fb::Sql &column : std::as_const(written))
+        sets << fb::Sql("%1 = :%1").arg(column);
+    headers.setModifySql("update O_PAVOUT_HD set " + fb::Sql::join(sets, ", ")
+                         + " where ISN = :OLD_ISN");
     // What another workstation saved meanwhile in these columns is never written over.
-    headers.setCheckSql(QStringLiteral("select ") + written.join(QStringLiteral(", "))
-                        + QStringLiteral(" from O_PAVOUT_HD where ISN = :OLD_ISN with lock"));
+    headers.setCheckSql("select " + fb::Sql::join(written, ", ")
+                        + " from O_PAVOUT_HD where ISN = :OLD_ISN with lock");
     if (headers.state() == fb::DataSet::State::Insert) {
         if (headers.field(QStringLiteral("ATLAIDE")).isNull())
             headers.setValue(QStringLiteral("ATLAIDE"), 0.0);
@@ -455,9 +452,9 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
         const double discount = headers.field(QStringLiteral("ATLAIDE")).asDouble();
         if (discount != discountAtEdit) {
             fb::Query q(tran,
-                        QStringLiteral("UPDATE O_PAVOUT_DT SET ATLAIDE=:ATLAIDE WHERE "
+                        "UPDATE O_PAVOUT_DT SET ATLAIDE=:ATLAIDE WHERE "
                                        "ISPAVOUTHD=:ISPAVOUTHD AND ISPRECE NOT IN (SELECT ISN FROM "
-                                       "N_PRECE WHERE TIPS=1)"));
+                                       "N_PRECE WHERE TIPS=1)");
             q.exec({{QStringLiteral("ATLAIDE"), discount}, {QStringLiteral("ISPAVOUTHD"), isn}});
         }
     }
@@ -475,8 +472,8 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
         fb::ChangeUnit unit(tran);
         // Read under a lock: a payment booked by another workstation meanwhile is seen.
         fb::Query read(tran,
-                       QStringLiteral("SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
-                                      "ISN=:ISN WITH LOCK"));
+                       "SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
+                                      "ISN=:ISN WITH LOCK");
         read.setParam(QStringLiteral("ISN"), isn);
         read.open();
         if (read.eof())
@@ -495,7 +492,7 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
                              QString(),
                              isn,
                              date);
-        fb::Query del(tran, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+        fb::Query del(tran, "DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN");
         del.exec({{QStringLiteral("ISN"), isn}});
         unit.commit();
     } catch (const fb::DbError &) {
@@ -526,14 +523,13 @@ double invoiceTotalWith(core::TMainFormDati &session,
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query q(tran,
-                QStringLiteral(
-                        "SELECT COALESCE(SUM(COALESCE(D.CENA, 0) * COALESCE(D.DAUDZUMS, 0)"
+                "SELECT COALESCE(SUM(COALESCE(D.CENA, 0) * COALESCE(D.DAUDZUMS, 0)"
                         " * (1 + COALESCE(D.NODOKLIS, 0) / 100)"
                         " * (1 + CASE WHEN CAST(:HASDISCOUNT AS INTEGER) = 1 AND NOT EXISTS"
                         " (SELECT 1 FROM N_PRECE P WHERE P.ISN = D.ISPRECE AND P.TIPS = 1)"
                         " THEN CAST(:DISCOUNT AS DOUBLE PRECISION) ELSE COALESCE(D.ATLAIDE, 0) END"
                         " / 100)), 0) FROM O_PAVOUT_DT D WHERE D.ISPAVOUTHD = :ISPAVOUTHD"
-                        " AND D.ISN <> :ISN"));
+                        " AND D.ISN <> :ISN");
     q.setParam(QStringLiteral("HASDISCOUNT"), discount ? 1 : 0);
     q.setParam(QStringLiteral("DISCOUNT"), discount.value_or(0.0));
     q.setParam(QStringLiteral("ISPAVOUTHD"), invoice);
@@ -618,10 +614,10 @@ QString deleteInvoiceLines(core::TMainFormDati &session,
                                  isn,
                                  invoiceDate);
             fb::Query release(tran,
-                              QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F' WHERE "
-                                             "ISPAVOUTDT=:ISN"));
+                              "UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F' WHERE "
+                                             "ISPAVOUTDT=:ISN");
             release.exec({{QStringLiteral("ISN"), isn}});
-            fb::Query del(tran, QStringLiteral("DELETE FROM O_PAVOUT_DT WHERE ISN=:ISN"));
+            fb::Query del(tran, "DELETE FROM O_PAVOUT_DT WHERE ISN=:ISN");
             del.exec({{QStringLiteral("ISN"), isn}});
             unit.commit();
         } catch (const fb::DbError &error) {
@@ -637,13 +633,13 @@ std::pair<int, int> firstContractAndCase(core::TMainFormDati &session, int clien
     tran.startIfNeeded();
     fb::Query contract(
             tran,
-            QStringLiteral("SELECT FIRST 1 ISN FROM N_LIGUMS WHERE ISKLIENTS=:K ORDER BY "
-                           "NUMURS, ISN"));
+            "SELECT FIRST 1 ISN FROM N_LIGUMS WHERE ISKLIENTS=:K ORDER BY "
+                           "NUMURS, ISN");
     contract.setParam(QStringLiteral("K"), client);
     fb::Query caseQuery(
             tran,
-            QStringLiteral("SELECT FIRST 1 ISN FROM N_LIETA WHERE ISKLIENTS=:K ORDER BY "
-                           "GNOS, ISN"));
+            "SELECT FIRST 1 ISN FROM N_LIETA WHERE ISKLIENTS=:K ORDER BY "
+                           "GNOS, ISN");
     caseQuery.setParam(QStringLiteral("K"), client);
     return {contract.scalar().toInt(), caseQuery.scalar().toInt()};
 }
@@ -652,7 +648,7 @@ std::optional<InvoiceHead> invoiceHead(core::TMainFormDati &session, int invoice
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran, QStringLiteral("SELECT NUMURS, DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    fb::Query q(tran, "SELECT NUMURS, DATUMS FROM O_PAVOUT_HD WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), invoice);
     q.open();
     if (q.eof())
@@ -665,8 +661,7 @@ std::optional<InvoiceTotals> invoiceTotals(core::TMainFormDati &session, int inv
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query q(tran,
-                QStringLiteral(
-                        "SELECT BEZPVNSUMMA, PVNSUMMA, KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+                "SELECT BEZPVNSUMMA, PVNSUMMA, KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), invoice);
     q.open();
     if (q.eof())

@@ -35,7 +35,7 @@ public:
 
     // Opens the list with the conditions (and their values) and the order; a select the
     // database refuses with its order is opened again without it.
-    void openInvoices(const QString &conditions, const QVariantMap &values, const QString &order);
+    void openInvoices(const fb::Sql &conditions, const QVariantMap &values, const QString &order);
     // Opens the lines of `invoice` in `order` (empty: by key), by key when the order is refused.
     void openLines(int invoice, const QString &order);
 
@@ -53,8 +53,8 @@ public:
     fb::DataSet O_PAVOUT_DT;
     QVector<Item> N_PRECE, N_KLIENTS, N_LIGUMS, N_LIETA, N_APMVEIDS;
 
-    static QString invoiceSelectSql(const QString &conditions, const QString &order);
-    static QString lineSelectSql(const QString &order);
+    static fb::Sql invoiceSelectSql(const fb::Sql &conditions, const QString &order);
+    static fb::Sql lineSelectSql(const QString &order);
 
 private:
     core::TMainFormDati &m_session;

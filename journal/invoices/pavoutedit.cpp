@@ -237,9 +237,9 @@ void To_pavoutEdit::readSettings()
         return;
     // Orders are SQL: only those a click could make are taken back.
     m_invoiceOrder = journal::invoiceSortOrders().fromStored(
-            reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+            reg.readString(QStringLiteral("Kartiba")).value_or(QString())).text();
     m_lineOrder = journal::lineSortOrders().fromStored(
-            reg.readString(QStringLiteral("KartibaO_PRECE")).value_or(QString()));
+            reg.readString(QStringLiteral("KartibaO_PRECE")).value_or(QString())).text();
     m_nextNumber = reg.readInteger(QStringLiteral("TekPZNr")).value_or(0);
     m_defaultSeries = reg.readString(QStringLiteral("Serija")).value_or(QString());
 }
@@ -859,7 +859,7 @@ void To_pavoutEdit::sortInvoices(const QString &field)
 {
     cancelHeader();
     const core::SortOrder sort = journal::invoiceSortOrders().click(field).value();
-    m_invoiceOrder = sort.order;
+    m_invoiceOrder = sort.order.text();
     const int column = invoiceColumnFields().indexOf(field);
     core::showSortArrow(m_grid, column < 0 ? 0 : column, sort.descending);
     RefreshInvoiceList(currentInvoice(), false);
@@ -868,7 +868,7 @@ void To_pavoutEdit::sortInvoices(const QString &field)
 void To_pavoutEdit::sortLines(const QString &field)
 {
     cancelLine();
-    m_lineOrder = journal::lineSortOrders().click(field).value().order;
+    m_lineOrder = journal::lineSortOrders().click(field).value().order.text();
     core::showSortArrow(m_lineGrid, lineColumnFields().indexOf(field), false);
     RefreshInvoiceLines();
 }

@@ -162,16 +162,16 @@ struct PaymentRules::Statements
     explicit Statements(fb::Transaction &tran)
         : readInvoice(std::make_unique<fb::Query>(
                 tran,
-                QStringLiteral("SELECT APMAKS_SUM, DATUMS, NUMURS, KOPSUMMA, ISN FROM "
+                fb::Sql("SELECT APMAKS_SUM, DATUMS, NUMURS, KOPSUMMA, ISN FROM "
                                "O_PAVOUT_HD WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK")))
         , addAllocation(std::make_unique<fb::Query>(
                   tran,
-                  QStringLiteral("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, "
+                  fb::Sql("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, "
                                  "NUMURS, SUMMA) VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, "
                                  ":NUMURS, :SUMMA)")))
         , payInvoice(std::make_unique<fb::Query>(
                   tran,
-                  QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:APMAKS_SUM, "
+                  fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:APMAKS_SUM, "
                                  "APMAKS_NR=:APMAKS_NR, ISAPMAKSVEIDS=:ISAPMAKSVEIDS, "
                                  "APMAKS_DAT=:APMAKS_DAT WHERE ISN =:ISN")))
     {}

@@ -280,7 +280,7 @@ void TPrPlanApm::QuickRep1BeforePrint()
     if (!clients.isEmpty()) {
         m_paid = std::make_unique<fb::Query>(
                 m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("SELECT SUM(O_APMAKS_DT.SUMMA) SUMMA FROM O_APMAKS_HD, "
+                fb::Sql("SELECT SUM(O_APMAKS_DT.SUMMA) SUMMA FROM O_APMAKS_HD, "
                                "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND "
                                "O_APMAKS_DT.ISPAVOUTHD = :ISPAVOUTHD AND "
                                "O_APMAKS_HD.DATUMS<=:DAT_LIDZ"));

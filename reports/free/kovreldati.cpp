@@ -102,7 +102,7 @@ core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
     std::unique_ptr<fb::Query> q;
     try {
         q = std::make_unique<fb::Query>(KovrelTRN,
-                                        select + QStringLiteral(" ORDER BY ") + lookup.listColumn);
+                                        select + fb::Sql(" ORDER BY ") + lookup.listColumn);
         q->prepare();
     } catch (const platform::Error &) {
         q = std::make_unique<fb::Query>(KovrelTRN, select);
