@@ -13,7 +13,7 @@ To_apmaksDati::To_apmaksDati(core::TMainFormDati &session, QObject *parent)
     , qParads(session.CORVANTIS_DB_TRAN)
     , m_session(session)
 {
-    O_APMAKS_DT.setSelectSql(QStringLiteral("SELECT * FROM O_APMAKS_DT WHERE ISAPMAKSHD=:ISN"));
+    O_APMAKS_DT.setSelectSql("SELECT * FROM O_APMAKS_DT WHERE ISAPMAKSHD=:ISN");
 }
 
 void To_apmaksDati::LoadOpenInvoices(int client, const QString &order)

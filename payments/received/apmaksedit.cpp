@@ -180,9 +180,9 @@ void To_apmaksEdit::readSettings()
         return;
     // Only orders this window makes are taken back: the text becomes part of a select.
     m_order = payments::paymentSortOrders().fromStored(
-            reg.readString(QStringLiteral("Kartiba")).value_or(QString()));
+            reg.readString(QStringLiteral("Kartiba")).value_or(QString())).text();
     m_openOrder = payments::openInvoicesSortOrders().fromStored(
-            reg.readString(QStringLiteral("KartibaParadi")).value_or(QString()));
+            reg.readString(QStringLiteral("KartibaParadi")).value_or(QString())).text();
 }
 
 void To_apmaksEdit::build()
@@ -605,7 +605,7 @@ void To_apmaksEdit::sortBy(const QString &field)
     const std::optional<core::SortOrder> sort = payments::paymentSortOrders().click(field);
     if (!sort)
         return;
-    m_order = sort->order;
+    m_order = sort->order.text();
     core::showSortArrow(m_grid, paymentColumns().indexOf(field), sort->descending);
     core::guarded([this] { RefreshPaymentList(0, false); });
 }
@@ -615,7 +615,7 @@ void To_apmaksEdit::sortOpenInvoicesBy(const QString &field)
     const std::optional<core::SortOrder> sort = payments::openInvoicesSortOrders().click(field);
     if (!sort)
         return;
-    m_openOrder = sort->order;
+    m_openOrder = sort->order.text();
     core::showSortArrow(m_open, openInvoiceColumns().indexOf(field), false);
     m_dati->LoadOpenInvoices(currentClient(), m_openOrder);
 }
@@ -824,7 +824,7 @@ void To_apmaksEdit::BtSaveClick()
                     break;
                 case platform::Answer::Cancel:
                     m_rules.rollBackUncommitted();
-                    m_order = payments::paymentOrderByKey();
+                    m_order = payments::paymentOrderByKey().text();
                     m_advance->setChecked(false);
                     RefreshPaymentList(0, true);
                     m_grid->setFocus();
@@ -841,7 +841,7 @@ void To_apmaksEdit::BtSaveClick()
             throw;
         }
         m_lastType = p.type;
-        m_order = payments::paymentOrderByKey();
+        m_order = payments::paymentOrderByKey().text();
         // The automatic way has changed what the open-invoices list showed.
         if (way == Way::Automatic)
             m_dati->qParads.close();

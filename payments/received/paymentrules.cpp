@@ -21,14 +21,14 @@ namespace payments {
 
 namespace {
 
-const char *const kPaymentSelect
+const fb::Sql kPaymentSelect
         = "SELECT O_APMAKS_HD.ISN, O_APMAKS_HD.DATUMS, N_KLIENTS.GNOS KLIENTS, "
           "O_APMAKS_HD.NUMURS, O_APMAKS_HD.SUMMA, O_APMAKS_HD.PARPALIKUMS, "
           "O_APMAKS_HD.SUMMA+O_APMAKS_HD.PARPALIKUMS AS KOPA, O_APMAKS_HD.ISKLIENTS, "
           "O_APMAKS_HD.ISAPMAKSVEIDS FROM O_APMAKS_HD, N_KLIENTS WHERE O_APMAKS_HD.ISKLIENTS = "
           "N_KLIENTS.ISN ";
 
-const char *const kOpenInvoices
+const fb::Sql kOpenInvoices
         = "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS, "
           "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.ISKLIENTS, "
           "O_PAVOUT_HD.KOPSUMMA FROM O_PAVOUT_HD, N_KLIENTS WHERE "
@@ -62,43 +62,43 @@ double ParadSum(const QVariant &total, const QVariant &paid)
     return t - p;
 }
 
-QString openInvoicesSql(const QString &order)
+fb::Sql openInvoicesSql(const QString &order)
 {
-    const QString checked = openInvoicesSortOrders().fromStored(order);
+    const fb::Sql checked = openInvoicesSortOrders().fromStored(order);
     if (checked.isEmpty())
-        return str(kOpenInvoices)
-               + QStringLiteral(" ORDER BY O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.DATUMS ASCENDING");
-    return str(kOpenInvoices) + QStringLiteral(" ORDER BY ") + checked;
+        return kOpenInvoices
+               + " ORDER BY O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.DATUMS ASCENDING";
+    return kOpenInvoices + " ORDER BY " + checked;
 }
 
 core::BoundSql paymentListQuery(const PaymentFilter &filter, const QString &order)
 {
     core::BoundSql q;
-    q.sql = str(kPaymentSelect);
+    q.sql = kPaymentSelect;
     if (!filter.allDates) {
-        q.sql += QStringLiteral(" AND O_APMAKS_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ ");
+        q.sql += " AND O_APMAKS_HD.DATUMS BETWEEN :DATUMS_NO AND :DATUMS_LIDZ ";
         q.values.insert(QStringLiteral("DATUMS_NO"), day(filter.from));
         q.values.insert(QStringLiteral("DATUMS_LIDZ"), day(filter.to));
     }
     if (!filter.number.isEmpty()) {
-        q.sql += QStringLiteral(" AND O_APMAKS_HD.NUMURS = :NRPAVADZ ");
+        q.sql += " AND O_APMAKS_HD.NUMURS = :NRPAVADZ ";
         q.values.insert(QStringLiteral("NRPAVADZ"), filter.number);
     }
     if (filter.onlyWithRemainder)
-        q.sql += QStringLiteral(" AND O_APMAKS_HD.PARPALIKUMS>=0.01");
+        q.sql += " AND O_APMAKS_HD.PARPALIKUMS>=0.01";
     if (filter.type > 0) {
-        q.sql += QStringLiteral(" AND O_APMAKS_HD.ISAPMAKSVEIDS=:ISAPMAKSVEIDS ");
+        q.sql += " AND O_APMAKS_HD.ISAPMAKSVEIDS=:ISAPMAKSVEIDS ";
         q.values.insert(QStringLiteral("ISAPMAKSVEIDS"), filter.type);
     }
     if (filter.client > 0) {
-        q.sql += QStringLiteral(" AND O_APMAKS_HD.ISKLIENTS=:ISKLIENTS ");
+        q.sql += " AND O_APMAKS_HD.ISKLIENTS=:ISKLIENTS ";
         q.values.insert(QStringLiteral("ISKLIENTS"), filter.client);
     }
-    const QString checked = paymentSortOrders().fromStored(order);
-    if (checked.isEmpty() || checked == QLatin1String("DATUMS"))
-        q.sql += QStringLiteral(" ORDER BY O_APMAKS_HD.DATUMS DESCENDING");
+    const fb::Sql checked = paymentSortOrders().fromStored(order);
+    if (checked.isEmpty() || checked.text() == QLatin1String("DATUMS"))
+        q.sql += " ORDER BY O_APMAKS_HD.DATUMS DESCENDING";
     else
-        q.sql += QStringLiteral(" ORDER BY ") + checked;
+        q.sql += " ORDER BY " + checked;
     return q;
 }
 
@@ -118,9 +118,9 @@ const core::SortOrders &paymentSortOrders()
     return orders;
 }
 
-QString paymentOrderByKey()
+fb::Sql paymentOrderByKey()
 {
-    return QStringLiteral(" O_APMAKS_HD.ISN ");
+    return " O_APMAKS_HD.ISN ";
 }
 
 const core::SortOrders &openInvoicesSortOrders()
@@ -268,8 +268,8 @@ void PaymentRules::UndoAllocations(int header)
     std::vector<Allocation> allocations;
     {
         fb::Query list(tran,
-                       QStringLiteral("SELECT ISN, NUMURS, SUMMA, ISPAVOUTHD FROM O_APMAKS_DT "
-                                      "WHERE ISAPMAKSHD=:ISAPMAKSHD"));
+                       "SELECT ISN, NUMURS, SUMMA, ISPAVOUTHD FROM O_APMAKS_DT "
+                                      "WHERE ISAPMAKSHD=:ISAPMAKSHD");
         list.setParam(QStringLiteral("ISAPMAKSHD"), header);
         for (const fb::Query &row : list.rows())
             allocations.push_back({row.field(0).asInt(),
@@ -277,12 +277,12 @@ void PaymentRules::UndoAllocations(int header)
                                    row.field(QStringLiteral("ISPAVOUTHD")).asInt()});
     }
     fb::Query read(tran,
-                   QStringLiteral("SELECT ISN, APMAKS_SUM, APMAKS_NR, APMAKS_DAT FROM O_PAVOUT_HD "
-                                  "WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK"));
+                   "SELECT ISN, APMAKS_SUM, APMAKS_NR, APMAKS_DAT FROM O_PAVOUT_HD "
+                                  "WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK");
     fb::Query write(tran,
-                    QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:APMAKS_SUM, "
-                                   "APMAKS_NR=:APMAKS_NR, APMAKS_DAT=:APMAKS_DAT WHERE ISN=:ISN"));
-    fb::Query remove(tran, QStringLiteral("DELETE FROM O_APMAKS_DT WHERE ISN=:ISN"));
+                    "UPDATE O_PAVOUT_HD SET APMAKS_SUM=:APMAKS_SUM, "
+                                   "APMAKS_NR=:APMAKS_NR, APMAKS_DAT=:APMAKS_DAT WHERE ISN=:ISN");
+    fb::Query remove(tran, "DELETE FROM O_APMAKS_DT WHERE ISN=:ISN");
     for (const Allocation &a : allocations) {
         read.setParam(QStringLiteral("ISN"), a.invoice);
         read.open();
@@ -380,9 +380,9 @@ std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoic
 int PaymentRules::insertHeader(const PaymentInput &p)
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("INSERT INTO O_APMAKS_HD (DATUMS, ISAPMAKSVEIDS, ISKLIENTS, "
+                "INSERT INTO O_APMAKS_HD (DATUMS, ISAPMAKSVEIDS, ISKLIENTS, "
                                "NUMURS, PARPALIKUMS, SUMMA) VALUES (:DATUMS, :ISAPMAKSVEIDS, "
-                               ":ISKLIENTS, :NUMURS, :PARPALIKUMS, :SUMMA) RETURNING ISN"));
+                               ":ISKLIENTS, :NUMURS, :PARPALIKUMS, :SUMMA) RETURNING ISN");
     q.exec({{QStringLiteral("DATUMS"), day(p.date)},
             {QStringLiteral("ISAPMAKSVEIDS"), p.type},
             {QStringLiteral("ISKLIENTS"), p.client},
@@ -404,8 +404,8 @@ int PaymentRules::insertHeader(const PaymentInput &p)
 void PaymentRules::updateHeader(int isn, double summa, double remainder)
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                QStringLiteral("UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS, SUMMA=:SUMMA "
-                               "WHERE ISN = :ISN"));
+                "UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS, SUMMA=:SUMMA "
+                               "WHERE ISN = :ISN");
     q.exec({{QStringLiteral("PARPALIKUMS"), remainder},
             {QStringLiteral("SUMMA"), summa},
             {QStringLiteral("ISN"), isn}});
@@ -435,8 +435,8 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
                 = AllocateOldestFirst(p.client, last, p.amount, p.stamp(), openOrder);
         const double rest = p.amount - allocated;
         fb::Query q(tran,
-                    QStringLiteral("UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS, "
-                                   "SUMMA=SUMMA-:SUMMA WHERE ISN = :ISN"));
+                    "UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS, "
+                                   "SUMMA=SUMMA-:SUMMA WHERE ISN = :ISN");
         q.exec({{QStringLiteral("PARPALIKUMS"), rest},
                 {QStringLiteral("SUMMA"), rest},
                 {QStringLiteral("ISN"), last}});
@@ -500,8 +500,8 @@ void PaymentRules::saveEditedPayment(int isn,
     // the invoices are re-pointed only from the stamp they really hold.
     fb::Query read(
             tran,
-            QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
-                           "WHERE ISN=:ISN WITH LOCK"));
+            "SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
+                           "WHERE ISN=:ISN WITH LOCK");
     read.setParam(QStringLiteral("ISN"), isn);
     read.open();
     if (read.eof())
@@ -531,9 +531,9 @@ void PaymentRules::saveEditedPayment(int isn,
                          QDateTime(p.date, QTime(0, 0)));
     // SUMMA and PARPALIKUMS are not written: only allocations change them.
     fb::Query modify(tran,
-                     QStringLiteral("update O_APMAKS_HD set DATUMS = :DATUMS, ISAPMAKSVEIDS = "
+                     "update O_APMAKS_HD set DATUMS = :DATUMS, ISAPMAKSVEIDS = "
                                     ":ISAPMAKSVEIDS, ISKLIENTS = :ISKLIENTS, NUMURS = :NUMURS "
-                                    "where ISN = :OLD_ISN"));
+                                    "where ISN = :OLD_ISN");
     modify.exec({{QStringLiteral("DATUMS"), day(p.date)},
                  {QStringLiteral("ISAPMAKSVEIDS"), p.type},
                  {QStringLiteral("ISKLIENTS"), p.client},
@@ -541,10 +541,10 @@ void PaymentRules::saveEditedPayment(int isn,
                  {QStringLiteral("OLD_ISN"), isn}});
     fb::Query repoint(
             tran,
-            QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_DAT=:P_DATUMS, APMAKS_NR=:P_APMAKS_DOK, "
+            "UPDATE O_PAVOUT_HD SET APMAKS_DAT=:P_DATUMS, APMAKS_NR=:P_APMAKS_DOK, "
                            "ISAPMAKSVEIDS=:P_ISAPMAKS_VEID WHERE ISN IN (SELECT ISPAVOUTHD FROM "
                            "O_APMAKS_DT WHERE ISAPMAKSHD=:P_HD) AND APMAKS_DAT=:OLDDATUMS AND "
-                           "APMAKS_NR=:OLDNUMURS AND ISAPMAKSVEIDS=:OLDVEIDS"));
+                           "APMAKS_NR=:OLDNUMURS AND ISAPMAKSVEIDS=:OLDVEIDS");
     repoint.exec({{QStringLiteral("P_DATUMS"), day(p.date)},
                   {QStringLiteral("P_APMAKS_DOK"), p.number},
                   {QStringLiteral("P_ISAPMAKS_VEID"), p.type},
@@ -560,7 +560,7 @@ void PaymentRules::deletePayment(int isn)
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
-    fb::Query read(tran, QStringLiteral("SELECT NUMURS, DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN"));
+    fb::Query read(tran, "SELECT NUMURS, DATUMS FROM O_APMAKS_HD WHERE ISN=:ISN");
     read.setParam(QStringLiteral("ISN"), isn);
     read.open();
     const QString number = read.eof() ? QString() : read.field(0).asString();
@@ -569,7 +569,7 @@ void PaymentRules::deletePayment(int isn)
     UndoAllocations(isn);
     core::LogIBOperation(
             m_session, QStringLiteral("D"), number, kTable, nullptr, QString(), isn, date);
-    fb::Query remove(tran, QStringLiteral("DELETE FROM O_APMAKS_HD WHERE ISN=:ISN"));
+    fb::Query remove(tran, "DELETE FROM O_APMAKS_HD WHERE ISN=:ISN");
     remove.exec({{QStringLiteral("ISN"), isn}});
     unit.commit();
 }
@@ -583,8 +583,8 @@ double PaymentRules::distributeRemainder(int isn,
     fb::ChangeUnit unit(tran);
     // Read afresh and locked: two workstations never spend one remainder twice.
     fb::Query read(tran,
-                   QStringLiteral("SELECT ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
-                                  "PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:ISN WITH LOCK"));
+                   "SELECT ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
+                                  "PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:ISN WITH LOCK");
     read.setParam(QStringLiteral("ISN"), isn);
     read.open();
     if (read.eof())
@@ -607,8 +607,8 @@ double PaymentRules::distributeRemainder(int isn,
         }
     }
     fb::Query write(tran,
-                    QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, PARPALIKUMS=:PARPALIKUMS "
-                                   "WHERE ISN=:ISN"));
+                    "UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, PARPALIKUMS=:PARPALIKUMS "
+                                   "WHERE ISN=:ISN");
     write.exec({{QStringLiteral("SUMMA"), summa + start - rest},
                 {QStringLiteral("PARPALIKUMS"), rest},
                 {QStringLiteral("ISN"), isn}});
@@ -632,8 +632,8 @@ PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
     fb::Query read(tran,
-                   QStringLiteral("SELECT ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, APMAKS_SUM FROM "
-                                  "O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK"));
+                   "SELECT ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, APMAKS_SUM FROM "
+                                  "O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK");
     read.setParam(QStringLiteral("ISN"), invoice);
     read.open();
     if (read.eof())

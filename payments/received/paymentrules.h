@@ -73,7 +73,7 @@ double ParadSum(const QVariant &total, const QVariant &paid);
 
 // The open invoices of one client (parameter ISKLIENTS), in `order`; the default order is
 // oldest first.
-QString openInvoicesSql(const QString &order);
+fb::Sql openInvoicesSql(const QString &order);
 
 // The payments list's choices from the selection dialog.
 struct PaymentFilter
@@ -95,7 +95,7 @@ core::BoundSql paymentListQuery(const PaymentFilter &filter, const QString &orde
 const core::SortOrders &paymentSortOrders();
 const core::SortOrders &openInvoicesSortOrders();
 // The order used after a new payment was saved: by key.
-QString paymentOrderByKey();
+fb::Sql paymentOrderByKey();
 
 // The money rules of payments: every writer (payments window, pay dialog, bank import) allocates
 // through here, so that an invoice's paid amount is always the sum of its allocations and a

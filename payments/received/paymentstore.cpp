@@ -8,22 +8,22 @@ namespace payments {
 core::LookupItems paymentTypeItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(tran,
-                                 QStringLiteral("SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM "
-                                                "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS"));
+                                 "SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM "
+                                                "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS");
 }
 
 core::LookupItems clientItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(tran,
-                                 QStringLiteral("SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS"));
+                                 "SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS");
 }
 
 InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice)
 {
     tran.startIfNeeded();
     fb::Query q(tran,
-                QStringLiteral("SELECT NUMURS, KOPSUMMA, APMAKS_SUM, ISAPMAKSVEIDS FROM "
-                               "O_PAVOUT_HD WHERE ISN=:ISN"));
+                "SELECT NUMURS, KOPSUMMA, APMAKS_SUM, ISAPMAKSVEIDS FROM "
+                               "O_PAVOUT_HD WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), invoice);
     q.open();
     InvoiceToPay s;

@@ -114,7 +114,7 @@ double durationCell(const Row &row, int column, const QString &field)
 class Statement : public fb::Query
 {
 public:
-    Statement(fb::Transaction &tran, const QString &sql)
+    Statement(fb::Transaction &tran, const fb::Sql &sql)
         : fb::Query(tran, sql)
     {
         prepare();
@@ -150,8 +150,8 @@ class AgentLookup
 public:
     explicit AgentLookup(fb::Transaction &tran)
         : m_find(tran,
-                 QStringLiteral("SELECT N_AGENTS.ISN FROM N_AGENTS WHERE "
-                                "N_AGENTS.VARDS=:VARDS AND N_AGENTS.UZVARDS=:UZVARDS"))
+                 "SELECT N_AGENTS.ISN FROM N_AGENTS WHERE "
+                                "N_AGENTS.VARDS=:VARDS AND N_AGENTS.UZVARDS=:UZVARDS")
     {}
     int find(const QString &firstName, const QString &surname)
     {
@@ -178,7 +178,7 @@ class ClientLookup
 public:
     explicit ClientLookup(fb::Transaction &tran)
         : m_find(tran,
-                 QStringLiteral("SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS"))
+                 "SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
     {}
     int find(const QString &name) { return m_find.key({{QStringLiteral("GNOS"), name}}); }
 
@@ -192,8 +192,8 @@ public:
     explicit AgentRows(fb::Transaction &tran)
         : m_agents(tran)
         , m_insert(tran,
-                   QStringLiteral("insert into N_AGENTS (AMATS, BLOKETS, UZVARDS, VARDS) values "
-                                  "(:AMATS, :BLOKETS, :UZVARDS, :VARDS)"))
+                   "insert into N_AGENTS (AMATS, BLOKETS, UZVARDS, VARDS) values "
+                                  "(:AMATS, :BLOKETS, :UZVARDS, :VARDS)")
     {}
     bool ends(const Row &row) const override
     {
@@ -221,15 +221,14 @@ public:
         : m_clients(tran)
         , m_agents(tran)
         , m_insert(tran,
-                   QStringLiteral(
-                           "insert into N_KLIENTS (ADRESE, BANKAS_KONTS, E_MAIL, GNOS, IDKODS, "
+                   "insert into N_KLIENTS (ADRESE, BANKAS_KONTS, E_MAIL, GNOS, IDKODS, "
                            "ISAGENTS, ISBANKA, ISKLGRUPA, JURIDADRESE, KOMENTARS, KONSIGN_DIENAS, "
                            "KONTAKTERSONA, MOB_TEL, NAVPVNNOD, NEAKTIVS, PILSETA, PVNKODS, REGNR, "
                            "TELEFONS, VALSTS, WWW, ZIP_NR, VALODA) values (:ADRESE, "
                            ":BANKAS_KONTS, :E_MAIL, :GNOS, :IDKODS, :ISAGENTS, 1, 1, "
                            ":JURIDADRESE, :KOMENTARS, :KONSIGN_DIENAS, :KONTAKTERSONA, :MOB_TEL, "
                            ":NAVPVNNOD, :NEAKTIVS, :PILSETA, :PVNKODS, :REGNR, :TELEFONS, "
-                           ":VALSTS, :WWW, :ZIP_NR, :VALODA)"))
+                           ":VALSTS, :WWW, :ZIP_NR, :VALODA)")
     {}
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
@@ -275,12 +274,12 @@ public:
         : m_clients(tran)
         , m_agents(tran)
         , m_find(tran,
-                 QStringLiteral("SELECT N_LIETA.ISN FROM N_LIETA WHERE "
-                                "N_LIETA.ISKLIENTS=:ISKLIENTS AND GNOS=:GNOS"))
+                 "SELECT N_LIETA.ISN FROM N_LIETA WHERE "
+                                "N_LIETA.ISKLIENTS=:ISKLIENTS AND GNOS=:GNOS")
         , m_insert(tran,
-                   QStringLiteral("insert into N_LIETA (GNOS, ISAGENTS, ISKLIENTS, NEAKTIVS, "
+                   "insert into N_LIETA (GNOS, ISAGENTS, ISKLIENTS, NEAKTIVS, "
                                   "NUMURS) values (:GNOS, :ISAGENTS, :ISKLIENTS, :NEAKTIVS, "
-                                  ":NUMURS)"))
+                                  ":NUMURS)")
     {}
     bool ends(const Row &row) const override { return row.text(1).isEmpty(); }
     void handle(const Row &row) override
@@ -315,12 +314,12 @@ public:
     explicit ContractRows(fb::Transaction &tran)
         : m_clients(tran)
         , m_find(tran,
-                 QStringLiteral("SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
-                                "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND N_LIGUMS.NUMURS=:NUMURS"))
+                 "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
+                                "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND N_LIGUMS.NUMURS=:NUMURS")
         , m_insert(tran,
-                   QStringLiteral("insert into N_LIGUMS (DATUMS, GNOS, ISKLIENTS, NEAKTIVS, "
+                   "insert into N_LIGUMS (DATUMS, GNOS, ISKLIENTS, NEAKTIVS, "
                                   "NUMURS) values (:DATUMS, :GNOS, :ISKLIENTS, :NEAKTIVS, "
-                                  ":NUMURS)"))
+                                  ":NUMURS)")
     {}
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
@@ -351,43 +350,42 @@ public:
     explicit JournalRows(fb::Transaction &tran)
         : m_findGroup(
                 tran,
-                QStringLiteral("SELECT N_PRGRUPA.ISN FROM N_PRGRUPA WHERE N_PRGRUPA.GNOS=:GNOS"))
+                "SELECT N_PRGRUPA.ISN FROM N_PRGRUPA WHERE N_PRGRUPA.GNOS=:GNOS")
         , m_addGroup(tran,
-                     QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"))
+                     "INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN")
         , m_findService(tran,
-                        QStringLiteral("SELECT N_PRECE.ISN FROM N_PRECE WHERE "
-                                       "N_PRECE.ISPRGRUPA=:ISPRGRUPA AND N_PRECE.GNOS=:GNOS"))
+                        "SELECT N_PRECE.ISN FROM N_PRECE WHERE "
+                                       "N_PRECE.ISPRGRUPA=:ISPRGRUPA AND N_PRECE.GNOS=:GNOS")
         , m_addService(tran,
-                       QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES "
-                                      "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN"))
+                       "INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES "
+                                      "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN")
         , m_findClient(tran,
-                       QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
-                                      "WHERE N_KLIENTS.GNOS=:GNOS"))
+                       "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
+                                      "WHERE N_KLIENTS.GNOS=:GNOS")
         , m_findEntry(tran,
-                      QStringLiteral("SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
+                      "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
                                      "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
                                      "O_ZURNALS.TXT_REKINA=:TXT_REKINA AND "
-                                     "O_ZURNALS.ISKLIENTS=:ISKLIENTS"))
+                                     "O_ZURNALS.ISKLIENTS=:ISKLIENTS")
         , m_agents(tran)
         , m_placeholderContract(
-                  tran, QStringLiteral("SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1"))
+                  tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
-                         QStringLiteral("SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
+                         "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
                                         "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND "
-                                        "N_LIGUMS.NUMURS=:NUMURS"))
+                                        "N_LIGUMS.NUMURS=:NUMURS")
         , m_placeholderCase(tran,
-                            QStringLiteral("SELECT N_LIETA.ISN FROM N_LIETA WHERE N_LIETA.ISN=1"))
+                            "SELECT N_LIETA.ISN FROM N_LIETA WHERE N_LIETA.ISN=1")
         , m_findCase(tran,
-                     QStringLiteral("SELECT N_LIETA.ISN FROM N_LIETA WHERE "
-                                    "N_LIETA.ISKLIENTS=:ISKLIENTS AND N_LIETA.GNOS=:GNOS"))
+                     "SELECT N_LIETA.ISN FROM N_LIETA WHERE "
+                                    "N_LIETA.ISKLIENTS=:ISKLIENTS AND N_LIETA.GNOS=:GNOS")
         , m_insert(tran,
-                   QStringLiteral(
-                           "insert into O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, ILGUMS_REKINA, "
+                   "insert into O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, ILGUMS_REKINA, "
                            "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, NEIEKLAUT_REKINA, "
                            "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) values "
                            "(0, :CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, "
                            ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
-                           ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)"))
+                           ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)")
     {}
     bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
     void handle(const Row &row) override
@@ -406,7 +404,7 @@ public:
         const QString clientName = row.text(5);
         const int client = m_findClient.key({{QStringLiteral("GNOS"), clientName}});
         if (client == 0) {
-            notFound(QStringLiteral("Nav atrasts klients ") + clientName);
+            notFound("Nav atrasts klients " + clientName);
             return;
         }
         const QString date = row.text(1);
@@ -421,7 +419,7 @@ public:
         const PersonName person = splitPerson(row.text(4));
         const int agent = m_agents.find(person.firstName, person.surname);
         if (agent == 0) {
-            notFound(QStringLiteral("Nav atrasts darbinieks ") + row.text(4));
+            notFound("Nav atrasts darbinieks " + row.text(4));
             return;
         }
         const QString contractCell = row.text(6);
@@ -432,8 +430,8 @@ public:
                           : m_findContract.key({{QStringLiteral("ISKLIENTS"), client},
                                                 {QStringLiteral("NUMURS"), contractNumber}});
         if (contract <= 0) {
-            notFound(QStringLiteral("Nav atrasts līgums ") + contractCell
-                     + QStringLiteral("\nKLIENTAM : ") + clientName);
+            notFound("Nav atrasts līgums " + contractCell
+                     + "\nKLIENTAM : " + clientName);
             return;
         }
         const QString caseName = row.text(7);
@@ -442,28 +440,28 @@ public:
                                   : m_findCase.key({{QStringLiteral("ISKLIENTS"), client},
                                                     {QStringLiteral("GNOS"), caseName}});
         if (lieta <= 0) {
-            notFound(QStringLiteral("Nav atrasta lieta Nr ") + caseName
-                     + QStringLiteral("\nKLIENTAM : ") + clientName);
+            notFound("Nav atrasta lieta Nr " + caseName
+                     + "\nKLIENTAM : " + clientName);
             return;
         }
 
-        const double hours = durationCell(row, 10, QStringLiteral("Ilgums"));
-        double invoiceHours = durationCell(row, 11, QStringLiteral("Ilgums rēķinā"));
+        const double hours = durationCell(row, 10, "Ilgums");
+        double invoiceHours = durationCell(row, 11, "Ilgums rēķinā");
         if (invoiceHours == 0 && cellNumber(row.cell(17)) > 0)
             invoiceHours = 1;
         checkPrice(row, 16);
         const QString priceText = row.text(16);
         const auto price = core::readTypedNumber(priceText);
         if (!price && !priceText.trimmed().isEmpty())
-            refuseCell(row, 16, core::noNumberMessage(QStringLiteral("Cena")));
+            refuseCell(row, 16, core::noNumberMessage("Cena"));
         const QVariant vat = boundedNumber(row,
                                            18,
                                            core::NumberKind::VatRate,
                                            vatPercentText(row.text(18)),
-                                           QStringLiteral("PVN"));
+                                           "PVN");
         const double net = price.value_or(0) * invoiceHours;
         if (!core::isDerivedSum(net) || !core::isDerivedSum(net * (1 + vat.toDouble() / 100)))
-            refuseCell(row, 16, core::derivedSumMessage(QStringLiteral("Summa")));
+            refuseCell(row, 16, core::derivedSumMessage("Summa"));
         m_insert.exec({{QStringLiteral("CENA"), price ? QVariant(*price) : QVariant()},
                        {QStringLiteral("DATUMS"), date},
                        {QStringLiteral("ILGUMS"), hours},

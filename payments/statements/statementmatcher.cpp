@@ -79,8 +79,8 @@ QString keyList(const QList<int> &keys)
 StatementMatcher::StatementMatcher(core::TMainFormDati &session)
 {
     fb::Query clients(session.CORVANTIS_DB_TRAN,
-                      QStringLiteral("SELECT ISN, BANKAS_KONTS, PAPILDKONTI, REGNR, PVNKODS, GNOS "
-                                     "FROM N_KLIENTS ORDER BY ISN"));
+                      "SELECT ISN, BANKAS_KONTS, PAPILDKONTI, REGNR, PVNKODS, GNOS "
+                                     "FROM N_KLIENTS ORDER BY ISN");
     for (const fb::Query &row : clients.rows()) {
         Client c;
         c.isn = row.field(0).asInt();
@@ -130,8 +130,8 @@ StatementMatcher::StatementMatcher(core::TMainFormDati &session)
     // (cheaper than walking the key's index) and put in key order here.
     fb::Query invoices(
             session.CORVANTIS_DB_TRAN,
-            QStringLiteral("SELECT ISN, ISKLIENTS, NUMURS, CAST(DATUMS AS DATE), KOPSUMMA,"
-                           " APMAKS_SUM FROM O_PAVOUT_HD"));
+            "SELECT ISN, ISKLIENTS, NUMURS, CAST(DATUMS AS DATE), KOPSUMMA,"
+                           " APMAKS_SUM FROM O_PAVOUT_HD");
     for (const fb::Query &row : invoices.rows()) {
         Invoice inv;
         inv.isn = row.field(0).asInt();

@@ -9,24 +9,23 @@ namespace payments::statements {
 core::BoundSql CandidateCondition(const QList<int> &candidates)
 {
     core::BoundSql c;
-    QStringList parts;
+    QList<fb::Sql> parts;
     for (int key : candidates) {
         const QString name = QStringLiteral("KANDIDATS%1").arg(parts.size() + 1);
-        parts << QStringLiteral(" ISN=:") + name;
+        parts << " ISN=:" + fb::Sql::name(name);
         c.values.insert(name, key);
     }
-    c.sql = QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(" ) ");
+    c.sql = " AND (" + fb::Sql::join(parts, " OR ") + " ) ";
     return c;
 }
 
 core::LookupItems pickClientItems(fb::Transaction &tran, const QList<int> &candidates, bool all)
 {
     core::BoundSql sql;
-    sql.add(QStringLiteral(
-            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1"));
+    sql.add("SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS WHERE N_KLIENTS.ISN>1");
     if (!all)
         sql.add(CandidateCondition(candidates));
-    sql.add(QStringLiteral(" ORDER BY N_KLIENTS.GNOS "));
+    sql.add(" ORDER BY N_KLIENTS.GNOS ");
     return core::loadLookupItems(tran, sql.sql, sql.values);
 }
 
@@ -34,9 +33,9 @@ QList<PickInvoice> pickOpenInvoices(fb::Transaction &tran, int client)
 {
     // An invoice with no payment yet has no paid sum: it is open for its whole total.
     fb::Query q(tran,
-                QStringLiteral("SELECT ISN, NUMURS, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
+                "SELECT ISN, NUMURS, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
                                "O_PAVOUT_HD.KOPSUMMA-COALESCE(O_PAVOUT_HD.APMAKS_SUM,0)>0.005 AND "
-                               "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING"));
+                               "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING");
     q.setParam(QStringLiteral("ISKLIENTS"), client);
     QList<PickInvoice> out;
     for (const fb::Query &row : q.rows())

@@ -39,14 +39,14 @@ public:
         , m_tran(session.CORVANTIS_DB_TRAN)
         , m_rules(session)
         , m_log(session, true)
-        , m_client(m_tran, QStringLiteral("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"))
+        , m_client(m_tran, "SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN")
         , m_addHeader(m_tran,
-                      QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
+                      "INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
                                      "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:ISKLIENTS, :SUMMA, "
-                                     ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN"))
+                                     ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN")
         , m_headerSums(m_tran,
-                       QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, "
-                                      "PARPALIKUMS=:PARPALIKUMS WHERE ISN=:ISN"))
+                       "UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, "
+                                      "PARPALIKUMS=:PARPALIKUMS WHERE ISN=:ISN")
     {}
 
     // False when the day is locked (nothing written).
@@ -182,9 +182,9 @@ public:
         if (!first.isValid())
             return;
         fb::Query q(tran,
-                    QStringLiteral("SELECT NUMURS, CAST(DATUMS AS DATE), COALESCE(SUMMA,0)"
+                    "SELECT NUMURS, CAST(DATUMS AS DATE), COALESCE(SUMMA,0)"
                                    "+COALESCE(PARPALIKUMS,0) FROM O_APMAKS_HD WHERE DATUMS>=:NO "
-                                   "AND DATUMS<:LIDZ ORDER BY ISN"));
+                                   "AND DATUMS<:LIDZ ORDER BY ISN");
         q.setParams({{QStringLiteral("NO"), QDateTime(first, QTime(0, 0))},
                      {QStringLiteral("LIDZ"), QDateTime(last.addDays(1), QTime(0, 0))}});
         for (const fb::Query &row : q.rows())
@@ -316,12 +316,12 @@ SaveResult saveStatementList(core::TMainFormDati &session,
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query client(tran,
-                     QStringLiteral("SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
+                     "SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
                                     "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
-                                    "N_KLIENTS.ISN=:ISKLIENTS"));
+                                    "N_KLIENTS.ISN=:ISKLIENTS");
     fb::Query learn(tran,
-                    QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
-                                   "N_KLIENTS.ISN=:ISKLIENTS"));
+                    "UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
+                                   "N_KLIENTS.ISN=:ISKLIENTS");
     LineWriter writer(session);
     const std::size_t total = lines.size();
     SaveResult result;
