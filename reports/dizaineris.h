@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fb/sql.h"
 #include "platform/report/datatable.h"
 #include "platform/report/report.h"
 

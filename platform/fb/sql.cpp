@@ -25,6 +25,11 @@ Sql Sql::number(qint64 value)
     return made(QString::number(value));
 }
 
+Sql Sql::assembled(const QString &statement)
+{
+    return made(statement);
+}
+
 Sql Sql::join(const QList<Sql> &parts, const Sql &separator)
 {
     QStringList texts;

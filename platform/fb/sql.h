@@ -13,8 +13,8 @@ struct SqlTestDoor;
 // The text of a statement. It is made only from string literals (checked by the compiler: the
 // constructor runs at compile time) and from other such texts, so no value read or typed at run
 // time can become part of a statement: values travel as parameters (":NAME"). The program's own
-// names that a statement must name at run time pass one of two doors, easy to find: name() for a
-// plain identifier and number() for a whole number.
+// names that a statement must name at run time pass one of the doors, easy to find: name() for a
+// plain identifier, number() for a whole number, assembled() for the free report's statement.
 class Sql
 {
 public:
@@ -35,6 +35,10 @@ public:
     static Sql name(const QString &identifier);
     // A whole number, as the program's own constants put into DDL and select lists.
     static Sql number(qint64 value);
+    // The free report's statement, which its builder assembles from the report dictionary's
+    // names (each checked against the dictionary's catalogue) with every typed value a
+    // parameter. Only that builder calls it; scripts/check-sql.sh holds it there.
+    static Sql assembled(const QString &statement);
 
     static Sql join(const QList<Sql> &parts, const Sql &separator);
 

@@ -232,7 +232,7 @@ void FixedReport::fillFromQuery(fb::Query &query)
     }
 }
 
-core::BoundSql FixedReport::clientCondition(const QString &column) const
+core::BoundSql FixedReport::clientCondition(const fb::Sql &column) const
 {
     return core::keyCondition(column, ClientFilter, QStringLiteral("ATL_KLIENTS"));
 }
@@ -240,13 +240,13 @@ core::BoundSql FixedReport::clientCondition(const QString &column) const
 core::BoundSql FixedReport::groupCondition() const
 {
     return core::keyCondition(
-            QStringLiteral("ISKLGRUPA"), GroupFilter, QStringLiteral("ATL_GRUPA"));
+            "ISKLGRUPA", GroupFilter, "ATL_GRUPA");
 }
 
 core::BoundSql FixedReport::agentCondition() const
 {
     return core::keyCondition(
-            QStringLiteral("O_ZURNALS.ISAGENTS"), AgentFilter, QStringLiteral("ATL_AGENTS"));
+            "O_ZURNALS.ISAGENTS", AgentFilter, "ATL_AGENTS");
 }
 
 void FixedReport::runPeriodQuery(const core::BoundSql &sql)

@@ -88,7 +88,7 @@ protected:
     // DATNO and DATLIDZ.
     void runPeriodQuery(const core::BoundSql &sql);
     // The selection's conditions, blank before and after, with their keys bound.
-    core::BoundSql clientCondition(const QString &column) const;
+    core::BoundSql clientCondition(const fb::Sql &column) const;
     core::BoundSql groupCondition() const;
     core::BoundSql agentCondition() const;
     // A workbook writer for that name in the user's report folder (an earlier file is deleted).

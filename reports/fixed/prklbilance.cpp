@@ -17,10 +17,9 @@ namespace {
 
 QPointer<TPrKlBilance> instance;
 
-const QString headerSql = QStringLiteral(
-        "SELECT O_APMAKS_HD.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, O_APMAKS_HD.ISAPMAKSVEIDS, "
+const fb::Sql headerSql = "SELECT O_APMAKS_HD.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, O_APMAKS_HD.ISAPMAKSVEIDS, "
         "O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
-        "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND O_APMAKS_HD.ISN = :ISN");
+        "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND O_APMAKS_HD.ISN = :ISN";
 
 QString money(double v)
 {
@@ -64,41 +63,39 @@ struct TPrKlBilance::Queries
 {
     explicit Queries(fb::Transaction &t)
         : invoice(t,
-                  QStringLiteral("SELECT O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.DATUMS, "
+                  "SELECT O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.DATUMS, "
                                  "O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.APMAKS_LIDZ FROM O_PAVOUT_HD "
-                                 "WHERE O_PAVOUT_HD.ISN = :ISN"))
+                                 "WHERE O_PAVOUT_HD.ISN = :ISN")
         , invoicePayments(
                   t,
-                  QStringLiteral(
-                          "SELECT O_APMAKS_HD.DATUMS, O_APMAKS_DT.SUMMA KOPSUMMA, "
+                  "SELECT O_APMAKS_HD.DATUMS, O_APMAKS_DT.SUMMA KOPSUMMA, "
                           "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM "
                           "O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
                           "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN "
                           "AND O_APMAKS_DT.ISPAVOUTHD = :ISPAVOUTHD AND O_APMAKS_HD.DATUMS "
                           "BETWEEN :DAT_NO AND :DAT_LIDZ ORDER BY O_APMAKS_HD.DATUMS, "
-                          "O_APMAKS_HD.ISN"))
+                          "O_APMAKS_HD.ISN")
         , header(t, headerSql)
         , allocation(t,
-                     QStringLiteral(
-                             "SELECT O_APMAKS_DT.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, "
+                     "SELECT O_APMAKS_DT.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, "
                              "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS "
                              "FROM O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
                              "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = "
-                             "N_APMVEIDS.ISN AND O_APMAKS_DT.ISN = :ISN"))
+                             "N_APMVEIDS.ISN AND O_APMAKS_DT.ISN = :ISN")
         , remainder(t,
-                    QStringLiteral("SELECT O_APMAKS_HD.PARPALIKUMS KOPSUMMA, O_APMAKS_HD.DATUMS, "
+                    "SELECT O_APMAKS_HD.PARPALIKUMS KOPSUMMA, O_APMAKS_HD.DATUMS, "
                                    "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, "
                                    "N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
                                    "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND "
-                                   "O_APMAKS_HD.ISN = :ISN"))
+                                   "O_APMAKS_HD.ISN = :ISN")
         , balanceInvoices(t,
-                          QStringLiteral("SELECT ISN, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
+                          "SELECT ISN, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
                                          "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
-                                         "DATUMS<=:DATLIDZ "))
+                                         "DATUMS<=:DATLIDZ ")
         , balancePayments(t,
-                          QStringLiteral("SELECT SUMMA+PARPALIKUMS SUMMA FROM O_APMAKS_HD WHERE "
+                          "SELECT SUMMA+PARPALIKUMS SUMMA FROM O_APMAKS_HD WHERE "
                                          "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
-                                         "DATUMS<=:DATLIDZ "))
+                                         "DATUMS<=:DATLIDZ ")
     {}
     fb::Query invoice, invoicePayments, header, allocation, remainder;
     fb::Query balanceInvoices, balancePayments;
@@ -329,43 +326,43 @@ TPrKlBilance::~TPrKlBilance() = default;
 core::BoundSql TPrKlBilance::sql() const
 {
     // The caller's selection stays as it was set, so a second run gives the same statement.
-    const core::BoundSql c = core::joinConditions({clientCondition(QStringLiteral("ISKLIENTS"))});
-    const QString &f = c.sql;
-    return {QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISN, 1 FLAG, "
+    const core::BoundSql c = core::joinConditions({clientCondition(fb::Sql("ISKLIENTS"))});
+    const fb::Sql &f = c.sql;
+    return {fb::Sql("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISN, 1 FLAG, "
                            "O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                            "O_PAVOUT_HD.DATUMS FROM N_KLIENTS, O_PAVOUT_HD WHERE N_KLIENTS.ISN = "
                            "O_PAVOUT_HD.ISKLIENTS AND O_PAVOUT_HD.DATUMS<=:DAT_LIDZ ")
                     + f
-                    + QStringLiteral(
+                    + fb::Sql(
                             " UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 2 FLAG, "
                             "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS WHERE N_KLIENTS.ISN = "
                             "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
                             "O_APMAKS_HD.SUMMA!=0.00 ")
                     + f
-                    + QStringLiteral(
+                    + fb::Sql(
                             " AND NOT EXISTS (SELECT O_APMAKS_DT.ISAPMAKSHD FROM O_APMAKS_HD, "
                             "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD ")
                     + f
-                    + QStringLiteral(
+                    + fb::Sql(
                             ") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_DT.ISN, 3 FLAG, "
                             "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS, O_APMAKS_DT WHERE "
                             "O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISKLIENTS = "
                             "N_KLIENTS.ISN AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ ")
                     + f
-                    + QStringLiteral(" AND NOT EXISTS (SELECT O_PAVOUT_HD.ISN FROM O_PAVOUT_HD, "
+                    + fb::Sql(" AND NOT EXISTS (SELECT O_PAVOUT_HD.ISN FROM O_PAVOUT_HD, "
                                      "N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
                                      "O_PAVOUT_HD.DATUMS<=:DAT_LIDZ AND O_APMAKS_DT.ISPAVOUTHD = "
                                      "O_PAVOUT_HD.ISN ")
                     + f
-                    + QStringLiteral(
+                    + fb::Sql(
                             ") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 4 FLAG, "
                             "O_APMAKS_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
                             "O_APMAKS_HD.DATUMS FROM O_APMAKS_HD, N_KLIENTS WHERE N_KLIENTS.ISN = "
                             "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
                             "O_APMAKS_HD.PARPALIKUMS!=0.00 ")
-                    + f + QStringLiteral(" ORDER BY 1, 4, 7, 3, 2"),
+                    + f + fb::Sql(" ORDER BY 1, 4, 7, 3, 2"),
             c.values};
 }
 

@@ -177,27 +177,27 @@ core::BoundSql TPrKlientuLaikiParAtbildigajiem::sql() const
 {
     const core::BoundSql c
             = core::joinConditions({groupCondition(),
-                                    clientCondition(QStringLiteral("O_ZURNALS.ISKLIENTS")),
+                                    clientCondition(fb::Sql("O_ZURNALS.ISKLIENTS")),
                                     agentCondition()});
-    const QString select = QStringLiteral(
+    const fb::Sql select = fb::Sql(
             "SELECT N_AGENTS.UZVARDS, N_AGENTS.VARDS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
             "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, N_KLIENTS.GNOS KLIENTS, SUM(O_ZURNALS.ILGUMS) "
             "ILGUMS FROM O_ZURNALS, N_KLIENTS, N_LIETA, N_AGENTS N_ATBILDIGAIS, N_AGENTS, "
             "N_PRECE WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND O_ZURNALS.ISLIETA = "
             "N_LIETA.ISN AND O_ZURNALS.ISAGENTS = N_AGENTS.ISN AND O_ZURNALS.ISPRECE = "
             "N_PRECE.ISN AND ");
-    const QString rest = QStringLiteral(
+    const fb::Sql rest = fb::Sql(
             " AND (N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND O_ZURNALS.DATUMS BETWEEN :DATNO "
             "AND :DATLIDZ ");
-    const QString groupBy = QStringLiteral(
+    const fb::Sql groupBy = fb::Sql(
             " GROUP BY N_AGENTS.UZVARDS, N_AGENTS.VARDS, O_ZURNALS.ISKLIENTS, N_LIETA.ISAGENTS, "
             "N_ATBILDIGAIS.UZVARDS, N_ATBILDIGAIS.VARDS, N_KLIENTS.GNOS");
     // UNION ALL: two equal rows (one per way of finding the responsible person) both count.
-    return {select + QStringLiteral("N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS>1")
-                    + rest + c.sql + groupBy + QStringLiteral(" UNION ALL ") + select
-                    + QStringLiteral(
+    return {select + fb::Sql("N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS>1")
+                    + rest + c.sql + groupBy + fb::Sql(" UNION ALL ") + select
+                    + fb::Sql(
                             "N_KLIENTS.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS=1")
-                    + rest + c.sql + groupBy + QStringLiteral(" ORDER BY 1, 2, 3, 4, 5 "),
+                    + rest + c.sql + groupBy + fb::Sql(" ORDER BY 1, 2, 3, 4, 5 "),
             c.values};
 }
 

@@ -207,46 +207,46 @@ void TPrPlanApm::zeroGroupSums()
     GroupSumTotal = GroupSumPaid = GroupSumDebt = GroupSumOverdue = 0;
 }
 
-QString TPrPlanApm::periodCondition() const
+fb::Sql TPrPlanApm::periodCondition() const
 {
-    return ByDueDate ? QStringLiteral(" AND O_PAVOUT_HD.APMAKS_LIDZ BETWEEN :DATNO AND :DATLIDZ")
-                     : QStringLiteral(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ");
+    return ByDueDate ? fb::Sql(" AND O_PAVOUT_HD.APMAKS_LIDZ BETWEEN :DATNO AND :DATLIDZ")
+                     : fb::Sql(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ");
 }
 
 core::BoundSql TPrPlanApm::clientsSql() const
 {
     core::BoundSql s;
-    s.add(QStringLiteral("SELECT O_PAVOUT_HD.ISKLIENTS FROM O_PAVOUT_HD, N_KLIENTS WHERE "
-                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ")
+    s.add("SELECT O_PAVOUT_HD.ISKLIENTS FROM O_PAVOUT_HD, N_KLIENTS WHERE "
+                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
           + periodCondition());
-    s.add(QStringLiteral(" AND CAST(:SODIEN AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>"),
+    s.add(" AND CAST(:SODIEN AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>",
           QStringLiteral("SODIEN"),
           QDateTime(today(), QTime(0, 0)));
-    s.add(QStringLiteral(":KAVETAS_DIENAS"), QStringLiteral("KAVETAS_DIENAS"), MinOverdueDays);
-    s.add(QStringLiteral(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR "
-                         "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) "));
-    s.add(core::joinConditions({groupCondition(), clientCondition(QStringLiteral("ISKLIENTS"))}));
-    s.add(QStringLiteral(" GROUP BY O_PAVOUT_HD.ISKLIENTS "));
+    s.add(":KAVETAS_DIENAS", QStringLiteral("KAVETAS_DIENAS"), MinOverdueDays);
+    s.add(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR "
+                         "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) ");
+    s.add(core::joinConditions({groupCondition(), clientCondition(fb::Sql("ISKLIENTS"))}));
+    s.add(" GROUP BY O_PAVOUT_HD.ISKLIENTS ");
     return s;
 }
 
 core::BoundSql TPrPlanApm::sql(const QList<int> &clients) const
 {
     core::BoundSql list = core::keyListCondition(
-            QStringLiteral("N_KLIENTS.ISN"), clients, false, QStringLiteral("KAVETAJS"));
+            "N_KLIENTS.ISN", clients, false, QStringLiteral("KAVETAJS"));
     if (!list.sql.isEmpty())
-        list.sql.prepend(QStringLiteral(" AND"));
+        list.sql = " AND" + list.sql;
     core::BoundSql s;
-    s.add(QStringLiteral("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.SERIJA, "
+    s.add("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.SERIJA, "
                          "O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, "
                          "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_KLIENTS.MOB_TEL, O_PAVOUT_HD.ISN "
                          "ISPAVADZ, N_KLIENTS.REGNR FROM O_PAVOUT_HD, N_KLIENTS WHERE "
-                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN")
+                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN"
           + periodCondition()
-          + QStringLiteral(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 "));
+          + fb::Sql(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 "));
     s.add(list);
-    s.add(core::joinConditions({groupCondition(), clientCondition(QStringLiteral("ISKLIENTS"))}));
-    s.add(QStringLiteral(" ORDER BY N_KLIENTS.GNOS "));
+    s.add(core::joinConditions({groupCondition(), clientCondition(fb::Sql("ISKLIENTS"))}));
+    s.add(" ORDER BY N_KLIENTS.GNOS ");
     return s;
 }
 

@@ -27,7 +27,7 @@ public:
 
     // The period's condition, the query of qualifying clients, and the report's statement for
     // their keys (no keys: no client qualifies).
-    QString periodCondition() const;
+    fb::Sql periodCondition() const;
     core::BoundSql clientsSql() const;
     core::BoundSql sql(const QList<int> &clients) const;
 

@@ -119,15 +119,15 @@ QStringList TPrStundasPaMenesiem::monthCaptions() const
 core::BoundSql TPrStundasPaMenesiem::sql() const
 {
     const core::BoundSql c = core::joinConditions(
-            {clientCondition(QStringLiteral("N_KLIENTS.ISN")), groupCondition(), agentCondition()});
-    return {QStringLiteral(
+            {clientCondition(fb::Sql("N_KLIENTS.ISN")), groupCondition(), agentCondition()});
+    return {fb::Sql(
                     "SELECT O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS KLIENTS, N_KLIENTS.TELEFONS, "
                     "N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, O_ZURNALS.ISLIGUMS FROM O_ZURNALS, "
                     "N_KLIENTS, N_LIGUMS WHERE N_KLIENTS.ISN = O_ZURNALS.ISKLIENTS AND "
                     "O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
                     ":DATLIDZ ")
                     + c.sql
-                    + QStringLiteral(" GROUP BY O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS, "
+                    + fb::Sql(" GROUP BY O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS, "
                                      "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, "
                                      "O_ZURNALS.ISLIGUMS ORDER BY N_KLIENTS.GNOS "),
             c.values};
@@ -136,11 +136,11 @@ core::BoundSql TPrStundasPaMenesiem::sql() const
 core::BoundSql TPrStundasPaMenesiem::hoursSql() const
 {
     core::BoundSql s;
-    s.add(QStringLiteral("SELECT O_ZURNALS.DATUMS, O_ZURNALS.ILGUMS FROM O_ZURNALS, N_PRECE "
+    s.add("SELECT O_ZURNALS.DATUMS, O_ZURNALS.ILGUMS FROM O_ZURNALS, N_PRECE "
                          "WHERE O_ZURNALS.ISPRECE = N_PRECE.ISN AND (N_PRECE.TIPS=0 OR "
                          "N_PRECE.TIPS IS NULL) AND O_ZURNALS.ISKLIENTS=:ISKLIENTS AND "
                          "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
-                         ":DATLIDZ "));
+                         ":DATLIDZ ");
     s.add(core::joinConditions({agentCondition()}));
     return s;
 }

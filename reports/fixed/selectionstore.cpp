@@ -8,7 +8,7 @@ namespace {
 
 // `shown` are the columns of the grid, `nameFields` make the name (joined with a blank, trimmed).
 SelectionRows readRows(fb::Transaction &tran,
-                       const QString &sql,
+                       const fb::Sql &sql,
                        const QStringList &shown,
                        const QStringList &nameFields)
 {
@@ -33,7 +33,7 @@ SelectionRows readRows(fb::Transaction &tran,
 SelectionRows selectionClients(fb::Transaction &tran)
 {
     return readRows(tran,
-                    QStringLiteral("SELECT ISN, GNOS, ADRESE FROM N_KLIENTS ORDER BY GNOS"),
+                    "SELECT ISN, GNOS, ADRESE FROM N_KLIENTS ORDER BY GNOS",
                     {QStringLiteral("GNOS"), QStringLiteral("ADRESE")},
                     {QStringLiteral("GNOS")});
 }
@@ -41,7 +41,7 @@ SelectionRows selectionClients(fb::Transaction &tran)
 SelectionRows selectionGroups(fb::Transaction &tran)
 {
     return readRows(tran,
-                    QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"),
+                    "SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS",
                     {QStringLiteral("GNOS")},
                     {QStringLiteral("GNOS")});
 }
@@ -50,7 +50,7 @@ SelectionRows selectionAgents(fb::Transaction &tran)
 {
     return readRows(
             tran,
-            QStringLiteral("SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS"),
+            "SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS",
             {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")},
             {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")});
 }
@@ -58,7 +58,7 @@ SelectionRows selectionAgents(fb::Transaction &tran)
 QList<int> clientsNamed(fb::Transaction &tran, const QString &text)
 {
     fb::Query q(tran,
-                QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :TXT"));
+                "SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :TXT");
     q.setParam(QStringLiteral("TXT"), text.toUpper());
     QList<int> keys;
     for (const fb::Query &row : q.rows())

@@ -54,9 +54,9 @@ std::vector<freereport::DictionaryRow> TKovrelDati::readDictionary(const QString
         throw platform::Error(QStringLiteral("Nederīgs tabulas nosaukums"));
     DBF_D_Trn.startIfNeeded();
     fb::Query q(DBF_D_Trn,
-                QStringLiteral("SELECT FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, CALL_KLASF, "
-                               "FIELD_LEN, FIELD_DEC, FIELD_MAST, FIELD_NUM FROM ")
-                        + table);
+                "SELECT FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, CALL_KLASF, "
+                "FIELD_LEN, FIELD_DEC, FIELD_MAST, FIELD_NUM FROM "
+                        + fb::Sql::name(table));
     std::vector<freereport::DictionaryRow> rows;
     for (const fb::Query &row : q.rows()) {
         freereport::DictionaryRow r;
@@ -80,8 +80,8 @@ const QSet<QString> &TKovrelDati::catalogue()
     if (m_catalogue.isEmpty()) {
         KovrelTRN.startIfNeeded();
         fb::Query q(KovrelTRN,
-                    QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) "
-                                   "FROM RDB$RELATION_FIELDS"));
+                    "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) "
+                                   "FROM RDB$RELATION_FIELDS");
         for (const fb::Query &row : q.rows())
             m_catalogue.insert(row.field(0).asString() + QLatin1Char('.')
                                + row.field(1).asString());
@@ -97,12 +97,13 @@ QString TKovrelDati::checkName(const QString &name)
 core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
 {
     KovrelTRN.startIfNeeded();
-    const QString select = QStringLiteral("SELECT ") + lookup.listColumn + QStringLiteral(", ")
-                           + lookup.keyColumn + QStringLiteral(" FROM ") + lookup.table;
+    const fb::Sql listColumn = fb::Sql::name(lookup.listColumn);
+    const fb::Sql select = "SELECT " + listColumn + ", " + fb::Sql::name(lookup.keyColumn)
+                           + " FROM " + fb::Sql::name(lookup.table);
     std::unique_ptr<fb::Query> q;
     try {
         q = std::make_unique<fb::Query>(KovrelTRN,
-                                        select + fb::Sql(" ORDER BY ") + lookup.listColumn);
+                                        select + " ORDER BY " + listColumn);
         q->prepare();
     } catch (const platform::Error &) {
         q = std::make_unique<fb::Query>(KovrelTRN, select);

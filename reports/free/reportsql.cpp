@@ -300,7 +300,7 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
                         << comment("SUM_AR_STARPSUM", chopped(s.SubtotalSumNames, 2));
     // Only the statement runs; the comment lines stay in the file.
     out.text = out.statementLines.join(QString());
-    out.run = {run.join(QString()), s.params};
+    out.run = {fb::Sql::assembled(run.join(QString())), s.params};
     out.filterText = s.FilterText;
     return out;
 }
