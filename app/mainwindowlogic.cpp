@@ -11,7 +11,7 @@ void MainWindowLogic::prepareSession()
 {
     m_session.LoadSystemSettings();
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    fb::Query caseRow(tran, QStringLiteral("SELECT ISN FROM N_LIETA WHERE ISN=1"));
+    fb::Query caseRow(tran, "SELECT ISN FROM N_LIETA WHERE ISN=1");
     caseRow.open();
     const bool placeholdersMissing = caseRow.eof() || caseRow.field("ISN").asInt() == 0;
     caseRow.close();
