@@ -265,6 +265,8 @@ TEST(Registry, AFileQtCannotParseIsReadButNeverWritten)
     EXPECT_EQ(fileText(temp.filePath()), before);
     EXPECT_FALSE(reg.openKey(corvantisKey + QStringLiteral("\\GridSetup"), true));
     EXPECT_FALSE(reg.hasCurrentKey());
+    EXPECT_FALSE(reg.keyExists(corvantisKey + QStringLiteral("\\GridSetup")));
+    EXPECT_EQ(fileText(temp.filePath()), before);
 }
 
 TEST(Registry, DayCounts)
