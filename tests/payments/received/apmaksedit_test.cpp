@@ -628,6 +628,9 @@ TEST(PaymentsWindow, APaymentIsWholeCentsInEveryBox)
     };
     WindowFixture f;
     auto w = f.open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     auto *amountBox = child<QLineEdit>(w.get(), "SUMMA");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
