@@ -61,7 +61,8 @@ core::BoundSql invoiceDraftReportQuery(core::TMainFormDati &session,
         sql += columns.text(
                        QStringLiteral("ATLAIDE_TXT"),
                        discountText(draftDiscountPercent(session, client, caseKey, conditions)))
-               + QStringLiteral(", ") + columns.amount(QStringLiteral("ATLAIDESUMMA"), -t.discount)
+               + QStringLiteral(", ")
+               + columns.amount(QStringLiteral("ATLAIDESUMMA"), t.shownDiscount())
                + QStringLiteral(", ");
     else
         sql += QStringLiteral(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA, ");
@@ -73,7 +74,7 @@ core::BoundSql invoiceDraftReportQuery(core::TMainFormDati &session,
     // The two amounts as texts too, with the comma of the others, for a page of one style.
     sql += QStringLiteral(", ")
            + columns.text(QStringLiteral("ATLAIDESUMMA_TXT"),
-                          documentAmount(t.discount != 0 ? -t.discount : 0))
+                          documentAmount(t.discount != 0 ? t.shownDiscount() : 0))
            + QStringLiteral(", ")
            + columns.text(QStringLiteral("AVANSSSUMMA_TXT"), documentAmount(advance));
     const core::BoundSql from = draftFrom(QString(), DraftServiceKind, client, caseKey);

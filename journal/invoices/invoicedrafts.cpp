@@ -4,6 +4,7 @@
 #include "core/session/mainformdati.h"
 #include "documents/templates/wordtemplates.h"
 #include "journal/invoices/invoicedocument.h"
+#include "journal/invoices/invoicing.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -160,6 +161,49 @@ bool DraftServiceTotals::englishContract() const
     return language.toUpper() == QLatin1String("EN");
 }
 
+namespace {
+
+// The lines of the entries of `kind` added up as the invoice made of them adds them; the entries'
+// quantities into `quantity`. With `group`, only the entries under that fixed fee, VAT exemption
+// and language.
+LineSums draftLineSums(core::TMainFormDati &session,
+                       const QString &kind,
+                       int client,
+                       int caseKey,
+                       const core::BoundSql &conditions,
+                       const QVariantList &group = {},
+                       double *quantity = nullptr)
+{
+    LineSums sums;
+    DraftQuery d(session,
+                 draftFrom(QStringLiteral("SELECT O_ZURNALS.CENA, O_ZURNALS.ILGUMS_REKINA, "
+                                          "O_ZURNALS.ATLAIDE, O_ZURNALS.NODOKLIS, "
+                                          "N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
+                                          "N_KLIENTS.VALODA"),
+                           kind,
+                           client,
+                           caseKey),
+                 conditions);
+    for (const fb::Query &row : d.q.rows()) {
+        if (!group.isEmpty()
+            && QVariantList{row.field(4).value(), row.field(5).value(), row.field(6).value()}
+                       != group)
+            continue;
+        const double hours = row.field(1).asDouble();
+        sums.add(row.field(0).asDouble(), hours, row.field(2).asDouble(), row.field(3).asDouble());
+        if (quantity)
+            *quantity += hours;
+    }
+    return sums;
+}
+
+} // namespace
+
+double DraftServiceTotals::shownDiscount() const
+{
+    return money(gross - net);
+}
+
 DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
@@ -170,11 +214,6 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
             session,
             draftFrom(QStringLiteral(
                               "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
-                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                              "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
-                              "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
                               "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
                               "N_KLIENTS.VALODA"),
@@ -184,16 +223,21 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
             conditions,
             QStringLiteral(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
     d.q.open();
-    if (!d.q.eof()) {
-        t.hours = d.q.field(0).asDouble();
-        t.gross = d.q.field(1).asDouble();
-        t.net = d.q.field(2).asDouble();
-        t.vat = d.q.field(3).asDouble();
-        t.discount = d.q.field(4).asDouble();
-        t.fixedFee = d.q.field(5).asDouble();
-        t.vatExempt = d.q.field(6).asString().trimmed();
-        t.language = d.q.field(7).asString().trimmed();
-    }
+    if (d.q.eof())
+        return t;
+    t.hours = d.q.field(0).asDouble();
+    t.discount = d.q.field(1).asDouble();
+    t.fixedFee = d.q.field(2).asDouble();
+    t.vatExempt = d.q.field(3).asString().trimmed();
+    t.language = d.q.field(4).asString().trimmed();
+    const QVariantList group{d.q.field(2).value(), d.q.field(3).value(), d.q.field(4).value()};
+    d.q.close();
+    // The amounts as the invoice of these entries will hold them.
+    const LineSums sums
+            = draftLineSums(session, DraftServiceKind, client, caseKey, conditions, group);
+    t.gross = sums.gross;
+    t.net = sums.net;
+    t.vat = sums.vat;
     return t;
 }
 
@@ -282,26 +326,13 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     const double percent
             = t.discount != 0 ? draftDiscountPercent(session, client, caseKey, conditions) : 0;
 
-    double quantity = 0, expenses = 0;
-    {
-        DraftQuery d(
-                session,
-                draftFrom(QStringLiteral(
-                                  "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                                  "SUM(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                  "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                                  "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                  "O_ZURNALS.NODOKLIS/100*(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA"),
-                          ExpenseKind,
-                          client,
-                          caseKey),
-                conditions);
-        d.q.open();
-        quantity = money(d.q.field(0).asDouble());
-        expenses = money(d.q.field(1).asDouble());
-        total += expenses;
-        totalVat += money(d.q.field(2).asDouble());
-    }
+    double quantity = 0;
+    const LineSums expenseSums
+            = draftLineSums(session, ExpenseKind, client, caseKey, conditions, {}, &quantity);
+    quantity = money(quantity);
+    const double expenses = money(expenseSums.net);
+    total += expenses;
+    totalVat += money(expenseSums.vat);
 
     const QString period = periodText(first, last);
     ComputedColumns computed;
@@ -327,7 +358,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     main += lineAmount + QStringLiteral(" SUMMA, ");
     double shownAmount = 0;
     if (t.discount != 0) {
-        shownAmount = -money(t.discount);
+        shownAmount = t.shownDiscount();
         main += computed.text(QStringLiteral("ATLAIDE_TXT"), discountText(percent))
                 + QStringLiteral(", ")
                 + computed.amount(QStringLiteral("ATLAIDESUMMA"), shownAmount);

@@ -351,7 +351,7 @@ PaymentInput TypedInvoicePayment::input() const
     p.date = date;
     p.number = number;
     p.type = type;
-    p.amount = core::readTypedNumber(decimalPoint(amount)).value_or(0);
+    p.amount = core::typedPayment(decimalPoint(amount));
     return p;
 }
 
@@ -370,6 +370,8 @@ std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoic
     // Less than a cent is no payment: it would stay as an advance shown as 0.00.
     if (!core::isPaymentAmount(typed.value_or(0)))
         return core::Refusal{str("Nav ievadīta apmaksas summa !!!"), amountField};
+    if (!core::isWholeCents(text))
+        return core::Refusal{core::centsMessage(str("Summa")), amountField};
     if (p.number.isEmpty())
         return core::Refusal{str("Nav ievadīts apmaksas Nr !!!"), QStringLiteral("shApmaksDok")};
     if (!core::IsDayOpen(m_session, p.date))
