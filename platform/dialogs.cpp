@@ -29,6 +29,9 @@ QPointer<QWidget> g_asking;
 // active one, may open behind it on a desktop that keeps the focus where it is.
 int execAbove(QDialog &dialog)
 {
+    // Modal from its first showing, as exec() would make it.
+    if (dialog.windowModality() == Qt::NonModal)
+        dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
