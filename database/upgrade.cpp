@@ -55,6 +55,13 @@ const std::vector<Step> &steps()
               // issued keep theirs until their lines change.
               schemaObject(QStringLiteral("TRIGGER O_PAVOUT_HD_TOTALS ")),
               schemaObject(QStringLiteral("TRIGGER O_PAVOUT_DT_TOTALS "))}},
+            {4,
+             {// A payment records the statement line it was written from. The payments already
+              // there keep NULL, so they stay known as written before; new rows default to ''.
+              QStringLiteral("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_RINDA VARCHAR(64) DEFAULT ''"),
+              QStringLiteral("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_DALAS INTEGER"),
+              QStringLiteral("CREATE INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA ON O_APMAKS_HD "
+                             "(IZRAKSTA_RINDA)")}},
     };
     return all;
 }
