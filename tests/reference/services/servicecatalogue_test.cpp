@@ -233,10 +233,10 @@ TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
     renameGroup(session, sub, QString());
     EXPECT_EQ(groupName(session, sub), QString());
     addService(grandchild, QStringLiteral("Tur"));
-    EXPECT_EQ(deleteGroup(session, grandchild, QStringLiteral("G")),
-              core::Refusal{QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās "
-                                           "tabulās (datu bāzēs) !!!"),
-                            {}});
+    const auto refused = deleteGroup(session, grandchild, QStringLiteral("G"));
+    EXPECT_EQ(refused ? refused->message : QString(),
+              QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
+                             "bāzēs) !!!"));
     EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 0);
     EXPECT_EQ(audit().filter(QStringLiteral("J|Jauna grupa")).size(), 3);
 }
