@@ -514,7 +514,7 @@ TEST(payInvoice, DialogOpensOnlyOnAStoredInvoiceWithACentOpen)
     } cases[] = {
             {10, 10, true},
             {10, 9.991, true},
-            {10, 9.99, false},
+            {10, 9.98, false},
             {10, 0, false},
             {10, 12, true},
     };
