@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/procs/audit.h"
+#include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
@@ -232,14 +233,12 @@ QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
 {
     const int isn = data.field(QStringLiteral("ISN")).asInt();
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
     // The list may be old: another workstation may have invoiced or deleted the entry since.
-    fb::Query read(tran,
-                   QStringLiteral("SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM O_ZURNALS "
-                                  "WHERE ISN=:ISN WITH LOCK"));
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
+    core::LockedChange change(tran,
+                              QStringLiteral("SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM "
+                                             "O_ZURNALS WHERE ISN=:ISN WITH LOCK"),
+                              isn);
+    fb::Query &read = change.row();
     if (read.eof())
         return QStringLiteral("Nav datu, ko dzēst !!!");
     if (read.field(0).asInt() >= 1 || read.field(1).asString() == QLatin1String("T"))
@@ -257,7 +256,7 @@ QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
     fb::Query del(tran, QStringLiteral("DELETE FROM O_ZURNALS WHERE ISN=:ISN"));
     del.setParam(QStringLiteral("ISN"), isn);
     del.exec();
-    unit.commit();
+    change.commit();
     return QString();
 }
 

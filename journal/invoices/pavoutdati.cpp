@@ -1,6 +1,7 @@
 #include "journal/invoices/pavoutdati.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
@@ -465,25 +466,32 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
     return isn;
 }
 
-QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
+std::optional<core::Refusal> checkInvoiceDelete(int isn, const QVariant &paid)
+{
+    if (isn == 0)
+        return core::Refusal{QStringLiteral("Nav datu, ko dzēst !!!"), {}};
+    if (paid.toDouble() != 0.0)
+        return core::Refusal{QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!"), {}};
+    return std::nullopt;
+}
+
+std::optional<core::Refusal> deleteInvoiceHeader(core::TMainFormDati &session, int isn)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    if (isn == 0)
-        return QStringLiteral("Nav datu, ko dzēst !!!");
+    if (const auto refusal = checkInvoiceDelete(isn, 0))
+        return refusal;
     try {
-        fb::ChangeUnit unit(tran);
         // Read under a lock: a payment booked by another workstation meanwhile is seen.
-        fb::Query read(tran,
-                       QStringLiteral("SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
-                                      "ISN=:ISN WITH LOCK"));
-        read.setParam(QStringLiteral("ISN"), isn);
-        read.open();
+        core::LockedChange change(tran,
+                                  QStringLiteral("SELECT NUMURS, DATUMS, APMAKS_SUM FROM "
+                                                 "O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK"),
+                                  isn);
+        fb::Query &read = change.row();
         if (read.eof())
-            return QStringLiteral("Nav datu, ko dzēst !!!");
-        // An empty paid amount counts as 0.
-        if (read.field(2).asDouble() != 0.0)
-            return QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!");
+            return checkInvoiceDelete(0, {});
+        if (const auto refusal = checkInvoiceDelete(isn, read.field(2).value()))
+            return refusal;
         const QString number = read.field(0).asString();
         const QDateTime date = read.field(1).asDateTime();
         read.close();
@@ -497,11 +505,12 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
                              date);
         fb::Query del(tran, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN"));
         del.exec({{QStringLiteral("ISN"), isn}});
-        unit.commit();
+        change.commit();
     } catch (const fb::DbError &) {
-        return QStringLiteral("Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!");
+        return core::Refusal{
+                QStringLiteral("Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!"), {}};
     }
-    return QString();
+    return std::nullopt;
 }
 
 bool applyInvoiceLinePrice(core::TMainFormDati &session,

@@ -1,11 +1,13 @@
 #include "payments/received/paymentrules.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
+#include "payments/received/paymentstore.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
@@ -379,6 +381,19 @@ std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoic
     return std::nullopt;
 }
 
+core::Refusal invoicePaidRefusal()
+{
+    return {str("Rēķins jau ir apmaksāts !!!"), {}};
+}
+
+std::optional<core::Refusal> PaymentRules::checkInvoiceToPay(int invoice) const
+{
+    const InvoiceToPay s = readInvoiceToPay(m_session.CORVANTIS_DB_TRAN, invoice);
+    if (!s.found || s.open < 0.01)
+        return invoicePaidRefusal();
+    return std::nullopt;
+}
+
 int PaymentRules::insertHeader(const PaymentInput &p)
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
@@ -496,16 +511,13 @@ void PaymentRules::saveEditedPayment(int isn,
                                      const fb::DataSet *audit)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
     // Read afresh and locked: what another workstation saved meanwhile is not written over, and
     // the invoices are re-pointed only from the stamp they really hold.
-    fb::Query read(
-            tran,
-            QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
-                           "WHERE ISN=:ISN WITH LOCK"));
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
+    core::LockedChange change(tran,
+                              QStringLiteral("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS "
+                                             "FROM O_APMAKS_HD WHERE ISN=:ISN WITH LOCK"),
+                              isn);
+    fb::Query &read = change.row();
     if (read.eof())
         throw fb::StaleRowError(true, {});
     QStringList changed;
@@ -554,7 +566,7 @@ void PaymentRules::saveEditedPayment(int isn,
                   {QStringLiteral("OLDDATUMS"), day(old.date)},
                   {QStringLiteral("OLDNUMURS"), old.number},
                   {QStringLiteral("OLDVEIDS"), old.type}});
-    unit.commit();
+    change.commit();
 }
 
 void PaymentRules::deletePayment(int isn)
@@ -581,14 +593,13 @@ double PaymentRules::distributeRemainder(int isn,
                                          const QString &openOrder)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
     // Read afresh and locked: two workstations never spend one remainder twice.
-    fb::Query read(tran,
-                   QStringLiteral("SELECT ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
-                                  "PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:ISN WITH LOCK"));
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
+    core::LockedChange change(tran,
+                              QStringLiteral("SELECT ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+                                             "SUMMA, PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:ISN "
+                                             "WITH LOCK"),
+                              isn);
+    fb::Query &read = change.row();
     if (read.eof())
         throw fb::DbError(str("Apmaksa nav atrasta"));
     const int client = read.field(QStringLiteral("ISKLIENTS")).asInt();
@@ -623,7 +634,7 @@ double PaymentRules::distributeRemainder(int isn,
                                  + auditAmount(rest),
                          isn,
                          QDateTime(stamp.date, QTime(0, 0)));
-    unit.commit();
+    change.commit();
     return rest;
 }
 
@@ -631,13 +642,12 @@ PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput
 {
     requirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
-    fb::Query read(tran,
-                   QStringLiteral("SELECT ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, APMAKS_SUM FROM "
-                                  "O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK"));
-    read.setParam(QStringLiteral("ISN"), invoice);
-    read.open();
+    core::LockedChange change(
+            tran,
+            QStringLiteral("SELECT ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, "
+                           "APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK"),
+            invoice);
+    fb::Query &read = change.row();
     if (read.eof())
         return PayResult::NoInvoice;
     const int client = read.field(QStringLiteral("ISKLIENTS")).asInt();
@@ -671,7 +681,7 @@ PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput
                          {QStringLiteral("ISAPMAKSVEIDS"), payment.type},
                          {QStringLiteral("APMAKS_DAT"), day(payment.date)},
                          {QStringLiteral("ISN"), invoice}});
-    unit.commit();
+    change.commit();
     return PayResult::Paid;
 }
 
