@@ -3,6 +3,7 @@
 // saved as payments, against the same writes run as plain prepared statements.
 #include "bench/benchdb.h"
 #include "core/session/mainformdati.h"
+#include "payments/statements/lineidentity.h"
 #include "payments/statements/statementmatcher.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
@@ -148,7 +149,7 @@ constexpr int SavedLines = 10000;
 // The clients and invoices, and a payment type.
 QString saveDatabase()
 {
-    static const QString path = bench::database("statementsave", 1, [](core::TMainFormDati &s) {
+    static const QString path = bench::database("statementsave", 2, [](core::TMainFormDati &s) {
         fillClientsAndInvoices(s);
         bench::execBlock(s.CORVANTIS_DB,
                          QStringLiteral("EXECUTE BLOCK AS BEGIN INSERT INTO N_APMVEIDS (ISN, GNOS, "
@@ -157,10 +158,11 @@ QString saveDatabase()
     return path;
 }
 
-// Line i pays invoice i in full from its client's own account; no two lines share a client and
-// a day, so none looks already entered.
+// Line i pays invoice i in full from its client's own account, known by its bank reference as a
+// reader gives it; none is entered yet.
 std::vector<ImportLine> savedLines()
 {
+    LineIdentities identities;
     std::vector<ImportLine> lines;
     lines.reserve(SavedLines);
     for (int i = 1; i <= SavedLines; ++i) {
@@ -173,13 +175,20 @@ std::vector<ImportLine> savedLines()
         l.line.isRekini = QStringLiteral("%1|").arg(i);
         l.line.isKlientLine = QStringLiteral("%1|").arg(client);
         l.line.konts = QStringLiteral("LV00BANK%1").arg(client - 1, 13, 10, QLatin1Char('0'));
+        l.line.identity = identities.byReference(QStringLiteral("LV00OWN0000000000001"),
+                                                 l.line.numurs,
+                                                 QString(),
+                                                 l.line.datums,
+                                                 false,
+                                                 l.line.summa);
         lines.push_back(l);
     }
     return lines;
 }
 
-// The payment header, its audit record, the invoice read and paid, the allocation and the
-// header's sums: the writes of a save, prepared once, one transaction, one commit.
+// The payment header with its line's identity, its audit record, the invoice read and paid, the
+// allocation and the header's sums: the writes of a save, prepared once, one transaction, one
+// commit.
 void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &lines)
 {
     fb::Transaction &t = session.CORVANTIS_DB_TRAN;
@@ -187,8 +196,8 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
     fb::Query client(t, QStringLiteral("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
     fb::Query header(t,
                      QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
-                                    "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:K, :S, :N, :D, 0, :T) "
-                                    "RETURNING ISN"));
+                                    "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS) "
+                                    "VALUES (:K, :S, :N, :D, 0, :T, :R, 1) RETURNING ISN"));
     fb::Query audit(t,
                     QStringLiteral("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
                                    "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
@@ -216,7 +225,8 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                      {QStringLiteral("S"), l.summa},
                      {QStringLiteral("N"), l.numurs},
                      {QStringLiteral("D"), day},
-                     {QStringLiteral("T"), item.type}});
+                     {QStringLiteral("T"), item.type},
+                     {QStringLiteral("R"), l.identity}});
         const int h = header.field(0).asInt();
         const QDateTime now = QDateTime::currentDateTime();
         audit.exec({{QStringLiteral("IEVDAT"), now.date()},
@@ -315,7 +325,7 @@ void BM_StatementSave(benchmark::State &state)
              plain / double(state.iterations()),
              QStringLiteral("\"Saglabāt apmaksas\""),
              saved / double(state.iterations()),
-             2,
+             1.5,
              1,
              QStringLiteral(", %1 payments, %2 messages").arg(payments).arg(dialogs.shown)});
 }

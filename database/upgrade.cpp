@@ -53,8 +53,15 @@ const std::vector<Step> &steps()
             {3,
              {// Invoice totals are the sums of the lines rounded to cents; invoices already
               // issued keep theirs until their lines change.
-              schemaObject("TRIGGER O_PAVOUT_HD_TOTALS "),
-              schemaObject("TRIGGER O_PAVOUT_DT_TOTALS ")}},
+              schemaObject(fb::Sql("TRIGGER O_PAVOUT_HD_TOTALS ")),
+              schemaObject(fb::Sql("TRIGGER O_PAVOUT_DT_TOTALS "))}},
+            {4,
+             {// A payment records the statement line it was written from. The payments already
+              // there keep NULL, so they stay known as written before; new rows default to ''.
+              fb::Sql("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_RINDA VARCHAR(64) DEFAULT ''"),
+              fb::Sql("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_DALAS INTEGER"),
+              fb::Sql("CREATE INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA ON O_APMAKS_HD "
+                      "(IZRAKSTA_RINDA)")}},
     };
     return all;
 }
@@ -72,7 +79,7 @@ bool relationExists(fb::Transaction &t, const QString &name)
 {
     fb::Query q(t,
                 "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
-                               " :NAME");
+                " :NAME");
     q.setParam(QStringLiteral("NAME"), name);
     return q.scalar().toInt() > 0;
 }

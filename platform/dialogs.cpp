@@ -1,9 +1,11 @@
 #include "platform/dialogs.h"
 
+#include "platform/askingwindow.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -21,6 +23,20 @@ namespace {
 
 Dialogs *g_installed = nullptr;
 QString g_applicationTitle;
+QPointer<QWidget> g_asking;
+
+// Runs a dialog above its owner and active: a window given no owner, or whose owner is not the
+// active one, may open behind it on a desktop that keeps the focus where it is.
+int execAbove(QDialog &dialog)
+{
+    // Modal from its first showing, as exec() would make it.
+    if (dialog.windowModality() == Qt::NonModal)
+        dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec();
+}
 
 QMessageBox::Icon boxIcon(DialogIcon icon)
 {
@@ -92,6 +108,30 @@ private:
 
 Dialogs::~Dialogs() = default;
 
+AskingWindow::AskingWindow(const QObject *asker)
+    : m_former(g_asking)
+{
+    for (const QObject *o = asker; o; o = o->parent())
+        if (const auto *w = qobject_cast<const QWidget *>(o)) {
+            g_asking = const_cast<QWidget *>(w)->window();
+            break;
+        }
+}
+
+AskingWindow::~AskingWindow()
+{
+    g_asking = m_former;
+}
+
+QWidget *dialogOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (g_asking && g_asking->isVisible())
+        return g_asking;
+    return QApplication::activeWindow();
+}
+
 Answer Dialogs::askYesNoCancel(const QString &text, const QString &caption)
 {
     return askQuestion(text, caption, DefaultButton::Yes) ? Answer::Yes : Answer::No;
@@ -140,9 +180,9 @@ void WidgetDialogs::showMessage(const QString &text, const QString &caption, Dia
                     caption.isEmpty() ? applicationTitle() : caption,
                     text,
                     QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    dialogOwner());
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    execAbove(box);
 }
 
 bool WidgetDialogs::askQuestion(const QString &text,
@@ -153,11 +193,11 @@ bool WidgetDialogs::askQuestion(const QString &text,
                     caption,
                     text,
                     QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+                    dialogOwner());
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(defaultButton == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return execAbove(box) == QMessageBox::Yes;
 }
 
 Answer WidgetDialogs::askYesNoCancel(const QString &text, const QString &caption)
@@ -166,11 +206,11 @@ Answer WidgetDialogs::askYesNoCancel(const QString &text, const QString &caption
                     caption,
                     text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    QApplication::activeWindow());
+                    dialogOwner());
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (execAbove(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -183,7 +223,7 @@ Answer WidgetDialogs::askYesNoCancel(const QString &text, const QString &caption
 QString WidgetDialogs::chooseFile(const FileDialogRequest &request, bool save)
 {
     static LatvianFileTypes types; // outlives every dialog and its background thread
-    QFileDialog dialog(QApplication::activeWindow(), request.caption);
+    QFileDialog dialog(dialogOwner(), request.caption);
     dialog.setIconProvider(&types);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -203,7 +243,7 @@ QString WidgetDialogs::chooseFile(const FileDialogRequest &request, bool save)
             dialog.selectFile(QFileInfo(initial).fileName());
         }
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (execAbove(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }

@@ -141,10 +141,11 @@ Registry::~Registry() = default;
 bool Registry::openKey(const QString &path, bool canCreate)
 {
     closeKey();
+    // A file Qt cannot parse is never written: a sync would save Qt's reading of it over it.
+    if (canCreate && store().status() != QSettings::NoError)
+        return false;
     const std::optional<QString> group = resolveKey(path, canCreate);
     if (!group)
-        return false;
-    if (canCreate && store().status() != QSettings::NoError)
         return false;
     m_group = *group;
     m_open = true;

@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "documents/words.h"
+#include "platform/askingwindow.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/report/designer.h"
@@ -278,7 +279,7 @@ void DesignNewReport(const QString &fileName)
     report::ReportDesigner designer(
             host->DizainierisDataSet,
             [host](report::Report &r) { host->attach(r); },
-            QApplication::activeWindow());
+            platform::dialogOwner());
     designer.setObjectName(QStringLiteral("ReportDesignerDialog1"));
     designer.newReport(fileName, true);
     designer.exec();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Layers point down: each source folder includes only the folders below it in the layer table of
-# the design guide (app/ may include everything). With files given, checks only those. See
-# scripts/check-layers.py.
+# Layers point down, by the layer table of docs/design-guide.md: every header each object file of
+# the build included, as the compiler recorded it. Takes the build folder (default: build/ or
+# $CORVANTIS_BUILD_DIR), built first. See scripts/check-layers.py.
 set -euo pipefail
 exec python3 "$(dirname "$0")/check-layers.py" "$@"

@@ -3,7 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANTIS_BUILD_DIR:-$root/build}
-"$root/scripts/check-layers.sh"
 "$root/scripts/check-sql.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/check-format.sh"

@@ -1,6 +1,7 @@
 #include "core/procs/numberrules.h"
 
 #include "core/procs/money.h"
+#include "core/procs/rounding.h"
 
 #include <QRegularExpression>
 
@@ -103,6 +104,52 @@ checkTypedAmount(const QString &caption, const QString &text, const QString &fie
     return Refusal{v || isOutOfRangeNumber(text) ? amountMessage(caption)
                                                  : noNumberMessage(caption),
                    field};
+}
+
+bool isWholeCents(const QString &text)
+{
+    static const QRegularExpression form(
+            QStringLiteral("^[+-]?(\\d*)(?:[.,](\\d*))?(?:[eE]([+-]?\\d+))?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return true;
+    // The decimals the value has: those typed less the exponent, less the zeros it ends in.
+    QString digits = m.captured(1) + m.captured(2);
+    bool ok = true;
+    long long decimals
+            = m.captured(2).size() - (m.captured(3).isEmpty() ? 0 : m.captured(3).toLongLong(&ok));
+    if (!ok)
+        return false;
+    while (digits.endsWith(QLatin1Char('0'))) {
+        digits.chop(1);
+        --decimals;
+    }
+    if (digits.isEmpty())
+        return true; // zero
+    return decimals <= 2;
+}
+
+QString centsMessage(const QString &caption)
+{
+    return QStringLiteral("Nekorekta vērtība laukā \"%1\": maksājuma summa ir veselos centos, aiz "
+                          "komata ne vairāk kā 2 cipari !!!")
+            .arg(caption);
+}
+
+std::optional<Refusal>
+checkTypedPayment(const QString &caption, const QString &text, const QString &field)
+{
+    if (auto refusal = checkTypedAmount(caption, text, field))
+        return refusal;
+    const double value = readTypedNumber(text).value_or(0);
+    if (isPaymentAmount(value) && !isWholeCents(text))
+        return Refusal{centsMessage(caption), field};
+    return std::nullopt;
+}
+
+double typedPayment(const QString &text)
+{
+    return RoundHalfAway(2, readTypedNumber(text).value_or(0));
 }
 
 bool isDerivedSum(double value)

@@ -48,6 +48,22 @@ std::optional<Refusal> checkTypedNumber(NumberKind kind,
 std::optional<Refusal>
 checkTypedAmount(const QString &caption, const QString &text, const QString &field);
 
+// Whether a typed amount stops at whole cents: past the second decimal only zeros, an exponent
+// counted ("1.005e1" is 10.05). A text that is no number is not judged here.
+bool isWholeCents(const QString &text);
+
+// The message that refuses a payment typed in the field with a part of a cent.
+QString centsMessage(const QString &caption);
+
+// The refusal of a text typed in the payment box `field`: what checkTypedAmount() refuses, then
+// a third decimal that is not 0. An amount below a cent is left to the save, which refuses it as
+// no payment.
+std::optional<Refusal>
+checkTypedPayment(const QString &caption, const QString &text, const QString &field);
+
+// A typed payment as stored: the amount rounded to cents; 0 for an empty text.
+double typedPayment(const QString &text);
+
 // Whether a sum derived from others (price x quantity, a line, an invoice total) stays an
 // amount: finite and below 10^13 either way.
 bool isDerivedSum(double value);

@@ -34,4 +34,18 @@ bool isUnderNode(fb::Transaction &tran, const QString &table, int target, int dr
     return false;
 }
 
+std::optional<Refusal> checkTreeMove(const TreeMove &move,
+                                     const std::function<bool(int target, int dragged)> &isUnder)
+{
+    if (!move.mayMove)
+        return Refusal{move.noRight, {}};
+    if (!move.dragged || !move.target)
+        return std::nullopt;
+    if (move.target->isn == move.dragged->isn)
+        return Refusal{QStringLiteral("Pašu zem sevis pārvietot nedrīkst !!!"), {}};
+    if (isUnder(move.target->isn, move.dragged->isn))
+        return Refusal{QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"), {}};
+    return std::nullopt;
+}
+
 } // namespace core

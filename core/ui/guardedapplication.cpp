@@ -1,8 +1,10 @@
 #include "core/ui/guardedapplication.h"
 
 #include "core/ui/windowregistry.h"
+#include "platform/askingwindow.h"
 #include "platform/error.h"
 
+#include <QEvent>
 #include <QLoggingCategory>
 
 #include <exception>
@@ -12,6 +14,21 @@ namespace core {
 namespace {
 
 Q_LOGGING_CATEGORY(lcEvents, "corvantis.events")
+
+bool isUserInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -32,6 +49,12 @@ bool notifyGuarded(QObject *receiver, QEvent *event, const std::function<bool()>
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
+    // The dialogs the user's click or key leads to open above the window it went to.
+    if (receiver && event && isUserInput(event)) {
+        const platform::AskingWindow asking(receiver);
+        return notifyGuarded(
+                receiver, event, [&] { return QApplication::notify(receiver, event); });
+    }
     return notifyGuarded(receiver, event, [&] { return QApplication::notify(receiver, event); });
 }
 

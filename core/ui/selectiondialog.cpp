@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -82,6 +83,18 @@ SelectionDialog::clientLookup(const QString &clearName, BlankItem blank, LoadIte
     m_clientBlank = blank;
     m_loadClients = std::move(clients);
     return l;
+}
+
+QComboBox *
+SelectionDialog::placeLookup(QGridLayout *grid, int &row, const Lookup &l, const QString &label)
+{
+    l.box->setMaxVisibleItems(30);
+    l.box->setMinimumWidth(280);
+    grid->addWidget(new QLabel(label, this), row, 0);
+    grid->addWidget(l.box, row, 1);
+    grid->addWidget(l.clear, row, 2);
+    ++row;
+    return l.box;
 }
 
 void SelectionDialog::refill(QComboBox *box, const LookupItems &items, BlankItem blank)

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
@@ -70,6 +71,9 @@ protected:
     // clients' store stands above the kit, so the dialog hands its reader in.
     using LoadItems = std::function<LookupItems(core::TMainFormDati &)>;
     Lookup clientLookup(const QString &clearName, BlankItem blank, LoadItems clients);
+    // Lays a look-up out as row `row` of `grid`: its label, the box (30 items shown, at least 280
+    // wide) and its "X" button; `row` moves on. Returns the box.
+    QComboBox *placeLookup(QGridLayout *grid, int &row, const Lookup &l, const QString &label);
     // Fills the box again, keeping its choice while the list still holds it; else the leading
     // empty entry with BlankItem::First, none without.
     static void refill(QComboBox *box, const LookupItems &items, BlankItem blank);

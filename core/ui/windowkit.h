@@ -31,8 +31,8 @@
 //   placement.h      keepBelowMainStrip(w) (ToolWindow::setKeepBelowMainStrip(true) applies it)
 //   lookuplist.h     fillLookup(box, items), selectKey(box, key), selectedKey(box): the one
 //                    look-up list; the items (core/procs/lookupitems.h) come from a store
-//   selectiondialog.h SelectionDialog: the period, quick periods, client and kept choices of the
-//                    journal, invoice and payment filters
+//   selectiondialog.h SelectionDialog: the period, quick periods, client, look-ups laid out a row
+//                    each, and kept choices of the journal, invoice and payment filters
 //   treenodes.h      addTreeNodes(tree, nodes): tree nodes a store made, put into a QTreeWidget;
 //                    treedrag.h moves them by dragging
 //   journalgrid.h    the look of the journal's, invoices' and payments' grids

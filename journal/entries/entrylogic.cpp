@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/procs/audit.h"
+#include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
@@ -20,7 +21,7 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
     {
         fb::Query q(tran,
                     "SELECT ISN, NAVPVNNOD FROM N_KLIENTS WHERE "
-                                   "N_KLIENTS.ISN=:ISKLIENTS");
+                    "N_KLIENTS.ISN=:ISKLIENTS");
         q.setParam(QStringLiteral("ISKLIENTS"), client);
         q.open();
         exempt = !q.eof() && q.field(QStringLiteral("NAVPVNNOD")).asString() == QLatin1String("T");
@@ -29,7 +30,7 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
     {
         fb::Query q(tran,
                     "SELECT ISN, GNOS, NODOKLIS, PARDCENA1, DAUDZUMS_GABALI, "
-                                   "TIPS FROM N_PRECE WHERE ISN=:ISN");
+                    "TIPS FROM N_PRECE WHERE ISN=:ISN");
         q.setParam(QStringLiteral("ISN"), service);
         q.open();
         if (!q.eof()) {
@@ -45,9 +46,9 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
         // The first by key, so the same row counts every time.
         fb::Query q(tran,
                     "SELECT O_SPECCENAS.ISN, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
-                                   "O_SPECCENAS.FLAG "
-                                   "FROM O_SPECCENAS WHERE O_SPECCENAS.ISPRECE=:ISPRECE AND "
-                                   "O_SPECCENAS.ISKLIENTS=:ISKLIENTS ORDER BY O_SPECCENAS.ISN");
+                    "O_SPECCENAS.FLAG "
+                    "FROM O_SPECCENAS WHERE O_SPECCENAS.ISPRECE=:ISPRECE AND "
+                    "O_SPECCENAS.ISKLIENTS=:ISKLIENTS ORDER BY O_SPECCENAS.ISN");
         q.setParam(QStringLiteral("ISPRECE"), service);
         q.setParam(QStringLiteral("ISKLIENTS"), client);
         q.open();
@@ -68,8 +69,7 @@ QString plainClientName(const QString &text)
 
 int clientByName(core::TMainFormDati &session, const QString &name)
 {
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS");
     q.setParam(QStringLiteral("GNOS"), name);
     q.open();
     return q.eof() ? 0 : q.field(0).asInt();
@@ -80,7 +80,7 @@ QStringList clientItems(core::TMainFormDati &session)
     QStringList items;
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
-                               "N_KLIENTS ORDER BY N_KLIENTS.GNOS");
+                "N_KLIENTS ORDER BY N_KLIENTS.GNOS");
     for (const fb::Query &row : q.rows()) {
         // No language, no empty brackets: "Nav noteikts", not "Nav noteikts ()".
         const QString language = row.field(2).asString().trimmed();
@@ -93,8 +93,7 @@ QStringList clientItems(core::TMainFormDati &session)
 
 int defaultService(core::TMainFormDati &session)
 {
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT ISN FROM N_PRECE WHERE DEF_PRECE='T'");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISN FROM N_PRECE WHERE DEF_PRECE='T'");
     q.open();
     return q.eof() ? 0 : q.field(0).asInt();
 }
@@ -231,14 +230,12 @@ QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
 {
     const int isn = data.field(QStringLiteral("ISN")).asInt();
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
     // The list may be old: another workstation may have invoiced or deleted the entry since.
-    fb::Query read(tran,
-                   "SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM O_ZURNALS "
-                                  "WHERE ISN=:ISN WITH LOCK");
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
+    core::LockedChange change(tran,
+                              fb::Sql("SELECT ISPAVOUTDT, REKINS_IZRAKSTITS, DATUMS FROM "
+                                      "O_ZURNALS WHERE ISN=:ISN WITH LOCK"),
+                              isn);
+    fb::Query &read = change.row();
     if (read.eof())
         return QStringLiteral("Nav datu, ko dzēst !!!");
     if (read.field(0).asInt() >= 1 || read.field(1).asString() == QLatin1String("T"))
@@ -256,7 +253,7 @@ QString deleteEntry(core::TMainFormDati &session, const fb::DataSet &data)
     fb::Query del(tran, "DELETE FROM O_ZURNALS WHERE ISN=:ISN");
     del.setParam(QStringLiteral("ISN"), isn);
     del.exec();
-    unit.commit();
+    change.commit();
     return QString();
 }
 

@@ -264,12 +264,12 @@ bool JournalController::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
             || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-            core::guarded([this] { leaveEditingForList(); });
+            core::guarded([this] { leaveEditing(); });
     }
     return QObject::eventFilter(watched, event);
 }
 
-bool JournalController::leaveEditingForList()
+bool JournalController::leaveEditing()
 {
     if (!editing() || m_asking)
         return true;
@@ -281,6 +281,10 @@ bool JournalController::leaveEditingForList()
         return false;
     }
     m_dati->O_ZURNALS.cancel();
+    if (m_listMissed) {
+        RefreshJournal(currentIsn(), false);
+        return true;
+    }
     syncCurrent();
     fillPanel();
     UpdateJournalButtons();
@@ -312,14 +316,19 @@ void JournalController::UpdateJournalButtons()
 
 void JournalController::windowActivated()
 {
-    if (!editing())
-        core::guarded([this] { RefreshJournal(currentIsn(), false); });
+    if (editing()) {
+        // The grid would take the focus without the question and ignore clicks on its rows.
+        m_listMissed = true;
+        return;
+    }
+    core::guarded([this] { RefreshJournal(currentIsn(), false); });
     m_grid->setFocus();
 }
 
 void JournalController::RefreshJournal(int isn, bool move)
 {
     platform::BusyCursor busy;
+    m_listMissed = false;
     m_dati->ReloadServiceLookup();
     m_dati->ReloadEmployeeLookup();
     m_dati->O_ZURNALS.close();

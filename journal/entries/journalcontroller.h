@@ -82,7 +82,8 @@ public:
     void addQuickPeriods(QMenu *menu);
     void UpdateJournalButtons();
     // The window was shown or activated: the list is read again, unless an entry is being
-    // edited, whose input must not be lost by a switch of windows.
+    // edited, whose input must not be lost by a switch of windows; then the list is read once
+    // the editing ends by leaving it, and the focus stays in the panel.
     void windowActivated();
 
     void newEntry();
@@ -92,9 +93,9 @@ public:
     // afresh with what was typed kept where the other workstation changed nothing.
     void showEntryAfresh(const fb::StaleRowError &refused);
     void deleteEntry();
-    // The list is being entered: an entry under edit is cancelled when the user agrees
-    // ("Vai atcelt datu labošanu ?"). False when the editing goes on.
-    bool leaveEditingForList();
+    // The list is being entered or the window closed: an entry under edit is cancelled when the
+    // user agrees ("Vai atcelt datu labošanu ?"). False when the editing goes on.
+    bool leaveEditing();
 
     void ApplyServicePrice();
     void ShowEntrySum();
@@ -144,6 +145,7 @@ private:
     QString m_copiedDuration; // the duration last copied into "Rēķinā" of the new entry
     bool m_filling = false;
     bool m_asking = false;
+    bool m_listMissed = false; // an activation passed the list by while an entry was edited
     std::function<void()> m_beforeNew;
     std::function<void(const QString &)> m_showLinks;
     std::function<QString()> m_readLinks;

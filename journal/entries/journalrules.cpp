@@ -3,6 +3,7 @@
 #include "core/procs/dates.h"
 #include "core/procs/numberrules.h"
 
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -214,23 +215,26 @@ std::optional<double> parseDuration(const QString &text)
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return readNumber(text);
-    auto hours = readNumber(text.left(colon));
-    if (!hours)
+    // "-1:30" is minus an hour and a half: the sign stands for the whole duration, so hours and
+    // minutes are whole numbers without one.
+    static const QRegularExpression hoursForm(QStringLiteral("^([+-]?)(\\d+)$"));
+    static const QRegularExpression minutesForm(QStringLiteral("^\\d*$"));
+    const QRegularExpressionMatch hours = hoursForm.match(text.left(colon).trimmed());
+    const QString minutes = text.mid(colon + 1).trimmed();
+    if (!hours.hasMatch() || !minutesForm.match(minutes).hasMatch())
         return std::nullopt;
-    const QString minutes = text.mid(colon + 1);
-    if (minutes.trimmed().isEmpty())
-        return hours;
-    if (auto m = readNumber(minutes))
-        return *hours + *m / 60.0;
-    return std::nullopt;
+    const double size = hours.captured(2).toDouble() + minutes.toDouble() / 60.0;
+    return hours.captured(1) == QLatin1String("-") ? -size : size;
 }
 
 QString formatDuration(double hours)
 {
-    const double whole = std::floor(hours);
-    const long minutes = std::lround((hours - whole) * 60.0);
-    return QString::number(qint64(whole)) + QLatin1Char(':')
-           + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'));
+    // Whole minutes first, so that 0.99999 h reads "1:00", never "0:60"; the sign apart, so that
+    // -0.5 h reads "-0:30".
+    const long long minutes = std::llround(std::fabs(hours) * 60.0);
+    const QString sign = hours < 0 && minutes != 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(minutes / 60) + QLatin1Char(':')
+           + QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString countedText(const QString &text)

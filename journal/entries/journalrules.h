@@ -46,11 +46,13 @@ const core::SortOrders &journalSortOrders();
 QStringList quickPeriodCaptions();
 std::pair<QDate, QDate> quickPeriod(int index, const QDate &today);
 
-// A typed duration or quantity: "h:mm" gives hours + minutes / 60 (minutes not limited to 59);
-// without ":" the text read as a number ("," or "." as the point). Nothing when the hours or
-// the minutes typed cannot be read ("0x10", "nan", "1e400", "1:x").
+// A typed duration or quantity: "h:mm" gives hours + minutes / 60 (minutes not limited to 59),
+// "-h:mm" minus that ("-0:30" is -0.5); without ":" the text read as a number ("," or "." as the
+// point). Nothing when the hours or the minutes are no whole numbers or the minutes carry a sign
+// ("0x10", "1e400", "1:x", "1,5:30", "1:-30").
 std::optional<double> parseDuration(const QString &text);
-// The list's text of a time-based duration: 1.5 -> "1:30", 1.999 -> "1:60".
+// The list's text of a time-based duration in whole minutes, the sign before it: 1.5 -> "1:30",
+// -0.5 -> "-0:30", 1.999 -> "2:00".
 QString formatDuration(double hours);
 // A counted quantity's text: every ":" becomes "." (so "1:5" is 1.5).
 QString countedText(const QString &text);

@@ -8,6 +8,7 @@
 #include "journal/entries/zurnalsinvoicing.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -132,6 +133,18 @@ void To_zurnalsEdit::build()
 void To_zurnalsEdit::activated()
 {
     m_controller->windowActivated();
+}
+
+void To_zurnalsEdit::closeEvent(QCloseEvent *e)
+{
+    // Hidden while an entry is edited, the window would come back in the middle of it.
+    bool stay = false;
+    core::guarded([&] { stay = !m_controller->leaveEditing(); });
+    if (stay || m_controller->editing()) {
+        e->ignore();
+        return;
+    }
+    ToolWindow::closeEvent(e);
 }
 
 void To_zurnalsEdit::Veidotrinuimklientam1Click()

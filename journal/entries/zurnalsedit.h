@@ -76,6 +76,7 @@ public:
 
 protected:
     void activated() override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void build();

@@ -53,27 +53,25 @@ To_zurnalsFiltrs::To_zurnalsFiltrs(core::TMainFormDati &session, QWidget *parent
     grid->addLayout(periodRow(), 0, 1, 1, 2);
 
     int row = 1;
-    auto place = [&](const Lookup &l, const QString &label) {
-        l.box->setMaxVisibleItems(30);
-        l.box->setMinimumWidth(280);
-        grid->addWidget(new QLabel(label, this), row, 0);
-        grid->addWidget(l.box, row, 1);
-        grid->addWidget(l.clear, row, 2);
-        ++row;
-        return l.box;
-    };
     auto lookupOf = [this](const QString &name) {
         return lookup(QStringLiteral("cmb") + name,
                       QStringLiteral("btDel") + name,
                       core::BlankItem::First);
     };
-    m_agent = place(lookupOf(QStringLiteral("N_AGENTS")), QStringLiteral("Darbinieks"));
-    place(clientLookup(
-                  QStringLiteral("btDelN_KLIENTS"), core::BlankItem::First, reference::loadClients),
-          QStringLiteral("Klients"));
-    m_group = place(lookupOf(QStringLiteral("N_PRGRUPA")), QStringLiteral("Darbības tips"));
-    m_responsible = place(lookupOf(QStringLiteral("N_ATBILDIGAIS")),
-                          QStringLiteral("Lietas atbildīgais"));
+    m_agent = placeLookup(
+            grid, row, lookupOf(QStringLiteral("N_AGENTS")), QStringLiteral("Darbinieks"));
+    placeLookup(grid,
+                row,
+                clientLookup(QStringLiteral("btDelN_KLIENTS"),
+                             core::BlankItem::First,
+                             reference::loadClients),
+                QStringLiteral("Klients"));
+    m_group = placeLookup(
+            grid, row, lookupOf(QStringLiteral("N_PRGRUPA")), QStringLiteral("Darbības tips"));
+    m_responsible = placeLookup(grid,
+                                row,
+                                lookupOf(QStringLiteral("N_ATBILDIGAIS")),
+                                QStringLiteral("Lietas atbildīgais"));
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("edDarbaApraksts"));
     grid->addWidget(new QLabel(QStringLiteral("Darba apraksts"), this), row, 0);

@@ -4,6 +4,7 @@
 #include "core/session/mainformdati.h"
 #include "documents/templates/wordtemplates.h"
 #include "journal/invoices/invoicedocument.h"
+#include "journal/invoices/invoicing.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -98,21 +99,18 @@ core::BoundSql entriesFrom(const fb::Sql &select,
     fb::Sql &sql = from.sql;
     sql = select
           + fb::Sql(" FROM O_ZURNALS JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
-                           "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
-                           "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
-                           "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
-                           "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
+                    "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+                    "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+                    "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+                    "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN")
           + joins + fb::Sql(" WHERE ") + flags;
     if (!kind.isEmpty())
         sql += fb::Sql(" AND ") + kind;
     if (client >= 0)
-        from.add(" AND O_ZURNALS.ISKLIENTS=:DRAFT_KLIENTS",
-                 QStringLiteral("DRAFT_KLIENTS"),
-                 client);
+        from.add(
+                " AND O_ZURNALS.ISKLIENTS=:DRAFT_KLIENTS", QStringLiteral("DRAFT_KLIENTS"), client);
     if (caseKey > 0)
-        from.add(" AND O_ZURNALS.ISLIETA=:DRAFT_LIETA",
-                 QStringLiteral("DRAFT_LIETA"),
-                 caseKey);
+        from.add(" AND O_ZURNALS.ISLIETA=:DRAFT_LIETA", QStringLiteral("DRAFT_LIETA"), caseKey);
     return from;
 }
 
@@ -123,9 +121,9 @@ draftFrom(const fb::Sql &select, const fb::Sql &kind, int client, int caseKey, c
 {
     return entriesFrom(select,
                        fb::Sql("(O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                                      "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
-                                      "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
-                                      "O_ZURNALS.REKINS_IZRAKSTITS='F')"),
+                               "O_ZURNALS.NEIEKLAUT_REKINA='F') AND "
+                               "(O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
+                               "O_ZURNALS.REKINS_IZRAKSTITS='F')"),
                        kind,
                        client,
                        caseKey,
@@ -137,7 +135,7 @@ QString noDraftMessage(core::TMainFormDati &session, int client, const core::Bou
     const bool allInvoiced = hasRow(session,
                                     entriesFrom(fb::Sql("SELECT COUNT(*)"),
                                                 fb::Sql("(O_ZURNALS.NEIEKLAUT_REKINA='T' OR "
-                                                               "O_ZURNALS.REKINS_IZRAKSTITS='T')"),
+                                                        "O_ZURNALS.REKINS_IZRAKSTITS='T')"),
                                                 DraftServiceKind,
                                                 client,
                                                 0),
@@ -160,6 +158,49 @@ bool DraftServiceTotals::englishContract() const
     return language.toUpper() == QLatin1String("EN");
 }
 
+namespace {
+
+// The lines of the entries of `kind` added up as the invoice made of them adds them; the entries'
+// quantities into `quantity`. With `group`, only the entries under that fixed fee, VAT exemption
+// and language.
+LineSums draftLineSums(core::TMainFormDati &session,
+                       const fb::Sql &kind,
+                       int client,
+                       int caseKey,
+                       const core::BoundSql &conditions,
+                       const QVariantList &group = {},
+                       double *quantity = nullptr)
+{
+    LineSums sums;
+    DraftQuery d(session,
+                 draftFrom(fb::Sql("SELECT O_ZURNALS.CENA, O_ZURNALS.ILGUMS_REKINA, "
+                                   "O_ZURNALS.ATLAIDE, O_ZURNALS.NODOKLIS, "
+                                   "N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
+                                   "N_KLIENTS.VALODA"),
+                           kind,
+                           client,
+                           caseKey),
+                 conditions);
+    for (const fb::Query &row : d.q.rows()) {
+        if (!group.isEmpty()
+            && QVariantList{row.field(4).value(), row.field(5).value(), row.field(6).value()}
+                       != group)
+            continue;
+        const double hours = row.field(1).asDouble();
+        sums.add(row.field(0).asDouble(), hours, row.field(2).asDouble(), row.field(3).asDouble());
+        if (quantity)
+            *quantity += hours;
+    }
+    return sums;
+}
+
+} // namespace
+
+double DraftServiceTotals::shownDiscount() const
+{
+    return money(gross - net);
+}
+
 DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
@@ -168,13 +209,7 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
     DraftServiceTotals t;
     DraftQuery d(
             session,
-            draftFrom(fb::Sql(
-                              "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA) SUMMABEZATLAIDES, "
-                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                              "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                              "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.NODOKLIS/100*"
-                              "(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA, "
+            draftFrom(fb::Sql("SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
                               "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*O_ZURNALS.ATLAIDE/100) "
                               "ATLAIDESUMMA, N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, "
                               "N_KLIENTS.VALODA"),
@@ -184,16 +219,21 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
             conditions,
             fb::Sql(" GROUP BY N_LIGUMS.FIX_SUMMA, N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA"));
     d.q.open();
-    if (!d.q.eof()) {
-        t.hours = d.q.field(0).asDouble();
-        t.gross = d.q.field(1).asDouble();
-        t.net = d.q.field(2).asDouble();
-        t.vat = d.q.field(3).asDouble();
-        t.discount = d.q.field(4).asDouble();
-        t.fixedFee = d.q.field(5).asDouble();
-        t.vatExempt = d.q.field(6).asString().trimmed();
-        t.language = d.q.field(7).asString().trimmed();
-    }
+    if (d.q.eof())
+        return t;
+    t.hours = d.q.field(0).asDouble();
+    t.discount = d.q.field(1).asDouble();
+    t.fixedFee = d.q.field(2).asDouble();
+    t.vatExempt = d.q.field(3).asString().trimmed();
+    t.language = d.q.field(4).asString().trimmed();
+    const QVariantList group{d.q.field(2).value(), d.q.field(3).value(), d.q.field(4).value()};
+    d.q.close();
+    // The amounts as the invoice of these entries will hold them.
+    const LineSums sums
+            = draftLineSums(session, DraftServiceKind, client, caseKey, conditions, group);
+    t.gross = sums.gross;
+    t.net = sums.net;
+    t.vat = sums.vat;
     return t;
 }
 
@@ -202,12 +242,11 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             int caseKey,
                             const core::BoundSql &conditions)
 {
-    DraftQuery d(
-            session,
-            draftFrom(fb::Sql("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
-                    + fb::Sql(" AND O_ZURNALS.ATLAIDE != 0"),
-            conditions,
-            fb::Sql(" ORDER BY O_ZURNALS.ISN"));
+    DraftQuery d(session,
+                 draftFrom(fb::Sql("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
+                         + fb::Sql(" AND O_ZURNALS.ATLAIDE != 0"),
+                 conditions,
+                 fb::Sql(" ORDER BY O_ZURNALS.ISN"));
     d.q.open();
     return d.q.eof() ? 0 : d.q.field(0).asDouble();
 }
@@ -218,13 +257,13 @@ draftCases(core::TMainFormDati &session, int client, const core::BoundSql &condi
     QList<DraftCase> cases;
     DraftQuery d(session,
                  draftFrom(fb::Sql("SELECT O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
-                                          "N_KLIENTS.GNOS KLIENTS"),
+                                   "N_KLIENTS.GNOS KLIENTS"),
                            DraftServiceKind,
                            client,
                            0),
                  conditions,
                  fb::Sql(" GROUP BY O_ZURNALS.ISLIETA, O_ZURNALS.ISKLIENTS, "
-                                "N_KLIENTS.GNOS"));
+                         "N_KLIENTS.GNOS"));
     for (const fb::Query &row : d.q.rows())
         cases.append({row.field(1).asInt(), row.field(0).asInt(), row.field(2).asString()});
     return cases;
@@ -282,33 +321,19 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     const double percent
             = t.discount != 0 ? draftDiscountPercent(session, client, caseKey, conditions) : 0;
 
-    double quantity = 0, expenses = 0;
-    {
-        DraftQuery d(
-                session,
-                draftFrom(fb::Sql(
-                                  "SELECT SUM(O_ZURNALS.ILGUMS_REKINA) ILGUMS_REKINA, "
-                                  "SUM(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                  "(1+O_ZURNALS.ATLAIDE/100)) SUMMA, "
-                                  "sum(O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*"
-                                  "O_ZURNALS.NODOKLIS/100*(1+O_ZURNALS.ATLAIDE/100)) PVNSUMMA"),
-                          ExpenseKind,
-                          client,
-                          caseKey),
-                conditions);
-        d.q.open();
-        quantity = money(d.q.field(0).asDouble());
-        expenses = money(d.q.field(1).asDouble());
-        total += expenses;
-        totalVat += money(d.q.field(2).asDouble());
-    }
+    double quantity = 0;
+    const LineSums expenseSums
+            = draftLineSums(session, ExpenseKind, client, caseKey, conditions, {}, &quantity);
+    quantity = money(quantity);
+    const double expenses = money(expenseSums.net);
+    total += expenses;
+    totalVat += money(expenseSums.vat);
 
     const QString period = periodText(first, last);
     ComputedColumns computed;
     fb::Sql main = fb::Sql("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
-                                  "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
-                   + computed.text(fb::Sql("DATUMS"),
-                                   first.toString(QStringLiteral("dd.MM.yyyy")))
+                           "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
+                   + computed.text(fb::Sql("DATUMS"), first.toString(QStringLiteral("dd.MM.yyyy")))
                    + fb::Sql(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
                    + computed.text(fb::Sql("PERIODS"), period) + fb::Sql(", ")
                    + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
@@ -316,20 +341,18 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     main += fb::Sql("N_LIETA.GNOS LIETA_GNOS, ")
             + totalsColumns({t.hours, services, expenses, total, totalVat, advance}, computed)
             + fb::Sql("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
-                             "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
-            + hoursMinutesSql(fb::Sql("O_ZURNALS.ILGUMS_REKINA"),
-                              fb::Sql("IlgumsRekinaH"))
+                      "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")
+            + hoursMinutesSql(fb::Sql("O_ZURNALS.ILGUMS_REKINA"), fb::Sql("IlgumsRekinaH"))
             + fb::Sql(", ");
     const fb::Sql lineAmount = t.fixedFee != 0 ? fb::Sql("0.00")
                                                : fb::Sql("O_ZURNALS.CENA*O_ZURNALS."
-                                                                "ILGUMS_REKINA*(1+O_ZURNALS."
-                                                                "ATLAIDE/100)");
+                                                         "ILGUMS_REKINA*(1+O_ZURNALS."
+                                                         "ATLAIDE/100)");
     main += lineAmount + fb::Sql(" SUMMA, ");
     double shownAmount = 0;
     if (t.discount != 0) {
-        shownAmount = -money(t.discount);
-        main += computed.text(fb::Sql("ATLAIDE_TXT"), discountText(percent))
-                + fb::Sql(", ")
+        shownAmount = t.shownDiscount();
+        main += computed.text(fb::Sql("ATLAIDE_TXT"), discountText(percent)) + fb::Sql(", ")
                 + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     } else if (advance != 0) {
         shownAmount = advance;
@@ -338,10 +361,8 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     } else {
         main += fb::Sql(" '' ATLAIDE_TXT, 0.00 ATLAIDESUMMA");
     }
-    main += fb::Sql(", ")
-            + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
-            + fb::Sql(", ")
-            + lineAmountColumns(fb::Sql("O_ZURNALS.CENA"), lineAmount, fb::Sql())
+    main += fb::Sql(", ") + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
+            + fb::Sql(", ") + lineAmountColumns(fb::Sql("O_ZURNALS.CENA"), lineAmount, fb::Sql())
             + fb::Sql(", ") + officeColumns();
     const fb::Sql order = fb::Sql(" ORDER BY N_PRECE.TIPS, O_ZURNALS.DATUMS");
     const core::BoundSql serviceFrom
@@ -354,15 +375,13 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     const fb::Sql expenseAmount
             = fb::Sql("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.ATLAIDE/100)");
     const fb::Sql second
-            = fb::Sql("SELECT ") + computedSecond.text(fb::Sql("PERIODS2"), period)
-              + fb::Sql(", ")
+            = fb::Sql("SELECT ") + computedSecond.text(fb::Sql("PERIODS2"), period) + fb::Sql(", ")
               + computedSecond.text(fb::Sql("IZDEVUMISUMMA2"), documentAmount(expenses))
               + fb::Sql(", O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
-                               "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
-                               "O_ZURNALS.ILGUMS_REKINA, ")
+                        "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
+                        "O_ZURNALS.ILGUMS_REKINA, ")
               + expenseAmount + fb::Sql(" SUMMA2, ")
-              + lineAmountColumns(
-                      fb::Sql("O_ZURNALS.CENA"), expenseAmount, fb::Sql("2"))
+              + lineAmountColumns(fb::Sql("O_ZURNALS.CENA"), expenseAmount, fb::Sql("2"))
               + fb::Sql(", ")
               + documentQuantitySql(fb::Sql("O_ZURNALS.ILGUMS_REKINA"),
                                     fb::Sql("ILGUMS_REKINA_TXT"))
@@ -430,12 +449,10 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
                                              + fb::Sql(" AND O_ZURNALS.ATLAIDE!=0"),
                                      conditions)
                               || clientAdvance(session, row.client) > 0;
-        const bool expenses = hasRow(session,
-                                     draftFrom(fb::Sql("SELECT O_ZURNALS.ISN"),
-                                               ExpenseKind,
-                                               row.client,
-                                               row.caseKey),
-                                     conditions);
+        const bool expenses = hasRow(
+                session,
+                draftFrom(fb::Sql("SELECT O_ZURNALS.ISN"), ExpenseKind, row.client, row.caseKey),
+                conditions);
         const QString chosen = templates.path(InvoiceTemplates::choose(expenses, discount));
         const QString draft = BuildInvoiceDraft(
                 session, chosen, chosen, row.client, row.caseKey, conditions, path);

@@ -38,10 +38,15 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
                           const QString &outputPath = QString());
 
 // What the drafts read of one case's service entries (the first group when its entries lie
-// under contracts of different fixed fees).
+// under contracts of different fixed fees). The amounts are those of the invoice the entries
+// would make: each line rounded to cents once, the totals the sums of the rounded lines (gross
+// before the lines' percents); `discount` is what the percents take off, unrounded, to tell
+// whether there is one.
 struct DraftServiceTotals
 {
     double hours = 0, gross = 0, net = 0, vat = 0, discount = 0, fixedFee = 0;
+    // What the percents took off the rounded lines: the services less it are their total.
+    double shownDiscount() const;
     QString vatExempt, language;
     // Latvian period words only for "LV" or no language; the contract texts English for "EN".
     bool englishWords() const;

@@ -163,6 +163,14 @@ LineAmounts lineAmounts(double price, double quantity, double discount, double v
     return {core::RoundHalfAway(2, net), core::RoundHalfAway(2, net * vat / 100)};
 }
 
+void LineSums::add(double price, double quantity, double discount, double vatRate)
+{
+    const LineAmounts line = lineAmounts(price, quantity, discount, vatRate);
+    gross += core::RoundHalfAway(2, price * quantity);
+    net += line.net;
+    vat += line.vat;
+}
+
 InvoiceMaker::InvoiceMaker(core::TMainFormDati &session)
     : m_session(session)
     , m_audit(session)

@@ -66,6 +66,15 @@ struct LineAmounts
     double vat = 0;
 };
 LineAmounts lineAmounts(double price, double quantity, double discount, double vat);
+// Lines added up as an invoice adds them: each line's amounts by lineAmounts(), and the line before
+// its percent (price x quantity) rounded to cents once too.
+struct LineSums
+{
+    double gross = 0;
+    double net = 0;
+    double vat = 0;
+    void add(double price, double quantity, double discount, double vatRate);
+};
 
 // The text shown when a client has no entry to invoice.
 QString noEntriesText();

@@ -1,6 +1,7 @@
 #include "journal/invoices/pavoutdati.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
@@ -31,18 +32,18 @@ const fb::Sql kHeaderInsert
 // Written always by a header's save; the totals never (the database keeps them), the payment
 // columns only when changed.
 const fb::Sql kHeaderColumns[] = {"ISKLIENTS",
-                                      "ISLIGUMS",
-                                      "ISLIETA",
-                                      "DATUMS",
-                                      "SERIJA",
-                                      "NUMURS",
-                                      "APMAKS_LIDZ",
-                                      "KOMENTARS",
-                                      "ISUSER_NEW",
-                                      "ISUSER_EDIT",
-                                      "IEVDAT_NEW",
-                                      "IEVDAT_EDIT",
-                                      "ATLAIDE"};
+                                  "ISLIGUMS",
+                                  "ISLIETA",
+                                  "DATUMS",
+                                  "SERIJA",
+                                  "NUMURS",
+                                  "APMAKS_LIDZ",
+                                  "KOMENTARS",
+                                  "ISUSER_NEW",
+                                  "ISUSER_EDIT",
+                                  "IEVDAT_NEW",
+                                  "IEVDAT_EDIT",
+                                  "ATLAIDE"};
 const fb::Sql kPaymentColumns[] = {"APMAKS_SUM", "APMAKS_NR", "APMAKS_DAT", "ISAPMAKSVEIDS"};
 
 const fb::Sql kLineInsert
@@ -77,7 +78,8 @@ To_pavoutDati::To_pavoutDati(core::TMainFormDati &session, QObject *parent)
 {
     O_PAVOUT_HD.setInsertSql(kHeaderInsert);
     O_PAVOUT_HD.setDeleteSql("delete from O_PAVOUT_HD where ISN = :OLD_ISN");
-    O_PAVOUT_HD.setRefreshSql("Select ISN, ISKLIENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, "
+    O_PAVOUT_HD.setRefreshSql(
+            "Select ISN, ISKLIENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, APMAKS_SUM, APMAKS_NR, "
             "APMAKS_DAT, KOMENTARS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA, ISUSER_NEW, ISUSER_EDIT, "
             "IEVDAT_NEW, IEVDAT_EDIT, ISLIETA, ISLIGUMS, ISAPMAKSVEIDS, ATLAIDE from O_PAVOUT_HD "
             "where ISN = :ISN");
@@ -85,22 +87,23 @@ To_pavoutDati::To_pavoutDati(core::TMainFormDati &session, QObject *parent)
     O_PAVOUT_DT.setModifySql(kLineModify);
     O_PAVOUT_DT.setCheckSql(kLineCheck);
     O_PAVOUT_DT.setDeleteSql("delete from O_PAVOUT_DT where ISN = :OLD_ISN");
-    O_PAVOUT_DT.setRefreshSql("Select ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS, "
+    O_PAVOUT_DT.setRefreshSql(
+            "Select ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS, "
             "ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT, PAKALP_DAT from O_PAVOUT_DT "
             "where ISN = :ISN");
 }
 
 fb::Sql To_pavoutDati::invoiceSelectSql(const fb::Sql &conditions, const QString &order)
 {
-    fb::Sql sql =
-            "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.ISLIGUMS, "
-            "O_PAVOUT_HD.ISLIETA, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.SERIJA, O_PAVOUT_HD.NUMURS, "
-            "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.APMAKS_NR, "
-            "O_PAVOUT_HD.APMAKS_DAT, O_PAVOUT_HD.KOMENTARS, O_PAVOUT_HD.KOPSUMMA, "
-            "O_PAVOUT_HD.PVNSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.ISUSER_NEW, "
-            "O_PAVOUT_HD.ISUSER_EDIT, O_PAVOUT_HD.IEVDAT_NEW, O_PAVOUT_HD.IEVDAT_EDIT, "
-            "N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISAPMAKSVEIDS, O_PAVOUT_HD.ATLAIDE FROM "
-            "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ";
+    fb::Sql sql
+            = "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.ISLIGUMS, "
+              "O_PAVOUT_HD.ISLIETA, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.SERIJA, O_PAVOUT_HD.NUMURS, "
+              "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.APMAKS_NR, "
+              "O_PAVOUT_HD.APMAKS_DAT, O_PAVOUT_HD.KOMENTARS, O_PAVOUT_HD.KOPSUMMA, "
+              "O_PAVOUT_HD.PVNSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.ISUSER_NEW, "
+              "O_PAVOUT_HD.ISUSER_EDIT, O_PAVOUT_HD.IEVDAT_NEW, O_PAVOUT_HD.IEVDAT_EDIT, "
+              "N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISAPMAKSVEIDS, O_PAVOUT_HD.ATLAIDE FROM "
+              "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN ";
     sql += conditions;
     const fb::Sql checked = journal::invoiceSortOrders().fromStored(order);
     if (!checked.isEmpty())
@@ -111,8 +114,7 @@ fb::Sql To_pavoutDati::invoiceSelectSql(const fb::Sql &conditions, const QString
 fb::Sql To_pavoutDati::lineSelectSql(const QString &order)
 {
     const fb::Sql checked = journal::lineSortOrders().fromStored(order);
-    return fb::Sql(
-                   "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPAVOUTHD, O_PAVOUT_DT.ISPRECE, "
+    return fb::Sql("SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPAVOUTHD, O_PAVOUT_DT.ISPRECE, "
                    "O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, N_PRECE.GNOS PRECE, "
                    "O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100.00)*(1+O_"
                    "PAVOUT_DT.NODOKLIS/100.00) ARPVN, O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, "
@@ -160,40 +162,35 @@ void To_pavoutDati::openLines(int invoice, const QString &order)
 
 void To_pavoutDati::ReloadInvoiceServiceLookup()
 {
-    N_PRECE = core::loadLookupItems(
-            m_session.CORVANTIS_DB_TRAN,
-            "SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
-                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS");
+    N_PRECE = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                    "SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                                    "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS");
 }
 
 void To_pavoutDati::ReloadInvoiceClientLookup()
 {
-    N_KLIENTS = core::loadLookupItems(
-            m_session.CORVANTIS_DB_TRAN,
-            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                           "ORDER BY N_KLIENTS.GNOS");
+    N_KLIENTS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                      "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                                      "ORDER BY N_KLIENTS.GNOS");
 }
 
 void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)
 {
-    N_LIGUMS = core::loadLookupItems(
-            m_session.CORVANTIS_DB_TRAN,
-            "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
-                           "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS",
-            {{QStringLiteral("ISKLIENTS"), client}});
-    N_LIETA = core::loadLookupItems(
-            m_session.CORVANTIS_DB_TRAN,
-            "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
-                           "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS",
-            {{QStringLiteral("ISKLIENTS"), client}});
+    N_LIGUMS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                     "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE "
+                                     "N_LIGUMS.ISKLIENTS=:ISKLIENTS ORDER BY N_LIGUMS.NUMURS",
+                                     {{QStringLiteral("ISKLIENTS"), client}});
+    N_LIETA = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                    "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE "
+                                    "N_LIETA.ISKLIENTS=:ISKLIENTS ORDER BY N_LIETA.GNOS",
+                                    {{QStringLiteral("ISKLIENTS"), client}});
 }
 
 void To_pavoutDati::ReloadPaymentTypeLookup()
 {
-    N_APMVEIDS = core::loadLookupItems(
-            m_session.CORVANTIS_DB_TRAN,
-            "SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
-                           "ORDER BY N_APMVEIDS.GNOS");
+    N_APMVEIDS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                       "SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM N_APMVEIDS "
+                                       "ORDER BY N_APMVEIDS.GNOS");
 }
 
 QString To_pavoutDati::quantityText(const QVariant &quantity, bool counted)
@@ -453,8 +450,8 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
         if (discount != discountAtEdit) {
             fb::Query q(tran,
                         "UPDATE O_PAVOUT_DT SET ATLAIDE=:ATLAIDE WHERE "
-                                       "ISPAVOUTHD=:ISPAVOUTHD AND ISPRECE NOT IN (SELECT ISN FROM "
-                                       "N_PRECE WHERE TIPS=1)");
+                        "ISPAVOUTHD=:ISPAVOUTHD AND ISPRECE NOT IN (SELECT ISN FROM "
+                        "N_PRECE WHERE TIPS=1)");
             q.exec({{QStringLiteral("ATLAIDE"), discount}, {QStringLiteral("ISPAVOUTHD"), isn}});
         }
     }
@@ -462,25 +459,32 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
     return isn;
 }
 
-QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
+std::optional<core::Refusal> checkInvoiceDelete(int isn, const QVariant &paid)
+{
+    if (isn == 0)
+        return core::Refusal{QStringLiteral("Nav datu, ko dzēst !!!"), {}};
+    if (paid.toDouble() != 0.0)
+        return core::Refusal{QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!"), {}};
+    return std::nullopt;
+}
+
+std::optional<core::Refusal> deleteInvoiceHeader(core::TMainFormDati &session, int isn)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    if (isn == 0)
-        return QStringLiteral("Nav datu, ko dzēst !!!");
+    if (const auto refusal = checkInvoiceDelete(isn, 0))
+        return refusal;
     try {
-        fb::ChangeUnit unit(tran);
         // Read under a lock: a payment booked by another workstation meanwhile is seen.
-        fb::Query read(tran,
-                       "SELECT NUMURS, DATUMS, APMAKS_SUM FROM O_PAVOUT_HD WHERE "
-                                      "ISN=:ISN WITH LOCK");
-        read.setParam(QStringLiteral("ISN"), isn);
-        read.open();
+        core::LockedChange change(tran,
+                                  fb::Sql("SELECT NUMURS, DATUMS, APMAKS_SUM FROM "
+                                          "O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK"),
+                                  isn);
+        fb::Query &read = change.row();
         if (read.eof())
-            return QStringLiteral("Nav datu, ko dzēst !!!");
-        // An empty paid amount counts as 0.
-        if (read.field(2).asDouble() != 0.0)
-            return QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!");
+            return checkInvoiceDelete(0, {});
+        if (const auto refusal = checkInvoiceDelete(isn, read.field(2).value()))
+            return refusal;
         const QString number = read.field(0).asString();
         const QDateTime date = read.field(1).asDateTime();
         read.close();
@@ -494,11 +498,12 @@ QString deleteInvoiceHeader(core::TMainFormDati &session, int isn)
                              date);
         fb::Query del(tran, "DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN");
         del.exec({{QStringLiteral("ISN"), isn}});
-        unit.commit();
+        change.commit();
     } catch (const fb::DbError &) {
-        return QStringLiteral("Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!");
+        return core::Refusal{
+                QStringLiteral("Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!"), {}};
     }
-    return QString();
+    return std::nullopt;
 }
 
 bool applyInvoiceLinePrice(core::TMainFormDati &session,
@@ -524,12 +529,12 @@ double invoiceTotalWith(core::TMainFormDati &session,
     tran.startIfNeeded();
     fb::Query q(tran,
                 "SELECT COALESCE(SUM(COALESCE(D.CENA, 0) * COALESCE(D.DAUDZUMS, 0)"
-                        " * (1 + COALESCE(D.NODOKLIS, 0) / 100)"
-                        " * (1 + CASE WHEN CAST(:HASDISCOUNT AS INTEGER) = 1 AND NOT EXISTS"
-                        " (SELECT 1 FROM N_PRECE P WHERE P.ISN = D.ISPRECE AND P.TIPS = 1)"
-                        " THEN CAST(:DISCOUNT AS DOUBLE PRECISION) ELSE COALESCE(D.ATLAIDE, 0) END"
-                        " / 100)), 0) FROM O_PAVOUT_DT D WHERE D.ISPAVOUTHD = :ISPAVOUTHD"
-                        " AND D.ISN <> :ISN");
+                " * (1 + COALESCE(D.NODOKLIS, 0) / 100)"
+                " * (1 + CASE WHEN CAST(:HASDISCOUNT AS INTEGER) = 1 AND NOT EXISTS"
+                " (SELECT 1 FROM N_PRECE P WHERE P.ISN = D.ISPRECE AND P.TIPS = 1)"
+                " THEN CAST(:DISCOUNT AS DOUBLE PRECISION) ELSE COALESCE(D.ATLAIDE, 0) END"
+                " / 100)), 0) FROM O_PAVOUT_DT D WHERE D.ISPAVOUTHD = :ISPAVOUTHD"
+                " AND D.ISN <> :ISN");
     q.setParam(QStringLiteral("HASDISCOUNT"), discount ? 1 : 0);
     q.setParam(QStringLiteral("DISCOUNT"), discount.value_or(0.0));
     q.setParam(QStringLiteral("ISPAVOUTHD"), invoice);
@@ -615,7 +620,7 @@ QString deleteInvoiceLines(core::TMainFormDati &session,
                                  invoiceDate);
             fb::Query release(tran,
                               "UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F' WHERE "
-                                             "ISPAVOUTDT=:ISN");
+                              "ISPAVOUTDT=:ISN");
             release.exec({{QStringLiteral("ISN"), isn}});
             fb::Query del(tran, "DELETE FROM O_PAVOUT_DT WHERE ISN=:ISN");
             del.exec({{QStringLiteral("ISN"), isn}});
@@ -631,15 +636,13 @@ std::pair<int, int> firstContractAndCase(core::TMainFormDati &session, int clien
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query contract(
-            tran,
-            "SELECT FIRST 1 ISN FROM N_LIGUMS WHERE ISKLIENTS=:K ORDER BY "
-                           "NUMURS, ISN");
+    fb::Query contract(tran,
+                       "SELECT FIRST 1 ISN FROM N_LIGUMS WHERE ISKLIENTS=:K ORDER BY "
+                       "NUMURS, ISN");
     contract.setParam(QStringLiteral("K"), client);
-    fb::Query caseQuery(
-            tran,
-            "SELECT FIRST 1 ISN FROM N_LIETA WHERE ISKLIENTS=:K ORDER BY "
-                           "GNOS, ISN");
+    fb::Query caseQuery(tran,
+                        "SELECT FIRST 1 ISN FROM N_LIETA WHERE ISKLIENTS=:K ORDER BY "
+                        "GNOS, ISN");
     caseQuery.setParam(QStringLiteral("K"), client);
     return {contract.scalar().toInt(), caseQuery.scalar().toInt()};
 }
@@ -660,8 +663,7 @@ std::optional<InvoiceTotals> invoiceTotals(core::TMainFormDati &session, int inv
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran,
-                "SELECT BEZPVNSUMMA, PVNSUMMA, KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:ISN");
+    fb::Query q(tran, "SELECT BEZPVNSUMMA, PVNSUMMA, KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), invoice);
     q.open();
     if (q.eof())

@@ -156,9 +156,11 @@ void prepareHeaderStatements(fb::DataSet &headers);
 // change unit, committed retaining. Returns the header's key.
 int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit);
 
-// Deletes invoice `isn` with its "D" audit record as one unit; the refusal's text, or empty when
-// deleted.
-QString deleteInvoiceHeader(core::TMainFormDati &session, int isn);
+// An invoice (0: none) with a payment (APMAKS_SUM; empty counts as 0) is not deleted.
+std::optional<core::Refusal> checkInvoiceDelete(int isn, const QVariant &paid);
+// Deletes invoice `isn` with its "D" audit record as one unit, the checks made again on the row
+// as stored; the refusal, or none when deleted.
+std::optional<core::Refusal> deleteInvoiceHeader(core::TMainFormDati &session, int isn);
 
 // Prices the line being edited for `service` and the invoice's client: VAT (0 for an exempt
 // client), price, a special price's price or percent. Returns whether the service is counted.

@@ -1071,21 +1071,17 @@ void To_pavoutEdit::BtDeleteClick()
     if (!m_mayDelete || editingHeader())
         return;
     const int isn = currentInvoice();
-    if (isn == 0) {
-        platform::dialogs().message(QStringLiteral("Nav datu, ko dzēst !!!"));
-        return;
-    }
-    if (m_dati->O_PAVOUT_HD.field(QStringLiteral("APMAKS_SUM")).asDouble() != 0.0) {
-        platform::dialogs().message(QStringLiteral("Rēķinu ar apmaksu dzēst nedrīkst !!!"));
+    if (const auto refusal = journal::checkInvoiceDelete(
+                isn, m_dati->O_PAVOUT_HD.field(QStringLiteral("APMAKS_SUM")).value())) {
+        core::showRefusal(*refusal, this);
         return;
     }
     if (!platform::dialogs().question(QStringLiteral("Vai tiešām vēlaties dzēst rēķinu ?"))) {
         UpdateInvoiceButtons();
         return;
     }
-    const QString refusal = journal::deleteInvoiceHeader(m_session, isn);
-    if (!refusal.isEmpty())
-        platform::dialogs().message(refusal);
+    if (const auto refusal = journal::deleteInvoiceHeader(m_session, isn))
+        core::showRefusal(*refusal, this);
     RefreshInvoiceList(0, false);
     UpdateInvoiceButtons();
 }

@@ -106,7 +106,7 @@ void TApmaksatRekinu::btApmaksatClick()
         if (result == payments::PaymentRules::PayResult::Paid)
             m_paid = true;
         else
-            platform::dialogs().message(QStringLiteral("Rēķins jau ir apmaksāts !!!"));
+            core::showRefusal(payments::invoicePaidRefusal(), this);
     } catch (const std::exception &e) {
         if (tran.active())
             tran.rollbackRetaining();
@@ -118,10 +118,8 @@ void TApmaksatRekinu::btApmaksatClick()
 
 bool payInvoice(core::TMainFormDati &session, int invoiceIsn, QWidget *owner)
 {
-    const payments::InvoiceToPay s
-            = payments::readInvoiceToPay(session.CORVANTIS_DB_TRAN, invoiceIsn);
-    if (!s.found || s.open < 0.01) {
-        platform::dialogs().message(QStringLiteral("Rēķins jau ir apmaksāts !!!"));
+    if (const auto refusal = payments::PaymentRules(session).checkInvoiceToPay(invoiceIsn)) {
+        core::showRefusal(*refusal, owner);
         return false;
     }
     if (ApmaksatRekinu && &ApmaksatRekinu->session() != &session)

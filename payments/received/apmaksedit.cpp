@@ -73,11 +73,11 @@ private:
     std::function<bool(int)> m_red;
 };
 
-// A typed amount: "," or "." as the decimal point, empty as 0 (typedAmountRefusal() refuses a text
-// that is no amount).
+// A typed amount in cents: "," or "." as the decimal point, empty as 0 (typedAmountRefusal()
+// refuses a text that is no amount or holds a part of a cent).
 double amountOf(const QLineEdit *edit)
 {
-    return core::readTypedNumber(edit->text()).value_or(0.0);
+    return core::typedPayment(edit->text());
 }
 
 QString money(double v)
@@ -784,7 +784,7 @@ std::optional<core::Refusal> To_apmaksEdit::typedAmountRefusal() const
     for (const QLineEdit *box : {m_amount, m_remainder}) {
         const QString caption
                 = box == m_amount ? QStringLiteral("Summa") : QStringLiteral("Pārpalikums");
-        if (auto refusal = core::checkTypedAmount(caption, box->text(), box->objectName()))
+        if (auto refusal = core::checkTypedPayment(caption, box->text(), box->objectName()))
             return refusal;
     }
     return std::nullopt;

@@ -58,22 +58,18 @@ To_apmaksFiltrs::To_apmaksFiltrs(core::TMainFormDati &session, QWidget *parent)
     grid->addWidget(box, 2, 0, 1, 3);
 
     int row = 3;
-    auto place = [&](const Lookup &l, const QString &label) {
-        l.box->setMaxVisibleItems(30);
-        l.box->setMinimumWidth(280);
-        grid->addWidget(new QLabel(label, this), row, 0);
-        grid->addWidget(l.box, row, 1);
-        grid->addWidget(l.clear, row, 2);
-        ++row;
-        return l.box;
-    };
-    m_type = place(lookup(QStringLiteral("cmbN_APMVEIDS"),
-                          QStringLiteral("btDelApmVeidi"),
-                          core::BlankItem::First),
-                   QStringLiteral("Apmaksas veids :"));
-    place(clientLookup(
-                  QStringLiteral("btDelKlients"), core::BlankItem::First, reference::loadClients),
-          QStringLiteral("Klients :"));
+    m_type = placeLookup(grid,
+                         row,
+                         lookup(QStringLiteral("cmbN_APMVEIDS"),
+                                QStringLiteral("btDelApmVeidi"),
+                                core::BlankItem::First),
+                         QStringLiteral("Apmaksas veids :"));
+    placeLookup(grid,
+                row,
+                clientLookup(QStringLiteral("btDelKlients"),
+                             core::BlankItem::First,
+                             reference::loadClients),
+                QStringLiteral("Klients :"));
     QPushButton *ok = selectButton(QStringLiteral("btClose"));
     ok->setDefault(true);
     grid->addWidget(ok, row, 1, 1, 2, Qt::AlignRight);

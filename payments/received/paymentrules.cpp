@@ -1,11 +1,13 @@
 #include "payments/received/paymentrules.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
+#include "payments/received/paymentstore.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
@@ -66,8 +68,7 @@ fb::Sql openInvoicesSql(const QString &order)
 {
     const fb::Sql checked = openInvoicesSortOrders().fromStored(order);
     if (checked.isEmpty())
-        return kOpenInvoices
-               + " ORDER BY O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.DATUMS ASCENDING";
+        return kOpenInvoices + " ORDER BY O_PAVOUT_HD.ISKLIENTS, O_PAVOUT_HD.DATUMS ASCENDING";
     return kOpenInvoices + " ORDER BY " + checked;
 }
 
@@ -163,17 +164,17 @@ struct PaymentRules::Statements
         : readInvoice(std::make_unique<fb::Query>(
                 tran,
                 fb::Sql("SELECT APMAKS_SUM, DATUMS, NUMURS, KOPSUMMA, ISN FROM "
-                               "O_PAVOUT_HD WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK")))
+                        "O_PAVOUT_HD WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK")))
         , addAllocation(std::make_unique<fb::Query>(
                   tran,
                   fb::Sql("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, "
-                                 "NUMURS, SUMMA) VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, "
-                                 ":NUMURS, :SUMMA)")))
+                          "NUMURS, SUMMA) VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, "
+                          ":NUMURS, :SUMMA)")))
         , payInvoice(std::make_unique<fb::Query>(
                   tran,
                   fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:APMAKS_SUM, "
-                                 "APMAKS_NR=:APMAKS_NR, ISAPMAKSVEIDS=:ISAPMAKSVEIDS, "
-                                 "APMAKS_DAT=:APMAKS_DAT WHERE ISN =:ISN")))
+                          "APMAKS_NR=:APMAKS_NR, ISAPMAKSVEIDS=:ISAPMAKSVEIDS, "
+                          "APMAKS_DAT=:APMAKS_DAT WHERE ISN =:ISN")))
     {}
     std::unique_ptr<fb::Query> readInvoice, addAllocation, payInvoice;
 };
@@ -269,7 +270,7 @@ void PaymentRules::UndoAllocations(int header)
     {
         fb::Query list(tran,
                        "SELECT ISN, NUMURS, SUMMA, ISPAVOUTHD FROM O_APMAKS_DT "
-                                      "WHERE ISAPMAKSHD=:ISAPMAKSHD");
+                       "WHERE ISAPMAKSHD=:ISAPMAKSHD");
         list.setParam(QStringLiteral("ISAPMAKSHD"), header);
         for (const fb::Query &row : list.rows())
             allocations.push_back({row.field(0).asInt(),
@@ -278,10 +279,10 @@ void PaymentRules::UndoAllocations(int header)
     }
     fb::Query read(tran,
                    "SELECT ISN, APMAKS_SUM, APMAKS_NR, APMAKS_DAT FROM O_PAVOUT_HD "
-                                  "WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK");
+                   "WHERE O_PAVOUT_HD.ISN =:ISN WITH LOCK");
     fb::Query write(tran,
                     "UPDATE O_PAVOUT_HD SET APMAKS_SUM=:APMAKS_SUM, "
-                                   "APMAKS_NR=:APMAKS_NR, APMAKS_DAT=:APMAKS_DAT WHERE ISN=:ISN");
+                    "APMAKS_NR=:APMAKS_NR, APMAKS_DAT=:APMAKS_DAT WHERE ISN=:ISN");
     fb::Query remove(tran, "DELETE FROM O_APMAKS_DT WHERE ISN=:ISN");
     for (const Allocation &a : allocations) {
         read.setParam(QStringLiteral("ISN"), a.invoice);
@@ -351,7 +352,7 @@ PaymentInput TypedInvoicePayment::input() const
     p.date = date;
     p.number = number;
     p.type = type;
-    p.amount = core::readTypedNumber(decimalPoint(amount)).value_or(0);
+    p.amount = core::typedPayment(decimalPoint(amount));
     return p;
 }
 
@@ -370,6 +371,8 @@ std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoic
     // Less than a cent is no payment: it would stay as an advance shown as 0.00.
     if (!core::isPaymentAmount(typed.value_or(0)))
         return core::Refusal{str("Nav ievadīta apmaksas summa !!!"), amountField};
+    if (!core::isWholeCents(text))
+        return core::Refusal{core::centsMessage(str("Summa")), amountField};
     if (p.number.isEmpty())
         return core::Refusal{str("Nav ievadīts apmaksas Nr !!!"), QStringLiteral("shApmaksDok")};
     if (!core::IsDayOpen(m_session, p.date))
@@ -377,12 +380,25 @@ std::optional<core::Refusal> PaymentRules::checkInvoicePayment(const TypedInvoic
     return std::nullopt;
 }
 
+core::Refusal invoicePaidRefusal()
+{
+    return {str("Rēķins jau ir apmaksāts !!!"), {}};
+}
+
+std::optional<core::Refusal> PaymentRules::checkInvoiceToPay(int invoice) const
+{
+    const InvoiceToPay s = readInvoiceToPay(m_session.CORVANTIS_DB_TRAN, invoice);
+    if (!s.found || s.open < 0.01)
+        return invoicePaidRefusal();
+    return std::nullopt;
+}
+
 int PaymentRules::insertHeader(const PaymentInput &p)
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
                 "INSERT INTO O_APMAKS_HD (DATUMS, ISAPMAKSVEIDS, ISKLIENTS, "
-                               "NUMURS, PARPALIKUMS, SUMMA) VALUES (:DATUMS, :ISAPMAKSVEIDS, "
-                               ":ISKLIENTS, :NUMURS, :PARPALIKUMS, :SUMMA) RETURNING ISN");
+                "NUMURS, PARPALIKUMS, SUMMA) VALUES (:DATUMS, :ISAPMAKSVEIDS, "
+                ":ISKLIENTS, :NUMURS, :PARPALIKUMS, :SUMMA) RETURNING ISN");
     q.exec({{QStringLiteral("DATUMS"), day(p.date)},
             {QStringLiteral("ISAPMAKSVEIDS"), p.type},
             {QStringLiteral("ISKLIENTS"), p.client},
@@ -405,7 +421,7 @@ void PaymentRules::updateHeader(int isn, double summa, double remainder)
 {
     fb::Query q(m_session.CORVANTIS_DB_TRAN,
                 "UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS, SUMMA=:SUMMA "
-                               "WHERE ISN = :ISN");
+                "WHERE ISN = :ISN");
     q.exec({{QStringLiteral("PARPALIKUMS"), remainder},
             {QStringLiteral("SUMMA"), summa},
             {QStringLiteral("ISN"), isn}});
@@ -436,7 +452,7 @@ int PaymentRules::saveNewPayment(const PaymentInput &payment,
         const double rest = p.amount - allocated;
         fb::Query q(tran,
                     "UPDATE O_APMAKS_HD SET PARPALIKUMS=:PARPALIKUMS, "
-                                   "SUMMA=SUMMA-:SUMMA WHERE ISN = :ISN");
+                    "SUMMA=SUMMA-:SUMMA WHERE ISN = :ISN");
         q.exec({{QStringLiteral("PARPALIKUMS"), rest},
                 {QStringLiteral("SUMMA"), rest},
                 {QStringLiteral("ISN"), last}});
@@ -494,16 +510,13 @@ void PaymentRules::saveEditedPayment(int isn,
                                      const fb::DataSet *audit)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
     // Read afresh and locked: what another workstation saved meanwhile is not written over, and
     // the invoices are re-pointed only from the stamp they really hold.
-    fb::Query read(
-            tran,
-            "SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS FROM O_APMAKS_HD "
-                           "WHERE ISN=:ISN WITH LOCK");
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
+    core::LockedChange change(tran,
+                              fb::Sql("SELECT DATUMS, NUMURS, ISAPMAKSVEIDS, ISKLIENTS "
+                                      "FROM O_APMAKS_HD WHERE ISN=:ISN WITH LOCK"),
+                              isn);
+    fb::Query &read = change.row();
     if (read.eof())
         throw fb::StaleRowError(true, {});
     QStringList changed;
@@ -532,19 +545,18 @@ void PaymentRules::saveEditedPayment(int isn,
     // SUMMA and PARPALIKUMS are not written: only allocations change them.
     fb::Query modify(tran,
                      "update O_APMAKS_HD set DATUMS = :DATUMS, ISAPMAKSVEIDS = "
-                                    ":ISAPMAKSVEIDS, ISKLIENTS = :ISKLIENTS, NUMURS = :NUMURS "
-                                    "where ISN = :OLD_ISN");
+                     ":ISAPMAKSVEIDS, ISKLIENTS = :ISKLIENTS, NUMURS = :NUMURS "
+                     "where ISN = :OLD_ISN");
     modify.exec({{QStringLiteral("DATUMS"), day(p.date)},
                  {QStringLiteral("ISAPMAKSVEIDS"), p.type},
                  {QStringLiteral("ISKLIENTS"), p.client},
                  {QStringLiteral("NUMURS"), p.number},
                  {QStringLiteral("OLD_ISN"), isn}});
-    fb::Query repoint(
-            tran,
-            "UPDATE O_PAVOUT_HD SET APMAKS_DAT=:P_DATUMS, APMAKS_NR=:P_APMAKS_DOK, "
-                           "ISAPMAKSVEIDS=:P_ISAPMAKS_VEID WHERE ISN IN (SELECT ISPAVOUTHD FROM "
-                           "O_APMAKS_DT WHERE ISAPMAKSHD=:P_HD) AND APMAKS_DAT=:OLDDATUMS AND "
-                           "APMAKS_NR=:OLDNUMURS AND ISAPMAKSVEIDS=:OLDVEIDS");
+    fb::Query repoint(tran,
+                      "UPDATE O_PAVOUT_HD SET APMAKS_DAT=:P_DATUMS, APMAKS_NR=:P_APMAKS_DOK, "
+                      "ISAPMAKSVEIDS=:P_ISAPMAKS_VEID WHERE ISN IN (SELECT ISPAVOUTHD FROM "
+                      "O_APMAKS_DT WHERE ISAPMAKSHD=:P_HD) AND APMAKS_DAT=:OLDDATUMS AND "
+                      "APMAKS_NR=:OLDNUMURS AND ISAPMAKSVEIDS=:OLDVEIDS");
     repoint.exec({{QStringLiteral("P_DATUMS"), day(p.date)},
                   {QStringLiteral("P_APMAKS_DOK"), p.number},
                   {QStringLiteral("P_ISAPMAKS_VEID"), p.type},
@@ -552,7 +564,7 @@ void PaymentRules::saveEditedPayment(int isn,
                   {QStringLiteral("OLDDATUMS"), day(old.date)},
                   {QStringLiteral("OLDNUMURS"), old.number},
                   {QStringLiteral("OLDVEIDS"), old.type}});
-    unit.commit();
+    change.commit();
 }
 
 void PaymentRules::deletePayment(int isn)
@@ -579,14 +591,13 @@ double PaymentRules::distributeRemainder(int isn,
                                          const QString &openOrder)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
     // Read afresh and locked: two workstations never spend one remainder twice.
-    fb::Query read(tran,
-                   "SELECT ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
-                                  "PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:ISN WITH LOCK");
-    read.setParam(QStringLiteral("ISN"), isn);
-    read.open();
+    core::LockedChange change(tran,
+                              fb::Sql("SELECT ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+                                      "SUMMA, PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:ISN "
+                                      "WITH LOCK"),
+                              isn);
+    fb::Query &read = change.row();
     if (read.eof())
         throw fb::DbError(str("Apmaksa nav atrasta"));
     const int client = read.field(QStringLiteral("ISKLIENTS")).asInt();
@@ -608,7 +619,7 @@ double PaymentRules::distributeRemainder(int isn,
     }
     fb::Query write(tran,
                     "UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, PARPALIKUMS=:PARPALIKUMS "
-                                   "WHERE ISN=:ISN");
+                    "WHERE ISN=:ISN");
     write.exec({{QStringLiteral("SUMMA"), summa + start - rest},
                 {QStringLiteral("PARPALIKUMS"), rest},
                 {QStringLiteral("ISN"), isn}});
@@ -621,7 +632,7 @@ double PaymentRules::distributeRemainder(int isn,
                                  + auditAmount(rest),
                          isn,
                          QDateTime(stamp.date, QTime(0, 0)));
-    unit.commit();
+    change.commit();
     return rest;
 }
 
@@ -629,13 +640,11 @@ PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput
 {
     requirePayment(payment.amount);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
-    tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
-    fb::Query read(tran,
-                   "SELECT ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, APMAKS_SUM FROM "
-                                  "O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK");
-    read.setParam(QStringLiteral("ISN"), invoice);
-    read.open();
+    core::LockedChange change(tran,
+                              fb::Sql("SELECT ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, "
+                                      "APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:ISN WITH LOCK"),
+                              invoice);
+    fb::Query &read = change.row();
     if (read.eof())
         return PayResult::NoInvoice;
     const int client = read.field(QStringLiteral("ISKLIENTS")).asInt();
@@ -669,7 +678,7 @@ PaymentRules::PayResult PaymentRules::payInvoice(int invoice, const PaymentInput
                          {QStringLiteral("ISAPMAKSVEIDS"), payment.type},
                          {QStringLiteral("APMAKS_DAT"), day(payment.date)},
                          {QStringLiteral("ISN"), invoice}});
-    unit.commit();
+    change.commit();
     return PayResult::Paid;
 }
 

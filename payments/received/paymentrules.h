@@ -134,6 +134,8 @@ public:
     // The pay dialog's checks, in order; nothing when the invoice may be paid. The refusal's field
     // is the dialog's control: ISAPMAKSVEIDS, shSumma or shApmaksDok; a locked day names none.
     std::optional<core::Refusal> checkInvoicePayment(const TypedInvoicePayment &payment) const;
+    // The pay dialog opens only on a stored invoice with at least 0.01 open.
+    std::optional<core::Refusal> checkInvoiceToPay(int invoice) const;
 
     enum class Way { Advance, Automatic, Selected };
     // Saves a new payment in one change unit, committed retaining; returns the key of the header
@@ -184,6 +186,9 @@ private:
     core::TMainFormDati &m_session;
     std::unique_ptr<Statements> m_statements;
 };
+
+// The pay dialog's answer to an invoice with nothing left to pay.
+core::Refusal invoicePaidRefusal();
 
 // Whether the payments list draws a payment with this remainder in red.
 inline bool isRedRemainder(double remainder)

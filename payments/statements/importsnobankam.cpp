@@ -13,6 +13,7 @@
 #include "payments/statements/pzatlaseapmaksai.h"
 #include "payments/statements/statementmatcher.h"
 #include "payments/statements/statementreaders.h"
+#include "platform/askingwindow.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
@@ -375,6 +376,18 @@ QTableView *TImportsNoBankam::buildGrid(QWidget *page)
     return m_grid;
 }
 
+void TImportsNoBankam::activated()
+{
+    // A payment type added while the window was open is offered too; the choice stays.
+    const int chosen = defaultType();
+    core::fillLookup(m_type,
+                     payments::paymentTypeItems(m_session.CORVANTIS_DB_TRAN),
+                     core::BlankItem::First);
+    core::selectKey(m_type, chosen);
+    if (m_type->currentIndex() < 0)
+        m_type->setCurrentIndex(0);
+}
+
 void TImportsNoBankam::readSettings()
 {
     platform::Registry reg;
@@ -475,12 +488,17 @@ void TImportsNoBankam::btDzestClick()
 
 void TImportsNoBankam::btApmaksatClick()
 {
+    // Its question and its message open above this window, whichever holds the focus.
+    const platform::AskingWindow asking(this);
     SaveResult result;
     {
         platform::BusyCursor busy;
         core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
         result = saveStatementList(m_session, m_model->lines, progress.counter());
     }
+    if (result.stopped)
+        return;
+    const QString summary = saveSummary(result, m_model->lines);
     // The refused lines stay to be mended and saved again; a save without any keeps the list.
     const bool refused = result.count(LineResult::Refused) > 0;
     if (refused) {
@@ -492,7 +510,7 @@ void TImportsNoBankam::btApmaksatClick()
     }
     if (o_apmaksEdit)
         o_apmaksEdit->RefreshPaymentList(0, true);
-    platform::dialogs().message(saveSummary(result));
+    platform::dialogs().message(summary);
     if (!refused)
         hide();
 }

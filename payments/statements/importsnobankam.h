@@ -39,6 +39,9 @@ public:
     // hides unless lines were refused, which then are the list.
     void btApmaksatClick();
 
+protected:
+    void activated() override;
+
 private:
     QHBoxLayout *buildOptions(QWidget *page);
     QHBoxLayout *buildButtons(QWidget *page);

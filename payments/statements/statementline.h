@@ -19,8 +19,17 @@ struct StatementLine
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;
     QString isRekini;
+    // What tells the line apart from every other (see LineIdentities), given by the reader;
+    // empty for a line no reader gave.
+    QString identity;
 
-    bool operator==(const StatementLine &) const = default;
+    // Lines read alike; their identities are compared on their own.
+    bool operator==(const StatementLine &o) const
+    {
+        return datums == o.datums && numurs == o.numurs && konts == o.konts && klients == o.klients
+               && pamats == o.pamats && regnr == o.regnr && summa == o.summa
+               && isKlientLine == o.isKlientLine && isRekini == o.isRekini;
+    }
 };
 
 // Which entries a reader takes (the import window's choice, kept in the registry).

@@ -2,6 +2,7 @@
 
 #include "core/procs/dates.h"
 #include "core/procs/money.h"
+#include "payments/statements/lineidentity.h"
 #include "platform/xmllimits.h"
 
 #include <QHash>
@@ -249,6 +250,7 @@ struct Transaction
     bool hasParties = false;
     std::optional<double> ownAmount; // TxDtls/Amt
     std::optional<double> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
+    QString ownRef;                  // TxDtls/Refs/AcctSvcrRef
     double amount() const { return ownAmount ? *ownAmount : txAmount.value_or(0); }
 };
 
@@ -276,7 +278,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
               NtryRef = xml.id(u"NtryRef"), Amt = xml.id(u"Amt"), CdtDbtInd = xml.id(u"CdtDbtInd"),
               BookgDt = xml.id(u"BookgDt"), Dt = xml.id(u"Dt"), DtTm = xml.id(u"DtTm"),
               TxAmt = xml.id(u"TxAmt"), AmtDtls = xml.id(u"AmtDtls"), IBAN = xml.id(u"IBAN"),
-              Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd");
+              Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd"),
+              Acct = xml.id(u"Acct"), AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs");
     if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
@@ -285,8 +288,12 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     // Kept from entry to entry: an entry without them takes the previous one's.
     QDate date(1899, 12, 30);
     QString ref;
+    QString ownAccount; // the statement's own, read before its entries
+    LineIdentities identities;
     // The entry being read.
     int entryDepth = 0;
+    QString entryRef, entryServicerRef; // its own, in full
+    QDate entryDate;
     bool debit = false;
     bool accepted = false;
     double entryAmount = 0;
@@ -309,6 +316,9 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 debit = false;
                 accepted = false;
                 entryAmount = 0;
+                entryRef.clear();
+                entryServicerRef.clear();
+                entryDate = QDate();
                 transactions.clear();
                 detailDepth = 0;
             } else if (entryDepth && name == TxDtls && !detailDepth) {
@@ -321,8 +331,11 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             }
             return;
         }
-        if (!entryDepth)
+        if (!entryDepth) {
+            if (name == IBAN && xml.inside(Acct))
+                ownAccount = xml.text();
             return;
+        }
         const int depth = xml.depth(); // the ended element's parent is on top
         const int parent = xml.parent();
         const QString &text = xml.text();
@@ -333,17 +346,35 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             // A batch books each transaction with its own amount; a single one keeps the
             // entry's, which is what the account moved by.
             const bool batch = transactions.size() > 1;
-            for (Transaction &t : transactions) {
+            const QString bankRef = !entryServicerRef.isEmpty() ? entryServicerRef : entryRef;
+            for (std::size_t k = 0; k < transactions.size(); ++k) {
+                Transaction &t = transactions[k];
                 if (!t.hasParties)
                     continue;
                 StatementLine &line = lines.emplace_back(std::move(t.line));
                 line.datums = date;
                 line.numurs = ref;
                 line.summa = batch ? t.amount() : entryAmount;
+                if (!bankRef.isEmpty()) {
+                    const QString part = !batch               ? QString()
+                                         : t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1)
+                                                              : t.ownRef;
+                    line.identity = identities.byReference(
+                            ownAccount, bankRef, part, entryDate, debit, line.summa);
+                } else {
+                    line.identity = identities.byWholeLine(line,
+                                                           entryRef,
+                                                           entryDate,
+                                                           debit ? QStringLiteral("D")
+                                                                 : QStringLiteral("C"));
+                }
             }
         } else if (depth == entryDepth) { // the entry's own elements
-            if (name == NtryRef)
+            if (name == NtryRef) {
                 ref = reference(text);
+                entryRef = text;
+            } else if (name == AcctSvcrRef)
+                entryServicerRef = text;
             else if (name == Amt)
                 entryAmount = amount(text);
             else if (name == CdtDbtInd) {
@@ -352,9 +383,12 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             }
         } else if (parent == BookgDt && depth == entryDepth + 1) {
             if (name == Dt || name == DtTm)
-                date = xml.date(text);
+                date = entryDate = xml.date(text);
         } else if (detailDepth && depth + 1 == detailDepth && name == TxDtls) {
             detailDepth = 0;
+        } else if (detailDepth && name == AcctSvcrRef && parent == Refs
+                   && depth == detailDepth + 1) {
+            current().ownRef = text;
         } else if (detailDepth && name == Amt && depth == detailDepth) {
             current().ownAmount = amount(text);
         } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt
@@ -384,15 +418,20 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
               LegalId = xml.id(u"LegalId"), BookDate = xml.id(u"BookDate"),
               BankRef = xml.id(u"BankRef"), DocNo = xml.id(u"DocNo"), CorD = xml.id(u"CorD"),
               AccNo = xml.id(u"AccNo"), CPartySet = xml.id(u"CPartySet"), Name = xml.id(u"Name"),
-              PmtInfo = xml.id(u"PmtInfo"), AccAmt = xml.id(u"AccAmt");
+              PmtInfo = xml.id(u"PmtInfo"), AccAmt = xml.id(u"AccAmt"),
+              AccountSet = xml.id(u"AccountSet"), IBAN = xml.id(u"IBAN");
     if (!xml.root() || xml.name() != FIDAVISTA || !isFidaVistaNamespace(xml.namespaceUri()))
         throw StatementError(QStringLiteral("Šis fails nav FidaVista konta izraksts !!!"));
 
     std::vector<StatementLine> lines;
     QDate date(1899, 12, 30);
     QString ref;
+    QString ownAccount; // the statement's own, read before its transactions
+    LineIdentities identities;
     bool inTrx = false;
     bool accepted = false;
+    bool debit = false;
+    QDate trxDate;
     QString bankRef, docNo;
     StatementLine line;
     bool nameTaken = false;
@@ -404,6 +443,8 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
             if (name == TrxSet && !inTrx) {
                 inTrx = true;
                 accepted = false;
+                debit = false;
+                trxDate = QDate();
                 bankRef.clear();
                 docNo.clear();
                 line = StatementLine();
@@ -413,8 +454,11 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 legalIdNext = false;
             return;
         }
-        if (!inTrx)
+        if (!inTrx) {
+            if ((name == IBAN || name == AccNo) && xml.inside(AccountSet))
+                ownAccount = xml.text();
             return;
+        }
         const QString &text = xml.text();
         if (name == TrxSet) {
             inTrx = false;
@@ -425,17 +469,25 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
             if (accepted) {
                 line.datums = date;
                 line.numurs = ref;
+                line.identity
+                        = !bankRef.isEmpty() ? identities.byReference(
+                                  ownAccount, bankRef, QString(), trxDate, debit, line.summa)
+                                             : identities.byWholeLine(line,
+                                                                      docNo,
+                                                                      trxDate,
+                                                                      debit ? QStringLiteral("D")
+                                                                            : QStringLiteral("C"));
                 lines.push_back(line);
             }
         } else if (name == BookDate) {
-            date = xml.date(text);
+            date = trxDate = xml.date(text);
         } else if (name == BankRef) {
             bankRef = text.isNull() ? QStringLiteral("") : text;
         } else if (name == DocNo) {
             docNo = text.isNull() ? QStringLiteral("") : text;
         } else if (name == CorD) {
-            accepted = (text == QStringLiteral("C") || text == QStringLiteral("D"))
-                       && takes(choice, text == QStringLiteral("D"));
+            debit = text == QStringLiteral("D");
+            accepted = (text == QStringLiteral("C") || debit) && takes(choice, debit);
         } else if (name == AccNo && xml.inside(CPartySet)) {
             line.konts = text.left(KontsWidth);
         } else if (name == Name && xml.inside(CPartySet) && !nameTaken) {

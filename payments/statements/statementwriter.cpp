@@ -5,6 +5,7 @@
 #include "core/session/mainformdati.h"
 #include "core/ui/numberfield.h"
 #include "payments/received/paymentrules.h"
+#include "payments/statements/lineidentity.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,14 @@
 namespace payments::statements {
 
 namespace {
+
+// What the database holds of a statement line.
+enum class Entered {
+    No,
+    Yes,      // the payments carrying its identity, as many as it was written as
+    Partly,   // some of them: one was deleted since
+    Possibly, // none, but payments written before lines were recorded resemble it
+};
 
 // The text before the first "|" as a key, 0 when it is none.
 int firstKey(const QString &list)
@@ -41,12 +51,14 @@ public:
         , m_log(session, true)
         , m_client(m_tran, "SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN")
         , m_addHeader(m_tran,
-                      "INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
-                                     "PARPALIKUMS, ISAPMAKSVEIDS) VALUES (:ISKLIENTS, :SUMMA, "
-                                     ":NUMURS, :DATUMS, 0, :ISAPMAKSVEIDS) RETURNING ISN")
+                      fb::Sql("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
+                              "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS) "
+                              "VALUES (:ISKLIENTS, :SUMMA, :NUMURS, :DATUMS, 0, "
+                              ":ISAPMAKSVEIDS, :IZRAKSTA_RINDA, :IZRAKSTA_DALAS) "
+                              "RETURNING ISN"))
         , m_headerSums(m_tran,
                        "UPDATE O_APMAKS_HD SET SUMMA=:SUMMA, "
-                                      "PARPALIKUMS=:PARPALIKUMS WHERE ISN=:ISN")
+                       "PARPALIKUMS=:PARPALIKUMS WHERE ISN=:ISN")
     {}
 
     // False when the day is locked (nothing written).
@@ -92,23 +104,39 @@ bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
     fb::ChangeUnit unit(m_tran);
     const PaymentStamp stamp{line.date, line.number, line.type};
     const QDateTime day(line.date, QTime(0, 0));
+    // The invoices and their clients first: each header records how many the line was written
+    // as, so that one deleted later leaves the line known as partly entered.
+    struct Part
+    {
+        int key = 0;
+        int client = 0;
+    };
+    std::vector<Part> parts;
+    int headers = 0;
+    QString list = line.invoices;
+    do {
+        const int cut = list.indexOf(QLatin1Char('|'));
+        Part part{firstKey(list), 0};
+        // A list without a final "|": its tail is the last key.
+        list = cut < 0 ? QString() : list.mid(cut + 1);
+        if (part.key > 0) {
+            m_client.setParam(QStringLiteral("ISN"), part.key);
+            m_client.open();
+            part.client = m_client.eof() ? 0 : m_client.field(0).asInt();
+            m_client.close();
+        }
+        if (parts.empty() || parts.back().client == 0 || parts.back().client != part.client)
+            ++headers;
+        parts.push_back(part);
+    } while (!list.isEmpty());
+
     double rest = line.amount;
     int headerClient = 0;
     int header = 0;
     double allocated = 0;
-    QString list = line.invoices;
-    do {
-        const int cut = list.indexOf(QLatin1Char('|'));
-        const int key = firstKey(list);
-        // A list without a final "|": its tail is the last key.
-        list = cut < 0 ? QString() : list.mid(cut + 1);
-        int invoiceClient = 0;
-        if (key > 0) {
-            m_client.setParam(QStringLiteral("ISN"), key);
-            m_client.open();
-            invoiceClient = m_client.eof() ? 0 : m_client.field(0).asInt();
-            m_client.close();
-        }
+    for (const Part &p : parts) {
+        const int key = p.key;
+        const int invoiceClient = p.client;
         if (headerClient == 0 || headerClient != invoiceClient) {
             // A header's sum is what was allocated to it; only the last keeps the rest.
             if (header != 0)
@@ -121,7 +149,10 @@ bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
                               {QStringLiteral("SUMMA"), rest},
                               {QStringLiteral("NUMURS"), line.number.left(20)},
                               {QStringLiteral("DATUMS"), day},
-                              {QStringLiteral("ISAPMAKSVEIDS"), line.type}});
+                              {QStringLiteral("ISAPMAKSVEIDS"), line.type},
+                              {QStringLiteral("IZRAKSTA_RINDA"),
+                               line.identity.isEmpty() ? QStringLiteral("") : line.identity},
+                              {QStringLiteral("IZRAKSTA_DALAS"), headers}});
             header = m_addHeader.field(0).asInt();
             m_log.write(QStringLiteral("J"),
                         line.number,
@@ -136,7 +167,7 @@ bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
             rest -= part;
             allocated += part;
         }
-    } while (!list.isEmpty());
+    }
     closeHeader(header, allocated, rest);
     unit.commit(commitRetaining);
     return true;
@@ -160,14 +191,14 @@ QString lineText(const StatementLine &l)
            + core::moneyText(l.summa);
 }
 
-// The payments already written for the bank lines of a statement, read once. A bank line is
-// written as one header for each client it paid, all with its number and date, one after
-// another, and their amounts add up to its own; so a line is recognised however it was split
-// and whichever client it went to.
-class WrittenLines
+// The payments written before lines were recorded (their line NULL), for the bank lines of a
+// statement, read once. Such a line was written as one header for each client it paid, all with
+// its number and date, one after another, their amounts adding up to its own: a line they
+// resemble may be theirs, or a new one alike.
+class UnrecordedLines
 {
 public:
-    WrittenLines(fb::Transaction &tran, const std::vector<ImportLine> &lines)
+    UnrecordedLines(fb::Transaction &tran, const std::vector<ImportLine> &lines)
     {
         QDate first, last;
         for (const ImportLine &item : lines) {
@@ -183,8 +214,8 @@ public:
             return;
         fb::Query q(tran,
                     "SELECT NUMURS, CAST(DATUMS AS DATE), COALESCE(SUMMA,0)"
-                                   "+COALESCE(PARPALIKUMS,0) FROM O_APMAKS_HD WHERE DATUMS>=:NO "
-                                   "AND DATUMS<:LIDZ ORDER BY ISN");
+                    "+COALESCE(PARPALIKUMS,0) FROM O_APMAKS_HD WHERE DATUMS>=:NO "
+                    "AND DATUMS<:LIDZ AND IZRAKSTA_RINDA IS NULL ORDER BY ISN");
         q.setParams({{QStringLiteral("NO"), QDateTime(first, QTime(0, 0))},
                      {QStringLiteral("LIDZ"), QDateTime(last.addDays(1), QTime(0, 0))}});
         for (const fb::Query &row : q.rows())
@@ -192,7 +223,7 @@ public:
                     {row.field(2).asDouble()});
     }
 
-    // Whether the line was written; each run of headers answers for one line only.
+    // Whether such payments resemble the line; each run of headers answers for one line only.
     bool take(const StatementLine &line)
     {
         const auto it = m_headers.find({line.numurs.left(20), line.datums});
@@ -226,11 +257,35 @@ private:
     QHash<std::pair<QString, QDate>, std::vector<Header>> m_headers;
 };
 
-void showLineFailure(const StatementLine &l, const std::exception &e)
+// Whether a line was entered: by the payments that carry its identity (as many as it was
+// written as, or fewer when one was deleted since), else whether payments written before lines
+// were recorded resemble it. Payments typed by hand carry none and never count.
+class EnteredLines
 {
-    platform::dialogs().message(QStringLiteral("Apmaksu izdarīt neizdevās !!! ") + lineText(l)
-                                + QLatin1Char('\n') + platform::errorMessage(e));
-}
+public:
+    EnteredLines(fb::Transaction &tran, const std::vector<ImportLine> &lines)
+        : m_unrecorded(tran, lines)
+        , m_recorded(tran,
+                     fb::Sql("SELECT COUNT(*), MAX(IZRAKSTA_DALAS) FROM O_APMAKS_HD WHERE "
+                             "IZRAKSTA_RINDA=:IZRAKSTA_RINDA"))
+    {}
+
+    Entered of(const StatementLine &line, const QString &identity)
+    {
+        m_recorded.setParam(QStringLiteral("IZRAKSTA_RINDA"), identity);
+        m_recorded.open();
+        const int found = m_recorded.field(0).asInt();
+        const int written = m_recorded.field(1).asInt();
+        m_recorded.close();
+        if (found > 0)
+            return found >= written ? Entered::Yes : Entered::Partly;
+        return m_unrecorded.take(line) ? Entered::Possibly : Entered::No;
+    }
+
+private:
+    UnrecordedLines m_unrecorded;
+    fb::Query m_recorded;
+};
 
 void showLockedDays(const QMap<QDate, int> &locked)
 {
@@ -241,26 +296,55 @@ void showLockedDays(const QMap<QDate, int> &locked)
     platform::dialogs().message(text);
 }
 
-// One question for every line already entered, No (skip them) as the default.
-bool askToEnterAgain(const std::vector<ImportLine> &lines, const std::vector<bool> &entered)
+// One question for every line entered, partly entered or possibly new, No (skip them all) as
+// the default. The lines of each kind are listed under their own heading.
+bool askToEnterAgain(const std::vector<ImportLine> &lines, const std::vector<Entered> &entered)
 {
     constexpr int Listed = 10;
-    QString text = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
-    int count = 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!entered[i])
+    const struct
+    {
+        Entered kind;
+        QString heading;
+        QString count;
+    } kinds[] = {
+            {Entered::Yes,
+             QStringLiteral("Šāda apmaksa jau ir ievadīta :"),
+             QStringLiteral("Jau ievadītas rindas: %1, summa kopā: %2")},
+            {Entered::Partly,
+             QStringLiteral("Daļēji ievadīta (kāda no tās apmaksām kopš tam dzēsta) :"),
+             QStringLiteral("Daļēji ievadītas rindas: %1, summa kopā: %2")},
+            {Entered::Possibly,
+             QStringLiteral("Varbūt jauna (līdzīga apmaksa ievadīta pirms programmas "
+                            "atjaunināšanas, kad rindas vēl netika atzīmētas) :"),
+             QStringLiteral("Varbūt jaunas rindas: %1, summa kopā: %2")},
+    };
+    QStringList listed, counts;
+    bool onlyEntered = true;
+    for (const auto &k : kinds) {
+        int count = 0;
+        double sum = 0;
+        QString text = k.heading;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (entered[i] != k.kind)
+                continue;
+            if (++count <= Listed)
+                text += QLatin1Char('\n') + lineText(lines[i].line);
+            sum += lines[i].line.summa;
+        }
+        if (count == 0)
             continue;
-        if (++count <= Listed)
-            text += QLatin1Char('\n') + lineText(lines[i].line);
-        sum += lines[i].line.summa;
+        if (k.kind != Entered::Yes)
+            onlyEntered = false;
+        if (count > Listed)
+            text += QStringLiteral("\n... un vēl %1").arg(count - Listed);
+        listed << text;
+        counts << k.count.arg(count).arg(core::moneyText(sum));
     }
-    if (count > Listed)
-        text += QStringLiteral("\n... un vēl %1").arg(count - Listed);
-    text += QStringLiteral("\nJau ievadītas rindas: %1, summa kopā: %2")
-                    .arg(count)
-                    .arg(core::moneyText(sum))
-            + QStringLiteral("\nVai tiešām vēlaties dublēt ?");
+    QString text
+            = listed.join(QLatin1Char('\n')) + QLatin1Char('\n') + counts.join(QLatin1Char('\n'));
+    if (!onlyEntered)
+        text += QStringLiteral("\n\"Jā\" ievada visas minētās rindas vēlreiz, \"Nē\" tās izlaiž.");
+    text += QStringLiteral("\nVai tiešām vēlaties dublēt ?");
     return platform::dialogs().question(text, QString(), platform::DefaultButton::No);
 }
 
@@ -293,8 +377,16 @@ int SaveResult::count(LineResult result) const
     return int(std::count(lines.begin(), lines.end(), result));
 }
 
-QString saveSummary(const SaveResult &result)
+QString noPaymentTypeMessage()
 {
+    return QStringLiteral("Nevienai rindai nav izvēlēts apmaksas veids, nekas nav saglabāts !!!\n"
+                          "Izvēlieties to rindām kolonnā \"Apmaksas veids\" vai izvēlieties "
+                          "\"Noklusētais apmaksas veids :\" un nolasiet failu vēlreiz.");
+}
+
+QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lines)
+{
+    constexpr int Named = 20;
     const int refused = result.count(LineResult::Refused);
     QString text = QStringLiteral("Saglabātas apmaksas: %1 no %2\nIzlaistas (jau ievadītas): "
                                   "%3\nAtteiktas: %4")
@@ -302,6 +394,20 @@ QString saveSummary(const SaveResult &result)
                            .arg(result.lines.size())
                            .arg(result.count(LineResult::Skipped))
                            .arg(refused);
+    if (!result.failures.empty()) {
+        text += QStringLiteral("\nApmaksu izdarīt neizdevās !!!");
+        int named = 0;
+        for (const LineFailure &f : result.failures) {
+            if (++named > Named)
+                break;
+            const StatementLine l = f.line < lines.size() ? lines[f.line].line : StatementLine();
+            text += QLatin1Char('\n') + lineText(l) + QStringLiteral(" — ") + f.reason;
+        }
+        if (result.failures.size() > std::size_t(Named))
+            text += QStringLiteral("\n... un vēl %1").arg(result.failures.size() - Named);
+    }
+    if (result.lockedLines > 0)
+        text += QStringLiteral("\nBloķēta datuma dēļ atteiktas: %1").arg(result.lockedLines);
     if (refused > 0)
         text += QStringLiteral("\nAtteiktās rindas palika sarakstā: tās var labot un saglabāt "
                                "vēlreiz.");
@@ -310,22 +416,30 @@ QString saveSummary(const SaveResult &result)
 
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
-                             const std::function<void(int done, int total)> &progress)
+                             const std::function<void(int saved, int total)> &progress)
 {
     constexpr int LinesPerCommit = 1000;
+    const std::size_t total = lines.size();
+    SaveResult result;
+    result.lines.assign(total, LineResult::Refused);
+    // A reason that holds for every line is said once, before anything is written.
+    if (total > 0 && std::all_of(lines.begin(), lines.end(), [](const ImportLine &l) {
+            return l.type <= 0;
+        })) {
+        platform::dialogs().message(noPaymentTypeMessage());
+        result.stopped = true;
+        return result;
+    }
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::Query client(tran,
                      "SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
-                                    "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
-                                    "N_KLIENTS.ISN=:ISKLIENTS");
+                     "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
+                     "N_KLIENTS.ISN=:ISKLIENTS");
     fb::Query learn(tran,
                     "UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
-                                   "N_KLIENTS.ISN=:ISKLIENTS");
+                    "N_KLIENTS.ISN=:ISKLIENTS");
     LineWriter writer(session);
-    const std::size_t total = lines.size();
-    SaveResult result;
-    result.lines.assign(total, LineResult::Refused);
     std::size_t firstUncommitted = 0; // the lines from here on are lost with the transaction
     int uncommitted = 0;
     const auto commitDone = [&] {
@@ -334,20 +448,34 @@ SaveResult saveStatementList(core::TMainFormDati &session,
         uncommitted = 0;
     };
 
+    // A line no reader gave is known by the whole line as it stands.
+    std::vector<QString> identities(total);
+    {
+        LineIdentities typed;
+        for (std::size_t i = 0; i < total; ++i) {
+            const StatementLine &l = lines[i].line;
+            identities[i] = !l.identity.isEmpty()
+                                    ? l.identity
+                                    : typed.byWholeLine(l, l.numurs, l.datums, QString());
+        }
+    }
+
     // Asked and said before anything is written, so no dialog waits while lines are held.
-    std::vector<bool> locked(total, false), entered(total, false);
+    std::vector<bool> locked(total, false);
+    std::vector<Entered> entered(total, Entered::No);
     QMap<QDate, int> lockedDays;
     bool anyEntered = false;
     {
-        WrittenLines written(tran, lines);
+        EnteredLines written(tran, lines);
         for (std::size_t i = 0; i < total; ++i) {
             const StatementLine &l = lines[i].line;
             if (!writer.dayOpen(l.datums)) {
                 locked[i] = true;
                 ++lockedDays[l.datums];
-            } else if (written.take(l)) {
-                entered[i] = true;
-                anyEntered = true;
+                ++result.lockedLines;
+            } else {
+                entered[i] = written.of(l, identities[i]);
+                anyEntered = anyEntered || entered[i] != Entered::No;
             }
         }
     }
@@ -355,7 +483,7 @@ SaveResult saveStatementList(core::TMainFormDati &session,
         showLockedDays(lockedDays);
     const bool enterAgain = anyEntered && askToEnterAgain(lines, entered);
 
-    int done = 0;
+    int saved = 0;
     try {
         for (std::size_t i = 0; i < total; ++i) {
             const ImportLine &item = lines[i];
@@ -384,7 +512,7 @@ SaveResult saveStatementList(core::TMainFormDati &session,
                     client.close();
                 }
             }
-            if (entered[i] && !enterAgain) {
+            if (entered[i] != Entered::No && !enterAgain) {
                 result.lines[i] = LineResult::Skipped;
             } else if (!locked[i]) {
                 try {
@@ -393,30 +521,37 @@ SaveResult saveStatementList(core::TMainFormDati &session,
                                       item.type,
                                       l.summa,
                                       l.datums,
-                                      l.isKlientLine},
+                                      l.isKlientLine,
+                                      identities[i]},
                                      false)) {
                         result.lines[i] = LineResult::Saved;
+                        ++saved;
                         ++uncommitted;
                     }
                 } catch (const std::exception &e) {
-                    // The line's own unit has taken it back; the lines before it are committed
-                    // before the message. A unit that could not even be taken back has lost the
+                    // The line's own unit has taken it back; the save goes on and names it at
+                    // the end. A unit that could not even be taken back has lost the
                     // transaction's work: those lines are not saved, and the save stops there.
-                    if (tran.active()) {
-                        commitDone();
-                        firstUncommitted = i + 1;
-                    } else {
+                    result.failures.push_back({i, platform::errorMessage(e).simplified()});
+                    if (!tran.active()) {
                         for (std::size_t k = firstUncommitted; k < i; ++k)
-                            if (result.lines[k] == LineResult::Saved)
+                            if (result.lines[k] == LineResult::Saved) {
                                 result.lines[k] = LineResult::Refused;
-                    }
-                    showLineFailure(l, e);
-                    if (!tran.active())
+                                result.failures.push_back(
+                                        {k, QStringLiteral("atcelta kopā ar neizdevušos rindu")});
+                                --saved;
+                            }
+                        std::sort(result.failures.begin(),
+                                  result.failures.end(),
+                                  [](const LineFailure &x, const LineFailure &y) {
+                                      return x.line < y.line;
+                                  });
                         return result;
+                    }
                 }
             }
             if (progress)
-                progress(++done, int(total));
+                progress(saved, int(total));
         }
     } catch (const std::exception &) {
         // A failed statement undid only itself: what was written before stays.

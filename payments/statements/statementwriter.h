@@ -15,7 +15,8 @@ class TMainFormDati;
 namespace payments::statements {
 
 // One statement line as it is saved: the bank's number, the matched invoice keys ("12|34|"), the
-// payment type, the amount, the date and the candidate clients ("5|").
+// payment type, the amount, the date, the candidate clients ("5|") and the line's identity, which
+// every payment written from it keeps (none: '').
 struct StatementPayment
 {
     QString number;
@@ -24,11 +25,13 @@ struct StatementPayment
     double amount = 0;
     QDate date;
     QString clients;
+    QString identity;
 };
 
 // Writes one line as payments, one change unit committed retaining: a header for each run of
 // consecutive invoices of one client, the invoices paid through PaymentRules (read WITH LOCK, so
-// two imports never overpay one invoice), the last header keeping the rest. False when the day
+// two imports never overpay one invoice), the last header keeping the rest; each header records
+// the line's identity and how many headers the line was written as. False when the day
 // is locked (nothing written). A header without a client, or a line without a type, is refused
 // with an error. Any failure undoes the whole line and reaches the caller.
 bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment &line);
@@ -52,27 +55,47 @@ enum class LineResult {
     Refused, // a locked day, a failed write, or not reached after a lost connection
 };
 
+// A line that failed, by its place in the list, and why.
+struct LineFailure
+{
+    std::size_t line = 0;
+    QString reason;
+};
+
 struct SaveResult
 {
-    std::vector<LineResult> lines; // one for each line of the list, in its order
+    std::vector<LineResult> lines;     // one for each line of the list, in its order
+    std::vector<LineFailure> failures; // in the order of the list; a locked day is none
+    int lockedLines = 0;
+    bool stopped = false; // said before anything was written: no line has a payment type
     int count(LineResult result) const;
 };
 
-// The message at the end of a save: how many lines were saved, skipped and refused.
-QString saveSummary(const SaveResult &result);
+// Said once, when no line of a save has a payment type, naming the boxes where one is chosen.
+QString noPaymentTypeMessage();
 
-// "&Saglabāt apmaksas". Before anything is written: the lines of a locked day are refused, said
-// once with their days, and the lines already entered (the payments written for the bank line,
-// its number, date and amount, over whichever clients they went to) are asked about once, with
-// No as the default, and skipped on No. Then each line learns its account for its client (an
-// extra account of the placeholder bank) and is written as WriteStatementPayment writes it, its
-// own change unit: a line that fails takes back only itself and is said with its date, number,
-// payer and amount. The statements are prepared once for all lines; what is written is committed
-// (retaining) every thousand lines, before a failure's message and at the end, so no dialog waits
-// while lines are held. A failure of the look-ups or of the account update ends the save there
-// (lines written before stay committed). progress hears each line done.
+// The one message at the end of a save: how many lines were saved, skipped and refused, and the
+// lines that failed with payer, date, number, amount and reason (the first 20, then how many
+// more).
+QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lines);
+
+// "&Saglabāt apmaksas". Before anything is written: a list none of whose lines has a payment
+// type is refused with one message (stopped); the lines of a locked day are refused, said once
+// with their days; and the lines entered (payments carrying the line's identity exist), partly
+// entered (fewer than it was written as: one deleted since) or possibly new (none carry it, but
+// payments written before lines were recorded resemble it by number, day and amount) are asked
+// about once, each kind under its own heading, with No as the default, and all skipped on No.
+// Payments typed by hand, and those of other lines, never make a line entered. A line without an
+// identity (no reader gave it) is known by the whole line as it stands. Then each line learns its
+// account for its client (an extra account of the placeholder bank) and is written as
+// WriteStatementPayment writes it, its own change unit: a line that fails takes back only itself
+// and is kept in the result's failures, said by the caller in the one message at the end. The
+// statements are prepared once for all lines; what is written is committed (retaining) every
+// thousand lines and at the end. A failure of the look-ups or of the account update ends the save
+// there (lines written before stay committed). progress hears, after each line, how many lines
+// were saved of the total.
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
-                             const std::function<void(int done, int total)> &progress = {});
+                             const std::function<void(int saved, int total)> &progress = {});
 
 } // namespace payments::statements

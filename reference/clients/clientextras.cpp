@@ -51,6 +51,18 @@ bool isStorableExtraAccount(const QString &account)
     return !account.contains(QLatin1Char('|'));
 }
 
+std::optional<core::Refusal> checkExtraAccount(std::optional<int> bankKey, const QString &account)
+{
+    if (!bankKey)
+        return core::Refusal{QStringLiteral("Nav izvēlēta banka !!!"),
+                             QStringLiteral("cmbN_BANKA")};
+    if (account.isEmpty())
+        return core::Refusal{QStringLiteral("Nav ievadīts konts !!!"), QStringLiteral("edKonts")};
+    if (!isStorableExtraAccount(account))
+        return core::Refusal{QStringLiteral("Nav korekts konts !!!"), QStringLiteral("edKonts")};
+    return std::nullopt;
+}
+
 QString addExtraAccount(const QString &papildkonti, int bankKey, const QString &account)
 {
     if (!isStorableExtraAccount(account))

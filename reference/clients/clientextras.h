@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace reference {
 
@@ -18,6 +22,10 @@ QList<ExtraAccount> extraAccountEntries(const QString &papildkonti);
 
 // "|" would end the entry early and read back as two.
 bool isStorableExtraAccount(const QString &account);
+
+// The extra-accounts dialog's checks before an account is added, in order: a bank chosen (none:
+// no choice), an account typed, one that can be stored. The field is the dialog's control.
+std::optional<core::Refusal> checkExtraAccount(std::optional<int> bankKey, const QString &account);
 
 // The text with "|key:account|" appended; an account holding "|" is refused (the text returned
 // as it is). The new entry is not compared with the existing ones.

@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "core/ui/lookuplist.h"
+#include "core/ui/refusals.h"
 #include "core/ui/toolwindow.h"
 #include "platform/dialogs.h"
 #include "platform/fb/dataset.h"
@@ -116,24 +117,16 @@ void TPapildkonti::FillAccountList()
 
 void TPapildkonti::btPievienotAdresiClick()
 {
-    platform::Dialogs &d = platform::dialogs();
-    if (cmbN_BANKA->currentIndex() < 0 || !cmbN_BANKA->currentData().isValid()) {
-        d.message(QStringLiteral("Nav izvēlēta banka !!!"));
-        cmbN_BANKA->setFocus();
-        return;
-    }
+    const std::optional<int> chosen
+            = cmbN_BANKA->currentIndex() < 0 || !cmbN_BANKA->currentData().isValid()
+                      ? std::nullopt
+                      : std::optional(cmbN_BANKA->currentData().toInt());
     const QString account = edKonts->text();
-    if (account.isEmpty()) {
-        d.message(QStringLiteral("Nav ievadīts konts !!!"));
-        edKonts->setFocus();
+    if (const auto refusal = reference::checkExtraAccount(chosen, account)) {
+        core::showRefusal(*refusal, this);
         return;
     }
-    if (!reference::isStorableExtraAccount(account)) {
-        d.message(QStringLiteral("Nav korekts konts !!!"));
-        edKonts->setFocus();
-        return;
-    }
-    const int bank = cmbN_BANKA->currentData().toInt();
+    const int bank = *chosen;
     setText(reference::addExtraAccount(text(), bank, account));
     FillAccountList();
     core::selectKey(cmbN_BANKA, bank);

@@ -103,4 +103,23 @@ void deleteDepartment(core::TMainFormDati &session, int isn)
                   {{QStringLiteral("IsnA"), isn}});
 }
 
+std::optional<core::Refusal> checkDepartmentEdit(int isn)
+{
+    if (isn == PlaceholderDepartment)
+        return core::Refusal{QStringLiteral("Šis ir sistēmas parametrs, labot nedrīkst !!!"), {}};
+    return std::nullopt;
+}
+
+std::optional<core::Refusal> checkDepartmentDelete(int isn, bool hasSubDepartments)
+{
+    if (isn == 0)
+        return core::Refusal{QStringLiteral("Nav datu ko dzēst !!!"), {}};
+    if (isn == PlaceholderDepartment)
+        return core::Refusal{QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"), {}};
+    if (hasSubDepartments)
+        return core::Refusal{
+                QStringLiteral("Dzēst nedrīkst, dotajai nodaļai ir pakārtotās nodaļas !!!"), {}};
+    return std::nullopt;
+}
+
 } // namespace reference

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace core {
 class TMainFormDati;
@@ -26,5 +30,10 @@ void setDepartmentParent(core::TMainFormDati &session, int isn, int parent);
 void moveDepartmentToTop(core::TMainFormDati &session, int isn);
 // Deletes the row; a database error (rows that refer to it) is thrown and nothing changes.
 void deleteDepartment(core::TMainFormDati &session, int isn);
+
+// The tree window's refusals of "Labot" and "Dzēst" on the selected department (0: none), in
+// order; a department with sub-departments in the tree is never deleted.
+std::optional<core::Refusal> checkDepartmentEdit(int isn);
+std::optional<core::Refusal> checkDepartmentDelete(int isn, bool hasSubDepartments);
 
 } // namespace reference

@@ -1,7 +1,9 @@
 #include "reference/departments/n_nodala.h"
 
+#include "core/procs/treedrop.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/refusals.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/treedrag.h"
 #include "core/ui/treenodes.h"
@@ -238,8 +240,8 @@ void Tn_nodalaSaraksts::editDepartment()
     const int key = selectedDepartment();
     if (key == 0)
         return;
-    if (key == reference::PlaceholderDepartment) {
-        message(QStringLiteral("Šis ir sistēmas parametrs, labot nedrīkst !!!"));
+    if (const auto refusal = reference::checkDepartmentEdit(key)) {
+        core::showRefusal(*refusal, this);
         return;
     }
     showEditor(key);
@@ -248,17 +250,10 @@ void Tn_nodalaSaraksts::editDepartment()
 void Tn_nodalaSaraksts::deleteDepartment()
 {
     QTreeWidgetItem *item = TreeView1->currentItem();
-    const int key = selectedDepartment();
-    if (!item || key == 0) {
-        message(QStringLiteral("Nav datu ko dzēst !!!"));
-        return;
-    }
-    if (key == reference::PlaceholderDepartment) {
-        message(QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!"));
-        return;
-    }
-    if (item->childCount() > 0) {
-        message(QStringLiteral("Dzēst nedrīkst, dotajai nodaļai ir pakārtotās nodaļas !!!"));
+    const int key = item ? selectedDepartment() : 0;
+    if (const auto refusal
+        = reference::checkDepartmentDelete(key, item && item->childCount() > 0)) {
+        core::showRefusal(*refusal, this);
         return;
     }
     QString question = QStringLiteral("Vai tiešām vēlaties dzēst %s ?");
@@ -279,25 +274,21 @@ void Tn_nodalaSaraksts::deleteDepartment()
 
 void Tn_nodalaSaraksts::dropOn(QTreeWidgetItem *target)
 {
-    if (!m_rights.add) {
-        message(QStringLiteral("Jums nav tiesības pārvietot nodaļas !!!"));
-        return;
-    }
     QTreeWidgetItem *dragged = TreeView1->currentItem();
-    const auto draggedRecord = core::nodeRecord(dragged);
-    const auto targetRecord = core::nodeRecord(target);
-    if (!draggedRecord || !targetRecord)
-        return;
-    if (target == dragged) {
-        message(QStringLiteral("Pašu zem sevis pārvietot nedrīkst !!!"));
-        return;
-    }
-    const int draggedKey = draggedRecord->isn;
-    const int targetKey = targetRecord->isn;
-    if (reference::isUnderDepartment(m_session, targetKey, draggedKey)) {
-        message(QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"));
+    const core::TreeMove move{m_rights.add,
+                              QStringLiteral("Jums nav tiesības pārvietot nodaļas !!!"),
+                              core::nodeRecord(dragged),
+                              core::nodeRecord(target)};
+    if (const auto refusal = core::checkTreeMove(move, [this](int under, int above) {
+            return reference::isUnderDepartment(m_session, under, above);
+        })) {
+        core::showRefusal(*refusal, this);
         return;
     }
+    if (!move.dragged || !move.target)
+        return;
+    const int draggedKey = move.dragged->isn;
+    const int targetKey = move.target->isn;
     const QString name = reference::departmentName(m_session, draggedKey);
     // Filled in order, so that a "%s" inside the first name is not filled again.
     QString question = QStringLiteral("Vai tiešām vēlaties pārvietot %s zem %s ?");

@@ -2,6 +2,7 @@
 
 #include "core/procs/logging.h"
 #include "core/procs/lookups.h"
+#include "core/procs/treedrop.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/editorwindow.h"
 #include "core/ui/listwindow.h"
@@ -622,12 +623,10 @@ void Tn_prece::deleteService()
     const int isnColumn = m_list.fieldIndex(QStringLiteral("ISN"));
     for (const QModelIndex &row : grid()->selectionModel()->selectedRows())
         keys << m_list.value(row.row(), isnColumn).toInt();
-    QString error;
-    reference::deleteServices(session(), keys, &error);
-    if (!error.isEmpty())
-        message(QStringLiteral("Dzšaana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
-                               "bāzēs) !!!\n\n")
-                + error);
+    std::optional<core::Refusal> refusal;
+    reference::deleteServices(session(), keys, &refusal);
+    if (refusal)
+        core::showRefusal(*refusal, this);
     // Also after a refusal: the rows deleted before it must leave the list.
     refreshKeepingRow();
     UpdateCatalogueButtons();
@@ -901,22 +900,20 @@ void Tn_prece::dropGroupOn(QTreeWidgetItem *target)
     QTreeWidgetItem *dragged = TreeView1->currentItem();
     if (!dragged)
         return;
-    if (!rights().add) {
-        message(QStringLiteral("Jums nav tiesības pārvietot grupas !!!"));
+    const core::TreeMove move{rights().add,
+                              QStringLiteral("Jums nav tiesības pārvietot grupas !!!"),
+                              core::nodeRecord(dragged),
+                              core::nodeRecord(target)};
+    if (const auto refusal = core::checkTreeMove(move, [this](int under, int above) {
+            return reference::isBelowGroup(session(), under, above);
+        })) {
+        core::showRefusal(*refusal, this);
         return;
     }
-    if (!target)
+    if (!move.dragged || !move.target)
         return;
-    if (target == dragged) {
-        message(QStringLiteral("Pašu zem sevis pārvietot nedrīkst !!!"));
-        return;
-    }
-    const int draggedKey = core::nodeRecord(dragged)->isn;
-    const int targetKey = core::nodeRecord(target)->isn;
-    if (reference::isBelowGroup(session(), targetKey, draggedKey)) {
-        message(QStringLiteral("Pārvietot zem sava apakšzara nedrīkst !!!"));
-        return;
-    }
+    const int draggedKey = move.dragged->isn;
+    const int targetKey = move.target->isn;
     bool found = false;
     const QString name = reference::groupName(session(), draggedKey, &found);
     if (!found) {
@@ -962,8 +959,8 @@ void Tn_prece::deleteGroup()
     if (!item)
         return;
     const int key = selectedGroup();
-    if (reference::groupHasSubGroups(session(), key)) {
-        message(QStringLiteral("Dzēst nedrīkst, dotajai grupai ir apakšgrupas !!!"));
+    if (const auto refusal = reference::checkGroupDelete(session(), key)) {
+        core::showRefusal(*refusal, this);
         return;
     }
     const QString name = item->text(0).trimmed();
@@ -971,10 +968,8 @@ void Tn_prece::deleteGroup()
                                               + QStringLiteral(" ?"),
                                       QStringLiteral("DZĒŠANAS PAZIŅOJUMS")))
         return;
-    QString error;
-    if (!reference::deleteGroup(session(), key, name, &error)) {
-        message(QStringLiteral(
-                "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!"));
+    if (const auto refusal = reference::deleteGroup(session(), key, name)) {
+        core::showRefusal(*refusal, this);
         return;
     }
     delete item;

@@ -384,7 +384,9 @@ int saveServiceRecord(core::TMainFormDati &session,
     return editor.save();
 }
 
-QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error)
+QList<int> deleteServices(core::TMainFormDati &session,
+                          const QList<int> &keys,
+                          std::optional<core::Refusal> *refusal)
 {
     fb::Transaction &tran = tranOf(session);
     QList<int> done;
@@ -409,8 +411,11 @@ QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, 
             unit.commit();
             done << key;
         } catch (const fb::DbError &e) {
-            if (error)
-                *error = e.message();
+            if (refusal)
+                *refusal = core::Refusal{QStringLiteral("Dzšaana netiks izdarīta, atrasti dati "
+                                                        "saistītajās tabulās (datu bāzēs) !!!\n\n")
+                                                 + e.message(),
+                                         {}};
             break;
         }
     }
@@ -424,6 +429,14 @@ bool groupHasSubGroups(core::TMainFormDati &session, int group)
     q.setParam(QStringLiteral("ISN"), group);
     q.open();
     return !q.eof();
+}
+
+std::optional<core::Refusal> checkGroupDelete(core::TMainFormDati &session, int group)
+{
+    if (groupHasSubGroups(session, group))
+        return core::Refusal{QStringLiteral("Dzēst nedrīkst, dotajai grupai ir apakšgrupas !!!"),
+                             {}};
+    return std::nullopt;
 }
 
 int newTopGroup(core::TMainFormDati &session)
@@ -491,7 +504,8 @@ void setGroupParent(core::TMainFormDati &session, int group, int parent)
     unit.commit();
 }
 
-bool deleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error)
+std::optional<core::Refusal>
+deleteGroup(core::TMainFormDati &session, int group, const QString &name)
 {
     fb::Transaction &tran = tranOf(session);
     try {
@@ -507,11 +521,11 @@ bool deleteGroup(core::TMainFormDati &session, int group, const QString &name, Q
                            group,
                            today());
         unit.commit();
-        return true;
-    } catch (const fb::DbError &e) {
-        if (error)
-            *error = e.message();
-        return false;
+        return std::nullopt;
+    } catch (const fb::DbError &) {
+        return core::Refusal{QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās "
+                                            "tabulās (datu bāzēs) !!!"),
+                             {}};
     }
 }
 

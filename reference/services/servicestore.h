@@ -97,20 +97,26 @@ int saveServiceRecord(core::TMainFormDati &session,
                       std::optional<core::Refusal> *refusal);
 
 // Deletes the services in order, each with its "D" audit as one unit; the first the database
-// refuses stops the loop (its audit undone). Returns the keys deleted; `error` gets the
-// database's text of the refusal.
-QList<int> deleteServices(core::TMainFormDati &session, const QList<int> &keys, QString *error);
+// refuses stops the loop (its audit undone). Returns the keys deleted; `refusal` (may be null)
+// gets the refusal with the database's text, or none when every service went.
+QList<int> deleteServices(core::TMainFormDati &session,
+                          const QList<int> &keys,
+                          std::optional<core::Refusal> *refusal);
 
 // The group commands' database side.
 bool groupHasSubGroups(core::TMainFormDati &session, int group);
+// A group with sub-groups is not deleted.
+std::optional<core::Refusal> checkGroupDelete(core::TMainFormDati &session, int group);
 int newTopGroup(core::TMainFormDati &session);
 int newSubGroup(core::TMainFormDati &session, int parent);
 void renameGroup(core::TMainFormDati &session, int group, const QString &name);
 // Whether `target` lies below `dragged` (walking up ISPARENT, stopping at a key seen before).
 bool isBelowGroup(core::TMainFormDati &session, int target, int dragged);
 void setGroupParent(core::TMainFormDati &session, int group, int parent);
-// Deletes the group with its "D" audit; false with the database's text when refused.
-bool deleteGroup(core::TMainFormDati &session, int group, const QString &name, QString *error);
+// Deletes the group with its "D" audit; the refusal, without the database's text, when the
+// database refuses (the group holds services) and nothing is written.
+std::optional<core::Refusal>
+deleteGroup(core::TMainFormDati &session, int group, const QString &name);
 QString groupName(core::TMainFormDati &session, int group, bool *found = nullptr);
 
 } // namespace reference

@@ -73,7 +73,17 @@ QStringList listValues(const QString &callKlasf)
     return values;
 }
 
-QString checkFieldExpression(const QString &expression, const QSet<QString> &catalogue)
+namespace {
+
+core::Refusal invalidField(const QString &text)
+{
+    return {QStringLiteral("Lauks nav derīgs: ") + text, {}};
+}
+
+} // namespace
+
+std::optional<core::Refusal> checkFieldExpression(const QString &expression,
+                                                  const QSet<QString> &catalogue)
 {
     static const QRegularExpression token(QStringLiteral(
             "\\G\\s*(?:([A-Z][A-Z0-9_$]*)\\.([A-Z][A-Z0-9_$]*)|([A-Z][A-Z0-9_$]*)(?=\\s*\\()"
@@ -84,22 +94,22 @@ QString checkFieldExpression(const QString &expression, const QSet<QString> &cat
     // A comment would hide the rest of the statement.
     if (text.contains(QLatin1String("--")) || text.contains(QLatin1String("/*"))
         || text.contains(QLatin1String("*/")))
-        return QStringLiteral("Lauks nav derīgs: ") + expression;
+        return invalidField(expression);
     while (pos < text.size()) {
         const auto m = token.match(text, pos);
         if (!m.hasMatch() || m.capturedLength() == 0)
-            return QStringLiteral("Lauks nav derīgs: ") + expression;
+            return invalidField(expression);
         if (m.hasCaptured(1)) {
             const QString name = m.captured(1) + QLatin1Char('.') + m.captured(2);
             if (!catalogue.contains(name))
-                return QStringLiteral("Datu bāzē nav lauka ") + name;
+                return core::Refusal{QStringLiteral("Datu bāzē nav lauka ") + name, {}};
             ++names;
         }
         pos = m.capturedEnd();
     }
     if (names == 0)
-        return QStringLiteral("Lauks nav derīgs: ") + expression;
-    return {};
+        return invalidField(expression);
+    return std::nullopt;
 }
 
 FreeReportBuilder::FreeReportBuilder(const QString &rootDictionary, platform::Dialogs &dialogs)
@@ -150,17 +160,17 @@ void FreeReportBuilder::LoadDictionary(const QString &table,
             field->PixelWidth = 0;
             if (check) {
                 // Names go into statements: a heading's is a plain name, the rest the catalogue's.
-                QString error;
-                if (row.FIELD_NUM == 0 && field->FILE_RELA.isEmpty())
-                    error = isPlainName(field->FIELD_NAME)
-                                    ? QString()
-                                    : QStringLiteral("Lauks nav derīgs: ") + field->FIELD_NAME;
-                else
-                    error = check(field->FIELD_NAME);
-                if (error.isEmpty() && !field->FILE_RELA.isEmpty())
-                    error = check(field->FILE_RELA);
-                if (!error.isEmpty())
-                    throw platform::Error(error);
+                std::optional<core::Refusal> refusal;
+                if (row.FIELD_NUM == 0 && field->FILE_RELA.isEmpty()) {
+                    if (!isPlainName(field->FIELD_NAME))
+                        refusal = invalidField(field->FIELD_NAME);
+                } else {
+                    refusal = check(field->FIELD_NAME);
+                }
+                if (!refusal && !field->FILE_RELA.isEmpty())
+                    refusal = check(field->FILE_RELA);
+                if (refusal)
+                    throw platform::Error(refusal->message);
             }
             m_allFields.push_back(field);
             if (!row.FIELD_MAST.isEmpty() && !field->FIELD_DESC.isEmpty()) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/procs/refusal.h"
 #include "reports/free/reportsql.h"
 
 #include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 class Dialogs;
@@ -47,8 +49,8 @@ class FreeReportBuilder
 public:
     // Reads a dictionary table's rows in their natural order; throws on failure.
     using DictionaryReader = std::function<std::vector<DictionaryRow>(const QString &table)>;
-    // Empty when the text may go into a statement, else why not.
-    using NameCheck = std::function<QString(const QString &name)>;
+    // None when the text may go into a statement, else why not.
+    using NameCheck = std::function<std::optional<core::Refusal>(const QString &name)>;
 
     FreeReportBuilder(const QString &rootDictionary, platform::Dialogs &dialogs);
 
@@ -130,6 +132,7 @@ QStringList listValues(const QString &callKlasf);
 // "ATSKAITE.XLSX" -> "ATSKAITE.CSV" when the output choice changes to a file.
 QString outputFileName(const QString &name, int choice);
 // Checks a dictionary's field expression against the catalogue's TABLE.COLUMN names.
-QString checkFieldExpression(const QString &expression, const QSet<QString> &catalogue);
+std::optional<core::Refusal> checkFieldExpression(const QString &expression,
+                                                  const QSet<QString> &catalogue);
 
 } // namespace reports::freereport

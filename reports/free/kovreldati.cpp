@@ -89,7 +89,7 @@ const QSet<QString> &TKovrelDati::catalogue()
     return m_catalogue;
 }
 
-QString TKovrelDati::checkName(const QString &name)
+std::optional<core::Refusal> TKovrelDati::checkName(const QString &name)
 {
     return freereport::checkFieldExpression(name, catalogue());
 }

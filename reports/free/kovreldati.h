@@ -32,8 +32,8 @@ public:
     std::vector<freereport::DictionaryRow> readDictionary(const QString &table);
     // "TABLE.COLUMN" of every column of the main database.
     const QSet<QString> &catalogue();
-    // Empty when the dictionary's text names columns the main database has.
-    QString checkName(const QString &name);
+    // None when the dictionary's text names columns the main database has.
+    std::optional<core::Refusal> checkName(const QString &name);
     // A look-up's list texts with their keys, in the list column's order where the main
     // database can sort by it, else in the table's.
     core::LookupItems lookupValues(const freereport::Lookup &lookup);

@@ -218,6 +218,8 @@ TEST_F(MainWindowTest, MenuEnabledByRights)
              "08_TFFF13_FTTT",
              names({"mnDarbibuZurnals", "spDarbibuZurnals", "OpercijuurnlsJaunaisizskats1"})},
             {"ANNA", "", {}},
+            // Only the journal right's view flag opens the journal; its other flags act inside.
+            {"ANNA", "08_FTTT", {}},
             {"KELDU", "", everything},
             // "18" is the user groups' code only; "17" and an unknown code enable nothing.
             {"ANNA", "18_TTTT17_TFFF26_TFFF", names({"Lietotjugrupas1"})},

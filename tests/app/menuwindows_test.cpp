@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QMap>
 #include <QScopeGuard>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -43,11 +45,26 @@ QString allRightsBut(const QString &code)
     return rights.join(u',');
 }
 
+// Runs a row as its user does: clicks its tool button, or chooses its menu item (a hidden item
+// once shown).
+void run(TCorvantisMain &main, const app::MenuCommand &row)
+{
+    const QString name = QString::fromLatin1(row.component);
+    if (auto *button = main.findChild<QToolButton *>(name)) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    QAction *action = main.findChild<QAction *>(name);
+    ASSERT_NE(action, nullptr) << row.component;
+    action->setVisible(true);
+    action->trigger();
+}
+
 } // namespace
 
 // A window of the menu opens for the right that enables its menu rows and needs no other: a user
-// holding that right alone finds the rows on, one holding every right but it finds them off and
-// the window refused when something else asks to show it.
+// holding that right's view flag alone opens it from each of its rows, one holding every right but
+// it finds the rows off and the window refused when something else asks to show it.
 TEST(MenuWindows, OpenForTheRightOfTheirMenuRows)
 {
     testsupport::TempRegistry registry;
@@ -57,23 +74,42 @@ TEST(MenuWindows, OpenForTheRightOfTheirMenuRows)
     const auto forget = qScopeGuard([] { core::windowRegistry().clear(); });
     const QString database = QStringLiteral("GALVENĀ DATU BĀZE");
 
+    // Every row that opens a window, the generic list's rows (each under its table's right) too.
+    int opened = 0;
+    for (const app::MenuCommand &row : app::mainMenuCommands()) {
+        if (row.window.isEmpty())
+            continue;
+        SCOPED_TRACE(row.component);
+        f.session.CurrentUserRights = QString::fromLatin1(row.rightCode) + QStringLiteral("_TFFF");
+        {
+            TCorvantisMain main(database);
+            main.show();
+            EXPECT_TRUE(enabled(main, row.component));
+            run(main, row);
+            QWidget *window = core::windowRegistry().instance(row.window);
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->parentWidget(), &main);
+            if (row.table) {
+                EXPECT_EQ(window->property("TableName").toString(), QLatin1String(row.table));
+            }
+            ++opened;
+        }
+        // The window went with the main window; the next row makes its own.
+        EXPECT_EQ(core::windowRegistry().instance(row.window), nullptr);
+    }
+    EXPECT_GE(opened, 20);
+
     // The generic list's rows each carry their table's right instead.
     QMap<QString, QList<const app::MenuCommand *>> rows;
     for (const app::MenuCommand &c : app::mainMenuCommands())
         if (!c.window.isEmpty() && !c.table)
             rows[c.window].append(&c);
     ASSERT_GE(rows.size(), 15);
-
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         const QString &window = it.key();
         const QString code = QString::fromLatin1(it.value().constFirst()->rightCode);
         SCOPED_TRACE((window + u' ' + code).toStdString());
-        f.session.CurrentUserRights = code + QStringLiteral("_TFFF");
-        {
-            TCorvantisMain main(database);
-            for (const app::MenuCommand *row : it.value())
-                EXPECT_TRUE(enabled(main, row->component)) << row->component;
-        }
         f.session.CurrentUserRights = allRightsBut(code);
         TCorvantisMain main(database);
         for (const app::MenuCommand *row : it.value())

@@ -229,6 +229,46 @@ TEST(Registry, RegionalSettingsKeyOnlyWhenProvided)
     EXPECT_EQ(reg.readString(QStringLiteral("sTimeFormat")).value_or(QString()), QString());
 }
 
+// A settings file Qt cannot wholly parse (edited by hand, cut short) is still read for what it
+// holds, but never opened for writing: a write would save Qt's reading of it over the file.
+TEST(Registry, AFileQtCannotParseIsReadButNeverWritten)
+{
+    const QString password = corvantisKey + QStringLiteral("\\Password");
+    const auto fileText = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray written;
+    {
+        testsupport::TempRegistry first;
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(password, true));
+        ASSERT_TRUE(reg.writeString(QStringLiteral("LastUser"), QStringLiteral("ANNA")));
+        reload();
+        written = fileText(first.filePath());
+    }
+    // The same file cut short in a section's name, as the program finds it at its start.
+    testsupport::TempRegistry temp;
+    {
+        QFile file(temp.filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(written + "[Software/OSTRELM/Corvantis/Baz");
+    }
+    const QByteArray before = fileText(temp.filePath());
+
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(password, false));
+    EXPECT_EQ(reg.readString(QStringLiteral("LastUser")), QStringLiteral("ANNA"));
+    EXPECT_FALSE(reg.openKey(password, true));
+    EXPECT_FALSE(reg.hasCurrentKey());
+    EXPECT_FALSE(reg.writeString(QStringLiteral("LastUser"), QStringLiteral("KELDU")));
+    EXPECT_EQ(fileText(temp.filePath()), before);
+    EXPECT_FALSE(reg.openKey(corvantisKey + QStringLiteral("\\GridSetup"), true));
+    EXPECT_FALSE(reg.hasCurrentKey());
+    EXPECT_FALSE(reg.keyExists(corvantisKey + QStringLiteral("\\GridSetup")));
+    EXPECT_EQ(fileText(temp.filePath()), before);
+}
+
 TEST(Registry, DayCounts)
 {
     struct Case

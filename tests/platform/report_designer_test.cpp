@@ -280,6 +280,41 @@ TEST_F(DesignerTest, SavedLayoutsReopenAsTheSameXmlAndPrintTheSame)
     EXPECT_EQ(hooked, 1);
 }
 
+// Each of a layout's four margins stands in its own box, and a layout whose page is edited and
+// put back as it was saves as it was opened.
+TEST_F(DesignerTest, FourMarginsShowInTheirOwnBoxesAndSaveBackUnchanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Malas.QR2"));
+    std::unique_ptr<Report> layout = wizardReport(s.data, s.choice());
+    layout->page.margins = QMarginsF(5, 12.5, 20, 31); // left, top, right, bottom
+    saveLayout(*layout, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray opened = file.readAll();
+    file.close();
+
+    ASSERT_TRUE(designer.openFile(path));
+    const std::pair<const char *, double> boxes[] = {
+            {"seMalaKreisa", 5}, {"seMalaAugsa", 12.5}, {"seMalaLaba", 20}, {"seMalaApaksa", 31}};
+    for (const auto &[name, margin] : boxes) {
+        auto *box = designer.findChild<QDoubleSpinBox *>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->isVisible()) << name;
+        EXPECT_EQ(box->value(), margin) << name;
+    }
+
+    // The page's boxes are read back whole on any edit of the page.
+    auto *title = designer.findChild<QLineEdit *>(QStringLiteral("edAtskaitesVirsraksts"));
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title, QStringLiteral("x"));
+    QTest::keyClick(title, Qt::Key_Backspace);
+    EXPECT_TRUE(designer.isModified());
+    ASSERT_TRUE(designer.save());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), opened);
+}
+
 TEST_F(DesignerTest, ABadFileIsRefusedAndUnsavedChangesAreAsked)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // The house's source checks, each fed small sources that try the ways around it.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,35 +185,106 @@ TEST(SqlCheck, AnAllowEntryPassesOnlyItsOwnStatement)
     EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 1);
 }
 
+// The layer check reads what the compiler included, so a small tree of the program's folders is
+// built for real (cmake, ninja, the build's compiler) and the check run on that build's record.
 TEST(LayerCheck, RefusesAnIncludeOfAHigherLayerHoweverWritten)
 {
     struct Case
     {
-        const char *include;
-        bool refused;
+        const char *source;
+        const char *refused; // the header named in the refusal, or none
     };
+    const char *invoicing = "journal/invoices/invoicing.h";
     const Case cases[] = {
-            {"#include \"journal/invoices/invoicing.h\"", true},
-            {"#include <journal/invoices/invoicing.h>", true},
-            {"#include \"../../journal/invoices/invoicing.h\"", true},
-            {"#  include <reports/fixed/atskaites.h>", true},
-            {"#include \"core/procs/boundsql.h\"", false},
-            {"#include \"../received/paymentrules.h\"", false},
-            {"#include <QString>", false},
+            {"#include \"journal/invoices/invoicing.h\"", invoicing},
+            {"#include <journal/invoices/invoicing.h>", invoicing},
+            {"#include \"../../journal/invoices/invoicing.h\"", invoicing},
+            {"#  include <reports/fixed/atskaites.h>", "reports/fixed/atskaites.h"},
+            {"#define HEADER \"journal/invoices/invoicing.h\"\n#include HEADER", invoicing},
+            {"#include \"journal/invoices/\\\ninvoicing.h\"", invoicing},
+            {"#/**/include \"journal/invoices/invoicing.h\"", invoicing},
+            {"#include_next <journal/invoices/invoicing.h>", invoicing},
+            {"\xEF\xBB\xBF#include \"journal/invoices/invoicing.h\"", invoicing},
+            {"#include \"templates/shared.h\"", invoicing},
+            {"#include \"tests/support/fixture.h\"", "tests/support/fixture.h"},
+            {"#include \"reference/clients/clientstore.h\"", nullptr},
+            {"#include \"../received/paymentrules.h\"", nullptr},
+            {"#include <string>", nullptr},
     };
     QTemporaryDir root;
-    QStringList files;
+    const std::pair<const char *, const char *> headers[] = {
+            {"journal/invoices/invoicing.h", "int invoicing();\n"},
+            {"reports/fixed/atskaites.h", "int atskaites();\n"},
+            {"core/procs/boundsql.h", "int bound();\n"},
+            {"reference/clients/clientstore.h", "#include \"core/procs/boundsql.h\"\n"},
+            {"payments/received/paymentrules.h", "int rules();\n"},
+            {"templates/shared.h", "#include \"journal/invoices/invoicing.h\"\n"},
+            {"tests/support/fixture.h", "int fixture();\n"},
+            // No object of core/ includes it: the check has the compiler read it alone.
+            {"core/procs/orphan.h", "#include \"reports/fixed/atskaites.h\"\n"},
+            {"CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\nproject(planted LANGUAGES CXX)\n"
+             "set(CMAKE_EXPORT_COMPILE_COMMANDS ON)\n"
+             "file(GLOB sources ${CMAKE_SOURCE_DIR}/payments/statements/*.cpp)\n"
+             "add_library(planted OBJECT ${sources})\n"
+             "target_include_directories(planted PRIVATE ${CMAKE_SOURCE_DIR})\n"},
+    };
+    for (const auto &[name, text] : headers)
+        writeSource(root, QString::fromUtf8(name), QString::fromUtf8(text));
     for (int i = 0; i < int(std::size(cases)); ++i)
-        files << writeSource(root,
-                             QStringLiteral("payments/statements/case%1.cpp").arg(i),
-                             QString::fromUtf8(cases[i].include) + QLatin1Char('\n'));
-    const ScriptRun run = runScript(QStringLiteral("check-layers.sh"),
-                                    QStringList{"--root", root.path()} + files);
-    EXPECT_EQ(run.code, 1);
-    for (int i = 0; i < int(std::size(cases)); ++i)
-        EXPECT_EQ(run.errors.contains(QStringLiteral("case%1.cpp:").arg(i)), cases[i].refused)
-                << cases[i].include << "\n"
-                << run.errors.toStdString();
+        writeSource(root,
+                    QStringLiteral("payments/statements/case%1.cpp").arg(i),
+                    QString::fromUtf8(cases[i].source) + QLatin1Char('\n'));
+
+    const QString build = root.filePath(QStringLiteral("build"));
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
+        return ScriptRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                         QString::fromUtf8(p.readAll())};
+    };
+    const ScriptRun configured = run(QStringLiteral(CORVANTIS_CMAKE),
+                                     {"-S",
+                                      root.path(),
+                                      "-B",
+                                      build,
+                                      "-G",
+                                      "Ninja",
+                                      "-DCMAKE_MAKE_PROGRAM=" CORVANTIS_NINJA,
+                                      "-DCMAKE_CXX_COMPILER=" CORVANTIS_CXX});
+    ASSERT_EQ(configured.code, 0) << configured.errors.toStdString();
+    const ScriptRun built = run(QStringLiteral(CORVANTIS_CMAKE), {"--build", build});
+    ASSERT_EQ(built.code, 0) << built.errors.toStdString();
+
+    const ScriptRun checked = runScript(QStringLiteral("check-layers.sh"), {build});
+    EXPECT_EQ(checked.code, 1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString file = QStringLiteral("payments/statements/case%1.cpp: ").arg(i);
+        if (cases[i].refused)
+            EXPECT_TRUE(checked.errors.contains(file + QStringLiteral("payments/ may not include ")
+                                                + QString::fromUtf8(cases[i].refused)))
+                    << cases[i].source << "\n"
+                    << checked.errors.toStdString();
+        else
+            EXPECT_FALSE(checked.errors.contains(file)) << cases[i].source << "\n"
+                                                        << checked.errors.toStdString();
+    }
+    EXPECT_TRUE(checked.errors.contains(
+            QStringLiteral("core/procs/orphan.h: core/ may not include reports/fixed/atskaites.h")))
+            << checked.errors.toStdString();
+
+    // A header changed since the build: the record no longer tells, so the check asks for a build.
+    QFile changed(root.filePath(QStringLiteral("payments/received/paymentrules.h")));
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(changed.setFileTime(QDateTime::currentDateTime().addDays(1),
+                                    QFileDevice::FileModificationTime));
+    changed.close();
+    EXPECT_TRUE(runScript(QStringLiteral("check-layers.sh"), {build})
+                        .errors.contains(QStringLiteral(
+                                "payments/statements/case12.cpp: its object is older than "
+                                "payments/received/paymentrules.h: build first")));
 }
 
 TEST(FormatCheck, RefusesAFileOffTheHouseFormat)

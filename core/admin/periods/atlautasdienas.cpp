@@ -254,7 +254,11 @@ void TAtlautasDienas::showEvent(QShowEvent *e)
 void TAtlautasDienas::closeEvent(QCloseEvent *e)
 {
     // Only a number changed here is written: the one shown may have been changed elsewhere since.
-    core::guarded([this] { m_logic.storeBlockDays(shDienas->text(), m_shownBlockDays); });
+    // Not stored, the window stays open with it, to be closed (saved) again.
+    if (!core::guarded([this] { m_logic.storeBlockDays(shDienas->text(), m_shownBlockDays); })) {
+        e->ignore();
+        return;
+    }
     shDienas->setModified(false);
     e->accept();
 }

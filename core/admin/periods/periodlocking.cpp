@@ -192,11 +192,12 @@ void PeriodLocking::storeBlockDays(const QString &text, const std::optional<QStr
     try {
         if (!shown || text != *shown)
             SettingsStore(tran).setBlockDays(blockDaysFromText(text));
+        commitIfActive(tran);
     } catch (const fb::DbError &error) {
-        // The window closes all the same.
-        qCWarning(core::lcSettings) << "BLOKDIENAS not stored:" << error.message();
+        // The number typed must not be lost unsaid: the window stays open with it.
+        throw error.withMessage(QStringLiteral("Atļauto pēdējo dienu skaits nav saglabāts.\n")
+                                + error.message());
     }
-    commitIfActive(tran);
 }
 
 int PeriodLocking::blockDaysFromText(const QString &text)

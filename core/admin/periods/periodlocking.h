@@ -58,9 +58,10 @@ public:
 
     // N_ISI.BLOKDIENAS, 0 for NULL.
     int blockDays();
-    // Stores the edit's text read as an integer (0 when it is none) and commits; a failure of
-    // the update is ignored. With `shown` given, a text still as shown is not written (the
-    // number may have been changed elsewhere since it was read); the commit follows all the same.
+    // Stores the edit's text read as an integer (0 when it is none) and commits. With `shown`
+    // given, a text still as shown is not written (the number may have been changed elsewhere
+    // since it was read); the commit follows all the same. Throws when either fails (another
+    // workstation holds the settings row, the connection is lost), the message saying so.
     void storeBlockDays(const QString &text, const std::optional<QString> &shown = std::nullopt);
     static int blockDaysFromText(const QString &text);
 

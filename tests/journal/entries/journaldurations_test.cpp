@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,6 +24,7 @@ struct JournalWindow
     std::unique_ptr<QWidget> window;
     JournalController *c = nullptr;
     QToolButton *save = nullptr;
+    QTableView *grid = nullptr;
 
     QComboBox *duration() const { return window->findChild<QComboBox *>("cmbIlgums"); }
     QLineEdit *invoiced() const { return window->findChild<QLineEdit *>("edIlgumsRekina"); }
@@ -35,11 +37,13 @@ struct JournalWindow
             w.window.reset(n);
             w.c = n->controller();
             w.save = n->findChild<QToolButton *>("catactSave");
+            w.grid = n->grid();
         } else {
             auto *classic = new To_zurnalsEdit(f.session, nullptr);
             w.window.reset(classic);
             w.c = classic->controller();
             w.save = classic->findChild<QToolButton *>("btSave");
+            w.grid = classic->grid();
         }
         w.window->show();
         w.window->activateWindow();
@@ -66,6 +70,14 @@ struct JournalWindow
     }
 
     void clickSave() { QTest::mouseClick(save, Qt::LeftButton); }
+
+    // The list's text of the current entry's column.
+    QString listed(const char *field) const
+    {
+        const QAbstractItemModel *m = grid->model();
+        const int column = int(JournalController::columnFields().indexOf(QLatin1String(field)));
+        return m->data(m->index(grid->currentIndex().row(), column)).toString();
+    }
 };
 
 // ILGUMS and ILGUMS_REKINA of the entry, committed: "3/2.5", "3/NULL".
@@ -128,6 +140,14 @@ TEST(JournalDurations, ATextThatIsNoDurationIsRefusedNamingTheBox)
             {"cmbIlgums", "1000000:01", "Ilgums"},
             {"edIlgumsRekina", "2h30", "Rēķinā"},
             {"edIlgumsRekina", "1000001", "Rēķinā"},
+            // A sign or a fraction belongs to the whole duration, not to hours before ":" or
+            // to the minutes.
+            {"cmbIlgums", "1:-30", "Ilgums"},
+            {"cmbIlgums", "1,5:30", "Ilgums"},
+            {"cmbIlgums", "-1:+30", "Ilgums"},
+            {"edIlgumsRekina", "1:-30", "Rēķinā"},
+            {"edIlgumsRekina", "1,5:30", "Rēķinā"},
+            {"edIlgumsRekina", "1:7,5", "Rēķinā"},
     };
     for (const bool newLook : {false, true}) {
         JournalFixture f;
@@ -148,6 +168,45 @@ TEST(JournalDurations, ATextThatIsNoDurationIsRefusedNamingTheBox)
             box->setText(before);
         }
         EXPECT_EQ(f.count("O_ZURNALS"), 0);
+    }
+}
+
+// A duration keeps its sign: "-h:mm" is minus the whole of it; shown back in whole minutes with
+// its sign, in the boxes and in the list, never as "1:60".
+TEST(JournalDurations, ASignedDurationIsSavedAndShownWithItsSign)
+{
+    const struct
+    {
+        const char *typed;
+        double hours;
+        const char *shown;
+    } cases[] = {
+            {"-0:30", -0.5, "-0:30"},
+            {"-1:30", -1.5, "-1:30"},
+            {"-1,5", -1.5, "-1:30"},
+            {"0,99999", 0.99999, "1:00"},
+            {"-0,99999", -0.99999, "-1:00"},
+            {"1:75", 2.25, "2:15"},
+    };
+    for (const bool newLook : {false, true}) {
+        JournalFixture f;
+        JournalWindow w = JournalWindow::open(f, newLook);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(newLook ? "new-look " : "classic ") + c.typed);
+            w.startEntry(f);
+            JournalWindow::typeInto(w.duration()->lineEdit(), QString::fromLatin1(c.typed));
+            JournalWindow::typeInto(w.invoiced(), QString::fromLatin1(c.typed));
+            w.clickSave();
+            ASSERT_EQ(f.dialogs.texts(), QStringList());
+            ASSERT_FALSE(w.c->editing());
+            const QString hours = QString::number(c.hours);
+            EXPECT_EQ(stored(f, w.c->currentIsn()), hours + QLatin1Char('/') + hours);
+            const QString shown = QString::fromLatin1(c.shown);
+            EXPECT_EQ(w.duration()->currentText(), shown);
+            EXPECT_EQ(w.invoiced()->text(), shown);
+            EXPECT_EQ(w.listed("shIlgums"), shown);
+            EXPECT_EQ(w.listed("shIlgumsRekina"), shown);
+        }
     }
 }
 

@@ -132,14 +132,28 @@ TEST(Durations, ParsedAndShown)
                                                       {"1.5", 1.5},
                                                       {"1,5", 1.5},
                                                       {" 3 : 15 ", 3.25},
-                                                      {"2:", 2}};
+                                                      {"2:", 2},
+                                                      {"-0:30", -0.5},
+                                                      {"-1:30", -1.5},
+                                                      {" -1 : 30 ", -1.5},
+                                                      {"+1:30", 1.5},
+                                                      {"-2:", -2}};
     for (auto [text, hours] : parsed)
         EXPECT_DOUBLE_EQ(parseDuration(text).value_or(-1), hours) << text;
-    EXPECT_FALSE(parseDuration("x:30"));
-    EXPECT_EQ(formatDuration(1.5), "1:30");
-    EXPECT_EQ(formatDuration(0.25), "0:15");
-    EXPECT_EQ(formatDuration(1.999), "1:60");
-    EXPECT_EQ(formatDuration(2), "2:00");
+    for (const char *refused :
+         {"x:30", "1:-30", "1:+30", "1,5:30", "1e1:30", ":30", "1:7.5", "--1:30"})
+        EXPECT_FALSE(parseDuration(refused)) << refused;
+    const std::pair<double, const char *> shown[] = {{1.5, "1:30"},
+                                                     {0.25, "0:15"},
+                                                     {1.999, "2:00"},
+                                                     {0.99999, "1:00"},
+                                                     {2, "2:00"},
+                                                     {-0.5, "-0:30"},
+                                                     {-1.5, "-1:30"},
+                                                     {-0.0001, "0:00"},
+                                                     {-1.99999, "-2:00"}};
+    for (auto [hours, text] : shown)
+        EXPECT_EQ(formatDuration(hours), text) << hours;
     EXPECT_DOUBLE_EQ(*parseDuration(countedText("1:5")), 1.5);
 }
 

@@ -1,9 +1,11 @@
 #include "core/procs/defaultrows.h"
 #include "journal/documents/doclinksbox.h"
+#include "journal/entries/journalcontroller.h"
 #include "journal/entries/journalrules.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/entries/zurnalsfiltrs.h"
+#include "journal/entries/zurnalsnewedit.h"
 #include "platform/fb/datasetmodel.h"
 #include "platform/opener.h"
 #include "platform/registry.h"
@@ -467,6 +469,125 @@ TEST(JournalEntry, EnteringTheListAsksBeforeDroppingAnEdit)
     EXPECT_EQ(f.committed(QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn))
                       .toString(),
               "Pirms");
+}
+
+// Entries saved in the new-look window, by the user's way there.
+void saveInNewLookWindow(JournalFixture &f, To_zurnalsNewEdit &w, const QStringList &texts)
+{
+    JournalController *c = w.controller();
+    c->RefreshJournal(0, false);
+    for (const QString &text : texts) {
+        c->actNew->trigger();
+        f.chooseClientAndService(w);
+        QTest::keyClicks(w.findChild<QPlainTextEdit *>("TXT_REKINA"), text);
+        c->actSave->trigger();
+        ASSERT_FALSE(c->editing()) << text.toStdString();
+    }
+}
+
+QStringList listedTexts(JournalFixture &f, To_zurnalsEdit &w)
+{
+    QStringList texts;
+    for (int row = 0; row < w.grid()->model()->rowCount(); ++row)
+        texts << f.cell(w, row, "shTxtRekina");
+    texts.sort();
+    return texts;
+}
+
+void clickRow(QTableView *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Closed in the middle of a refused new entry, the window asks first; shown again after
+// entries were saved elsewhere, it browses the list as it is now.
+TEST(JournalEntry, ClosingAsksBeforeDroppingAnEntryAndShowsTheListAfresh)
+{
+    JournalFixture f;
+    f.session.CurrentAgentIsn = f.agent;
+    To_zurnalsEdit w(f.session, nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto button = [&](const char *name) {
+        return w.findChild<QToolButton *>(name);
+    };
+    auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+    auto *text = w.findChild<QPlainTextEdit *>("TXT_REKINA");
+    QTest::mouseClick(button("btNew"), Qt::LeftButton);
+    ASSERT_TRUE(w.editing());
+    f.chooseClientAndService(w);
+    QTest::keyClicks(text, "Melnraksts");
+    QTest::keyClicks(duration->lineEdit(), "abc");
+    QTest::mouseClick(button("btSave"), Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    ASSERT_TRUE(w.editing());
+
+    // "Nē": open as it was.
+    f.dialogs.answerNo();
+    QTest::mouseClick(button("btClose"), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.questions(), QStringList{"Vai atcelt datu labošanu ?"});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.editing());
+    EXPECT_EQ(duration->currentText(), "abc");
+    EXPECT_EQ(text->toPlainText(), "Melnraksts");
+    // "Jā" (the close box this time): the entry is dropped.
+    f.dialogs.answerYes();
+    w.close();
+    EXPECT_EQ(f.dialogs.questions().size(), 2);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.editing());
+
+    To_zurnalsNewEdit other(f.session, nullptr);
+    saveInNewLookWindow(f, other, {"Pirmais", "Otrais"});
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_ZURNALS").toInt(), 2);
+
+    w.show();
+    EXPECT_FALSE(w.editing());
+    EXPECT_TRUE(button("btNew")->isEnabled());
+    EXPECT_FALSE(button("btSave")->isEnabled());
+    EXPECT_NE(duration->currentText(), "abc");
+    EXPECT_EQ(listedTexts(f, w), (QStringList{"Otrais", "Pirmais"}));
+    // The grid takes a click on a row at once.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (int row : {1, 0}) {
+        clickRow(w.grid(), row);
+        EXPECT_EQ(text->toPlainText(), f.cell(w, row, "shTxtRekina"));
+    }
+    EXPECT_EQ(f.dialogs.questions().size(), 2);
+    EXPECT_EQ(f.dialogs.messages().size(), 1);
+}
+
+// Back from another window in the middle of an entry, the entry is kept and the list not read;
+// entering the list asks, and "Jā" shows the list as it is now.
+TEST(JournalEntry, AListPassedByWhileEditingIsReadWhenTheEditingEnds)
+{
+    JournalFixture f;
+    f.session.CurrentAgentIsn = f.agent;
+    f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Vecais");
+    To_zurnalsEdit w(f.session, nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *text = w.findChild<QPlainTextEdit *>("TXT_REKINA");
+    QTest::mouseClick(w.findChild<QToolButton *>("btNew"), Qt::LeftButton);
+    QTest::keyClicks(text, "Melnraksts");
+
+    To_zurnalsNewEdit other(f.session, nullptr);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    saveInNewLookWindow(f, other, {"Jaunais"});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.editing());
+    EXPECT_EQ(text->toPlainText(), "Melnraksts");
+    EXPECT_EQ(listedTexts(f, w), (QStringList{"", "Vecais"}));
+
+    f.dialogs.answerYes();
+    clickRow(w.grid(), 0);
+    EXPECT_EQ(f.dialogs.questions(), QStringList{"Vai atcelt datu labošanu ?"});
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(listedTexts(f, w), (QStringList{"Jaunais", "Vecais"}));
+    EXPECT_EQ(text->toPlainText(), f.cell(w, 0, "shTxtRekina"));
 }
 
 TEST(JournalEntry, FailedDeleteLeavesEntryAndAuditAndSaysWhy)

@@ -1,4 +1,7 @@
+#include "journal/invoices/invoicedocument.h"
+#include "journal/invoices/invoicedraftreport.h"
 #include "journal/invoices/invoicedrafts.h"
+#include "journal/invoices/invoicing.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
@@ -208,6 +211,83 @@ TEST(InvoiceDrafts, OneDraftPerCaseBesideTheTemplatesWithItsTotals)
     // Nothing written to the database.
     EXPECT_EQ(f.count("O_PAVOUT_HD"), invoices);
     EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS = 'T'"), 0);
+}
+
+// Eleven lines whose cents round up more often than down: the sum of the rounded lines is what
+// the invoice holds, and so what both drafts show.
+TEST(InvoiceDrafts, DraftsAddUpAsTheInvoiceOfTheSameEntries)
+{
+    DraftFixture f;
+    f.storeTemplates();
+    const int caseKey = f.addCase("Lieta");
+    const struct
+    {
+        double price, hours, vat;
+    } lines[] = {
+            {1500.50, 1, 21},
+            {1200.50, 1, 21},
+            {900.50, 1, 21},
+            {800.50, 1, 21},
+            {303.30, 1, 5},
+            {303.30, 1, 5},
+            {250.00, 1, 12},
+            {150.00, 1, 12},
+            {100.01, 1.0 / 3, 0}, // "0:20"
+            {100.01, 1.0 / 3, 0},
+            {-700.27, 1, 0},
+    };
+    for (const auto &l : lines)
+        f.data.addEntry({.client = f.client,
+                         .caseKey = caseKey,
+                         .contract = f.contract,
+                         .hours = l.hours,
+                         .price = l.price,
+                         .vat = l.vat});
+
+    const QStringList made = f.draft();
+    ASSERT_EQ(made.size(), 1) << f.dialogs.messages().join(" / ").toStdString();
+    const QMap<QString, QString> draft = DocumentFixture::fieldsOf(made[0]);
+    EXPECT_EQ(draft.value("PAKALPOJUMISUMMA"), "4775.01");
+    EXPECT_EQ(draft.value("BEZPVNSUMMA"), "4775.01");
+    EXPECT_EQ(draft.value("PVNKOPSUMMA"), "1002.78");
+    EXPECT_EQ(draft.value("KOPSUMMA"), "5777.79");
+
+    // The layout draft's one row.
+    const core::BoundSql layout
+            = journal::invoiceDraftReportQuery(f.session, f.client, caseKey, f.selection());
+    fb::Query row(f.tran(), layout.sql);
+    row.setParams(layout.values);
+    row.open();
+    ASSERT_FALSE(row.eof());
+    const QStringList fields{"PAKALPOJUMISUMMA", "BEZPVNSUMMA", "PVNKOPSUMMA", "KOPSUMMA"};
+    for (const QString &field : fields)
+        EXPECT_EQ(DocumentFixture::commaToPoint(row.field(field).asString()), draft.value(field))
+                << field.toStdString();
+    row.close();
+
+    // The invoice made of the same entries, stored and printed.
+    journal::InvoiceMaker maker(f.session);
+    ASSERT_EQ(maker.run(f.client, f.selection()), 1);
+    const int invoice = f.scalar("SELECT MAX(ISN) FROM O_PAVOUT_HD").toInt();
+    EXPECT_EQ(f.scalar("SELECT BEZPVNSUMMA FROM O_PAVOUT_HD WHERE ISN = :K", {{"K", invoice}})
+                      .toDouble(),
+              4775.01);
+    EXPECT_EQ(f.scalar("SELECT PVNSUMMA FROM O_PAVOUT_HD WHERE ISN = :K", {{"K", invoice}})
+                      .toDouble(),
+              1002.78);
+    EXPECT_EQ(f.scalar("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN = :K", {{"K", invoice}})
+                      .toDouble(),
+              5777.79);
+    journal::InvoiceTemplates templates;
+    for (int i = 0; i < 4; ++i)
+        templates.paths[i] = f.templates.at(i);
+    f.tran().commitRetaining();
+    const QString printed = journal::BuildInvoiceDocument(
+            f.session, templates, invoice, {2024, 4, 1}, {2024, 4, 30}, f.inDir("Rēķins.docx"));
+    ASSERT_FALSE(printed.isEmpty()) << f.dialogs.messages().join(" / ").toStdString();
+    const QMap<QString, QString> document = DocumentFixture::fieldsOf(printed);
+    for (const QString &field : fields)
+        EXPECT_EQ(document.value(field), draft.value(field)) << field.toStdString();
 }
 
 TEST(InvoiceDrafts, FixedFeeAndAdvance)

@@ -349,6 +349,47 @@ TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
               229.9);
 }
 
+// An invoice with a payment is refused before the question, from the list's row, and again from
+// the row as stored, which a payment booked meanwhile elsewhere has changed.
+TEST(InvoiceDelete, RefusesNoInvoiceAndAPaidOneFromTheListAndAsStored)
+{
+    const char *const none = "Nav datu, ko dzēst !!!";
+    const char *const paid = "Rēķinu ar apmaksu dzēst nedrīkst !!!";
+    const struct
+    {
+        int isn;
+        QVariant paid;
+        const char *message; // empty: may be deleted
+    } cases[] = {
+            {0, QVariant(), none},
+            {0, 5.0, none},
+            {7, QVariant(), ""},
+            {7, 0.0, ""},
+            {7, 0.01, paid},
+            {7, -3.0, paid},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = journal::checkInvoiceDelete(c.isn, c.paid);
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
+                << c.isn << " " << c.paid.toString().toStdString();
+    }
+
+    InvoiceWindowFixture f;
+    const int paidLater = f.addInvoice("P-1");
+    const int open = f.addInvoice("U-1");
+    f.tran().commitRetaining();
+    f.commitElsewhere("UPDATE O_PAVOUT_HD SET APMAKS_SUM=10 WHERE ISN=:ISN", {{"ISN", paidLater}});
+    const auto message = [&f](int isn) {
+        const auto refusal = journal::deleteInvoiceHeader(f.session, isn);
+        return refusal ? refusal->message : QString();
+    };
+    EXPECT_EQ(message(paidLater), QString::fromUtf8(paid));
+    EXPECT_EQ(message(open + 1000), QString::fromUtf8(none));
+    EXPECT_EQ(message(open), QString());
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), 1);
+    EXPECT_EQ(f.count("O_OPERACIJAS", "TAUSTINS='D'"), 1);
+}
+
 TEST(InvoiceWindow, DeletesRefusePaidAndFilledInvoicesAndLineDeletesReleaseEntries)
 {
     InvoiceWindowFixture f;

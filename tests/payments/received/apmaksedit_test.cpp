@@ -1,3 +1,4 @@
+#include "core/procs/rounding.h"
 #include "payments/received/apmaksatrekinu.h"
 #include "payments/received/apmaksdati.h"
 #include "payments/received/apmaksedit.h"
@@ -16,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -57,6 +59,15 @@ struct WindowFixture : PaymentsFixture
         for (int r = 0; r < m->rowCount(); ++r)
             out << m->data(m->index(r, column)).toString();
         return out;
+    }
+    // Types `amount` into the pay dialog of invoice `inv` and presses "Apmaksāt".
+    static void payInDialog(TApmaksatRekinu &dialog, int inv, const char *amount)
+    {
+        dialog.setInvoice(inv);
+        auto *box = child<QLineEdit>(&dialog, "shSumma");
+        box->clear();
+        QTest::keyClicks(box, QString::fromLatin1(amount));
+        QTest::mouseClick(child<QPushButton>(&dialog, "btApmaksat"), Qt::LeftButton);
     }
     static void selectOpenRows(To_apmaksEdit &w, const QList<int> &rows)
     {
@@ -583,14 +594,83 @@ TEST(PaymentsWindow, LessThanACentIsNoPaymentInTheWindowOrThePayDialog)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         f.dialogs.clear();
-        dialog.setInvoice(inv);
-        auto *amount = child<QLineEdit>(&dialog, "shSumma");
-        amount->clear();
-        QTest::keyClicks(amount, QString::fromLatin1(c.typed));
-        dialog.btApmaksatClick();
+        WindowFixture::payInDialog(dialog, inv, c.typed);
         EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_FALSE(dialog.paid());
     }
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
     EXPECT_DOUBLE_EQ(f.paid(inv), 0);
+}
+
+// A payment is whole cents: a third decimal other than 0 is refused in the payments window's
+// "Summa" (an advance too) and in the pay dialog, naming the box; what passes is stored in cents.
+TEST(PaymentsWindow, APaymentIsWholeCentsInEveryBox)
+{
+    const QString cents = QStringLiteral("Nekorekta vērtība laukā \"Summa\": maksājuma summa ir "
+                                         "veselos centos, aiz komata ne vairāk kā 2 cipari !!!");
+    const struct
+    {
+        const char *typed;
+        double stored; // 0: refused
+    } cases[] = {
+            {"12,345", 0},
+            {"0,005", 0},
+            {"-0,015", 0},
+            {"99999999999,995", 0},
+            {"1.2345e1", 0},
+            {"5e-3", 0},
+            {"12,340", 12.34},
+            {"12.3", 12.3},
+            {"1,005e1", 10.05},
+            {"1000e-3", 1},
+            {"99999999999,99", 99999999999.99},
+            {"9999999999999,99", 9999999999999.99},
+    };
+    WindowFixture f;
+    auto w = f.open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto *amountBox = child<QLineEdit>(w.get(), "SUMMA");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        f.type(*w, "10.04.2024", "A-1", QString());
+        child<QCheckBox>(w.get(), "chkAvanss")->setChecked(true);
+        amountBox->setFocus();
+        QTest::keyClicks(amountBox, QString::fromLatin1(c.typed));
+        QTest::mouseClick(child<QToolButton>(w.get(), "BtSave"), Qt::LeftButton);
+        if (c.stored == 0) {
+            EXPECT_EQ(f.dialogs.messages(), QStringList{cents});
+            EXPECT_TRUE(amountBox->hasFocus());
+            EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+            continue;
+        }
+        ASSERT_EQ(f.dialogs.texts(), QStringList());
+        const auto h = f.header(w->currentIsn());
+        EXPECT_EQ(h.summa, 0);
+        // The very double of the cents, so that it reads back as typed.
+        EXPECT_EQ(h.remainder, c.stored);
+    }
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 6);
+
+    const int inv = f.addInvoice(f.client, "01.02.2024", "R-8", 100);
+    TApmaksatRekinu dialog(f.session);
+    for (const auto &c : cases) {
+        if (c.stored >= 100)
+            continue;
+        SCOPED_TRACE(c.typed);
+        f.dialogs.clear();
+        const double before = f.paid(inv);
+        WindowFixture::payInDialog(dialog, inv, c.typed);
+        if (c.stored == 0) {
+            EXPECT_EQ(f.dialogs.messages(), QStringList{cents});
+            EXPECT_FALSE(dialog.paid());
+            EXPECT_EQ(f.paid(inv), before);
+        } else {
+            ASSERT_EQ(f.dialogs.messages(), QStringList());
+            EXPECT_EQ(f.paid(inv), core::RoundHalfAway(2, before + c.stored));
+        }
+    }
+    EXPECT_EQ(f.brokenInvariants(), "");
 }

@@ -503,6 +503,34 @@ TEST(payInvoice, AlreadyPaidInvoiceIsRefusedFromItsFreshRow)
     EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
 }
 
+// The pay dialog does not open on an invoice that is gone or has less than a cent open.
+TEST(payInvoice, DialogOpensOnlyOnAStoredInvoiceWithACentOpen)
+{
+    PaymentsFixture f;
+    const struct
+    {
+        double total, paid;
+        bool refused;
+    } cases[] = {
+            {10, 10, true},
+            {10, 9.991, true},
+            {10, 9.98, false},
+            {10, 0, false},
+            {10, 12, true},
+    };
+    PaymentRules rules(f.session);
+    for (const auto &c : cases) {
+        const int inv = f.addInvoice(f.client, "01.02.2024", "R-1", c.total, c.paid);
+        const auto refusal = rules.checkInvoiceToPay(inv);
+        EXPECT_EQ(refusal ? refusal->message : QString(),
+                  c.refused ? QStringLiteral("Rēķins jau ir apmaksāts !!!") : QString())
+                << c.total << " " << c.paid;
+        EXPECT_EQ(refusal ? refusal->field : QString(), QString());
+    }
+    EXPECT_EQ(rules.checkInvoiceToPay(f.addInvoice(f.client, "01.02.2024", "R-2", 10, 0) + 1000),
+              payments::invoicePaidRefusal());
+}
+
 TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
 {
     payments::PaymentFilter filter;

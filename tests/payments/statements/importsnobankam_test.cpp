@@ -1,4 +1,5 @@
 #include "app/menuwindows.h"
+#include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -12,11 +13,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +114,10 @@ protected:
 
 } // namespace
 
-TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
+// One message for a save, after the progress is gone: the line refused mid-save is named in it.
+// A list none of whose lines has a payment type is said once, naming the boxes, before anything
+// is written, however many lines it has.
+TEST(ImportWindow, ASaveSaysOneMessage)
 {
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 100);
@@ -121,17 +128,58 @@ TEST(ImportWindow, SavingShowsTheCountOfLinesSaved)
     auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
     types->setCurrentIndex(types->findData(f.bank));
     const payments::statements::StatementLine line = matchedLine(f, a, 20);
-    // The second line has no client: refused mid-save, its message said over the progress.
     payments::statements::StatementLine unknown = line;
     unknown.numurs = "NTRY-2";
+    unknown.klients = "KĻAVA SIA";
     unknown.isKlientLine.clear();
     unknown.isRekini.clear();
     window.setLines({line, unknown});
     QTest::mouseClick(window.findChild<QPushButton *>("btApmaksat"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.progressSeen, QStringList({"Saglabātas apmaksas: 1 no 2 1/2"}));
+    EXPECT_EQ(dialogs.progressSeen, QStringList()) << "no message while the progress is up";
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains(
+            "Apmaksu izdarīt neizdevās !!!\nKlients : KĻAVA SIA Datums: 10.04.2024 Numurs: NTRY-2"))
+            << dialogs.messages()[0].toStdString();
     EXPECT_EQ(window.findChild<QProgressDialog *>("dlgProgress"), nullptr) << "gone at the end";
     EXPECT_DOUBLE_EQ(f.paid(a), 20);
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
+
+    // 2,000 lines read with no default payment type.
+    dialogs.clear();
+    types->setCurrentIndex(0);
+    window.setLines(std::vector<payments::statements::StatementLine>(2000, line));
+    QTest::mouseClick(window.findChild<QPushButton *>("btApmaksat"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList("Nevienai rindai nav izvēlēts apmaksas veids, nekas nav saglabāts !!!\n"
+                          "Izvēlieties to rindām kolonnā \"Apmaksas veids\" vai izvēlieties "
+                          "\"Noklusētais apmaksas veids :\" un nolasiet failu vēlreiz."));
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.lines().size(), 2000u);
+}
+
+// A payment type added elsewhere while the window is open is offered when the user comes back to
+// it; the chosen one stays chosen.
+TEST(ImportWindow, APaymentTypeAddedMeanwhileIsOffered)
+{
+    PaymentsFixture f;
+    TImportsNoBankam window(f.session, nullptr);
+    QWidget elsewhere;
+    window.show();
+    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    const int added = f.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Karte') RETURNING ISN");
+    f.tran().commitRetaining();
+    EXPECT_EQ(types->findData(added), -1);
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, 2000));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+    EXPECT_GE(types->findData(added), 0);
+    EXPECT_EQ(core::selectedKey(types), f.bank);
 }
 
 namespace {
@@ -221,17 +269,17 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
     ASSERT_EQ(window.lines().size(), 3u);
     EXPECT_EQ(window.lines()[0].line.isKlientLine, QStringLiteral("%1|%2|").arg(alfa).arg(beta));
 
-    // Kļava is no client yet: its line is refused and stays, the window with it.
+    // Kļava is no client yet: its line is refused, named in the one message, and stays, the
+    // window with it.
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages().size(), 2);
-    EXPECT_TRUE(dialogs.messages()[0].startsWith(
-            "Apmaksu izdarīt neizdevās !!! Klients : Kļava SIA Datums: 11.04.2024 Numurs: NEZ-3 "
-            "Summa: "
-            + core::moneyText(20)))
-            << dialogs.messages()[0].toStdString();
-    EXPECT_EQ(dialogs.messages()[1],
-              "Saglabātas apmaksas: 2 no 3\nIzlaistas (jau ievadītas): 0\nAtteiktas: 1\n"
-              "Atteiktās rindas palika sarakstā: tās var labot un saglabāt vēlreiz.");
+    EXPECT_EQ(
+            dialogs.messages(),
+            QStringList("Saglabātas apmaksas: 2 no 3\nIzlaistas (jau ievadītas): 0\nAtteiktas: 1\n"
+                        "Apmaksu izdarīt neizdevās !!!\nKlients : Kļava SIA Datums: 11.04.2024 "
+                        "Numurs: NEZ-3 Summa: "
+                        + core::moneyText(20)
+                        + " — Nav izvēlēts klients !!!\nAtteiktās rindas palika sarakstā: tās "
+                          "var labot un saglabāt vēlreiz."));
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(window.lines().size(), 1u);
     EXPECT_EQ(window.lines()[0].line.numurs, "NEZ-3");
@@ -403,4 +451,59 @@ TEST(ImportWindow, TypedSumThatIsNoAmountIsRefusedNamingTheColumn)
                   c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_DOUBLE_EQ(window.lines().front().line.summa, c.summa);
     }
+}
+
+// Under a real (virtual) X display, two top-level windows: another window of the program holds
+// the focus when the import window's save ends; its message opens above the import window, and
+// active, so that it is never hidden behind it.
+TEST(ImportWindowOnScreen, TheMessageOpensAboveTheWindowThatAskedAndActive)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "run under a virtual X display (ImportWindow.UnderVirtualDisplay)";
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 100);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Apmaksas"));
+    other.resize(400, 300);
+    other.show();
+    TImportsNoBankam window(f.session, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    payments::statements::StatementLine unknown = matchedLine(f, a, 20);
+    unknown.isKlientLine.clear();
+    unknown.isRekini.clear();
+    window.setLines({matchedLine(f, a, 20), unknown});
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 5000));
+
+    platform::Dialogs *recording = platform::setDialogs(nullptr);
+    QWindow *owner = nullptr;
+    QWindow *shown = nullptr;
+    QWindow *onTop = nullptr;
+    bool active = false;
+    QString text;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        text = box->text();
+        shown = box->windowHandle();
+        owner = shown->transientParent();
+        active = QTest::qWaitForWindowActive(box, 5000);
+        onTop = QGuiApplication::topLevelAt(box->frameGeometry().center());
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    window.findChild<QPushButton *>("btApmaksat")->click();
+    platform::setDialogs(recording);
+    EXPECT_TRUE(text.startsWith("Saglabātas apmaksas: 1 no 2")) << text.toStdString();
+    EXPECT_EQ(owner, window.windowHandle());
+    EXPECT_TRUE(active);
+    EXPECT_EQ(onTop, shown);
+    EXPECT_DOUBLE_EQ(f.paid(a), 20);
 }

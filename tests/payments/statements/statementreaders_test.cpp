@@ -165,6 +165,45 @@ TEST(StatementReaders, CopiedCamtFilesReadTheSameOnOneLine)
     EXPECT_EQ(notes[2].pamats, QStringLiteral("Unstructured Remittance Information V3 block 2"));
 }
 
+// Each line read has an identity of its own, the same however the file is laid out: no two lines
+// of a file share one, not even lines alike in everything.
+TEST(StatementReaders, EveryLineHasAnIdentityOfItsOwn)
+{
+    for (const char *file : {"camt.053.001.04_genkgo-camt053.v4.xml",
+                             "camt.053.001.08_genkgo-camt053.v8.xml",
+                             "camt.054.001.08_genkgo-camt054.v8.xml",
+                             "camt053-own-shapes.xml",
+                             "camt053-credit-batch.xml",
+                             "fidavista-own-shapes.xml"}) {
+        SCOPED_TRACE(file);
+        const QString name = QString::fromLatin1(file);
+        const QByteArray bytes = dataFile(name);
+        const auto lines = read(name, Direction::Both);
+        std::vector<QString> ids;
+        for (const StatementLine &l : lines) {
+            EXPECT_EQ(l.identity.size(), 64);
+            ids.push_back(l.identity);
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+        const auto flat = name.startsWith(QStringLiteral("fidavista"))
+                                  ? readFidaVista(oneLine(bytes), Direction::Both, name)
+                                  : readCamt(oneLine(bytes), Direction::Both, name);
+        ASSERT_EQ(flat.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(flat[i].identity, lines[i].identity) << i;
+    }
+    // The same FidaVista transaction twice, without a bank reference: two lines.
+    QByteArray twice = dataFile(QStringLiteral("fidavista-own-shapes.xml"));
+    const QByteArray fee = "<TrxSet><BookDate>2024-03-06</BookDate><CorD>D</CorD><AccAmt>1.20"
+                           "</AccAmt><PmtInfo>Komisija</PmtInfo></TrxSet>";
+    twice.replace("</CcyStmt>", fee + fee + "</CcyStmt>");
+    const auto fees = readFidaVista(twice, Direction::Outgoing, QString());
+    ASSERT_EQ(fees.size(), 3u);
+    EXPECT_EQ(fees[1], fees[2]);
+    EXPECT_NE(fees[1].identity, fees[2].identity);
+}
+
 TEST(StatementReaders, WidthsAndFidaVistaRegistrationNumber)
 {
     const QString longName(150, QLatin1Char('N'));

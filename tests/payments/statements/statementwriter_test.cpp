@@ -1,5 +1,7 @@
 #include "core/ui/numberfield.h"
+#include "database/upgrade.h"
 #include "payments/received/paymentrules.h"
+#include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/error.h"
 #include "tests/payments/received/paymentsfixture.h"
@@ -284,6 +286,7 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
         std::function<ImportLine(PaymentsFixture &, ImportLine)> second;
         bool asked;
         int seenWritten; // lines of the save the other workstation sees while the dialog waits
+                         // (-1: no dialog during the save)
     } cases[] = {
             {"a line already entered",
              [](PaymentsFixture &f, ImportLine l) {
@@ -302,7 +305,7 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
                  return l;
              },
              false,
-             1},
+             -1},
             {"a line of a locked day",
              [](PaymentsFixture &f, ImportLine l) {
                  f.lockDay("11.04.2024");
@@ -352,8 +355,9 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
         };
         payments::statements::saveStatementList(f.session, {first, second});
         EXPECT_EQ(seen, c.seenWritten);
+        EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD WHERE NUMURS='NTRY-1'").toInt(), 1);
         EXPECT_EQ(refused, QStringList());
-        EXPECT_DOUBLE_EQ(f.paid(x), 35);
+        EXPECT_DOUBLE_EQ(f.paid(x), c.seenWritten < 0 ? 30 : 35);
         EXPECT_EQ(f.brokenInvariants(), "");
     }
 }
@@ -380,9 +384,10 @@ TEST(StatementWriter, AllocatesOnlyWhatIsOpenAndAnInvoiceListedTwiceOnce)
     EXPECT_EQ(f.brokenInvariants(), "");
 }
 
-// A save counts each line for its progress, writes the lines in one transaction committed at the
-// end, and a line that fails takes back only itself; each refusal is said once, naming its line.
-TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
+// A save counts the lines saved for its progress, writes the lines in one transaction committed
+// at the end, and a line that fails takes back only itself; the failures are named in the one
+// message at the end, the locked days once before.
+TEST(StatementSave, CountsTheLinesSavedAndAFailedLineTakesBackOnlyItself)
 {
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
@@ -411,16 +416,10 @@ TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
             = payments::statements::saveStatementList(f.session, lines, [&](int done, int total) {
                   steps.append({done, total});
               });
-    EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 6}, {2, 6}}));
     EXPECT_EQ(f.dialogs.messages(),
               QStringList({"Datums ir bloķēts, apmaksu izdarīt nedrīkst !!!\n20.04.2024 (rindu "
-                           "skaits: 2)",
-                           "Apmaksu izdarīt neizdevās !!! Klients :  Datums: 11.04.2024 Numurs: "
-                           "NTRY-1 Summa: "
-                                   + core::moneyText(11) + "\nNav izvēlēts apmaksas veids !!!",
-                           "Apmaksu izdarīt neizdevās !!! Klients : KĻAVA SIA Datums: 12.04.2024 "
-                           "Numurs: NTRY-2 Summa: "
-                                   + core::moneyText(12) + "\nNav izvēlēts klients !!!"}));
+                           "skaits: 2)"}));
     using payments::statements::LineResult;
     EXPECT_EQ(result.lines,
               (std::vector<LineResult>{LineResult::Saved,
@@ -429,13 +428,330 @@ TEST(StatementSave, CountsEachLineAndAFailedLineTakesBackOnlyItself)
                                        LineResult::Refused,
                                        LineResult::Refused,
                                        LineResult::Saved}));
-    EXPECT_EQ(payments::statements::saveSummary(result),
+    EXPECT_EQ(payments::statements::saveSummary(result, lines),
               "Saglabātas apmaksas: 2 no 6\nIzlaistas (jau ievadītas): 0\nAtteiktas: 4\n"
-              "Atteiktās rindas palika sarakstā: tās var labot un saglabāt vēlreiz.");
+              "Apmaksu izdarīt neizdevās !!!\nKlients :  Datums: 11.04.2024 Numurs: NTRY-1 Summa: "
+                      + core::moneyText(11)
+                      + " — Nav izvēlēts apmaksas veids !!!\nKlients : KĻAVA SIA Datums: "
+                        "12.04.2024 Numurs: NTRY-2 Summa: "
+                      + core::moneyText(12)
+                      + " — Nav izvēlēts klients !!!\nBloķēta datuma dēļ atteiktas: 2\n"
+                        "Atteiktās rindas palika sarakstā: tās var labot un saglabāt vēlreiz.");
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 2);
     EXPECT_EQ(f.committed("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 23);
     EXPECT_DOUBLE_EQ(f.paid(a), 10);
     EXPECT_DOUBLE_EQ(f.paid(b), 13);
     EXPECT_EQ(f.audit().filter("|O_APMAKS|").size(), 2);
     EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+namespace {
+
+using payments::statements::ImportLine;
+using payments::statements::LineResult;
+
+// A credit transaction of a camt entry.
+struct Tx
+{
+    const char *payer;
+    const char *iban;
+    double amount;
+    const char *purpose;
+};
+
+// A camt entry: its references (empty: none of its own) and its transactions (more than one: a
+// batch).
+struct Ntry
+{
+    const char *ref;
+    const char *servicerRef;
+    std::vector<Tx> txs;
+};
+
+// A statement (camt.053) or a notification (camt.054) of the office's account, every entry booked
+// on 10.04.2024.
+QByteArray camt(const std::vector<Ntry> &entries, bool notification = false)
+{
+    const QByteArray version = notification ? "camt.054.001.08" : "camt.053.001.02";
+    const QByteArray outer = notification ? "BkToCstmrDbtCdtNtfctn" : "BkToCstmrStmt";
+    const QByteArray inner = notification ? "Ntfctn" : "Stmt";
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:"
+                     "iso:20022:tech:xsd:"
+                     + version + "\"><" + outer + "><" + inner
+                     + "><Acct><Id><IBAN>LV00OFIS0000000000001</IBAN></Id></Acct>\n";
+    for (const Ntry &e : entries) {
+        double total = 0;
+        for (const Tx &t : e.txs)
+            total += t.amount;
+        xml += "<Ntry>";
+        if (*e.ref)
+            xml += QByteArray("<NtryRef>") + e.ref + "</NtryRef>";
+        xml += "<Amt Ccy=\"EUR\">" + QByteArray::number(total, 'f', 2)
+               + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-04-10</Dt></BookgDt>";
+        if (*e.servicerRef)
+            xml += QByteArray("<AcctSvcrRef>") + e.servicerRef + "</AcctSvcrRef>";
+        xml += "<NtryDtls>";
+        for (const Tx &t : e.txs)
+            xml += "<TxDtls><Amt Ccy=\"EUR\">" + QByteArray::number(t.amount, 'f', 2)
+                   + "</Amt><RltdPties><Dbtr><Nm>" + t.payer + "</Nm></Dbtr><DbtrAcct><Id><IBAN>"
+                   + t.iban + "</IBAN></Id></DbtrAcct></RltdPties><RmtInf><Ustrd>" + t.purpose
+                   + "</Ustrd></RmtInf></TxDtls>";
+        xml += "</NtryDtls></Ntry>\n";
+    }
+    return xml + "</" + inner + "></" + outer + "></Document>\n";
+}
+
+// The lines read, each for the client named after its payer (none for an unknown one), as
+// advances, of the bank type.
+std::vector<ImportLine> readFor(const PaymentsFixture &f, const QByteArray &xml)
+{
+    std::vector<ImportLine> lines;
+    for (payments::statements::StatementLine &l : payments::statements::readCamt(
+                 xml, payments::statements::Direction::Incoming, QStringLiteral("izraksts.xml"))) {
+        const int client = l.klients == QStringLiteral("Ozols SIA")  ? f.client
+                           : l.klients == QStringLiteral("Bērzs AS") ? f.other
+                                                                     : 0;
+        l.isKlientLine = client ? QString::number(client) + QLatin1Char('|') : QString();
+        lines.push_back({l, f.bank});
+    }
+    return lines;
+}
+
+double credited(PaymentsFixture &f, int client)
+{
+    return f.scalar(QStringLiteral("SELECT COALESCE(SUM(SUMMA + PARPALIKUMS), 0) FROM "
+                                   "O_APMAKS_HD WHERE ISKLIENTS=%1")
+                            .arg(client))
+            .toDouble();
+}
+
+// The lines of the one question, under their headings, without the counts.
+QStringList asked(PaymentsFixture &f)
+{
+    if (f.dialogs.questions().size() != 1)
+        return {QStringLiteral("questions: %1").arg(f.dialogs.questions().size())};
+    QStringList out;
+    for (const QString &line : f.dialogs.questions().first().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Klients : ")))
+            out << line.section(QStringLiteral(" Datums:"), 0, 0).mid(10) + QLatin1Char(' ')
+                            + line.section(QStringLiteral("Summa: "), 1);
+        else if (line.endsWith(QStringLiteral(" :")))
+            out << line;
+    return out;
+}
+
+const Tx ozols20{"Ozols SIA", "LV20OZOLS00000000002", 20, "avanss"};
+const Tx ozols30{"Ozols SIA", "LV20OZOLS00000000002", 30, "avanss"};
+
+} // namespace
+
+// A line is entered only when payments carrying its own identity exist: look-alikes of the same
+// bank number, day or amount, written for other lines, never hide a new line nor leave an old
+// one unrecognised.
+TEST(StatementSave, ALineIsKnownByItsOwnIdentityNotByLookAlikes)
+{
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const QString m20 = core::moneyText(20), m30 = core::moneyText(30);
+
+    {
+        SCOPED_TRACE("a batch of two 40,00 lines, the second saved once its client is chosen");
+        PaymentsFixture f;
+        std::vector<ImportLine> lines
+                = readFor(f,
+                          camt({{"KOP-1",
+                                 "",
+                                 {{"Ozols SIA", "LV20OZOLS00000000002", 40, "RK-1"},
+                                  {"Nezināms", "LV30KLAVA00000000003", 40, "RK-2"}}}}));
+        ASSERT_EQ(lines.size(), 2u);
+        const auto first = payments::statements::saveStatementList(f.session, lines);
+        EXPECT_EQ(first.lines, (std::vector<LineResult>{LineResult::Saved, LineResult::Refused}));
+        ImportLine second = lines[1];
+        second.line.isKlientLine = QString::number(f.other) + QLatin1Char('|');
+        const auto again = payments::statements::saveStatementList(f.session, {second});
+        EXPECT_EQ(f.dialogs.questions(), QStringList());
+        EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+        EXPECT_DOUBLE_EQ(credited(f, f.other), 40);
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 40);
+    }
+    {
+        SCOPED_TRACE("a new 50,00 line before two old lines of 20,00 and 30,00, none numbered");
+        PaymentsFixture f;
+        payments::statements::saveStatementList(
+                f.session, readFor(f, camt({{"", "", {ozols20}}, {"", "", {ozols30}}})));
+        ASSERT_DOUBLE_EQ(credited(f, f.client), 50);
+        f.dialogs.answerNo();
+        const auto result = payments::statements::saveStatementList(
+                f.session,
+                readFor(f,
+                        camt({{"", "", {{"Bērzs AS", "LV10BERZS00000000001", 50, "avanss"}}},
+                              {"", "", {ozols20}},
+                              {"", "", {ozols30}}})));
+        EXPECT_EQ(asked(f), QStringList({entered, "Ozols SIA " + m20, "Ozols SIA " + m30}));
+        EXPECT_EQ(result.lines,
+                  (std::vector<LineResult>{
+                          LineResult::Saved, LineResult::Skipped, LineResult::Skipped}));
+        EXPECT_DOUBLE_EQ(credited(f, f.other), 50);
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+    }
+    {
+        SCOPED_TRACE("two old lines of 60,00 and 40,00 and a new 100,00 line of their number");
+        PaymentsFixture f;
+        const Ntry old{"B-7",
+                       "",
+                       {{"Ozols SIA", "LV20OZOLS00000000002", 60, "RK-6"},
+                        {"Ozols SIA", "LV20OZOLS00000000002", 40, "RK-4"}}};
+        payments::statements::saveStatementList(f.session, readFor(f, camt({old})));
+        // The new entry has no reference of its own: the reader carries B-7 over to it.
+        const QByteArray statement
+                = camt({old, {"", "", {{"Bērzs AS", "LV10BERZS00000000001", 100, "RK-9"}}}});
+        std::vector<ImportLine> lines = readFor(f, statement);
+        ASSERT_EQ(lines.at(2).line.numurs, "B-7");
+        f.dialogs.answerNo();
+        auto result = payments::statements::saveStatementList(f.session, lines);
+        EXPECT_EQ(asked(f),
+                  QStringList({entered,
+                               "Ozols SIA " + core::moneyText(60),
+                               "Ozols SIA " + core::moneyText(40)}));
+        EXPECT_EQ(result.lines.back(), LineResult::Saved);
+        EXPECT_DOUBLE_EQ(credited(f, f.other), 100);
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 100);
+
+        // The same statement saved twice: every line is asked about, and No writes nothing.
+        f.dialogs.clear();
+        f.dialogs.answerNo();
+        result = payments::statements::saveStatementList(f.session, readFor(f, statement));
+        EXPECT_EQ(asked(f).size(), 4);
+        EXPECT_EQ(result.count(LineResult::Skipped), 3);
+        EXPECT_EQ(f.count("O_APMAKS_HD"), 3);
+    }
+}
+
+// The bank's notification (camt.054) saved, then its statement (camt.053) of the same entries and
+// one more: the entries are known by the bank's own reference, whatever else the statement adds
+// (an entry reference the notification lacked, another order).
+TEST(StatementSave, ANotificationThenTheStatementOfTheSameEntries)
+{
+    PaymentsFixture f;
+    const Tx ozols{"Ozols SIA", "LV20OZOLS00000000002", 25, "RK-1"};
+    const Tx berzs10{"Bērzs AS", "LV10BERZS00000000001", 10, "RK-2"};
+    const Tx berzs15{"Bērzs AS", "LV10BERZS00000000001", 15, "RK-3"};
+    const auto notified = payments::statements::saveStatementList(
+            f.session,
+            readFor(f,
+                    camt({{"", "2024041000001", {ozols}},
+                          {"", "2024041000002", {berzs10, berzs15}}},
+                         true)));
+    ASSERT_EQ(notified.count(LineResult::Saved), 3);
+    f.dialogs.answerNo();
+    const auto stated = payments::statements::saveStatementList(
+            f.session,
+            readFor(f,
+                    camt({{"N-2", "2024041000002", {berzs10, berzs15}},
+                          {"N-3", "2024041000003", {ozols20}},
+                          {"N-1", "2024041000001", {ozols}}})));
+    EXPECT_EQ(asked(f),
+              QStringList({"Šāda apmaksa jau ir ievadīta :",
+                           "Bērzs AS " + core::moneyText(10),
+                           "Bērzs AS " + core::moneyText(15),
+                           "Ozols SIA " + core::moneyText(25)}));
+    EXPECT_EQ(stated.lines,
+              (std::vector<LineResult>{LineResult::Skipped,
+                                       LineResult::Skipped,
+                                       LineResult::Saved,
+                                       LineResult::Skipped}));
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 45);
+    EXPECT_DOUBLE_EQ(credited(f, f.other), 25);
+}
+
+// A line one of whose payments was deleted since is named apart, as partly entered; a payment
+// typed by hand that looks like a line never makes it entered.
+TEST(StatementSave, ALineWithAPaymentDeletedIsPartlyEntered)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+    const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
+    ImportLine both = importLine(f, "NTRY-1", 70, keys({a, b}), keys({f.client}));
+    both.line.identity = QString(64, QLatin1Char('a'));
+    ImportLine typed = importLine(f, "NTRY-2", 12, QString(), keys({f.client}));
+    typed.line.identity = QString(64, QLatin1Char('b'));
+    payments::statements::saveStatementList(f.session, {both});
+    ASSERT_EQ(f.count("O_APMAKS_HD"), 2);
+    payments::PaymentRules(f.session).deletePayment(
+            f.scalar(QStringLiteral("SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS=%1").arg(f.other))
+                    .toInt());
+    // The same number, day and amount typed by hand in the payments window.
+    f.exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+                          "SUMMA, PARPALIKUMS) VALUES (%1, %2, '2024-04-10', 'NTRY-2', 0, 12)")
+                   .arg(f.client)
+                   .arg(f.bank));
+    f.tran().commitRetaining();
+
+    f.dialogs.answerNo();
+    const auto result = payments::statements::saveStatementList(f.session, {both, typed});
+    EXPECT_EQ(asked(f),
+              QStringList({"Daļēji ievadīta (kāda no tās apmaksām kopš tam dzēsta) :",
+                           "MAKSĀTĀJS " + core::moneyText(70)}));
+    EXPECT_TRUE(f.dialogs.questions().value(0).contains(
+            "\"Jā\" ievada visas minētās rindas vēlreiz, \"Nē\" tās izlaiž."));
+    EXPECT_EQ(result.lines, (std::vector<LineResult>{LineResult::Skipped, LineResult::Saved}));
+}
+
+// A database of version 3 upgraded: the payments it held carry no line. A line only such a
+// payment resembles (number, day and amount) is named apart as possibly new; once saved, the
+// statement's lines are known by their identity.
+TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
+{
+    PaymentsFixture f;
+    const QString path = f.file.path();
+    f.tran().commit();
+    f.session.CORVANTIS_DB.disconnect();
+    {
+        // The schema of version 3, and two payments the program of then wrote from a statement.
+        fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
+        db.connect();
+        fb::Transaction t(db);
+        t.executeImmediate(QStringLiteral("DROP INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA"));
+        t.executeImmediate(
+                QStringLiteral("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_RINDA, DROP IZRAKSTA_DALAS"));
+        t.commit();
+        testsupport::markSchemaVersion(t, 3);
+        for (const char *values : {"'OLD-1', 0, 20", "'OLD-2', 0, 30"})
+            t.executeImmediate(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, "
+                                              "DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES (%1, %2, "
+                                              "'2024-04-10', %3)")
+                                       .arg(f.client)
+                                       .arg(f.bank)
+                                       .arg(QString::fromLatin1(values)));
+        t.commit();
+        db.disconnect();
+    }
+    const database::UpgradeResult upgraded = database::upgradeMainDatabase(path);
+    ASSERT_EQ(upgraded.from, 3);
+    ASSERT_EQ(upgraded.to, 4);
+    f.session.CORVANTIS_DB.connect();
+
+    const QByteArray statement
+            = camt({{"OLD-1", "", {ozols20}}, {"OLD-2", "", {ozols30}}, {"NEW-3", "", {ozols20}}});
+    f.dialogs.answerYes();
+    const auto result = payments::statements::saveStatementList(f.session, readFor(f, statement));
+    EXPECT_EQ(asked(f),
+              QStringList({"Varbūt jauna (līdzīga apmaksa ievadīta pirms programmas "
+                           "atjaunināšanas, kad rindas vēl netika atzīmētas) :",
+                           "Ozols SIA " + core::moneyText(20),
+                           "Ozols SIA " + core::moneyText(30)}));
+    EXPECT_TRUE(f.dialogs.questions().value(0).contains("Varbūt jaunas rindas: 2, summa kopā: "
+                                                        + core::moneyText(50)));
+    EXPECT_EQ(f.dialogs.shown().value(0).defaultButton, platform::DefaultButton::No);
+    EXPECT_EQ(result.count(LineResult::Saved), 3);
+
+    // Saved again: now certain, each by its own payments.
+    f.dialogs.clear();
+    f.dialogs.answerNo();
+    payments::statements::saveStatementList(f.session, readFor(f, statement));
+    EXPECT_EQ(asked(f),
+              QStringList({"Šāda apmaksa jau ir ievadīta :",
+                           "Ozols SIA " + core::moneyText(20),
+                           "Ozols SIA " + core::moneyText(30),
+                           "Ozols SIA " + core::moneyText(20)}));
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 5);
 }

@@ -83,6 +83,32 @@ void open(Tn_klientEdit &w, int isn)
 
 } // namespace
 
+// Before an account is added, in order, each naming the box it focuses.
+TEST(ExtraAccounts, AddRefusesNoBankNoAccountAndOneThatCannotBeStored)
+{
+    const struct
+    {
+        std::optional<int> bank;
+        const char *account;
+        const char *message; // empty: added
+        const char *field;
+    } cases[] = {
+            {std::nullopt, "LV11", "Nav izvēlēta banka !!!", "cmbN_BANKA"},
+            {std::nullopt, "", "Nav izvēlēta banka !!!", "cmbN_BANKA"},
+            {3, "", "Nav ievadīts konts !!!", "edKonts"},
+            {3, "LV|11", "Nav korekts konts !!!", "edKonts"},
+            {3, "|", "Nav korekts konts !!!", "edKonts"},
+            {3, "LV11", "", ""},
+            {0, " ", "", ""},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = checkExtraAccount(c.bank, QString::fromUtf8(c.account));
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
+                << c.account;
+        EXPECT_EQ(refusal ? refusal->field : QString(), QLatin1String(c.field)) << c.account;
+    }
+}
+
 TEST(ExtraAccounts, DialogShowsAddsDeletesAndTheSaveStoresIt)
 {
     ExtrasFixture f;

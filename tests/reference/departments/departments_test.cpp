@@ -115,6 +115,40 @@ TEST_F(Departments, UpwardWalkFindsDescendantsAndEndsOnACycle)
                 << k.target << " " << k.dragged;
 }
 
+// "Labot" and "Dzēst" refuse in this order; the placeholder row is the system's own.
+TEST(DepartmentChecks, EditAndDeleteRefuseNoneThePlaceholderAndSubDepartments)
+{
+    const char *const system = "Šis ir sistēmas parametrs, dzēst nedrīkst !!!";
+    const char *const children = "Dzēst nedrīkst, dotajai nodaļai ir pakārtotās nodaļas !!!";
+    const struct
+    {
+        int isn;
+        bool hasChildren;
+        const char *edit; // empty: allowed
+        const char *remove;
+    } cases[] = {
+            {0, false, "", "Nav datu ko dzēst !!!"},
+            {0, true, "", "Nav datu ko dzēst !!!"},
+            {reference::PlaceholderDepartment,
+             false,
+             "Šis ir sistēmas parametrs, labot nedrīkst !!!",
+             system},
+            {reference::PlaceholderDepartment,
+             true,
+             "Šis ir sistēmas parametrs, labot nedrīkst !!!",
+             system},
+            {7, true, "", children},
+            {7, false, "", ""},
+    };
+    for (const auto &c : cases) {
+        const auto edit = reference::checkDepartmentEdit(c.isn);
+        const auto remove = reference::checkDepartmentDelete(c.isn, c.hasChildren);
+        EXPECT_EQ(edit ? edit->message : QString(), QString::fromUtf8(c.edit)) << c.isn;
+        EXPECT_EQ(remove ? remove->message : QString(), QString::fromUtf8(c.remove))
+                << c.isn << " " << c.hasChildren;
+    }
+}
+
 TEST_F(Departments, SelfParentRowBecomesTopLevelWhenTheWindowIsCreated)
 {
     const int own = add(QStringLiteral("Pati sev"));

@@ -99,11 +99,48 @@ TEST_F(ServiceCatalogueTest, DeleteStopsAtTheRefusedRowWithoutItsAudit)
     exec(QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA) VALUES (%1, 1, 5)")
                  .arg(b));
     tran().commitRetaining();
-    QString error;
-    EXPECT_EQ(deleteServices(session, {a, b, c}, &error), QList<int>{a});
-    EXPECT_FALSE(error.isEmpty());
+    std::optional<core::Refusal> refusal;
+    EXPECT_EQ(deleteServices(session, {a, b, c}, &refusal), QList<int>{a});
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->message.startsWith(
+            QStringLiteral("Dzšaana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
+                           "bāzēs) !!!\n\n")));
+    EXPECT_GT(refusal->message.size(), 80) << "the database's text follows";
     tran().commitRetaining();
     EXPECT_EQ(count(QStringLiteral("N_PRECE"), QStringLiteral("ISN IN (%1,%2)").arg(b).arg(c)), 2);
+    EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 1);
+}
+
+// A group with sub-groups is refused before the question, one holding services by the database;
+// either way it stays, without an audit record.
+TEST_F(ServiceCatalogueTest, GroupDeleteRefusesSubGroupsAndServices)
+{
+    const int top = addGroup(QStringLiteral("Augša"));
+    const int holding = addGroup(QStringLiteral("Ar pakalpojumu"), top);
+    addService(holding, QStringLiteral("Pakalpojums"));
+    const int empty = addGroup(QStringLiteral("Tukša"));
+    const struct
+    {
+        int group;
+        const char *check; // empty: let through
+        const char *deleted;
+    } cases[] = {
+            {top, "Dzēst nedrīkst, dotajai grupai ir apakšgrupas !!!", ""},
+            {holding,
+             "",
+             "Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu bāzēs) !!!"},
+            {empty, "", ""},
+    };
+    for (const auto &c : cases) {
+        const auto check = checkGroupDelete(session, c.group);
+        EXPECT_EQ(check ? check->message : QString(), QString::fromUtf8(c.check)) << c.group;
+        if (check)
+            continue;
+        const auto refusal = deleteGroup(session, c.group, QStringLiteral("G"));
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.deleted)) << c.group;
+        EXPECT_EQ(count(QStringLiteral("N_PRGRUPA"), QStringLiteral("ISN=%1").arg(c.group)),
+                  refusal ? 1 : 0);
+    }
     EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 1);
 }
 
@@ -195,9 +232,11 @@ TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
 
     renameGroup(session, sub, QString());
     EXPECT_EQ(groupName(session, sub), QString());
-    QString error;
     addService(grandchild, QStringLiteral("Tur"));
-    EXPECT_FALSE(deleteGroup(session, grandchild, QStringLiteral("G"), &error));
+    const auto refused = deleteGroup(session, grandchild, QStringLiteral("G"));
+    EXPECT_EQ(refused ? refused->message : QString(),
+              QStringLiteral("Dzēšana netiks izdarīta, atrasti dati saistītajās tabulās (datu "
+                             "bāzēs) !!!"));
     EXPECT_EQ(count(QStringLiteral("O_OPERACIJAS"), QStringLiteral("TAUSTINS='D'")), 0);
     EXPECT_EQ(audit().filter(QStringLiteral("J|Jauna grupa")).size(), 3);
 }

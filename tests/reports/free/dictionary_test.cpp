@@ -118,16 +118,28 @@ TEST(FreeReportDictionary, FixtureTreeHeadingsAndMissingTables)
 TEST(FreeReportDictionary, ExpressionsAndLookUpsAreChecked)
 {
     const QSet<QString> catalogue = {"O_ZURNALS.CENA", "O_ZURNALS.ILGUMS"};
-    EXPECT_EQ(checkFieldExpression("O_ZURNALS.CENA", catalogue), "");
-    EXPECT_EQ(checkFieldExpression("O_ZURNALS.CENA*O_ZURNALS.ILGUMS", catalogue), "");
-    EXPECT_EQ(checkFieldExpression("ROUND(O_ZURNALS.CENA, 2)", catalogue), "");
-    for (const char *bad : {"O_ZURNALS.CENA; DELETE FROM N_USERS",
-                            "O_ZURNALS.CENA -- x",
-                            "'A'",
-                            "N_USERS.PAROLE",
-                            "O_ZURNALS.CENA /* */",
-                            "1"})
-        EXPECT_FALSE(checkFieldExpression(bad, catalogue).isEmpty()) << bad;
+    const struct
+    {
+        const char *expression;
+        const char *message; // empty: it may go into a statement
+    } cases[] = {
+            {"O_ZURNALS.CENA", ""},
+            {"O_ZURNALS.CENA*O_ZURNALS.ILGUMS", ""},
+            {"ROUND(O_ZURNALS.CENA, 2)", ""},
+            {"O_ZURNALS.CENA; DELETE FROM N_USERS",
+             "Lauks nav derīgs: O_ZURNALS.CENA; DELETE FROM N_USERS"},
+            {"O_ZURNALS.CENA -- x", "Lauks nav derīgs: O_ZURNALS.CENA -- x"},
+            {"'A'", "Lauks nav derīgs: 'A'"},
+            {"N_USERS.PAROLE", "Datu bāzē nav lauka N_USERS.PAROLE"},
+            {"O_ZURNALS.CENA /* */", "Lauks nav derīgs: O_ZURNALS.CENA /* */"},
+            {"1", "Lauks nav derīgs: 1"},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = checkFieldExpression(QString::fromUtf8(c.expression), catalogue);
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
+                << c.expression;
+        EXPECT_EQ(refusal ? refusal->field : QString(), QString()) << c.expression;
+    }
 
     const auto l = parseLookup("X-N_KLGRUPA-GNOS-ISN\r\n");
     ASSERT_TRUE(l.has_value());

@@ -173,6 +173,63 @@ TEST_F(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
     EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 8);
 }
 
+// A number that cannot be stored at close is said, and the window stays open holding it until a
+// later close stores it: while another workstation's invoicing holds the settings row, and after
+// the connection is lost.
+TEST_F(PeriodLockingWindow, NumberNotStoredAtCloseIsSaidAndKept)
+{
+    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=20"));
+    f.tran().commitRetaining();
+    core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
+    auto *edit = child<QLineEdit>(&w, "shDienas");
+    auto *close = child<QPushButton>(&w, "BitBtn1");
+    ASSERT_TRUE(edit && close);
+    auto type = [&](const QString &typed) {
+        w.show();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    };
+
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction invoicing(other);
+    fb::Query(invoicing, QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=5")).exec();
+    type(QStringLiteral("7"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const QString held = dialogs.messages().first();
+    EXPECT_TRUE(held.startsWith(QStringLiteral("Atļauto pēdējo dienu skaits nav saglabāts.\n"
+                                               "Šo ierakstu pašlaik maina cita darbstacija.")))
+            << held.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("7"));
+    // A return to the window keeps what is typed.
+    w.reactivate();
+    EXPECT_EQ(edit->text(), QStringLiteral("7"));
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 20);
+    invoicing.commit();
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 7);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("PAVNR_COUNTER")).toInt(), 5);
+
+    type(QStringLiteral("9"));
+    f.cutConnection(f.connectionId());
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    const QString lost = dialogs.messages().last();
+    EXPECT_TRUE(lost.startsWith(QStringLiteral("Atļauto pēdējo dienu skaits nav saglabāts.\n"
+                                               "Savienojums ar datu bāzi ir zudis.")))
+            << lost.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("9"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 9);
+}
+
 TEST_F(PeriodLockingWindow, OpenedOnceAndOnlyWithTheRight)
 {
     registerMainMenuWindows();
