@@ -55,7 +55,7 @@ QString database(const char *name,
     return p;
 }
 
-void execBlock(fb::Database &db, const QString &sql)
+void execBlock(fb::Database &db, const fb::Sql &sql)
 {
     fb::Transaction t(db);
     fb::Query q(t, sql);
@@ -153,7 +153,7 @@ void readFirstScreen(const QAbstractItemModel &model)
 
 void writeTotalsDirectly(fb::Database &db)
 {
-    execBlock(db, QStringLiteral("ALTER TRIGGER O_PAVOUT_HD_TOTALS INACTIVE"));
+    execBlock(db, fb::Sql("ALTER TRIGGER O_PAVOUT_HD_TOTALS INACTIVE"));
 }
 
 double printRatio(benchmark::State &state, const char *counter, const Ratio &r)

@@ -26,7 +26,7 @@ QString database(const char *name,
                  Schema schema = Schema::Main);
 
 // Runs one statement (an EXECUTE BLOCK, its local variables not taken for parameters) and commits.
-void execBlock(fb::Database &db, const QString &sql);
+void execBlock(fb::Database &db, const fb::Sql &sql);
 
 // A writable copy of a made database under the temp folder's name, for a run that changes it.
 QString freshCopy(const QString &made, const char *name);

@@ -2,6 +2,7 @@
 // (query, dataset and the grid's model, first screen shown) against the raw fetch of the same
 // statement through the Firebird API.
 #include "bench/benchdb.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/datasetmodel.h"
 #include "reference/clients/clientsearch.h"
@@ -19,7 +20,7 @@ QString clientsDatabase()
     static const QString path = bench::database("clients", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                QStringLiteral(
+                fb::SqlTestDoor::of(QStringLiteral(
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                         " WHILE (I <= %2) DO BEGIN INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS)"
                         " VALUES (:I, 'Bērziņš ' || :I, 'Jānis'); I = I + 1; END"
@@ -33,7 +34,7 @@ QString clientsDatabase()
                         " 1 + MOD(:I, %2), 1, 1, DATEADD(MOD(:I, 3000) DAY TO TIMESTAMP"
                         " '2015-01-01'), TIMESTAMP '2026-01-01 10:00:00'); I = I + 1; END END")
                         .arg(Clients)
-                        .arg(Agents));
+                        .arg(Agents)));
     });
     return path;
 }

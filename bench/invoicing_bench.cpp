@@ -4,6 +4,7 @@
 // as one plain SQL script on an identical copy of the database, in the same run. Both commit each
 // client's invoices with its counter, as a run must.
 #include "bench/benchdb.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicing.h"
@@ -26,7 +27,7 @@ QString templateDatabase()
     static const QString path = bench::database("invoicing", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                QStringLiteral(
+                fb::SqlTestDoor::of(QStringLiteral(
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN"
                         " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
                         " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
@@ -61,7 +62,7 @@ QString templateDatabase()
                         "1.5, 1.5, 80, 21, 0, 'F', 'F');"
                         " I = I + 1; END END")
                         .arg(Clients)
-                        .arg(Entries));
+                        .arg(Entries)));
     });
     return path;
 }
@@ -82,21 +83,21 @@ QString sqlText(const QString &s)
 QStringList plainScript(Transaction &t)
 {
     QStringList script;
-    int header = Query(t, QStringLiteral("SELECT GEN_ID(O_PAVOUT_HDGEN, 0) FROM RDB$DATABASE"))
+    int header = Query(t, fb::Sql("SELECT GEN_ID(O_PAVOUT_HDGEN, 0) FROM RDB$DATABASE"))
                          .scalar()
                          .toInt();
-    int line = Query(t, QStringLiteral("SELECT GEN_ID(O_PAVOUT_DTGEN, 0) FROM RDB$DATABASE"))
+    int line = Query(t, fb::Sql("SELECT GEN_ID(O_PAVOUT_DTGEN, 0) FROM RDB$DATABASE"))
                        .scalar()
                        .toInt();
     int counter = 57;
     Query q(t,
-            QStringLiteral("SELECT Z.ISN, Z.ISKLIENTS, Z.ISLIGUMS, Z.ISLIETA, Z.ISPRECE, Z.CENA, "
+            fb::Sql("SELECT Z.ISN, Z.ISKLIENTS, Z.ISLIGUMS, Z.ISLIETA, Z.ISPRECE, Z.CENA, "
                            "Z.ILGUMS_REKINA, Z.TXT_REKINA, Z.DATUMS, K.KONSIGN_DIENAS, "
                            "L.FIX_SUMMA, P.TIPS FROM O_ZURNALS Z JOIN N_KLIENTS K ON K.ISN = "
                            "Z.ISKLIENTS JOIN N_LIGUMS L ON L.ISN = Z.ISLIGUMS JOIN N_PRECE P ON "
                            "P.ISN = Z.ISPRECE ORDER BY Z.ISKLIENTS, Z.ISLIETA, Z.DATUMS, Z.ISN"));
     const QString day = QStringLiteral("'2024-05-03'");
-    const QString audit = QStringLiteral(
+    const QString audit = fb::Sql(
             "INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, "
             "ISN_BAZE, PIEZIMES) VALUES ('J', 'BENCH', CURRENT_DATE, '12:00:00', %1, '%2', '%3', "
             "%4, '%5')");
@@ -104,8 +105,8 @@ QStringList plainScript(Transaction &t)
     bool feeDue = false;
     // Each client's invoices are committed with its counter, as the program must do.
     auto endClient = [&] {
-        script << QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=%1").arg(counter);
-        script << QStringLiteral("COMMIT");
+        script << fb::SqlTestDoor::of(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=%1").arg(counter));
+        script << fb::Sql("COMMIT");
     };
     for (const Query &r : q.rows()) {
         const int client = r.field(1).asInt();
@@ -117,7 +118,7 @@ QStringList plainScript(Transaction &t)
             lastCase = caseKey;
             feeDue = true;
             ++header;
-            script << QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIGUMS, ISLIETA, "
+            script << fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIGUMS, ISLIETA, "
                                      "DATUMS, NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (%1, %2, %3, "
                                      "%4, %5, 'RK%6', DATEADD(%7 DAY TO DATE %5), 0)")
                               .arg(header)
@@ -126,7 +127,7 @@ QStringList plainScript(Transaction &t)
                               .arg(caseKey)
                               .arg(day)
                               .arg(counter++)
-                              .arg(r.field(9).asInt());
+                              .arg(r.field(9).asInt()));
             script << audit.arg(day, QString::number(client), QStringLiteral("O_PAVOUT_HD"))
                               .arg(header)
                               .arg(QStringLiteral("Žurnāls->O_PAVOUT_HD"));
@@ -137,7 +138,7 @@ QStringList plainScript(Transaction &t)
             feeDue = false;
         }
         ++line;
-        script << QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE, PAKALP_DAT, "
+        script << fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE, PAKALP_DAT, "
                                  "CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (%1, %2, "
                                  "%3, '%4', %5, %6, 21, 0, %7)")
                           .arg(line)
@@ -146,14 +147,14 @@ QStringList plainScript(Transaction &t)
                           .arg(r.field(8).asDate().toString(Qt::ISODate))
                           .arg(price, 0, 'g', 17)
                           .arg(r.field(6).asDouble(), 0, 'g', 17)
-                          .arg(sqlText(r.field(7).asString()));
+                          .arg(sqlText(r.field(7).asString())));
         script << audit.arg(day, QString::number(client), QStringLiteral("O_PAVOUT_DT"))
                           .arg(line)
                           .arg(QStringLiteral("Žurnāls->O_PAVOUT_DT"));
-        script << QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT=%1 "
+        script << fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT=%1 "
                                  "WHERE ISN=%2")
                           .arg(line)
-                          .arg(r.field(0).asInt());
+                          .arg(r.field(0).asInt()));
     }
     endClient();
     return script;
@@ -178,7 +179,7 @@ void BM_InvoicingPlainScript(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        for (const QString &sql : script) {
+        for (const fb::Sql &sql : script) {
             if (sql == QLatin1String("COMMIT"))
                 t.commitRetaining();
             else

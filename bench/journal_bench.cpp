@@ -2,6 +2,7 @@
 // a tenth invoiced): RefreshJournal over all dates and a title-click sort by "Klients" against
 // the raw fetch of the same select through the Firebird API.
 #include "bench/benchdb.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/journalrules.h"
 #include "journal/entries/zurnalsdati.h"
@@ -21,7 +22,7 @@ QString journalDatabase()
     static const QString path = bench::database("journal-list", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                QStringLiteral(
+                fb::SqlTestDoor::of(QStringLiteral(
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                         " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
                         " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
@@ -71,7 +72,7 @@ QString journalDatabase()
                         "'2020-01-01'),"
                         " 'Konsultācija par līgumu Nr. ' || :I, 1.5, 1.5, 80, 21, 0,"
                         " IIF(MOD(:I, 10) = 0, 'T', 'F')); I = I + 1; END END")
-                        .arg(Entries));
+                        .arg(Entries)));
     });
     return path;
 }

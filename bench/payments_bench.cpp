@@ -2,6 +2,7 @@
 // and a title-click sort by "Klients", each against the raw fetch of the same select through the
 // Firebird API; and the automatic allocation of one payment over 2,000 open invoices.
 #include "bench/benchdb.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "payments/received/apmaksedit.h"
 #include "payments/received/apmaksfiltrs.h"
@@ -22,7 +23,7 @@ QString paymentsDatabase()
     static const QString path = bench::database("payments", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                QStringLiteral(
+                fb::SqlTestDoor::of(QStringLiteral(
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                         " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
                         " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
@@ -48,7 +49,7 @@ QString paymentsDatabase()
                         "ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS) VALUES (:I, :I, 1, 10, "
                         "1, 0); I = I + 1; END END")
                         .arg(Payments)
-                        .arg(OpenInvoices));
+                        .arg(OpenInvoices)));
     });
     return path;
 }

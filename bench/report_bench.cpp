@@ -3,6 +3,7 @@
 // The issued invoices report in full (query, workbook, preparation, PDF) over 20,000 invoices
 // of 500 clients against its query's rows as plain lines: the same goal.
 #include "bench/benchdb.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 #include "platform/report/export.h"
@@ -210,7 +211,7 @@ QString invoicesDatabase()
         bench::writeTotalsDirectly(s.CORVANTIS_DB);
         bench::execBlock(
                 s.CORVANTIS_DB,
-                QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                fb::SqlTestDoor::of(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                                " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS)"
                                " VALUES (:I, 'SIA Klients Nr. ' || :I || ' Rīgā'); I = I + 1; END"
                                " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN,"
@@ -219,7 +220,7 @@ QString invoicesDatabase()
                                " TIMESTAMP '2021-01-01'), 'R-' || :I, MOD(:I, 997) * 1.21,"
                                " MOD(:I, 997), MOD(:I, 997) * 0.21); I = I + 1; END END")
                         .arg(InvoiceClients)
-                        .arg(Invoices));
+                        .arg(Invoices)));
     });
     return path;
 }

@@ -109,38 +109,38 @@ void BM_JournalStatementsPlain(benchmark::State &state)
             state, freshDatabase, [&](core::TMainFormDati &session) {
                 fb::Transaction &t = session.CORVANTIS_DB_TRAN;
                 t.startIfNeeded();
-                fb::Query group(t, QStringLiteral("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
+                fb::Query group(t, fb::Sql("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
                 fb::Query addGroup(
                         t,
-                        QStringLiteral(
+                        fb::Sql(
                                 "INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
                 fb::Query service(
                         t,
-                        QStringLiteral(
+                        fb::Sql(
                                 "SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
                 fb::Query addService(
                         t,
-                        QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
+                        fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
                                        "VALUES (:G, :GNOS, 21) RETURNING ISN"));
                 fb::Query client(
-                        t, QStringLiteral("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
+                        t, fb::Sql("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
                 fb::Query entry(
                         t,
-                        QStringLiteral("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
+                        fb::Sql("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
                                        "AND TXT_REKINA=:T AND ISKLIENTS=:K"));
                 fb::Query agent(
                         t,
-                        QStringLiteral("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
+                        fb::Sql("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
                 fb::Query contract(
                         t,
-                        QStringLiteral(
+                        fb::Sql(
                                 "SELECT ISN FROM N_LIGUMS WHERE ISKLIENTS=:K AND NUMURS=:N"));
                 fb::Query lieta(
                         t,
-                        QStringLiteral(
+                        fb::Sql(
                                 "SELECT ISN FROM N_LIETA WHERE ISKLIENTS=:K AND GNOS=:GNOS"));
                 fb::Query insert(t,
-                                 QStringLiteral("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, "
+                                 fb::Sql("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, "
                                                 "ILGUMS, ILGUMS_REKINA, "
                                                 "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, "
                                                 "NEIEKLAUT_REKINA, "

@@ -2,6 +2,7 @@
 // against one bare pass of a QXmlStreamReader over the same bytes; and 10,000 matched lines
 // saved as payments, against the same writes run as plain prepared statements.
 #include "bench/benchdb.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "payments/statements/lineidentity.h"
 #include "payments/statements/statementmatcher.h"
@@ -30,7 +31,7 @@ void fillClientsAndInvoices(core::TMainFormDati &s)
     bench::writeTotalsDirectly(s.CORVANTIS_DB);
     bench::execBlock(
             s.CORVANTIS_DB,
-            QStringLiteral(
+            fb::SqlTestDoor::of(QStringLiteral(
                     "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                     " INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, 'Bērziņš', "
                     "'Jānis');"
@@ -45,7 +46,7 @@ void fillClientsAndInvoices(core::TMainFormDati &s)
                     " DATEADD(MOD(:I, 700) DAY TO DATE '2023-01-01'), 'RK' || :I,"
                     " 10 + MOD(:I, 500), 0); I = I + 1; END END")
                     .arg(Clients)
-                    .arg(Invoices));
+                    .arg(Invoices)));
 }
 
 QString statementsDatabase()
@@ -152,7 +153,7 @@ QString saveDatabase()
     static const QString path = bench::database("statementsave", 2, [](core::TMainFormDati &s) {
         fillClientsAndInvoices(s);
         bench::execBlock(s.CORVANTIS_DB,
-                         QStringLiteral("EXECUTE BLOCK AS BEGIN INSERT INTO N_APMVEIDS (ISN, GNOS, "
+                         fb::Sql("EXECUTE BLOCK AS BEGIN INSERT INTO N_APMVEIDS (ISN, GNOS, "
                                         "TIPS) VALUES (1, 'Banka', 1); END"));
     });
     return path;
@@ -193,26 +194,26 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
 {
     fb::Transaction &t = session.CORVANTIS_DB_TRAN;
     t.startIfNeeded();
-    fb::Query client(t, QStringLiteral("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    fb::Query client(t, fb::Sql("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
     fb::Query header(t,
-                     QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
+                     fb::Sql("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
                                     "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS) "
                                     "VALUES (:K, :S, :N, :D, 0, :T, :R, 1) RETURNING ISN"));
     fb::Query audit(t,
-                    QStringLiteral("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
+                    fb::Sql("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
                                    "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
                                    ":IEVDAT, :IEVLAIKS, :D, :N, 'O_APMAKS', :H, '')"));
     fb::Query invoice(t,
-                      QStringLiteral("SELECT APMAKS_SUM, DATUMS, NUMURS, KOPSUMMA FROM O_PAVOUT_HD "
+                      fb::Sql("SELECT APMAKS_SUM, DATUMS, NUMURS, KOPSUMMA FROM O_PAVOUT_HD "
                                      "WHERE ISN=:ISN WITH LOCK"));
     fb::Query allocation(t,
-                         QStringLiteral("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, "
+                         fb::Sql("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, "
                                         "NUMURS, SUMMA) VALUES (:D, :H, :I, :N, :S)"));
     fb::Query pay(t,
-                  QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:P, APMAKS_NR=:N, "
+                  fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:P, APMAKS_NR=:N, "
                                  "ISAPMAKSVEIDS=:T, APMAKS_DAT=:D WHERE ISN=:ISN"));
     fb::Query sums(t,
-                   QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:S, PARPALIKUMS=:R WHERE ISN=:H"));
+                   fb::Sql("UPDATE O_APMAKS_HD SET SUMMA=:S, PARPALIKUMS=:R WHERE ISN=:H"));
     for (const ImportLine &item : lines) {
         const StatementLine &l = item.line;
         const int key = l.isRekini.section(QLatin1Char('|'), 0, 0).toInt();
@@ -305,7 +306,7 @@ void BM_StatementSave(benchmark::State &state)
         saved += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         fb::Query count(session.CORVANTIS_DB_TRAN,
-                        QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT"));
+                        fb::Sql("SELECT COUNT(*) FROM O_APMAKS_DT"));
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         count.open();
         payments = count.field(0).asInt();

@@ -140,9 +140,9 @@ QSet<QString> names(std::initializer_list<const char *> list)
 TEST_F(MainWindowTest, StartupSetsCaptionTitleSettingsAndCommitsPlaceholders)
 {
     testsupport::RecordingDialogs dialogs;
-    f.exec(QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :D, 'F')"),
+    f.exec(fb::Sql("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :D, 'F')"),
            {{"D", QDate::currentDate().addDays(-1)}});
-    f.exec(QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :D, 'F')"),
+    f.exec(fb::Sql("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :D, 'F')"),
            {{"D", QDate::currentDate()}});
     f.tran().commitRetaining();
 
@@ -176,9 +176,9 @@ TEST_F(MainWindowTest, StartupSetsCaptionTitleSettingsAndCommitsPlaceholders)
 TEST_F(MainWindowTest, StartupLocksOldDaysAndLeavesExistingPlaceholdersAlone)
 {
     testsupport::RecordingDialogs dialogs;
-    f.exec(QStringLiteral("INSERT INTO N_ISI (ISN, BLOKDIENAS) VALUES (10, 1)"));
+    f.exec(fb::Sql("INSERT INTO N_ISI (ISN, BLOKDIENAS) VALUES (10, 1)"));
     for (int back : {2, 1, 0})
-        f.exec(QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :D, 'F')"),
+        f.exec(fb::Sql("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :D, 'F')"),
                {{"D", QDate::currentDate().addDays(-back)}});
     f.tran().commitRetaining();
 

@@ -29,8 +29,8 @@ TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialo
     EXPECT_EQ(dialogs.messages(),
               QStringList{QStringLiteral("Nav izvēlēts klients, kam veidot bilanci !!!")});
 
-    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (7, 'SIA Ozols')"));
-    f.exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) VALUES (7, "
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (7, 'SIA Ozols')"));
+    f.exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) VALUES (7, "
                           "'2025-01-10', 'R-1')"));
     f.tran().commitRetaining();
     o_pavoutEdit->RefreshInvoiceList(0, false);

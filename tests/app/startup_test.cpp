@@ -254,9 +254,9 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
     EXPECT_EQ(organisation, QStringLiteral("OSTRELM"));
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(logonRows(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT LOGOFF FROM O_LOGON")).toString(),
+    EXPECT_EQ(scalar(fb::Sql("SELECT LOGOFF FROM O_LOGON")).toString(),
               QStringLiteral("OK"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM O_LOGON WHERE END_TIME >= START_TIME"))
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM O_LOGON WHERE END_TIME >= START_TIME"))
                       .toInt(),
               1);
     EXPECT_EQ(Dizaineris, nullptr);
@@ -266,7 +266,7 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
 TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
 {
     // Without the settings table the main window cannot finish its creation.
-    exec(QStringLiteral("DROP TABLE N_ISI"));
+    exec(fb::Sql("DROP TABLE N_ISI"));
     runStartup({{dialogUp, [] {
                      core::PasswordDlg->shLietotajs->setText(QStringLiteral("ANNA"));
                      core::PasswordDlg->BtOK->click();
@@ -275,7 +275,7 @@ TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
             << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs.messages().at(1), initFailed);
     EXPECT_EQ(dialogs.shown().at(0).icon, platform::DialogIcon::Error);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT LOGOFF FROM O_LOGON")).toString(),
+    EXPECT_EQ(scalar(fb::Sql("SELECT LOGOFF FROM O_LOGON")).toString(),
               QStringLiteral("OK"));
 }
 
@@ -299,7 +299,7 @@ TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
         EXPECT_EQ(&session, core::MainFormDati);
         if (++placeholderRuns == 1) {
             fb::Query q(session.CORVANTIS_DB_TRAN,
-                        QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
+                        fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
                                        " noteikts')"));
             q.exec();
         }
@@ -325,6 +325,6 @@ TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
     EXPECT_EQ(lockRuns, 1);
     EXPECT_TRUE(rights.isEmpty());
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
     EXPECT_EQ(logonRows(), 1);
 }

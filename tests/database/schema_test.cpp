@@ -1,4 +1,5 @@
 #include "database/schema.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
 #include "tests/support/testdb.h"
 
@@ -30,7 +31,7 @@ QMap<QString, QStringList> expectedTables(const char *file)
 void expectColumns(Transaction &t, const QMap<QString, QStringList> &tables)
 {
     Query q(t,
-            QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
+            fb::Sql("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
                            " WHERE RDB$RELATION_NAME = :T"));
     for (auto it = tables.begin(); it != tables.end(); ++it) {
         q.setParam("T", it.key());
@@ -47,8 +48,8 @@ void expectColumns(Transaction &t, const QMap<QString, QStringList> &tables)
 double headerValue(Transaction &t, int isn, const char *column)
 {
     Query q(t,
-            QStringLiteral("SELECT %1 FROM O_PAVOUT_HD WHERE ISN = :ISN")
-                    .arg(QLatin1String(column)));
+            fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM O_PAVOUT_HD WHERE ISN = :ISN")
+                    .arg(QLatin1String(column))));
     q.setParam("ISN", isn);
     return q.scalar().toDouble();
 }
@@ -68,7 +69,7 @@ TEST(Schema, SplitsScriptsLikeIsql)
     ASSERT_EQ(s.size(), 3);
     EXPECT_TRUE(s[0].endsWith(QStringLiteral("DEFAULT ';')")));
     EXPECT_TRUE(s[1].endsWith(QStringLiteral("NEW.X = 'a'; END")));
-    EXPECT_TRUE(s[2].contains(QStringLiteral("CREATE INDEX I ON A (X)")));
+    EXPECT_TRUE(s[2].contains(fb::Sql("CREATE INDEX I ON A (X)")));
 }
 
 TEST(Schema, EveryTableAndColumnExists)
@@ -101,10 +102,10 @@ TEST(Schema, NewRowsTakeTheirKeyFromTheGenerator)
     };
     for (const auto &cs : cases) {
         Query gen(c.tran,
-                  QStringLiteral("SELECT GEN_ID(%1GEN, 0) FROM RDB$DATABASE")
-                          .arg(QLatin1String(cs.table)));
+                  fb::SqlTestDoor::of(QStringLiteral("SELECT GEN_ID(%1GEN, 0) FROM RDB$DATABASE")
+                          .arg(QLatin1String(cs.table))));
         const int before = gen.scalar().toInt();
-        Query ins(c.tran, QString::fromUtf8(cs.insert));
+        Query ins(c.tran, fb::SqlTestDoor::of(QString::fromUtf8(cs.insert)));
         ins.exec();
         EXPECT_EQ(ins.field("ISN").asInt(), before + 1) << cs.table;
         ins.exec();
@@ -115,13 +116,13 @@ TEST(Schema, NewRowsTakeTheirKeyFromTheGenerator)
 TEST(Schema, ReferencedRowsCannotBeDeleted)
 {
     SchemaConnection c;
-    Query bank(c.tran, QStringLiteral("INSERT INTO N_KLGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
+    Query bank(c.tran, fb::Sql("INSERT INTO N_KLGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
     bank.exec();
     const int group = bank.field("ISN").asInt();
     Query client(c.tran,
-                 QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISKLGRUPA) VALUES ('K', :G)"));
+                 fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISKLGRUPA) VALUES ('K', :G)"));
     client.exec({{"G", group}});
-    Query del(c.tran, QStringLiteral("DELETE FROM N_KLGRUPA WHERE ISN = :G"));
+    Query del(c.tran, fb::Sql("DELETE FROM N_KLGRUPA WHERE ISN = :G"));
     try {
         del.exec({{"G", group}});
         FAIL() << "a referenced client group was deleted";
@@ -134,20 +135,20 @@ TEST(Schema, InvoiceTotalsFollowTheLines)
 {
     SchemaConnection c;
     Query service(c.tran,
-                  QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
+                  fb::Sql("INSERT INTO N_PRGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
     service.exec();
     Query prece(
             c.tran,
-            QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES (:G, 'P') RETURNING ISN"));
+            fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES (:G, 'P') RETURNING ISN"));
     prece.exec({{"G", service.field("ISN").asInt()}});
     const int p = prece.field("ISN").asInt();
     Query hd(c.tran,
-             QStringLiteral("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS) VALUES ('01.03.2026', 'R-1')"
+             fb::Sql("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS) VALUES ('01.03.2026', 'R-1')"
                             " RETURNING ISN"));
     hd.exec();
     const int h = hd.field("ISN").asInt();
     Query line(c.tran,
-               QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS,"
+               fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS,"
                               " NODOKLIS, ATLAIDE) VALUES (:H, :P, :C, :D, :N, :A) RETURNING ISN"));
     auto totals = [&] {
         return std::tuple{headerValue(c.tran, h, "BEZPVNSUMMA"),
@@ -161,18 +162,18 @@ TEST(Schema, InvoiceTotalsFollowTheLines)
     line.exec({{"H", h}, {"P", p}, {"C", 33.33}, {"D", 3.0}, {"N", 21.0}, {"A", -5.0}});
     EXPECT_EQ(totals(), std::tuple(229.99, 48.30, 278.29));
 
-    Query change(c.tran, QStringLiteral("UPDATE O_PAVOUT_DT SET DAUDZUMS = 2 WHERE ISN = :I"));
+    Query change(c.tran, fb::Sql("UPDATE O_PAVOUT_DT SET DAUDZUMS = 2 WHERE ISN = :I"));
     change.exec({{"I", first}});
     EXPECT_EQ(totals(), std::tuple(274.99, 57.75, 332.74));
 
     // A header written back with the totals it last read keeps them derived.
     Query writeBack(c.tran,
-                    QStringLiteral("UPDATE O_PAVOUT_HD SET BEZPVNSUMMA = 3, PVNSUMMA = 2,"
+                    fb::Sql("UPDATE O_PAVOUT_HD SET BEZPVNSUMMA = 3, PVNSUMMA = 2,"
                                    " KOPSUMMA = 1 WHERE ISN = :H"));
     writeBack.exec({{"H", h}});
     EXPECT_EQ(totals(), std::tuple(274.99, 57.75, 332.74));
 
-    Query del(c.tran, QStringLiteral("DELETE FROM O_PAVOUT_DT WHERE ISN = :I"));
+    Query del(c.tran, fb::Sql("DELETE FROM O_PAVOUT_DT WHERE ISN = :I"));
     del.exec({{"I", first}});
     EXPECT_EQ(totals(), std::tuple(94.99, 19.95, 114.94));
 }
@@ -193,7 +194,7 @@ TEST(Schema, DialectOneConnectionReadsDateTables)
                               "O_DIENAS",
                               "O_LOGON",
                               "O_OPERACIJAS"}) {
-        Query q(t, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+        Query q(t, fb::SqlTestDoor::of(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))));
         EXPECT_NO_THROW(q.open()) << table;
     }
 }

@@ -1,4 +1,5 @@
 #include "database/upgrade.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
 #include "tests/support/testdb.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 const QString invoiceNumber = QStringLiteral("RĒĶINS-2026/00000000012345"); // 26 characters
 
-QStringList strings(Transaction &t, const QString &sql)
+QStringList strings(Transaction &t, const fb::Sql &sql)
 {
     Query q(t, sql);
     QStringList out;
@@ -40,7 +41,7 @@ QStringList columnTypes(Transaction &t)
 {
     return strings(
             t,
-            QStringLiteral(
+            fb::Sql(
                     "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"
                     " F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, COALESCE(F.RDB$CHARACTER_LENGTH,"
                     " 0), COALESCE(F.RDB$CHARACTER_SET_ID, 0), COALESCE(F.RDB$FIELD_SUB_TYPE,"
@@ -65,7 +66,7 @@ std::vector<std::pair<QString, std::vector<TableColumn>>> tablesInKeyOrder(Trans
 {
     std::map<QString, std::vector<TableColumn>> columns;
     Query q(t,
-            QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"
+            fb::Sql("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"
                            " F.RDB$FIELD_TYPE, COALESCE(F.RDB$CHARACTER_LENGTH, 0),"
                            " COALESCE(F.RDB$CHARACTER_SET_ID, 0)"
                            " FROM RDB$RELATION_FIELDS RF"
@@ -80,7 +81,7 @@ std::vector<std::pair<QString, std::vector<TableColumn>>> tablesInKeyOrder(Trans
                                                     row.field(4).asInt() == 1});
     std::multimap<QString, QString> refersTo;
     Query keys(t,
-               QStringLiteral("SELECT TRIM(C.RDB$RELATION_NAME), TRIM(P.RDB$RELATION_NAME)"
+               fb::Sql("SELECT TRIM(C.RDB$RELATION_NAME), TRIM(P.RDB$RELATION_NAME)"
                               " FROM RDB$REF_CONSTRAINTS REF"
                               " JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$CONSTRAINT_NAME ="
                               " REF.RDB$CONSTRAINT_NAME"
@@ -157,8 +158,8 @@ void fillEveryTable(Transaction &t)
         }
         Query insert(
                 t,
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+                fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')))));
         insert.exec(values);
     }
     t.commit();
@@ -169,7 +170,7 @@ QMap<QString, QList<QVariantList>> everyRow(Transaction &t)
 {
     QMap<QString, QList<QVariantList>> rows;
     for (const auto &[table, cols] : tablesInKeyOrder(t)) {
-        Query q(t, QStringLiteral("SELECT * FROM %1").arg(table));
+        Query q(t, fb::SqlTestDoor::of(QStringLiteral("SELECT * FROM %1").arg(table)));
         for (const Query &row : q.rows()) {
             QVariantList values;
             for (int i = 0; i < row.fieldCount(); ++i)
@@ -184,27 +185,27 @@ void storeLongNumbers(Transaction &t)
 {
     // Keys given: the filled rows took 1 without drawing the generators.
     Query header(t,
-                 QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
+                 fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
                                 " (2, '01.12.2025', :NUMURS)"));
     header.exec({{QStringLiteral("NUMURS"), invoiceNumber}});
     Query paid(t,
-               QStringLiteral("INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, NUMURS)"
+               fb::Sql("INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, NUMURS)"
                               " VALUES (2, 1, 2, :NUMURS)"));
     paid.exec({{QStringLiteral("NUMURS"), invoiceNumber}});
-    Query user(t, QStringLiteral("UPDATE N_USERS SET PASWORD = :P"));
+    Query user(t, fb::Sql("UPDATE N_USERS SET PASWORD = :P"));
     user.exec({{QStringLiteral("P"), QString(128, QLatin1Char('$'))}});
 }
 
 int stampedVersion(Transaction &t)
 {
-    Query q(t, QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
+    Query q(t, fb::Sql("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
     return q.scalar().toInt();
 }
 
 bool hasStamp(Transaction &t)
 {
     Query q(t,
-            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
+            fb::Sql("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
                            " 'SHEMAS_VERSIJA'"));
     return q.scalar().toInt() > 0;
 }
@@ -244,7 +245,7 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     storeLongNumbers(t);
     t.commit();
     Query numbers(t,
-                  QStringLiteral("SELECT (SELECT COUNT(*) FROM O_PAVOUT_HD WHERE NUMURS = :N),"
+                  fb::Sql("SELECT (SELECT COUNT(*) FROM O_PAVOUT_HD WHERE NUMURS = :N),"
                                  " (SELECT COUNT(*) FROM O_APMAKS_DT WHERE NUMURS = :N)"
                                  " FROM RDB$DATABASE"));
     numbers.setParam(QStringLiteral("N"), invoiceNumber);
@@ -275,23 +276,23 @@ TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
     db.connect();
     const auto totals = [](Transaction &t) {
         Query q(t,
-                QStringLiteral("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(PVNSUMMA"
+                fb::Sql("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(PVNSUMMA"
                                " AS NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS NUMERIC(18,2))"
                                " FROM O_PAVOUT_HD WHERE ISN = 7"));
         return q.scalar().toString();
     };
     {
         Transaction t(db);
-        t.executeImmediate(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'G')"));
+        t.executeImmediate(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'G')"));
         t.executeImmediate(
-                QStringLiteral("INSERT INTO N_PRECE (ISN, GNOS, ISPRGRUPA) VALUES (1, 'P', 1)"));
-        t.executeImmediate(QStringLiteral(
+                fb::Sql("INSERT INTO N_PRECE (ISN, GNOS, ISPRGRUPA) VALUES (1, 'P', 1)"));
+        t.executeImmediate(fb::Sql(
                 "INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES (7, '01.12.2025', 'R7')"));
         for (int line = 1; line <= 3; ++line)
-            t.executeImmediate(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE,"
+            t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE,"
                                               " CENA, DAUDZUMS, NODOKLIS, ATLAIDE) VALUES (%1,"
                                               " 7, 1, 25, CAST(1 AS DOUBLE PRECISION) / 3, 21, 0)")
-                                       .arg(line));
+                                       .arg(line)));
         EXPECT_EQ(totals(t), "25.00/5.25/30.25");
         t.commit();
     }
@@ -299,10 +300,10 @@ TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
     database::upgradeMainDatabase(file.path());
     db.connect();
     Transaction t(db);
-    t.executeImmediate(QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 30.25, KOPSUMMA = 1"
+    t.executeImmediate(fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 30.25, KOPSUMMA = 1"
                                       " WHERE ISN = 7"));
     EXPECT_EQ(totals(t), "25.00/5.25/30.25");
-    t.executeImmediate(QStringLiteral("UPDATE O_PAVOUT_DT SET KOMENTARS = 'Zvans' WHERE ISN = 1"));
+    t.executeImmediate(fb::Sql("UPDATE O_PAVOUT_DT SET KOMENTARS = 'Zvans' WHERE ISN = 1"));
     EXPECT_EQ(totals(t), "24.99/5.25/30.24");
     t.commit();
     db.disconnect();
@@ -315,7 +316,7 @@ TEST(SchemaUpgrade, AFailedUpgradeChangesNothing)
     db.connect();
     Transaction t(db);
     // The second change of the upgrade then fails, after the first has been made.
-    t.executeImmediate(QStringLiteral("ALTER TABLE O_APMAKS_DT DROP NUMURS"));
+    t.executeImmediate(fb::Sql("ALTER TABLE O_APMAKS_DT DROP NUMURS"));
     t.commit();
     const QStringList columnsBefore = columnTypes(t);
     t.commit();
@@ -438,7 +439,7 @@ TEST(SchemaUpgrade, AGarbledStampIsRefusedByNameNeverReadAsAVersion)
     for (const Case &c : cases) {
         testsupport::SchemaConnection connection;
         connection.tran.executeImmediate(
-                QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ")
+                fb::Sql("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ")
                 + QLatin1String(c.select));
         connection.tran.commit();
         const QStringList columnsBefore = columnTypes(connection.tran);

@@ -11,7 +11,7 @@ namespace {
 int characters(Transaction &t, const QString &table, const QString &column)
 {
     Query q(t,
-            QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF"
+            fb::Sql("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF"
                            " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
                            " WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C"));
     q.setParams({{QStringLiteral("T"), table}, {QStringLiteral("C"), column}});
@@ -34,15 +34,15 @@ TEST(SchemaUpgrade, FromVersionTwoAColumnTheOfficeWidenedStaysAsItIs)
         Transaction t(db);
         // Version 2's widths, the invoice number wider still.
         t.executeImmediate(
-                QStringLiteral("ALTER TABLE O_PAVOUT_HD ALTER COLUMN NUMURS TYPE VARCHAR(60)"));
+                fb::Sql("ALTER TABLE O_PAVOUT_HD ALTER COLUMN NUMURS TYPE VARCHAR(60)"));
         t.executeImmediate(
-                QStringLiteral("ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)"));
+                fb::Sql("ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)"));
         t.executeImmediate(
-                QStringLiteral("ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)"));
+                fb::Sql("ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)"));
         t.commit();
         testsupport::markSchemaVersion(t, 2);
         Query q(t,
-                QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
+                fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
                                " (1, '01.12.2025', :NUMURS)"));
         q.exec({{QStringLiteral("NUMURS"), number}});
         t.commit();
@@ -56,7 +56,7 @@ TEST(SchemaUpgrade, FromVersionTwoAColumnTheOfficeWidenedStaysAsItIs)
     db.connect();
     Transaction t(db);
     EXPECT_EQ(characters(t, QStringLiteral("O_PAVOUT_HD"), QStringLiteral("NUMURS")), 60);
-    Query q(t, QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD WHERE ISN = 1"));
+    Query q(t, fb::Sql("SELECT NUMURS FROM O_PAVOUT_HD WHERE ISN = 1"));
     EXPECT_EQ(q.scalar().toString(), number);
     t.commit();
     db.disconnect();

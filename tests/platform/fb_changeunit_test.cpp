@@ -1,5 +1,6 @@
 // Changes of several statements as one unit, and what outlives what in the data layer.
 #include "platform/fb/database.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/dataset.h"
 #include "tests/support/testdb.h"
 
@@ -20,10 +21,10 @@ struct Tables : TestConnection
         for (const char *sql : {"CREATE TABLE T (ISN INTEGER)",
                                 "CREATE TABLE POISON (ISN INTEGER)",
                                 "CREATE EXCEPTION E_COMMIT 'commit refused'"})
-            tran.executeImmediate(QString::fromLatin1(sql));
+            tran.executeImmediate(fb::SqlTestDoor::of(QString::fromLatin1(sql)));
         tran.commit();
         tran.executeImmediate(
-                QStringLiteral("CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN"
+                fb::Sql("CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN"
                                " IF (EXISTS(SELECT 1 FROM POISON)) THEN EXCEPTION E_COMMIT; END"));
         tran.commit();
     }
@@ -31,7 +32,7 @@ struct Tables : TestConnection
 
 void insert(Transaction &t, const char *table, int isn)
 {
-    Query q(t, QStringLiteral("INSERT INTO %1 VALUES (:ISN)").arg(QLatin1String(table)));
+    Query q(t, fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 VALUES (:ISN)").arg(QLatin1String(table))));
     q.exec({{"ISN", isn}});
 }
 
@@ -41,7 +42,7 @@ QString committedKeys(const TestConnection &c)
     Database other(ConnectionParams::withSettings(c.file.path(), QStringLiteral("WIN1257_LV")));
     other.connect();
     Transaction t(other);
-    Query q(t, QStringLiteral("SELECT ISN FROM T ORDER BY ISN"));
+    Query q(t, fb::Sql("SELECT ISN FROM T ORDER BY ISN"));
     QString keys;
     for (const Query &row : q.rows())
         keys += row.field(0).asString();
@@ -51,12 +52,12 @@ QString committedKeys(const TestConnection &c)
 // Ends the connection from outside, as a server shutdown or an administrator would.
 void cutConnection(TestConnection &c)
 {
-    Query me(c.tran, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    Query me(c.tran, fb::Sql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
     const qint64 id = me.scalar().toLongLong();
     Database other(ConnectionParams::withSettings(c.file.path(), QStringLiteral("WIN1257_LV")));
     other.connect();
     Transaction t(other);
-    Query kill(t, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+    Query kill(t, fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
     kill.exec({{"ID", id}});
     t.commit();
 }
@@ -76,12 +77,12 @@ TEST(FbChangeUnit, AFailedCommitLeavesNothingForTheNextCommit)
              }},
             {"the savepoint was ended",
              [](Transaction &t) {
-                 t.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT EARLIER"));
+                 t.executeImmediate(fb::Sql("ROLLBACK TO SAVEPOINT EARLIER"));
              }},
     };
     for (const auto &cs : cases) {
         Tables c;
-        c.tran.executeImmediate(QStringLiteral("SAVEPOINT EARLIER"));
+        c.tran.executeImmediate(fb::Sql("SAVEPOINT EARLIER"));
         {
             ChangeUnit unit(c.tran);
             cs.insideUnit(c.tran);
@@ -144,10 +145,10 @@ TEST(FbChangeUnit, AFailedRollbackToTheSavepointRollsTheTransactionBack)
 {
     Tables c;
     insert(c.tran, "T", 1); // not committed yet
-    c.tran.executeImmediate(QStringLiteral("SAVEPOINT EARLIER"));
+    c.tran.executeImmediate(fb::Sql("SAVEPOINT EARLIER"));
     ChangeUnit unit(c.tran);
     insert(c.tran, "T", 2);
-    c.tran.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT EARLIER"));
+    c.tran.executeImmediate(fb::Sql("ROLLBACK TO SAVEPOINT EARLIER"));
     insert(c.tran, "T", 3);
     EXPECT_THROW(unit.rollback(), DbError);
     ASSERT_TRUE(c.tran.active());
@@ -194,10 +195,10 @@ TEST(FbChangeUnit, APostedRowIsEditedAgainWhenItsUnitDoesNotStay)
         insert(c.tran, "T", 1);
         c.tran.commitRetaining();
         DataSet d(c.tran);
-        d.setSelectSql(QStringLiteral("SELECT ISN FROM T"));
-        d.setInsertSql(QStringLiteral("INSERT INTO T (ISN) VALUES (:ISN)"));
-        d.setModifySql(QStringLiteral("UPDATE T SET ISN=:ISN WHERE ISN=:OLD_ISN"));
-        d.setCheckSql(QStringLiteral("SELECT ISN FROM T WHERE ISN=:OLD_ISN WITH LOCK"));
+        d.setSelectSql(fb::Sql("SELECT ISN FROM T"));
+        d.setInsertSql(fb::Sql("INSERT INTO T (ISN) VALUES (:ISN)"));
+        d.setModifySql(fb::Sql("UPDATE T SET ISN=:ISN WHERE ISN=:OLD_ISN"));
+        d.setCheckSql(fb::Sql("SELECT ISN FROM T WHERE ISN=:OLD_ISN WITH LOCK"));
         d.open();
         cs.insert ? d.append() : d.edit();
         d.setValue(QStringLiteral("ISN"), 7);
@@ -217,7 +218,7 @@ TEST(FbChangeUnit, APostedRowIsEditedAgainWhenItsUnitDoesNotStay)
         if (!cs.insert) {
             EXPECT_EQ(d.oldValue(QStringLiteral("ISN")).toInt(), 1) << cs.name;
         }
-        c.tran.executeImmediate(QStringLiteral("DELETE FROM POISON"));
+        c.tran.executeImmediate(fb::Sql("DELETE FROM POISON"));
         ChangeUnit again(c.tran);
         d.post();
         again.commit();
@@ -276,10 +277,10 @@ TEST(FbLifetime, AParentThatDiesFirstCutsItsChildrenLoose)
 
     TestConnection c;
     auto tran = std::make_unique<Transaction>(c.db);
-    Query q(*tran, QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    Query q(*tran, fb::Sql("SELECT 1 FROM RDB$DATABASE"));
     q.open();
     DataSet ds(*tran);
-    ds.setSelectSql(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    ds.setSelectSql(fb::Sql("SELECT 1 FROM RDB$DATABASE"));
     tran.reset();
     EXPECT_THROW(q.open(), DbError);
     EXPECT_THROW(ds.open(), DbError);

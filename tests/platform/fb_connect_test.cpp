@@ -83,9 +83,9 @@ TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
         Database a(params);
         a.connect();
         Transaction tran(a);
-        Query me(tran, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        Query me(tran, fb::Sql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
         const qint64 id = me.scalar().toLongLong();
-        Query ins(tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS)"));
+        Query ins(tran, fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS)"));
         ins.prepare();
 
         {
@@ -93,7 +93,7 @@ TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
             admin.connect();
             Transaction t(admin);
             Query cut(t,
-                      QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+                      fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
             cut.exec({{"ID", id}});
             t.commit();
         }
@@ -124,7 +124,7 @@ TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
         Database other(params);
         other.connect();
         Transaction t(other);
-        Query saved(t, QStringLiteral("SELECT LIST(GNOS) FROM N_BANKA"));
+        Query saved(t, fb::Sql("SELECT LIST(GNOS) FROM N_BANKA"));
         EXPECT_EQ(saved.scalar().toString(), QStringLiteral("Atjaunota"));
     }
 }
@@ -139,7 +139,7 @@ TEST(FbConnect, AFileDeletedOrReplacedUnderTheConnectionIsSaid)
         Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
         db.connect();
         Transaction tran(db);
-        Query ins(tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS)"));
+        Query ins(tran, fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS)"));
         ins.exec({{"GNOS", QStringLiteral("Pirms")}});
         tran.commitRetaining();
 
@@ -168,7 +168,7 @@ TEST(FbConnect, AFileDeletedOrReplacedUnderTheConnectionIsSaid)
         if (replaced) {
             // The next action opens the file now in place, which holds neither save.
             Query saved(tran,
-                        QStringLiteral("SELECT COUNT(*) FROM N_BANKA WHERE GNOS IN "
+                        fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE GNOS IN "
                                        "('Pirms', 'Pēc')"));
             EXPECT_EQ(saved.scalar().toInt(), 0);
             EXPECT_TRUE(db.connected());

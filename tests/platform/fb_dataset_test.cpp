@@ -1,4 +1,5 @@
 #include "platform/fb/dataset.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/datasetmodel.h"
 #include "tests/support/defaultlocale.h"
 #include "tests/support/testdb.h"
@@ -15,33 +16,33 @@ struct Clients : TestConnection
 {
     Clients()
     {
-        tran.executeImmediate(QStringLiteral("CREATE SEQUENCE KGEN"));
+        tran.executeImmediate(fb::Sql("CREATE SEQUENCE KGEN"));
         tran.executeImmediate(
-                QStringLiteral("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
+                fb::Sql("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
                                " GNOS VARCHAR(60), SUMMA NUMERIC(15,2), DATUMS DATE)"));
         tran.commit(); // Firebird makes new tables usable once their DDL is committed
-        tran.executeImmediate(QStringLiteral("INSERT INTO K VALUES (1, 'Nav noteikts', 0, NULL)"));
+        tran.executeImmediate(fb::Sql("INSERT INTO K VALUES (1, 'Nav noteikts', 0, NULL)"));
         tran.executeImmediate(
-                QStringLiteral("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
-        tran.executeImmediate(QStringLiteral("ALTER SEQUENCE KGEN RESTART WITH 2"));
+                fb::Sql("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
+        tran.executeImmediate(fb::Sql("ALTER SEQUENCE KGEN RESTART WITH 2"));
         tran.commit();
     }
 };
 
 void setStatements(DataSet &ds)
 {
-    ds.setSelectSql(QStringLiteral("SELECT ISN, GNOS, SUMMA, DATUMS FROM K ORDER BY ISN"));
-    ds.setInsertSql(QStringLiteral("INSERT INTO K (ISN, GNOS, SUMMA, DATUMS) VALUES"
+    ds.setSelectSql(fb::Sql("SELECT ISN, GNOS, SUMMA, DATUMS FROM K ORDER BY ISN"));
+    ds.setInsertSql(fb::Sql("INSERT INTO K (ISN, GNOS, SUMMA, DATUMS) VALUES"
                                    " (NEXT VALUE FOR KGEN, :GNOS, :SUMMA, :DATUMS) RETURNING ISN"));
-    ds.setModifySql(QStringLiteral(
+    ds.setModifySql(fb::Sql(
             "UPDATE K SET GNOS = :GNOS, SUMMA = :SUMMA, DATUMS = :DATUMS WHERE ISN = :OLD_ISN"));
-    ds.setDeleteSql(QStringLiteral("DELETE FROM K WHERE ISN = :OLD_ISN"));
-    ds.setRefreshSql(QStringLiteral("SELECT ISN, GNOS, SUMMA, DATUMS FROM K WHERE ISN = :ISN"));
+    ds.setDeleteSql(fb::Sql("DELETE FROM K WHERE ISN = :OLD_ISN"));
+    ds.setRefreshSql(fb::Sql("SELECT ISN, GNOS, SUMMA, DATUMS FROM K WHERE ISN = :ISN"));
 }
 
 int countRows(Transaction &t, const QString &where)
 {
-    Query q(t, QStringLiteral("SELECT COUNT(*) FROM K WHERE ") + where);
+    Query q(t, fb::Sql("SELECT COUNT(*) FROM K WHERE ") + where);
     return q.scalar().toInt();
 }
 
@@ -131,7 +132,7 @@ TEST(FbDataSet, FailedPostKeepsTheEdit)
     Clients c;
     DataSet ds(c.tran);
     setStatements(ds);
-    ds.setModifySql(QStringLiteral("UPDATE K SET ISN = 1 WHERE ISN = :OLD_ISN"));
+    ds.setModifySql(fb::Sql("UPDATE K SET ISN = 1 WHERE ISN = :OLD_ISN"));
     ds.open();
     ds.last();
     ds.edit();
@@ -147,7 +148,7 @@ TEST(FbDataSet, FailedPostKeepsTheEdit)
 TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral("CREATE TABLE B (ISN INTEGER NOT NULL PRIMARY KEY,"
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE B (ISN INTEGER NOT NULL PRIMARY KEY,"
                                            " T BLOB SUB_TYPE TEXT, N VARCHAR(10),"
                                            " D BLOB SUB_TYPE BINARY)"));
     c.tran.commit();
@@ -161,7 +162,7 @@ TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
             return longText;
         return QStringLiteral("Teksts %1 ā").arg(isn);
     };
-    Query insert(c.tran, QStringLiteral("INSERT INTO B VALUES (:ISN, :T, :N, :D)"));
+    Query insert(c.tran, fb::Sql("INSERT INTO B VALUES (:ISN, :T, :N, :D)"));
     for (int isn = 1; isn <= 300; ++isn)
         insert.exec({{QStringLiteral("ISN"), isn},
                      {QStringLiteral("T"), text(isn)},
@@ -172,7 +173,7 @@ TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
 
     DataSet ds(c.tran);
     // Reverse and interleaved: no row's blobs are where its position would put them.
-    ds.setSelectSql(QStringLiteral("SELECT ISN, T, N, D FROM B ORDER BY MOD(ISN, 17), ISN DESC"));
+    ds.setSelectSql(fb::Sql("SELECT ISN, T, N, D FROM B ORDER BY MOD(ISN, 17), ISN DESC"));
     ds.open();
     ASSERT_EQ(ds.recordCount(), 300);
     for (int row = 0; row < ds.recordCount(); ++row) {
@@ -192,7 +193,7 @@ TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
 {
     Clients c;
     Transaction other(c.db, TransactionParams::readOnlyCommitted());
-    Query ins(c.tran, QStringLiteral("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'a')"));
+    Query ins(c.tran, fb::Sql("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'a')"));
 
     ins.exec({{"ISN", 10}});
     EXPECT_TRUE(c.tran.active());
@@ -212,7 +213,7 @@ TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
     EXPECT_EQ(countRows(c.tran, QStringLiteral("ISN = 12")), 0); // restarts on use
 
     // A read-only transaction refuses writes with Firebird's message.
-    Query write(other, QStringLiteral("DELETE FROM K"));
+    Query write(other, fb::Sql("DELETE FROM K"));
     try {
         write.exec();
         FAIL() << "read-only transaction wrote";
@@ -224,7 +225,7 @@ TEST(FbTransaction, CommitRollbackRetainingAndSecondTransaction)
 TEST(FbTransaction, ChangeUnitNeverCommitsHalfAChange)
 {
     Clients c;
-    Query ins(c.tran, QStringLiteral("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'x')"));
+    Query ins(c.tran, fb::Sql("INSERT INTO K (ISN, GNOS) VALUES (:ISN, 'x')"));
     try {
         ChangeUnit unit(c.tran);
         ins.exec({{"ISN", 20}}); // the first statement succeeds
@@ -254,9 +255,9 @@ TEST(FbConnection, CharacterSetsAndDialects)
     utf.connect();
     {
         Transaction t(utf);
-        Query q(t, QStringLiteral("SELECT GNOS FROM K WHERE ISN = 2"));
+        Query q(t, fb::Sql("SELECT GNOS FROM K WHERE ISN = 2"));
         EXPECT_EQ(q.scalar().toString(), QStringLiteral("Bērziņš"));
-        Query w(t, QStringLiteral("UPDATE K SET GNOS = :G WHERE ISN = 1"));
+        Query w(t, fb::Sql("UPDATE K SET GNOS = :G WHERE ISN = 1"));
         w.exec({{"G", QStringLiteral("Žagata")}});
         t.commit();
     }
@@ -268,7 +269,7 @@ TEST(FbConnection, CharacterSetsAndDialects)
     Database d1(p);
     d1.connect();
     Transaction t(d1);
-    Query q(t, QStringLiteral("SELECT GNOS, DATUMS FROM K WHERE ISN = :ISN"));
+    Query q(t, fb::Sql("SELECT GNOS, DATUMS FROM K WHERE ISN = :ISN"));
     q.setParam("ISN", 1);
     q.open();
     EXPECT_EQ(q.field("GNOS").asString(), QStringLiteral("Žagata"));

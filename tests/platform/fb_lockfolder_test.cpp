@@ -37,7 +37,7 @@ int rowCount(const QString &path)
     Database db(ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
     db.connect();
     Transaction t(db);
-    Query q(t, QStringLiteral("SELECT COUNT(*) FROM T"));
+    Query q(t, fb::Sql("SELECT COUNT(*) FROM T"));
     return q.scalar().toInt();
 }
 
@@ -371,7 +371,7 @@ TEST(FbLockFolder, AFileAServerHasOpenIsNotOpenedBesideIt)
     Database remote(server.params(file.path()));
     remote.connect();
     Transaction t(remote);
-    Query insert(t, QStringLiteral("INSERT INTO T (ID, WHO) VALUES (1, 1)"));
+    Query insert(t, fb::Sql("INSERT INTO T (ID, WHO) VALUES (1, 1)"));
     insert.exec();
     t.commit();
 

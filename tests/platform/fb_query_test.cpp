@@ -1,4 +1,5 @@
 #include "platform/fb/database.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 void createTypesTable(Transaction &t)
 {
-    t.executeImmediate(QStringLiteral(
+    t.executeImmediate(fb::Sql(
             "CREATE TABLE T (ISN INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT,"
             " N NUMERIC(15,2), D DECIMAL(18,4), DBL DOUBLE PRECISION, F FLOAT, DT DATE, TM TIME,"
             " TS TIMESTAMP, C CHAR(5), V VARCHAR(250), O VARCHAR(40) CHARACTER SET OCTETS,"
@@ -47,11 +48,11 @@ TEST(FbQuery, EveryStoredTypeRoundTrips)
                              {"BT", latvian.repeated(400)},
                              {"BB", allBytes.repeated(2000)}};
     Query ins(c.tran,
-              QStringLiteral("INSERT INTO T VALUES (:ISN, :S, :I, :B, :N, :D, :DBL, :F, :DT, :TM,"
+              fb::Sql("INSERT INTO T VALUES (:ISN, :S, :I, :B, :N, :D, :DBL, :F, :DT, :TM,"
                              " :TS, :C, :V, :O, :BT, :BB)"));
     ins.exec(values);
     Query nulls(c.tran,
-                QStringLiteral("INSERT INTO T (ISN, S, N, DT, V, O, BT) VALUES (2, :S, :N,"
+                fb::Sql("INSERT INTO T (ISN, S, N, DT, V, O, BT) VALUES (2, :S, :N,"
                                " :DT, :V, :O, :BT)"));
     nulls.exec({{"S", QVariant()},
                 {"N", QVariant()},
@@ -61,7 +62,7 @@ TEST(FbQuery, EveryStoredTypeRoundTrips)
                 {"BT", QVariant()}});
     c.tran.commitRetaining();
 
-    Query q(c.tran, QStringLiteral("SELECT * FROM T ORDER BY ISN"));
+    Query q(c.tran, fb::Sql("SELECT * FROM T ORDER BY ISN"));
     const auto rows = q.rows();
     auto row = rows.begin();
     ASSERT_FALSE(row == rows.end());
@@ -96,7 +97,7 @@ TEST(FbQuery, EveryStoredTypeRoundTrips)
 TEST(FbQuery, ScaledNumericsRoundHalfAwayFromZero)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral("CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2))"));
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2))"));
     c.tran.commit();
     const struct
     {
@@ -108,8 +109,8 @@ TEST(FbQuery, ScaledNumericsRoundHalfAwayFromZero)
                  {0.004, "0.00"},
                  {21474836.475, "21474836.48"},
                  {-0.005, "-0.01"}};
-    Query ins(c.tran, QStringLiteral("INSERT INTO M VALUES (:ISN, :N)"));
-    Query sel(c.tran, QStringLiteral("SELECT N FROM M WHERE ISN = :ISN"));
+    Query ins(c.tran, fb::Sql("INSERT INTO M VALUES (:ISN, :N)"));
+    Query sel(c.tran, fb::Sql("SELECT N FROM M WHERE ISN = :ISN"));
     int isn = 0;
     for (const auto &cs : cases) {
         ins.exec({{"ISN", ++isn}, {"N", cs.in}});
@@ -145,12 +146,12 @@ TEST(FbQuery, NamedParameters)
     }
 
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral("CREATE TABLE P (A INTEGER, B VARCHAR(20))"));
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE P (A INTEGER, B VARCHAR(20))"));
     c.tran.commit();
-    Query ins(c.tran, QStringLiteral("INSERT INTO P VALUES (:A, :B)"));
+    Query ins(c.tran, fb::Sql("INSERT INTO P VALUES (:A, :B)"));
     ins.exec({{"A", 1}, {"B", QStringLiteral("x:y")}});
     ins.exec({{"A", 2}, {"B", QStringLiteral("z")}});
-    Query q(c.tran, QStringLiteral("SELECT COUNT(*) FROM P WHERE A = :V OR A + 1 = :V"));
+    Query q(c.tran, fb::Sql("SELECT COUNT(*) FROM P WHERE A = :V OR A + 1 = :V"));
     q.setParam("v", 2);
     EXPECT_EQ(q.scalar().toInt(), 2);
 }
@@ -158,12 +159,12 @@ TEST(FbQuery, NamedParameters)
 TEST(FbQuery, ReturningGivesTheRowsOwnKey)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral("CREATE SEQUENCE XGEN"));
+    c.tran.executeImmediate(fb::Sql("CREATE SEQUENCE XGEN"));
     c.tran.executeImmediate(
-            QStringLiteral("CREATE TABLE X (ISN INTEGER NOT NULL PRIMARY KEY, GNOS VARCHAR(10))"));
+            fb::Sql("CREATE TABLE X (ISN INTEGER NOT NULL PRIMARY KEY, GNOS VARCHAR(10))"));
     c.tran.commit();
     Query ins(c.tran,
-              QStringLiteral("INSERT INTO X (ISN, GNOS) VALUES (NEXT VALUE FOR XGEN, :GNOS)"
+              fb::Sql("INSERT INTO X (ISN, GNOS) VALUES (NEXT VALUE FOR XGEN, :GNOS)"
                              " RETURNING ISN"));
     ins.exec({{"GNOS", QStringLiteral("a")}});
     EXPECT_EQ(ins.field("ISN").asInt(), 1);
@@ -175,9 +176,9 @@ TEST(FbQuery, ReturningGivesTheRowsOwnKey)
 TEST(FbQuery, ErrorsCarryFirebirdsText)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral("CREATE TABLE U (A INTEGER NOT NULL PRIMARY KEY)"));
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE U (A INTEGER NOT NULL PRIMARY KEY)"));
     c.tran.commit();
-    Query ins(c.tran, QStringLiteral("INSERT INTO U VALUES (:A)"));
+    Query ins(c.tran, fb::Sql("INSERT INTO U VALUES (:A)"));
     ins.exec({{"A", 1}});
     try {
         ins.exec({{"A", 1}});
@@ -187,9 +188,9 @@ TEST(FbQuery, ErrorsCarryFirebirdsText)
                 << e.message().toStdString();
         EXPECT_NE(e.gdsCode(), 0);
     }
-    Query bad(c.tran, QStringLiteral("SELECT NOSUCH FROM U"));
+    Query bad(c.tran, fb::Sql("SELECT NOSUCH FROM U"));
     EXPECT_THROW(bad.open(), DbError);
-    Query missing(c.tran, QStringLiteral("SELECT A FROM U WHERE A = :A"));
+    Query missing(c.tran, fb::Sql("SELECT A FROM U WHERE A = :A"));
     missing.clearParams();
     EXPECT_THROW(missing.open(), DbError);
 }
@@ -197,23 +198,23 @@ TEST(FbQuery, ErrorsCarryFirebirdsText)
 TEST(FbQuery, ARowHeldByAnotherWorkstationIsExplainedOnceBeforeFirebirdsText)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral("CREATE TABLE U (A INTEGER NOT NULL PRIMARY KEY, B "
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE U (A INTEGER NOT NULL PRIMARY KEY, B "
                                            "INTEGER)"));
     c.tran.commit();
-    Query(c.tran, QStringLiteral("INSERT INTO U VALUES (1, 0)")).exec();
+    Query(c.tran, fb::Sql("INSERT INTO U VALUES (1, 0)")).exec();
     c.tran.commit();
 
     Database other(c.db.params());
     other.connect();
     Transaction holding(other);
     holding.startIfNeeded();
-    Query(holding, QStringLiteral("UPDATE U SET B=1 WHERE A=1")).exec();
+    Query(holding, fb::Sql("UPDATE U SET B=1 WHERE A=1")).exec();
 
     const QString reason
             = QStringLiteral("Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet vēlreiz.\n");
     for (const char *change : {"UPDATE U SET B=2 WHERE A=1", "DELETE FROM U WHERE A=1"}) {
         try {
-            Query(c.tran, QString::fromLatin1(change)).exec();
+            Query(c.tran, fb::SqlTestDoor::of(QString::fromLatin1(change))).exec();
             FAIL() << "a held row changed: " << change;
         } catch (const DbError &e) {
             EXPECT_TRUE(e.message().startsWith(reason)) << e.message().toStdString();
@@ -229,7 +230,7 @@ TEST(FbQuery, ARowHeldByAnotherWorkstationIsExplainedOnceBeforeFirebirdsText)
 
     // Any other failure keeps Firebird's text alone.
     holding.rollback();
-    Query ins(c.tran, QStringLiteral("INSERT INTO U VALUES (1, 0)"));
+    Query ins(c.tran, fb::Sql("INSERT INTO U VALUES (1, 0)"));
     try {
         ins.exec();
         FAIL() << "duplicate accepted";
@@ -243,9 +244,9 @@ namespace {
 // Three rows A, B, C in table R.
 void createThreeRows(TestConnection &c)
 {
-    c.tran.executeImmediate(QStringLiteral("CREATE TABLE R (ISN INTEGER, GNOS VARCHAR(10))"));
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE R (ISN INTEGER, GNOS VARCHAR(10))"));
     c.tran.commit();
-    Query ins(c.tran, QStringLiteral("INSERT INTO R VALUES (:ISN, :GNOS)"));
+    Query ins(c.tran, fb::Sql("INSERT INTO R VALUES (:ISN, :GNOS)"));
     for (int i = 0; i < 3; ++i)
         ins.exec({{"ISN", i + 1}, {"GNOS", QString(QChar(u'A' + i))}});
     c.tran.commitRetaining();
@@ -257,7 +258,7 @@ TEST(FbQuery, RowsVisitsEveryRowFromTheFirst)
 {
     TestConnection c;
     createThreeRows(c);
-    Query q(c.tran, QStringLiteral("SELECT GNOS FROM R WHERE ISN >= :FROM ORDER BY ISN"));
+    Query q(c.tran, fb::Sql("SELECT GNOS FROM R WHERE ISN >= :FROM ORDER BY ISN"));
     q.setParam("FROM", 1);
     QString seen;
     for (const Query &row : q.rows())
@@ -289,7 +290,7 @@ TEST(FbQuery, EndingTheTransactionInsideARowLoopIsAnError)
     for (const auto &cs : cases) {
         TestConnection c;
         createThreeRows(c);
-        Query q(c.tran, QStringLiteral("SELECT GNOS FROM R ORDER BY ISN"));
+        Query q(c.tran, fb::Sql("SELECT GNOS FROM R ORDER BY ISN"));
         QString seen;
         EXPECT_THROW(
                 {
@@ -312,7 +313,7 @@ TEST(FbQuery, EndingTheTransactionInsideARowLoopIsAnError)
     // A commit retaining keeps the cursors: the loop reads every row.
     TestConnection c;
     createThreeRows(c);
-    Query q(c.tran, QStringLiteral("SELECT GNOS FROM R ORDER BY ISN"));
+    Query q(c.tran, fb::Sql("SELECT GNOS FROM R ORDER BY ISN"));
     QString seen;
     for (const Query &row : q.rows()) {
         seen += row.field(0).asString();
@@ -324,7 +325,7 @@ TEST(FbQuery, EndingTheTransactionInsideARowLoopIsAnError)
 TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral(
+    c.tran.executeImmediate(fb::Sql(
             "CREATE TABLE L (ISN INTEGER, V VARCHAR(10), W VARCHAR(32765), C CHAR(3),"
             " O VARCHAR(8) CHARACTER SET OCTETS, BT BLOB SUB_TYPE TEXT)"));
     c.tran.commit();
@@ -343,16 +344,16 @@ TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
             {"W", QString(65546, u'a'), false}, // its length modulo 65,536 is 10
             {"BT", QString(70000, u'a'), true}, // a blob has no such limit
     };
-    Query count(c.tran, QStringLiteral("SELECT COUNT(*) FROM L"));
+    Query count(c.tran, fb::Sql("SELECT COUNT(*) FROM L"));
     int isn = 0;
     int stored = 0;
     for (const auto &cs : cases) {
         const QString column = QString::fromLatin1(cs.column);
-        Query ins(c.tran, QStringLiteral("INSERT INTO L (ISN, %1) VALUES (:ISN, :X)").arg(column));
+        Query ins(c.tran, fb::SqlTestDoor::of(QStringLiteral("INSERT INTO L (ISN, %1) VALUES (:ISN, :X)").arg(column)));
         if (cs.stored) {
             ins.exec({{"ISN", ++isn}, {"X", cs.value}});
             ++stored;
-            Query back(c.tran, QStringLiteral("SELECT %1 FROM L WHERE ISN = :ISN").arg(column));
+            Query back(c.tran, fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM L WHERE ISN = :ISN").arg(column)));
             back.setParam("ISN", isn);
             EXPECT_EQ(back.scalar(), cs.value) << cs.column;
         } else {
@@ -363,7 +364,7 @@ TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
     }
 
     // A name typed longer than its column finds nothing rather than a shorter name.
-    Query find(c.tran, QStringLiteral("SELECT COUNT(*) FROM L WHERE W = :W"));
+    Query find(c.tran, fb::Sql("SELECT COUNT(*) FROM L WHERE W = :W"));
     find.setParam("W", QString(65536, u'a') + QStringLiteral("aaaaa"));
     EXPECT_THROW(find.scalar(), DbError);
 }
@@ -371,7 +372,7 @@ TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
 TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
 {
     TestConnection c;
-    c.tran.executeImmediate(QStringLiteral(
+    c.tran.executeImmediate(fb::Sql(
             "CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2), S NUMERIC(4,2), I INTEGER, "
             "D DOUBLE PRECISION)"));
     c.tran.commit();
@@ -404,7 +405,7 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
     int isn = 0;
     for (const auto &cs : cases) {
         const QString column = QString::fromLatin1(cs.column);
-        Query ins(c.tran, QStringLiteral("INSERT INTO M (ISN, %1) VALUES (:ISN, :X)").arg(column));
+        Query ins(c.tran, fb::SqlTestDoor::of(QStringLiteral("INSERT INTO M (ISN, %1) VALUES (:ISN, :X)").arg(column)));
         ++isn;
         if (!cs.stored) {
             EXPECT_THROW(ins.exec({{"ISN", isn}, {"X", cs.value}}), DbError)
@@ -412,11 +413,11 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
             continue;
         }
         ins.exec({{"ISN", isn}, {"X", cs.value}});
-        Query back(c.tran, QStringLiteral("SELECT %1 FROM M WHERE ISN = :ISN").arg(column));
+        Query back(c.tran, fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM M WHERE ISN = :ISN").arg(column)));
         back.setParam("ISN", isn);
         back.open();
         EXPECT_EQ(back.field(0).asString(), QString::fromLatin1(cs.stored)) << cs.value;
     }
-    Query count(c.tran, QStringLiteral("SELECT COUNT(*) FROM M"));
+    Query count(c.tran, fb::Sql("SELECT COUNT(*) FROM M"));
     EXPECT_EQ(count.scalar().toInt(), 4);
 }

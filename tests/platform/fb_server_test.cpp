@@ -35,7 +35,7 @@ TEST(FbServer, ConcurrentInsertsEachLearnTheirOwnKey)
     TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
     Workstation a(file.path());
     Workstation b(file.path());
-    const QString sql = QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS) RETURNING ISN");
+    const fb::Sql sql = fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES (:GNOS) RETURNING ISN");
     Query insA(a.tran, sql);
     Query insB(b.tran, sql);
 
@@ -52,7 +52,7 @@ TEST(FbServer, ConcurrentInsertsEachLearnTheirOwnKey)
     a.tran.commit();
     b.tran.commit();
 
-    Query name(a.tran, QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = :ISN"));
+    Query name(a.tran, fb::Sql("SELECT GNOS FROM N_BANKA WHERE ISN = :ISN"));
     name.setParam("ISN", a1);
     EXPECT_EQ(name.scalar().toString(), QStringLiteral("Banka A1"));
     name.setParam("ISN", b1);
@@ -67,12 +67,12 @@ TEST(FbServer, NowaitUpdateConflictReportsFirebirdsText)
     TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
     Workstation a(file.path());
     Workstation b(file.path());
-    Query ins(a.tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Banka') RETURNING ISN"));
+    Query ins(a.tran, fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES ('Banka') RETURNING ISN"));
     ins.exec();
     const int isn = ins.field("ISN").asInt();
     a.tran.commitRetaining();
 
-    const QString sql = QStringLiteral("UPDATE N_BANKA SET GNOS = :GNOS WHERE ISN = :ISN");
+    const fb::Sql sql = fb::Sql("UPDATE N_BANKA SET GNOS = :GNOS WHERE ISN = :ISN");
     Query updA(a.tran, sql);
     Query updB(b.tran, sql);
     updA.exec({{"GNOS", QStringLiteral("A")}, {"ISN", isn}});
@@ -85,7 +85,7 @@ TEST(FbServer, NowaitUpdateConflictReportsFirebirdsText)
     }
     a.tran.commitRetaining();
     b.tran.rollback();
-    Query name(b.tran, QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = :ISN"));
+    Query name(b.tran, fb::Sql("SELECT GNOS FROM N_BANKA WHERE ISN = :ISN"));
     name.setParam("ISN", isn);
     EXPECT_EQ(name.scalar().toString(), QStringLiteral("A"));
 }
@@ -96,20 +96,20 @@ TEST(FbServer, ACutConnectionFailsTheChangeAndLeavesNothing)
     TestDatabaseFile file(QStringLiteral("main"), createMainSchemaDatabase);
     Workstation a(file.path());
     Workstation admin(file.path());
-    Query me(a.tran, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    Query me(a.tran, fb::Sql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
     const qint64 id = me.scalar().toLongLong();
 
     ChangeUnit unit(a.tran);
-    Query ins(a.tran, QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Nepabeigta')"));
+    Query ins(a.tran, fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES ('Nepabeigta')"));
     ins.exec();
     Query cut(admin.tran,
-              QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+              fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
     cut.exec({{"ID", id}});
     admin.tran.commit();
 
     EXPECT_THROW(unit.commit(), DbError);
     EXPECT_FALSE(a.tran.active());
     Query left(admin.tran,
-               QStringLiteral("SELECT COUNT(*) FROM N_BANKA WHERE GNOS = 'Nepabeigta'"));
+               fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE GNOS = 'Nepabeigta'"));
     EXPECT_EQ(left.scalar().toInt(), 0);
 }

@@ -16,7 +16,7 @@ using namespace reports;
 
 namespace {
 
-const QString wordsSample = QStringLiteral(
+const fb::Sql wordsSample = fb::Sql(
         "SELECT 342.00 KOPSUMMA, 'EUR' VALUTA, '01.01.2016' DATUMS FROM RDB$DATABASE");
 
 // One detail band of labels: name -> caption.
@@ -92,7 +92,7 @@ TEST_F(HostTest, WordLabelsFillByNameAndLeaveTheRestAlone)
 TEST_F(HostTest, WithoutCurrencyAmountsStayAndAFieldWithNoDateGoesEmpty)
 {
     LoadDesignerData(
-            QStringLiteral("SELECT 342.00 KOPSUMMA, '' DATUMS, 'x' TEKSTS FROM RDB$DATABASE"));
+            fb::Sql("SELECT 342.00 KOPSUMMA, '' DATUMS, 'x' TEKSTS FROM RDB$DATABASE"));
     EXPECT_EQ(printed({{QStringLiteral("SumLat"), QStringLiteral("KOPSUMMA")},
                        {QStringLiteral("SumLatEur"), QStringLiteral("KOPSUMMA")},
                        {QStringLiteral("DatLat"), QStringLiteral("DATUMS")},
@@ -105,7 +105,7 @@ TEST_F(HostTest, WithoutCurrencyAmountsStayAndAFieldWithNoDateGoesEmpty)
 
 TEST_F(HostTest, EachDetailRecordPrintsItsOwnWords)
 {
-    LoadDesignerData(QStringLiteral("SELECT 1.00 S, 'EUR' VALUTA FROM RDB$DATABASE UNION ALL "
+    LoadDesignerData(fb::Sql("SELECT 1.00 S, 'EUR' VALUTA FROM RDB$DATABASE UNION ALL "
                                     "SELECT 2.00 S, 'USD' VALUTA FROM RDB$DATABASE"));
     const QString words = printed({{QStringLiteral("SumEng"), QStringLiteral("S")}}).first();
     EXPECT_EQ(words,
@@ -115,7 +115,7 @@ TEST_F(HostTest, EachDetailRecordPrintsItsOwnWords)
 
 TEST_F(HostTest, SampleValuesKeepNumbersAsNumbersAndTheRestAsText)
 {
-    LoadDesignerData(QStringLiteral(
+    LoadDesignerData(fb::Sql(
             "SELECT CAST(5 AS INTEGER) I, CAST(1.5 AS DOUBLE PRECISION) F, 2.50 N,"
             " CAST(7 AS BIGINT) B, CAST('2020-12-31' AS DATE) D, CAST(NULL AS INTEGER) Z"
             " FROM RDB$DATABASE"));
@@ -135,7 +135,7 @@ TEST_F(HostTest, SampleValuesKeepNumbersAsNumbersAndTheRestAsText)
 TEST_F(HostTest, ASecondLoadHoldsOnlyItsOwnFieldsAndRowsAndAFailureLeavesAnEmptyTable)
 {
     LoadDesignerData(wordsSample);
-    LoadDesignerData(QStringLiteral("SELECT RDB$RELATION_ID ID FROM RDB$DATABASE UNION ALL "
+    LoadDesignerData(fb::Sql("SELECT RDB$RELATION_ID ID FROM RDB$DATABASE UNION ALL "
                                     "SELECT RDB$RELATION_ID FROM RDB$DATABASE"));
     const report::DataTable &t = DizainerisF->host->DizainierisDataSet;
     ASSERT_EQ(t.fields().size(), 1);
@@ -143,7 +143,7 @@ TEST_F(HostTest, ASecondLoadHoldsOnlyItsOwnFieldsAndRowsAndAFailureLeavesAnEmpty
     EXPECT_EQ(t.rowCount(), 2);
 
     testsupport::RecordingDialogs dialogs;
-    LoadDesignerData(QStringLiteral("SELECT NAV_TADA FROM RDB$DATABASE"));
+    LoadDesignerData(fb::Sql("SELECT NAV_TADA FROM RDB$DATABASE"));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("NAV_TADA")));
     EXPECT_TRUE(t.fields().isEmpty());
@@ -152,7 +152,7 @@ TEST_F(HostTest, ASecondLoadHoldsOnlyItsOwnFieldsAndRowsAndAFailureLeavesAnEmpty
 
 TEST_F(HostTest, ValuesAreBoundNotPastedIn)
 {
-    LoadDesignerData(QStringLiteral("SELECT CAST(:NOS AS VARCHAR(40)) NOS FROM RDB$DATABASE"),
+    LoadDesignerData(fb::Sql("SELECT CAST(:NOS AS VARCHAR(40)) NOS FROM RDB$DATABASE"),
                      {{QStringLiteral("NOS"), QStringLiteral("O'Brien'; DROP TABLE X")}});
     EXPECT_EQ(DizainerisF->host->DizainierisDataSet.value(0, 0).toString(),
               QStringLiteral("O'Brien'; DROP TABLE X"));

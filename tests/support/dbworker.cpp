@@ -62,7 +62,7 @@ void createWorkerTable(const QString &path)
     fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
     db.connect();
     fb::Transaction t(db);
-    t.executeImmediate(QStringLiteral("CREATE TABLE T (ID INTEGER, WHO INTEGER)"));
+    t.executeImmediate(fb::Sql("CREATE TABLE T (ID INTEGER, WHO INTEGER)"));
     t.commit();
 }
 

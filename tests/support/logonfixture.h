@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/passwords.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
@@ -35,14 +36,14 @@ protected:
     // The user group every user row points to (normally a placeholder row of the log-on).
     void addUserGroup()
     {
-        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     }
 
     int
     addUser(const QString &name, const QVariant &password, const QVariantMap &more = QVariantMap())
     {
         fb::Query q(adminTran,
-                    QStringLiteral("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP, IESPEJAS,"
+                    fb::Sql("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP, IESPEJAS,"
                                    " ISAGENTSLIST, REPORT_OUT) VALUES (:GNOS, :PASWORD, 1,"
                                    " :IESPEJAS, :ISAGENTSLIST, :REPORT_OUT) RETURNING ISN"));
         QVariantMap values = more;
@@ -58,14 +59,14 @@ protected:
         return isn;
     }
 
-    void exec(const QString &sql)
+    void exec(const fb::Sql &sql)
     {
         fb::Query q(adminTran, sql);
         q.exec();
         adminTran.commit();
     }
 
-    QVariant scalar(const QString &sql)
+    QVariant scalar(const fb::Sql &sql)
     {
         fb::Query q(adminTran, sql);
         const QVariant v = q.scalar();
@@ -73,7 +74,7 @@ protected:
         return v;
     }
 
-    int logonRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM O_LOGON")).toInt(); }
+    int logonRows() { return scalar(fb::Sql("SELECT COUNT(*) FROM O_LOGON")).toInt(); }
 
     testsupport::TempRegistry registry;
     testsupport::RecordingDialogs dialogs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/defaultrows.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/officerows.h"
 #include "tests/support/sessionfixture.h"
 
@@ -17,13 +18,12 @@ struct OfficeFixture : SessionFixture
     }
 
     // Runs an insert "... RETURNING ISN" and answers the key.
-    int insert(const QString &sql, const QVariantMap &params = {})
+    int insert(const fb::Sql &sql, const QVariantMap &params = {})
     {
         fb::Query q(tran(), sql);
         q.exec(params);
         return q.field(0).asInt();
     }
-    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
 
     // A client speaking Latvian, with the placeholder employee, bank and group.
     int addClient(const QString &name)
@@ -32,12 +32,12 @@ struct OfficeFixture : SessionFixture
     }
     int addServiceGroup(const QString &name)
     {
-        return insert(QStringLiteral("INSERT INTO N_PRGRUPA (GNOS) VALUES (:N) RETURNING ISN"),
+        return insert(fb::Sql("INSERT INTO N_PRGRUPA (GNOS) VALUES (:N) RETURNING ISN"),
                       {{QStringLiteral("N"), name}});
     }
     int addService(int group, const QString &name, double vat, double price)
     {
-        return insert(QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
+        return insert(fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
                                      "VALUES (:G, :N, :V, :P) RETURNING ISN"),
                       {{QStringLiteral("G"), group},
                        {QStringLiteral("N"), name},

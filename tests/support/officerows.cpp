@@ -8,7 +8,7 @@ namespace testsupport {
 
 namespace {
 
-int insert(fb::Transaction &tran, const QString &sql, const QVariantMap &params)
+int insert(fb::Transaction &tran, const fb::Sql &sql, const QVariantMap &params)
 {
     fb::Query q(tran, sql);
     q.exec(params);
@@ -25,7 +25,7 @@ QDateTime midnight(const QDate &day)
 int addClient(fb::Transaction &tran, const NewClient &client)
 {
     return insert(tran,
-                  QStringLiteral("INSERT INTO N_KLIENTS (GNOS, VALODA, IDKODS, REGNR, "
+                  fb::Sql("INSERT INTO N_KLIENTS (GNOS, VALODA, IDKODS, REGNR, "
                                  "KONSIGN_DIENAS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:G, :V, "
                                  ":K, :R, :D, :A, :B, :L) RETURNING ISN"),
                   {{QStringLiteral("G"), client.name},
@@ -41,7 +41,7 @@ int addClient(fb::Transaction &tran, const NewClient &client)
 int addEntry(fb::Transaction &tran, const NewEntry &entry)
 {
     return insert(tran,
-                  QStringLiteral("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
+                  fb::Sql("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
                                  "ISAGENTS, ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, "
                                  "CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) "
                                  "VALUES (:ISN, :K, :L, :G, :A, :P, :D, :T, :H, :H, :C, :V, :S, "
@@ -65,7 +65,7 @@ int addEntry(fb::Transaction &tran, const NewEntry &entry)
 int addInvoice(fb::Transaction &tran, const NewInvoice &invoice)
 {
     return insert(tran,
-                  QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
+                  fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
                                  "NUMURS, APMAKS_SUM, ATLAIDE) VALUES (:K, :G, :L, :D, :N, :P, "
                                  ":A) RETURNING ISN"),
                   {{QStringLiteral("K"), invoice.client},

@@ -27,14 +27,14 @@ struct ServerWorkstation
     }
 
     // The first value of `sql` in the session's shared transaction.
-    QVariant scalar(const QString &sql)
+    QVariant scalar(const fb::Sql &sql)
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         fb::Query q(session.CORVANTIS_DB_TRAN, sql);
         return q.scalar();
     }
     // Runs an insert "... RETURNING ISN" and answers the key.
-    int insert(const QString &sql)
+    int insert(const fb::Sql &sql)
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         fb::Query q(session.CORVANTIS_DB_TRAN, sql);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/mainformdati.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <QStringList>
@@ -18,12 +19,12 @@ struct SessionFixture
     }
 
     fb::Transaction &tran() { return session.CORVANTIS_DB_TRAN; }
-    void exec(const QString &sql, const QVariantMap &params = {})
+    void exec(const fb::Sql &sql, const QVariantMap &params = {})
     {
         fb::Query q(tran(), sql);
         q.exec(params);
     }
-    QVariant scalar(const QString &sql, const QVariantMap &params = {})
+    QVariant scalar(const fb::Sql &sql, const QVariantMap &params = {})
     {
         fb::Query q(tran(), sql);
         q.setParams(params);
@@ -31,13 +32,13 @@ struct SessionFixture
     }
     int count(const QString &table, const QString &where = QStringLiteral("1=1"))
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ")
+        return scalar(fb::Sql("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ")
                       + where)
                 .toInt();
     }
 
     // What another workstation reads: the first value of `sql` on a connection of its own.
-    QVariant committed(const QString &sql)
+    QVariant committed(const fb::Sql &sql)
     {
         fb::Database other(session.CORVANTIS_DB.params());
         other.connect();
@@ -46,7 +47,7 @@ struct SessionFixture
         return q.scalar();
     }
     // What another workstation saves: `sql` run and committed on a connection of its own.
-    void commitElsewhere(const QString &sql, const QVariantMap &params = {})
+    void commitElsewhere(const fb::Sql &sql, const QVariantMap &params = {})
     {
         fb::Database other(session.CORVANTIS_DB.params());
         other.connect();
@@ -59,13 +60,13 @@ struct SessionFixture
     qint64 connectionId()
     {
         tran().startIfNeeded();
-        return scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+        return scalar(fb::Sql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
     }
     // Ends the attachment `id` from another connection, as an administrator or a server shutdown
     // would: its next statement finds the connection lost.
     void cutConnection(qint64 id)
     {
-        commitElsewhere(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"),
+        commitElsewhere(fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"),
                         {{QStringLiteral("ID"), id}});
     }
     // The audit records in the order written, "action|number|table|key|changes" (NULL shown).
@@ -73,7 +74,7 @@ struct SessionFixture
     {
         QStringList out;
         fb::Query q(tran(),
-                    QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
+                    fb::Sql("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
                                    "O_OPERACIJAS"));
         for (const fb::Query &record : q.rows()) {
             QStringList row;

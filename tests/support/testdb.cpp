@@ -1,5 +1,7 @@
 #include "tests/support/testdb.h"
 
+#include "tests/support/sqltestdoor.h"
+
 #include "database/schema.h"
 #include "database/schemafiles.h"
 #include "database/upgrade.h"
@@ -30,7 +32,7 @@ QString templateFolder()
         QCryptographicHash hash(QCryptographicHash::Sha1);
         for (const database::SchemaFile &f : database::schemaFiles()) {
             hash.addData(QByteArrayView(f.name));
-            hash.addData(QByteArrayView(f.text));
+            hash.addData(f.text.text().toUtf8());
         }
         hash.addData(QByteArray::number(database::currentSchemaVersion()));
         const QString dir = QDir::temp().filePath(
@@ -92,7 +94,7 @@ void createFirstSchemaDatabase(const QString &path)
         fb::Transaction t(db);
         for (const QString &statement :
              database::splitStatements(QString::fromUtf8(file.readAll()))) {
-            t.executeImmediate(statement);
+            t.executeImmediate(fb::SqlTestDoor::of(statement));
             t.commit();
         }
     }
@@ -101,9 +103,9 @@ void createFirstSchemaDatabase(const QString &path)
 
 void markSchemaVersion(fb::Transaction &t, int version)
 {
-    t.executeImmediate(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1"
+    t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1"
                                       " FROM RDB$DATABASE")
-                               .arg(version));
+                               .arg(version)));
     t.commit();
 }
 

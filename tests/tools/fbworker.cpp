@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
         std::string line;
         std::getline(std::cin, line);
         fb::Transaction tran(db);
-        fb::Query insert(tran, QStringLiteral("INSERT INTO T (ID, WHO) VALUES (:ID, :WHO)"));
+        fb::Query insert(tran, fb::Sql("INSERT INTO T (ID, WHO) VALUES (:ID, :WHO)"));
         const int rows = args[2].toInt();
         for (int i = 0; i < rows; ++i) {
             insert.exec({{QStringLiteral("ID"), i}, {QStringLiteral("WHO"), args[1].toInt()}});

@@ -27,7 +27,7 @@ QStringList dayAudits(SessionFixture &f)
 {
     QStringList out;
     fb::Query q(f.tran(),
-                QStringLiteral("SELECT IEVKODS, TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS"
+                fb::Sql("SELECT IEVKODS, TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS"
                                " WHERE BAZE='O_DIENAS' ORDER BY DATUMS, IEVKODS"));
     for (const fb::Query &row : q.rows())
         out << QStringLiteral("%1 %2%3 %4")

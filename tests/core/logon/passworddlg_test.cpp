@@ -1,4 +1,5 @@
 #include "core/logon/passworddlg.h"
+#include "tests/support/sqltestdoor.h"
 
 #include "core/logon/newpassworddlg.h"
 #include "core/session/mainformdati.h"
@@ -128,7 +129,7 @@ TEST_F(PasswordDialog, AtliktRemembersThePositionOnly)
 
 TEST_F(PasswordDialog, DatabaseErrorAfterConnectingGoesToAnErrorBox)
 {
-    exec(QStringLiteral("DROP TABLE N_USERS"));
+    exec(fb::Sql("DROP TABLE N_USERS"));
     core::TPasswordDlg dlg(session, nullptr);
     dlg.cmbDatuBaze->setCurrentIndex(1);
     dlg.shLietotajs->setText(QStringLiteral("BRUNO"));
@@ -176,7 +177,7 @@ TEST_F(PasswordDialog, AnOldFormLogOnAsksForANewPasswordTypedTwice)
 {
     const int anna = addUser(QStringLiteral("ANNA"),
                              core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
-    const QString old = scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna))
+    const QString old = scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna)))
                                 .toString();
     const auto logOn = [&](const QString &password) {
         core::TMainFormDati own;
@@ -190,7 +191,7 @@ TEST_F(PasswordDialog, AnOldFormLogOnAsksForANewPasswordTypedTwice)
         return dlg.LoggedOn;
     };
     const auto stored = [&] {
-        return scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna))
+        return scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna)))
                 .toString();
     };
 

@@ -27,7 +27,7 @@ struct AuditRecord
 QList<AuditRecord> records(SessionFixture &f)
 {
     fb::Query q(f.tran(),
-                QStringLiteral("SELECT TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE,"
+                fb::Sql("SELECT TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE,"
                                " ISN_BAZE, PIEZIMES, PIEZIMES2 FROM O_OPERACIJAS"));
     QList<AuditRecord> out;
     for (const fb::Query &row : q.rows())
@@ -50,16 +50,16 @@ struct ContractFixture : SessionFixture
     ContractFixture()
         : contracts(tran())
     {
-        exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-        exec(QStringLiteral("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, NEAKTIVS,"
+        exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, NEAKTIVS,"
                             " FIX_SUMMA) VALUES (7, 1, '05.03.2024', 'Pamatlīgums', 'A-1', 'F',"
                             " 12.5)"));
         // The dataset lacks FIX_STUNDAS and the stamps, and adds a column of another table.
-        contracts.setSelectSql(QStringLiteral(
+        contracts.setSelectSql(fb::Sql(
                 "SELECT L.ISN, L.ISKLIENTS, L.DATUMS, L.GNOS, L.GNOS_EN, L.NUMURS, L.NEAKTIVS,"
                 " L.FIX_SUMMA, K.GNOS KLIENTS FROM N_LIGUMS L JOIN N_KLIENTS K ON"
                 " K.ISN = L.ISKLIENTS"));
-        contracts.setModifySql(QStringLiteral(
+        contracts.setModifySql(fb::Sql(
                 "UPDATE N_LIGUMS SET DATUMS = :DATUMS, GNOS_EN = :GNOS_EN, NUMURS = :NUMURS,"
                 " FIX_SUMMA = :FIX_SUMMA WHERE ISN = :OLD_ISN"));
         contracts.open();
@@ -186,11 +186,11 @@ TEST(Audit, ChangedColumnsOfAnEditBeforeThePost)
 TEST(Audit, PasswordChangeIsListedWithoutItsValues)
 {
     SessionFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-    f.exec(QStringLiteral("INSERT INTO N_USERS (ISN, GNOS, PASWORD, ISUSERGROUP, REPORT_OUT) VALUES"
+    f.exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+    f.exec(fb::Sql("INSERT INTO N_USERS (ISN, GNOS, PASWORD, ISUSERGROUP, REPORT_OUT) VALUES"
                           " (5, x'41', 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:k7', 1, 'C:\\A')"));
     fb::DataSet users(f.tran());
-    users.setSelectSql(QStringLiteral("SELECT ISN, PASWORD, REPORT_OUT FROM N_USERS"));
+    users.setSelectSql(fb::Sql("SELECT ISN, PASWORD, REPORT_OUT FROM N_USERS"));
     users.open();
     users.edit();
     users.setValue("PASWORD", QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb:z9"));
@@ -273,7 +273,7 @@ TEST(Audit, AfterThePostOnlyWhatTheDatabaseChangedIsListed)
     f.contracts.post();
     f.contracts.edit();
     // Another change of the stored row after the dataset read it.
-    f.exec(QStringLiteral("UPDATE N_LIGUMS SET NEAKTIVS = 'T' WHERE ISN = 7"));
+    f.exec(fb::Sql("UPDATE N_LIGUMS SET NEAKTIVS = 'T' WHERE ISN = 7"));
     core::LogIBOperation(f.session,
                          QStringLiteral("L"),
                          QStringLiteral("A-1"),

@@ -33,14 +33,14 @@ TEST(KeyCondition, LongListsAreSplitWithinTheDatabaseLimit)
     for (int i = 1; i <= 3001; ++i)
         keys << i;
     const core::BoundSql in = core::keyCondition("ISKLIENTS", {keys, false}, "K");
-    EXPECT_TRUE(in.sql.startsWith(" ( ISKLIENTS IN(:K1,:K2,"));
-    EXPECT_TRUE(in.sql.contains(",:K1500) OR ISKLIENTS IN(:K1501,"));
-    EXPECT_TRUE(in.sql.endsWith(",:K3000) OR ISKLIENTS IN(:K3001) ) "));
+    EXPECT_TRUE(in.sql.text().startsWith(" ( ISKLIENTS IN(:K1,:K2,"));
+    EXPECT_TRUE(in.sql.text().contains(",:K1500) OR ISKLIENTS IN(:K1501,"));
+    EXPECT_TRUE(in.sql.text().endsWith(",:K3000) OR ISKLIENTS IN(:K3001) ) "));
     EXPECT_EQ(in.values.size(), 3001);
     EXPECT_EQ(in.values.value("K3001").toInt(), 3001);
     const core::BoundSql out = core::keyCondition("ISKLIENTS", {keys.mid(0, 1501), true}, "K");
-    EXPECT_TRUE(out.sql.startsWith(" ( ISKLIENTS NOT IN(:K1,:K2,"));
-    EXPECT_TRUE(out.sql.endsWith(",:K1500) AND ISKLIENTS NOT IN(:K1501) ) "));
+    EXPECT_TRUE(out.sql.text().startsWith(" ( ISKLIENTS NOT IN(:K1,:K2,"));
+    EXPECT_TRUE(out.sql.text().endsWith(",:K1500) AND ISKLIENTS NOT IN(:K1501) ) "));
 }
 
 TEST(KeyCondition, JoinedAfterAndSkippingEmptyOnes)

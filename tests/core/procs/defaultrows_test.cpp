@@ -47,22 +47,22 @@ TEST(DefaultRows, EmptyDatabaseGetsElevenPlaceholdersOnce)
 
     // A second run writes nothing: not even a generator value is drawn.
     const int bankGen
-            = f.scalar(QStringLiteral("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt();
+            = f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt();
     core::EnsureDefaultRows(f.session);
     for (const char *t : referenceTables)
         EXPECT_EQ(f.count(QString::fromLatin1(t)), 1) << t;
-    EXPECT_EQ(f.scalar(QStringLiteral("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt(),
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt(),
               bankGen);
 }
 
 TEST(DefaultRows, OnlyTheInsertedRowBecomesKeyOne)
 {
     SessionFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (5, 'Swedbank')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (5, 'Swedbank')"));
     // A real record that happens to carry the placeholder's name, with a higher key.
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (50, 'Nav noteikts')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (50, 'Nav noteikts')"));
     // The database gives the new row key 11, so it has to be renumbered.
-    f.scalar(QStringLiteral("SELECT GEN_ID(N_BANKAGEN, 10) FROM RDB$DATABASE"));
+    f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 10) FROM RDB$DATABASE"));
     core::EnsureDefaultRow(f.session, QStringLiteral("N_BANKA"));
     EXPECT_EQ(f.count(QStringLiteral("N_BANKA")), 3);
     EXPECT_EQ(f.count(QStringLiteral("N_BANKA"), QStringLiteral("ISN = 11")), 0);
@@ -79,8 +79,8 @@ TEST(DefaultRows, FailedInsertIsShownAndRenumbersNothing)
     SessionFixture f;
     testsupport::RecordingDialogs dialogs;
     // No service group 1, so the service placeholder cannot be inserted.
-    f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (5, 'Grupa')"));
-    f.exec(QStringLiteral(
+    f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (5, 'Grupa')"));
+    f.exec(fb::Sql(
             "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (9, 5, 'Nav noteikts')"));
     EXPECT_NO_THROW(core::EnsureDefaultRow(f.session, QStringLiteral("N_PRECE")));
     ASSERT_EQ(dialogs.messages().size(), 1);

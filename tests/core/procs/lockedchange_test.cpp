@@ -1,4 +1,5 @@
 #include "core/procs/lockedchange.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/error.h"
 #include "tests/support/sessionfixture.h"
 
@@ -6,14 +7,14 @@
 
 namespace {
 
-const QString Select = QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=:ISN WITH LOCK");
+const fb::Sql Select = fb::Sql("SELECT GNOS FROM N_NODALA WHERE ISN=:ISN WITH LOCK");
 
 struct LockedChangeTest : ::testing::Test, SessionFixture
 {
     int add(const QString &name)
     {
         fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_NODALA (GNOS, ISPARENT) VALUES (:G, 0) "
+                    fb::Sql("INSERT INTO N_NODALA (GNOS, ISPARENT) VALUES (:G, 0) "
                                    "RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}});
         const int isn = q.field(0).asInt();
@@ -24,7 +25,7 @@ struct LockedChangeTest : ::testing::Test, SessionFixture
     bool renamedElsewhere(int isn)
     {
         try {
-            commitElsewhere(QStringLiteral("UPDATE N_NODALA SET GNOS='Cita' WHERE ISN=:ISN"),
+            commitElsewhere(fb::Sql("UPDATE N_NODALA SET GNOS='Cita' WHERE ISN=:ISN"),
                             {{QStringLiteral("ISN"), isn}});
             return true;
         } catch (const fb::DbError &) {
@@ -40,7 +41,7 @@ TEST_F(LockedChangeTest, ReadsTheStoredRowAndHoldsItUntilTheCommit)
 {
     const int isn = add(QStringLiteral("Birojs"));
     tran().startIfNeeded();
-    commitElsewhere(QStringLiteral("UPDATE N_NODALA SET GNOS='Juristi' WHERE ISN=:ISN"),
+    commitElsewhere(fb::Sql("UPDATE N_NODALA SET GNOS='Juristi' WHERE ISN=:ISN"),
                     {{QStringLiteral("ISN"), isn}});
     {
         core::LockedChange change(tran(), Select, isn);
@@ -48,11 +49,11 @@ TEST_F(LockedChangeTest, ReadsTheStoredRowAndHoldsItUntilTheCommit)
         EXPECT_EQ(change.row().field(0).asString(), QStringLiteral("Juristi"));
         change.row().close();
         EXPECT_FALSE(renamedElsewhere(isn));
-        exec(QStringLiteral("UPDATE N_NODALA SET GNOS='Tiesvedība' WHERE ISN=:ISN"),
+        exec(fb::Sql("UPDATE N_NODALA SET GNOS='Tiesvedība' WHERE ISN=:ISN"),
              {{QStringLiteral("ISN"), isn}});
         change.commit();
     }
-    EXPECT_EQ(committed(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn)),
+    EXPECT_EQ(committed(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn))),
               QStringLiteral("Tiesvedība"));
     EXPECT_TRUE(renamedElsewhere(isn));
 
@@ -68,11 +69,11 @@ TEST_F(LockedChangeTest, LeftWithoutACommitLeavesNothing)
     {
         core::LockedChange change(tran(), Select, isn);
         change.row().close();
-        exec(QStringLiteral("UPDATE N_NODALA SET GNOS='Puse' WHERE ISN=:ISN"),
+        exec(fb::Sql("UPDATE N_NODALA SET GNOS='Puse' WHERE ISN=:ISN"),
              {{QStringLiteral("ISN"), isn}});
     }
     tran().commitRetaining();
-    EXPECT_EQ(committed(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn)),
+    EXPECT_EQ(committed(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn))),
               QStringLiteral("Birojs"));
     EXPECT_TRUE(renamedElsewhere(isn));
 }

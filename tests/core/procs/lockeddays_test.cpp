@@ -7,7 +7,7 @@ namespace {
 
 void addDay(SessionFixture &f, const QDate &day, const QVariant &flag)
 {
-    f.exec(QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :DATUMS, :FLAG)"),
+    f.exec(fb::Sql("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :DATUMS, :FLAG)"),
            {{"DATUMS", day}, {"FLAG", flag}});
 }
 
@@ -67,7 +67,7 @@ TEST(LockedDays, LockOldDaysAtStart)
     for (const Case &c : cases) {
         SessionFixture f;
         f.session.LoadSystemSettings();
-        f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS = :N"), {{"N", c.blokdienas}});
+        f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS = :N"), {{"N", c.blokdienas}});
         // 10 March has no row: the lock passes it by.
         for (int d = 1; d <= 9; ++d)
             addDay(f, QDate(2024, 3, d), d == 5 ? QStringLiteral("T") : QStringLiteral("F"));
@@ -79,7 +79,7 @@ TEST(LockedDays, LockOldDaysAtStart)
         fb::Transaction otherTran(other);
         QString flags;
         for (int d = 1; d <= 10; ++d) {
-            fb::Query q(otherTran, QStringLiteral("SELECT FLAG FROM O_DIENAS WHERE DATUMS = :D"));
+            fb::Query q(otherTran, fb::Sql("SELECT FLAG FROM O_DIENAS WHERE DATUMS = :D"));
             q.setParam(QStringLiteral("D"), QDate(2024, 3, d));
             q.open();
             flags += q.eof() ? QStringLiteral("-") : q.field(0).asString();

@@ -12,10 +12,10 @@ struct LookupFixture : SessionFixture
 {
     LookupFixture()
     {
-        exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS, REGNR, KONSIGN_DIENAS)"
+        exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS, REGNR, KONSIGN_DIENAS)"
                             " VALUES (3, 'SIA Ābele', '40003', '12.5', 14)"));
-        exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS) VALUES (4, NULL, '')"));
-        exec(QStringLiteral(
+        exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS) VALUES (4, NULL, '')"));
+        exec(fb::Sql(
                 "INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS) VALUES (5, 'Bez koda', '')"));
     }
 };
@@ -96,9 +96,9 @@ TEST(Lookups, NextContractNumber)
     f.session.LoadSystemSettings();
     EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("2024/03/05"));
 
-    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     auto addContract = [&](int isn, const QString &number) {
-        f.exec(QStringLiteral("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS)"
+        f.exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS)"
                               " VALUES (:ISN, 1, '05.03.2024', 'L', :NUMURS)"),
                {{"ISN", isn}, {"NUMURS", number}});
     };
@@ -108,7 +108,7 @@ TEST(Lookups, NextContractNumber)
     addContract(4, QStringLiteral("2024/03/05-3"));
     EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("2024/03/05-2"));
 
-    f.exec(QStringLiteral("UPDATE N_ISI SET KL_LIGUMA_NR_PREFIX = 'LĪG-'"));
+    f.exec(fb::Sql("UPDATE N_ISI SET KL_LIGUMA_NR_PREFIX = 'LĪG-'"));
     EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05"));
     addContract(5, QStringLiteral("LĪG-2024/03/05"));
     EXPECT_EQ(core::NextContractNumber(f.session, day), QStringLiteral("LĪG-2024/03/05-1"));
@@ -119,11 +119,11 @@ TEST(Lookups, RecordDate)
     SessionFixture f;
     f.tran().startIfNeeded();
     core::EnsureDefaultRows(f.session);
-    f.exec(QStringLiteral("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (7, 1, "
+    f.exec(fb::Sql("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (7, 1, "
                           "'2024-03-05 14:30:00')"));
-    f.exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (7, 1, "
+    f.exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (7, 1, "
                           "'2024-04-06', 'R-1')"));
-    f.exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
+    f.exec(fb::Sql("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
                           "VALUES (8, 1, 1, '2024-05-07', 'A-1')"));
     struct Case
     {

@@ -27,13 +27,13 @@ QStringList dump(const QTreeWidget &tree)
 
 void addDepartment(SessionFixture &f, int isn, const QVariant &parent, const QString &name)
 {
-    f.exec(QStringLiteral("INSERT INTO N_NODALA (ISN, ISPARENT, GNOS) VALUES (:ISN, :P, :GNOS)"),
+    f.exec(fb::Sql("INSERT INTO N_NODALA (ISN, ISPARENT, GNOS) VALUES (:ISN, :P, :GNOS)"),
            {{"ISN", isn}, {"P", parent}, {"GNOS", name}});
 }
 
 void addGroup(SessionFixture &f, int isn, const QVariant &parent)
 {
-    f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, ISPARENT, GNOS) VALUES (:ISN, :P, 'G')"),
+    f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, ISPARENT, GNOS) VALUES (:ISN, :P, 'G')"),
            {{"ISN", isn}, {"P", parent}});
 }
 
@@ -116,7 +116,7 @@ TEST(TreeProcedures, OwnParentAsFirstNodeIsShownOnce)
 TEST(TreeProcedures, ClientKeyRestrictsEveryLevel)
 {
     SessionFixture f;
-    f.tran().executeImmediate(QStringLiteral("CREATE TABLE T_KOKS (ISN INTEGER, ISPARENT INTEGER, "
+    f.tran().executeImmediate(fb::Sql("CREATE TABLE T_KOKS (ISN INTEGER, ISPARENT INTEGER, "
                                              "GNOS VARCHAR(20), ISKLIENT INTEGER)"));
     f.tran().commitRetaining();
     const struct
@@ -125,7 +125,7 @@ TEST(TreeProcedures, ClientKeyRestrictsEveryLevel)
         const char *name;
     } rows[] = {{1, 0, 7, "A"}, {2, 1, 7, "A1"}, {3, 1, 8, "A2"}, {4, 0, 8, "B"}, {5, 4, 7, "B1"}};
     for (const auto &r : rows)
-        f.exec(QStringLiteral("INSERT INTO T_KOKS VALUES (:ISN, :P, :GNOS, :K)"),
+        f.exec(fb::Sql("INSERT INTO T_KOKS VALUES (:ISN, :P, :GNOS, :K)"),
                {{"ISN", r.isn},
                 {"P", r.parent},
                 {"GNOS", QString::fromLatin1(r.name)},

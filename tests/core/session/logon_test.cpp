@@ -1,4 +1,5 @@
 #include "core/session/logon.h"
+#include "tests/support/sqltestdoor.h"
 
 #include "core/session/mainformdati.h"
 #include "database/upgrade.h"
@@ -178,7 +179,7 @@ protected:
         logon.ensureDefaultRows = [this, &session] {
             ++placeholderRuns;
             fb::Query q(session.CORVANTIS_DB_TRAN,
-                        QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
+                        fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
                                        " noteikts')"));
             q.exec();
         };
@@ -294,7 +295,7 @@ TEST_F(Logon, PasswordsAndUserNames)
         EXPECT_EQ(session.CurrentUserIsn, 0);
     }
     EXPECT_EQ(placeholderRuns, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 10);
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS")).toInt(), 10);
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
@@ -305,7 +306,7 @@ TEST_F(Logon, AnOldFormLogOnStoresOnlyTheNewPasswordTheUserSets)
                              core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
     const int bruno = addUser(QStringLiteral("BRUNO"), QString());
     const auto stored = [this](int isn) {
-        return scalar(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn))
+        return scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn)))
                 .toString();
     };
     const QString old = stored(anna);
@@ -373,9 +374,9 @@ TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)
     EXPECT_EQ(placeholderRuns, 1);
     EXPECT_EQ(session.CurrentUserName, QStringLiteral("KELDU"));
     EXPECT_TRUE(session.CurrentUserRights.isEmpty());
-    EXPECT_EQ(session.CurrentUserIsn, scalar(QStringLiteral("SELECT ISN FROM N_USERS")).toInt());
-    EXPECT_TRUE(scalar(QStringLiteral("SELECT PASWORD FROM N_USERS")).isNull());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ISUSERGROUP FROM N_USERS")).toInt(), 1);
+    EXPECT_EQ(session.CurrentUserIsn, scalar(fb::Sql("SELECT ISN FROM N_USERS")).toInt());
+    EXPECT_TRUE(scalar(fb::Sql("SELECT PASWORD FROM N_USERS")).isNull());
+    EXPECT_EQ(scalar(fb::Sql("SELECT ISUSERGROUP FROM N_USERS")).toInt(), 1);
 
     // The row has no password: any password logs on again, and nothing is made twice.
     core::TMainFormDati again;
@@ -384,7 +385,7 @@ TEST_F(Logon, BuiltInUserIsMadeOnlyInAnEmptyUsersTable)
     logon.load();
     EXPECT_FALSE(logon.logOn(0, QStringLiteral("KELDU"), QStringLiteral("other")));
     EXPECT_EQ(placeholderRuns, 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS")).toInt(), 1);
     // Another name in the new database is still unknown.
     const auto rejection = logon.logOn(0, QStringLiteral("ANNA"), QString());
     ASSERT_TRUE(rejection);
@@ -491,10 +492,10 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
                 fb::ConnectionParams::withSettings(first.path(), QStringLiteral("WIN1257_LV")));
         db.connect();
         fb::Transaction t(db);
-        fb::Query group(t, QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'G')"));
+        fb::Query group(t, fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'G')"));
         group.exec();
         fb::Query user(t,
-                       QStringLiteral("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP) VALUES"
+                       fb::Sql("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP) VALUES"
                                       " (:GNOS, :PASWORD, 1)"));
         user.exec({{QStringLiteral("GNOS"), core::ScrambleUserName("ANNA")},
                    {QStringLiteral("PASWORD"),
@@ -518,13 +519,13 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
                       .arg(newer - 1));
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
     EXPECT_EQ(placeholderRuns, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), 0);
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS")).toInt(), 0);
     EXPECT_EQ(logonRows(), 0);
 
     // The earlier database: brought up to date, then its user logs on with the old-form hash.
     ASSERT_FALSE(logon.logOn(0, QStringLiteral("ANNA"), QStringLiteral("slepens")));
     fb::Query version(session.CORVANTIS_DB_TRAN,
-                      QStringLiteral("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
+                      fb::Sql("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
     EXPECT_EQ(version.scalar().toInt(), database::currentSchemaVersion());
     EXPECT_EQ(session.CurrentUserName, QStringLiteral("ANNA"));
     EXPECT_GT(session.LogonIsn, 0);
@@ -558,7 +559,7 @@ TEST_F(Logon, AGarbledStampOrAnotherKindOfDatabaseRefusesTheLogOn)
     addUserGroup();
     addUser(QStringLiteral("ANNA"), QString());
     for (const Case &c : cases) {
-        exec(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ")
+        exec(fb::Sql("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS ")
              + QLatin1String(c.select));
         core::TMainFormDati session;
         LogonService logon(session);
@@ -607,7 +608,7 @@ TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)
 
     const auto row = [this](int isn) {
         fb::Query q(adminTran,
-                    QStringLiteral("SELECT ISUSER, START_TIME, END_TIME, LOGOFF FROM O_LOGON"
+                    fb::Sql("SELECT ISUSER, START_TIME, END_TIME, LOGOFF FROM O_LOGON"
                                    " WHERE ISN=:ISN"));
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();

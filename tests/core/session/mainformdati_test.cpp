@@ -15,6 +15,6 @@ TEST(MainFormDati, LoadSystemSettingsCreatesTheSettingsRowOnce)
     EXPECT_EQ(session.OrganisationRegNo, QStringLiteral("OSTRELM"));
     EXPECT_EQ(session.InvoiceDocFormat, 0);
     session.LoadSystemSettings();
-    fb::Query count(session.CORVANTIS_DB_TRAN, QStringLiteral("SELECT COUNT(*) FROM N_ISI"));
+    fb::Query count(session.CORVANTIS_DB_TRAN, fb::Sql("SELECT COUNT(*) FROM N_ISI"));
     EXPECT_EQ(count.scalar().toInt(), 1);
 }

@@ -54,10 +54,10 @@ QStringList changed(const fb::DataSet &d)
 TEST(FieldBinder, LoadsNullsApartFromEmptyAndStoresOnlyWhatChanged)
 {
     SessionFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS, BLOKETS, ISUSER_NEW,"
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS, BLOKETS, ISUSER_NEW,"
                           " ISUSER_EDIT) VALUES (7, 'Bergs', 'Jānis', '', NULL, 0, NULL)"));
     fb::DataSet d(f.tran());
-    d.setSelectSql(QStringLiteral("SELECT * FROM N_AGENTS WHERE ISN=7"));
+    d.setSelectSql(fb::Sql("SELECT * FROM N_AGENTS WHERE ISN=7"));
     d.open();
     d.edit();
     Form form(d);
@@ -105,7 +105,7 @@ TEST(FieldBinder, UncheckedBoxStoresFOnceTouchedAndANewRowGetsNoDefaults)
 {
     SessionFixture f;
     fb::DataSet d(f.tran());
-    d.setSelectSql(QStringLiteral("SELECT * FROM N_AGENTS WHERE ISN=0"));
+    d.setSelectSql(fb::Sql("SELECT * FROM N_AGENTS WHERE ISN=0"));
     d.open();
     d.append();
     Form form(d);

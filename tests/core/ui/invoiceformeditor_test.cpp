@@ -6,11 +6,11 @@
 
 TEST(InvoiceFormEditor, OpensANewHostOnTheSampleThenAnUnnamedReport)
 {
-    const QString sample = QStringLiteral("SELECT 1 AS KLIENTS FROM RDB$DATABASE");
+    const fb::Sql sample = fb::Sql("SELECT 1 AS KLIENTS FROM RDB$DATABASE");
     QStringList calls;
     core::setDesignerHostCalls(
             {[&] { calls << QStringLiteral("create"); },
-             [&](const QString &sql, const QVariantMap &) {
+             [&](const fb::Sql &sql, const QVariantMap &) {
                  calls << (sql == sample ? QStringLiteral("load sample")
                                          : QStringLiteral("load other"));
              },

@@ -28,7 +28,7 @@ public:
         addToolButton(Role::Edit, "Edit", "Labot", "", QStyle::SP_FileDialogDetailedView);
         addToolButton(Role::Delete, "Delete", "Dzēst", "", QStyle::SP_TrashIcon);
         addToolButton(Role::Close, "Close", "Aizvērt", "", QStyle::SP_DialogCloseButton);
-        m_list.setSelectSql(QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
+        m_list.setSelectSql(fb::Sql("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY GNOS"));
         setList(&m_list, QStringLiteral("grd"));
         addQuickSearch(
                 QStringLiteral("Ātrā meklēšana"), QStringLiteral("sh"), QStringLiteral("GNOS"));
@@ -66,7 +66,7 @@ struct ListFixture : SessionFixture
     {
         const char *names[] = {"Ābele", "Bite", "Cūka", "Dzenis", "Ezis"};
         for (int i = 0; i < 5; ++i)
-            exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (:I, :G)"),
+            exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (:I, :G)"),
                  {{QStringLiteral("I"), i + 4},
                   {QStringLiteral("G"), QString::fromUtf8(names[i])}});
         session.CurrentUserRights = QStringLiteral("03_TTFT");

@@ -10,13 +10,13 @@
 TEST(LookupList, LoadsKeyAndJoinedTextWithBoundValues)
 {
     SessionFixture f;
-    f.exec(QStringLiteral(
+    f.exec(fb::Sql(
             "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (501, 'Ozola', 'Ilze')"));
-    f.exec(QStringLiteral(
+    f.exec(fb::Sql(
             "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (502, 'Bērziņš', 'Jānis')"));
     const core::LookupItems items = core::loadLookupItems(
             f.tran(),
-            QStringLiteral(
+            fb::Sql(
                     "SELECT ISN, UZVARDS, VARDS FROM N_AGENTS WHERE ISN>=:FROM ORDER BY UZVARDS"),
             {{QStringLiteral("FROM"), 501}});
     ASSERT_EQ(items.size(), 2);

@@ -31,7 +31,7 @@ core::RecordEditorSetup bankSetup()
 TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
 {
     SessionFixture f;
-    f.exec(QStringLiteral("SET GENERATOR N_BANKAGEN TO 40"));
+    f.exec(fb::Sql("SET GENERATOR N_BANKAGEN TO 40"));
     core::RecordEditor e(f.session, bankSetup());
     EXPECT_EQ(e.prepare(0), 0);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Insert);
@@ -45,14 +45,14 @@ TEST(RecordEditor, NewRecordGetsItsKeyAndJAuditInOneCommittedUnit)
 
     EXPECT_EQ(e.save(), 41);
     EXPECT_EQ(f.audit(), QStringList{QStringLiteral("J|Banka A|N_BANKA|41|NULL")});
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN=41")).toString(),
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS FROM N_BANKA WHERE ISN=41")).toString(),
               QStringLiteral("Banka A"));
 }
 
 TEST(RecordEditor, FailedSaveLeavesNoAuditAndKeepsTheInputForASecondTry)
 {
     SessionFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (5, 'Banka', 'K')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (5, 'Banka', 'K')"));
     f.tran().commitRetaining();
     core::RecordEditor e(f.session, bankSetup());
     e.prepare(5);
@@ -75,14 +75,14 @@ TEST(RecordEditor, FailedSaveLeavesNoAuditAndKeepsTheInputForASecondTry)
 TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
 {
     SessionFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS, ISUSER_NEW) VALUES (4, 'Avots',"
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS, KODS, ISUSER_NEW) VALUES (4, 'Avots',"
                           " 'AV', 3)"));
-    f.exec(QStringLiteral("SET GENERATOR N_BANKAGEN TO 9"));
+    f.exec(fb::Sql("SET GENERATOR N_BANKAGEN TO 9"));
     f.tran().commitRetaining();
     core::RecordEditor e(f.session, bankSetup());
     EXPECT_EQ(e.prepare(-4), 10);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
                                          "ISN=10"))
                       .toString(),
               QStringLiteral("AvotsAV3"));
@@ -101,9 +101,9 @@ TEST(RecordEditor, DeleteWithAuditRollsBackARefusalAndShowsThePrefix)
 {
     SessionFixture f;
     testsupport::RecordingDialogs dialogs;
-    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
-    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (3, 'Tukša')"));
-    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, ISKLGRUPA) VALUES (1, 'K', 2)"));
+    f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
+    f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (3, 'Tukša')"));
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, ISKLGRUPA) VALUES (1, 'K', 2)"));
     const QString prefix
             = QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n");
 
@@ -117,5 +117,5 @@ TEST(RecordEditor, DeleteWithAuditRollsBackARefusalAndShowsThePrefix)
 
     EXPECT_TRUE(core::deleteWithAudit(f.session, QStringLiteral("N_KLGRUPA"), 3, "Tukša", prefix));
     EXPECT_EQ(f.audit(), QStringList{QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL")});
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLGRUPA")).toInt(), 1);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLGRUPA")).toInt(), 1);
 }

@@ -152,11 +152,11 @@ TEST(QuickSearch, PrefixInListOrderCaseSensitiveEnterAndBackspace)
 {
     SessionFixture f;
     for (const char *name : {"bergs", "Avots", "Bērziņš", "Bergmanis", "Bergs"})
-        f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (GEN_ID(N_KLGRUPAGEN, 1), "
+        f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (GEN_ID(N_KLGRUPAGEN, 1), "
                               ":G)"),
                {{QStringLiteral("G"), QString::fromUtf8(name)}});
     fb::DataSet d(f.tran());
-    d.setSelectSql(QStringLiteral("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY ISN"));
+    d.setSelectSql(fb::Sql("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY ISN"));
     d.open();
     const int gnos = d.fieldIndex(QStringLiteral("GNOS"));
     EXPECT_EQ(core::findPrefixRow(d, gnos, QStringLiteral("Ber")), 3);

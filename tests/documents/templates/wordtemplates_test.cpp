@@ -119,17 +119,17 @@ struct TemplateDatabase : ::testing::Test
             return true;
         });
         c.tran.start();
-        c.tran.executeImmediate(QStringLiteral(
+        c.tran.executeImmediate(fb::Sql(
                 "CREATE TABLE RINDAS (NR INTEGER, RINDA INTEGER, KLIENTS VARCHAR(100), "
                 "GRUPA VARCHAR(10), NOSAUKUMS VARCHAR(100), CENA NUMERIC(15,2), "
                 "SUMMA NUMERIC(15,2), DATUMS DATE, APRAKSTS VARCHAR(600))"));
-        c.tran.executeImmediate(QStringLiteral(
+        c.tran.executeImmediate(fb::Sql(
                 "CREATE TABLE IZDEVUMI (NR INTEGER, RINDA INTEGER, NOSAUKUMS2 VARCHAR(50), "
                 "SUMMA2 NUMERIC(15,2))"));
         c.tran.commit();
         c.tran.start();
         fb::Query ins(c.tran,
-                      QStringLiteral("INSERT INTO RINDAS VALUES (:NR, 1, :KLIENTS, :GRUPA, :NOS, "
+                      fb::Sql("INSERT INTO RINDAS VALUES (:NR, 1, :KLIENTS, :GRUPA, :NOS, "
                                      ":CENA, :CENA, :DATUMS, :APRAKSTS)"));
         const QList<QVariantList> rows{
                 {1, "SIA Ozols, Rīga", "A", "Konsultācija", 1.5, QDate(2022, 12, 5), Long},
@@ -144,7 +144,7 @@ struct TemplateDatabase : ::testing::Test
                       {"CENA", r[4]},
                       {"DATUMS", r[5]},
                       {"APRAKSTS", r[6]}});
-        fb::Query exp(c.tran, QStringLiteral("INSERT INTO IZDEVUMI VALUES (:NR, 1, :NOS, :SUMMA)"));
+        fb::Query exp(c.tran, fb::Sql("INSERT INTO IZDEVUMI VALUES (:NR, 1, :NOS, :SUMMA)"));
         exp.exec({{"NR", 1}, {"NOS", "Pasts"}, {"SUMMA", 10}});
         exp.exec({{"NR", 2}, {"NOS", "Nodeva"}, {"SUMMA", 20.5}});
         c.tran.commit();
@@ -156,13 +156,13 @@ struct TemplateDatabase : ::testing::Test
 
     static core::BoundSql lines(int rinda)
     {
-        return {QStringLiteral("SELECT NR, KLIENTS, GRUPA, NOSAUKUMS, CENA, SUMMA, DATUMS, "
+        return {fb::Sql("SELECT NR, KLIENTS, GRUPA, NOSAUKUMS, CENA, SUMMA, DATUMS, "
                                "APRAKSTS FROM RINDAS WHERE RINDA = :RINDA ORDER BY NR"),
                 {{QStringLiteral("RINDA"), rinda}}};
     }
     static core::BoundSql expenses(int rinda)
     {
-        return {QStringLiteral("SELECT NOSAUKUMS2, SUMMA2 FROM IZDEVUMI WHERE RINDA = :RINDA "
+        return {fb::Sql("SELECT NOSAUKUMS2, SUMMA2 FROM IZDEVUMI WHERE RINDA = :RINDA "
                                "ORDER BY NR"),
                 {{QStringLiteral("RINDA"), rinda}}};
     }
@@ -345,7 +345,7 @@ TEST_F(TemplateDatabase, AppendsFurtherTemplatesWithTheirOwnQueries)
     const QString b = writeBody(path(QStringLiteral("b.docx")),
                                 textPara(QStringLiteral("B <NOSAUKUMS2> <X3>"))
                                         + tableOf({{"[<NOSAUKUMS2>", "<SUMMA2>]"}}));
-    const core::BoundSql third{QStringLiteral("SELECT 'trešais' AS X3 FROM RDB$DATABASE"), {}};
+    const core::BoundSql third{fb::Sql("SELECT 'trešais' AS X3 FROM RDB$DATABASE"), {}};
 
     const QStringList common{QStringLiteral("A SIA Ozols, Rīga"),
                              QStringLiteral("Konsultācija | 1.5"),
@@ -388,12 +388,12 @@ TEST_F(TemplateDatabase, QueryFailuresAreReportedAndNothingIsSaved)
         QString message;
     };
     const Case cases[] = {
-            {{{QStringLiteral("SELECT * FROM NAV_TADAS"), {}}}, QString()},
-            {{lines(1), {QStringLiteral("SELECT X FROM"), {}}}, QString()},
+            {{{fb::Sql("SELECT * FROM NAV_TADAS"), {}}}, QString()},
+            {{lines(1), {fb::Sql("SELECT X FROM"), {}}}, QString()},
             {{}, QStringLiteral("Nevar izpildīt vaicājumu!!! List index out of bounds (0)")},
             // A writing statement is refused by the read-only transaction.
-            {{{QStringLiteral("DELETE FROM RINDAS"), {}}}, QString()},
-            {{{QStringLiteral("INSERT INTO RINDAS (NR) VALUES (9) RETURNING NR"), {}}}, QString()},
+            {{{fb::Sql("DELETE FROM RINDAS"), {}}}, QString()},
+            {{{fb::Sql("INSERT INTO RINDAS (NR) VALUES (9) RETURNING NR"), {}}}, QString()},
     };
     for (const Case &k : cases) {
         dialogs.clear();
@@ -410,7 +410,7 @@ TEST_F(TemplateDatabase, QueryFailuresAreReportedAndNothingIsSaved)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.docx"))));
     EXPECT_TRUE(shownPaths.isEmpty());
     c.tran.start();
-    fb::Query count(c.tran, QStringLiteral("SELECT COUNT(*) FROM RINDAS"));
+    fb::Query count(c.tran, fb::Sql("SELECT COUNT(*) FROM RINDAS"));
     EXPECT_EQ(count.scalar().toInt(), 3);
     c.tran.commit();
 
@@ -445,7 +445,7 @@ TEST_F(TemplateDatabase, FillsFromTheCallersQuery)
                                            + tableOf({{"[###", "<NOSAUKUMS>]"}}));
     c.tran.start();
     fb::Query q(c.tran,
-                QStringLiteral("SELECT NOSAUKUMS, CENA FROM RINDAS WHERE RINDA = :R ORDER BY NR"));
+                fb::Sql("SELECT NOSAUKUMS, CENA FROM RINDAS WHERE RINDA = :R ORDER BY NR"));
     q.setParam(QStringLiteral("R"), 1);
     const QString out = IBMakeDOC(file, QString(), q, path(QStringLiteral("ib.docx")));
     EXPECT_FALSE(q.isOpen());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/entries/zurnalsedit.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
 #include "tests/support/officefixture.h"
 #include "tests/support/recordingdialogs.h"
@@ -24,13 +25,13 @@ struct JournalFixture : OfficeFixture
         client = addClient(QStringLiteral("O'BRIEN SIA"));
         group = addServiceGroup(QStringLiteral("Konsultācijas"));
         service = addService(group, QStringLiteral("Konsultācija"), 21, 80);
-        lieta = insert(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+        lieta = insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
                                       "(%1, %2, 'Strīds') RETURNING ISN")
                                .arg(client)
-                               .arg(agent));
-        ligums = insert(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
+                               .arg(agent)));
+        ligums = insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
                                        "VALUES (%1, '2024-01-01', 'L', 'L-1') RETURNING ISN")
-                                .arg(client));
+                                .arg(client)));
         tran().commitRetaining();
     }
 

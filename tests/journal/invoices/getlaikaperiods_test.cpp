@@ -26,7 +26,7 @@ TEST(ClientBalance, AsksThePeriodFromOctober2016ToTheEndOfThisYearEveryTime)
 {
     SessionFixture f;
     testsupport::RecordingDialogs dialogs;
-    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (7, 'SIA Ozols')"));
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (7, 'SIA Ozols')"));
 
     acceptNextModal();
     auto request = askClientBalance(f.session, 7, nullptr, QDate(2025, 3, 5));

@@ -30,20 +30,18 @@ struct InvoiceData
     }
 
     fb::Transaction &tran() { return session.CORVANTIS_DB_TRAN; }
-    int insert(const QString &sql, const QVariantMap &params = {})
+    int insert(const fb::Sql &sql, const QVariantMap &params = {})
     {
         fb::Query q(tran(), sql);
         q.exec(params);
         return q.field(0).asInt();
     }
-    int insert(const char *sql) { return insert(QString::fromUtf8(sql)); }
-    void exec(const QString &sql, const QVariantMap &params = {})
+    void exec(const fb::Sql &sql, const QVariantMap &params = {})
     {
         fb::Query q(tran(), sql);
         q.exec(params);
     }
-    void exec(const char *sql) { exec(QString::fromUtf8(sql)); }
-    QVariant scalar(const QString &sql, const QVariantMap &params = {})
+    QVariant scalar(const fb::Sql &sql, const QVariantMap &params = {})
     {
         tran().startIfNeeded();
         fb::Query q(tran(), sql);

@@ -302,7 +302,7 @@ TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
 {
     InvoiceDocumentFixture f;
     const auto text = [&f](const QString &column, double value) {
-        return f.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM RDB$DATABASE"),
+        return f.scalar(fb::Sql("SELECT ") + column + QStringLiteral(" FROM RDB$DATABASE"),
                         {{"V", value}})
                 .toString();
     };
@@ -362,7 +362,7 @@ TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)
     const QString texts[] = {"O'Brien", "'; DELETE FROM N_KLIENTS; --", "2024. gada janvāris", ""};
     for (const QString &text : texts) {
         journal::ComputedColumns computed;
-        const QString sql = QStringLiteral("SELECT ") + computed.text("T", text)
+        const QString sql = fb::Sql("SELECT ") + computed.text("T", text)
                             + QStringLiteral(", ") + computed.amount("A", -12.346)
                             + QStringLiteral(" FROM RDB$DATABASE");
         if (!text.isEmpty()) {

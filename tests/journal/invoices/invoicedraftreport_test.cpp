@@ -265,20 +265,20 @@ struct SampleRows
 {
     explicit SampleRows(SessionFixture &f)
     {
-        f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, REGNR, PVNKODS, JURIDADRESE)"
+        f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, REGNR, PVNKODS, JURIDADRESE)"
                               " VALUES (134, 'SIA Ozols', '40003', 'LV40003', 'Rīga')"));
-        f.exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS)"
+        f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS)"
                               " VALUES (5, 'Bērziņa', 'Anna', 'A.B.')"));
-        f.exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS)"
+        f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS)"
                               " VALUES (6, 'Kalns', 'Jānis', 'J.K.')"));
-        f.exec(QStringLiteral("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS, NUMURS)"
+        f.exec(fb::Sql("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS, NUMURS)"
                               " VALUES (193, 134, 5, 'Zemesgrāmata', 'L-7')"));
-        f.exec(QStringLiteral("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS)"
+        f.exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS)"
                               " VALUES (40, 134, '01.01.2016', 'Līgums 1', '001')"));
-        f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
-        f.exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, TIPS)"
+        f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
+        f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, TIPS)"
                               " VALUES (30, 2, 'Konsultācija', 0)"));
-        f.exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, TIPS)"
+        f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, TIPS)"
                               " VALUES (31, 2, 'Nodeva', 1)"));
     }
 };

@@ -1,4 +1,5 @@
 #include "journal/entries/zurnalsdati.h"
+#include "tests/support/sqltestdoor.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/invoices/pavoutdati.h"
 #include "journal/invoices/pavoutedit.h"
@@ -327,24 +328,24 @@ TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
         other.connect();
         fb::Transaction t(other);
         t.start();
-        fb::Query(t, "UPDATE O_PAVOUT_HD SET APMAKS_SUM=50 WHERE ISN=" + QString::number(isn))
+        fb::Query(t, fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=50 WHERE ISN=") + QString::number(isn))
                 .exec();
         t.commit();
     }
     child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
     w->BtSaveClick();
     ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
-    EXPECT_EQ(f.scalar("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=" + QString::number(serviceLine))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=") + QString::number(serviceLine))
                       .toDouble(),
               -10);
-    EXPECT_EQ(f.scalar("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=" + QString::number(expenseLine))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=") + QString::number(expenseLine))
                       .toDouble(),
               0);
-    EXPECT_EQ(f.scalar("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=" + QString::number(isn))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=") + QString::number(isn))
                       .toDouble(),
               50);
     // The totals follow the lines: 100 * 0.9 + 100, with 21 % VAT.
-    EXPECT_EQ(f.scalar("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=" + QString::number(isn))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=") + QString::number(isn))
                       .toDouble(),
               229.9);
 }
@@ -468,7 +469,7 @@ TEST(InvoiceSort, TheSelectsTakeOnlyTheTablesOrders)
 {
     const QString conditions = QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NUMURS ");
     const QString headers = To_pavoutDati::invoiceSelectSql(conditions, QString());
-    const QString lines = To_pavoutDati::lineSelectSql(QString());
+    const fb::Sql lines = To_pavoutDati::lineSelectSql(QString());
     EXPECT_FALSE(headers.contains("ORDER BY"));
     EXPECT_TRUE(lines.endsWith(" ORDER BY O_PAVOUT_DT.ISN "));
     const QString bad[] = {"O_PAVOUT_HD.NUMURS; DELETE FROM O_PAVOUT_HD",
@@ -489,7 +490,7 @@ TEST(InvoiceWindow, ListAndFilterLookAsTheUserSeesThem)
     InvoiceWindowFixture f;
     const int isn = f.addInvoice("RK57");
     f.addLine(isn, f.data.service, 0);
-    f.data.exec("UPDATE O_PAVOUT_HD SET APMAKS_LIDZ='2024-05-10' WHERE ISN="
+    f.data.exec(fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_LIDZ='2024-05-10' WHERE ISN=")
                 + QString::number(isn));
     f.addInvoice("RK58", 121.0);
     auto w = f.window();
@@ -615,7 +616,7 @@ TEST(InvoiceWindow, StaleLineIsNotSavedOverAnotherWorkstationsChange)
         ASSERT_EQ(w->dati()->O_PAVOUT_DT.recordCount(), 1);
         w->BtEditPRClick();
         ASSERT_TRUE(w->editingLine());
-        f.commitElsewhere(QString::fromUtf8(c.elsewhere), {{"I", line}});
+        f.commitElsewhere(fb::SqlTestDoor::of(QString::fromUtf8(c.elsewhere)), {{"I", line}});
         auto *price = child<QLineEdit>(*w, "CENA");
         price->selectAll();
         QTest::keyClicks(price, "120");
@@ -761,10 +762,10 @@ TEST(InvoiceLineSave, ANewLineIsTriedThreeTimes)
     f.data.exec("CREATE SEQUENCE G_TRIES");
     f.tran().commitRetaining();
     const auto refuseFirst = [&](int tries) {
-        f.data.exec(QStringLiteral("CREATE OR ALTER TRIGGER T_NOT_YET FOR O_PAVOUT_DT BEFORE "
+        f.data.exec(fb::SqlTestDoor::of(QStringLiteral("CREATE OR ALTER TRIGGER T_NOT_YET FOR O_PAVOUT_DT BEFORE "
                                    "INSERT AS BEGIN IF (GEN_ID(G_TRIES, 1) <= %1) THEN "
                                    "EXCEPTION E_NOT_YET; END")
-                            .arg(tries));
+                            .arg(tries)));
         f.data.exec("ALTER SEQUENCE G_TRIES RESTART WITH 0");
         f.tran().commitRetaining();
     };

@@ -54,7 +54,7 @@ TEST(PaymentAllocation, AutomaticPaysOldestFirstAndKeepsTheRest)
                       .date(),
               QDate(2024, 2, 1));
     // Committed: another workstation sees it.
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt(), 2);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt(), 2);
 
     // More than is open: the rest stays as the payment's remainder.
     const int h2 = rules.saveNewPayment(payment(f, 200, "B-2"), Way::Automatic);
@@ -299,7 +299,7 @@ TEST(PaymentEdit, NewNumberRepointsOnlyInvoicesStillNamingThePayment)
     EXPECT_EQ(f.invoice(y).number.toString(), "Q-1");
     EXPECT_DOUBLE_EQ(f.header(p).summa, 60);
     EXPECT_EQ(f.auditNotes().last(), "L|P-2|");
-    EXPECT_EQ(f.committed("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=" + QString::number(p))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=") + QString::number(p))
                       .toString(),
               "P-2");
 }
@@ -339,7 +339,7 @@ TEST(PaymentEdit, StaleRenumberIsRefusedAndTheInvoiceKeepsTheOtherNumber)
         EXPECT_EQ(e.fields(), QStringList{"NUMURS"});
     }
     f.tran().commitRetaining();
-    EXPECT_EQ(f.committed("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=" + QString::number(p))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN=") + QString::number(p))
                       .toString(),
               "P-2");
     EXPECT_EQ(f.invoice(x).number.toString(), "P-2");
@@ -536,9 +536,9 @@ TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
     payments::PaymentFilter filter;
     filter.number = "A'1";
     const auto q = payments::paymentListQuery(filter, "N_KLIENTS.GNOS; DELETE");
-    EXPECT_FALSE(q.sql.contains("A'1"));
-    EXPECT_FALSE(q.sql.contains("DELETE"));
-    EXPECT_TRUE(q.sql.endsWith(" ORDER BY O_APMAKS_HD.DATUMS DESCENDING"));
+    EXPECT_FALSE(q.sql.text().contains("A'1"));
+    EXPECT_FALSE(q.sql.text().contains("DELETE"));
+    EXPECT_TRUE(q.sql.text().endsWith(" ORDER BY O_APMAKS_HD.DATUMS DESCENDING"));
     EXPECT_EQ(q.values.value("NRPAVADZ").toString(), "A'1");
     const core::SortOrders &orders = payments::paymentSortOrders();
     for (const char *field : {"KOPA", "KLIENTS", "DATUMS", "ISN", "NUMURS", "PARPALIKUMS", "SUMMA"})
@@ -585,7 +585,7 @@ TEST(PaymentSave, ARefusedChangeRollsTheSharedTransactionBack)
     };
 
     // What the window reads stays open after a rollback retaining, and ends with a full one.
-    fb::Query read(f.tran(), QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD"));
+    fb::Query read(f.tran(), fb::Sql("SELECT NUMURS FROM O_PAVOUT_HD"));
 
     ASSERT_EQ(otherWork(), 1);
     read.open();

@@ -41,7 +41,7 @@ struct PaymentsFixture : OfficeFixture
                 tran(),
                 {.client = ofClient, .day = at(day).date(), .number = number, .paid = paid});
         if (total != 0)
-            exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+            exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
                                 "NODOKLIS) VALUES (:H, :S, :C, 1, 0)"),
                  {{"H", hd}, {"S", service}, {"C", total}});
         tran().commitRetaining();
@@ -59,7 +59,7 @@ struct PaymentsFixture : OfficeFixture
     Invoice invoice(int isn)
     {
         fb::Query q(tran(),
-                    QStringLiteral("SELECT APMAKS_SUM, APMAKS_NR, APMAKS_DAT, ISAPMAKSVEIDS FROM "
+                    fb::Sql("SELECT APMAKS_SUM, APMAKS_NR, APMAKS_DAT, ISAPMAKSVEIDS FROM "
                                    "O_PAVOUT_HD WHERE ISN=:ISN"));
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
@@ -76,7 +76,7 @@ struct PaymentsFixture : OfficeFixture
     Header header(int isn)
     {
         fb::Query q(tran(),
-                    QStringLiteral("SELECT SUMMA, PARPALIKUMS, ISKLIENTS FROM O_APMAKS_HD WHERE "
+                    fb::Sql("SELECT SUMMA, PARPALIKUMS, ISKLIENTS FROM O_APMAKS_HD WHERE "
                                    "ISN=:ISN"));
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
@@ -84,7 +84,7 @@ struct PaymentsFixture : OfficeFixture
     }
     double allocated(int invoiceIsn, int headerIsn)
     {
-        return scalar(QStringLiteral("SELECT COALESCE(SUM(SUMMA), 0) FROM O_APMAKS_DT WHERE "
+        return scalar(fb::Sql("SELECT COALESCE(SUM(SUMMA), 0) FROM O_APMAKS_DT WHERE "
                                      "ISPAVOUTHD=:I AND ISAPMAKSHD=:H"),
                       {{"I", invoiceIsn}, {"H", headerIsn}})
                 .toDouble();
@@ -95,7 +95,7 @@ struct PaymentsFixture : OfficeFixture
     {
         QString out;
         fb::Query inv(tran(),
-                      QStringLiteral("SELECT H.ISN, COALESCE(H.APMAKS_SUM, 0), (SELECT "
+                      fb::Sql("SELECT H.ISN, COALESCE(H.APMAKS_SUM, 0), (SELECT "
                                      "COALESCE(SUM(D.SUMMA), 0) FROM O_APMAKS_DT D WHERE "
                                      "D.ISPAVOUTHD=H.ISN) FROM O_PAVOUT_HD H"));
         for (const fb::Query &r : inv.rows())
@@ -104,7 +104,7 @@ struct PaymentsFixture : OfficeFixture
                 > 1e-9)
                 out += QStringLiteral("invoice %1 ").arg(r.field(0).asInt());
         fb::Query hd(tran(),
-                     QStringLiteral("SELECT H.ISN, COALESCE(H.SUMMA, 0), (SELECT "
+                     fb::Sql("SELECT H.ISN, COALESCE(H.SUMMA, 0), (SELECT "
                                     "COALESCE(SUM(D.SUMMA), 0) FROM O_APMAKS_DT D WHERE "
                                     "D.ISAPMAKSHD=H.ISN) FROM O_APMAKS_HD H"));
         for (const fb::Query &r : hd.rows())
@@ -116,7 +116,7 @@ struct PaymentsFixture : OfficeFixture
     QStringList auditNotes()
     {
         QStringList out;
-        fb::Query q(tran(), QStringLiteral("SELECT TAUSTINS, NUMURS, PIEZIMES FROM O_OPERACIJAS"));
+        fb::Query q(tran(), fb::Sql("SELECT TAUSTINS, NUMURS, PIEZIMES FROM O_OPERACIJAS"));
         for (const fb::Query &r : q.rows())
             out << r.field(0).asString() + QLatin1Char('|') + r.field(1).asString()
                             + QLatin1Char('|') + r.field(2).asString();
@@ -124,7 +124,7 @@ struct PaymentsFixture : OfficeFixture
     }
     void lockDay(const QString &day)
     {
-        exec(QStringLiteral("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES (:D, 'T')"),
+        exec(fb::Sql("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES (:D, 'T')"),
              {{"D", at(day)}});
         tran().commitRetaining();
     }

@@ -107,7 +107,7 @@ TEST(ImportsNoXLSWindow, ButtonsAskForTheirFileAndImport)
     dialogs.answerFile(path);
     QTest::mouseClick(button(&w, "btN_AGENTS"), Qt::LeftButton);
     EXPECT_EQ(w.statusText(), QStringLiteral("Darbinieki noimportēti"));
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_AGENTS")).toInt(), before + 2);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_AGENTS")).toInt(), before + 2);
     EXPECT_TRUE(button(&w, "btN_AGENTS")->isEnabled());
 
     QTest::mouseClick(button(&w, "btClose"), Qt::LeftButton);
@@ -119,7 +119,7 @@ TEST(ImportsNoXLSWindow, AFailedImportShowsTheErrorAndKeepsTheRowReached)
     SessionFixture f;
     f.tran().startIfNeeded();
     core::EnsureDefaultRows(f.session);
-    f.exec(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
                           "('Alfa SIA', 1, 1, 1)"));
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir dir;

@@ -27,16 +27,16 @@ struct ImportFixture : SessionFixture
     {
         tran().startIfNeeded();
         core::EnsureDefaultRows(session);
-        exec(QStringLiteral("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Jānis', 'Ozols')"));
-        agent = scalar(QStringLiteral("SELECT MAX(ISN) FROM N_AGENTS")).toInt();
-        exec(QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
+        exec(fb::Sql("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Jānis', 'Ozols')"));
+        agent = scalar(fb::Sql("SELECT MAX(ISN) FROM N_AGENTS")).toInt();
+        exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
                             "('Alfa SIA', :A, 1, 1)"),
              {{QStringLiteral("A"), agent}});
-        client = scalar(QStringLiteral("SELECT MAX(ISN) FROM N_KLIENTS")).toInt();
-        exec(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
+        client = scalar(fb::Sql("SELECT MAX(ISN) FROM N_KLIENTS")).toInt();
+        exec(fb::Sql("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
                             "(:K, '2024-01-02', 'Pamatlīgums', 'L-1')"),
              {{QStringLiteral("K"), client}});
-        exec(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+        exec(fb::Sql("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
                             "(:K, :A, 'Tiesa')"),
              {{QStringLiteral("K"), client}, {QStringLiteral("A"), agent}});
         tran().commitRetaining();
@@ -69,7 +69,7 @@ struct ImportFixture : SessionFixture
         }
         reached = run.rowReached();
     }
-    QString row(const QString &sql)
+    QString row(const fb::Sql &sql)
     {
         fb::Query q(tran(), sql);
         q.open();
@@ -216,7 +216,7 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
                         {status + "1", status + "2", status + "3", QString::fromUtf8(c.finished)}));
         EXPECT_EQ(f.progress, QStringList({"1/5", "2/5", "3/5"})) << "the sheet has five rows";
         EXPECT_EQ(f.count(table), before + 3);
-        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), before + 3);
+        EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM ") + table).toInt(), before + 3);
 
         f.import(c.list, QStringLiteral("rows.xls"));
         EXPECT_EQ(f.count(table), before + 3);
@@ -312,10 +312,10 @@ TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
     ASSERT_TRUE(f.make(QStringLiteral("clients.xls"), {clientTitles, client, noResponsible}));
 
     f.import(SheetList::Agents, QStringLiteral("agents.xls"));
-    EXPECT_EQ(f.row(QStringLiteral("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
+    EXPECT_EQ(f.row(fb::Sql("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
                                    "UZVARDS='Liepa'")),
               QStringLiteral("Anna Marija|Liepa|T|Juriste"));
-    EXPECT_EQ(f.row(QStringLiteral("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
+    EXPECT_EQ(f.row(fb::Sql("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
                                    "UZVARDS='Vienvārds'")),
               QStringLiteral("|Vienvārds|F|"));
 
@@ -323,9 +323,9 @@ TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{QStringLiteral("Nav atrasts atbildīgais Pēteris Kalns Liepa")});
     const int liepa
-            = f.scalar(QStringLiteral("SELECT ISN FROM N_AGENTS WHERE UZVARDS='Liepa'")).toInt();
+            = f.scalar(fb::Sql("SELECT ISN FROM N_AGENTS WHERE UZVARDS='Liepa'")).toInt();
     EXPECT_EQ(
-            f.row(QStringLiteral(
+            f.row(fb::Sql(
                     "SELECT IDKODS, NEAKTIVS, VALODA, REGNR, PVNKODS, VALSTS, ADRESE, JURIDADRESE, "
                     "ISAGENTS, NAVPVNNOD, BANKAS_KONTS, KONSIGN_DIENAS, KONTAKTERSONA, MOB_TEL, "
                     "TELEFONS, E_MAIL, WWW, KOMENTARS, ISBANKA, ISKLGRUPA, PILSETA, ZIP_NR FROM "
@@ -357,7 +357,7 @@ TEST(SheetListImport, CasesAndContractsOfKnownClients)
     f.import(SheetList::Cases, QStringLiteral("cases.xls"));
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{QStringLiteral("Nav atrasts atbildīgais Anna Ābele")});
-    EXPECT_EQ(f.row(QStringLiteral("SELECT ISKLIENTS, ISAGENTS, NEAKTIVS, NUMURS FROM N_LIETA "
+    EXPECT_EQ(f.row(fb::Sql("SELECT ISKLIENTS, ISAGENTS, NEAKTIVS, NUMURS FROM N_LIETA "
                                    "WHERE GNOS='Apelācija'")),
               QStringLiteral("%1|%2|T|%3")
                       .arg(f.client)
@@ -382,10 +382,10 @@ TEST(SheetListImport, CasesAndContractsOfKnownClients)
     f.import(SheetList::Contracts, QStringLiteral("contracts.xls"));
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("NUMURS='L-1'")), 1);
-    EXPECT_EQ(f.row(QStringLiteral("SELECT ISKLIENTS, DATUMS, GNOS, NEAKTIVS FROM N_LIGUMS WHERE "
+    EXPECT_EQ(f.row(fb::Sql("SELECT ISKLIENTS, DATUMS, GNOS, NEAKTIVS FROM N_LIGUMS WHERE "
                                    "NUMURS='17'")),
               QStringLiteral("%1|06.04.2024 00:00:00|Jauns|T").arg(f.client));
-    EXPECT_EQ(f.row(QStringLiteral("SELECT DATUMS, NEAKTIVS FROM N_LIGUMS WHERE NUMURS='L-3'")),
+    EXPECT_EQ(f.row(fb::Sql("SELECT DATUMS, NEAKTIVS FROM N_LIGUMS WHERE NUMURS='L-3'")),
               QStringLiteral("07.05.2024 09:15:00|F"));
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("GNOS='Bez klienta'")), 0);
 }
@@ -441,11 +441,11 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
     // Group "X" and service "Y" made once, already for the row whose client is missing.
     EXPECT_EQ(f.count(QStringLiteral("N_PRGRUPA"), QStringLiteral("GNOS='X'")), 1);
     EXPECT_EQ(
-            f.row(QStringLiteral("SELECT COUNT(*), MAX(N_PRECE.NODOKLIS), MAX(N_PRGRUPA.ISPARENT) "
+            f.row(fb::Sql("SELECT COUNT(*), MAX(N_PRECE.NODOKLIS), MAX(N_PRGRUPA.ISPARENT) "
                                  "FROM N_PRECE JOIN N_PRGRUPA ON N_PRGRUPA.ISN=N_PRECE.ISPRGRUPA "
                                  "WHERE N_PRECE.GNOS='Y' AND N_PRGRUPA.GNOS='X'")),
             QStringLiteral("1|21|-"));
-    const QString columns = QStringLiteral(
+    const fb::Sql columns = fb::Sql(
             "SELECT DATUMS, ISAGENTS, ISKLIENTS, ISLIGUMS, ISLIETA, ILGUMS, ILGUMS_REKINA, CENA, "
             "NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS, PIEZIMES, VALUTA FROM "
             "O_ZURNALS WHERE TXT_REKINA=");
@@ -454,9 +454,9 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
                       .arg(f.agent)
                       .arg(f.client));
     const int contract
-            = f.scalar(QStringLiteral("SELECT ISN FROM N_LIGUMS WHERE NUMURS='L-1'")).toInt();
+            = f.scalar(fb::Sql("SELECT ISN FROM N_LIGUMS WHERE NUMURS='L-1'")).toInt();
     const int lieta
-            = f.scalar(QStringLiteral("SELECT ISN FROM N_LIETA WHERE GNOS='Tiesa'")).toInt();
+            = f.scalar(fb::Sql("SELECT ISN FROM N_LIETA WHERE GNOS='Tiesa'")).toInt();
     EXPECT_EQ(f.row(columns + "'Ar līgumu'"),
               QStringLiteral("03.06.2024 00:00:00|%1|%2|%3|%4|2.25|0|12.5|12|0|F|F|-|-")
                       .arg(f.agent)
@@ -522,10 +522,10 @@ TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
         EXPECT_EQ(f.reached, 3);
         EXPECT_EQ(f.count(QString::fromLatin1(c.table)), before);
         EXPECT_EQ(f.count(QStringLiteral("N_PRGRUPA")), groups);
-        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
+        EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
         // The transaction goes on: a later save commits nothing of the failed run.
         f.tran().commitRetaining();
-        EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
+        EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM ") + c.table).toInt(), before);
     }
 }
 
@@ -670,7 +670,7 @@ TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
     fb::Transaction t(other);
     fb::Query q(
             t,
-            QStringLiteral("SELECT A.VARDS || ' ' || A.UZVARDS, K.GNOS, K.REGNR, L.NUMURS, C.GNOS, "
+            fb::Sql("SELECT A.VARDS || ' ' || A.UZVARDS, K.GNOS, K.REGNR, L.NUMURS, C.GNOS, "
                            "P.GNOS, G.GNOS, Z.ILGUMS, Z.CENA FROM O_ZURNALS Z JOIN N_AGENTS A ON "
                            "A.ISN=Z.ISAGENTS JOIN N_KLIENTS K ON K.ISN=Z.ISKLIENTS AND "
                            "K.ISAGENTS=A.ISN JOIN N_LIGUMS L ON L.ISN=Z.ISLIGUMS JOIN N_LIETA C ON "

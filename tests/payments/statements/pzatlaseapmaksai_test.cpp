@@ -62,7 +62,7 @@ TEST(PZAtlaseApmaksai, CandidatesByNameAllClientsAndTheMarkedInvoices)
     const int a1 = f.invoice(alfa, "A1", 100, 0, QStringLiteral("2024-01-01"));
     const int a2 = f.invoice(alfa, "A2", 50.5, 0, QStringLiteral("2024-02-01"));
     f.invoice(alfa, "A3", 20, 20); // paid: not offered
-    f.exec(QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=0 WHERE ISN=:K"),
+    f.exec(fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=0 WHERE ISN=:K"),
            {{QStringLiteral("K"), a2}}); // a paid sum of 0 and none at all are both open
 
     PickRequest request;

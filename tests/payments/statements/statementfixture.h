@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/procs/defaultrows.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/sessionfixture.h"
 
 // A fresh database with the placeholder rows, clients and invoices made to order.
@@ -10,7 +11,7 @@ struct StatementFixture : SessionFixture
     {
         tran().startIfNeeded();
         core::EnsureDefaultRows(session);
-        product = scalar(QStringLiteral("SELECT MIN(ISN) FROM N_PRECE")).toInt();
+        product = scalar(fb::Sql("SELECT MIN(ISN) FROM N_PRECE")).toInt();
     }
 
     int client(const QVariantMap &fields)
@@ -23,7 +24,7 @@ struct StatementFixture : SessionFixture
             sql += QStringLiteral(", ") + name;
             params += QStringLiteral(", :") + name;
         }
-        fb::Query q(tran(), sql + params + QStringLiteral(") RETURNING ISN"));
+        fb::Query q(tran(), fb::SqlTestDoor::of(sql + params + QStringLiteral(") RETURNING ISN")));
         q.exec(values);
         return q.field(0).asInt();
     }
@@ -36,19 +37,19 @@ struct StatementFixture : SessionFixture
                 const QString &date = QStringLiteral("2024-01-10"))
     {
         fb::Query hd(tran(),
-                     QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) "
+                     fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) "
                                     "VALUES (:K, :D, :N) RETURNING ISN"));
         hd.exec({{QStringLiteral("K"), klients},
                  {QStringLiteral("D"), QDate::fromString(date, Qt::ISODate)},
                  {QStringLiteral("N"), numurs}});
         const int isn = hd.field(0).asInt();
-        exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
+        exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
                             "VALUES (:H, :P, :C, 1)"),
              {{QStringLiteral("H"), isn},
               {QStringLiteral("P"), product},
               {QStringLiteral("C"), total}});
         // Written again so that its totals are taken from the line.
-        exec(QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:S WHERE ISN=:H"),
+        exec(fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:S WHERE ISN=:H"),
              {{QStringLiteral("H"), isn},
               {QStringLiteral("S"), paid == 0 ? QVariant() : QVariant(paid)}});
         return isn;

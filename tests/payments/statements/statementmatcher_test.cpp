@@ -130,7 +130,7 @@ TEST(StatementMatcher, SameAsTheDatabaseConditions)
         auto sql = [&](const QString &where) {
             QString keys;
             fb::Query q(db.tran(),
-                        QStringLiteral("SELECT ISN FROM N_KLIENTS WHERE ") + where
+                        fb::Sql("SELECT ISN FROM N_KLIENTS WHERE ") + where
                                 + QStringLiteral(" ORDER BY ISN"));
             q.setParams({{QStringLiteral("V"), text}});
             for (const fb::Query &row : q.rows())
@@ -241,10 +241,10 @@ TEST(StatementMatcher, InvoicesInKeyOrder)
 {
     MatcherFixture db;
     const int a = db.client({{"GNOS", "A"}, {"BANKAS_KONTS", "LV01A"}});
-    db.exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) "
+    db.exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) "
                            "VALUES (900000, :K, DATE '2024-01-10', 'DUP')"),
             {{QStringLiteral("K"), a}});
-    db.exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
+    db.exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
                            "VALUES (900000, :P, 30, 1)"),
             {{QStringLiteral("P"), db.product}});
     const int older = db.invoice(a, "DUP", 20.00);

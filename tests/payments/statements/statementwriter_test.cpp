@@ -1,4 +1,5 @@
 #include "core/ui/numberfield.h"
+#include "tests/support/sqltestdoor.h"
 #include "database/upgrade.h"
 #include "payments/received/paymentrules.h"
 #include "payments/statements/statementreaders.h"
@@ -123,7 +124,7 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
     EXPECT_DOUBLE_EQ(f.paid(a), 30);
     EXPECT_EQ(
             f.committed(
-                     QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
+                     fb::SqlTestDoor::of(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client)))
                     .toString(),
             "|1:LV80BANK0000435195001|");
 
@@ -143,7 +144,7 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
         EXPECT_EQ(asked.defaultButton, platform::DefaultButton::No);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
     EXPECT_EQ(
-            f.scalar(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client))
+            f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client)))
                     .toString(),
             "|1:LV80BANK0000435195001|");
     EXPECT_EQ(f.brokenInvariants(), "");
@@ -337,7 +338,7 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
                 return;
             other.CORVANTIS_DB_TRAN.startIfNeeded();
             seen = fb::Query(other.CORVANTIS_DB_TRAN,
-                             QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE "
+                             fb::Sql("SELECT COUNT(*) FROM O_APMAKS_HD WHERE "
                                             "NUMURS='NTRY-1'"))
                            .scalar()
                            .toInt();
@@ -519,9 +520,9 @@ std::vector<ImportLine> readFor(const PaymentsFixture &f, const QByteArray &xml)
 
 double credited(PaymentsFixture &f, int client)
 {
-    return f.scalar(QStringLiteral("SELECT COALESCE(SUM(SUMMA + PARPALIKUMS), 0) FROM "
+    return f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT COALESCE(SUM(SUMMA + PARPALIKUMS), 0) FROM "
                                    "O_APMAKS_HD WHERE ISKLIENTS=%1")
-                            .arg(client))
+                            .arg(client)))
             .toDouble();
 }
 
@@ -677,13 +678,13 @@ TEST(StatementSave, ALineWithAPaymentDeletedIsPartlyEntered)
     payments::statements::saveStatementList(f.session, {both});
     ASSERT_EQ(f.count("O_APMAKS_HD"), 2);
     payments::PaymentRules(f.session).deletePayment(
-            f.scalar(QStringLiteral("SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS=%1").arg(f.other))
+            f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS=%1").arg(f.other)))
                     .toInt());
     // The same number, day and amount typed by hand in the payments window.
-    f.exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+    f.exec(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
                           "SUMMA, PARPALIKUMS) VALUES (%1, %2, '2024-04-10', 'NTRY-2', 0, 12)")
                    .arg(f.client)
-                   .arg(f.bank));
+                   .arg(f.bank)));
     f.tran().commitRetaining();
 
     f.dialogs.answerNo();
@@ -710,18 +711,18 @@ TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
         fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
         db.connect();
         fb::Transaction t(db);
-        t.executeImmediate(QStringLiteral("DROP INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA"));
+        t.executeImmediate(fb::Sql("DROP INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA"));
         t.executeImmediate(
-                QStringLiteral("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_RINDA, DROP IZRAKSTA_DALAS"));
+                fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_RINDA, DROP IZRAKSTA_DALAS"));
         t.commit();
         testsupport::markSchemaVersion(t, 3);
         for (const char *values : {"'OLD-1', 0, 20", "'OLD-2', 0, 30"})
-            t.executeImmediate(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, "
+            t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, "
                                               "DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES (%1, %2, "
                                               "'2024-04-10', %3)")
                                        .arg(f.client)
                                        .arg(f.bank)
-                                       .arg(QString::fromLatin1(values)));
+                                       .arg(QString::fromLatin1(values))));
         t.commit();
         db.disconnect();
     }

@@ -1,5 +1,6 @@
 // Two workstations on one database through the Firebird server.
 #include "app/menuwindows.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/editorwindow.h"
@@ -35,7 +36,7 @@ std::unique_ptr<core::TMainFormDati> workstation(const QString &path, const QStr
     return s;
 }
 
-QVariant committed(core::TMainFormDati &s, const QString &sql)
+QVariant committed(core::TMainFormDati &s, const fb::Sql &sql)
 {
     fb::Database other(s.CORVANTIS_DB.params());
     other.connect();
@@ -74,7 +75,7 @@ TEST(ClassifierServer, CopyWhileTheOtherInsertsGetsItsOwnKeyAndTheListStandsOnIt
     testsupport::RecordingDialogs dialogs;
     fb::Query ins(
             f.a->CORVANTIS_DB_TRAN,
-            QStringLiteral("INSERT INTO N_APMVEIDS (GNOS, TIPS) VALUES ('Kase', 1) RETURNING ISN"));
+            fb::Sql("INSERT INTO N_APMVEIDS (GNOS, TIPS) VALUES ('Kase', 1) RETURNING ISN"));
     ins.exec();
     const int source = ins.field(QStringLiteral("ISN")).asInt();
     f.a->CORVANTIS_DB_TRAN.commitRetaining();
@@ -106,7 +107,7 @@ TEST(ClassifierServer, CopyWhileTheOtherInsertsGetsItsOwnKeyAndTheListStandsOnIt
     // Committed at once: the other workstation sees it.
     EXPECT_EQ(
             committed(*f.b,
-                      QStringLiteral("SELECT GNOS || TIPS FROM N_APMVEIDS WHERE ISN=%1").arg(copy))
+                      fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS || TIPS FROM N_APMVEIDS WHERE ISN=%1").arg(copy)))
                     .toString(),
             QStringLiteral("Kase1"));
     f.b->CORVANTIS_DB_TRAN.commit();
@@ -119,10 +120,10 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     ServerFixture f;
     testsupport::RecordingDialogs dialogs;
     fb::Query ins(f.a->CORVANTIS_DB_TRAN,
-                  QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (5, 'Grupa')"));
+                  fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (5, 'Grupa')"));
     ins.exec();
     fb::Query bank(f.a->CORVANTIS_DB_TRAN,
-                   QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (6, 'Banka')"));
+                   fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (6, 'Banka')"));
     bank.exec();
     f.a->CORVANTIS_DB_TRAN.commitRetaining();
 
@@ -154,13 +155,13 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     banks.save();
     f.b->CORVANTIS_DB_TRAN.commit();
     EXPECT_EQ(
-            committed(*f.a, QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='D'"))
+            committed(*f.a, fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='D'"))
                     .toInt(),
             0);
     EXPECT_EQ(
-            committed(*f.a, QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L'"))
+            committed(*f.a, fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L'"))
                     .toInt(),
             1);
-    EXPECT_EQ(committed(*f.a, QStringLiteral("SELECT GNOS FROM N_KLGRUPA WHERE ISN=5")).toString(),
+    EXPECT_EQ(committed(*f.a, fb::Sql("SELECT GNOS FROM N_KLGRUPA WHERE ISN=5")).toString(),
               QStringLiteral("Grupa B"));
 }

@@ -22,7 +22,7 @@ struct ReferenceFixture : SessionFixture
     }
     void agent(int isn, const QString &surname, const QString &name)
     {
-        exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (:I, :U, :V)"),
+        exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (:I, :U, :V)"),
              {{QStringLiteral("I"), isn},
               {QStringLiteral("U"), surname},
               {QStringLiteral("V"), name}});
@@ -101,15 +101,15 @@ TEST(Classifier, DeleteRefusalsInOrderAndTheAuditOnlyForADoneDelete)
     ReferenceFixture f;
     testsupport::RecordingDialogs dialogs;
     reference::Classifier c(f.session);
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (5, 'Banka')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (5, 'Banka')"));
     for (int i = 1; i <= 12; ++i)
-        f.exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, ISBANKA) VALUES (:I, :G, 5)"),
+        f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, ISBANKA) VALUES (:I, :G, 5)"),
                {{QStringLiteral("I"), i + 10},
                 {QStringLiteral("G"),
                  QStringLiteral("Klients %1").arg(i, 2, 10, QLatin1Char('0'))}});
-    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
-    f.exec(QStringLiteral("UPDATE N_KLIENTS SET ISKLGRUPA=2 WHERE ISN=11"));
-    f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (3, 'Tukša')"));
+    f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
+    f.exec(fb::Sql("UPDATE N_KLIENTS SET ISKLGRUPA=2 WHERE ISN=11"));
+    f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (3, 'Tukša')"));
     f.tran().commitRetaining();
 
     EXPECT_FALSE(c.deleteRow(table("N_KLGRUPA"), 0, QString()));
@@ -151,7 +151,7 @@ TEST(Classifier, DeleteRefusalsInOrderAndTheAuditOnlyForADoneDelete)
     dialogs.answerYes();
     EXPECT_TRUE(c.deleteRow(table("N_KLGRUPA"), 3, QStringLiteral("Tukša")));
     EXPECT_EQ(f.audit().value(1), QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL"));
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLGRUPA WHERE ISN=3")).toInt(), 0);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLGRUPA WHERE ISN=3")).toInt(), 0);
     EXPECT_EQ(reference::Classifier::rowName(table("N_AGENTS"), {}, "Bergs", "Jānis"),
               QStringLiteral("Bergs Jānis"));
 }
@@ -159,7 +159,7 @@ TEST(Classifier, DeleteRefusalsInOrderAndTheAuditOnlyForADoneDelete)
 TEST(ReferenceEditors, SavesAuditTheRightNameAndKeepNulls)
 {
     ReferenceFixture f;
-    f.exec(QStringLiteral("SET GENERATOR N_AGENTSGEN TO 20"));
+    f.exec(fb::Sql("SET GENERATOR N_AGENTSGEN TO 20"));
     core::RecordEditor agents(f.session, reference::agentsEditorSetup());
     agents.prepare(0);
     agents.data().setValue(QStringLiteral("UZVARDS"), QStringLiteral("Bergs"));
@@ -169,19 +169,19 @@ TEST(ReferenceEditors, SavesAuditTheRightNameAndKeepNulls)
     // The first name, cut to the twenty characters the audit keeps.
     EXPECT_EQ(f.audit(), QStringList{QStringLiteral("J|Jānis Aleksandrs Pēt|N_AGENTS|21|NULL")});
 
-    f.exec(QStringLiteral("INSERT INTO N_APMVEIDS (ISN, GNOS, TIPS) VALUES (4, 'Kase', 1)"));
-    f.exec(QStringLiteral("SET GENERATOR N_APMVEIDSGEN TO 30"));
+    f.exec(fb::Sql("INSERT INTO N_APMVEIDS (ISN, GNOS, TIPS) VALUES (4, 'Kase', 1)"));
+    f.exec(fb::Sql("SET GENERATOR N_APMVEIDSGEN TO 30"));
     f.tran().commitRetaining();
     core::RecordEditor pay(f.session, reference::apmveidsEditorSetup());
     EXPECT_EQ(pay.prepare(-4), 31);
     // Committed before the user closes the editor, so another workstation sees it.
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TIPS FROM N_APMVEIDS WHERE ISN=31"))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || '/' || TIPS FROM N_APMVEIDS WHERE ISN=31"))
                       .toString(),
               QStringLiteral("Kase/1"));
     pay.prepare(0);
     pay.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Cits"));
     const int isn = pay.save();
-    EXPECT_TRUE(f.scalar(QStringLiteral("SELECT TIPS FROM N_APMVEIDS WHERE ISN=:I"),
+    EXPECT_TRUE(f.scalar(fb::Sql("SELECT TIPS FROM N_APMVEIDS WHERE ISN=:I"),
                          {{QStringLiteral("I"), isn}})
                         .isNull());
 }
@@ -198,7 +198,7 @@ TEST(ReferenceEditors, UserGroupStampsThePreparationMoment)
     groups.data().setValue(QStringLiteral("GNOS"), QStringLiteral("Juristi"));
     const int isn = groups.save();
     fb::Query q(f.tran(),
-                QStringLiteral("SELECT ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT FROM "
+                fb::Sql("SELECT ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT FROM "
                                "N_USERGROUP WHERE ISN=:I"));
     q.setParam(QStringLiteral("I"), isn);
     q.open();
@@ -225,7 +225,7 @@ TEST(ReferenceEditors, UserGroupStampsThePreparationMoment)
 TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChange)
 {
     ReferenceFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (7, 'Banka', 'B1')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS, KODS) VALUES (7, 'Banka', 'B1')"));
     f.tran().commitRetaining();
     core::TMainFormDati other;
     other.CORVANTIS_DB.setPath(f.file.path());
@@ -246,7 +246,7 @@ TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChang
         EXPECT_FALSE(e.deleted());
         EXPECT_TRUE(e.fields().contains(QStringLiteral("KODS")));
         EXPECT_FALSE(e.fields().contains(QStringLiteral("GNOS")));
-        EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
+        EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
                           .toString(),
                   QStringLiteral("Banka/B2"));
         // Nothing of the refused save stays: no audit record either.
@@ -256,13 +256,13 @@ TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChang
     EXPECT_EQ(here.data().field(QStringLiteral("KODS")).asString(), QStringLiteral("B2"));
     EXPECT_EQ(here.data().field(QStringLiteral("GNOS")).asString(), QStringLiteral("Jaunā banka"));
     here.save();
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
                       .toString(),
               QStringLiteral("Jaunā banka/B2"));
 
     // Deleted meanwhile: the save says so instead of writing to no row.
     here.prepare(7);
-    f.commitElsewhere(QStringLiteral("DELETE FROM N_BANKA WHERE ISN=7"));
+    f.commitElsewhere(fb::Sql("DELETE FROM N_BANKA WHERE ISN=7"));
     here.data().setValue(QStringLiteral("KODS"), QStringLiteral("B3"));
     try {
         here.save();

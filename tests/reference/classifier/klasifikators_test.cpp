@@ -80,7 +80,7 @@ protected:
     void groups(std::initializer_list<std::pair<int, const char *>> rows)
     {
         for (const auto &[isn, name] : rows)
-            f.exec(QStringLiteral("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (:I, :G)"),
+            f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (:I, :G)"),
                    {{QStringLiteral("I"), isn}, {QStringLiteral("G"), QString::fromUtf8(name)}});
         f.tran().commitRetaining();
     }
@@ -157,10 +157,10 @@ TEST_F(KlasifikatorsTest, RightsAtEachActivationQuickSearchAndDeletePositions)
     testsupport::RecordingDialogs dialogs;
     f.session.CurrentUserName = QStringLiteral("ANNA");
     f.session.CurrentUserRights = QStringLiteral("05_TTFT");
-    f.exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (2, 'bergs', 'a')"));
-    f.exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (3, 'Avots', 'b')"));
-    f.exec(QStringLiteral("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (4, 'Bergs', 'c')"));
-    f.exec(QStringLiteral(
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (2, 'bergs', 'a')"));
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (3, 'Avots', 'b')"));
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (4, 'Bergs', 'c')"));
+    f.exec(fb::Sql(
             "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ziedonis', 'd')"));
     f.tran().commitRetaining();
     TKlasifikators *w = open(QStringLiteral("N_AGENTS"));
@@ -252,7 +252,7 @@ TEST_F(KlasifikatorsTest, PickerReturnsTheRowTheSavedKeyOrThePreset)
     EXPECT_EQ(after, 6);
 
     // A cancelled "Kopēt": the copy, which stays, and the list stands on it.
-    f.exec(QStringLiteral("SET GENERATOR N_KLGRUPAGEN TO 40"));
+    f.exec(fb::Sql("SET GENERATOR N_KLGRUPAGEN TO 40"));
     f.tran().commitRetaining();
     EXPECT_EQ(pick([&] {
                   Klasifikators->locateIsn(7);
@@ -265,7 +265,7 @@ TEST_F(KlasifikatorsTest, PickerReturnsTheRowTheSavedKeyOrThePreset)
               }),
               41);
     EXPECT_EQ(after, 41);
-    EXPECT_EQ(f.scalar(QStringLiteral("SELECT GNOS FROM N_KLGRUPA WHERE ISN=41")).toString(),
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT GNOS FROM N_KLGRUPA WHERE ISN=41")).toString(),
               QStringLiteral("Dzenis"));
 
     // A saved "Jauns" gives its key; an open list is hidden and reused as the picker.
@@ -385,15 +385,15 @@ TEST_F(KlasifikatorsTest, EditorsRefuseEmptyRequiredFieldsInOrderAndKeepTheInput
         EXPECT_TRUE(n_bankaEdit->saveRecord());
     });
     EXPECT_EQ(Klasifikators->currentIsn(),
-              f.scalar(QStringLiteral("SELECT ISN FROM N_BANKA WHERE KODS='HABA'")).toInt());
+              f.scalar(fb::Sql("SELECT ISN FROM N_BANKA WHERE KODS='HABA'")).toInt());
 }
 
 TEST_F(KlasifikatorsTest, EditorWindowsWriteWhatTheUserChanged)
 {
     testsupport::RecordingDialogs dialogs;
     f.session.CurrentUserIsn = 3;
-    f.exec(QStringLiteral("INSERT INTO N_APMVEIDS (ISN, GNOS, TIPS) VALUES (4, 'Kase', 1)"));
-    f.exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (6, 'Juristi')"));
+    f.exec(fb::Sql("INSERT INTO N_APMVEIDS (ISN, GNOS, TIPS) VALUES (4, 'Kase', 1)"));
+    f.exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (6, 'Juristi')"));
     f.tran().commitRetaining();
 
     // A new payment type without a kind, then one with "Cits veids".
@@ -403,14 +403,14 @@ TEST_F(KlasifikatorsTest, EditorWindowsWriteWhatTheUserChanged)
         n_apmveidsEdit->saveRecord();
     });
     EXPECT_TRUE(
-            f.scalar(QStringLiteral("SELECT TIPS FROM N_APMVEIDS WHERE GNOS='Banka'")).isNull());
+            f.scalar(fb::Sql("SELECT TIPS FROM N_APMVEIDS WHERE GNOS='Banka'")).isNull());
     clickWithModal("NewN_KLIENT", [] {
         EXPECT_EQ(child<QLineEdit>(n_apmveidsEdit, "GNOS")->text(), QString());
         child<QLineEdit>(n_apmveidsEdit, "GNOS")->setText(QStringLiteral("Cits"));
         child<QRadioButton>(n_apmveidsEdit, "TIPS_2")->setChecked(true);
         n_apmveidsEdit->saveRecord();
     });
-    EXPECT_EQ(f.scalar(QStringLiteral("SELECT TIPS FROM N_APMVEIDS WHERE GNOS='Cits'")).toInt(), 2);
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT TIPS FROM N_APMVEIDS WHERE GNOS='Cits'")).toInt(), 2);
     // Editing shows the stored kind.
     Klasifikators->locateIsn(4);
     clickWithModal("EditN_KLIENT", [] {
@@ -428,9 +428,9 @@ TEST_F(KlasifikatorsTest, EditorWindowsWriteWhatTheUserChanged)
     });
     f.tran().commitRetaining();
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), before);
-    EXPECT_EQ(f.scalar(QStringLiteral("SELECT GNOS FROM N_USERGROUP WHERE ISN=6")).toString(),
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT GNOS FROM N_USERGROUP WHERE ISN=6")).toString(),
               QStringLiteral("Juristi"));
     EXPECT_TRUE(
-            f.scalar(QStringLiteral("SELECT IEVDAT_EDIT FROM N_USERGROUP WHERE ISN=6")).isNull());
+            f.scalar(fb::Sql("SELECT IEVDAT_EDIT FROM N_USERGROUP WHERE ISN=6")).isNull());
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }

@@ -1,5 +1,6 @@
 // A workstation whose connection the server ends: the save says so once, the next one works.
 #include "reference/classifier/n_bankaedit.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/serverworkstation.h"
 
@@ -26,7 +27,7 @@ struct BankOnServer
     // "Banka", committed for the others to see.
     int addBank()
     {
-        const int isn = a.insert(QStringLiteral(
+        const int isn = a.insert(fb::Sql(
                 "INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
         a.session.CORVANTIS_DB_TRAN.commitRetaining();
         return isn;
@@ -36,14 +37,14 @@ struct BankOnServer
     {
         admin.session.CORVANTIS_DB_TRAN.startIfNeeded();
         fb::Query(admin.session.CORVANTIS_DB_TRAN,
-                  QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"))
+                  fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"))
                 .exec({{"ID", connection}});
         admin.session.CORVANTIS_DB_TRAN.commit();
     }
     // The bank's name as stored, read by the other workstation.
     QString stored()
     {
-        return admin.scalar(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank))
+        return admin.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank)))
                 .toString();
     }
 
@@ -53,7 +54,7 @@ struct BankOnServer
     testsupport::ServerWorkstation admin{file.path(), QStringLiteral("KELDU"), QString()};
     const int bank = addBank();
     const qint64 connection
-            = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+            = a.scalar(fb::Sql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
     testsupport::RecordingDialogs dialogs;
     Tn_bankaEdit editor{a.session, nullptr};
     QLineEdit *name = nullptr;

@@ -1,4 +1,5 @@
 #include "core/procs/textutil.h"
+#include "tests/support/sqltestdoor.h"
 #include "reference/clients/clientrules.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
@@ -36,7 +37,7 @@ void open(core::EditorWindow &w, int editIsn)
 
 QVariant column(ClientsFixture &f, int isn, const QString &name)
 {
-    return f.scalar(QStringLiteral("SELECT ") + name
+    return f.scalar(fb::Sql("SELECT ") + name
                             + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
                     {{QStringLiteral("I"), isn}});
 }
@@ -140,7 +141,7 @@ TEST(ClientEditor, ClientDeletedMeanwhileIsNotSavedAgainAsANewOne)
     const int isn = f.addClient(QStringLiteral("Pazudis"));
     Tn_klientEdit w(f.session, nullptr);
     open(w, isn);
-    f.exec(QStringLiteral("DELETE FROM N_KLIENTS WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
+    f.exec(fb::Sql("DELETE FROM N_KLIENTS WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
     f.tran().commitRetaining();
     edit(w, "GNOS")->setText(QStringLiteral("Pazudis 2"));
     EXPECT_FALSE(w.saveRecord());
@@ -286,7 +287,7 @@ TEST(CaseAndContract, ContractNumberIsUniqueAndTheDateHasNoTime)
     c.datePicker()->setDate(QDate(2026, 3, 9));
     EXPECT_TRUE(c.saveRecord());
     const int key = c.editIsn();
-    EXPECT_EQ(f.scalar(QStringLiteral("SELECT DATUMS FROM N_LIGUMS WHERE ISN=:I"),
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT DATUMS FROM N_LIGUMS WHERE ISN=:I"),
                        {{QStringLiteral("I"), key}})
                       .toDateTime(),
               QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
@@ -315,7 +316,7 @@ TEST(ClientEditor, BankListIsReadAgainWhenOpenedAndClearButtonsPutThePlaceholder
     open(w, isn);
     auto *banks = w.findChild<QComboBox *>(QStringLiteral("ISBANKA"));
     const int before = banks->count();
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Jauna banka')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES ('Jauna banka')"));
     f.tran().commitRetaining();
     QTest::mousePress(banks, Qt::LeftButton);
     EXPECT_EQ(banks->count(), before + 1);
@@ -419,7 +420,7 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
         ASSERT_TRUE(w->saveRecord()) << f.dialogs.messages().join('|').toStdString();
         const int saved = contract ? w->editIsn() : client;
         EXPECT_DOUBLE_EQ(
-                f.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I").arg(column, table),
+                f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I").arg(column, table)),
                          {{QStringLiteral("I"), saved}})
                         .toDouble(),
                 c.stored);
@@ -470,7 +471,7 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
     Tn_klientEdit w(f.session, nullptr);
     open(w, isn);
     // Another workstation saves a new phone while the card is open here.
-    f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET TELEFONS='222' WHERE ISN=:I"),
+    f.commitElsewhere(fb::Sql("UPDATE N_KLIENTS SET TELEFONS='222' WHERE ISN=:I"),
                       {{QStringLiteral("I"), isn}});
     QLineEdit *name = edit(w, "GNOS");
     name->selectAll();
@@ -480,7 +481,7 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
               QStringList{QStringLiteral("Šo ierakstu pa to laiku ir mainījusi cita darbstacija, "
                                          "tāpēc izmaiņas netika saglabātas. Ieraksts parādīts no "
                                          "jauna; pārbaudiet to un saglabājiet vēlreiz.")});
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
                           + QString::number(isn))
                       .toString(),
               QStringLiteral("Vecais/222"));
@@ -491,19 +492,19 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
 
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btSave")), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.texts().size(), 1);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
                           + QString::number(isn))
                       .toString(),
               QStringLiteral("Jaunais/222"));
 
     // The same field changed on both: the other workstation's value is shown, not the typed one.
     open(w, isn);
-    f.commitElsewhere(QStringLiteral("UPDATE N_KLIENTS SET GNOS='Cits' WHERE ISN=:I"),
+    f.commitElsewhere(fb::Sql("UPDATE N_KLIENTS SET GNOS='Cits' WHERE ISN=:I"),
                       {{QStringLiteral("I"), isn}});
     name->setText(QStringLiteral("Trešais"));
     EXPECT_FALSE(w.saveRecord());
     EXPECT_EQ(name->text(), QStringLiteral("Cits"));
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
                           + QString::number(isn))
                       .toString(),
               QStringLiteral("Cits"));

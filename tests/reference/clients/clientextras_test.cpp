@@ -54,20 +54,20 @@ struct ExtrasFixture : ClientsFixture
 {
     int bank(const QString &name)
     {
-        fb::Query q(tran(), QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES (:G) RETURNING ISN"));
+        fb::Query q(tran(), fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES (:G) RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}});
         return q.field(0).asInt();
     }
     void user(const QString &name)
     {
         if (count(QStringLiteral("N_USERGROUP"), QStringLiteral("ISN=1")) == 0)
-            exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-        exec(QStringLiteral("INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:G, 1)"),
+            exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(fb::Sql("INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:G, 1)"),
              {{QStringLiteral("G"), core::ScrambleUserName(platform::toWin1257(name))}});
     }
     QString stored(int isn, const QString &column)
     {
-        return scalar(QStringLiteral("SELECT ") + column
+        return scalar(fb::Sql("SELECT ") + column
                               + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
                       {{QStringLiteral("I"), isn}})
                 .toString();
@@ -115,7 +115,7 @@ TEST(ExtraAccounts, DialogShowsAddsDeletesAndTheSaveStoresIt)
     const int b3 = f.bank(QStringLiteral("Trešā"));
     const int b5 = f.bank(QStringLiteral("Piektā"));
     const int client = f.addClient(QStringLiteral("Klients"));
-    f.exec(QStringLiteral("UPDATE N_KLIENTS SET PAPILDKONTI=:P WHERE ISN=:I"),
+    f.exec(fb::Sql("UPDATE N_KLIENTS SET PAPILDKONTI=:P WHERE ISN=:I"),
            {{QStringLiteral("P"), QStringLiteral("|%1:LV11||%2:LV22||x:LV|").arg(b3).arg(b5)},
             {QStringLiteral("I"), client}});
     Tn_klientEdit w(f.session, nullptr);
@@ -162,7 +162,7 @@ TEST(AllowedUsers, TickedNamesOnlyThroughCloseButton)
     f.user(QStringLiteral("JĀNIS"));
     f.user(QStringLiteral("PĒTERIS"));
     const int client = f.addClient(QStringLiteral("Klients"));
-    f.exec(QStringLiteral("UPDATE N_KLIENTS SET ATLAUTIELIETOTAJI='JĀNIS,VECAIS,' WHERE ISN=:I"),
+    f.exec(fb::Sql("UPDATE N_KLIENTS SET ATLAUTIELIETOTAJI='JĀNIS,VECAIS,' WHERE ISN=:I"),
            {{QStringLiteral("I"), client}});
     Tn_klientEdit w(f.session, nullptr);
     open(w, client);

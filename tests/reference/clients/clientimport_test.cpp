@@ -29,7 +29,7 @@ struct ImportFixture : ClientsFixture
     {
         QStringList out;
         fb::Query q(tran(),
-                    QStringLiteral("SELECT REGNR, GNOS, VALODA, ISKLGRUPA, ISBANKA, ISAGENTS, "
+                    fb::Sql("SELECT REGNR, GNOS, VALODA, ISKLGRUPA, ISBANKA, ISAGENTS, "
                                    "IEVDAT_NEW FROM N_KLIENTS ORDER BY ISN"));
         for (const fb::Query &row : q.rows()) {
             QStringList cells;
@@ -78,10 +78,10 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
                                   QStringLiteral("333;Cits;RU;1;-;-;-")};
     QStringList added = f.clients().mid(before);
     EXPECT_EQ(added, expected);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS")).toInt(), before + 3);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLIENTS")).toInt(), before + 3);
 
     // A second run updates the same clients in place.
-    f.exec(QStringLiteral("UPDATE N_KLIENTS SET GNOS='Mainīts', VALODA='LV' WHERE REGNR='333'"));
+    f.exec(fb::Sql("UPDATE N_KLIENTS SET GNOS='Mainīts', VALODA='LV' WHERE REGNR='333'"));
     f.dialogs.clear();
     f.import(QStringLiteral("k.xls"));
     EXPECT_EQ(f.dialogs.messages(), failed);
@@ -92,8 +92,8 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
 TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
 {
     ImportFixture f;
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (GNOS) VALUES ('Banka Trīs')"));
-    const int bank = f.scalar(QStringLiteral("SELECT MAX(ISN) FROM N_BANKA")).toInt();
+    f.exec(fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES ('Banka Trīs')"));
+    const int bank = f.scalar(fb::Sql("SELECT MAX(ISN) FROM N_BANKA")).toInt();
     const SheetSetup sheet{
             QStringLiteral("Lapa"),
             {{QStringLiteral("GNOS"),
@@ -182,7 +182,7 @@ TEST(ClientImport, FormulasInTheFirstColumnImportTheirResultsAndAnErrorWritesNot
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("REGNR='701'")), 1);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS='Formula F1'")), 1);
 
-    f.exec(QStringLiteral("DELETE FROM N_KLIENTS WHERE REGNR IN ('F1', '701')"));
+    f.exec(fb::Sql("DELETE FROM N_KLIENTS WHERE REGNR IN ('F1', '701')"));
     try {
         f.import(QStringLiteral("e.xls"));
         ADD_FAILURE() << "the error formula was read";

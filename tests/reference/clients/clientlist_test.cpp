@@ -196,7 +196,7 @@ TEST(ClientList, DeleteAsksWritesTheAuditAndARefusalLeavesNothing)
     ClientsFixture f;
     const int gone = f.addClient(QStringLiteral("Aiziet"));
     const int kept = f.addClient(QStringLiteral("Ar lietu"));
-    f.exec(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES (:K, 1, 'L')"),
+    f.exec(fb::Sql("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES (:K, 1, 'L')"),
            {{QStringLiteral("K"), kept}});
     f.tran().commitRetaining();
     Tn_klientsSaraksts w(nullptr);

@@ -1,5 +1,6 @@
 // Two workstations on one database through the Firebird server.
 #include "core/procs/defaultrows.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/ligumsedit.h"
@@ -37,7 +38,7 @@ struct TwoWorkstations
         a.session.CORVANTIS_DB_TRAN.startIfNeeded();
         core::EnsureDefaultRows(a.session);
         fb::Query q(a.session.CORVANTIS_DB_TRAN,
-                    QStringLiteral("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                    fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
                                    "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN"));
         q.exec();
         client = q.field(0).asInt();
@@ -72,7 +73,7 @@ TEST(ClientsServer, SaveAgainstAnUncommittedChangeFailsAndWorksOnceItCommits)
 
     t.b.session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query other(t.b.session.CORVANTIS_DB_TRAN,
-                    QStringLiteral("UPDATE N_KLIENTS SET TELEFONS='123' WHERE ISN=:I"));
+                    fb::Sql("UPDATE N_KLIENTS SET TELEFONS='123' WHERE ISN=:I"));
     other.exec({{QStringLiteral("I"), t.client}});
 
     EXPECT_FALSE(editor->saveRecord());
@@ -96,11 +97,11 @@ TEST(ClientsServer, SaveAgainstAnUncommittedChangeFailsAndWorksOnceItCommits)
               QStringLiteral("123"));
     EXPECT_TRUE(editor->saveRecord());
     t.b.session.CORVANTIS_DB_TRAN.startIfNeeded();
-    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
+    EXPECT_EQ(t.b.scalar(fb::Sql("SELECT GNOS || '/' || TELEFONS FROM N_KLIENTS WHERE ISN=")
                          + QString::number(t.client))
                       .toString(),
               QStringLiteral("No A/123"));
-    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L' AND "
+    EXPECT_EQ(t.b.scalar(fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L' AND "
                                         "BAZE='N_KLIENTS'"))
                       .toInt(),
               1);
@@ -128,5 +129,5 @@ TEST(ClientsServer, BothProposeOneContractNumberAndTheSecondSaveIsRefused)
     EXPECT_EQ(t.dialogs.messages(),
               QStringList{QStringLiteral("Līguma numurs nedrīkst atkārtoties !!!")});
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(t.b.scalar(QStringLiteral("SELECT COUNT(*) FROM N_LIGUMS WHERE ISN > 1")).toInt(), 1);
+    EXPECT_EQ(t.b.scalar(fb::Sql("SELECT COUNT(*) FROM N_LIGUMS WHERE ISN > 1")).toInt(), 1);
 }

@@ -36,7 +36,7 @@ struct ClientsFixture : SessionFixture
     int addAgent(const QString &surname)
     {
         fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES (:U, 'Jānis') "
+                    fb::Sql("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES (:U, 'Jānis') "
                                    "RETURNING ISN"));
         q.exec({{QStringLiteral("U"), surname}});
         const int isn = q.field(0).asInt();
@@ -48,7 +48,7 @@ struct ClientsFixture : SessionFixture
     QStringList audit(const QString &action, const QString &table)
     {
         fb::Query q(tran(),
-                    QStringLiteral("SELECT NUMURS, PIEZIMES FROM O_OPERACIJAS WHERE TAUSTINS=:T "
+                    fb::Sql("SELECT NUMURS, PIEZIMES FROM O_OPERACIJAS WHERE TAUSTINS=:T "
                                    "AND BAZE=:B"));
         q.setParams({{QStringLiteral("T"), action}, {QStringLiteral("B"), table}});
         QStringList out;

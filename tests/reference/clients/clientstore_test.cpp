@@ -16,7 +16,7 @@ TEST(ClientStore, CitiesAreListedOnceEachInOrderWithoutTheMissingOne)
                    {"C", QStringLiteral("Cēsis")},
                    {"D", QStringLiteral("Rīga")}};
     for (const auto &c : clients)
-        f.exec(QStringLiteral("UPDATE N_KLIENTS SET PILSETA=:P WHERE ISN=:I"),
+        f.exec(fb::Sql("UPDATE N_KLIENTS SET PILSETA=:P WHERE ISN=:I"),
                {{QStringLiteral("P"), c.city},
                 {QStringLiteral("I"), f.addClient(QString::fromUtf8(c.name))}});
     // The placeholder client has no city either.
@@ -28,7 +28,7 @@ TEST(ClientStore, AContractNumberIsRefusedOnlyWhenAnotherContractHasIt)
 {
     ClientsFixture f;
     const int client = f.addClient(QStringLiteral("A"));
-    f.exec(QStringLiteral("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
+    f.exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
                           "(7, :K, '2024-01-01', 'Līgums', 'L-1')"),
            {{QStringLiteral("K"), client}});
     const struct

@@ -1,4 +1,5 @@
 #include "app/corvantismain.h"
+#include "tests/support/sqltestdoor.h"
 #include "app/menuwindows.h"
 #include "core/procs/defaultrows.h"
 #include "core/ui/treenodes.h"
@@ -42,7 +43,7 @@ struct Departments : ::testing::Test, SessionFixture
     int add(const QString &name, const QVariant &parent = 0)
     {
         fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_NODALA (GNOS, ISPARENT) VALUES (:G, :P) "
+                    fb::Sql("INSERT INTO N_NODALA (GNOS, ISPARENT) VALUES (:G, :P) "
                                    "RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}, {QStringLiteral("P"), parent}});
         const int isn = q.field(0).asInt();
@@ -51,7 +52,7 @@ struct Departments : ::testing::Test, SessionFixture
     }
     int parentOf(int isn)
     {
-        return scalar(QStringLiteral("SELECT ISPARENT FROM N_NODALA WHERE ISN=:I"),
+        return scalar(fb::Sql("SELECT ISPARENT FROM N_NODALA WHERE ISN=:I"),
                       {{QStringLiteral("I"), isn}})
                 .toInt();
     }
@@ -97,7 +98,7 @@ TEST_F(Departments, UpwardWalkFindsDescendantsAndEndsOnACycle)
     const int c = add(QStringLiteral("C"), b);
     const int x = add(QStringLiteral("X"));
     const int y = add(QStringLiteral("Y"), x);
-    exec(QStringLiteral("UPDATE N_NODALA SET ISPARENT=:Y WHERE ISN=:X"),
+    exec(fb::Sql("UPDATE N_NODALA SET ISPARENT=:Y WHERE ISN=:X"),
          {{QStringLiteral("Y"), y}, {QStringLiteral("X"), x}});
     struct Case
     {
@@ -152,7 +153,7 @@ TEST(DepartmentChecks, EditAndDeleteRefuseNoneThePlaceholderAndSubDepartments)
 TEST_F(Departments, SelfParentRowBecomesTopLevelWhenTheWindowIsCreated)
 {
     const int own = add(QStringLiteral("Pati sev"));
-    exec(QStringLiteral("UPDATE N_NODALA SET ISPARENT=ISN WHERE ISN=:I"),
+    exec(fb::Sql("UPDATE N_NODALA SET ISPARENT=ISN WHERE ISN=:I"),
          {{QStringLiteral("I"), own}});
     tran().commitRetaining();
     Tn_nodalaSaraksts &w = open();
@@ -179,7 +180,7 @@ TEST_F(Departments, DragRefusesOwnSubTreeAndMovesWithItsChildren)
 
     // The question names the stored name, not the node's text.
     node(QStringLiteral("A"))->setText(0, QStringLiteral("A (ekrānā)"));
-    exec(QStringLiteral("UPDATE N_NODALA SET GNOS='A' WHERE ISN=:I"), {{QStringLiteral("I"), a}});
+    exec(fb::Sql("UPDATE N_NODALA SET GNOS='A' WHERE ISN=:I"), {{QStringLiteral("I"), a}});
     dialogs.answerYes();
     w.dropOn(node(QStringLiteral("D")));
     EXPECT_EQ(dialogs.questions().last(),
@@ -303,7 +304,7 @@ TEST_F(Departments, RenameInPlaceStoresAtOnceOnlyWithTheEditFlag)
     QTest::keyClick(label, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits through a queued call
     EXPECT_EQ(w.TreeView1->currentItem()->text(0), QStringLiteral("Arhīvs"));
-    EXPECT_EQ(committed(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a)).toString(),
+    EXPECT_EQ(committed(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a))).toString(),
               QStringLiteral("Arhīvs"));
     QString shown;
     whenEditorShows(QString(), &shown);
@@ -319,7 +320,7 @@ TEST_F(Departments, RenameInPlaceStoresAtOnceOnlyWithTheEditFlag)
     EXPECT_FALSE(w.startRename());
     node(QStringLiteral("Arhīvs"))->setText(0, QStringLiteral("Cits"));
     EXPECT_EQ(node(QStringLiteral("Cits")), nullptr);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a)).toString(),
+    EXPECT_EQ(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a))).toString(),
               QStringLiteral("Arhīvs"));
 }
 

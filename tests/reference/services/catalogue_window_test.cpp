@@ -1,4 +1,5 @@
 #include "core/session/rights.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/treenodes.h"
 #include "core/ui/windowids.h"
@@ -72,7 +73,7 @@ struct CatalogueWindow : ::testing::Test, ServicesFixture
     }
     double storedPrice(int service)
     {
-        return scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=:ISN"),
+        return scalar(fb::Sql("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=:ISN"),
                       {{QStringLiteral("ISN"), service}})
                 .toDouble();
     }
@@ -141,8 +142,8 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
     EXPECT_EQ(w.Lappuses->currentWidget(), w.tabSaraksts);
     EXPECT_EQ(w.currentIsn(), w.SavedServiceIsn);
     EXPECT_EQ(column(w, QStringLiteral("KODS")), QStringList{QStringLiteral("K1")});
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1")
-                                    .arg(w.SavedServiceIsn))
+    EXPECT_DOUBLE_EQ(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1")
+                                    .arg(w.SavedServiceIsn)))
                              .toDouble(),
                      25.5);
 
@@ -176,7 +177,7 @@ TEST_F(CatalogueWindow, NewServiceInAnEmptyCatalogueOpensTheEditorAndAsksForTheG
     auto *group = w.tabDati->findChild<QComboBox *>(QStringLiteral("ISPRGRUPA"));
     group->setCurrentIndex(group->findData(1));
     ASSERT_TRUE(w.SaveService());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ISPRGRUPA FROM N_PRECE WHERE GNOS='Kopija'")).toInt(),
+    EXPECT_EQ(scalar(fb::Sql("SELECT ISPRGRUPA FROM N_PRECE WHERE GNOS='Kopija'")).toInt(),
               1);
     w.hide();
 }
@@ -381,7 +382,7 @@ TEST_F(CatalogueWindow, GroupCommandsRefuseBadMovesAndDeletes)
     EXPECT_EQ(w.TreeView1->topLevelItem(0)->text(0), QStringLiteral("Mazbērns"));
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Pārvietošana notikusi"));
     EXPECT_EQ(
-            scalar(QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE GNOS='Mazbērns'")).toInt(),
+            scalar(fb::Sql("SELECT ISPARENT FROM N_PRGRUPA WHERE GNOS='Mazbērns'")).toInt(),
             0);
 
     // Without the edit right a rename is refused.
@@ -443,7 +444,7 @@ TEST_F(CatalogueWindow, DeletingAServiceAnotherWorkstationChangesSaysWhy)
     other.connect();
     fb::Transaction holding(other);
     holding.startIfNeeded();
-    fb::Query(holding, QStringLiteral("UPDATE N_PRECE SET KODS='X' WHERE ISN=:I"))
+    fb::Query(holding, fb::Sql("UPDATE N_PRECE SET KODS='X' WHERE ISN=:I"))
             .exec({{QStringLiteral("I"), s}});
 
     dialogs.answerYes();

@@ -21,7 +21,7 @@ struct ServicesFixture : SessionFixture
     int addGroup(const QString &name, const QVariant &parent = 0)
     {
         fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_PRGRUPA (GNOS, ISPARENT) VALUES (:G, :P) "
+                    fb::Sql("INSERT INTO N_PRGRUPA (GNOS, ISPARENT) VALUES (:G, :P) "
                                    "RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}, {QStringLiteral("P"), parent}});
         const int isn = q.field(0).asInt();
@@ -33,7 +33,7 @@ struct ServicesFixture : SessionFixture
     addService(int group, const QString &name, const QString &code = QString(), double price = 0)
     {
         fb::Query q(tran(),
-                    QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, KODS, PARDCENA1) VALUES "
+                    fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, KODS, PARDCENA1) VALUES "
                                    "(:G, :N, :K, :P) RETURNING ISN"));
         q.exec({{QStringLiteral("G"), group},
                 {QStringLiteral("N"), name},

@@ -40,7 +40,7 @@ struct SpecialPrices : ::testing::Test, ServicesFixture
     QStringList rows(const QString &where)
     {
         fb::Query q(tran(),
-                    QStringLiteral("SELECT FLAG, CENA, ATLAIDE, DAT_NO, DAT_LIDZ FROM O_SPECCENAS "
+                    fb::Sql("SELECT FLAG, CENA, ATLAIDE, DAT_NO, DAT_LIDZ FROM O_SPECCENAS "
                                    "WHERE ")
                             + where + QStringLiteral(" ORDER BY ISN"));
         QStringList out;
@@ -117,14 +117,14 @@ TEST_F(SpecialPrices, PriceAndDiscountRowsDatesWithoutTimeAndDeletesCommittedOne
     EXPECT_EQ(rows(QStringLiteral("ISKLIENTS=%1").arg(c)),
               (QStringList{QStringLiteral("1|45|0|01.03.2026 00:00|01.02.2026 00:00"),
                            QStringLiteral("2|0|-10|01.03.2026 00:00|01.02.2026 00:00")}));
-    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM O_SPECCENAS")).toInt(), 2);
+    EXPECT_EQ(committed(fb::Sql("SELECT COUNT(*) FROM O_SPECCENAS")).toInt(), 2);
 
     QList<int> keys;
-    fb::Query q(tran(), QStringLiteral("SELECT ISN FROM O_SPECCENAS ORDER BY ISN"));
+    fb::Query q(tran(), fb::Sql("SELECT ISN FROM O_SPECCENAS ORDER BY ISN"));
     for (const fb::Query &r : q.rows())
         keys << r.field(0).asInt();
     deleteSpecialPrices(session, keys);
-    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM O_SPECCENAS")).toInt(), 0);
+    EXPECT_EQ(committed(fb::Sql("SELECT COUNT(*) FROM O_SPECCENAS")).toInt(), 0);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/sessionfixture.h"
 
 #include <QDate>

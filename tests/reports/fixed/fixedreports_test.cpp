@@ -55,7 +55,7 @@ TEST(FixedReportSql, IssuedInvoicesAppendGroupThenClientCondition)
               "BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS");
     r.GroupFilter = core::KeyFilter::one(3);
     const core::BoundSql both = r.sql();
-    EXPECT_TRUE(both.sql.contains(":DATLIDZ  AND  ISKLGRUPA=:ATL_GRUPA1  AND  ISKLIENTS "
+    EXPECT_TRUE(both.sql.text().contains(":DATLIDZ  AND  ISKLGRUPA=:ATL_GRUPA1  AND  ISKLIENTS "
                                   "IN(:ATL_KLIENTS1,:ATL_KLIENTS2)  ORDER"));
     EXPECT_EQ(both.values,
               QVariantMap({{"ATL_GRUPA1", 3}, {"ATL_KLIENTS1", 12}, {"ATL_KLIENTS2", 40}}));
@@ -68,7 +68,7 @@ TEST(FixedReportSql, BalanceConditionInEveryBranchAndKeptAsSet)
     r.ClientFilter = core::KeyFilter::one(5);
     r.DateFrom = QDate(2024, 1, 1);
     r.DateTo = QDate(2024, 1, 31);
-    const QString first = r.sql().sql;
+    const QString first = r.sql().sql.text();
     EXPECT_EQ(first.count(" AND  ISKLIENTS=:ATL_KLIENTS1 "), 6);
     EXPECT_TRUE(first.endsWith(" AND  ISKLIENTS=:ATL_KLIENTS1  ORDER BY 1, 4, 7, 3, 2"));
     EXPECT_EQ(r.sql().values, QVariantMap({{"ATL_KLIENTS1", 5}}));
@@ -83,7 +83,7 @@ TEST(FixedReportSql, HoursByResponsibleKeepsEqualRowsOfBothSelections)
     FixedReportFixture f;
     TPrKlientuLaikiParAtbildigajiem r(f.session);
     r.AgentFilter = core::KeyFilter::one(7);
-    const QString sql = r.sql().sql;
+    const QString sql = r.sql().sql.text();
     EXPECT_EQ(sql.count(" UNION ALL "), 1);
     EXPECT_EQ(sql.count(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1  GROUP BY"), 2);
     EXPECT_TRUE(sql.endsWith("N_KLIENTS.GNOS ORDER BY 1, 2, 3, 4, 5 "));
@@ -110,12 +110,12 @@ TEST(FixedReportSql, PlannedPaymentsClientsAndList)
                            {"KAVETAS_DIENAS", 1},
                            {"ATL_KLIENTS1", 4}}));
     const core::BoundSql list = r.sql({4, 9});
-    EXPECT_TRUE(list.sql.contains("APMAKS_SUM>0.01  AND N_KLIENTS.ISN IN(:KAVETAJS1,:KAVETAJS2)  "
+    EXPECT_TRUE(list.sql.text().contains("APMAKS_SUM>0.01  AND N_KLIENTS.ISN IN(:KAVETAJS1,:KAVETAJS2)  "
                                   "AND  ISKLIENTS=:ATL_KLIENTS1  ORDER BY N_KLIENTS.GNOS "));
     EXPECT_EQ(list.values.value("KAVETAJS2").toInt(), 9);
     r.ByDueDate = false;
     EXPECT_TRUE(
-            r.sql({4}).sql.contains(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ AND "));
+            r.sql({4}).sql.text().contains(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ AND "));
 }
 
 TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
@@ -125,10 +125,10 @@ TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
     r.ClientFilter = core::KeyFilter::one(2);
     r.GroupFilter = core::KeyFilter::one(3);
     r.AgentFilter = core::KeyFilter::one(4);
-    EXPECT_TRUE(r.sql().sql.contains(
+    EXPECT_TRUE(r.sql().sql.text().contains(
             ":DATLIDZ  AND  N_KLIENTS.ISN=:ATL_KLIENTS1  AND  ISKLGRUPA=:ATL_GRUPA1  AND  "
             "O_ZURNALS.ISAGENTS=:ATL_AGENTS1  GROUP BY"));
-    EXPECT_TRUE(r.hoursSql().sql.endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1 "));
+    EXPECT_TRUE(r.hoursSql().sql.text().endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1 "));
     EXPECT_EQ(r.hoursSql().values, QVariantMap({{"ATL_AGENTS1", 4}}));
 }
 

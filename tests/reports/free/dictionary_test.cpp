@@ -1,5 +1,6 @@
 // Reading the dictionaries into the tree, and the delivered dictionary over a fresh database.
 #include "tests/reports/free/freereportfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include "reports/free/kovreldati.h"
 #include "reports/free/reportsql.h"
@@ -24,7 +25,7 @@ QString row(const char *table,
             int num,
             const char *klasf = "")
 {
-    return QStringLiteral("INSERT INTO %1 (FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, "
+    return fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 (FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, "
                           "CALL_KLASF, FIELD_LEN, "
                           "FIELD_DEC, FIELD_MAST, FIELD_NUM) VALUES ('%2', '%3', '%4', '%5', '%6', "
                           "10, 0, '%7', %8)")
@@ -35,7 +36,7 @@ QString row(const char *table,
                  QLatin1String(rela),
                  QLatin1String(klasf),
                  QLatin1String(mast))
-            .arg(num);
+            .arg(num));
 }
 
 // The tree as "caption" lines, children indented, "[ ]" for a check box.
@@ -177,7 +178,7 @@ TEST(FreeReportDictionary, EveryOfferedFieldOfEachRootRunsOnAFreshDatabase)
             ASSERT_TRUE(r.error.isEmpty());
             fb::Query q(w->dati().KovrelTRN, r.run.sql);
             w->dati().KovrelTRN.startIfNeeded();
-            EXPECT_NO_THROW(q.open()) << r.run.sql.toStdString();
+            EXPECT_NO_THROW(q.open()) << r.run.sql.text().toStdString();
             EXPECT_EQ(q.fieldCount(), offered);
         }
         f.dialogs.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/schema.h"
+#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
 #include "reports/kovrelmain.h"
 #include "tests/support/recordingdialogs.h"
@@ -31,7 +32,7 @@ inline void execute(const QString &path, const QStringList &statements)
     db.connect();
     fb::Transaction t(db);
     for (const QString &s : statements) {
-        fb::Query q(t, s);
+        fb::Query q(t, fb::SqlTestDoor::of(s));
         q.exec();
     }
     t.commit();

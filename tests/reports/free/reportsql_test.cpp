@@ -166,7 +166,7 @@ TEST(FreeReportSql, FilterValues)
         const BuiltReport r = buildReport(j.choices, j.all);
         EXPECT_EQ(r.statementLines.value(2), c.where) << c.value.toStdString();
         EXPECT_EQ(r.run.values.value("P1"), c.bound);
-        EXPECT_FALSE(r.run.sql.contains(c.value)) << "values are bound, never pasted";
+        EXPECT_FALSE(r.run.sql.text().contains(c.value)) << "values are bound, never pasted";
     }
     for (const char *bad : {"12a", "1.2.3", "1;DROP", "", "-"}) {
         j.choices.filter = {FilterRow{}, condition(j.cena, "Lielāks", QString::fromLatin1(bad))};

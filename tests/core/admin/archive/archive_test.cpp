@@ -37,12 +37,12 @@ struct ArchiveFixture : SessionFixture
 {
     ArchiveFixture()
     {
-        tran().executeImmediate(QStringLiteral(
+        tran().executeImmediate(fb::Sql(
                 "CREATE TABLE T_ARHIVS (ISN INTEGER NOT NULL PRIMARY KEY, GNOS VARCHAR(60), "
                 "SUMMA NUMERIC(15,2), PIEZIMES BLOB SUB_TYPE TEXT, DATI BLOB SUB_TYPE BINARY)"));
         tran().commitRetaining();
         fb::Query ins(tran(),
-                      QStringLiteral("INSERT INTO T_ARHIVS VALUES (:ISN, :GNOS, :SUMMA, "
+                      fb::Sql("INSERT INTO T_ARHIVS VALUES (:ISN, :GNOS, :SUMMA, "
                                      ":PIEZIMES, :DATI)"));
         QByteArray bytes;
         for (int i = 0; i < 256; ++i)
@@ -96,8 +96,8 @@ void expectSameDataWhileHeldOpen(ArchiveFixture &f)
 {
     const QStringList committed = testsupport::tableRows(f.tran(), "T_ARHIVS", "ISN");
     // An uncommitted change of the program's own connection stays out of the archive.
-    f.exec(QStringLiteral("UPDATE T_ARHIVS SET GNOS = 'nesaglabāts' WHERE ISN = 1"));
-    f.exec(QStringLiteral("DELETE FROM T_ARHIVS WHERE ISN = 2"));
+    f.exec(fb::Sql("UPDATE T_ARHIVS SET GNOS = 'nesaglabāts' WHERE ISN = 1"));
+    f.exec(fb::Sql("DELETE FROM T_ARHIVS WHERE ISN = 2"));
 
     ASSERT_TRUE(f.maker.makeArchive(f.settings, tenOClock))
             << f.dialogs.texts().join(" / ").toStdString();

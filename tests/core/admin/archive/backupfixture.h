@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/logon.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
@@ -50,7 +51,7 @@ inline QStringList tableRows(fb::Transaction &tran, const QString &table, const 
 {
     QStringList rows;
     fb::Query q(tran,
-                QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ") + order);
+                fb::Sql("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ") + order);
     for (const fb::Query &row : q.rows()) {
         QStringList values;
         for (int i = 0; i < row.fieldCount(); ++i)
@@ -73,7 +74,7 @@ inline void expectLogOn(const QString &path)
     core::LogonService logon(session);
     logon.ensureDefaultRows = [&session] {
         fb::Query q(session.CORVANTIS_DB_TRAN,
-                    QStringLiteral("UPDATE OR INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav "
+                    fb::Sql("UPDATE OR INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav "
                                    "noteikts') MATCHING (ISN)"));
         q.exec();
     };

@@ -14,18 +14,18 @@ void lockedEntryUndoesTheWholeMerge(MergeFixture &f)
 {
     f.tran().startIfNeeded();
     // Pending work of the shared transaction, which the failed merge must leave alone.
-    f.exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (40, 'Nesaglabāta')"));
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (40, 'Nesaglabāta')"));
     const QStringList from = f.clientRefs(f.ClientFrom);
     const QStringList to = f.clientRefs(f.ClientTo);
     const int entry
-            = f.scalar(QStringLiteral("SELECT MAX(ISN) FROM O_ZURNALS WHERE ISKLIENTS=12")).toInt();
+            = f.scalar(fb::Sql("SELECT MAX(ISN) FROM O_ZURNALS WHERE ISKLIENTS=12")).toInt();
 
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction otherTran(other);
     otherTran.start();
     {
-        fb::Query change(otherTran, QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=7 WHERE ISN=:ISN"));
+        fb::Query change(otherTran, fb::Sql("UPDATE O_ZURNALS SET ILGUMS=7 WHERE ISN=:ISN"));
         change.exec({{QStringLiteral("ISN"), entry}});
     }
 
@@ -44,14 +44,14 @@ void lockedEntryUndoesTheWholeMerge(MergeFixture &f)
     // A later commit of the shared transaction commits the pending work, nothing of the merge.
     f.tran().commitRetaining();
     otherTran.commit();
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS")).toInt(), 0);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=12")).toInt(),
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS")).toInt(), 0);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=12")).toInt(),
               1);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISKLIENTS=12"))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISKLIENTS=12"))
                       .toInt(),
               1);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM N_BANKA WHERE ISN=40")).toInt(), 1);
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT ILGUMS FROM O_ZURNALS WHERE ISN=")
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE ISN=40")).toInt(), 1);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT ILGUMS FROM O_ZURNALS WHERE ISN=")
                           + QString::number(entry))
                       .toDouble(),
               7.0);

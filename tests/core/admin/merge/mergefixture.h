@@ -18,46 +18,46 @@ struct MergeFixture : SessionFixture
     {
         tran().startIfNeeded();
         core::EnsureDefaultRows(session);
-        exec(QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
+        exec(fb::Sql("INSERT INTO N_ISI (ISN) VALUES (10)"));
         for (int bank : {BankFrom, BankTo})
-            exec(QStringLiteral("INSERT INTO N_BANKA (ISN, GNOS) VALUES (:ISN, :GNOS)"),
+            exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (:ISN, :GNOS)"),
                  {{QStringLiteral("ISN"), bank},
                   {QStringLiteral("GNOS"), QStringLiteral("Banka %1").arg(bank)}});
         for (int client : {ClientFrom, ClientTo}) {
             const int bank = client == ClientFrom ? BankFrom : BankTo;
-            exec(QStringLiteral("INSERT INTO N_KLIENTS (ISN, GNOS, ISBANKA, ISAGENTS, ISKLGRUPA, "
+            exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, ISBANKA, ISAGENTS, ISKLGRUPA, "
                                 "PAPILDKONTI) VALUES (:ISN, :GNOS, :BANKA, 1, 1, :KONTI)"),
                  {{QStringLiteral("ISN"), client},
                   {QStringLiteral("GNOS"), QStringLiteral("SIA Ozols %1").arg(client)},
                   {QStringLiteral("BANKA"), bank},
                   {QStringLiteral("KONTI"),
                    QStringLiteral("LV00TEST%1|%2").arg(client).arg(bank)}});
-            exec(QStringLiteral("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) "
+            exec(fb::Sql("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) "
                                 "VALUES (:ISN, :K, 1, 'Lieta')"),
                  {{QStringLiteral("ISN"), client * 10}, {QStringLiteral("K"), client}});
-            exec(QStringLiteral("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) "
+            exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) "
                                 "VALUES (:ISN, :K, '2026-01-05', 'Līgums', :NR)"),
                  {{QStringLiteral("ISN"), client * 10},
                   {QStringLiteral("K"), client},
                   {QStringLiteral("NR"), QStringLiteral("L-%1").arg(client)}});
         }
-        exec(QStringLiteral(
+        exec(fb::Sql(
                 "INSERT INTO N_PRGRUPA (ISN, GNOS, ISPARENT) VALUES (5, 'Pakalpojumi', 0)"));
         for (int service : {ServiceFrom, ServiceTo})
-            exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (:ISN, 5, :G)"),
+            exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (:ISN, 5, :G)"),
                  {{QStringLiteral("ISN"), service},
                   {QStringLiteral("G"), QStringLiteral("Konsultācija %1").arg(service)}});
         // Every client with every service: entries, invoice lines, special prices.
         int invoice = 100;
         for (int client : {ClientFrom, ClientTo}) {
             ++invoice;
-            exec(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
+            exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
                                 "DATUMS, NUMURS) VALUES (:ISN, :K, :L, :L, '2026-02-01', :NR)"),
                  {{QStringLiteral("ISN"), invoice},
                   {QStringLiteral("K"), client},
                   {QStringLiteral("L"), client * 10},
                   {QStringLiteral("NR"), QString::number(invoice)}});
-            exec(QStringLiteral(
+            exec(fb::Sql(
                          "INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
                          "SUMMA) VALUES (:K, 1, '2026-02-10', 'M1', 50)"),
                  {{QStringLiteral("K"), client}});
@@ -67,19 +67,19 @@ struct MergeFixture : SessionFixture
                                        {QStringLiteral("L"), client * 10},
                                        {QStringLiteral("HD"), invoice}};
                 for (int i = 0; i < 2; ++i)
-                    exec(QStringLiteral("INSERT INTO O_ZURNALS (ISKLIENTS, ISPRECE, ISLIETA, "
+                    exec(fb::Sql("INSERT INTO O_ZURNALS (ISKLIENTS, ISPRECE, ISLIETA, "
                                         "ISLIGUMS, ISAGENTS, DATUMS, CENA, ILGUMS) VALUES (:K, :P, "
                                         ":L, :L, 1, '2026-01-20', 40, 1.5)"),
                          keys);
-                exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
                                     "NODOKLIS) VALUES (:HD, :P, 40.10, 3, 21)"),
                      keys);
-                exec(QStringLiteral("INSERT INTO O_SPECCENAS (ISN, ISPRECE, ISKLIENTS, CENA) "
+                exec(fb::Sql("INSERT INTO O_SPECCENAS (ISN, ISPRECE, ISKLIENTS, CENA) "
                                     "VALUES (GEN_ID(O_SPECCENASGEN, 1), :P, :K, 35)"),
                      keys);
             }
         }
-        exec(QStringLiteral("INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) "
+        exec(fb::Sql("INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) "
                             "SELECT MIN(ISN), 101, 50 FROM O_APMAKS_HD"));
         tran().commitRetaining();
     }
@@ -125,7 +125,7 @@ struct MergeFixture : SessionFixture
     {
         QStringList out;
         fb::Query q(tran(),
-                    QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES, DATUMS FROM "
+                    fb::Sql("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES, DATUMS FROM "
                                    "O_OPERACIJAS"));
         for (const fb::Query &r : q.rows())
             out << QStringList{r.field(0).asString(),

@@ -104,7 +104,7 @@ TEST_F(MergeWindow, ServissMenuOpensItOnItsFirstTabWithNothingChosen)
 TEST_F(MergeWindow, EachRefusalShowsItsMessageAndFocusesItsControl)
 {
     core::TPreceKlientMaina &w = open();
-    exec(QStringLiteral("UPDATE N_ISI SET ISATLAIDE=21"));
+    exec(fb::Sql("UPDATE N_ISI SET ISATLAIDE=21"));
     tran().commitRetaining();
     const QString systemRow = QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!");
     struct Case
@@ -190,7 +190,7 @@ TEST_F(MergeWindow, ClientMergeEndsWithItsMessageAndAFailureWithTheErrorBoxOnly)
     otherTran.start();
     {
         fb::Query change(otherTran,
-                         QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=7 WHERE ISKLIENTS=12"));
+                         fb::Sql("UPDATE O_ZURNALS SET ILGUMS=7 WHERE ISKLIENTS=12"));
         change.exec();
     }
     const QStringList before = clientRefs(ClientFrom);

@@ -8,7 +8,7 @@ namespace {
 
 using core::MergeKind;
 
-const QString invoiceTotals = QStringLiteral(
+const fb::Sql invoiceTotals = fb::Sql(
         "SELECT LIST(ISN || '=' || KOPSUMMA || '/' || PVNSUMMA, ' ') FROM O_PAVOUT_HD");
 
 } // namespace
@@ -33,10 +33,10 @@ TEST(RecordMerge, ClientMergeWithDeleteMovesEveryReferenceAndDeletesTheClient)
                                          "DZĒST=-1|")
                           + f.today()});
     // Committed: another workstation sees it.
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_ZURNALS WHERE ISKLIENTS=15"))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_ZURNALS WHERE ISKLIENTS=15"))
                       .toInt(),
               f.countOf(f.summed(from, to)[2]));
-    EXPECT_EQ(f.committed(QStringLiteral("SELECT COUNT(*) FROM O_OPERACIJAS")).toInt(), 1);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS")).toInt(), 1);
 }
 
 TEST(RecordMerge, ServiceMergeWithoutDeleteLeavesTheServiceWithNothing)
@@ -65,7 +65,7 @@ TEST(RecordMerge, ServiceMergeWithoutDeleteLeavesTheServiceWithNothing)
 TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
 {
     MergeFixture f;
-    const QString accounts = QStringLiteral("SELECT LIST(ISN || ':' || PAPILDKONTI, ' ') FROM "
+    const fb::Sql accounts = fb::Sql("SELECT LIST(ISN || ':' || PAPILDKONTI, ' ') FROM "
                                             "N_KLIENTS");
     const QVariant before = f.scalar(accounts);
 
@@ -97,7 +97,7 @@ TEST(RecordMerge, SecondMergeOfTheSameKeysWritesOnlyASecondAuditRecord)
 TEST(RecordMerge, RefusedMergesNameTheirReasonAndWriteNothing)
 {
     MergeFixture f;
-    f.exec(QStringLiteral("UPDATE N_ISI SET ISATLAIDE=21"));
+    f.exec(fb::Sql("UPDATE N_ISI SET ISATLAIDE=21"));
     f.tran().commitRetaining();
     const QString systemRow = QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!");
     struct Case

@@ -12,7 +12,7 @@ QString monthFlags(SessionFixture &f, int year, int month)
     QString out;
     const QDate first(year, month, 1);
     for (int d = 1; d <= first.daysInMonth(); ++d) {
-        fb::Query q(f.tran(), QStringLiteral("SELECT FLAG FROM O_DIENAS WHERE DATUMS=:D"));
+        fb::Query q(f.tran(), fb::Sql("SELECT FLAG FROM O_DIENAS WHERE DATUMS=:D"));
         q.setParam(QStringLiteral("D"), QDate(year, month, d));
         q.open();
         if (q.eof())
@@ -36,7 +36,7 @@ QList<DayAudit> audits(SessionFixture &f)
 {
     QList<DayAudit> out;
     fb::Query q(f.tran(),
-                QStringLiteral("SELECT TAUSTINS, NUMURS, BAZE, DATUMS, ISN_BAZE FROM O_OPERACIJAS"
+                fb::Sql("SELECT TAUSTINS, NUMURS, BAZE, DATUMS, ISN_BAZE FROM O_OPERACIJAS"
                                " ORDER BY DATUMS"));
     for (const fb::Query &row : q.rows())
         out.append({row.field(QStringLiteral("TAUSTINS")).asString(),
@@ -49,7 +49,7 @@ QList<DayAudit> audits(SessionFixture &f)
 
 void addDay(SessionFixture &f, const QDate &day, const QVariant &flag)
 {
-    f.exec(QStringLiteral("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :DATUMS, :FLAG)"),
+    f.exec(fb::Sql("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, :DATUMS, :FLAG)"),
            {{"DATUMS", day}, {"FLAG", flag}});
 }
 
@@ -60,7 +60,7 @@ QString committedFlags(SessionFixture &f, int year, int month)
     other.connect();
     fb::Transaction tran(other);
     fb::Query q(tran,
-                QStringLiteral("SELECT FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :A AND :B"
+                fb::Sql("SELECT FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :A AND :B"
                                " ORDER BY DATUMS"));
     const QDate first(year, month, 1);
     q.setParams({{"A", first}, {"B", QDate(year, month, first.daysInMonth())}});
@@ -138,7 +138,7 @@ TEST(PeriodLocking, MarkingAndUnmarkingAMonth)
 
     for (const bool locked : {true, false}) {
         const QString flag = locked ? QStringLiteral("T") : QStringLiteral("F");
-        f.exec(QStringLiteral("DELETE FROM O_OPERACIJAS"));
+        f.exec(fb::Sql("DELETE FROM O_OPERACIJAS"));
         logic.setMonthFlag(2024, 3, locked);
 
         EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 31);
@@ -200,7 +200,7 @@ TEST(PeriodLocking, SetDayFlag)
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction otherTran(other);
-    fb::Query hold(otherTran, QStringLiteral("UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS=:D"));
+    fb::Query hold(otherTran, fb::Sql("UPDATE O_DIENAS SET FLAG='T' WHERE DATUMS=:D"));
     hold.exec({{"D", QDate(2024, 6, 10)}});
     EXPECT_FALSE(logic.setDayFlag(2024, 6, 9, false));
     otherTran.rollback();
@@ -261,14 +261,14 @@ TEST(PeriodLocking, BlockDays)
     core::PeriodLocking logic(f.session);
     EXPECT_EQ(logic.blockDays(), 0); // NULL
     for (const Case &c : cases) {
-        f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=3"));
+        f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=3"));
         f.tran().commitRetaining();
         logic.storeBlockDays(c.text);
         EXPECT_EQ(logic.blockDays(), c.stored) << c.text.toStdString();
         fb::Database other(f.session.CORVANTIS_DB.params());
         other.connect();
         fb::Transaction otherTran(other);
-        fb::Query q(otherTran, QStringLiteral("SELECT BLOKDIENAS FROM N_ISI"));
+        fb::Query q(otherTran, fb::Sql("SELECT BLOKDIENAS FROM N_ISI"));
         EXPECT_EQ(q.scalar().toInt(), c.stored) << "committed: " << c.text.toStdString();
     }
 }

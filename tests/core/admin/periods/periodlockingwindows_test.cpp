@@ -28,7 +28,7 @@ QVariant committedSetting(SessionFixture &f, const QString &column)
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction tran(other);
-    fb::Query q(tran, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM N_ISI"));
+    fb::Query q(tran, fb::Sql("SELECT ") + column + QStringLiteral(" FROM N_ISI"));
     return q.scalar();
 }
 
@@ -103,7 +103,7 @@ TEST_F(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
 
 TEST_F(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
 {
-    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=4"));
     f.tran().commitRetaining();
     core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
     auto *edit = child<QLineEdit>(&w, "shDienas");
@@ -134,7 +134,7 @@ TEST_F(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
     edit->setText(QStringLiteral("30"));
     w.close();
     EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 30);
-    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=2"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=2"));
     w.show();
     EXPECT_EQ(edit->text(), QStringLiteral("2"));
 
@@ -147,12 +147,12 @@ TEST_F(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     };
-    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=9"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=9"));
     switchBack();
     EXPECT_EQ(edit->text(), QStringLiteral("9"));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("5"));
-    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=6"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=6"));
     switchBack();
     EXPECT_EQ(edit->text(), QStringLiteral("5"));
     w.close();
@@ -162,12 +162,12 @@ TEST_F(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
 // Closing writes back only a number changed here, never the one read over another's change.
 TEST_F(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
 {
-    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=4"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=4"));
     f.tran().commitRetaining();
     core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
     w.show();
     ASSERT_EQ(child<QLineEdit>(&w, "shDienas")->text(), QStringLiteral("4"));
-    f.commitElsewhere(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=8"));
+    f.commitElsewhere(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=8"));
     QTest::mouseClick(child<QPushButton>(&w, "BitBtn1"), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(committedSetting(f, QStringLiteral("BLOKDIENAS")).toInt(), 8);
@@ -178,7 +178,7 @@ TEST_F(PeriodLockingWindow, CloseKeepsANumberChangedElsewhere)
 // the connection is lost.
 TEST_F(PeriodLockingWindow, NumberNotStoredAtCloseIsSaidAndKept)
 {
-    f.exec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=20"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=20"));
     f.tran().commitRetaining();
     core::TAtlautasDienas w(f.session, nullptr, QDate(2024, 3, 10));
     auto *edit = child<QLineEdit>(&w, "shDienas");
@@ -193,7 +193,7 @@ TEST_F(PeriodLockingWindow, NumberNotStoredAtCloseIsSaidAndKept)
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction invoicing(other);
-    fb::Query(invoicing, QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=5")).exec();
+    fb::Query(invoicing, fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=5")).exec();
     type(QStringLiteral("7"));
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 1);
@@ -279,11 +279,11 @@ TEST_F(SystemSettingsWindow, SaveNeedsTheEditFlag)
 
 TEST_F(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
 {
-    f.exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-    f.exec(QStringLiteral(
+    f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+    f.exec(fb::Sql(
             "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav noteikts')"));
-    f.exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
-    f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
+    f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
+    f.exec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
     f.tran().commitRetaining();
     core::TSistemasIestatijumi w(f.session, nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Sistēmas iestatījumi"));
@@ -308,7 +308,7 @@ TEST_F(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
     EXPECT_EQ(orgnos->text(), QStringLiteral("OSTRELM"));
 
     // Meanwhile invoicing from the journal advanced the counter.
-    f.exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=31"));
+    f.exec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=31"));
     f.tran().commitRetaining();
     orgnos->setText(QStringLiteral("Birojs"));
     doc->click();
@@ -337,7 +337,7 @@ TEST_F(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction otherTran(other);
-    fb::Query hold(otherTran, QStringLiteral("UPDATE N_ISI SET ORGADR='x'"));
+    fb::Query hold(otherTran, fb::Sql("UPDATE N_ISI SET ORGADR='x'"));
     hold.exec();
     auto *orgnos = child<QLineEdit>(&w, "ORGNOS");
     orgnos->setText(QStringLiteral("Birojs"));
@@ -354,11 +354,11 @@ TEST_F(SystemSettingsWindow, FailedSaveIsShownAndTheWindowStays)
 
 TEST_F(SystemSettingsWindow, StaleSaveKeepsAnotherWorkstationsBankAccount)
 {
-    f.exec(QStringLiteral("UPDATE N_ISI SET BANKKONTS='LV01', ORGADR='Rīga'"));
+    f.exec(fb::Sql("UPDATE N_ISI SET BANKKONTS='LV01', ORGADR='Rīga'"));
     f.tran().commitRetaining();
     core::TSistemasIestatijumi w(f.session, nullptr);
     w.show();
-    f.commitElsewhere(QStringLiteral("UPDATE N_ISI SET BANKKONTS='LV99'"));
+    f.commitElsewhere(fb::Sql("UPDATE N_ISI SET BANKKONTS='LV99'"));
     auto *address = child<QLineEdit>(&w, "ORGADR");
     auto *account = child<QLineEdit>(&w, "BANKKONTS");
     address->selectAll();
@@ -388,7 +388,7 @@ TEST(AdministrationWindows, WorkOnTheSessionTheyAreGiven)
     SessionFixture given;
     given.session.CurrentUserRights = QStringLiteral("12_TTFF");
     given.session.LoadSystemSettings();
-    given.exec(QStringLiteral("UPDATE N_ISI SET ORGNOS='Otrs birojs', BLOKDIENAS=3"));
+    given.exec(fb::Sql("UPDATE N_ISI SET ORGNOS='Otrs birojs', BLOKDIENAS=3"));
     given.tran().commitRetaining();
     SessionFixture global;
     global.session.LoadSystemSettings();

@@ -1,4 +1,5 @@
 #include "core/admin/archive/gbak.h"
+#include "tests/support/sqltestdoor.h"
 #include "core/admin/purge/datapurge.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
@@ -56,7 +57,7 @@ struct PurgeFixture : SessionFixture
     PurgeFixture()
     {
         for (const char *sql : fixtureRows)
-            exec(QString::fromUtf8(sql));
+            exec(fb::SqlTestDoor::of(QString::fromUtf8(sql)));
         tran().commitRetaining();
         session.ReportOutputFolder = work.path();
         purge.setClock([] { return clock; });
@@ -82,7 +83,7 @@ struct PurgeFixture : SessionFixture
         QStringList keys;
         for (const char *table : tables) {
             QStringList isns;
-            fb::Query q(t, QStringLiteral("SELECT ISN FROM %1 ORDER BY ISN").arg(table));
+            fb::Query q(t, fb::SqlTestDoor::of(QStringLiteral("SELECT ISN FROM %1 ORDER BY ISN").arg(table)));
             for (const fb::Query &row : q.rows())
                 isns << row.field(0).asString();
             keys << QString::fromLatin1(table) + u':' + isns.join(u',');
@@ -292,9 +293,9 @@ TEST(DataPurge, ARestoreFailingMidwayLeavesNoCopyAndDeletesNothing)
 TEST(DataPurge, ALaterPaymentOnAnOlderInvoiceStopsThePurgeWhole)
 {
     PurgeFixture f;
-    f.exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
+    f.exec(fb::Sql("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
                           "VALUES (32, 1, 1, '2024-03-05', 'A3')"));
-    f.exec(QStringLiteral(
+    f.exec(fb::Sql(
             "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, "
             "32, 10, 5)"));
     f.tran().commitRetaining();

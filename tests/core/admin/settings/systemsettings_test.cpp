@@ -11,17 +11,17 @@ struct SettingsFixture : SessionFixture
     {
         session.CurrentUserRights = QStringLiteral("12_TTFF");
         session.LoadSystemSettings();
-        exec(QStringLiteral("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-        exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav "
+        exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav "
                             "noteikts')"));
-        exec(QStringLiteral("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
-        exec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=20, BLOKDIENAS=4, HOST_OUT='smtp.lv',"
+        exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
+        exec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=20, BLOKDIENAS=4, HOST_OUT='smtp.lv',"
                             " ISUSER_NEW=3, IEVDAT_NEW='01.02.2020 10:11:12'"));
         tran().commitRetaining();
     }
 
     // Another workstation's change, committed.
-    void otherExec(const QString &sql)
+    void otherExec(const fb::Sql &sql)
     {
         fb::Database other(session.CORVANTIS_DB.params());
         other.connect();
@@ -36,7 +36,7 @@ struct SettingsFixture : SessionFixture
         fb::Database other(session.CORVANTIS_DB.params());
         other.connect();
         fb::Transaction otherTran(other);
-        fb::Query q(otherTran, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM N_ISI"));
+        fb::Query q(otherTran, fb::Sql("SELECT ") + column + QStringLiteral(" FROM N_ISI"));
         return q.scalar();
     }
 };
@@ -59,7 +59,7 @@ TEST(SystemSettings, SaveWritesTheRowAndReloadsTheSettings)
     s.setValue(QStringLiteral("ISATLAIDE"), 5);
     // BLOKDIENAS is the period-locking window's, whatever this window holds.
     s.setValue(QStringLiteral("BLOKDIENAS"), 99);
-    f.otherExec(QStringLiteral("UPDATE N_ISI SET BLOKDIENAS=8"));
+    f.otherExec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=8"));
     ASSERT_TRUE(s.save());
 
     // At once, without a new start.
@@ -86,7 +86,7 @@ TEST(SystemSettings, CounterKeptUnlessChangedHere)
         SettingsFixture f;
         core::SystemSettings s(f.session);
         s.open();
-        f.otherExec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=27"));
+        f.otherExec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=27"));
         s.setValue(QStringLiteral("ORGADR"), QStringLiteral("Rīga"));
         ASSERT_TRUE(s.save());
         EXPECT_EQ(f.committed(QStringLiteral("PAVNR_COUNTER")).toInt(), 27);
@@ -100,7 +100,7 @@ TEST(SystemSettings, CounterKeptUnlessChangedHere)
         SettingsFixture f;
         core::SystemSettings s(f.session);
         s.open();
-        f.otherExec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=27"));
+        f.otherExec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=27"));
         s.setValue(QStringLiteral("PAVNR_COUNTER"), 20);
         ASSERT_TRUE(s.save());
         EXPECT_EQ(f.committed(QStringLiteral("PAVNR_COUNTER")).toInt(), 27);
@@ -110,7 +110,7 @@ TEST(SystemSettings, CounterKeptUnlessChangedHere)
         SettingsFixture f;
         core::SystemSettings s(f.session);
         s.open();
-        f.otherExec(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=27"));
+        f.otherExec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=27"));
         s.setValue(QStringLiteral("PAVNR_COUNTER"), 100);
         ASSERT_TRUE(s.save());
         EXPECT_EQ(f.committed(QStringLiteral("PAVNR_COUNTER")).toInt(), 100);
@@ -155,7 +155,7 @@ TEST(SystemSettings, OpenDropsUnsavedChangesAndMakesAMissingRow)
     s.open();
     EXPECT_EQ(s.value(QStringLiteral("ORGNOS")).toString(), QStringLiteral("OSTRELM"));
 
-    f.exec(QStringLiteral("DELETE FROM N_ISI"));
+    f.exec(fb::Sql("DELETE FROM N_ISI"));
     s.open();
     EXPECT_EQ(s.value(QStringLiteral("ISN")).toInt(), 10);
     EXPECT_EQ(f.count(QStringLiteral("N_ISI")), 1);
@@ -170,7 +170,7 @@ TEST(SystemSettings, FailedSaveKeepsTheRowInEdit)
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction otherTran(other);
-    fb::Query hold(otherTran, QStringLiteral("UPDATE N_ISI SET ORGADR='x'"));
+    fb::Query hold(otherTran, fb::Sql("UPDATE N_ISI SET ORGADR='x'"));
     hold.exec();
     s.setValue(QStringLiteral("ORGNOS"), QStringLiteral("Cits"));
     EXPECT_THROW(s.save(), fb::DbError);

@@ -43,11 +43,11 @@ struct UsersFixture : SessionFixture
 {
     UsersFixture()
     {
-        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
-        exec(QStringLiteral(
+        exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
+        exec(fb::Sql(
                 "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
-        exec(QStringLiteral(
+        exec(fb::Sql(
                 "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
         core::UserStore store(session);
         for (const auto &[name, group] :
@@ -61,7 +61,7 @@ struct UsersFixture : SessionFixture
     }
     QVariant column(const QString &c, int key)
     {
-        return scalar(QStringLiteral("SELECT ") + c + QStringLiteral(" FROM N_USERS WHERE ISN=")
+        return scalar(fb::Sql("SELECT ") + c + QStringLiteral(" FROM N_USERS WHERE ISN=")
                       + QString::number(key));
     }
     std::map<std::string, int> isn;
@@ -180,7 +180,7 @@ TEST(UsersWindow, AddRefuseAndMissingUser)
     EXPECT_TRUE(password->text().isEmpty());
 
     // A user deleted elsewhere, then clicked.
-    f.exec(QStringLiteral("DELETE FROM N_USERS WHERE ISN=") + QString::number(f.isn["BRUNO"]));
+    f.exec(fb::Sql("DELETE FROM N_USERS WHERE ISN=") + QString::number(f.isn["BRUNO"]));
     users->setCurrentRow(1);
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Lietotājs nav atrasts !!!")});
 
@@ -296,7 +296,7 @@ TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
 {
     UsersFixture f;
     const int anna = f.isn["ANNA"];
-    f.exec(QStringLiteral("UPDATE N_USERS SET ISAGENTSLIST='5', IESPEJAS='10_TFFF15_TFFF' "
+    f.exec(fb::Sql("UPDATE N_USERS SET ISAGENTSLIST='5', IESPEJAS='10_TFFF15_TFFF' "
                           "WHERE ISN=")
            + QString::number(anna));
     f.tran().commitRetaining();
@@ -308,7 +308,7 @@ TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
     auto *save = child<QPushButton>(&w, "btSaveUser");
     ASSERT_EQ(granted->count(), 2);
     f.commitElsewhere(
-            QStringLiteral("UPDATE N_USERS SET ISAGENTSLIST='6', IESPEJAS='10_TFFF' WHERE ISN=:I"),
+            fb::Sql("UPDATE N_USERS SET ISAGENTSLIST='6', IESPEJAS='10_TFFF' WHERE ISN=:I"),
             {{QStringLiteral("I"), anna}});
 
     select(granted, {QStringLiteral("Dati-Apmaksas")});
@@ -336,7 +336,7 @@ TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
               QVariant(QStringLiteral("/tmp/atskaites")));
 
     // Deleted meanwhile: a right stored says so and the user is no longer shown.
-    f.commitElsewhere(QStringLiteral("DELETE FROM N_USERS WHERE ISN=:I"),
+    f.commitElsewhere(fb::Sql("DELETE FROM N_USERS WHERE ISN=:I"),
                       {{QStringLiteral("I"), anna}});
     select(granted, {QStringLiteral("Dati-Apmaksas")});
     QTest::mouseClick(child<QPushButton>(&w, "btSaveRights"), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "core/admin/users/userstore.h"
+#include "tests/support/sqltestdoor.h"
 
 #include "core/admin/users/userrights.h"
 #include "core/session/logon.h"
@@ -21,11 +22,11 @@ protected:
     UserStoreTest()
     {
         listDatabase(QStringLiteral("Birojs"), file.path());
-        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-        exec(QStringLiteral("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
-        exec(QStringLiteral(
+        exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
+        exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
+        exec(fb::Sql(
                 "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
-        exec(QStringLiteral(
+        exec(fb::Sql(
                 "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
         session.CORVANTIS_DB.setPath(file.path());
         session.CORVANTIS_DB.connect();
@@ -56,7 +57,7 @@ protected:
 
     QVariant stored(const QString &column, int isn)
     {
-        return scalar(QStringLiteral("SELECT ") + column
+        return scalar(fb::Sql("SELECT ") + column
                       + QStringLiteral(" FROM N_USERS WHERE ISN=") + QString::number(isn));
     }
 
@@ -117,9 +118,9 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
               QStringLiteral("Nav ievadīta pareiza parole !!!"));
 
     // A hash of the old form logs on until the password is next set, which replaces it.
-    exec(QStringLiteral("UPDATE N_USERS SET PASWORD='%1' WHERE ISN=%2")
+    exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_USERS SET PASWORD='%1' WHERE ISN=%2")
                  .arg(core::HashPassword(QStringLiteral("vecā"), QStringLiteral("A1")))
-                 .arg(isn));
+                 .arg(isn)));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")), QString());
 
     // A text in the form of a stored password is hashed like any other.
@@ -147,7 +148,7 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
                                    QStringLiteral("EdParole")};
     EXPECT_EQ(saveRefused, mismatched);
     EXPECT_EQ(addRefused, mismatched);
-    EXPECT_FALSE(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS WHERE ISN<>")
+    EXPECT_FALSE(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS WHERE ISN<>")
                         + QString::number(isn))
                          .toInt());
     EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
@@ -160,7 +161,7 @@ TEST_F(UserStoreTest, RefusalsAndTheirMessages)
     const int bruno = store.addUser(1, typed(QStringLiteral("BRUNO"), QStringLiteral("x")));
     ASSERT_GT(anna, 0);
     ASSERT_GT(bruno, 0);
-    const int usersBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt();
+    const int usersBefore = scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS")).toInt();
 
     struct Case
     {
@@ -216,7 +217,7 @@ TEST_F(UserStoreTest, RefusalsAndTheirMessages)
         EXPECT_EQ(out.value_or(core::Refusal{}).message, c.message) << c.what;
         EXPECT_EQ(out.value_or(core::Refusal{}).field, QLatin1String(c.focus)) << c.what;
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM N_USERS")).toInt(), usersBefore);
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS")).toInt(), usersBefore);
     EXPECT_EQ(store.user(bruno)->name, QStringLiteral("BRUNO"));
     EXPECT_EQ(store.user(bruno)->agent, 5);
 
