@@ -69,7 +69,7 @@ TEST(Schema, SplitsScriptsLikeIsql)
     ASSERT_EQ(s.size(), 3);
     EXPECT_TRUE(s[0].endsWith(QStringLiteral("DEFAULT ';')")));
     EXPECT_TRUE(s[1].endsWith(QStringLiteral("NEW.X = 'a'; END")));
-    EXPECT_TRUE(s[2].contains(fb::Sql("CREATE INDEX I ON A (X)")));
+    EXPECT_TRUE(s[2].contains(QStringLiteral("CREATE INDEX I ON A (X)")));
 }
 
 TEST(Schema, EveryTableAndColumnExists)

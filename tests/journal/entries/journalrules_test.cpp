@@ -109,8 +109,8 @@ TEST(JournalSort, ClicksGiveTheOrderTexts)
 
 TEST(JournalSort, TheSelectTakesOnlyTheTablesOrders)
 {
-    const QString conditions = QStringLiteral(" AND O_ZURNALS.ISKLIENTS=:ISKLIENTS ");
-    const QString unsorted = journalSelectSql(conditions, QString());
+    const fb::Sql conditions = fb::Sql(" AND O_ZURNALS.ISKLIENTS=:ISKLIENTS ");
+    const QString unsorted = journalSelectSql(conditions, QString()).text();
     EXPECT_FALSE(unsorted.contains("ORDER BY"));
     const std::pair<const char *, const char *> cases[]
             = {{"N_KLIENTS.GNOS", " ORDER BY N_KLIENTS.GNOS"},
@@ -120,7 +120,7 @@ TEST(JournalSort, TheSelectTakesOnlyTheTablesOrders)
                {"O_ZURNALS.ISN", ""},
                {"n_klients.gnos", ""}};
     for (const auto &[given, orderBy] : cases)
-        EXPECT_EQ(journalSelectSql(conditions, given), unsorted + orderBy) << given;
+        EXPECT_EQ(journalSelectSql(conditions, given).text(), unsorted + orderBy) << given;
 }
 
 TEST(Durations, ParsedAndShown)

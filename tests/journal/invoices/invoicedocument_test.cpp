@@ -301,12 +301,12 @@ TEST(InvoiceDocument, AmountTexts)
 TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
 {
     InvoiceDocumentFixture f;
-    const auto text = [&f](const QString &column, double value) {
+    const auto text = [&f](const fb::Sql &column, double value) {
         return f.scalar(fb::Sql("SELECT ") + column + QStringLiteral(" FROM RDB$DATABASE"),
                         {{"V", value}})
                 .toString();
     };
-    const QString value = QStringLiteral("CAST(:V AS DOUBLE PRECISION)");
+    const fb::Sql value = fb::Sql("CAST(:V AS DOUBLE PRECISION)");
     for (const double hours : {0.0, 1.25, 10.0, 1.9999, 0.5, -0.5, 2.0 / 3, 123456.75}) {
         SCOPED_TRACE(hours);
         EXPECT_EQ(text(journal::hoursMinutesSql(value, "T"), hours), core::HoursText(hours));
@@ -362,11 +362,10 @@ TEST(InvoiceDocument, ComputedValuesAreBoundAndComeBackAsGiven)
     const QString texts[] = {"O'Brien", "'; DELETE FROM N_KLIENTS; --", "2024. gada janvāris", ""};
     for (const QString &text : texts) {
         journal::ComputedColumns computed;
-        const QString sql = fb::Sql("SELECT ") + computed.text("T", text)
-                            + QStringLiteral(", ") + computed.amount("A", -12.346)
-                            + QStringLiteral(" FROM RDB$DATABASE");
+        const fb::Sql sql = fb::Sql("SELECT ") + computed.text("T", text) + fb::Sql(", ")
+                            + computed.amount("A", -12.346) + fb::Sql(" FROM RDB$DATABASE");
         if (!text.isEmpty()) {
-            EXPECT_FALSE(sql.contains(text)) << sql.toStdString();
+            EXPECT_FALSE(sql.text().contains(text)) << sql.text().toStdString();
         }
         fb::Query q(f.tran(), sql);
         q.setParams(computed.values({{"OTHER", 1}}));

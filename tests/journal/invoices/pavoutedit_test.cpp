@@ -467,22 +467,22 @@ TEST(InvoiceWindow, SelectionByNumberPaymentStateAndClient)
 
 TEST(InvoiceSort, TheSelectsTakeOnlyTheTablesOrders)
 {
-    const QString conditions = QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NUMURS ");
-    const QString headers = To_pavoutDati::invoiceSelectSql(conditions, QString());
-    const fb::Sql lines = To_pavoutDati::lineSelectSql(QString());
+    const fb::Sql conditions = fb::Sql(" AND O_PAVOUT_HD.NUMURS = :NUMURS ");
+    const QString headers = To_pavoutDati::invoiceSelectSql(conditions, QString()).text();
+    const QString lines = To_pavoutDati::lineSelectSql(QString()).text();
     EXPECT_FALSE(headers.contains("ORDER BY"));
     EXPECT_TRUE(lines.endsWith(" ORDER BY O_PAVOUT_DT.ISN "));
     const QString bad[] = {"O_PAVOUT_HD.NUMURS; DELETE FROM O_PAVOUT_HD",
                            "O_PAVOUT_HD.KOMENTARS",
                            "n_klients.gnos"};
     for (const QString &order : bad) {
-        EXPECT_EQ(To_pavoutDati::invoiceSelectSql(conditions, order), headers)
+        EXPECT_EQ(To_pavoutDati::invoiceSelectSql(conditions, order).text(), headers)
                 << order.toStdString();
-        EXPECT_EQ(To_pavoutDati::lineSelectSql(order), lines) << order.toStdString();
+        EXPECT_EQ(To_pavoutDati::lineSelectSql(order).text(), lines) << order.toStdString();
     }
-    EXPECT_EQ(To_pavoutDati::invoiceSelectSql(conditions, "N_KLIENTS.GNOS"),
+    EXPECT_EQ(To_pavoutDati::invoiceSelectSql(conditions, "N_KLIENTS.GNOS").text(),
               headers + " ORDER BY N_KLIENTS.GNOS");
-    EXPECT_TRUE(To_pavoutDati::lineSelectSql("CENA").endsWith(" ORDER BY CENA"));
+    EXPECT_TRUE(To_pavoutDati::lineSelectSql("CENA").text().endsWith(" ORDER BY CENA"));
 }
 
 TEST(InvoiceWindow, ListAndFilterLookAsTheUserSeesThem)
@@ -577,8 +577,8 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
               QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
                           "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
                           "saglabājiet vēlreiz."});
-    const QString stored = "SELECT NUMURS || '/' || KOMENTARS || '/' || CAST(ATLAIDE AS INTEGER) "
-                           "FROM O_PAVOUT_HD WHERE ISN="
+    const fb::Sql stored = fb::Sql("SELECT NUMURS || '/' || KOMENTARS || '/' || CAST(ATLAIDE AS INTEGER) "
+                           "FROM O_PAVOUT_HD WHERE ISN=")
                            + QString::number(isn);
     EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/0");
     // Edited afresh: the other workstation's number, the discount typed here.
@@ -623,8 +623,8 @@ TEST(InvoiceWindow, StaleLineIsNotSavedOverAnotherWorkstationsChange)
         w->BtSavePRClick();
         EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.elsewhere;
         EXPECT_EQ(f.count("O_OPERACIJAS", "BAZE='O_PAVOUT_DT'"), 0) << c.elsewhere;
-        const QString stored = "SELECT CAST(DAUDZUMS AS INTEGER) || '/' || KOMENTARS || '/' || "
-                               "CAST(CENA AS INTEGER) FROM O_PAVOUT_DT WHERE ISN="
+        const fb::Sql stored = fb::Sql("SELECT CAST(DAUDZUMS AS INTEGER) || '/' || KOMENTARS || '/' || "
+                               "CAST(CENA AS INTEGER) FROM O_PAVOUT_DT WHERE ISN=")
                                + QString::number(line);
         if (QByteArray(c.elsewhere).startsWith("DELETE")) {
             EXPECT_FALSE(w->editingLine());

@@ -410,8 +410,8 @@ TEST(OpenInvoices, ListedByOpenAmountWithParadSum)
     dati.LoadOpenInvoices(f.client, " O_PAVOUT_HD.NUMURS ");
     EXPECT_EQ(dati.qParads.value(0, dati.qParads.fieldIndex("NUMURS")).toString(), "EMPTY");
     EXPECT_FALSE(payments::openInvoicesSortOrders().allows("1; DROP TABLE O_APMAKS_HD"));
-    EXPECT_EQ(payments::openInvoicesSql("NUMURS DESC").right(40),
-              payments::openInvoicesSql(QString()).right(40));
+    EXPECT_EQ(payments::openInvoicesSql("NUMURS DESC").text().right(40),
+              payments::openInvoicesSql(QString()).text().right(40));
 }
 
 TEST(PaymentDistribution, SpendsTheRemainderAndNotesItWithTheUsersSeparator)
@@ -542,9 +542,9 @@ TEST(PaymentOrders, OnlyTheWindowsOwnOrdersBecomeSql)
     EXPECT_EQ(q.values.value("NRPAVADZ").toString(), "A'1");
     const core::SortOrders &orders = payments::paymentSortOrders();
     for (const char *field : {"KOPA", "KLIENTS", "DATUMS", "ISN", "NUMURS", "PARPALIKUMS", "SUMMA"})
-        EXPECT_TRUE(orders.allows(orders.click(field).value().order)) << field;
+        EXPECT_TRUE(orders.allows(orders.click(field).value().order.text())) << field;
     EXPECT_EQ(orders.click("KOPA")->order, "O_APMAKS_HD.SUMMA");
-    EXPECT_TRUE(orders.allows(payments::paymentOrderByKey()));
+    EXPECT_TRUE(orders.allows(payments::paymentOrderByKey().text()));
 }
 
 TEST(PaymentChecks, LessThanACentIsNoPayment)

@@ -449,7 +449,7 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
             "SELECT DATUMS, ISAGENTS, ISKLIENTS, ISLIGUMS, ISLIETA, ILGUMS, ILGUMS_REKINA, CENA, "
             "NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS, PIEZIMES, VALUTA FROM "
             "O_ZURNALS WHERE TXT_REKINA=");
-    EXPECT_EQ(f.row(columns + "'Bez līguma'"),
+    EXPECT_EQ(f.row(columns + fb::Sql("'Bez līguma'")),
               QStringLiteral("03.06.2024 00:00:00|%1|%2|1|1|2.25|1|12.5|21|0|T|T|-|-")
                       .arg(f.agent)
                       .arg(f.client));
@@ -457,7 +457,7 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
             = f.scalar(fb::Sql("SELECT ISN FROM N_LIGUMS WHERE NUMURS='L-1'")).toInt();
     const int lieta
             = f.scalar(fb::Sql("SELECT ISN FROM N_LIETA WHERE GNOS='Tiesa'")).toInt();
-    EXPECT_EQ(f.row(columns + "'Ar līgumu'"),
+    EXPECT_EQ(f.row(columns + fb::Sql("'Ar līgumu'")),
               QStringLiteral("03.06.2024 00:00:00|%1|%2|%3|%4|2.25|0|12.5|12|0|F|F|-|-")
                       .arg(f.agent)
                       .arg(f.client)

@@ -259,7 +259,8 @@ TEST(ServiceSortOrder, OnlyKnownOrdersAreKept)
     EXPECT_TRUE(byName.endsWith(QStringLiteral(" ORDER BY GNOS"))) << byName.toStdString();
     EXPECT_FALSE(byName.contains(QStringLiteral("A'1")));
     for (const char *bad : {"1; DROP TABLE N_PRECE", "N_PRECE.ISN", "", " gnos "})
-        EXPECT_EQ(serviceListSql(filter, QString::fromLatin1(bad)), byName) << bad;
+        EXPECT_EQ(serviceListSql(filter, QString::fromLatin1(bad)).text(), byName) << bad;
     EXPECT_TRUE(serviceListSql(filter, QStringLiteral(" KODS "))
+                        .text()
                         .endsWith(QStringLiteral(" ORDER BY  KODS ")));
 }

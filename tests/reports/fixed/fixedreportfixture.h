@@ -40,7 +40,8 @@ struct FixedReportFixture : SessionFixture
         QStringList params;
         for (const QString &c : cols)
             params << ":" + c;
-        exec("INSERT INTO N_KLIENTS (" + cols.join(", ") + ") VALUES (" + params.join(", ") + ")",
+        exec(fb::SqlTestDoor::of("INSERT INTO N_KLIENTS (" + cols.join(", ") + ") VALUES ("
+                                     + params.join(", ") + ")"),
              p);
     }
     // An invoice whose total comes from one line without VAT, as the totals trigger makes it.

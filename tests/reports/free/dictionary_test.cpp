@@ -16,7 +16,7 @@ using namespace freereport;
 
 namespace {
 
-QString row(const char *table,
+fb::Sql row(const char *table,
             const char *desc,
             const char *name,
             const char *type,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "database/schema.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
 #include "reports/kovrelmain.h"
 #include "tests/support/recordingdialogs.h"
@@ -26,13 +25,13 @@ inline void createBareDictionary(const QString &path)
 }
 
 // Runs statements on a database file of a test and commits them.
-inline void execute(const QString &path, const QStringList &statements)
+inline void execute(const QString &path, const QList<fb::Sql> &statements)
 {
     fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
     db.connect();
     fb::Transaction t(db);
-    for (const QString &s : statements) {
-        fb::Query q(t, fb::SqlTestDoor::of(s));
+    for (const fb::Sql &s : statements) {
+        fb::Query q(t, s);
         q.exec();
     }
     t.commit();

@@ -1,5 +1,6 @@
 // The printed free report's layout from the column list, and the CSV text forms.
 #include "tests/reports/free/freereportfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include "platform/report/export.h"
 #include "reports/free/freereportexport.h"
@@ -188,7 +189,7 @@ TEST(FreeReportExport, TextsThatLookLikeNumbersStayText)
     const QString sql = "SELECT N_KLIENTS.REGNR, O_ZURNALS.CENA, O_ZURNALS.DATUMS FROM O_ZURNALS, "
                         "N_KLIENTS WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND O_ZURNALS.ISN "
                         "IN (2, 3) ORDER BY O_ZURNALS.ISN";
-    ExportXlsx(dati->KovrelTRN, "TRIS.XLSX", f.dir.path(), {sql, {}});
+    ExportXlsx(dati->KovrelTRN, "TRIS.XLSX", f.dir.path(), {fb::SqlTestDoor::of(sql), {}});
     EXPECT_EQ(testsupport::readWithCalc(f.dir.filePath("TRIS.XLSX")),
               QList<QStringList>({{"s:REGNR", "s:CENA", "s:DATUMS"},
                                   {"s:00042", "n:60.25", "s:02.03.2024 14:30:00"},
@@ -196,7 +197,7 @@ TEST(FreeReportExport, TextsThatLookLikeNumbersStayText)
             << "a date column of the export is text";
 
     TKovrelPrn prn;
-    prn.ReportSql.sql = sql;
+    prn.ReportSql.sql = fb::SqlTestDoor::of(sql);
     prn.ColumnList = {column("Reģ. nr.", "N_KLIENTS.REGNR", "C", 200),
                       column("Cena", "O_ZURNALS.CENA", "N", 150, 2),
                       column("Datums", "O_ZURNALS.DATUMS", "D", 100)};
