@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -28,6 +30,9 @@
 namespace fb {
 
 namespace {
+
+// How long after an open of the file is seen every look reads the locks (milliseconds).
+constexpr qint64 lookAfterOpen = 2000;
 
 // One byte per folder in a 4 GiB range starting at 2^62: no database grows that far.
 constexpr qint64 markBase = qint64(1) << 62;
@@ -363,12 +368,23 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
         return;
     }
     const FileId file = idOf(st);
+    // Every later open of the file, by any process, is told here: the locks are read again only
+    // then. Watched before the first look, so nothing opened after it goes unseen.
+    const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify >= 0
+        && ::inotify_add_watch(notify, QFile::encodeName(databasePath).constData(), IN_OPEN) < 0) {
+        ::close(notify);
+        m_notify = -1;
+    } else {
+        m_notify = notify;
+    }
     const qint64 own = markOffset(lockFolder);
     std::vector<FileId> known;
     for (int look = 0;; ++look) {
         // Marks are all shared: nothing ever waits for one.
         if (!setMark(fd, own, F_RDLCK)) {
             ::close(fd);
+            release();
             return; // a file system without such locks: nothing to compare with
         }
         // Marked first, looked second: of two processes starting at once, at least one sees the
@@ -379,6 +395,7 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
         const std::optional<std::vector<FileLock>> locks = allFileLocks();
         if (const QString unseen = unseenLocks(locks, file, own); !unseen.isEmpty()) {
             ::close(fd);
+            release();
             throw DbError(unseenRefusal(databasePath, unseen));
         }
         const std::optional<Holder> holder
@@ -387,6 +404,7 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
             break;
         if (look > 0) {
             ::close(fd);
+            release();
             throw DbError(marked ? refusal(databasePath, lockFolder)
                                  : holderRefusal(databasePath, lockFolder, *holder));
         }
@@ -411,8 +429,25 @@ LockFolderClaim::LockFolderClaim(const QString &databasePath, const QString &loc
 QString LockFolderClaim::openedByAnotherFolder() const
 {
 #ifdef Q_OS_LINUX
+    if (m_fd < 0)
+        return {};
+    if (m_notify >= 0) {
+        bool opened = false;
+        char events[4096];
+        while (::read(m_notify, events, sizeof events) > 0)
+            opened = true; // an overflow of the queue is an event too
+        // An engine locks the file right after it opens it; one that has opened it is looked for
+        // until two seconds after the open was seen.
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+        if (opened)
+            m_lookUntil = now + lookAfterOpen;
+        if (now > m_lookUntil)
+            return {};
+    }
     struct stat st = {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+    if (::fstat(m_fd, &st) != 0)
         return {};
     // Other processes' marks are not looked at: one starting on another folder holds its mark a
     // moment before it sees this one's and lets go.
@@ -501,6 +536,8 @@ LockFolderClaim::~LockFolderClaim()
 
 LockFolderClaim::LockFolderClaim(LockFolderClaim &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_notify(std::exchange(other.m_notify, -1))
+    , m_lookUntil(other.m_lookUntil)
     , m_path(std::move(other.m_path))
     , m_lockFolder(std::move(other.m_lockFolder))
     , m_folderFiles(std::move(other.m_folderFiles))
@@ -511,6 +548,8 @@ LockFolderClaim &LockFolderClaim::operator=(LockFolderClaim &&other) noexcept
     if (this != &other) {
         release();
         m_fd = std::exchange(other.m_fd, -1);
+        m_notify = std::exchange(other.m_notify, -1);
+        m_lookUntil = other.m_lookUntil;
         m_path = std::move(other.m_path);
         m_lockFolder = std::move(other.m_lockFolder);
         m_folderFiles = std::move(other.m_folderFiles);
@@ -523,8 +562,11 @@ void LockFolderClaim::release() noexcept
 #ifdef Q_OS_LINUX
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_notify >= 0)
+        ::close(m_notify);
 #endif
     m_fd = -1;
+    m_notify = -1;
 }
 
 } // namespace fb

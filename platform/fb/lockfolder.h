@@ -54,6 +54,8 @@ public:
 
 private:
     int m_fd = -1;
+    int m_notify = -1; // inotify of the file's opens; without it, every look reads the locks
+    mutable qint64 m_lookUntil = 0;
     QString m_path;
     QString m_lockFolder;
     // The files of the lock folder as last listed (device and inode), so a look lists it only
