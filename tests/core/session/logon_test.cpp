@@ -4,6 +4,7 @@
 #include "database/upgrade.h"
 #include "platform/paths.h"
 #include "tests/support/logonfixture.h"
+#include "tests/support/privateserver.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -478,6 +479,34 @@ TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
     EXPECT_EQ(lines.last(),
               QStringLiteral("Datu bāzi pašlaik izmanto cita programma. Aizveriet to un"
                              " mēģiniet vēlreiz."));
+    EXPECT_FALSE(session.CORVANTIS_DB.connected());
+}
+
+// An office's Firebird server in Super mode holds the file for itself alone: the log-on names it
+// and says to open the database through it, in Latvian only.
+TEST_F(Logon, ADatabaseASuperServerHoldsIsToBeOpenedThroughIt)
+{
+    if (!testsupport::PrivateServer::installed())
+        GTEST_SKIP() << "no Firebird server installed (/usr/sbin/firebird)";
+    testsupport::TestDatabaseFile held(QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase);
+    listDatabase(QStringLiteral("Birojs"), held.path());
+    const testsupport::PrivateServer server(testsupport::PrivateServer::Mode::Super);
+    ASSERT_TRUE(server.failure.isEmpty()) << server.failure.toStdString();
+    fb::Database remote(server.params(held.path()));
+    remote.connect();
+    core::TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    const auto message = unusableDatabase(logon, 0, QStringLiteral("KELDU"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message,
+              QStringLiteral("Nevaru atvērt datu bāzi !!!\nDatu bāzi %1 ir atvēris Firebird "
+                             "serveris (process %2). Kamēr tas to lieto, citas programmas to "
+                             "tieši atvērt nevar. Strādājiet ar to caur serveri: datu bāzes ceļam "
+                             "priekšā norādiet servera adresi, piemēram, 127.0.0.1:%1.")
+                      .arg(held.path())
+                      .arg(server.pid()));
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
 }
 
