@@ -1,12 +1,12 @@
 // Opening a 100,000-row journal-like list: the dataset and its grid model against the raw fetch
 // through the Firebird API (nothing decoded: the limit any client can reach) and against isql-fb.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "bench/rawfetch.h"
 #include "platform/fb/api.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/datasetmodel.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,28 +19,29 @@ using namespace fb;
 namespace {
 
 constexpr int Rows = 100000;
-const char Select[] = "SELECT ISN, DATUMS, ISKLIENTS, ISPRECE, DAUDZUMS, CENA, SUMMA, NODOKLIS,"
-                      " ATLAIDE, APRAKSTS FROM BJOURNAL";
+constexpr char Select[] = "SELECT ISN, DATUMS, ISKLIENTS, ISPRECE, DAUDZUMS, CENA, SUMMA, NODOKLIS,"
+                          " ATLAIDE, APRAKSTS FROM BJOURNAL";
 
 void fillJournal(core::TMainFormDati &s)
 {
     bench::execBlock(
             s.CORVANTIS_DB,
-            fb::Sql(
-                    "CREATE TABLE BJOURNAL (ISN INTEGER NOT NULL PRIMARY KEY, DATUMS TIMESTAMP,"
+            fb::Sql("CREATE TABLE BJOURNAL (ISN INTEGER NOT NULL PRIMARY KEY, DATUMS TIMESTAMP,"
                     " ISKLIENTS INTEGER, ISPRECE INTEGER, DAUDZUMS NUMERIC(15,2), CENA"
                     " NUMERIC(15,2), SUMMA NUMERIC(15,2), NODOKLIS DOUBLE PRECISION, ATLAIDE"
                     " DOUBLE PRECISION, APRAKSTS VARCHAR(250))"));
     bench::execBlock(
             s.CORVANTIS_DB,
-            fb::SqlTestDoor::of(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN"
-                           " INSERT INTO BJOURNAL VALUES (:I, DATEADD(MOD(:I, 3000) DAY TO"
-                           " TIMESTAMP '2018-01-01'), MOD(:I, 997), MOD(:I, 211),"
-                           " MOD(:I, 17) + 0.25, 45.5 + MOD(:I, 50), (MOD(:I, 17) + 0.25) *"
-                           " (45.5 + MOD(:I, 50)), 21, -5, RPAD('Konsultācija lietā Nr. ' || :I"
-                           " || ' ar klientu Bērziņš un līgumu ', 100 + MOD(:I * 37, 151),"
-                           " ' ēšžčņ')); I = I + 1; END END")
-                    .arg(Rows)));
+            fb::SqlTestDoor::of(
+                    QStringLiteral(
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN"
+                            " INSERT INTO BJOURNAL VALUES (:I, DATEADD(MOD(:I, 3000) DAY TO"
+                            " TIMESTAMP '2018-01-01'), MOD(:I, 997), MOD(:I, 211),"
+                            " MOD(:I, 17) + 0.25, 45.5 + MOD(:I, 50), (MOD(:I, 17) + 0.25) *"
+                            " (45.5 + MOD(:I, 50)), 21, -5, RPAD('Konsultācija lietā Nr. ' || :I"
+                            " || ' ar klientu Bērziņš un līgumu ', 100 + MOD(:I * 37, 151),"
+                            " ' ēšžčņ')); I = I + 1; END END")
+                            .arg(Rows)));
 }
 
 QString databasePath()
@@ -89,7 +90,7 @@ void BM_DataSetAndModel(benchmark::State &state)
 {
     bench::ReadOnly c(databasePath());
     DataSet ds(c.t);
-    ds.setSelectSql(QString::fromLatin1(Select));
+    ds.setSelectSql(fb::Sql(Select));
     DataSetModel model(&ds);
     qsizetype cached = 0;
     const double seconds = bench::meanSeconds(state, [&] {
@@ -110,7 +111,7 @@ void BM_DataSetDecodeAll(benchmark::State &state)
 {
     bench::ReadOnly c(databasePath());
     DataSet ds(c.t);
-    ds.setSelectSql(QString::fromLatin1(Select));
+    ds.setSelectSql(fb::Sql(Select));
     for (auto _ : state) {
         ds.open();
         for (int r = 0; r < ds.recordCount(); ++r)

@@ -4,12 +4,12 @@
 // as one plain SQL script on an identical copy of the database, in the same run. Both commit each
 // client's invoices with its counter, as a run must.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/journalrules.h"
 #include "journal/invoices/invoicing.h"
 #include "platform/fb/api.h"
 #include "platform/fb/database.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QElapsedTimer>
 
@@ -27,42 +27,50 @@ QString templateDatabase()
     static const QString path = bench::database("invoicing", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                fb::SqlTestDoor::of(QStringLiteral(
-                        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN"
-                        " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
-                        " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
-                        " UPDATE OR INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
-                        " UPDATE OR INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, "
-                        "'Ozols', 'Jānis');"
-                        " UPDATE OR INSERT INTO N_ISI (ISN, REKINA_PREFIX, PAVNR_COUNTER) "
-                        "VALUES (10, "
-                        "'RK', 57);"
-                        " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
-                        "PARDCENA1, TIPS) VALUES (1, 1, 'Pakalpojums', 21, 80, 0);"
-                        " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
-                        "PARDCENA1, TIPS) VALUES (2, 1, 'Izdevumi', 21, 15.5, 1);"
-                        " WHILE (I <= %1) DO BEGIN"
-                        " INSERT INTO N_KLIENTS (ISN, GNOS, VALODA, ISAGENTS, ISBANKA, "
-                        "ISKLGRUPA, KONSIGN_DIENAS) VALUES (:I, 'Klients ' || :I, 'LV', 1, 1, "
-                        "1, MOD(:I, 20));"
-                        " INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, "
-                        "FIX_SUMMA) VALUES (:I, :I, '2024-01-01', 'L', 'L-' || :I, IIF(MOD(:I, "
-                        "5) = 0, 1000, NULL));"
-                        " C = 0; WHILE (C <= MOD(:I, 3)) DO BEGIN"
-                        " INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (:I * 3 + "
-                        ":C, :I, 1, 'Lieta ' || :C); C = C + 1; END"
-                        " I = I + 1; END"
-                        " I = 1; WHILE (I <= %2) DO BEGIN"
-                        " C = 1 + MOD(:I, %1);"
-                        " INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, ISAGENTS, "
-                        "ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS, "
-                        "ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) VALUES (:I, :C, :C * 3 + "
-                        "MOD(:I / %1, MOD(:C, 3) + 1), :C, 1, IIF(MOD(:I, 7) = 0, 2, 1), "
-                        "DATEADD(MOD(:I, 100) DAY TO DATE '2024-01-01'), 'Konsultācija ' || :I, "
-                        "1.5, 1.5, 80, 21, 0, 'F', 'F');"
-                        " I = I + 1; END END")
-                        .arg(Clients)
-                        .arg(Entries)));
+                fb::SqlTestDoor::of(
+                        QStringLiteral(
+                                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN"
+                                " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
+                                " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
+                                " UPDATE OR INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
+                                " UPDATE OR INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, "
+                                "'Ozols', 'Jānis');"
+                                " UPDATE OR INSERT INTO N_ISI (ISN, REKINA_PREFIX, PAVNR_COUNTER) "
+                                "VALUES (10, "
+                                "'RK', 57);"
+                                " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
+                                "PARDCENA1, TIPS) VALUES (1, 1, 'Pakalpojums', 21, 80, 0);"
+                                " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, NODOKLIS, "
+                                "PARDCENA1, TIPS) VALUES (2, 1, 'Izdevumi', 21, 15.5, 1);"
+                                " WHILE (I <= %1) DO BEGIN"
+                                " INSERT INTO N_KLIENTS (ISN, GNOS, VALODA, ISAGENTS, ISBANKA, "
+                                "ISKLGRUPA, KONSIGN_DIENAS) VALUES (:I, 'Klients ' || :I, 'LV', 1, "
+                                "1, "
+                                "1, MOD(:I, 20));"
+                                " INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, "
+                                "FIX_SUMMA) VALUES (:I, :I, '2024-01-01', 'L', 'L-' || :I, "
+                                "IIF(MOD(:I, "
+                                "5) = 0, 1000, NULL));"
+                                " C = 0; WHILE (C <= MOD(:I, 3)) DO BEGIN"
+                                " INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (:I "
+                                "* 3 + "
+                                ":C, :I, 1, 'Lieta ' || :C); C = C + 1; END"
+                                " I = I + 1; END"
+                                " I = 1; WHILE (I <= %2) DO BEGIN"
+                                " C = 1 + MOD(:I, %1);"
+                                " INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
+                                "ISAGENTS, "
+                                "ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, CENA, "
+                                "NODOKLIS, "
+                                "ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) VALUES (:I, :C, :C "
+                                "* 3 + "
+                                "MOD(:I / %1, MOD(:C, 3) + 1), :C, 1, IIF(MOD(:I, 7) = 0, 2, 1), "
+                                "DATEADD(MOD(:I, 100) DAY TO DATE '2024-01-01'), 'Konsultācija ' "
+                                "|| :I, "
+                                "1.5, 1.5, 80, 21, 0, 'F', 'F');"
+                                " I = I + 1; END END")
+                                .arg(Clients)
+                                .arg(Entries)));
     });
     return path;
 }
@@ -92,12 +100,12 @@ QStringList plainScript(Transaction &t)
     int counter = 57;
     Query q(t,
             fb::Sql("SELECT Z.ISN, Z.ISKLIENTS, Z.ISLIGUMS, Z.ISLIETA, Z.ISPRECE, Z.CENA, "
-                           "Z.ILGUMS_REKINA, Z.TXT_REKINA, Z.DATUMS, K.KONSIGN_DIENAS, "
-                           "L.FIX_SUMMA, P.TIPS FROM O_ZURNALS Z JOIN N_KLIENTS K ON K.ISN = "
-                           "Z.ISKLIENTS JOIN N_LIGUMS L ON L.ISN = Z.ISLIGUMS JOIN N_PRECE P ON "
-                           "P.ISN = Z.ISPRECE ORDER BY Z.ISKLIENTS, Z.ISLIETA, Z.DATUMS, Z.ISN"));
+                    "Z.ILGUMS_REKINA, Z.TXT_REKINA, Z.DATUMS, K.KONSIGN_DIENAS, "
+                    "L.FIX_SUMMA, P.TIPS FROM O_ZURNALS Z JOIN N_KLIENTS K ON K.ISN = "
+                    "Z.ISKLIENTS JOIN N_LIGUMS L ON L.ISN = Z.ISLIGUMS JOIN N_PRECE P ON "
+                    "P.ISN = Z.ISPRECE ORDER BY Z.ISKLIENTS, Z.ISLIETA, Z.DATUMS, Z.ISN"));
     const QString day = QStringLiteral("'2024-05-03'");
-    const QString audit = fb::Sql(
+    const QString audit = QStringLiteral(
             "INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, "
             "ISN_BAZE, PIEZIMES) VALUES ('J', 'BENCH', CURRENT_DATE, '12:00:00', %1, '%2', '%3', "
             "%4, '%5')");
@@ -105,8 +113,8 @@ QStringList plainScript(Transaction &t)
     bool feeDue = false;
     // Each client's invoices are committed with its counter, as the program must do.
     auto endClient = [&] {
-        script << fb::SqlTestDoor::of(QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=%1").arg(counter));
-        script << fb::Sql("COMMIT");
+        script << (QStringLiteral("UPDATE N_ISI SET PAVNR_COUNTER=%1").arg(counter));
+        script << QStringLiteral("COMMIT");
     };
     for (const Query &r : q.rows()) {
         const int client = r.field(1).asInt();
@@ -118,16 +126,17 @@ QStringList plainScript(Transaction &t)
             lastCase = caseKey;
             feeDue = true;
             ++header;
-            script << fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIGUMS, ISLIETA, "
-                                     "DATUMS, NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (%1, %2, %3, "
-                                     "%4, %5, 'RK%6', DATEADD(%7 DAY TO DATE %5), 0)")
-                              .arg(header)
-                              .arg(client)
-                              .arg(r.field(2).asInt())
-                              .arg(caseKey)
-                              .arg(day)
-                              .arg(counter++)
-                              .arg(r.field(9).asInt()));
+            script << (QStringLiteral(
+                               "INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIGUMS, ISLIETA, "
+                               "DATUMS, NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (%1, %2, %3, "
+                               "%4, %5, 'RK%6', DATEADD(%7 DAY TO DATE %5), 0)")
+                               .arg(header)
+                               .arg(client)
+                               .arg(r.field(2).asInt())
+                               .arg(caseKey)
+                               .arg(day)
+                               .arg(counter++)
+                               .arg(r.field(9).asInt()));
             script << audit.arg(day, QString::number(client), QStringLiteral("O_PAVOUT_HD"))
                               .arg(header)
                               .arg(QStringLiteral("Žurnāls->O_PAVOUT_HD"));
@@ -138,23 +147,23 @@ QStringList plainScript(Transaction &t)
             feeDue = false;
         }
         ++line;
-        script << fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE, PAKALP_DAT, "
-                                 "CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (%1, %2, "
-                                 "%3, '%4', %5, %6, 21, 0, %7)")
-                          .arg(line)
-                          .arg(header)
-                          .arg(r.field(4).asInt())
-                          .arg(r.field(8).asDate().toString(Qt::ISODate))
-                          .arg(price, 0, 'g', 17)
-                          .arg(r.field(6).asDouble(), 0, 'g', 17)
-                          .arg(sqlText(r.field(7).asString())));
+        script << (QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE, PAKALP_DAT, "
+                                  "CENA, DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (%1, %2, "
+                                  "%3, '%4', %5, %6, 21, 0, %7)")
+                           .arg(line)
+                           .arg(header)
+                           .arg(r.field(4).asInt())
+                           .arg(r.field(8).asDate().toString(Qt::ISODate))
+                           .arg(price, 0, 'g', 17)
+                           .arg(r.field(6).asDouble(), 0, 'g', 17)
+                           .arg(sqlText(r.field(7).asString())));
         script << audit.arg(day, QString::number(client), QStringLiteral("O_PAVOUT_DT"))
                           .arg(line)
                           .arg(QStringLiteral("Žurnāls->O_PAVOUT_DT"));
-        script << fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT=%1 "
-                                 "WHERE ISN=%2")
-                          .arg(line)
-                          .arg(r.field(0).asInt()));
+        script << (QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT=%1 "
+                                  "WHERE ISN=%2")
+                           .arg(line)
+                           .arg(r.field(0).asInt()));
     }
     endClient();
     return script;
@@ -179,11 +188,11 @@ void BM_InvoicingPlainScript(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        for (const fb::Sql &sql : script) {
+        for (const QString &sql : script) {
             if (sql == QLatin1String("COMMIT"))
                 t.commitRetaining();
             else
-                t.executeImmediate(sql);
+                t.executeImmediate(fb::SqlTestDoor::of(sql));
         }
         total += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();

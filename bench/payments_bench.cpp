@@ -2,11 +2,11 @@
 // and a title-click sort by "Klients", each against the raw fetch of the same select through the
 // Firebird API; and the automatic allocation of one payment over 2,000 open invoices.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "payments/received/apmaksedit.h"
 #include "payments/received/apmaksfiltrs.h"
 #include "payments/received/paymentrules.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QCheckBox>
 #include <QTableView>
@@ -23,33 +23,42 @@ QString paymentsDatabase()
     static const QString path = bench::database("payments", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                fb::SqlTestDoor::of(QStringLiteral(
-                        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
-                        " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
-                        " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
-                        " UPDATE OR INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, "
-                        "'Nav', 'Nav');"
-                        " UPDATE OR INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
-                        " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, "
-                        "'Darbs');"
-                        " UPDATE OR INSERT INTO N_APMVEIDS (ISN, GNOS) VALUES (1, 'Banka');"
-                        " UPDATE OR INSERT INTO N_APMVEIDS (ISN, GNOS) VALUES (2, 'Kase');"
-                        " WHILE (I <= 2000) DO BEGIN UPDATE OR INSERT INTO N_KLIENTS (ISN, "
-                        "GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:I, 'Klients ' "
-                        "|| ASCII_CHAR(65 + MOD(:I * 7, 26)) || ' ' || :I || ' SIA', 'LV', 1, "
-                        "1, 1); I = I + 1; END"
-                        " I = 1; WHILE (I <= %1) DO BEGIN INSERT INTO O_APMAKS_HD (ISN, "
-                        "ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES "
-                        "(:I, 1 + MOD(:I, 2000), 1 + MOD(:I, 2), DATEADD(MOD(:I, 2000) DAY TO "
-                        "DATE '2020-01-01'), 'B-' || :I, 100, IIF(MOD(:I, 7) = 0, 10, 0)); "
-                        "I = I + 1; END"
-                        " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN, "
-                        "ISKLIENTS, DATUMS, NUMURS, APMAKS_SUM) VALUES (:I, 1, DATEADD(:I DAY "
-                        "TO DATE '2015-01-01'), 'R-' || :I, 0); INSERT INTO O_PAVOUT_DT (ISN, "
-                        "ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS) VALUES (:I, :I, 1, 10, "
-                        "1, 0); I = I + 1; END END")
-                        .arg(Payments)
-                        .arg(OpenInvoices)));
+                fb::SqlTestDoor::of(
+                        QStringLiteral(
+                                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                                " UPDATE OR INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
+                                " UPDATE OR INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav');"
+                                " UPDATE OR INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, "
+                                "'Nav', 'Nav');"
+                                " UPDATE OR INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav');"
+                                " UPDATE OR INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, "
+                                "1, "
+                                "'Darbs');"
+                                " UPDATE OR INSERT INTO N_APMVEIDS (ISN, GNOS) VALUES (1, 'Banka');"
+                                " UPDATE OR INSERT INTO N_APMVEIDS (ISN, GNOS) VALUES (2, 'Kase');"
+                                " WHILE (I <= 2000) DO BEGIN UPDATE OR INSERT INTO N_KLIENTS (ISN, "
+                                "GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:I, 'Klients "
+                                "' "
+                                "|| ASCII_CHAR(65 + MOD(:I * 7, 26)) || ' ' || :I || ' SIA', 'LV', "
+                                "1, "
+                                "1, 1); I = I + 1; END"
+                                " I = 1; WHILE (I <= %1) DO BEGIN INSERT INTO O_APMAKS_HD (ISN, "
+                                "ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, PARPALIKUMS) "
+                                "VALUES "
+                                "(:I, 1 + MOD(:I, 2000), 1 + MOD(:I, 2), DATEADD(MOD(:I, 2000) DAY "
+                                "TO "
+                                "DATE '2020-01-01'), 'B-' || :I, 100, IIF(MOD(:I, 7) = 0, 10, 0)); "
+                                "I = I + 1; END"
+                                " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN, "
+                                "ISKLIENTS, DATUMS, NUMURS, APMAKS_SUM) VALUES (:I, 1, DATEADD(:I "
+                                "DAY "
+                                "TO DATE '2015-01-01'), 'R-' || :I, 0); INSERT INTO O_PAVOUT_DT "
+                                "(ISN, "
+                                "ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS) VALUES (:I, :I, 1, "
+                                "10, "
+                                "1, 0); I = I + 1; END END")
+                                .arg(Payments)
+                                .arg(OpenInvoices)));
     });
     return path;
 }
@@ -58,7 +67,7 @@ QString listSql(const QString &order)
 {
     payments::PaymentFilter all;
     all.allDates = true;
-    return payments::paymentListQuery(all, order).sql;
+    return payments::paymentListQuery(all, order).sql.text();
 }
 
 void rawPayments(benchmark::State &state, const QString &order)
@@ -77,7 +86,7 @@ BENCHMARK(BM_PaymentsRawFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QString byClient()
 {
-    return payments::paymentSortOrders().click(QStringLiteral("KLIENTS")).value().order;
+    return payments::paymentSortOrders().click(QStringLiteral("KLIENTS")).value().order.text();
 }
 
 void BM_PaymentsRawFetchByClient(benchmark::State &state)

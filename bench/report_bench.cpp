@@ -3,12 +3,12 @@
 // The issued invoices report in full (query, workbook, preparation, PDF) over 20,000 invoices
 // of 500 clients against its query's rows as plain lines: the same goal.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 #include "platform/report/export.h"
 #include "platform/report/report.h"
 #include "reports/fixed/prizrrekini.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -211,16 +211,18 @@ QString invoicesDatabase()
         bench::writeTotalsDirectly(s.CORVANTIS_DB);
         bench::execBlock(
                 s.CORVANTIS_DB,
-                fb::SqlTestDoor::of(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
-                               " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS)"
-                               " VALUES (:I, 'SIA Klients Nr. ' || :I || ' Rīgā'); I = I + 1; END"
-                               " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN,"
-                               " ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, BEZPVNSUMMA, PVNSUMMA)"
-                               " VALUES (:I, 1 + MOD(:I, %1), DATEADD(MOD(:I, 365) DAY TO"
-                               " TIMESTAMP '2021-01-01'), 'R-' || :I, MOD(:I, 997) * 1.21,"
-                               " MOD(:I, 997), MOD(:I, 997) * 0.21); I = I + 1; END END")
-                        .arg(InvoiceClients)
-                        .arg(Invoices)));
+                fb::SqlTestDoor::of(
+                        QStringLiteral(
+                                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                                " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS)"
+                                " VALUES (:I, 'SIA Klients Nr. ' || :I || ' Rīgā'); I = I + 1; END"
+                                " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN,"
+                                " ISKLIENTS, DATUMS, NUMURS, KOPSUMMA, BEZPVNSUMMA, PVNSUMMA)"
+                                " VALUES (:I, 1 + MOD(:I, %1), DATEADD(MOD(:I, 365) DAY TO"
+                                " TIMESTAMP '2021-01-01'), 'R-' || :I, MOD(:I, 997) * 1.21,"
+                                " MOD(:I, 997), MOD(:I, 997) * 0.21); I = I + 1; END END")
+                                .arg(InvoiceClients)
+                                .arg(Invoices)));
     });
     return path;
 }

@@ -67,14 +67,16 @@ QString templateDatabase()
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.startIfNeeded();
         core::EnsureDefaultRows(session);
-        for (const char *sql :
-             {"INSERT INTO N_AGENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Jānis', 'Ozols')",
-              "INSERT INTO N_KLIENTS (ISN, GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (2, 'Alfa "
-              "SIA', 2, 1, 1)",
-              "INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES (2, 2, "
-              "'2020-01-01', 'Pamatlīgums', 'L-1')",
-              "INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (2, 2, 2, 'Tiesa')"}) {
-            fb::Query q(t, QString::fromUtf8(sql));
+        for (const fb::Sql &sql : std::initializer_list<fb::Sql>{
+                     "INSERT INTO N_AGENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Jānis', 'Ozols')",
+                     "INSERT INTO N_KLIENTS (ISN, GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (2, "
+                     "'Alfa "
+                     "SIA', 2, 1, 1)",
+                     "INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES (2, 2, "
+                     "'2020-01-01', 'Pamatlīgums', 'L-1')",
+                     "INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) VALUES (2, 2, 2, "
+                     "'Tiesa')"}) {
+            fb::Query q(t, sql);
             q.exec();
         }
         t.commit();
@@ -111,45 +113,34 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                 t.startIfNeeded();
                 fb::Query group(t, fb::Sql("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
                 fb::Query addGroup(
-                        t,
-                        fb::Sql(
-                                "INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
+                        t, fb::Sql("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
                 fb::Query service(
-                        t,
-                        fb::Sql(
-                                "SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
-                fb::Query addService(
-                        t,
-                        fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
-                                       "VALUES (:G, :GNOS, 21) RETURNING ISN"));
-                fb::Query client(
-                        t, fb::Sql("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
-                fb::Query entry(
-                        t,
-                        fb::Sql("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
-                                       "AND TXT_REKINA=:T AND ISKLIENTS=:K"));
-                fb::Query agent(
-                        t,
-                        fb::Sql("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
+                        t, fb::Sql("SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
+                fb::Query addService(t,
+                                     fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) "
+                                             "VALUES (:G, :GNOS, 21) RETURNING ISN"));
+                fb::Query client(t,
+                                 fb::Sql("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
+                fb::Query entry(t,
+                                fb::Sql("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
+                                        "AND TXT_REKINA=:T AND ISKLIENTS=:K"));
+                fb::Query agent(t,
+                                fb::Sql("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
                 fb::Query contract(
-                        t,
-                        fb::Sql(
-                                "SELECT ISN FROM N_LIGUMS WHERE ISKLIENTS=:K AND NUMURS=:N"));
+                        t, fb::Sql("SELECT ISN FROM N_LIGUMS WHERE ISKLIENTS=:K AND NUMURS=:N"));
                 fb::Query lieta(
-                        t,
-                        fb::Sql(
-                                "SELECT ISN FROM N_LIETA WHERE ISKLIENTS=:K AND GNOS=:GNOS"));
+                        t, fb::Sql("SELECT ISN FROM N_LIETA WHERE ISKLIENTS=:K AND GNOS=:GNOS"));
                 fb::Query insert(t,
                                  fb::Sql("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, "
-                                                "ILGUMS, ILGUMS_REKINA, "
-                                                "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, "
-                                                "NEIEKLAUT_REKINA, "
-                                                "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, "
-                                                "TXT_REKINA, VALUTA) VALUES (0, "
-                                                ":CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, "
-                                                ":ISAGENTS, :ISKLIENTS, :ISLIETA, "
-                                                ":ISLIGUMS, :ISPRECE, 'F', :NODOKLIS, NULL, 'T', "
-                                                ":TXT_REKINA, NULL)"));
+                                         "ILGUMS, ILGUMS_REKINA, "
+                                         "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, "
+                                         "NEIEKLAUT_REKINA, "
+                                         "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, "
+                                         "TXT_REKINA, VALUTA) VALUES (0, "
+                                         ":CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, "
+                                         ":ISAGENTS, :ISKLIENTS, :ISLIETA, "
+                                         ":ISLIGUMS, :ISPRECE, 'F', :NODOKLIS, NULL, 'T', "
+                                         ":TXT_REKINA, NULL)"));
                 const QString groupName = QStringLiteral("Konsultācijas");
                 const QString serviceName = QStringLiteral("Padoms");
                 for (int i = 0; i < Rows; ++i) {

@@ -3,10 +3,10 @@
 // INSERT/UPDATE statements run plainly with the same values. One workbook, made by LibreOffice
 // Calc once.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "platform/sheets/sheetreader.h"
 #include "reference/clients/import/clientimport.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/xlsmaker.h"
 
 #include <QDir>
@@ -52,12 +52,14 @@ QString templateDatabase()
     static const QString path = bench::database("import", 1, [](core::TMainFormDati &s) {
         bench::execBlock(
                 s.CORVANTIS_DB,
-                fb::SqlTestDoor::of(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
-                               " INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
-                               " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (GNOS, REGNR,"
-                               " ISKLGRUPA) VALUES ('Vecs ' || :I, 'K' || :I, 1); I = I + 1;"
-                               " END END")
-                        .arg(Rows / 2)));
+                fb::SqlTestDoor::of(
+                        QStringLiteral(
+                                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                                " INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
+                                " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (GNOS, REGNR,"
+                                " ISKLGRUPA) VALUES ('Vecs ' || :I, 'K' || :I, 1); I = I + 1;"
+                                " END END")
+                                .arg(Rows / 2)));
     });
     return path;
 }
@@ -130,14 +132,12 @@ void BM_ImportStatementsPlain(benchmark::State &state)
             = bench::meanSecondsOnCopies(state, freshDatabase, [&](core::TMainFormDati &session) {
                   fb::Transaction &t = session.CORVANTIS_DB_TRAN;
                   t.startIfNeeded();
-                  fb::Query update(
-                          t,
-                          fb::Sql("UPDATE N_KLIENTS SET REGNR=:P0,GNOS=:P1,VALODA=:P2 "
-                                         "WHERE REGNR=:RegNr"));
-                  fb::Query insert(
-                          t,
-                          fb::Sql("INSERT INTO N_KLIENTS (REGNR,GNOS,VALODA,ISKLGRUPA) "
-                                         "values (:P0,:P1,:P2,:P3) "));
+                  fb::Query update(t,
+                                   fb::Sql("UPDATE N_KLIENTS SET REGNR=:P0,GNOS=:P1,VALODA=:P2 "
+                                           "WHERE REGNR=:RegNr"));
+                  fb::Query insert(t,
+                                   fb::Sql("INSERT INTO N_KLIENTS (REGNR,GNOS,VALODA,ISKLGRUPA) "
+                                           "values (:P0,:P1,:P2,:P3) "));
                   for (int i = 0; i < Rows; ++i) {
                       fb::Query &q = i < Rows / 2 ? update : insert;
                       q.setParam(QStringLiteral("P0"), regNrs.at(i));

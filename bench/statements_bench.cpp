@@ -2,13 +2,13 @@
 // against one bare pass of a QXmlStreamReader over the same bytes; and 10,000 matched lines
 // saved as payments, against the same writes run as plain prepared statements.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "payments/statements/lineidentity.h"
 #include "payments/statements/statementmatcher.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/dialogs.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QElapsedTimer>
 #include <QXmlStreamReader>
@@ -31,22 +31,25 @@ void fillClientsAndInvoices(core::TMainFormDati &s)
     bench::writeTotalsDirectly(s.CORVANTIS_DB);
     bench::execBlock(
             s.CORVANTIS_DB,
-            fb::SqlTestDoor::of(QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
-                    " INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, 'Bērziņš', "
-                    "'Jānis');"
-                    " INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
-                    " INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
-                    " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS, REGNR,"
-                    " BANKAS_KONTS, PAPILDKONTI, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:I + 1,"
-                    " 'Klients ' || :I, '4000' || :I, 'LV00BANK' || LPAD(:I, 13, '0'),"
-                    " 'LV99XTRA' || LPAD(:I, 13, '0'), 1, 1, 1); I = I + 1; END"
-                    " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS,"
-                    " DATUMS, NUMURS, KOPSUMMA, APMAKS_SUM) VALUES (:I, 2 + MOD(:I, %1),"
-                    " DATEADD(MOD(:I, 700) DAY TO DATE '2023-01-01'), 'RK' || :I,"
-                    " 10 + MOD(:I, 500), 0); I = I + 1; END END")
-                    .arg(Clients)
-                    .arg(Invoices)));
+            fb::SqlTestDoor::of(
+                    QStringLiteral(
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                            " INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (1, 'Bērziņš', "
+                            "'Jānis');"
+                            " INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
+                            " INSERT INTO N_BANKA (ISN, GNOS) VALUES (1, 'Nav noteikts');"
+                            " WHILE (I <= %1) DO BEGIN INSERT INTO N_KLIENTS (ISN, GNOS, REGNR,"
+                            " BANKAS_KONTS, PAPILDKONTI, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:I "
+                            "+ 1,"
+                            " 'Klients ' || :I, '4000' || :I, 'LV00BANK' || LPAD(:I, 13, '0'),"
+                            " 'LV99XTRA' || LPAD(:I, 13, '0'), 1, 1, 1); I = I + 1; END"
+                            " I = 1; WHILE (I <= %2) DO BEGIN INSERT INTO O_PAVOUT_HD (ISN, "
+                            "ISKLIENTS,"
+                            " DATUMS, NUMURS, KOPSUMMA, APMAKS_SUM) VALUES (:I, 2 + MOD(:I, %1),"
+                            " DATEADD(MOD(:I, 700) DAY TO DATE '2023-01-01'), 'RK' || :I,"
+                            " 10 + MOD(:I, 500), 0); I = I + 1; END END")
+                            .arg(Clients)
+                            .arg(Invoices)));
 }
 
 QString statementsDatabase()
@@ -154,7 +157,7 @@ QString saveDatabase()
         fillClientsAndInvoices(s);
         bench::execBlock(s.CORVANTIS_DB,
                          fb::Sql("EXECUTE BLOCK AS BEGIN INSERT INTO N_APMVEIDS (ISN, GNOS, "
-                                        "TIPS) VALUES (1, 'Banka', 1); END"));
+                                 "TIPS) VALUES (1, 'Banka', 1); END"));
     });
     return path;
 }
@@ -197,23 +200,22 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
     fb::Query client(t, fb::Sql("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
     fb::Query header(t,
                      fb::Sql("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
-                                    "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS) "
-                                    "VALUES (:K, :S, :N, :D, 0, :T, :R, 1) RETURNING ISN"));
+                             "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS) "
+                             "VALUES (:K, :S, :N, :D, 0, :T, :R, 1) RETURNING ISN"));
     fb::Query audit(t,
                     fb::Sql("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
-                                   "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
-                                   ":IEVDAT, :IEVLAIKS, :D, :N, 'O_APMAKS', :H, '')"));
+                            "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
+                            ":IEVDAT, :IEVLAIKS, :D, :N, 'O_APMAKS', :H, '')"));
     fb::Query invoice(t,
                       fb::Sql("SELECT APMAKS_SUM, DATUMS, NUMURS, KOPSUMMA FROM O_PAVOUT_HD "
-                                     "WHERE ISN=:ISN WITH LOCK"));
+                              "WHERE ISN=:ISN WITH LOCK"));
     fb::Query allocation(t,
                          fb::Sql("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, "
-                                        "NUMURS, SUMMA) VALUES (:D, :H, :I, :N, :S)"));
+                                 "NUMURS, SUMMA) VALUES (:D, :H, :I, :N, :S)"));
     fb::Query pay(t,
                   fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=:P, APMAKS_NR=:N, "
-                                 "ISAPMAKSVEIDS=:T, APMAKS_DAT=:D WHERE ISN=:ISN"));
-    fb::Query sums(t,
-                   fb::Sql("UPDATE O_APMAKS_HD SET SUMMA=:S, PARPALIKUMS=:R WHERE ISN=:H"));
+                          "ISAPMAKSVEIDS=:T, APMAKS_DAT=:D WHERE ISN=:ISN"));
+    fb::Query sums(t, fb::Sql("UPDATE O_APMAKS_HD SET SUMMA=:S, PARPALIKUMS=:R WHERE ISN=:H"));
     for (const ImportLine &item : lines) {
         const StatementLine &l = item.line;
         const int key = l.isRekini.section(QLatin1Char('|'), 0, 0).toInt();
@@ -305,8 +307,7 @@ void BM_StatementSave(benchmark::State &state)
         saveStatementList(session, lines, [&](int done, int) { progressed = done; });
         saved += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
-        fb::Query count(session.CORVANTIS_DB_TRAN,
-                        fb::Sql("SELECT COUNT(*) FROM O_APMAKS_DT"));
+        fb::Query count(session.CORVANTIS_DB_TRAN, fb::Sql("SELECT COUNT(*) FROM O_APMAKS_DT"));
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         count.open();
         payments = count.field(0).asInt();

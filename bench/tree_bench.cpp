@@ -1,11 +1,11 @@
 // Filling the services catalogue's group tree (2,000 groups in nine levels) against the raw fetch
 // of the same rows through the Firebird API, the floor any client stands on.
 #include "bench/benchdb.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/procs/treeprocs.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/treenodes.h"
 #include "reference/services/servicestore.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QElapsedTimer>
 #include <QTreeWidget>
@@ -25,19 +25,21 @@ void fillGroups(core::TMainFormDati &s)
 {
     bench::execBlock(s.CORVANTIS_DB,
                      fb::Sql("CREATE TABLE N_PRGRUPA (ISN INTEGER NOT NULL PRIMARY"
-                                    " KEY, ISPARENT INTEGER, GNOS VARCHAR(250) NOT NULL)"));
+                             " KEY, ISPARENT INTEGER, GNOS VARCHAR(250) NOT NULL)"));
     // Level L holds groups L*per+1 .. (L+1)*per; each group's parent is one of the level
     // above, spread so that every level has many parents.
     const int per = (Groups + Levels - 1) / Levels;
-    bench::execBlock(s.CORVANTIS_DB,
-                     fb::SqlTestDoor::of(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE L INTEGER;"
-                                    " BEGIN WHILE (I <= %1) DO BEGIN L = (I - 1) / %2;"
-                                    " INSERT INTO N_PRGRUPA VALUES (:I, IIF(:L = 0, 0,"
-                                    " (:L - 1) * %2 + 1 + MOD(:I * 7919, %2)),"
-                                    " 'Pakalpojumu grupa ' || MOD(:I * 37, 1009) || ' ēšž');"
-                                    " I = I + 1; END END")
-                             .arg(Groups)
-                             .arg(per)));
+    bench::execBlock(
+            s.CORVANTIS_DB,
+            fb::SqlTestDoor::of(
+                    QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE L INTEGER;"
+                                   " BEGIN WHILE (I <= %1) DO BEGIN L = (I - 1) / %2;"
+                                   " INSERT INTO N_PRGRUPA VALUES (:I, IIF(:L = 0, 0,"
+                                   " (:L - 1) * %2 + 1 + MOD(:I * 7919, %2)),"
+                                   " 'Pakalpojumu grupa ' || MOD(:I * 37, 1009) || ' ēšž');"
+                                   " I = I + 1; END END")
+                            .arg(Groups)
+                            .arg(per)));
 }
 
 QString databasePath()
@@ -108,7 +110,8 @@ double unionRawSeconds = 0;
 void BM_ServiceTreeRawFetch(benchmark::State &state)
 {
     bench::ReadOnly c(databasePath());
-    unionRawSeconds = bench::rawFetchSeconds(state, c, reference::groupTreeSql().toUtf8(), nullptr);
+    unionRawSeconds
+            = bench::rawFetchSeconds(state, c, reference::groupTreeSql().text().toUtf8(), nullptr);
 }
 BENCHMARK(BM_ServiceTreeRawFetch)->Unit(benchmark::kMillisecond)->Iterations(10);
 

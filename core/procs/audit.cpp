@@ -189,8 +189,7 @@ void writeRecord(core::TMainFormDati *session,
         }
         std::optional<fb::Query> own;
         if (!prepared || !changes.isEmpty())
-            own.emplace(tran,
-                        "INSERT INTO O_OPERACIJAS (" + columns + ") VALUES (" + values + ")");
+            own.emplace(tran, "INSERT INTO O_OPERACIJAS (" + columns + ") VALUES (" + values + ")");
         fb::Query &ins = own ? *own : *prepared;
         ins.setParam(QStringLiteral("TAUSTINS"), action.left(10));
         ins.setParam(QStringLiteral("IEVKODS"), session->CurrentUserName.left(20));
@@ -234,8 +233,7 @@ void OperationLog::write(const QString &action,
                          const QDateTime &date)
 {
     if (!m_insert)
-        m_insert = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN,
-                                               kRecordSql);
+        m_insert = std::make_unique<fb::Query>(m_session.CORVANTIS_DB_TRAN, kRecordSql);
     writeRecord(&m_session,
                 m_ibVariant,
                 action,

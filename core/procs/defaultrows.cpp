@@ -36,8 +36,7 @@ fb::Sql insertTail(const QString &table)
     if (table == QLatin1String("N_LIETA"))
         return " (GNOS, ISKLIENTS, ISAGENTS) VALUES (:GNOS, 1, 1)";
     if (table == QLatin1String("N_LIGUMS"))
-        return
-                " (GNOS, ISKLIENTS, DATUMS, NUMURS) VALUES (:GNOS, 1, '01.01.1900', '000')";
+        return " (GNOS, ISKLIENTS, DATUMS, NUMURS) VALUES (:GNOS, 1, '01.01.1900', '000')";
     return " (GNOS) VALUES (:GNOS)";
 }
 

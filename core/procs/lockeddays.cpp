@@ -10,8 +10,7 @@ namespace core {
 
 bool IsDayOpen(TMainFormDati &session, const QDate &date)
 {
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS=:DATUMS");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISN, FLAG FROM O_DIENAS WHERE DATUMS=:DATUMS");
     // Rows hold the day at midnight; binding the plain date keeps a time of day from missing it.
     q.setParam(QStringLiteral("DATUMS"), date);
     q.open();

@@ -78,7 +78,7 @@ bool ClientCodeTaken(TMainFormDati &session, int clientKey, const QString &code)
         return false;
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 "SELECT ISN FROM N_KLIENTS WHERE N_KLIENTS.IDKODS =:IDKODS AND"
-                               " N_KLIENTS.ISN != :ISKLIENT");
+                " N_KLIENTS.ISN != :ISKLIENT");
     q.setParam(QStringLiteral("IDKODS"), code);
     q.setParam(QStringLiteral("ISKLIENT"), clientKey);
     q.open();

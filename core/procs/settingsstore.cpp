@@ -10,28 +10,28 @@ namespace {
 // Every column the settings window writes back, as it holds them; BLOKDIENAS belongs to period
 // locking.
 const QList<fb::Sql> writtenColumns = {"ISN",
-                                    "ORGNOS",
-                                    "ORGADR",
-                                    "REG_NR",
-                                    "PVN_KODS",
-                                    "BANKNOS",
-                                    "BANKKODS",
-                                    "BANKKONTS",
-                                    "DIREKT_FIO",
-                                    "DIREKT_TEL",
-                                    "DIREKTAMATS",
-                                    "HOST_OUT",
-                                    "USER_NAME_MAIL",
-                                    "USER_MAIL",
-                                    "REKINA_PREFIX",
-                                    "KL_LIGUMA_NR_PREFIX",
-                                    "PAVNR_COUNTER",
-                                    "ISATLAIDE",
-                                    "ISUSER_NEW",
-                                    "ISUSER_EDIT",
-                                    "IEVDAT_NEW",
-                                    "IEVDAT_EDIT",
-                                    "FORMATS_QR2_DOC"};
+                                       "ORGNOS",
+                                       "ORGADR",
+                                       "REG_NR",
+                                       "PVN_KODS",
+                                       "BANKNOS",
+                                       "BANKKODS",
+                                       "BANKKONTS",
+                                       "DIREKT_FIO",
+                                       "DIREKT_TEL",
+                                       "DIREKTAMATS",
+                                       "HOST_OUT",
+                                       "USER_NAME_MAIL",
+                                       "USER_MAIL",
+                                       "REKINA_PREFIX",
+                                       "KL_LIGUMA_NR_PREFIX",
+                                       "PAVNR_COUNTER",
+                                       "ISATLAIDE",
+                                       "ISUSER_NEW",
+                                       "ISUSER_EDIT",
+                                       "IEVDAT_NEW",
+                                       "IEVDAT_EDIT",
+                                       "FORMATS_QR2_DOC"};
 
 const fb::Sql insertRow = "INSERT INTO N_ISI (ISN) VALUES (10)";
 
@@ -71,15 +71,13 @@ SettingsStore::~SettingsStore() = default;
 
 OfficeSettings SettingsStore::office()
 {
-    fb::Query q(
-            m_transaction,
-            "SELECT ISN, ORGNOS, REG_NR, FORMATS_QR2_DOC, ISATLAIDE FROM N_ISI");
+    fb::Query q(m_transaction, "SELECT ISN, ORGNOS, REG_NR, FORMATS_QR2_DOC, ISATLAIDE FROM N_ISI");
     q.open();
     if (q.field("ISN").asInt() == 0) {
         q.close();
         fb::Query ins(m_transaction,
                       "INSERT INTO N_ISI (ISN, ORGNOS, REG_NR) VALUES (10, :ORGNOS,"
-                                     " :REG_NR)");
+                      " :REG_NR)");
         ins.exec({{"ORGNOS", startupOfficeValue()}, {"REG_NR", startupOfficeValue()}});
         if (m_transaction.active())
             m_transaction.commitRetaining();
@@ -109,17 +107,16 @@ int SettingsStore::discountService()
 
 QString SettingsStore::contractPrefix()
 {
-    return readColumn(m_transaction,
-                      "KL_LIGUMA_NR_PREFIX",
-                      [](const fb::FieldValue &f) { return f.asString(); });
+    return readColumn(m_transaction, "KL_LIGUMA_NR_PREFIX", [](const fb::FieldValue &f) {
+        return f.asString();
+    });
 }
 
 InvoiceCounter SettingsStore::lockInvoiceCounter()
 {
     if (!m_lock)
         m_lock = std::make_unique<fb::Query>(
-                m_transaction,
-                fb::Sql("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
+                m_transaction, fb::Sql("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
     fb::Query &lock = *m_lock;
     lock.open();
     if (lock.eof()) {

@@ -49,8 +49,7 @@ fb::Sql SortOrders::fromStored(const QString &stored) const
 
 std::optional<SortOrder> SortOrders::click(const QString &field, const SortOrder &last) const
 {
-    const SortOrder *other
-            = otherFields.isEmpty() ? nullptr : rowWithOrder(rows, otherFields);
+    const SortOrder *other = otherFields.isEmpty() ? nullptr : rowWithOrder(rows, otherFields);
     const SortOrder *row = field.isEmpty() ? nullptr : rowWithField(rows, field);
     if (!row)
         row = other;

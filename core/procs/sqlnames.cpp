@@ -26,7 +26,7 @@ QString schemaTable(fb::Transaction &transaction, const QString &name)
     const QString upper = name.toUpper();
     fb::Query q(transaction,
                 "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"
-                               " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+                " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     q.setParam(QStringLiteral("NAME"), upper);
     return q.scalar().toInt() > 0 ? upper : QString();
 }
@@ -36,10 +36,9 @@ QString schemaColumn(fb::Transaction &transaction, const QString &table, const Q
     if (!isSafeSqlName(table) || !isSafeSqlName(column))
         return QString();
     const QString upper = column.toUpper();
-    fb::Query q(
-            transaction,
-            "SELECT COUNT(*) FROM RDB$RELATION_FIELDS"
-                           " WHERE RDB$RELATION_NAME = :TABLE_NAME AND RDB$FIELD_NAME = :NAME");
+    fb::Query q(transaction,
+                "SELECT COUNT(*) FROM RDB$RELATION_FIELDS"
+                " WHERE RDB$RELATION_NAME = :TABLE_NAME AND RDB$FIELD_NAME = :NAME");
     q.setParam(QStringLiteral("TABLE_NAME"), table.toUpper());
     q.setParam(QStringLiteral("NAME"), upper);
     return q.scalar().toInt() > 0 ? upper : QString();

@@ -100,8 +100,7 @@ core::TreeNodes FillTreeFromTable(TMainFormDati &session,
 
 QString GroupAncestors(TMainFormDati &session, int key)
 {
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=:ISN");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=:ISN");
     QString out = QString::number(key);
     QSet<int> passed;
     // Each step appends ",parent" and then the parent's own list, which starts with the parent.

@@ -29,8 +29,9 @@ const QString databaseBox = QStringLiteral("cmbDatuBaze");
 const QString userNameBox = QStringLiteral("shLietotajs");
 const QString passwordBox = QStringLiteral("Password");
 
-const fb::Sql selectUser = "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISAGENTS, ISAGENTSLIST, REPORT_OUT FROM N_USERS"
-        " WHERE GNOS=:GNOS AND OCTET_LENGTH(GNOS)=:GNOS_LENGTH";
+const fb::Sql selectUser
+        = "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISAGENTS, ISAGENTSLIST, REPORT_OUT FROM N_USERS"
+          " WHERE GNOS=:GNOS AND OCTET_LENGTH(GNOS)=:GNOS_LENGTH";
 
 // The list sorts its names as the user reads them: Latvian order, case ignored.
 void sortNames(QStringList &names)
@@ -214,8 +215,7 @@ std::optional<Refusal> LogonService::checkUser(const QString &userName, const QS
                            userNameBox};
         if (ensureDefaultRows)
             ensureDefaultRows();
-        fb::Query insert(
-                tran, "INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:GNOS, 1)");
+        fb::Query insert(tran, "INSERT INTO N_USERS (GNOS, ISUSERGROUP) VALUES (:GNOS, 1)");
         insert.setParam(QStringLiteral("GNOS"), scrambledName);
         insert.exec();
         if (tran.active())
@@ -271,7 +271,7 @@ void LogonService::recordLogon()
         // The key of this very row: another workstation may log on at the same moment.
         fb::Query insert(tran,
                          "INSERT INTO O_LOGON (ISUSER, START_TIME) VALUES (:ISUSER,"
-                                        " :START_TIME) RETURNING ISN");
+                         " :START_TIME) RETURNING ISN");
         insert.exec({{QStringLiteral("ISUSER"), m_session.CurrentUserIsn},
                      {QStringLiteral("START_TIME"), QDateTime::currentDateTime()}});
         m_session.LogonIsn = insert.field("ISN").asInt();
@@ -298,7 +298,7 @@ void endSession(core::TMainFormDati &session)
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     fb::Query update(tran,
                      "UPDATE O_LOGON SET END_TIME=:END_TIME, LOGOFF='OK' WHERE"
-                                    " ISN=:ISN");
+                     " ISN=:ISN");
     update.exec({{QStringLiteral("END_TIME"), QDateTime::currentDateTime()},
                  {QStringLiteral("ISN"), session.LogonIsn}});
     if (tran.active())

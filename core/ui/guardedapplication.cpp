@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <exception>
+#include <optional>
 
 namespace core {
 
@@ -50,11 +51,9 @@ bool notifyGuarded(QObject *receiver, QEvent *event, const std::function<bool()>
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
     // The dialogs the user's click or key leads to open above the window it went to.
-    if (receiver && event && isUserInput(event)) {
-        const platform::AskingWindow asking(receiver);
-        return notifyGuarded(
-                receiver, event, [&] { return QApplication::notify(receiver, event); });
-    }
+    std::optional<platform::AskingWindow> asking;
+    if (receiver && event && isUserInput(event))
+        asking.emplace(receiver);
     return notifyGuarded(receiver, event, [&] { return QApplication::notify(receiver, event); });
 }
 

@@ -18,9 +18,7 @@ core::BoundSql journalConditions(const JournalFilter &filter, const core::Visibl
     c.values.insert(QStringLiteral("DATUMS_NO"), QDateTime(filter.from, QTime(0, 0)));
     c.values.insert(QStringLiteral("DATUMS_LIDZ"), QDateTime(filter.to, QTime(0, 0)));
     if (filter.agent > 0)
-        c.add(" AND O_ZURNALS.ISAGENTS=:FLT_AGENTS",
-              QStringLiteral("FLT_AGENTS"),
-              filter.agent);
+        c.add(" AND O_ZURNALS.ISAGENTS=:FLT_AGENTS", QStringLiteral("FLT_AGENTS"), filter.agent);
     c.add(core::visibleAgentsCondition(visible, "O_ZURNALS.ISAGENTS"));
     if (filter.client > 0)
         c.add(" AND O_ZURNALS.ISKLIENTS=:FLT_KLIENTS",
@@ -36,12 +34,12 @@ core::BoundSql journalConditions(const JournalFilter &filter, const core::Visibl
               filter.responsible);
     if (filter.invoiced == Choice::Without)
         c.add(" AND (O_ZURNALS.REKINS_IZRAKSTITS IS NULL OR "
-                             "O_ZURNALS.REKINS_IZRAKSTITS='F')");
+              "O_ZURNALS.REKINS_IZRAKSTITS='F')");
     else if (filter.invoiced == Choice::Only)
         c.add(" AND O_ZURNALS.REKINS_IZRAKSTITS='T'");
     if (filter.excluded == Choice::Without)
         c.add(" AND (O_ZURNALS.NEIEKLAUT_REKINA IS NULL OR "
-                             "O_ZURNALS.NEIEKLAUT_REKINA='F')");
+              "O_ZURNALS.NEIEKLAUT_REKINA='F')");
     else if (filter.excluded == Choice::Only)
         c.add(" AND O_ZURNALS.NEIEKLAUT_REKINA='T'");
     if (!filter.description.isEmpty())
@@ -55,25 +53,25 @@ fb::Sql journalSelectSql(const fb::Sql &conditions, const QString &orderText)
 {
     // The invoice number is joined (outer joins first, as Firebird wants them beside their
     // table), so the list needs no statement per row.
-    fb::Sql sql =
-            "SELECT O_ZURNALS.*, N_KLIENTS.GNOS KLIENTS, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
-            "N_PRECE.GNOS PRECE, N_PRGRUPA.GNOS PR_GRUPA, N_PRECE.DAUDZUMS_GABALI, N_PRECE.TIPS, "
-            "N_LIGUMS.NUMURS, N_LIETA.GNOS LIETA_GNOS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
-            "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, "
-            "O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.NODOKLIS/100)"
-            "*(1+O_ZURNALS.ATLAIDE/100) SUMMA, "
-            "O_PAVOUT_HD.ISN REKINA_ISN, O_PAVOUT_HD.NUMURS REKINA_NUMURS, "
-            "O_PAVOUT_HD.DATUMS REKINA_DATUMS "
-            "FROM O_ZURNALS LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_DT.ISN = O_ZURNALS.ISPAVOUTDT "
-            "LEFT JOIN O_PAVOUT_HD ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
-            "JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
-            "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
-            "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
-            "JOIN N_PRGRUPA ON N_PRECE.ISPRGRUPA = N_PRGRUPA.ISN "
-            "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
-            "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
-            "JOIN N_AGENTS N_ATBILDIGAIS ON N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN "
-            "WHERE 1=1 ";
+    fb::Sql sql
+            = "SELECT O_ZURNALS.*, N_KLIENTS.GNOS KLIENTS, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
+              "N_PRECE.GNOS PRECE, N_PRGRUPA.GNOS PR_GRUPA, N_PRECE.DAUDZUMS_GABALI, N_PRECE.TIPS, "
+              "N_LIGUMS.NUMURS, N_LIETA.GNOS LIETA_GNOS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
+              "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, "
+              "O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.NODOKLIS/100)"
+              "*(1+O_ZURNALS.ATLAIDE/100) SUMMA, "
+              "O_PAVOUT_HD.ISN REKINA_ISN, O_PAVOUT_HD.NUMURS REKINA_NUMURS, "
+              "O_PAVOUT_HD.DATUMS REKINA_DATUMS "
+              "FROM O_ZURNALS LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_DT.ISN = O_ZURNALS.ISPAVOUTDT "
+              "LEFT JOIN O_PAVOUT_HD ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
+              "JOIN N_KLIENTS ON O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN "
+              "JOIN N_AGENTS ON O_ZURNALS.ISAGENTS = N_AGENTS.ISN "
+              "JOIN N_PRECE ON O_ZURNALS.ISPRECE = N_PRECE.ISN "
+              "JOIN N_PRGRUPA ON N_PRECE.ISPRGRUPA = N_PRGRUPA.ISN "
+              "JOIN N_LIGUMS ON O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN "
+              "JOIN N_LIETA ON O_ZURNALS.ISLIETA = N_LIETA.ISN "
+              "JOIN N_AGENTS N_ATBILDIGAIS ON N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN "
+              "WHERE 1=1 ";
     sql += conditions;
     const fb::Sql order = journalSortOrders().fromStored(orderText);
     if (!order.isEmpty())

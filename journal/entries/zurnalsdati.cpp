@@ -69,10 +69,9 @@ void To_zurnalsDati::openJournal(const core::BoundSql &conditions, const QString
 
 void To_zurnalsDati::ReloadServiceLookup()
 {
-    services = core::loadLookupItems(
-            m_session.CORVANTIS_DB_TRAN,
-            "SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
-                           "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS");
+    services = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
+                                     "SELECT N_PRECE.ISN, N_PRECE.GNOS PRECE FROM N_PRECE WHERE "
+                                     "N_PRECE.ISN>1 ORDER BY N_PRECE.GNOS");
 }
 
 void To_zurnalsDati::ReloadEmployeeLookup()
@@ -98,19 +97,19 @@ void To_zurnalsDati::reloadContractAndCaseLookups(int client)
     contracts = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
             "SELECT N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS "
-                    "IS "
-                    "NULL OR N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS UNION SELECT "
-                    "N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE N_LIGUMS.ISN=1 AND NOT "
-                    "EXISTS (SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS IS NULL OR "
-                    "N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS) ORDER BY 2",
+            "IS "
+            "NULL OR N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS UNION SELECT "
+            "N_LIGUMS.ISN, N_LIGUMS.NUMURS FROM N_LIGUMS WHERE N_LIGUMS.ISN=1 AND NOT "
+            "EXISTS (SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE (N_LIGUMS.NEAKTIVS IS NULL OR "
+            "N_LIGUMS.NEAKTIVS='F') AND N_LIGUMS.ISKLIENTS=:ISKLIENTS) ORDER BY 2",
             p);
     cases = core::loadLookupItems(
             m_session.CORVANTIS_DB_TRAN,
             "SELECT N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS "
-                    "NULL OR N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS UNION SELECT "
-                    "N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE N_LIETA.ISN=1 AND NOT "
-                    "EXISTS (SELECT N_LIETA.ISN FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS NULL OR "
-                    "N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS) ORDER BY 2",
+            "NULL OR N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS UNION SELECT "
+            "N_LIETA.ISN, N_LIETA.GNOS FROM N_LIETA WHERE N_LIETA.ISN=1 AND NOT "
+            "EXISTS (SELECT N_LIETA.ISN FROM N_LIETA WHERE (N_LIETA.NEAKTIVS IS NULL OR "
+            "N_LIETA.NEAKTIVS='F') AND N_LIETA.ISKLIENTS=:ISKLIENTS) ORDER BY 2",
             p);
 }
 
@@ -218,16 +217,15 @@ core::LookupItems filterEmployeeItems(fb::Transaction &tran)
     return core::loadLookupItems(
             tran,
             "SELECT N_AGENTS.ISN, N_AGENTS.UZVARDS || ' ' || N_AGENTS.VARDS FROM "
-                           "N_AGENTS WHERE N_AGENTS.ISN>1 ORDER BY N_AGENTS.UZVARDS, "
-                           "N_AGENTS.VARDS");
+            "N_AGENTS WHERE N_AGENTS.ISN>1 ORDER BY N_AGENTS.UZVARDS, "
+            "N_AGENTS.VARDS");
 }
 
 core::LookupItems filterServiceGroupItems(fb::Transaction &tran)
 {
-    return core::loadLookupItems(
-            tran,
-            "SELECT N_PRGRUPA.ISN, N_PRGRUPA.GNOS FROM N_PRGRUPA "
-                           "WHERE N_PRGRUPA.ISN>1 ORDER BY N_PRGRUPA.GNOS");
+    return core::loadLookupItems(tran,
+                                 "SELECT N_PRGRUPA.ISN, N_PRGRUPA.GNOS FROM N_PRGRUPA "
+                                 "WHERE N_PRGRUPA.ISN>1 ORDER BY N_PRGRUPA.GNOS");
 }
 
 } // namespace journal

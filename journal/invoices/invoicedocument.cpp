@@ -142,16 +142,16 @@ fb::Sql lineAmountColumns(const fb::Sql &price, const fb::Sql &amount, const fb:
 fb::Sql officeColumns()
 {
     return fb::Sql("BIROJS.ORGNOS BIROJA_NOSAUKUMS, BIROJS.ORGADR BIROJA_ADRESE, "
-                          "BIROJS.REG_NR BIROJA_REGNR, BIROJS.PVN_KODS BIROJA_PVNKODS, "
-                          "BIROJS.BANKNOS BIROJA_BANKA, BIROJS.BANKKODS BIROJA_BANKAS_KODS, "
-                          "BIROJS.BANKKONTS BIROJA_KONTS");
+                   "BIROJS.REG_NR BIROJA_REGNR, BIROJS.PVN_KODS BIROJA_PVNKODS, "
+                   "BIROJS.BANKNOS BIROJA_BANKA, BIROJS.BANKKODS BIROJA_BANKAS_KODS, "
+                   "BIROJS.BANKKONTS BIROJA_KONTS");
 }
 
 fb::Sql officeJoin()
 {
     // The one settings row; a database without it still gives the document, with no details.
     return fb::Sql(" LEFT JOIN (SELECT FIRST 1 ORGNOS, ORGADR, REG_NR, PVN_KODS, BANKNOS, "
-                          "BANKKODS, BANKKONTS FROM N_ISI ORDER BY ISN) BIROJS ON 1=1");
+                   "BANKKODS, BANKKONTS FROM N_ISI ORDER BY ISN) BIROJS ON 1=1");
 }
 
 QString startupOfficeText()
@@ -227,9 +227,9 @@ fb::Sql hoursMinutesSql(const fb::Sql &column, const fb::Sql &alias)
     // Whole minutes first, so that 1.9999 h reads "2h 00 min", never "1h 60 min"; the sign apart
     // as the total's text has it.
     return fb::Sql("TRIM(IIF(%1 < 0, '-', '')) || "
-                          "CAST(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT) / 60 AS VARCHAR(20)) || 'h ' "
-                          "|| LPAD(CAST(MOD(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT), 60) AS "
-                          "VARCHAR(2)), 2, '0') || ' min' %2")
+                   "CAST(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT) / 60 AS VARCHAR(20)) || 'h ' "
+                   "|| LPAD(CAST(MOD(CAST(ROUND(ABS(%1)*60, 0) AS BIGINT), 60) AS "
+                   "VARCHAR(2)), 2, '0') || ' min' %2")
             .arg(column, alias);
 }
 
@@ -245,10 +245,10 @@ fb::Sql contractColumns(bool english, const fb::Sql &contractKey)
     // The placeholder contract 1 ("Nav noteikts") or none: no sentence about a contract.
     const fb::Sql none = fb::Sql("(%1 IS NULL OR %1 = 1)").arg(contractKey);
     return english ? fb::Sql(" IIF(%1, NULL, 'Law service according to ') LIGUMS_TXT, "
-                                    "IIF(%1, NULL, N_LIGUMS.GNOS_EN) LIGUMS_GNOS, ")
+                             "IIF(%1, NULL, N_LIGUMS.GNOS_EN) LIGUMS_GNOS, ")
                              .arg(none)
                    : fb::Sql(" IIF(%1, NULL, 'Juridisko pakalpojumu sniegšana saskaņā ar') "
-                                    "LIGUMS_TXT, IIF(%1, NULL, N_LIGUMS.GNOS) LIGUMS_GNOS, ")
+                             "LIGUMS_TXT, IIF(%1, NULL, N_LIGUMS.GNOS) LIGUMS_GNOS, ")
                              .arg(none);
 }
 
@@ -260,14 +260,13 @@ fb::Sql totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
         fb::Sql alias;
         QString value;
     };
-    const Column values[]
-            = {{"KOPA_STUNDAS", core::HoursText(t.hours)},
-               {"PAKALPOJUMISUMMA", documentAmount(t.services)},
-               {"IZDEVUMISUMMA", documentAmount(t.expenses)},
-               {"BEZPVNSUMMA", documentAmount(t.net)},
-               {"PVNKOPSUMMA", documentAmount(t.vat)},
-               {"KOPSUMMA", documentAmount(toPay)},
-               {"KOPSUMMA_NUM", bareAmount(toPay)}};
+    const Column values[] = {{"KOPA_STUNDAS", core::HoursText(t.hours)},
+                             {"PAKALPOJUMISUMMA", documentAmount(t.services)},
+                             {"IZDEVUMISUMMA", documentAmount(t.expenses)},
+                             {"BEZPVNSUMMA", documentAmount(t.net)},
+                             {"PVNKOPSUMMA", documentAmount(t.vat)},
+                             {"KOPSUMMA", documentAmount(toPay)},
+                             {"KOPSUMMA_NUM", bareAmount(toPay)}};
     fb::Sql sql;
     for (const auto &[alias, value] : values)
         sql += columns.text(alias, value) + ", ";
@@ -278,7 +277,7 @@ double clientAdvance(core::TMainFormDati &session, int client)
 {
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 "SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
-                               "WHERE O_APMAKS_HD.ISKLIENTS = :K");
+                "WHERE O_APMAKS_HD.ISKLIENTS = :K");
     q.setParam(QStringLiteral("K"), client);
     q.open();
     return q.field(0).asDouble();
@@ -342,11 +341,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     {
         fb::Query q(tran,
                     "SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
-                                   "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
-                                   "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
-                                   "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
-                                   "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
-                                   "WHERE O_PAVOUT_HD.ISN=:K");
+                    "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
+                    "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
+                    "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
+                    "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                    "WHERE O_PAVOUT_HD.ISN=:K");
         q.setParam(QStringLiteral("K"), invoice);
         q.open();
         if (q.eof())
@@ -371,10 +370,10 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     {
         fb::Query q(tran,
                     "SELECT O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, "
-                                   "O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, N_PRECE.TIPS, "
-                                   "O_PAVOUT_DT.ISPRECE, N_PRECE.DAUDZUMS_GABALI FROM O_PAVOUT_DT "
-                                   "JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
-                                   "O_PAVOUT_DT.ISPAVOUTHD = :K ORDER BY O_PAVOUT_DT.ISN");
+                    "O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, N_PRECE.TIPS, "
+                    "O_PAVOUT_DT.ISPRECE, N_PRECE.DAUDZUMS_GABALI FROM O_PAVOUT_DT "
+                    "JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN WHERE "
+                    "O_PAVOUT_DT.ISPAVOUTHD = :K ORDER BY O_PAVOUT_DT.ISN");
         q.setParam(QStringLiteral("K"), invoice);
         for (const fb::Query &row : q.rows()) {
             const double price = row.field(0).asDouble(), quantity = row.field(1).asDouble(),
@@ -443,8 +442,8 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     // the office's details.
     ComputedColumns computed;
     fb::Sql header = fb::Sql("N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
-                                    "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
-                                    "O_PAVOUT_HD.NUMURS NUMURS, ")
+                             "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, O_PAVOUT_HD.DATUMS, "
+                             "O_PAVOUT_HD.NUMURS NUMURS, ")
                      + computed.text(fb::Sql("PERIODS"), period) + fb::Sql(", ")
                      + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
     header += contractColumns(language.toUpper() == QLatin1String("EN"));
@@ -467,23 +466,19 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         // What the percents took off the rounded lines: the services less it is their total.
         shownAmount = money(gross - net);
         discountColumns = computed.text(fb::Sql("ATLAIDE_TXT"), discountText(percent))
-                          + fb::Sql(", ")
-                          + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
+                          + fb::Sql(", ") + computed.amount(fb::Sql("ATLAIDESUMMA"), shownAmount);
     }
-    discountColumns
-            += fb::Sql(", ")
-               + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
-               + fb::Sql(", ") + officeColumns();
+    discountColumns += fb::Sql(", ")
+                       + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
+                       + fb::Sql(", ") + officeColumns();
 
-    const fb::Sql lineAmount = fixedFee == 0
-                                       ? fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
-                                                        "(1+O_PAVOUT_DT.ATLAIDE/100)")
-                                       : fb::Sql("0.00");
+    const fb::Sql lineAmount = fixedFee == 0 ? fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                                                       "(1+O_PAVOUT_DT.ATLAIDE/100)")
+                                             : fb::Sql("0.00");
     const fb::Sql serviceColumns
             = fb::Sql("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
-                             "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
-              + lineDurationSql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"),
-                                fb::Sql("IlgumsRekinaH"))
+                      "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")
+              + lineDurationSql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"), fb::Sql("IlgumsRekinaH"))
               + fb::Sql(", ") + lineAmount + fb::Sql(" SUMMA, ")
               + lineAmountColumns(fb::Sql("O_PAVOUT_DT.CENA"), lineAmount, fb::Sql());
 
@@ -494,28 +489,26 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
             = computedSecond.text(fb::Sql("PERIODS2"), period) + fb::Sql(", ")
               + computedSecond.text(fb::Sql("IZDEVUMISUMMA2"), documentAmount(expenses))
               + fb::Sql(", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
-                               "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
-                               "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, ")
+                        "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
+                        "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, ")
               + expenseAmount + fb::Sql(" SUMMA2, ")
-              + lineAmountColumns(
-                      fb::Sql("O_PAVOUT_DT.CENA"), expenseAmount, fb::Sql("2"))
+              + lineAmountColumns(fb::Sql("O_PAVOUT_DT.CENA"), expenseAmount, fb::Sql("2"))
               + fb::Sql(", ")
-              + documentQuantitySql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"),
-                                    fb::Sql("ILGUMS_REKINA_TXT"));
+              + documentQuantitySql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"), fb::Sql("ILGUMS_REKINA_TXT"));
 
     const fb::Sql order = fb::Sql(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
     const fb::Sql headerFrom
             = fb::Sql(" FROM O_PAVOUT_HD LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = "
-                             "N_KLIENTS.ISN "
-                             "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
-                             "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN")
+                      "N_KLIENTS.ISN "
+                      "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                      "LEFT JOIN N_LIETA ON O_PAVOUT_HD.ISLIETA = N_LIETA.ISN")
               + officeJoin();
     // The lines of one kind joined to the header's one row, which stays without them.
     const auto linesOf = [](const fb::Sql &condition) {
         return fb::Sql(" LEFT JOIN O_PAVOUT_DT ON O_PAVOUT_HD.ISN = O_PAVOUT_DT.ISPAVOUTHD "
-                              "AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
-                              "%1) LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
-                              "WHERE O_PAVOUT_HD.ISN = :K")
+                       "AND O_PAVOUT_DT.ISPRECE IN (SELECT N_PRECE.ISN FROM N_PRECE WHERE "
+                       "%1) LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+                       "WHERE O_PAVOUT_HD.ISN = :K")
                 .arg(condition);
     };
     const fb::Sql serviceLinesFrom = fb::Sql(
@@ -527,19 +520,19 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
 
     core::BoundSql main, second;
     if (serviceLines > 0) {
-        main = {fb::Sql("SELECT ") + header + serviceColumns + fb::Sql(", ")
-                        + discountColumns + headerFrom
+        main = {fb::Sql("SELECT ") + header + serviceColumns + fb::Sql(", ") + discountColumns
+                        + headerFrom
                         + linesOf(fb::Sql("(N_PRECE.TIPS=0 OR N_PRECE.TIPS IS NULL) AND "
-                                                 "N_PRECE.ISN != :ATLAIDE"))
+                                          "N_PRECE.ISN != :ATLAIDE"))
                         + order,
                 computed.values(keys)};
         second = {fb::Sql("SELECT ") + expenseColumns
                           + fb::Sql(" FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, "
-                                           "N_PRECE WHERE O_PAVOUT_HD.ISN = "
-                                           "O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = "
-                                           "N_KLIENTS.ISN AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
-                                           "AND O_PAVOUT_DT.ISPRECE = N_PRECE.ISN AND "
-                                           "N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN = :K")
+                                    "N_PRECE WHERE O_PAVOUT_HD.ISN = "
+                                    "O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = "
+                                    "N_KLIENTS.ISN AND O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
+                                    "AND O_PAVOUT_DT.ISPRECE = N_PRECE.ISN AND "
+                                    "N_PRECE.TIPS=1 AND O_PAVOUT_HD.ISN = :K")
                           + order,
                   computedSecond.values(keys)};
     } else {
@@ -547,9 +540,8 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         // invoice's own columns come with the expenses, where the markers find what the main
         // query lacks; the header's row stays even without expenses.
         main = {fb::Sql("SELECT ") + serviceColumns + serviceLinesFrom + order, keys};
-        second = {fb::Sql("SELECT ") + header + expenseColumns + fb::Sql(", ")
-                          + discountColumns + headerFrom + linesOf(fb::Sql("N_PRECE.TIPS=1"))
-                          + order,
+        second = {fb::Sql("SELECT ") + header + expenseColumns + fb::Sql(", ") + discountColumns
+                          + headerFrom + linesOf(fb::Sql("N_PRECE.TIPS=1")) + order,
                   computedSecond.values(computed.values(keys))};
     }
 

@@ -50,10 +50,10 @@ core::BoundSql entriesSql(const core::BoundSql &conditions, const QList<int> &en
     // Ordered within a case by date, so the header takes the contract of the case's first entry.
     core::BoundSql s;
     s.add("SELECT O_ZURNALS.ISN, O_ZURNALS.ISLIGUMS, O_ZURNALS.ISLIETA, "
-                         "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
-                         "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
-                         "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
-                         "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS "
+          "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
+          "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
+          "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
+          "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS "
           + entryTables
           + "AND O_ZURNALS.ILGUMS_REKINA<>0 "
             "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN");
@@ -61,8 +61,7 @@ core::BoundSql entriesSql(const core::BoundSql &conditions, const QList<int> &en
     // The record selection, its keys bound.
     if (!entries.isEmpty()) {
         s.add(" AND");
-        s.add(core::keyListCondition(
-                "O_ZURNALS.ISN", entries, false, QStringLiteral("IERAKSTS")));
+        s.add(core::keyListCondition("O_ZURNALS.ISN", entries, false, QStringLiteral("IERAKSTS")));
     }
     s.add(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, O_ZURNALS.ISN");
     return s;
@@ -188,9 +187,7 @@ QList<int> InvoiceMaker::clients(const core::BoundSql &conditions)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::Query q(tran,
-                "SELECT DISTINCT O_ZURNALS.ISKLIENTS " + entryTables
-                        + conditions.sql);
+    fb::Query q(tran, "SELECT DISTINCT O_ZURNALS.ISKLIENTS " + entryTables + conditions.sql);
     q.setParams(conditions.values);
     QList<int> out;
     for (const fb::Query &row : q.rows())
@@ -245,18 +242,18 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
         m_header = std::make_unique<fb::Query>(
                 tran,
                 fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
-                               "NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (:ISKLIENTS, :ISLIGUMS, "
-                               ":ISLIETA, :DATUMS, :NUMURS, :APMAKS_LIDZ, 0) RETURNING ISN"));
+                        "NUMURS, APMAKS_LIDZ, APMAKS_SUM) VALUES (:ISKLIENTS, :ISLIGUMS, "
+                        ":ISLIETA, :DATUMS, :NUMURS, :APMAKS_LIDZ, 0) RETURNING ISN"));
         m_line = std::make_unique<fb::Query>(
                 tran,
                 fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, PAKALP_DAT, CENA, "
-                               "DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (:ISPAVOUTHD, "
-                               ":ISPRECE, :PAKALP_DAT, :CENA, :DAUDZUMS, :NODOKLIS, :ATLAIDE, "
-                               ":KOMENTARS) RETURNING ISN"));
+                        "DAUDZUMS, NODOKLIS, ATLAIDE, KOMENTARS) VALUES (:ISPAVOUTHD, "
+                        ":ISPRECE, :PAKALP_DAT, :CENA, :DAUDZUMS, :NODOKLIS, :ATLAIDE, "
+                        ":KOMENTARS) RETURNING ISN"));
         m_mark = std::make_unique<fb::Query>(
                 tran,
                 fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT = "
-                               ":ISPAVOUTDT WHERE O_ZURNALS.ISN=:ISN"));
+                        ":ISPAVOUTDT WHERE O_ZURNALS.ISN=:ISN"));
     }
 
     const QDateTime day(today(), QTime(0, 0));

@@ -236,10 +236,15 @@ void To_pavoutEdit::readSettings()
     if (!reg.openKey(kKey, false))
         return;
     // Orders are SQL: only those a click could make are taken back.
-    m_invoiceOrder = journal::invoiceSortOrders().fromStored(
-            reg.readString(QStringLiteral("Kartiba")).value_or(QString())).text();
-    m_lineOrder = journal::lineSortOrders().fromStored(
-            reg.readString(QStringLiteral("KartibaO_PRECE")).value_or(QString())).text();
+    m_invoiceOrder
+            = journal::invoiceSortOrders()
+                      .fromStored(reg.readString(QStringLiteral("Kartiba")).value_or(QString()))
+                      .text();
+    m_lineOrder
+            = journal::lineSortOrders()
+                      .fromStored(
+                              reg.readString(QStringLiteral("KartibaO_PRECE")).value_or(QString()))
+                      .text();
     m_nextNumber = reg.readInteger(QStringLiteral("TekPZNr")).value_or(0);
     m_defaultSeries = reg.readString(QStringLiteral("Serija")).value_or(QString());
 }

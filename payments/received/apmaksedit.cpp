@@ -179,10 +179,14 @@ void To_apmaksEdit::readSettings()
     if (!reg.openKey(kKey, false))
         return;
     // Only orders this window makes are taken back: the text becomes part of a select.
-    m_order = payments::paymentSortOrders().fromStored(
-            reg.readString(QStringLiteral("Kartiba")).value_or(QString())).text();
-    m_openOrder = payments::openInvoicesSortOrders().fromStored(
-            reg.readString(QStringLiteral("KartibaParadi")).value_or(QString())).text();
+    m_order = payments::paymentSortOrders()
+                      .fromStored(reg.readString(QStringLiteral("Kartiba")).value_or(QString()))
+                      .text();
+    m_openOrder
+            = payments::openInvoicesSortOrders()
+                      .fromStored(
+                              reg.readString(QStringLiteral("KartibaParadi")).value_or(QString()))
+                      .text();
 }
 
 void To_apmaksEdit::build()

@@ -9,13 +9,12 @@ core::LookupItems paymentTypeItems(fb::Transaction &tran)
 {
     return core::loadLookupItems(tran,
                                  "SELECT N_APMVEIDS.ISN, N_APMVEIDS.GNOS FROM "
-                                                "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS");
+                                 "N_APMVEIDS ORDER BY N_APMVEIDS.GNOS");
 }
 
 core::LookupItems clientItems(fb::Transaction &tran)
 {
-    return core::loadLookupItems(tran,
-                                 "SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS");
+    return core::loadLookupItems(tran, "SELECT ISN, GNOS FROM N_KLIENTS ORDER BY GNOS");
 }
 
 InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice)
@@ -23,7 +22,7 @@ InvoiceToPay readInvoiceToPay(fb::Transaction &tran, int invoice)
     tran.startIfNeeded();
     fb::Query q(tran,
                 "SELECT NUMURS, KOPSUMMA, APMAKS_SUM, ISAPMAKSVEIDS FROM "
-                               "O_PAVOUT_HD WHERE ISN=:ISN");
+                "O_PAVOUT_HD WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), invoice);
     q.open();
     InvoiceToPay s;

@@ -151,7 +151,7 @@ public:
     explicit AgentLookup(fb::Transaction &tran)
         : m_find(tran,
                  "SELECT N_AGENTS.ISN FROM N_AGENTS WHERE "
-                                "N_AGENTS.VARDS=:VARDS AND N_AGENTS.UZVARDS=:UZVARDS")
+                 "N_AGENTS.VARDS=:VARDS AND N_AGENTS.UZVARDS=:UZVARDS")
     {}
     int find(const QString &firstName, const QString &surname)
     {
@@ -177,8 +177,7 @@ class ClientLookup
 {
 public:
     explicit ClientLookup(fb::Transaction &tran)
-        : m_find(tran,
-                 "SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
+        : m_find(tran, "SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
     {}
     int find(const QString &name) { return m_find.key({{QStringLiteral("GNOS"), name}}); }
 
@@ -193,7 +192,7 @@ public:
         : m_agents(tran)
         , m_insert(tran,
                    "insert into N_AGENTS (AMATS, BLOKETS, UZVARDS, VARDS) values "
-                                  "(:AMATS, :BLOKETS, :UZVARDS, :VARDS)")
+                   "(:AMATS, :BLOKETS, :UZVARDS, :VARDS)")
     {}
     bool ends(const Row &row) const override
     {
@@ -222,13 +221,13 @@ public:
         , m_agents(tran)
         , m_insert(tran,
                    "insert into N_KLIENTS (ADRESE, BANKAS_KONTS, E_MAIL, GNOS, IDKODS, "
-                           "ISAGENTS, ISBANKA, ISKLGRUPA, JURIDADRESE, KOMENTARS, KONSIGN_DIENAS, "
-                           "KONTAKTERSONA, MOB_TEL, NAVPVNNOD, NEAKTIVS, PILSETA, PVNKODS, REGNR, "
-                           "TELEFONS, VALSTS, WWW, ZIP_NR, VALODA) values (:ADRESE, "
-                           ":BANKAS_KONTS, :E_MAIL, :GNOS, :IDKODS, :ISAGENTS, 1, 1, "
-                           ":JURIDADRESE, :KOMENTARS, :KONSIGN_DIENAS, :KONTAKTERSONA, :MOB_TEL, "
-                           ":NAVPVNNOD, :NEAKTIVS, :PILSETA, :PVNKODS, :REGNR, :TELEFONS, "
-                           ":VALSTS, :WWW, :ZIP_NR, :VALODA)")
+                   "ISAGENTS, ISBANKA, ISKLGRUPA, JURIDADRESE, KOMENTARS, KONSIGN_DIENAS, "
+                   "KONTAKTERSONA, MOB_TEL, NAVPVNNOD, NEAKTIVS, PILSETA, PVNKODS, REGNR, "
+                   "TELEFONS, VALSTS, WWW, ZIP_NR, VALODA) values (:ADRESE, "
+                   ":BANKAS_KONTS, :E_MAIL, :GNOS, :IDKODS, :ISAGENTS, 1, 1, "
+                   ":JURIDADRESE, :KOMENTARS, :KONSIGN_DIENAS, :KONTAKTERSONA, :MOB_TEL, "
+                   ":NAVPVNNOD, :NEAKTIVS, :PILSETA, :PVNKODS, :REGNR, :TELEFONS, "
+                   ":VALSTS, :WWW, :ZIP_NR, :VALODA)")
     {}
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
@@ -275,11 +274,11 @@ public:
         , m_agents(tran)
         , m_find(tran,
                  "SELECT N_LIETA.ISN FROM N_LIETA WHERE "
-                                "N_LIETA.ISKLIENTS=:ISKLIENTS AND GNOS=:GNOS")
+                 "N_LIETA.ISKLIENTS=:ISKLIENTS AND GNOS=:GNOS")
         , m_insert(tran,
                    "insert into N_LIETA (GNOS, ISAGENTS, ISKLIENTS, NEAKTIVS, "
-                                  "NUMURS) values (:GNOS, :ISAGENTS, :ISKLIENTS, :NEAKTIVS, "
-                                  ":NUMURS)")
+                   "NUMURS) values (:GNOS, :ISAGENTS, :ISKLIENTS, :NEAKTIVS, "
+                   ":NUMURS)")
     {}
     bool ends(const Row &row) const override { return row.text(1).isEmpty(); }
     void handle(const Row &row) override
@@ -315,11 +314,11 @@ public:
         : m_clients(tran)
         , m_find(tran,
                  "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
-                                "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND N_LIGUMS.NUMURS=:NUMURS")
+                 "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND N_LIGUMS.NUMURS=:NUMURS")
         , m_insert(tran,
                    "insert into N_LIGUMS (DATUMS, GNOS, ISKLIENTS, NEAKTIVS, "
-                                  "NUMURS) values (:DATUMS, :GNOS, :ISKLIENTS, :NEAKTIVS, "
-                                  ":NUMURS)")
+                   "NUMURS) values (:DATUMS, :GNOS, :ISKLIENTS, :NEAKTIVS, "
+                   ":NUMURS)")
     {}
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
@@ -348,44 +347,39 @@ class JournalRows : public ListRows
 {
 public:
     explicit JournalRows(fb::Transaction &tran)
-        : m_findGroup(
-                tran,
-                "SELECT N_PRGRUPA.ISN FROM N_PRGRUPA WHERE N_PRGRUPA.GNOS=:GNOS")
-        , m_addGroup(tran,
-                     "INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN")
+        : m_findGroup(tran, "SELECT N_PRGRUPA.ISN FROM N_PRGRUPA WHERE N_PRGRUPA.GNOS=:GNOS")
+        , m_addGroup(tran, "INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN")
         , m_findService(tran,
                         "SELECT N_PRECE.ISN FROM N_PRECE WHERE "
-                                       "N_PRECE.ISPRGRUPA=:ISPRGRUPA AND N_PRECE.GNOS=:GNOS")
+                        "N_PRECE.ISPRGRUPA=:ISPRGRUPA AND N_PRECE.GNOS=:GNOS")
         , m_addService(tran,
                        "INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES "
-                                      "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN")
+                       "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN")
         , m_findClient(tran,
                        "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
-                                      "WHERE N_KLIENTS.GNOS=:GNOS")
+                       "WHERE N_KLIENTS.GNOS=:GNOS")
         , m_findEntry(tran,
                       "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
-                                     "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
-                                     "O_ZURNALS.TXT_REKINA=:TXT_REKINA AND "
-                                     "O_ZURNALS.ISKLIENTS=:ISKLIENTS")
+                      "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
+                      "O_ZURNALS.TXT_REKINA=:TXT_REKINA AND "
+                      "O_ZURNALS.ISKLIENTS=:ISKLIENTS")
         , m_agents(tran)
-        , m_placeholderContract(
-                  tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
+        , m_placeholderContract(tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
                          "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE "
-                                        "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND "
-                                        "N_LIGUMS.NUMURS=:NUMURS")
-        , m_placeholderCase(tran,
-                            "SELECT N_LIETA.ISN FROM N_LIETA WHERE N_LIETA.ISN=1")
+                         "N_LIGUMS.ISKLIENTS=:ISKLIENTS AND "
+                         "N_LIGUMS.NUMURS=:NUMURS")
+        , m_placeholderCase(tran, "SELECT N_LIETA.ISN FROM N_LIETA WHERE N_LIETA.ISN=1")
         , m_findCase(tran,
                      "SELECT N_LIETA.ISN FROM N_LIETA WHERE "
-                                    "N_LIETA.ISKLIENTS=:ISKLIENTS AND N_LIETA.GNOS=:GNOS")
+                     "N_LIETA.ISKLIENTS=:ISKLIENTS AND N_LIETA.GNOS=:GNOS")
         , m_insert(tran,
                    "insert into O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, ILGUMS_REKINA, "
-                           "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, NEIEKLAUT_REKINA, "
-                           "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) values "
-                           "(0, :CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, "
-                           ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
-                           ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)")
+                   "ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, ISPRECE, NEIEKLAUT_REKINA, "
+                   "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) values "
+                   "(0, :CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, "
+                   ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
+                   ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)")
     {}
     bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
     void handle(const Row &row) override
@@ -430,8 +424,7 @@ public:
                           : m_findContract.key({{QStringLiteral("ISKLIENTS"), client},
                                                 {QStringLiteral("NUMURS"), contractNumber}});
         if (contract <= 0) {
-            notFound("Nav atrasts līgums " + contractCell
-                     + "\nKLIENTAM : " + clientName);
+            notFound("Nav atrasts līgums " + contractCell + "\nKLIENTAM : " + clientName);
             return;
         }
         const QString caseName = row.text(7);
@@ -440,8 +433,7 @@ public:
                                   : m_findCase.key({{QStringLiteral("ISKLIENTS"), client},
                                                     {QStringLiteral("GNOS"), caseName}});
         if (lieta <= 0) {
-            notFound("Nav atrasta lieta Nr " + caseName
-                     + "\nKLIENTAM : " + clientName);
+            notFound("Nav atrasta lieta Nr " + caseName + "\nKLIENTAM : " + clientName);
             return;
         }
 
@@ -454,11 +446,8 @@ public:
         const auto price = core::readTypedNumber(priceText);
         if (!price && !priceText.trimmed().isEmpty())
             refuseCell(row, 16, core::noNumberMessage("Cena"));
-        const QVariant vat = boundedNumber(row,
-                                           18,
-                                           core::NumberKind::VatRate,
-                                           vatPercentText(row.text(18)),
-                                           "PVN");
+        const QVariant vat = boundedNumber(
+                row, 18, core::NumberKind::VatRate, vatPercentText(row.text(18)), "PVN");
         const double net = price.value_or(0) * invoiceHours;
         if (!core::isDerivedSum(net) || !core::isDerivedSum(net * (1 + vat.toDouble() / 100)))
             refuseCell(row, 16, core::derivedSumMessage("Summa"));

@@ -80,7 +80,7 @@ StatementMatcher::StatementMatcher(core::TMainFormDati &session)
 {
     fb::Query clients(session.CORVANTIS_DB_TRAN,
                       "SELECT ISN, BANKAS_KONTS, PAPILDKONTI, REGNR, PVNKODS, GNOS "
-                                     "FROM N_KLIENTS ORDER BY ISN");
+                      "FROM N_KLIENTS ORDER BY ISN");
     for (const fb::Query &row : clients.rows()) {
         Client c;
         c.isn = row.field(0).asInt();
@@ -128,10 +128,9 @@ StatementMatcher::StatementMatcher(core::TMainFormDati &session)
     // Only the invoice's day is shown and sorted by; a DATE decodes without the local-time
     // conversion a TIMESTAMP costs on each of thousands of rows. Read in the table's own order
     // (cheaper than walking the key's index) and put in key order here.
-    fb::Query invoices(
-            session.CORVANTIS_DB_TRAN,
-            "SELECT ISN, ISKLIENTS, NUMURS, CAST(DATUMS AS DATE), KOPSUMMA,"
-                           " APMAKS_SUM FROM O_PAVOUT_HD");
+    fb::Query invoices(session.CORVANTIS_DB_TRAN,
+                       "SELECT ISN, ISKLIENTS, NUMURS, CAST(DATUMS AS DATE), KOPSUMMA,"
+                       " APMAKS_SUM FROM O_PAVOUT_HD");
     for (const fb::Query &row : invoices.rows()) {
         Invoice inv;
         inv.isn = row.field(0).asInt();

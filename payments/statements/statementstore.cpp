@@ -34,8 +34,8 @@ QList<PickInvoice> pickOpenInvoices(fb::Transaction &tran, int client)
     // An invoice with no payment yet has no paid sum: it is open for its whole total.
     fb::Query q(tran,
                 "SELECT ISN, NUMURS, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
-                               "O_PAVOUT_HD.KOPSUMMA-COALESCE(O_PAVOUT_HD.APMAKS_SUM,0)>0.005 AND "
-                               "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING");
+                "O_PAVOUT_HD.KOPSUMMA-COALESCE(O_PAVOUT_HD.APMAKS_SUM,0)>0.005 AND "
+                "O_PAVOUT_HD.ISKLIENTS=:ISKLIENTS  ORDER BY DATUMS DESCENDING");
     q.setParam(QStringLiteral("ISKLIENTS"), client);
     QList<PickInvoice> out;
     for (const fb::Query &row : q.rows())

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -421,6 +422,41 @@ QByteArray Database::buildDpb() const
     });
 }
 
+namespace {
+
+// The name of the file the engine opened, from its answer to isc_info_db_id: the item's length (2
+// bytes), the number of texts, then each text as its length (1 byte) and its bytes, the file's
+// name first. A name of 255 bytes or more does not fit its length byte: the texts then do not add
+// up to the item, and no name is given.
+std::optional<QString> openedFileName(const unsigned char *info, size_t size)
+{
+    if (size < 4 || info[0] != isc_info_db_id)
+        return std::nullopt;
+    const size_t length = size_t(info[1]) | (size_t(info[2]) << 8);
+    if (3 + length >= size || info[3 + length] != isc_info_end || length < 1)
+        return std::nullopt;
+    const unsigned char *body = info + 3;
+    const unsigned texts = body[0];
+    size_t at = 1;
+    for (unsigned i = 0; i < texts && at < length; ++i)
+        at += 1 + body[at];
+    if (texts == 0 || at != length)
+        return std::nullopt;
+    return QFile::decodeName(QByteArray(reinterpret_cast<const char *>(body + 2), body[1]));
+}
+
+// The file the engine found held by another process: the name given, or the one its message
+// names ("I/O error during "lock" operation for file "/srv/TOLMERA.GDB"") for an alias.
+QString heldFileName(const DbError &error, const QString &target)
+{
+    if (QFileInfo(target).isFile())
+        return target;
+    static const QRegularExpression named(QStringLiteral("operation for file \"([^\"]+)\""));
+    return named.match(error.message()).captured(1);
+}
+
+} // namespace
+
 void Database::connectWith(const QString &target, const QByteArray &dpb, bool create)
 {
     guarded([&] {
@@ -443,7 +479,15 @@ void Database::connect()
     // The engine drops blanks at either end of a name: the check looks at the name it opens.
     const QString target = m_params.path.trimmed();
     LockFolderClaim claim(target, engineLockFolder());
-    connectWith(target, dpb, false);
+    try {
+        connectWith(target, dpb, false);
+    } catch (const DbError &e) {
+        if (e.heldByAnotherProgram())
+            if (const QString advice = serverHoldingAlone(heldFileName(e, target));
+                !advice.isEmpty())
+                throw DbError(advice);
+        throw;
+    }
     try {
         claimAttachedFile(target, claim);
     } catch (const DbError &) {
@@ -467,34 +511,43 @@ void Database::claimAttachedFile(const QString &target, LockFolderClaim &claim)
     // An alias of databases.conf, or any name the engine resolves on its own: the file it opened
     // is checked before anything is written.
     const unsigned char items[] = {isc_info_db_id};
-    unsigned char info[1024] = {};
+    unsigned char info[2048] = {};
     watched([&] {
         Status st;
         m_attachment->getInfo(&st, sizeof items, items, sizeof info, info);
     });
-    // isc_info_db_id, its length (2 bytes), the number of texts, then each text as its length
-    // (1 byte) and its bytes: the file's name first.
-    if (info[0] != isc_info_db_id || info[3] == 0)
+    const std::optional<QString> file = openedFileName(info, sizeof info);
+    if (file && QFileInfo(*file).isFile()) {
+        if (!claim.isOf(*file))
+            claim = LockFolderClaim(*file, engineLockFolder());
         return;
-    const QString file
-            = QFile::decodeName(QByteArray(reinterpret_cast<const char *>(info + 5), info[4]));
-    if (!QFileInfo(file).isFile() || claim.isOf(file))
-        return;
-    claim = LockFolderClaim(file, engineLockFolder());
+    }
+    // The name is cut short (one byte holds its length) or missing: only a path that names the
+    // file already claimed says which file it is.
+    if (!claim.held() || !claim.isOf(target))
+        throw DbError(unnamedFileRefusal(target));
 }
 
-void Database::requireFileInPlace()
+void Database::guardFile()
 {
-    if (!m_attachment || !m_claim.fileReplaced())
+    if (!m_attachment)
         return;
-    // What the engine writes now goes into a file that is no longer there.
-    dropLostConnection();
-    throw DbError(QStringLiteral("Datu bāzes fails %1 ir izdzēsts vai tā vietā ielikts cits "
-                                 "(piemēram, atjaunots no arhīva), kamēr programma to lietoja. "
-                                 "Tas, kas vēl nebija saglabāts (arī šī darbība), nav saglabāts. "
-                                 "Nākamā darbība atvērs failu, kas tagad ir šajā vietā.")
-                          .arg(QDir::toNativeSeparators(m_params.path.trimmed())),
-                  isc_conn_lost);
+    if (m_claim.fileReplaced()) {
+        // What the engine writes now goes into a file that is no longer there.
+        dropLostConnection();
+        throw DbError(QStringLiteral("Datu bāzes fails %1 ir izdzēsts vai tā vietā ielikts cits "
+                                     "(piemēram, atjaunots no arhīva), kamēr programma to lietoja. "
+                                     "Tas, kas vēl nebija saglabāts (arī šī darbība), nav "
+                                     "saglabāts. Nākamā darbība atvērs failu, kas tagad ir šajā "
+                                     "vietā.")
+                              .arg(QDir::toNativeSeparators(m_params.path.trimmed())),
+                      isc_conn_lost);
+    }
+    // Two engines of two lock folders on one file corrupt it: the program writes no more.
+    if (const QString opened = m_claim.openedByAnotherFolder(); !opened.isEmpty()) {
+        dropLostConnection();
+        throw DbError(opened, isc_conn_lost);
+    }
 }
 
 void Database::reconnect()
@@ -691,7 +744,7 @@ void Transaction::start()
             throw DbError(QStringLiteral("Nav savienojuma ar datu bāzi"));
         m_db->reconnect();
     }
-    m_db->requireFileInPlace();
+    m_db->guardFile();
     m_db->watched([&] {
         Status st;
         const Disposed<IXpbBuilder> tpb(
@@ -746,7 +799,7 @@ void Transaction::loseCursors()
 void Transaction::endWork(bool commit)
 {
     if (commit)
-        database().requireFileInPlace();
+        database().guardFile();
     loseCursors();
     database().watched([&] {
         Status st;
@@ -771,7 +824,7 @@ void Transaction::commitRetaining()
     if (!m_transaction)
         return;
     requireNoOpenUnit("commit");
-    database().requireFileInPlace();
+    database().guardFile();
     database().watched([&] {
         Status st;
         m_transaction->commitRetaining(&st);

@@ -65,9 +65,11 @@ public:
     void setPath(const QString &path) { m_params.path = path; }
     QString path() const { return m_params.path; }
 
-    // A local file is refused when a process of another lock folder has it open (lockfolder.h).
-    // A file deleted or replaced while connected is found at the next transaction start or
-    // commit: the connection is let go as a lost one, with a message that says so.
+    // A local file is refused when a process of another lock folder has it open (lockfolder.h),
+    // or when it cannot be checked. A file deleted or replaced while connected, or opened by an
+    // engine of another lock folder since, is found at the next transaction start or commit: the
+    // connection is let go as a lost one (what was not committed is rolled back), with a message
+    // that says so.
     void connect();
     void disconnect();
     bool connected() const { return m_attachment != nullptr; }
@@ -91,7 +93,7 @@ private:
     QByteArray buildDpb() const;
     void connectWith(const QString &target, const QByteArray &dpb, bool create);
     void claimAttachedFile(const QString &target, LockFolderClaim &claim);
-    void requireFileInPlace();
+    void guardFile();
     void reconnect();
     void dropLostConnection() noexcept;
     // Runs a call on this connection; a failure that lost the connection is said as such and

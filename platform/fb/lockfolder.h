@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace fb {
 
 // Firebird's embedded engine keeps the locks of a database file in a lock folder (FIREBIRD_LOCK,
@@ -10,7 +13,9 @@ namespace fb {
 // folder (a lock on a byte range of the file, far past its end, that Firebird never uses), and a
 // process of another folder is refused before it opens the file. An engine that takes no mark (a
 // Firebird server in Classic or SuperClassic mode, gbak started by hand) is known by the locks it
-// holds: on the file, and on the files of its lock folder.
+// holds: on the file, and on the files of its lock folder. Those are read from /proc/locks; where
+// it cannot show every process's locks (unreadable, or the program in a PID namespace of its own)
+// nothing is opened directly.
 
 // The folder the engine uses with this value of FIREBIRD_LOCK, as a canonical path.
 QString lockFolderFor(const QString &firebirdLock);
@@ -26,7 +31,8 @@ class LockFolderClaim
 {
 public:
     LockFolderClaim() = default;
-    // Throws DbError, with what to do, when a process of another folder has the file open.
+    // Throws DbError, with what to do, when a process of another folder has the file open, or when
+    // the locks of other processes cannot be seen.
     LockFolderClaim(const QString &databasePath, const QString &lockFolder);
     ~LockFolderClaim();
     LockFolderClaim(LockFolderClaim &&other) noexcept;
@@ -41,10 +47,28 @@ public:
     // The file was deleted, or another put in its place (a backup restored over it), since the
     // claim was made.
     bool fileReplaced() const;
+    // What to say when an engine of another folder has opened the file since the claim was made
+    // (a Firebird server started after the program), or its locks can no longer be read; empty
+    // while neither.
+    QString openedByAnotherFolder() const;
 
 private:
     int m_fd = -1;
+    int m_notify = -1; // inotify of the file's opens; without it, every look reads the locks
+    mutable qint64 m_lookUntil = 0;
     QString m_path;
+    QString m_lockFolder;
+    // The files of the lock folder as last listed (device and inode), so a look lists it only
+    // when an engine on the file holds none of them.
+    mutable std::vector<std::pair<quint64, quint64>> m_folderFiles;
 };
+
+// The refusal, with the way through the server, when a Firebird server holds the file for itself
+// alone (Super mode, where the engine refuses any other process); empty when no server does.
+QString serverHoldingAlone(const QString &databasePath);
+
+// The refusal when the engine opened a file whose name it does not tell (an alias of
+// databases.conf to a path of 255 bytes or more): it cannot be checked.
+QString unnamedFileRefusal(const QString &databasePath);
 
 } // namespace fb

@@ -44,8 +44,7 @@ public:
 
     QString text() const
     {
-        return m_made ? m_joined
-                      : QString::fromUtf8(m_literal.data(), qsizetype(m_literal.size()));
+        return m_made ? m_joined : QString::fromUtf8(m_literal.data(), qsizetype(m_literal.size()));
     }
     bool isEmpty() const { return m_made ? m_joined.isEmpty() : m_literal.empty(); }
 
@@ -55,7 +54,10 @@ public:
         left += right;
         return left;
     }
-    friend bool operator==(const Sql &left, const Sql &right) { return left.text() == right.text(); }
+    friend bool operator==(const Sql &left, const Sql &right)
+    {
+        return left.text() == right.text();
+    }
 
     // The same operations as QString's, on the program's own texts only.
     Sql arg(const Sql &a) const;

@@ -128,10 +128,9 @@ bool Classifier::deleteRow(const ClassifierTable &table, int isn, const QString 
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     if (table.name == QLatin1String("N_BANKA")) {
-        fb::Query q(
-                tran,
-                "SELECT FIRST 10 N_KLIENTS.GNOS, N_KLIENTS.ISBANKA FROM N_KLIENTS "
-                               "WHERE N_KLIENTS.ISBANKA = :ISBANKA ORDER BY N_KLIENTS.GNOS");
+        fb::Query q(tran,
+                    "SELECT FIRST 10 N_KLIENTS.GNOS, N_KLIENTS.ISBANKA FROM N_KLIENTS "
+                    "WHERE N_KLIENTS.ISBANKA = :ISBANKA ORDER BY N_KLIENTS.GNOS");
         q.setParam(QStringLiteral("ISBANKA"), isn);
         QString names;
         for (const fb::Query &row : q.rows())

@@ -42,7 +42,7 @@ FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
     session.CORVANTIS_DB_TRAN.startIfNeeded();
     fb::Query q(session.CORVANTIS_DB_TRAN,
                 "SELECT GNOS, ISN FROM N_KLIENTS WHERE N_KLIENTS.REGNR =:REGNR AND "
-                               "N_KLIENTS.ISN != :ISN");
+                "N_KLIENTS.ISN != :ISN");
     q.setParam(QStringLiteral("REGNR"), regNr);
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
@@ -54,8 +54,7 @@ FindDuplicateRegNr(core::TMainFormDati &session, const QString &regNr, int isn)
 bool clientExists(core::TMainFormDati &session, int isn)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), isn);
     return q.scalar().toInt() > 0;
 }

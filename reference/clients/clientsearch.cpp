@@ -81,10 +81,11 @@ const core::SortOrders &clientSortOrders()
 
 fb::Sql clientListSql(const ClientLetters &letters, const QString &sortOrder)
 {
-    fb::Sql sql = "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.IDKODS, N_KLIENTS.JURIDADRESE, "
-            "N_KLIENTS.REGNR, N_KLIENTS.VALODA, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
-            "N_KLIENTS.IEVDAT_NEW, N_KLIENTS.IEVDAT_EDIT FROM N_KLIENTS LEFT OUTER JOIN N_AGENTS "
-            "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ";
+    fb::Sql sql
+            = "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.IDKODS, N_KLIENTS.JURIDADRESE, "
+              "N_KLIENTS.REGNR, N_KLIENTS.VALODA, N_AGENTS.UZVARDS, N_AGENTS.VARDS, "
+              "N_KLIENTS.IEVDAT_NEW, N_KLIENTS.IEVDAT_EDIT FROM N_KLIENTS LEFT OUTER JOIN N_AGENTS "
+              "ON (N_KLIENTS.ISAGENTS = N_AGENTS.ISN) ";
     const fb::Sql letterFilter = clientLetterCondition(letters);
     if (!letterFilter.isEmpty())
         sql += " WHERE ( " + letterFilter + " ) ";

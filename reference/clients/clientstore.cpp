@@ -28,10 +28,9 @@ core::LookupItems loadAgents(core::TMainFormDati &session)
 
 core::LookupItems loadClients(core::TMainFormDati &session)
 {
-    return core::loadLookupItems(
-            session.CORVANTIS_DB_TRAN,
-            "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                           "WHERE N_KLIENTS.ISN>1 ORDER BY N_KLIENTS.GNOS");
+    return core::loadLookupItems(session.CORVANTIS_DB_TRAN,
+                                 "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
+                                 "WHERE N_KLIENTS.ISN>1 ORDER BY N_KLIENTS.GNOS");
 }
 
 QStringList loadClientCities(core::TMainFormDati &session)
@@ -49,8 +48,7 @@ QStringList loadClientCities(core::TMainFormDati &session)
 QStringList loadUserNames(core::TMainFormDati &session)
 {
     session.CORVANTIS_DB_TRAN.startIfNeeded();
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT GNOS FROM N_USERS ORDER BY GNOS ");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT GNOS FROM N_USERS ORDER BY GNOS ");
     QStringList names;
     for (const fb::Query &user : q.rows())
         names << platform::fromWin1257(core::UnscrambleUserName(user.field(0).asBytes()));
@@ -75,14 +73,14 @@ checkContractNumber(core::TMainFormDati &session, const QString &number, int isn
 fb::Sql clientContractsSql()
 {
     return "SELECT N_LIGUMS.ISN, N_LIGUMS.DATUMS, N_LIGUMS.NUMURS, N_LIGUMS.GNOS FROM N_LIGUMS "
-            "WHERE N_LIGUMS.ISKLIENTS = :ISKLIENTS";
+           "WHERE N_LIGUMS.ISKLIENTS = :ISKLIENTS";
 }
 
 fb::Sql clientCasesSql()
 {
     return "SELECT N_LIETA.ISN, N_LIETA.GNOS, N_LIETA.NUMURS, N_AGENTS.UZVARDS, N_AGENTS.VARDS "
-            "FROM N_LIETA, N_AGENTS WHERE N_LIETA.ISAGENTS = N_AGENTS.ISN AND N_LIETA.ISKLIENTS "
-            "= :ISKLIENTS";
+           "FROM N_LIETA, N_AGENTS WHERE N_LIETA.ISAGENTS = N_AGENTS.ISN AND N_LIETA.ISKLIENTS "
+           "= :ISKLIENTS";
 }
 
 } // namespace reference

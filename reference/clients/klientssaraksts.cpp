@@ -248,7 +248,8 @@ void Tn_klientsSaraksts::selectTab(int tab)
 
 void Tn_klientsSaraksts::sortByColumn(int column)
 {
-    ClientSortOrder = reference::clientSortOrders().click(GridFields.value(column)).value().order.text();
+    ClientSortOrder
+            = reference::clientSortOrders().click(GridFields.value(column)).value().order.text();
     RefreshClientList();
 }
 

@@ -30,8 +30,7 @@ void execAndCommit(core::TMainFormDati &session, const fb::Sql &sql, const QVari
 
 void resetSelfParentDepartments(core::TMainFormDati &session)
 {
-    execAndCommit(
-            session, "UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN", {});
+    execAndCommit(session, "UPDATE N_NODALA SET ISPARENT = 0 WHERE ISPARENT=ISN", {});
 }
 
 int newDepartment(core::TMainFormDati &session, int parent, const QString &name)
@@ -39,11 +38,10 @@ int newDepartment(core::TMainFormDati &session, int parent, const QString &name)
     fb::Transaction &tran = tranOf(session);
     fb::ChangeUnit unit(tran);
     fb::Query q(tran,
-                parent == 0
-                        ? fb::Sql("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES (0,:GNOS)"
-                                  " RETURNING ISN")
-                        : fb::Sql("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES "
-                                  "(:ISPARENT,:GNOS) RETURNING ISN"));
+                parent == 0 ? fb::Sql("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES (0,:GNOS)"
+                                      " RETURNING ISN")
+                            : fb::Sql("INSERT INTO N_NODALA (ISPARENT, GNOS) VALUES "
+                                      "(:ISPARENT,:GNOS) RETURNING ISN"));
     q.setParam(QStringLiteral("GNOS"), name);
     if (parent != 0)
         q.setParam(QStringLiteral("ISPARENT"), parent);
@@ -98,9 +96,7 @@ void moveDepartmentToTop(core::TMainFormDati &session, int isn)
 
 void deleteDepartment(core::TMainFormDati &session, int isn)
 {
-    execAndCommit(session,
-                  "DELETE FROM N_NODALA WHERE ISN=:IsnA",
-                  {{QStringLiteral("IsnA"), isn}});
+    execAndCommit(session, "DELETE FROM N_NODALA WHERE ISN=:IsnA", {{QStringLiteral("IsnA"), isn}});
 }
 
 std::optional<core::Refusal> checkDepartmentEdit(int isn)

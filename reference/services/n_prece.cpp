@@ -443,8 +443,10 @@ void Tn_prece::readSettings()
     platform::Registry reg;
     if (!reg.openKey(SettingsKey, false))
         return;
-    ServiceSortOrder = reference::serviceSortOrders().fromStored(
-            reg.readString(QStringLiteral("Kartiba")).value_or(QString())).text();
+    ServiceSortOrder
+            = reference::serviceSortOrders()
+                      .fromStored(reg.readString(QStringLiteral("Kartiba")).value_or(QString()))
+                      .text();
     const auto h = reg.readInteger(QStringLiteral("Height"));
     if (h) {
         resize(width(), *h);

@@ -66,22 +66,10 @@ ServiceFilter BuildServiceFilter(const ServiceFilterFields &fields)
         f.conditions << condition;
         f.params.insert(param, value);
     };
-    add(fields.codeStarts,
-        "KODS STARTING WITH :F1",
-        QStringLiteral("F1"),
-        fields.codeStarts);
-    add(fields.codeEnds,
-        "KODS LIKE :F2",
-        QStringLiteral("F2"),
-        QLatin1Char('%') + fields.codeEnds);
-    add(fields.codeContains,
-        "KODS CONTAINING :F3",
-        QStringLiteral("F3"),
-        fields.codeContains);
-    add(fields.nameContains,
-        "GNOS CONTAINING :F4",
-        QStringLiteral("F4"),
-        fields.nameContains);
+    add(fields.codeStarts, "KODS STARTING WITH :F1", QStringLiteral("F1"), fields.codeStarts);
+    add(fields.codeEnds, "KODS LIKE :F2", QStringLiteral("F2"), QLatin1Char('%') + fields.codeEnds);
+    add(fields.codeContains, "KODS CONTAINING :F3", QStringLiteral("F3"), fields.codeContains);
+    add(fields.nameContains, "GNOS CONTAINING :F4", QStringLiteral("F4"), fields.nameContains);
     return f;
 }
 
@@ -137,8 +125,8 @@ core::TreeNodes serviceGroupTree(core::TMainFormDati &session, const ServiceFilt
             // All groups in one read; the ancestors are walked here, not a statement per level.
             fb::Query all(tran,
                           "SELECT N_PRGRUPA.GNOS, N_PRGRUPA.ISPARENT, N_PRGRUPA.ISN "
-                                         "FROM N_PRGRUPA WHERE N_PRGRUPA.ISN!=1 ORDER BY 2,1 "
-                                         "ASCENDING");
+                          "FROM N_PRGRUPA WHERE N_PRGRUPA.ISN!=1 ORDER BY 2,1 "
+                          "ASCENDING");
             std::vector<Row> everyGroup;
             QHash<int, int> parentOf;
             for (const fb::Query &r : all.rows()) {
@@ -242,8 +230,7 @@ void openServiceList(fb::DataSet &list,
 
 std::optional<int> serviceGroupOf(core::TMainFormDati &session, int service)
 {
-    fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN");
+    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISN, ISPRGRUPA FROM N_PRECE WHERE ISN=:ISN");
     q.setParam(QStringLiteral("ISN"), service);
     q.open();
     if (q.eof())
@@ -261,8 +248,8 @@ QList<int> FindService(core::TMainFormDati &session, const QString &text)
 {
     fb::Query q(tranOf(session),
                 "SELECT ISN FROM N_PRECE WHERE UPPER(KODS)=:F1 OR GNOS=:F2 OR "
-                               "UPPER(GNOS) STARTING WITH :F3 OR UPPER(GNOS) CONTAINING :F3 "
-                               "ORDER BY ISN");
+                "UPPER(GNOS) STARTING WITH :F3 OR UPPER(GNOS) CONTAINING :F3 "
+                "ORDER BY ISN");
     q.setParam(QStringLiteral("F1"), text.left(16).toUpper());
     q.setParam(QStringLiteral("F2"), text);
     q.setParam(QStringLiteral("F3"), text.toUpper());
@@ -280,11 +267,11 @@ int quickSearchCode(core::TMainFormDati &session,
     fb::Query q(tranOf(session));
     if (previous.startsWith(QLatin1Char('*')) && text.size() > 1) {
         q.setSql("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
-                                "KODS LIKE :KODS");
+                 "KODS LIKE :KODS");
         q.setParam(QStringLiteral("KODS"), QLatin1Char('%') + text.mid(1));
     } else {
         q.setSql("SELECT FIRST 1 ISN FROM N_PRECE WHERE ISPRGRUPA=:ISPRGRUPA AND "
-                                "UPPER(KODS) STARTING WITH :KODS");
+                 "UPPER(KODS) STARTING WITH :KODS");
         q.setParam(QStringLiteral("KODS"), text.toUpper());
     }
     q.setParam(QStringLiteral("ISPRGRUPA"), group);
@@ -334,7 +321,7 @@ std::optional<core::Refusal> checkService(core::TMainFormDati &session, core::Re
     if (!code.isEmpty()) {
         fb::Query q(tran,
                     "SELECT FIRST 1 ISN FROM N_PRECE WHERE N_PRECE.KODS =:KODS AND "
-                                   "N_PRECE.ISN != :ISN");
+                    "N_PRECE.ISN != :ISN");
         q.setParam(QStringLiteral("KODS"), code);
         q.setParam(QStringLiteral("ISN"), isn);
         if (q.scalar().toInt() > 0)
@@ -344,7 +331,7 @@ std::optional<core::Refusal> checkService(core::TMainFormDati &session, core::Re
     if (d.field(QStringLiteral("DEF_PRECE")).asString() == QLatin1String("T")) {
         fb::Query q(tran,
                     "SELECT FIRST 1 ISN, GNOS FROM N_PRECE WHERE DEF_PRECE='T' AND "
-                                   "ISN<>:ISN");
+                    "ISN<>:ISN");
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
         if (!q.eof() && q.field(0).asInt() > 0)
@@ -424,8 +411,7 @@ QList<int> deleteServices(core::TMainFormDati &session,
 
 bool groupHasSubGroups(core::TMainFormDati &session, int group)
 {
-    fb::Query q(tranOf(session),
-                "SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN");
+    fb::Query q(tranOf(session), "SELECT FIRST 1 ISN FROM N_PRGRUPA WHERE ISPARENT=:ISN");
     q.setParam(QStringLiteral("ISN"), group);
     q.open();
     return !q.eof();
@@ -444,7 +430,7 @@ int newTopGroup(core::TMainFormDati &session)
     const QString name = QStringLiteral("Jauna grupa");
     return newGroup(session,
                     "INSERT INTO N_PRGRUPA (GNOS, ISPARENT, ISUSER_NEW, IEVDAT_NEW) "
-                                   "values (:GNOS, :ISPARENT, :ISUSER_NEW, :IEVDAT_NEW)",
+                    "values (:GNOS, :ISPARENT, :ISUSER_NEW, :IEVDAT_NEW)",
                     {{QStringLiteral("GNOS"), name},
                      {QStringLiteral("ISPARENT"), 0},
                      {QStringLiteral("ISUSER_NEW"), session.CurrentUserIsn},
@@ -455,12 +441,11 @@ int newTopGroup(core::TMainFormDati &session)
 int newSubGroup(core::TMainFormDati &session, int parent)
 {
     const QString name = QStringLiteral("Jauna grupa (Zem esošās)");
-    return newGroup(
-            session,
-            "INSERT INTO N_PRGRUPA (GNOS, ISPARENT) values (:GNOS, :ISPARENT)",
-            {{QStringLiteral("GNOS"), name},
-             {QStringLiteral("ISPARENT"), parent < 100001 ? parent : 0}},
-            name);
+    return newGroup(session,
+                    "INSERT INTO N_PRGRUPA (GNOS, ISPARENT) values (:GNOS, :ISPARENT)",
+                    {{QStringLiteral("GNOS"), name},
+                     {QStringLiteral("ISPARENT"), parent < 100001 ? parent : 0}},
+                    name);
 }
 
 QString groupName(core::TMainFormDati &session, int group, bool *found)

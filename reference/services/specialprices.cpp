@@ -49,8 +49,8 @@ void AddSpecialPrice(core::TMainFormDati &session,
     fb::ChangeUnit unit(tran);
     fb::Query q(tran,
                 "INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG, "
-                               "DAT_NO, DAT_LIDZ) values (:ISPRECE, :ISKLIENTS, :CENA, :ATLAIDE, "
-                               ":FLAG, :DAT_NO, :DAT_LIDZ)");
+                "DAT_NO, DAT_LIDZ) values (:ISPRECE, :ISKLIENTS, :CENA, :ATLAIDE, "
+                ":FLAG, :DAT_NO, :DAT_LIDZ)");
     q.setParam(QStringLiteral("ISPRECE"), service);
     q.setParam(QStringLiteral("ISKLIENTS"), client);
     q.setParam(QStringLiteral("CENA"), price ? value : 0.0);
@@ -78,18 +78,18 @@ void deleteSpecialPrices(core::TMainFormDati &session, const QList<int> &keys)
 fb::Sql clientSpecialPricesSql()
 {
     return "SELECT O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
-            "O_SPECCENAS.FLAG, N_PRECE.KODS, N_PRECE.GNOS prece, O_SPECCENAS.ISPRECE, "
-            "O_SPECCENAS.isn, O_SPECCENAS.DAT_NO, O_SPECCENAS.DAT_LIDZ FROM O_SPECCENAS, N_PRECE "
-            "WHERE O_SPECCENAS.ISPRECE = N_PRECE.ISN AND O_SPECCENAS.ISKLIENTS = :ISKLIENTS ORDER "
-            "BY N_PRECE.KODS, N_PRECE.GNOS, O_SPECCENAS.DAT_NO DESCENDING";
+           "O_SPECCENAS.FLAG, N_PRECE.KODS, N_PRECE.GNOS prece, O_SPECCENAS.ISPRECE, "
+           "O_SPECCENAS.isn, O_SPECCENAS.DAT_NO, O_SPECCENAS.DAT_LIDZ FROM O_SPECCENAS, N_PRECE "
+           "WHERE O_SPECCENAS.ISPRECE = N_PRECE.ISN AND O_SPECCENAS.ISKLIENTS = :ISKLIENTS ORDER "
+           "BY N_PRECE.KODS, N_PRECE.GNOS, O_SPECCENAS.DAT_NO DESCENDING";
 }
 
 fb::Sql serviceSpecialPricesSql()
 {
     return "SELECT O_SPECCENAS.ISN, N_KLIENTS.GNOS KLIENTS, O_SPECCENAS.ISPRECE, "
-            "O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, O_SPECCENAS.FLAG, "
-            "O_SPECCENAS.DAT_NO, O_SPECCENAS.DAT_LIDZ FROM O_SPECCENAS, N_KLIENTS WHERE "
-            "O_SPECCENAS.ISKLIENTS = N_KLIENTS.ISN AND O_SPECCENAS.ISPRECE = :ISPRECE ORDER BY 2";
+           "O_SPECCENAS.ISKLIENTS, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, O_SPECCENAS.FLAG, "
+           "O_SPECCENAS.DAT_NO, O_SPECCENAS.DAT_LIDZ FROM O_SPECCENAS, N_KLIENTS WHERE "
+           "O_SPECCENAS.ISKLIENTS = N_KLIENTS.ISN AND O_SPECCENAS.ISPRECE = :ISPRECE ORDER BY 2";
 }
 
 } // namespace reference

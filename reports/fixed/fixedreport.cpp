@@ -239,14 +239,12 @@ core::BoundSql FixedReport::clientCondition(const fb::Sql &column) const
 
 core::BoundSql FixedReport::groupCondition() const
 {
-    return core::keyCondition(
-            "ISKLGRUPA", GroupFilter, "ATL_GRUPA");
+    return core::keyCondition("ISKLGRUPA", GroupFilter, "ATL_GRUPA");
 }
 
 core::BoundSql FixedReport::agentCondition() const
 {
-    return core::keyCondition(
-            "O_ZURNALS.ISAGENTS", AgentFilter, "ATL_AGENTS");
+    return core::keyCondition("O_ZURNALS.ISAGENTS", AgentFilter, "ATL_AGENTS");
 }
 
 void FixedReport::runPeriodQuery(const core::BoundSql &sql)

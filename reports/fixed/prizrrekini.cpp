@@ -98,9 +98,9 @@ core::BoundSql TPrIzrRekini::sql() const
 {
     core::BoundSql s;
     s.add("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS, "
-                         "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.PVNSUMMA FROM "
-                         "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
-                         "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ ");
+          "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.BEZPVNSUMMA, O_PAVOUT_HD.PVNSUMMA FROM "
+          "O_PAVOUT_HD, N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
+          "O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ ");
     s.add(core::joinConditions({groupCondition(), clientCondition(fb::Sql("ISKLIENTS"))}));
     s.add(" ORDER BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.NUMURS");
     return s;

@@ -17,9 +17,10 @@ namespace {
 
 QPointer<TPrKlBilance> instance;
 
-const fb::Sql headerSql = "SELECT O_APMAKS_HD.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, O_APMAKS_HD.ISAPMAKSVEIDS, "
-        "O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
-        "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND O_APMAKS_HD.ISN = :ISN";
+const fb::Sql headerSql
+        = "SELECT O_APMAKS_HD.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, O_APMAKS_HD.ISAPMAKSVEIDS, "
+          "O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
+          "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND O_APMAKS_HD.ISN = :ISN";
 
 QString money(double v)
 {
@@ -64,11 +65,10 @@ struct TPrKlBilance::Queries
     explicit Queries(fb::Transaction &t)
         : invoice(t,
                   "SELECT O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.DATUMS, "
-                                 "O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.APMAKS_LIDZ FROM O_PAVOUT_HD "
-                                 "WHERE O_PAVOUT_HD.ISN = :ISN")
-        , invoicePayments(
-                  t,
-                  "SELECT O_APMAKS_HD.DATUMS, O_APMAKS_DT.SUMMA KOPSUMMA, "
+                  "O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.APMAKS_LIDZ FROM O_PAVOUT_HD "
+                  "WHERE O_PAVOUT_HD.ISN = :ISN")
+        , invoicePayments(t,
+                          "SELECT O_APMAKS_HD.DATUMS, O_APMAKS_DT.SUMMA KOPSUMMA, "
                           "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS FROM "
                           "O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
                           "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN "
@@ -78,24 +78,24 @@ struct TPrKlBilance::Queries
         , header(t, headerSql)
         , allocation(t,
                      "SELECT O_APMAKS_DT.SUMMA KOPSUMMA, O_APMAKS_HD.DATUMS, "
-                             "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS "
-                             "FROM O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
-                             "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = "
-                             "N_APMVEIDS.ISN AND O_APMAKS_DT.ISN = :ISN")
+                     "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, N_APMVEIDS.TIPS "
+                     "FROM O_APMAKS_HD, O_APMAKS_DT, N_APMVEIDS WHERE O_APMAKS_HD.ISN = "
+                     "O_APMAKS_DT.ISAPMAKSHD AND O_APMAKS_HD.ISAPMAKSVEIDS = "
+                     "N_APMVEIDS.ISN AND O_APMAKS_DT.ISN = :ISN")
         , remainder(t,
                     "SELECT O_APMAKS_HD.PARPALIKUMS KOPSUMMA, O_APMAKS_HD.DATUMS, "
-                                   "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, "
-                                   "N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
-                                   "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND "
-                                   "O_APMAKS_HD.ISN = :ISN")
+                    "O_APMAKS_HD.ISAPMAKSVEIDS, O_APMAKS_HD.NUMURS, "
+                    "N_APMVEIDS.TIPS FROM O_APMAKS_HD, N_APMVEIDS WHERE "
+                    "O_APMAKS_HD.ISAPMAKSVEIDS = N_APMVEIDS.ISN AND "
+                    "O_APMAKS_HD.ISN = :ISN")
         , balanceInvoices(t,
                           "SELECT ISN, DATUMS, KOPSUMMA FROM O_PAVOUT_HD WHERE "
-                                         "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
-                                         "DATUMS<=:DATLIDZ ")
+                          "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
+                          "DATUMS<=:DATLIDZ ")
         , balancePayments(t,
                           "SELECT SUMMA+PARPALIKUMS SUMMA FROM O_APMAKS_HD WHERE "
-                                         "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
-                                         "DATUMS<=:DATLIDZ ")
+                          "ISKLIENTS=:ISKLIENTS AND DATUMS>:DATNO AND "
+                          "DATUMS<=:DATLIDZ ")
     {}
     fb::Query invoice, invoicePayments, header, allocation, remainder;
     fb::Query balanceInvoices, balancePayments;
@@ -329,9 +329,9 @@ core::BoundSql TPrKlBilance::sql() const
     const core::BoundSql c = core::joinConditions({clientCondition(fb::Sql("ISKLIENTS"))});
     const fb::Sql &f = c.sql;
     return {fb::Sql("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.ISN, 1 FLAG, "
-                           "O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
-                           "O_PAVOUT_HD.DATUMS FROM N_KLIENTS, O_PAVOUT_HD WHERE N_KLIENTS.ISN = "
-                           "O_PAVOUT_HD.ISKLIENTS AND O_PAVOUT_HD.DATUMS<=:DAT_LIDZ ")
+                    "O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.REGNR, N_KLIENTS.PVNKODS, "
+                    "O_PAVOUT_HD.DATUMS FROM N_KLIENTS, O_PAVOUT_HD WHERE N_KLIENTS.ISN = "
+                    "O_PAVOUT_HD.ISKLIENTS AND O_PAVOUT_HD.DATUMS<=:DAT_LIDZ ")
                     + f
                     + fb::Sql(
                             " UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 2 FLAG, "
@@ -340,9 +340,8 @@ core::BoundSql TPrKlBilance::sql() const
                             "O_APMAKS_HD.ISKLIENTS AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ AND "
                             "O_APMAKS_HD.SUMMA!=0.00 ")
                     + f
-                    + fb::Sql(
-                            " AND NOT EXISTS (SELECT O_APMAKS_DT.ISAPMAKSHD FROM O_APMAKS_HD, "
-                            "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD ")
+                    + fb::Sql(" AND NOT EXISTS (SELECT O_APMAKS_DT.ISAPMAKSHD FROM O_APMAKS_HD, "
+                              "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD ")
                     + f
                     + fb::Sql(
                             ") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_DT.ISN, 3 FLAG, "
@@ -352,9 +351,9 @@ core::BoundSql TPrKlBilance::sql() const
                             "N_KLIENTS.ISN AND O_APMAKS_HD.DATUMS<=:DAT_LIDZ ")
                     + f
                     + fb::Sql(" AND NOT EXISTS (SELECT O_PAVOUT_HD.ISN FROM O_PAVOUT_HD, "
-                                     "N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
-                                     "O_PAVOUT_HD.DATUMS<=:DAT_LIDZ AND O_APMAKS_DT.ISPAVOUTHD = "
-                                     "O_PAVOUT_HD.ISN ")
+                              "N_KLIENTS WHERE O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN AND "
+                              "O_PAVOUT_HD.DATUMS<=:DAT_LIDZ AND O_APMAKS_DT.ISPAVOUTHD = "
+                              "O_PAVOUT_HD.ISN ")
                     + f
                     + fb::Sql(
                             ") UNION SELECT N_KLIENTS.GNOS KLIENTS, O_APMAKS_HD.ISN, 4 FLAG, "

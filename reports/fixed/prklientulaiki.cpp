@@ -175,10 +175,8 @@ TPrKlientuLaikiParAtbildigajiem::~TPrKlientuLaikiParAtbildigajiem() = default;
 
 core::BoundSql TPrKlientuLaikiParAtbildigajiem::sql() const
 {
-    const core::BoundSql c
-            = core::joinConditions({groupCondition(),
-                                    clientCondition(fb::Sql("O_ZURNALS.ISKLIENTS")),
-                                    agentCondition()});
+    const core::BoundSql c = core::joinConditions(
+            {groupCondition(), clientCondition(fb::Sql("O_ZURNALS.ISKLIENTS")), agentCondition()});
     const fb::Sql select = fb::Sql(
             "SELECT N_AGENTS.UZVARDS, N_AGENTS.VARDS, N_ATBILDIGAIS.UZVARDS ATBILDIG_UZVARDS, "
             "N_ATBILDIGAIS.VARDS ATBILDIG_VARDS, N_KLIENTS.GNOS KLIENTS, SUM(O_ZURNALS.ILGUMS) "
@@ -193,10 +191,9 @@ core::BoundSql TPrKlientuLaikiParAtbildigajiem::sql() const
             " GROUP BY N_AGENTS.UZVARDS, N_AGENTS.VARDS, O_ZURNALS.ISKLIENTS, N_LIETA.ISAGENTS, "
             "N_ATBILDIGAIS.UZVARDS, N_ATBILDIGAIS.VARDS, N_KLIENTS.GNOS");
     // UNION ALL: two equal rows (one per way of finding the responsible person) both count.
-    return {select + fb::Sql("N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS>1")
-                    + rest + c.sql + groupBy + fb::Sql(" UNION ALL ") + select
-                    + fb::Sql(
-                            "N_KLIENTS.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS=1")
+    return {select + fb::Sql("N_LIETA.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS>1") + rest
+                    + c.sql + groupBy + fb::Sql(" UNION ALL ") + select
+                    + fb::Sql("N_KLIENTS.ISAGENTS = N_ATBILDIGAIS.ISN AND N_LIETA.ISAGENTS=1")
                     + rest + c.sql + groupBy + fb::Sql(" ORDER BY 1, 2, 3, 4, 5 "),
             c.values};
 }

@@ -217,14 +217,14 @@ core::BoundSql TPrPlanApm::clientsSql() const
 {
     core::BoundSql s;
     s.add("SELECT O_PAVOUT_HD.ISKLIENTS FROM O_PAVOUT_HD, N_KLIENTS WHERE "
-                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
+          "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
           + periodCondition());
     s.add(" AND CAST(:SODIEN AS TIMESTAMP)-O_PAVOUT_HD.APMAKS_LIDZ>",
           QStringLiteral("SODIEN"),
           QDateTime(today(), QTime(0, 0)));
     s.add(":KAVETAS_DIENAS", QStringLiteral("KAVETAS_DIENAS"), MinOverdueDays);
     s.add(" AND (O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.005 OR "
-                         "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) ");
+          "(O_PAVOUT_HD.KOPSUMMA>0.01 AND O_PAVOUT_HD.APMAKS_SUM IS NULL)) ");
     s.add(core::joinConditions({groupCondition(), clientCondition(fb::Sql("ISKLIENTS"))}));
     s.add(" GROUP BY O_PAVOUT_HD.ISKLIENTS ");
     return s;
@@ -232,18 +232,17 @@ core::BoundSql TPrPlanApm::clientsSql() const
 
 core::BoundSql TPrPlanApm::sql(const QList<int> &clients) const
 {
-    core::BoundSql list = core::keyListCondition(
-            "N_KLIENTS.ISN", clients, false, QStringLiteral("KAVETAJS"));
+    core::BoundSql list
+            = core::keyListCondition("N_KLIENTS.ISN", clients, false, QStringLiteral("KAVETAJS"));
     if (!list.sql.isEmpty())
         list.sql = " AND" + list.sql;
     core::BoundSql s;
     s.add("SELECT N_KLIENTS.GNOS KLIENTS, O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.SERIJA, "
-                         "O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, "
-                         "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_KLIENTS.MOB_TEL, O_PAVOUT_HD.ISN "
-                         "ISPAVADZ, N_KLIENTS.REGNR FROM O_PAVOUT_HD, N_KLIENTS WHERE "
-                         "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN"
-          + periodCondition()
-          + fb::Sql(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 "));
+          "O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, "
+          "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_KLIENTS.MOB_TEL, O_PAVOUT_HD.ISN "
+          "ISPAVADZ, N_KLIENTS.REGNR FROM O_PAVOUT_HD, N_KLIENTS WHERE "
+          "O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN"
+          + periodCondition() + fb::Sql(" AND O_PAVOUT_HD.KOPSUMMA-O_PAVOUT_HD.APMAKS_SUM>0.01 "));
     s.add(list);
     s.add(core::joinConditions({groupCondition(), clientCondition(fb::Sql("ISKLIENTS"))}));
     s.add(" ORDER BY N_KLIENTS.GNOS ");
@@ -281,9 +280,9 @@ void TPrPlanApm::QuickRep1BeforePrint()
         m_paid = std::make_unique<fb::Query>(
                 m_session.CORVANTIS_DB_TRAN,
                 fb::Sql("SELECT SUM(O_APMAKS_DT.SUMMA) SUMMA FROM O_APMAKS_HD, "
-                               "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND "
-                               "O_APMAKS_DT.ISPAVOUTHD = :ISPAVOUTHD AND "
-                               "O_APMAKS_HD.DATUMS<=:DAT_LIDZ"));
+                        "O_APMAKS_DT WHERE O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD AND "
+                        "O_APMAKS_DT.ISPAVOUTHD = :ISPAVOUTHD AND "
+                        "O_APMAKS_HD.DATUMS<=:DAT_LIDZ"));
         const core::BoundSql invoices = sql(clients);
         fb::Query q(m_session.CORVANTIS_DB_TRAN, invoices.sql);
         q.setParams(invoices.values);

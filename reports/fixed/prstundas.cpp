@@ -120,16 +120,15 @@ core::BoundSql TPrStundasPaMenesiem::sql() const
 {
     const core::BoundSql c = core::joinConditions(
             {clientCondition(fb::Sql("N_KLIENTS.ISN")), groupCondition(), agentCondition()});
-    return {fb::Sql(
-                    "SELECT O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS KLIENTS, N_KLIENTS.TELEFONS, "
+    return {fb::Sql("SELECT O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS KLIENTS, N_KLIENTS.TELEFONS, "
                     "N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, O_ZURNALS.ISLIGUMS FROM O_ZURNALS, "
                     "N_KLIENTS, N_LIGUMS WHERE N_KLIENTS.ISN = O_ZURNALS.ISKLIENTS AND "
                     "O_ZURNALS.ISLIGUMS = N_LIGUMS.ISN AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
                     ":DATLIDZ ")
                     + c.sql
                     + fb::Sql(" GROUP BY O_ZURNALS.ISKLIENTS, N_KLIENTS.GNOS, "
-                                     "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, "
-                                     "O_ZURNALS.ISLIGUMS ORDER BY N_KLIENTS.GNOS "),
+                              "N_KLIENTS.TELEFONS, N_KLIENTS.ADRESE, N_LIGUMS.FIX_STUNDAS, "
+                              "O_ZURNALS.ISLIGUMS ORDER BY N_KLIENTS.GNOS "),
             c.values};
 }
 
@@ -137,10 +136,10 @@ core::BoundSql TPrStundasPaMenesiem::hoursSql() const
 {
     core::BoundSql s;
     s.add("SELECT O_ZURNALS.DATUMS, O_ZURNALS.ILGUMS FROM O_ZURNALS, N_PRECE "
-                         "WHERE O_ZURNALS.ISPRECE = N_PRECE.ISN AND (N_PRECE.TIPS=0 OR "
-                         "N_PRECE.TIPS IS NULL) AND O_ZURNALS.ISKLIENTS=:ISKLIENTS AND "
-                         "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
-                         ":DATLIDZ ");
+          "WHERE O_ZURNALS.ISPRECE = N_PRECE.ISN AND (N_PRECE.TIPS=0 OR "
+          "N_PRECE.TIPS IS NULL) AND O_ZURNALS.ISKLIENTS=:ISKLIENTS AND "
+          "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.DATUMS BETWEEN :DATNO AND "
+          ":DATLIDZ ");
     s.add(core::joinConditions({agentCondition()}));
     return s;
 }

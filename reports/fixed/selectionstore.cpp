@@ -48,17 +48,15 @@ SelectionRows selectionGroups(fb::Transaction &tran)
 
 SelectionRows selectionAgents(fb::Transaction &tran)
 {
-    return readRows(
-            tran,
-            "SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS",
-            {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")},
-            {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")});
+    return readRows(tran,
+                    "SELECT ISN, VARDS, UZVARDS FROM N_AGENTS ORDER BY UZVARDS, VARDS",
+                    {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")},
+                    {QStringLiteral("UZVARDS"), QStringLiteral("VARDS")});
 }
 
 QList<int> clientsNamed(fb::Transaction &tran, const QString &text)
 {
-    fb::Query q(tran,
-                "SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :TXT");
+    fb::Query q(tran, "SELECT ISN FROM N_KLIENTS WHERE UPPER(GNOS) CONTAINING :TXT");
     q.setParam(QStringLiteral("TXT"), text.toUpper());
     QList<int> keys;
     for (const fb::Query &row : q.rows())

@@ -81,7 +81,7 @@ const QSet<QString> &TKovrelDati::catalogue()
         KovrelTRN.startIfNeeded();
         fb::Query q(KovrelTRN,
                     "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) "
-                                   "FROM RDB$RELATION_FIELDS");
+                    "FROM RDB$RELATION_FIELDS");
         for (const fb::Query &row : q.rows())
             m_catalogue.insert(row.field(0).asString() + QLatin1Char('.')
                                + row.field(1).asString());
@@ -102,8 +102,7 @@ core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
                            + " FROM " + fb::Sql::name(lookup.table);
     std::unique_ptr<fb::Query> q;
     try {
-        q = std::make_unique<fb::Query>(KovrelTRN,
-                                        select + " ORDER BY " + listColumn);
+        q = std::make_unique<fb::Query>(KovrelTRN, select + " ORDER BY " + listColumn);
         q->prepare();
     } catch (const platform::Error &) {
         q = std::make_unique<fb::Query>(KovrelTRN, select);

@@ -31,7 +31,7 @@ TEST(InvoiceWindowCommands, BalanceAsksThePeriodAndPreviewsAndPayReachesTheDialo
 
     f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (7, 'SIA Ozols')"));
     f.exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) VALUES (7, "
-                          "'2025-01-10', 'R-1')"));
+                   "'2025-01-10', 'R-1')"));
     f.tran().commitRetaining();
     o_pavoutEdit->RefreshInvoiceList(0, false);
     ASSERT_NE(o_pavoutEdit->currentInvoice(), 0);

@@ -254,10 +254,8 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
     EXPECT_EQ(organisation, QStringLiteral("OSTRELM"));
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(logonRows(), 1);
-    EXPECT_EQ(scalar(fb::Sql("SELECT LOGOFF FROM O_LOGON")).toString(),
-              QStringLiteral("OK"));
-    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM O_LOGON WHERE END_TIME >= START_TIME"))
-                      .toInt(),
+    EXPECT_EQ(scalar(fb::Sql("SELECT LOGOFF FROM O_LOGON")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM O_LOGON WHERE END_TIME >= START_TIME")).toInt(),
               1);
     EXPECT_EQ(Dizaineris, nullptr);
     EXPECT_EQ(core::MainFormDati, nullptr);
@@ -275,8 +273,7 @@ TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
             << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs.messages().at(1), initFailed);
     EXPECT_EQ(dialogs.shown().at(0).icon, platform::DialogIcon::Error);
-    EXPECT_EQ(scalar(fb::Sql("SELECT LOGOFF FROM O_LOGON")).toString(),
-              QStringLiteral("OK"));
+    EXPECT_EQ(scalar(fb::Sql("SELECT LOGOFF FROM O_LOGON")).toString(), QStringLiteral("OK"));
 }
 
 // A new database: no users yet.
@@ -300,7 +297,7 @@ TEST_F(StartupNewDatabase, BuiltInUserGetsThePlaceholderRows)
         if (++placeholderRuns == 1) {
             fb::Query q(session.CORVANTIS_DB_TRAN,
                         fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
-                                       " noteikts')"));
+                                " noteikts')"));
             q.exec();
         }
     };

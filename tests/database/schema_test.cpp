@@ -1,6 +1,6 @@
 #include "database/schema.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -32,7 +32,7 @@ void expectColumns(Transaction &t, const QMap<QString, QStringList> &tables)
 {
     Query q(t,
             fb::Sql("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
-                           " WHERE RDB$RELATION_NAME = :T"));
+                    " WHERE RDB$RELATION_NAME = :T"));
     for (auto it = tables.begin(); it != tables.end(); ++it) {
         q.setParam("T", it.key());
         QStringList actual;
@@ -49,7 +49,7 @@ double headerValue(Transaction &t, int isn, const char *column)
 {
     Query q(t,
             fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM O_PAVOUT_HD WHERE ISN = :ISN")
-                    .arg(QLatin1String(column))));
+                                        .arg(QLatin1String(column))));
     q.setParam("ISN", isn);
     return q.scalar().toDouble();
 }
@@ -103,7 +103,7 @@ TEST(Schema, NewRowsTakeTheirKeyFromTheGenerator)
     for (const auto &cs : cases) {
         Query gen(c.tran,
                   fb::SqlTestDoor::of(QStringLiteral("SELECT GEN_ID(%1GEN, 0) FROM RDB$DATABASE")
-                          .arg(QLatin1String(cs.table))));
+                                              .arg(QLatin1String(cs.table))));
         const int before = gen.scalar().toInt();
         Query ins(c.tran, fb::SqlTestDoor::of(QString::fromUtf8(cs.insert)));
         ins.exec();
@@ -119,8 +119,7 @@ TEST(Schema, ReferencedRowsCannotBeDeleted)
     Query bank(c.tran, fb::Sql("INSERT INTO N_KLGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
     bank.exec();
     const int group = bank.field("ISN").asInt();
-    Query client(c.tran,
-                 fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISKLGRUPA) VALUES ('K', :G)"));
+    Query client(c.tran, fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISKLGRUPA) VALUES ('K', :G)"));
     client.exec({{"G", group}});
     Query del(c.tran, fb::Sql("DELETE FROM N_KLGRUPA WHERE ISN = :G"));
     try {
@@ -134,22 +133,20 @@ TEST(Schema, ReferencedRowsCannotBeDeleted)
 TEST(Schema, InvoiceTotalsFollowTheLines)
 {
     SchemaConnection c;
-    Query service(c.tran,
-                  fb::Sql("INSERT INTO N_PRGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
+    Query service(c.tran, fb::Sql("INSERT INTO N_PRGRUPA (GNOS) VALUES ('G') RETURNING ISN"));
     service.exec();
-    Query prece(
-            c.tran,
-            fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES (:G, 'P') RETURNING ISN"));
+    Query prece(c.tran,
+                fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES (:G, 'P') RETURNING ISN"));
     prece.exec({{"G", service.field("ISN").asInt()}});
     const int p = prece.field("ISN").asInt();
     Query hd(c.tran,
              fb::Sql("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS) VALUES ('01.03.2026', 'R-1')"
-                            " RETURNING ISN"));
+                     " RETURNING ISN"));
     hd.exec();
     const int h = hd.field("ISN").asInt();
     Query line(c.tran,
                fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS,"
-                              " NODOKLIS, ATLAIDE) VALUES (:H, :P, :C, :D, :N, :A) RETURNING ISN"));
+                       " NODOKLIS, ATLAIDE) VALUES (:H, :P, :C, :D, :N, :A) RETURNING ISN"));
     auto totals = [&] {
         return std::tuple{headerValue(c.tran, h, "BEZPVNSUMMA"),
                           headerValue(c.tran, h, "PVNSUMMA"),
@@ -169,7 +166,7 @@ TEST(Schema, InvoiceTotalsFollowTheLines)
     // A header written back with the totals it last read keeps them derived.
     Query writeBack(c.tran,
                     fb::Sql("UPDATE O_PAVOUT_HD SET BEZPVNSUMMA = 3, PVNSUMMA = 2,"
-                                   " KOPSUMMA = 1 WHERE ISN = :H"));
+                            " KOPSUMMA = 1 WHERE ISN = :H"));
     writeBack.exec({{"H", h}});
     EXPECT_EQ(totals(), std::tuple(274.99, 57.75, 332.74));
 
@@ -194,7 +191,8 @@ TEST(Schema, DialectOneConnectionReadsDateTables)
                               "O_DIENAS",
                               "O_LOGON",
                               "O_OPERACIJAS"}) {
-        Query q(t, fb::SqlTestDoor::of(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))));
+        Query q(t,
+                fb::SqlTestDoor::of(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))));
         EXPECT_NO_THROW(q.open()) << table;
     }
 }

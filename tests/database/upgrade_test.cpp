@@ -1,6 +1,6 @@
 #include "database/upgrade.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <QDateTime>
@@ -41,8 +41,7 @@ QStringList columnTypes(Transaction &t)
 {
     return strings(
             t,
-            fb::Sql(
-                    "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"
+            fb::Sql("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"
                     " F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, COALESCE(F.RDB$CHARACTER_LENGTH,"
                     " 0), COALESCE(F.RDB$CHARACTER_SET_ID, 0), COALESCE(F.RDB$FIELD_SUB_TYPE,"
                     " 0), COALESCE(F.RDB$FIELD_SCALE, 0), COALESCE(RF.RDB$NULL_FLAG,"
@@ -67,13 +66,13 @@ std::vector<std::pair<QString, std::vector<TableColumn>>> tablesInKeyOrder(Trans
     std::map<QString, std::vector<TableColumn>> columns;
     Query q(t,
             fb::Sql("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"
-                           " F.RDB$FIELD_TYPE, COALESCE(F.RDB$CHARACTER_LENGTH, 0),"
-                           " COALESCE(F.RDB$CHARACTER_SET_ID, 0)"
-                           " FROM RDB$RELATION_FIELDS RF"
-                           " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-                           " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
-                           " WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL"
-                           " ORDER BY 1, RF.RDB$FIELD_POSITION"));
+                    " F.RDB$FIELD_TYPE, COALESCE(F.RDB$CHARACTER_LENGTH, 0),"
+                    " COALESCE(F.RDB$CHARACTER_SET_ID, 0)"
+                    " FROM RDB$RELATION_FIELDS RF"
+                    " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                    " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
+                    " WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL"
+                    " ORDER BY 1, RF.RDB$FIELD_POSITION"));
     for (const Query &row : q.rows())
         columns[row.field(0).asString()].push_back({row.field(1).asString(),
                                                     row.field(2).asInt(),
@@ -82,11 +81,11 @@ std::vector<std::pair<QString, std::vector<TableColumn>>> tablesInKeyOrder(Trans
     std::multimap<QString, QString> refersTo;
     Query keys(t,
                fb::Sql("SELECT TRIM(C.RDB$RELATION_NAME), TRIM(P.RDB$RELATION_NAME)"
-                              " FROM RDB$REF_CONSTRAINTS REF"
-                              " JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$CONSTRAINT_NAME ="
-                              " REF.RDB$CONSTRAINT_NAME"
-                              " JOIN RDB$RELATION_CONSTRAINTS P ON P.RDB$CONSTRAINT_NAME ="
-                              " REF.RDB$CONST_NAME_UQ"));
+                       " FROM RDB$REF_CONSTRAINTS REF"
+                       " JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$CONSTRAINT_NAME ="
+                       " REF.RDB$CONSTRAINT_NAME"
+                       " JOIN RDB$RELATION_CONSTRAINTS P ON P.RDB$CONSTRAINT_NAME ="
+                       " REF.RDB$CONST_NAME_UQ"));
     for (const Query &row : keys.rows())
         refersTo.emplace(row.field(0).asString(), row.field(1).asString());
 
@@ -156,10 +155,11 @@ void fillEveryTable(Transaction &t)
             }
             values.insert(c.name, v);
         }
-        Query insert(
-                t,
-                fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')))));
+        Query insert(t,
+                     fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(table,
+                                                      names.join(QLatin1Char(',')),
+                                                      params.join(QLatin1Char(',')))));
         insert.exec(values);
     }
     t.commit();
@@ -186,11 +186,11 @@ void storeLongNumbers(Transaction &t)
     // Keys given: the filled rows took 1 without drawing the generators.
     Query header(t,
                  fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
-                                " (2, '01.12.2025', :NUMURS)"));
+                         " (2, '01.12.2025', :NUMURS)"));
     header.exec({{QStringLiteral("NUMURS"), invoiceNumber}});
     Query paid(t,
                fb::Sql("INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, NUMURS)"
-                              " VALUES (2, 1, 2, :NUMURS)"));
+                       " VALUES (2, 1, 2, :NUMURS)"));
     paid.exec({{QStringLiteral("NUMURS"), invoiceNumber}});
     Query user(t, fb::Sql("UPDATE N_USERS SET PASWORD = :P"));
     user.exec({{QStringLiteral("P"), QString(128, QLatin1Char('$'))}});
@@ -206,7 +206,7 @@ bool hasStamp(Transaction &t)
 {
     Query q(t,
             fb::Sql("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
-                           " 'SHEMAS_VERSIJA'"));
+                    " 'SHEMAS_VERSIJA'"));
     return q.scalar().toInt() > 0;
 }
 
@@ -246,8 +246,8 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     t.commit();
     Query numbers(t,
                   fb::Sql("SELECT (SELECT COUNT(*) FROM O_PAVOUT_HD WHERE NUMURS = :N),"
-                                 " (SELECT COUNT(*) FROM O_APMAKS_DT WHERE NUMURS = :N)"
-                                 " FROM RDB$DATABASE"));
+                          " (SELECT COUNT(*) FROM O_APMAKS_DT WHERE NUMURS = :N)"
+                          " FROM RDB$DATABASE"));
     numbers.setParam(QStringLiteral("N"), invoiceNumber);
     numbers.open();
     EXPECT_EQ(numbers.field(0).asInt(), 1);
@@ -277,8 +277,8 @@ TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
     const auto totals = [](Transaction &t) {
         Query q(t,
                 fb::Sql("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(PVNSUMMA"
-                               " AS NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS NUMERIC(18,2))"
-                               " FROM O_PAVOUT_HD WHERE ISN = 7"));
+                        " AS NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS NUMERIC(18,2))"
+                        " FROM O_PAVOUT_HD WHERE ISN = 7"));
         return q.scalar().toString();
     };
     {
@@ -289,10 +289,11 @@ TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
         t.executeImmediate(fb::Sql(
                 "INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES (7, '01.12.2025', 'R7')"));
         for (int line = 1; line <= 3; ++line)
-            t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE,"
-                                              " CENA, DAUDZUMS, NODOKLIS, ATLAIDE) VALUES (%1,"
-                                              " 7, 1, 25, CAST(1 AS DOUBLE PRECISION) / 3, 21, 0)")
-                                       .arg(line)));
+            t.executeImmediate(fb::SqlTestDoor::of(
+                    QStringLiteral("INSERT INTO O_PAVOUT_DT (ISN, ISPAVOUTHD, ISPRECE,"
+                                   " CENA, DAUDZUMS, NODOKLIS, ATLAIDE) VALUES (%1,"
+                                   " 7, 1, 25, CAST(1 AS DOUBLE PRECISION) / 3, 21, 0)")
+                            .arg(line)));
         EXPECT_EQ(totals(t), "25.00/5.25/30.25");
         t.commit();
     }
@@ -301,7 +302,7 @@ TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
     db.connect();
     Transaction t(db);
     t.executeImmediate(fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 30.25, KOPSUMMA = 1"
-                                      " WHERE ISN = 7"));
+                               " WHERE ISN = 7"));
     EXPECT_EQ(totals(t), "25.00/5.25/30.25");
     t.executeImmediate(fb::Sql("UPDATE O_PAVOUT_DT SET KOMENTARS = 'Zvans' WHERE ISN = 1"));
     EXPECT_EQ(totals(t), "24.99/5.25/30.24");

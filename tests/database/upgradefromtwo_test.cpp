@@ -12,8 +12,8 @@ int characters(Transaction &t, const QString &table, const QString &column)
 {
     Query q(t,
             fb::Sql("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF"
-                           " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-                           " WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C"));
+                    " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                    " WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C"));
     q.setParams({{QStringLiteral("T"), table}, {QStringLiteral("C"), column}});
     return q.scalar().toInt();
 }
@@ -33,17 +33,14 @@ TEST(SchemaUpgrade, FromVersionTwoAColumnTheOfficeWidenedStaysAsItIs)
     {
         Transaction t(db);
         // Version 2's widths, the invoice number wider still.
-        t.executeImmediate(
-                fb::Sql("ALTER TABLE O_PAVOUT_HD ALTER COLUMN NUMURS TYPE VARCHAR(60)"));
-        t.executeImmediate(
-                fb::Sql("ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)"));
-        t.executeImmediate(
-                fb::Sql("ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)"));
+        t.executeImmediate(fb::Sql("ALTER TABLE O_PAVOUT_HD ALTER COLUMN NUMURS TYPE VARCHAR(60)"));
+        t.executeImmediate(fb::Sql("ALTER TABLE O_APMAKS_DT ALTER COLUMN NUMURS TYPE VARCHAR(40)"));
+        t.executeImmediate(fb::Sql("ALTER TABLE N_USERS ALTER COLUMN PASWORD TYPE VARCHAR(128)"));
         t.commit();
         testsupport::markSchemaVersion(t, 2);
         Query q(t,
                 fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
-                               " (1, '01.12.2025', :NUMURS)"));
+                        " (1, '01.12.2025', :NUMURS)"));
         q.exec({{QStringLiteral("NUMURS"), number}});
         t.commit();
     }

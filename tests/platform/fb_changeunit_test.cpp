@@ -1,7 +1,7 @@
 // Changes of several statements as one unit, and what outlives what in the data layer.
 #include "platform/fb/database.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/dataset.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +25,16 @@ struct Tables : TestConnection
         tran.commit();
         tran.executeImmediate(
                 fb::Sql("CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN"
-                               " IF (EXISTS(SELECT 1 FROM POISON)) THEN EXCEPTION E_COMMIT; END"));
+                        " IF (EXISTS(SELECT 1 FROM POISON)) THEN EXCEPTION E_COMMIT; END"));
         tran.commit();
     }
 };
 
 void insert(Transaction &t, const char *table, int isn)
 {
-    Query q(t, fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 VALUES (:ISN)").arg(QLatin1String(table))));
+    Query q(t,
+            fb::SqlTestDoor::of(
+                    QStringLiteral("INSERT INTO %1 VALUES (:ISN)").arg(QLatin1String(table))));
     q.exec({{"ISN", isn}});
 }
 

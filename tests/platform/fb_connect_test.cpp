@@ -92,8 +92,7 @@ TEST(FbConnect, ALostConnectionIsSaidOnceAndTheNextStatementConnectsAgain)
             Database admin(params);
             admin.connect();
             Transaction t(admin);
-            Query cut(t,
-                      fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+            Query cut(t, fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
             cut.exec({{"ID", id}});
             t.commit();
         }
@@ -169,7 +168,7 @@ TEST(FbConnect, AFileDeletedOrReplacedUnderTheConnectionIsSaid)
             // The next action opens the file now in place, which holds neither save.
             Query saved(tran,
                         fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE GNOS IN "
-                                       "('Pirms', 'Pēc')"));
+                                "('Pirms', 'Pēc')"));
             EXPECT_EQ(saved.scalar().toInt(), 0);
             EXPECT_TRUE(db.connected());
         } else {

@@ -1,7 +1,7 @@
 #include "platform/fb/dataset.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/datasetmodel.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +17,11 @@ struct Clients : TestConnection
     Clients()
     {
         tran.executeImmediate(fb::Sql("CREATE SEQUENCE KGEN"));
-        tran.executeImmediate(
-                fb::Sql("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
-                               " GNOS VARCHAR(60), SUMMA NUMERIC(15,2), DATUMS DATE)"));
+        tran.executeImmediate(fb::Sql("CREATE TABLE K (ISN INTEGER NOT NULL PRIMARY KEY,"
+                                      " GNOS VARCHAR(60), SUMMA NUMERIC(15,2), DATUMS DATE)"));
         tran.commit(); // Firebird makes new tables usable once their DDL is committed
         tran.executeImmediate(fb::Sql("INSERT INTO K VALUES (1, 'Nav noteikts', 0, NULL)"));
-        tran.executeImmediate(
-                fb::Sql("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
+        tran.executeImmediate(fb::Sql("INSERT INTO K VALUES (2, 'Bērziņš', 10.5, '01.02.2024')"));
         tran.executeImmediate(fb::Sql("ALTER SEQUENCE KGEN RESTART WITH 2"));
         tran.commit();
     }
@@ -33,7 +31,7 @@ void setStatements(DataSet &ds)
 {
     ds.setSelectSql(fb::Sql("SELECT ISN, GNOS, SUMMA, DATUMS FROM K ORDER BY ISN"));
     ds.setInsertSql(fb::Sql("INSERT INTO K (ISN, GNOS, SUMMA, DATUMS) VALUES"
-                                   " (NEXT VALUE FOR KGEN, :GNOS, :SUMMA, :DATUMS) RETURNING ISN"));
+                            " (NEXT VALUE FOR KGEN, :GNOS, :SUMMA, :DATUMS) RETURNING ISN"));
     ds.setModifySql(fb::Sql(
             "UPDATE K SET GNOS = :GNOS, SUMMA = :SUMMA, DATUMS = :DATUMS WHERE ISN = :OLD_ISN"));
     ds.setDeleteSql(fb::Sql("DELETE FROM K WHERE ISN = :OLD_ISN"));
@@ -149,8 +147,8 @@ TEST(FbDataSet, BlobsOfSortedRowsEachInTheirRow)
 {
     TestConnection c;
     c.tran.executeImmediate(fb::Sql("CREATE TABLE B (ISN INTEGER NOT NULL PRIMARY KEY,"
-                                           " T BLOB SUB_TYPE TEXT, N VARCHAR(10),"
-                                           " D BLOB SUB_TYPE BINARY)"));
+                                    " T BLOB SUB_TYPE TEXT, N VARCHAR(10),"
+                                    " D BLOB SUB_TYPE BINARY)"));
     c.tran.commit();
     const QString longText = QString(70000, QLatin1Char('x')) + QStringLiteral("ē");
     auto text = [&](int isn) -> QVariant {

@@ -1,9 +1,9 @@
 // One database file, two processes of the embedded engine: they must share one lock folder.
 #include "platform/fb/connectionsettings.h"
 #include "platform/fb/database.h"
-#include "platform/fb/engineroot.h"
 #include "platform/fb/lockfolder.h"
 #include "tests/support/dbworker.h"
+#include "tests/support/privateserver.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
@@ -11,18 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <barrier>
 #include <optional>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace fb;
 using namespace testsupport;
@@ -56,132 +50,26 @@ int validate(const QString &path, QByteArray *said)
     return gfix.exitCode();
 }
 
-// A Firebird server of its own in SuperClassic mode on a free port of 127.0.0.1: its own root,
-// security database and lock folder; stopped at the end.
-class PrivateServer
+// A root of the program's kind, for a process of another lock folder, whose databases.conf names
+// a file by the alias "birojs".
+struct AliasedRoot
 {
-public:
-    PrivateServer()
+    explicit AliasedRoot(const QString &lockFolder)
+        : env(withLockFolder(lockFolder))
     {
-        const QString system = systemEngineRoot();
-        const QString root = m_dir.filePath(QStringLiteral("root"));
-        const QString lockFolder = m_dir.filePath(QStringLiteral("lk"));
-        const QString security = m_dir.filePath(QStringLiteral("security.fdb"));
-        QDir().mkpath(root + QStringLiteral("/intl"));
-        QDir().mkpath(lockFolder);
-        const QStringList own{QStringLiteral("firebird.conf"),
-                              QStringLiteral("databases.conf"),
-                              QStringLiteral("intl")};
-        for (const QFileInfo &entry :
-             QDir(system).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            if (!own.contains(entry.fileName()))
-                QFile::link(entry.absoluteFilePath(), root + u'/' + entry.fileName());
-        }
-        // The character sets module will not load through a link.
-        for (const QFileInfo &entry :
-             QDir(system + QStringLiteral("/intl")).entryInfoList(QDir::Files))
-            QFile::copy(entry.absoluteFilePath(),
-                        root + QStringLiteral("/intl/") + entry.fileName());
-        m_port = freePort();
-        writeFile(root + QStringLiteral("/firebird.conf"),
-                  QStringLiteral("ServerMode = SuperClassic\nRemoteServicePort = %1\n"
-                                 "RemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2\n")
-                          .arg(m_port)
-                          .arg(security));
-        writeFile(root + QStringLiteral("/databases.conf"), QString());
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FIREBIRD"), root);
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
-        env.remove(QStringLiteral("ISC_USER"));
-        env.remove(QStringLiteral("ISC_PASSWORD"));
-        password = QUuid::createUuid().toString(QUuid::Id128).left(20);
-        QProcess isql;
-        isql.setProcessEnvironment(env);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
-        isql.write(QStringLiteral("CREATE DATABASE '%1' USER SYSDBA;\n"
-                                  "CREATE USER SYSDBA PASSWORD '%2';\nCOMMIT;\n")
-                           .arg(security, password)
-                           .toUtf8());
-        isql.closeWriteChannel();
-        isql.waitForFinished(60000);
-        if (!QFileInfo::exists(security)) {
-            failure = QString::fromLocal8Bit(isql.readAll());
-            return;
-        }
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral("/usr/sbin/firebird"), QStringList());
-        for (int tries = 0; tries < 100; ++tries) {
-            if (answers(m_port))
-                return;
-            if (m_server.waitForFinished(100))
-                break;
-        }
-        failure = QStringLiteral("the server did not start: ") + m_server.readAll();
+        QDir().mkpath(root());
+        env.remove(QStringLiteral("FIREBIRD"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     }
-    ~PrivateServer()
+    QString root() const { return home.filePath(QStringLiteral("Corvantis/firebird")); }
+    bool name(const QString &file) const
     {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-        m_server.waitForFinished(10000);
+        QFile conf(root() + QStringLiteral("/databases.conf"));
+        return conf.open(QIODevice::WriteOnly)
+               && conf.write(QStringLiteral("birojs = %1\n").arg(file).toUtf8()) > 0;
     }
-    PrivateServer(const PrivateServer &) = delete;
-    PrivateServer &operator=(const PrivateServer &) = delete;
-
-    ConnectionParams params(const QString &file) const
-    {
-        ConnectionParams p = ConnectionParams::withSettings(
-                QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(file),
-                QStringLiteral("WIN1257_LV"));
-        p.user = QStringLiteral("SYSDBA");
-        p.password = password;
-        return p;
-    }
-
-    QString failure;
-    QString password;
-
-private:
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(quint16(port));
-        return addr;
-    }
-    static int freePort()
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = loopback(0);
-        socklen_t len = sizeof addr;
-        ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
-        ::close(s);
-        return ntohs(addr.sin_port);
-    }
-    static bool answers(int port)
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in addr = loopback(port);
-        const bool connected
-                = ::connect(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
-        ::close(s);
-        return connected;
-    }
-    static void writeFile(const QString &path, const QString &text)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text.toUtf8());
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
+    QTemporaryDir home;
+    QProcessEnvironment env;
 };
 
 } // namespace
@@ -258,13 +146,7 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
 {
     QTemporaryDir one;
     QTemporaryDir two;
-    QTemporaryDir aliasHome;
-    // A root of the program's kind whose databases.conf names the file by an alias.
-    const QString aliasRoot = aliasHome.filePath(QStringLiteral("Corvantis/firebird"));
-    QDir().mkpath(aliasRoot);
-    QProcessEnvironment aliased = withLockFolder(two.path());
-    aliased.remove(QStringLiteral("FIREBIRD"));
-    aliased.insert(QStringLiteral("XDG_DATA_HOME"), aliasHome.path());
+    const AliasedRoot aliased(two.path());
 
     struct Case
     {
@@ -287,7 +169,7 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
              {}},
             {"an alias",
              [](const QString &) { return QStringLiteral("birojs"); },
-             aliased,
+             aliased.env,
              true,
              {}},
             // The same folder, written with a blank: both write, nothing is lost.
@@ -301,10 +183,7 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
         SCOPED_TRACE(c.name);
         TestDatabaseFile file(QStringLiteral("empty"), createEmptyDatabase);
         createWorkerTable(file.path());
-        QFile conf(aliasRoot + QStringLiteral("/databases.conf"));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("birojs = %1\n").arg(file.path()).toUtf8());
-        conf.close();
+        ASSERT_TRUE(aliased.name(file.path()));
 
         DatabaseWorker a(file.path(), one.path(), 1, 3000);
         ASSERT_TRUE(a.ready());
@@ -358,19 +237,31 @@ TEST(FbLockFolder, TwoFoldersStartingAtOnceLetOneIn)
     }
 }
 
+// A file that a Firebird server of its own (SuperClassic, another lock folder) has open.
+class FbLockFolderBesideAServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PrivateServer::installed())
+            GTEST_SKIP() << "no Firebird server installed (/usr/sbin/firebird)";
+        createWorkerTable(file.path());
+        server.emplace();
+        ASSERT_TRUE(server->failure.isEmpty()) << server->failure.toStdString();
+        remote.emplace(server->params(file.path()));
+        remote->connect();
+    }
+
+    TestDatabaseFile file{QStringLiteral("empty"), createEmptyDatabase};
+    std::optional<PrivateServer> server;
+    std::optional<Database> remote;
+};
+
 // A Firebird server in SuperClassic mode takes no mark; the file it has open is still refused to a
 // direct open of another lock folder, with the way through the server.
-TEST(FbLockFolder, AFileAServerHasOpenIsNotOpenedBesideIt)
+TEST_F(FbLockFolderBesideAServer, AFileAServerHasOpenIsNotOpenedBesideIt)
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/firebird")))
-        GTEST_SKIP() << "no Firebird server installed (/usr/sbin/firebird)";
-    TestDatabaseFile file(QStringLiteral("empty"), createEmptyDatabase);
-    createWorkerTable(file.path());
-    const PrivateServer server;
-    ASSERT_TRUE(server.failure.isEmpty()) << server.failure.toStdString();
-    Database remote(server.params(file.path()));
-    remote.connect();
-    Transaction t(remote);
+    Transaction t(*remote);
     Query insert(t, fb::Sql("INSERT INTO T (ID, WHO) VALUES (1, 1)"));
     insert.exec();
     t.commit();
@@ -393,4 +284,176 @@ TEST(FbLockFolder, AFileAServerHasOpenIsNotOpenedBesideIt)
     QString errors;
     EXPECT_EQ(worker.finish(&errors), 1);
     EXPECT_TRUE(errors.contains(QStringLiteral("Firebird serveris"))) << errors.toStdString();
+}
+
+namespace {
+
+// A path of exactly `length` bytes under `dir` for a copy of `file`.
+QString copyAtPathOfLength(const QString &file, const QString &dir, int length)
+{
+    const QString name = QStringLiteral("T.FDB");
+    QString path = QDir(dir).canonicalPath();
+    int left = length - int(path.size()) - 1 - int(name.size());
+    while (left > 0) {
+        int part = std::min(200, left - 1);
+        if (left - part - 1 == 1)
+            --part; // no one-byte rest: a folder needs a name and its slash
+        path += u'/' + QString(part, u'd');
+        left -= part + 1;
+    }
+    QDir().mkpath(path);
+    path += u'/' + name;
+    QFile::copy(file, path);
+    return path;
+}
+
+// Whether a process may be started in PID and mount namespaces of its own here (as root).
+bool namespacesAvailable()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("--pid"),
+                 QStringLiteral("--fork"),
+                 QStringLiteral("--mount-proc"),
+                 QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit
+           && probe.exitCode() == 0;
+}
+
+} // namespace
+
+// An alias of databases.conf whose path is too long for the engine to tell (its name of the opened
+// file has a length byte): the file cannot be checked, so it is not opened.
+TEST(FbLockFolder, AnAliasToAFileTheEngineDoesNotNameIsRefused)
+{
+    QTemporaryDir one;
+    QTemporaryDir two;
+    const AliasedRoot aliased(two.path());
+
+    struct Case
+    {
+        int length;
+        QString said;
+    };
+    const Case cases[] = {
+            {254, refusedText},
+            {255, QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")},
+            {256, QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")},
+            {300, QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")},
+    };
+    TestDatabaseFile made(QStringLiteral("empty"), createEmptyDatabase);
+    createWorkerTable(made.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        QTemporaryDir dir;
+        const QString path = copyAtPathOfLength(made.path(), dir.path(), c.length);
+        ASSERT_EQ(QFile::encodeName(path).size(), c.length);
+        ASSERT_TRUE(aliased.name(path));
+
+        DatabaseWorker a(path, one.path(), 1, 500);
+        ASSERT_TRUE(a.ready());
+        DatabaseWorker b(QStringLiteral("birojs"), aliased.env, 2, 500);
+        EXPECT_FALSE(b.ready());
+        a.go();
+        QString errors;
+        EXPECT_EQ(a.finish(&errors), 0) << errors.toStdString();
+        EXPECT_EQ(b.finish(&errors), 1);
+        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+        EXPECT_EQ(rowCount(path), 500);
+    }
+}
+
+// Where the locks of other processes do not show, nothing tells that a server of another folder
+// has the file: the open is refused, with the way through the server.
+TEST_F(FbLockFolderBesideAServer, LocksThatCannotBeSeenRefuseTheOpen)
+{
+    if (!namespacesAvailable())
+        GTEST_SKIP() << "no namespaces of its own for a process here (unshare needs root)";
+
+    struct Case
+    {
+        const char *name;
+        QStringList launcher;
+        QString said;
+    };
+    const Case cases[] = {
+            {"in a PID namespace of its own",
+             {QStringLiteral("unshare"),
+              QStringLiteral("--pid"),
+              QStringLiteral("--fork"),
+              QStringLiteral("--mount-proc")},
+             QStringLiteral("PID namespace")},
+            {"/proc/locks empty",
+             {QStringLiteral("unshare"),
+              QStringLiteral("--mount"),
+              QStringLiteral("sh"),
+              QStringLiteral("-c"),
+              QStringLiteral("mount --bind /dev/null /proc/locks && exec \"$0\" \"$@\"")},
+             QStringLiteral("/proc/locks nerāda")},
+    };
+    QTemporaryDir other;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseWorker worker(file.path(), withLockFolder(other.path()), 2, 10, c.launcher);
+        EXPECT_FALSE(worker.ready());
+        QString errors;
+        EXPECT_EQ(worker.finish(&errors), 1);
+        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("127.0.0.1:") + file.path()))
+                << errors.toStdString();
+    }
+    Transaction t(*remote);
+    Query count(t, fb::Sql("SELECT COUNT(*) FROM T"));
+    EXPECT_EQ(count.scalar().toInt(), 0);
+}
+
+// A server of another folder that opens the file after the program: the program's next commit
+// writes nothing, says why, and the file is not opened directly again.
+TEST(FbLockFolder, AServerOpeningTheFileLaterStopsTheProgramsWriting)
+{
+    if (!PrivateServer::installed())
+        GTEST_SKIP() << "no Firebird server installed (/usr/sbin/firebird)";
+    TestDatabaseFile file(QStringLiteral("empty"), createEmptyDatabase);
+    createWorkerTable(file.path());
+    Database direct(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+    direct.connect();
+    Transaction t(direct);
+    Query insert(t, fb::Sql("INSERT INTO T (ID, WHO) VALUES (:ID, 1)"));
+    insert.exec({{QStringLiteral("ID"), 1}});
+    t.commit();
+
+    const PrivateServer server;
+    ASSERT_TRUE(server.failure.isEmpty()) << server.failure.toStdString();
+    Database remote(server.params(file.path()));
+    {
+        ChangeUnit unit(t);
+        insert.exec({{QStringLiteral("ID"), 2}});
+        remote.connect(); // the server opens the file beside the program
+        try {
+            unit.commit();
+            FAIL() << "committed beside a server of another lock folder";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("pa to laiku ir atvēris arī Firebird "
+                                                            "serveris (process %1)")
+                                                     .arg(server.pid())))
+                    << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:") + file.path()))
+                    << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(direct.connected());
+    EXPECT_FALSE(t.active());
+
+    // The next action does not open the file beside the server either.
+    try {
+        t.start();
+        FAIL() << "opened again beside the server";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("atvēris Firebird serveris")))
+                << e.message().toStdString();
+    }
+    Transaction read(remote);
+    Query ids(read, fb::Sql("SELECT LIST(ID) FROM T"));
+    EXPECT_EQ(ids.scalar().toString(), QStringLiteral("1"));
 }

@@ -49,11 +49,11 @@ TEST(FbQuery, EveryStoredTypeRoundTrips)
                              {"BB", allBytes.repeated(2000)}};
     Query ins(c.tran,
               fb::Sql("INSERT INTO T VALUES (:ISN, :S, :I, :B, :N, :D, :DBL, :F, :DT, :TM,"
-                             " :TS, :C, :V, :O, :BT, :BB)"));
+                      " :TS, :C, :V, :O, :BT, :BB)"));
     ins.exec(values);
     Query nulls(c.tran,
                 fb::Sql("INSERT INTO T (ISN, S, N, DT, V, O, BT) VALUES (2, :S, :N,"
-                               " :DT, :V, :O, :BT)"));
+                        " :DT, :V, :O, :BT)"));
     nulls.exec({{"S", QVariant()},
                 {"N", QVariant()},
                 {"DT", QVariant()},
@@ -165,7 +165,7 @@ TEST(FbQuery, ReturningGivesTheRowsOwnKey)
     c.tran.commit();
     Query ins(c.tran,
               fb::Sql("INSERT INTO X (ISN, GNOS) VALUES (NEXT VALUE FOR XGEN, :GNOS)"
-                             " RETURNING ISN"));
+                      " RETURNING ISN"));
     ins.exec({{"GNOS", QStringLiteral("a")}});
     EXPECT_EQ(ins.field("ISN").asInt(), 1);
     ins.exec({{"GNOS", QStringLiteral("b")}});
@@ -199,7 +199,7 @@ TEST(FbQuery, ARowHeldByAnotherWorkstationIsExplainedOnceBeforeFirebirdsText)
 {
     TestConnection c;
     c.tran.executeImmediate(fb::Sql("CREATE TABLE U (A INTEGER NOT NULL PRIMARY KEY, B "
-                                           "INTEGER)"));
+                                    "INTEGER)"));
     c.tran.commit();
     Query(c.tran, fb::Sql("INSERT INTO U VALUES (1, 0)")).exec();
     c.tran.commit();
@@ -325,9 +325,9 @@ TEST(FbQuery, EndingTheTransactionInsideARowLoopIsAnError)
 TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
 {
     TestConnection c;
-    c.tran.executeImmediate(fb::Sql(
-            "CREATE TABLE L (ISN INTEGER, V VARCHAR(10), W VARCHAR(32765), C CHAR(3),"
-            " O VARCHAR(8) CHARACTER SET OCTETS, BT BLOB SUB_TYPE TEXT)"));
+    c.tran.executeImmediate(
+            fb::Sql("CREATE TABLE L (ISN INTEGER, V VARCHAR(10), W VARCHAR(32765), C CHAR(3),"
+                    " O VARCHAR(8) CHARACTER SET OCTETS, BT BLOB SUB_TYPE TEXT)"));
     c.tran.commit();
     const struct
     {
@@ -349,11 +349,15 @@ TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
     int stored = 0;
     for (const auto &cs : cases) {
         const QString column = QString::fromLatin1(cs.column);
-        Query ins(c.tran, fb::SqlTestDoor::of(QStringLiteral("INSERT INTO L (ISN, %1) VALUES (:ISN, :X)").arg(column)));
+        Query ins(c.tran,
+                  fb::SqlTestDoor::of(
+                          QStringLiteral("INSERT INTO L (ISN, %1) VALUES (:ISN, :X)").arg(column)));
         if (cs.stored) {
             ins.exec({{"ISN", ++isn}, {"X", cs.value}});
             ++stored;
-            Query back(c.tran, fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM L WHERE ISN = :ISN").arg(column)));
+            Query back(c.tran,
+                       fb::SqlTestDoor::of(
+                               QStringLiteral("SELECT %1 FROM L WHERE ISN = :ISN").arg(column)));
             back.setParam("ISN", isn);
             EXPECT_EQ(back.scalar(), cs.value) << cs.column;
         } else {
@@ -372,9 +376,9 @@ TEST(FbQuery, TextLongerThanItCanHoldIsRefused)
 TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
 {
     TestConnection c;
-    c.tran.executeImmediate(fb::Sql(
-            "CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2), S NUMERIC(4,2), I INTEGER, "
-            "D DOUBLE PRECISION)"));
+    c.tran.executeImmediate(
+            fb::Sql("CREATE TABLE M (ISN INTEGER, N NUMERIC(15,2), S NUMERIC(4,2), I INTEGER, "
+                    "D DOUBLE PRECISION)"));
     c.tran.commit();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -405,7 +409,9 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
     int isn = 0;
     for (const auto &cs : cases) {
         const QString column = QString::fromLatin1(cs.column);
-        Query ins(c.tran, fb::SqlTestDoor::of(QStringLiteral("INSERT INTO M (ISN, %1) VALUES (:ISN, :X)").arg(column)));
+        Query ins(c.tran,
+                  fb::SqlTestDoor::of(
+                          QStringLiteral("INSERT INTO M (ISN, %1) VALUES (:ISN, :X)").arg(column)));
         ++isn;
         if (!cs.stored) {
             EXPECT_THROW(ins.exec({{"ISN", isn}, {"X", cs.value}}), DbError)
@@ -413,7 +419,9 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
             continue;
         }
         ins.exec({{"ISN", isn}, {"X", cs.value}});
-        Query back(c.tran, fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM M WHERE ISN = :ISN").arg(column)));
+        Query back(c.tran,
+                   fb::SqlTestDoor::of(
+                           QStringLiteral("SELECT %1 FROM M WHERE ISN = :ISN").arg(column)));
         back.setParam("ISN", isn);
         back.open();
         EXPECT_EQ(back.field(0).asString(), QString::fromLatin1(cs.stored)) << cs.value;

@@ -102,14 +102,12 @@ TEST(FbServer, ACutConnectionFailsTheChangeAndLeavesNothing)
     ChangeUnit unit(a.tran);
     Query ins(a.tran, fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES ('Nepabeigta')"));
     ins.exec();
-    Query cut(admin.tran,
-              fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+    Query cut(admin.tran, fb::Sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
     cut.exec({{"ID", id}});
     admin.tran.commit();
 
     EXPECT_THROW(unit.commit(), DbError);
     EXPECT_FALSE(a.tran.active());
-    Query left(admin.tran,
-               fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE GNOS = 'Nepabeigta'"));
+    Query left(admin.tran, fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE GNOS = 'Nepabeigta'"));
     EXPECT_EQ(left.scalar().toInt(), 0);
 }

@@ -16,8 +16,8 @@ using namespace reports;
 
 namespace {
 
-const fb::Sql wordsSample = fb::Sql(
-        "SELECT 342.00 KOPSUMMA, 'EUR' VALUTA, '01.01.2016' DATUMS FROM RDB$DATABASE");
+const fb::Sql wordsSample
+        = fb::Sql("SELECT 342.00 KOPSUMMA, 'EUR' VALUTA, '01.01.2016' DATUMS FROM RDB$DATABASE");
 
 // One detail band of labels: name -> caption.
 std::unique_ptr<report::Report> labelReport(const QList<QPair<QString, QString>> &labels)
@@ -91,8 +91,7 @@ TEST_F(HostTest, WordLabelsFillByNameAndLeaveTheRestAlone)
 
 TEST_F(HostTest, WithoutCurrencyAmountsStayAndAFieldWithNoDateGoesEmpty)
 {
-    LoadDesignerData(
-            fb::Sql("SELECT 342.00 KOPSUMMA, '' DATUMS, 'x' TEKSTS FROM RDB$DATABASE"));
+    LoadDesignerData(fb::Sql("SELECT 342.00 KOPSUMMA, '' DATUMS, 'x' TEKSTS FROM RDB$DATABASE"));
     EXPECT_EQ(printed({{QStringLiteral("SumLat"), QStringLiteral("KOPSUMMA")},
                        {QStringLiteral("SumLatEur"), QStringLiteral("KOPSUMMA")},
                        {QStringLiteral("DatLat"), QStringLiteral("DATUMS")},
@@ -106,7 +105,7 @@ TEST_F(HostTest, WithoutCurrencyAmountsStayAndAFieldWithNoDateGoesEmpty)
 TEST_F(HostTest, EachDetailRecordPrintsItsOwnWords)
 {
     LoadDesignerData(fb::Sql("SELECT 1.00 S, 'EUR' VALUTA FROM RDB$DATABASE UNION ALL "
-                                    "SELECT 2.00 S, 'USD' VALUTA FROM RDB$DATABASE"));
+                             "SELECT 2.00 S, 'USD' VALUTA FROM RDB$DATABASE"));
     const QString words = printed({{QStringLiteral("SumEng"), QStringLiteral("S")}}).first();
     EXPECT_EQ(words,
               AmountInWordsEnglish(1, QStringLiteral("EUR"), {}) + u'|'
@@ -115,10 +114,10 @@ TEST_F(HostTest, EachDetailRecordPrintsItsOwnWords)
 
 TEST_F(HostTest, SampleValuesKeepNumbersAsNumbersAndTheRestAsText)
 {
-    LoadDesignerData(fb::Sql(
-            "SELECT CAST(5 AS INTEGER) I, CAST(1.5 AS DOUBLE PRECISION) F, 2.50 N,"
-            " CAST(7 AS BIGINT) B, CAST('2020-12-31' AS DATE) D, CAST(NULL AS INTEGER) Z"
-            " FROM RDB$DATABASE"));
+    LoadDesignerData(
+            fb::Sql("SELECT CAST(5 AS INTEGER) I, CAST(1.5 AS DOUBLE PRECISION) F, 2.50 N,"
+                    " CAST(7 AS BIGINT) B, CAST('2020-12-31' AS DATE) D, CAST(NULL AS INTEGER) Z"
+                    " FROM RDB$DATABASE"));
     const report::DataTable &t = DizainerisF->host->DizainierisDataSet;
     ASSERT_EQ(t.rowCount(), 1);
     EXPECT_EQ(t.field(0).type, report::FieldType::Integer);
@@ -136,7 +135,7 @@ TEST_F(HostTest, ASecondLoadHoldsOnlyItsOwnFieldsAndRowsAndAFailureLeavesAnEmpty
 {
     LoadDesignerData(wordsSample);
     LoadDesignerData(fb::Sql("SELECT RDB$RELATION_ID ID FROM RDB$DATABASE UNION ALL "
-                                    "SELECT RDB$RELATION_ID FROM RDB$DATABASE"));
+                             "SELECT RDB$RELATION_ID FROM RDB$DATABASE"));
     const report::DataTable &t = DizainerisF->host->DizainierisDataSet;
     ASSERT_EQ(t.fields().size(), 1);
     EXPECT_EQ(t.field(0).name, QStringLiteral("ID"));

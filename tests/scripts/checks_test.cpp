@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,148 +42,206 @@ QString writeSource(const QTemporaryDir &dir, const QString &name, const QString
     return path;
 }
 
+ScriptRun runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(300000)) << program.toStdString();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAll())};
+}
+
+// Configures and builds a planted tree with this build's cmake, ninja and compiler; -k 0, so
+// every object that can be built is.
+ScriptRun buildPlanted(const QTemporaryDir &root)
+{
+    const QString build = root.filePath(QStringLiteral("build"));
+    const ScriptRun configured = runProgram(QStringLiteral(CORVANTIS_CMAKE),
+                                            {"-S",
+                                             root.path(),
+                                             "-B",
+                                             build,
+                                             "-G",
+                                             "Ninja",
+                                             "-DCMAKE_MAKE_PROGRAM=" CORVANTIS_NINJA,
+                                             "-DCMAKE_CXX_COMPILER=" CORVANTIS_CXX});
+    if (configured.code != 0)
+        return configured;
+    return runProgram(QStringLiteral(CORVANTIS_CMAKE), {"--build", build, "--", "-k", "0"});
+}
+
 struct Snippet
 {
     const char *name;
-    const char *source;
+    const char *body; // inside f(t, b, client, name)
 };
 
-// Each is a value reaching SQL text by a way other than a bound parameter.
+// Each puts a value into a statement's text by a way other than a bound parameter.
 const Snippet Pastes[] = {
-        {"number_in_earlier_statement",
-         "void f(fb::Transaction &t, int client)\n{\n"
-         "    const QString key = QString::number(client);\n"
-         "    fb::Query q(t, QStringLiteral(\"SELECT GNOS FROM N_LIETA WHERE ISKLIENTS=\") + "
-         "key);\n"
-         "}\n"},
-        {"appended_to_sql",
-         "QString f(int client)\n{\n"
-         "    QString sql = QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=\");\n"
-         "    sql += QString::number(client);\n    return sql;\n}\n"},
-        {"named_constant",
-         "constexpr char kSelect[] = \"SELECT GNOS FROM N_KLIENTS WHERE ISN=\";\n"
-         "QString f(int client) { return QString::fromLatin1(kSelect) + QString::number(client); "
-         "}\n"},
-        {"lowercase",
-         "QString f(int isn)\n{\n    return QStringLiteral(\"delete from O_PAVOUT_HD where ISN = "
-         "\")"
-         " + QString::number(isn);\n}\n"},
-        {"asprintf",
-         "QString f(int client)\n{\n    return QString::asprintf(\"SELECT GNOS FROM N_KLIENTS "
-         "WHERE "
-         "ISN=%d\", client);\n}\n"},
-        {"variant_to_string",
-         "QString f(int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE "
-         "ISN=\") + QVariant(client).toString();\n}\n"},
-        {"set_num",
-         "QString f(int client)\n{\n    QString key;\n    key.setNum(client);\n"
-         "    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=\") + key;\n}\n"},
-        {"locale_to_string",
-         "QString f(double sum)\n{\n    return QStringLiteral(\"SELECT ISN FROM O_PAVOUT_HD WHERE "
-         "SUMMA=\") + QLocale().toString(sum);\n}\n"},
-        {"string_builder",
-         "QString f(int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE "
-         "ISN=\") % QString::number(client);\n}\n"},
-        {"greater_than",
-         "void f(core::BoundSql &b, double sum)\n{\n"
-         "    b.sql += QStringLiteral(\"SUMMA >\") + QString::number(sum);\n}\n"},
-        {"arg",
-         "QString f(int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE "
-         "ISN=%1\").arg(client);\n}\n"},
-        {"parameter_between_quotes",
-         "QString f(const QString &code)\n{\n    return QStringLiteral(\"SELECT ISN FROM N_KLIENTS "
-         "WHERE KODS='\") + code + QStringLiteral(\"'\");\n}\n"},
-        {"in_a_branch",
-         "QString f(bool all, int client)\n{\n    return QStringLiteral(\"SELECT GNOS FROM "
-         "N_KLIENTS"
-         " WHERE ISN=\") + (all ? QStringLiteral(\"ISN\") : QString::number(client));\n}\n"},
+        {"qstring_plus",
+         "fb::Query q(t, QStringLiteral(\"SELECT GNOS FROM N_LIETA WHERE ISKLIENTS=\") + "
+         "QString::number(client));"},
+        {"sql_plus_qstring",
+         "fb::Query q(t, fb::Sql(\"SELECT GNOS FROM N_LIETA WHERE ISKLIENTS=\") + "
+         "QString::number(client));"},
+        {"appended",
+         "fb::Sql sql = \"SELECT GNOS FROM N_KLIENTS WHERE ISN=\";\n"
+         "sql += QString::number(client);"},
+        {"bound_sql_append", "b.sql.append(QString::number(client));"},
+        {"bound_sql_assigned", "b.sql = QString::number(client);"},
+        {"bound_sql_plus", "const core::BoundSql c = b + QString::number(client);"},
+        {"bound_add", "b.add(QStringLiteral(\" AND ISN=\") + QString::number(client));"},
+        {"sql_arg",
+         "fb::Query q(t, fb::Sql(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=%1\")"
+         ".arg(QString::number(client)));"},
+        {"sql_arg_number",
+         "fb::Query q(t, fb::Sql(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=%1\").arg(client));"},
+        {"qstring_arg_of_a_statement",
+         "fb::Query q(t, QStringLiteral(\"%1%2\").arg(b.sql.text(), name));"},
+        {"qstringlist_join",
+         "const QStringList parts{QStringLiteral(\"SELECT ISN FROM N_KLIENTS WHERE GNOS=\"), "
+         "name};\nfb::Query q(t, parts.join(QString()));"},
+        {"prepend",
+         "QString text = name;\ntext.prepend(QStringLiteral(\"SELECT ISN FROM N_KLIENTS WHERE "
+         "GNOS=\"));\nfb::Query q(t, text);"},
+        {"std_string",
+         "fb::Query q(t, std::string(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=\") + "
+         "std::to_string(client));"},
+        {"snprintf",
+         "char text[80];\n"
+         "std::snprintf(text, sizeof text, \"SELECT GNOS FROM N_KLIENTS WHERE ISN=%d\", client);\n"
+         "fb::Query q(t, text);"},
+        {"static_buffer",
+         "static char text[] = \"SELECT GNOS FROM N_KLIENTS WHERE ISN=0\";\n"
+         "text[37] = char('0' + client % 10);\nfb::Query q(t, text);"},
+        {"pointer",
+         "const char *text = client ? \"SELECT GNOS FROM N_KLIENTS\" : \"SELECT ISN FROM "
+         "N_KLIENTS\";\nfb::Query q(t, text);"},
+        {"macro",
+         "#define WHERE_ISN(v) QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=\") + (v)\n"
+         "fb::Query q(t, WHERE_ISN(QString::number(client)));"},
+        {"execute_immediate",
+         "t.executeImmediate(QStringLiteral(\"DELETE FROM N_KLIENTS WHERE ISN=\") + "
+         "QString::number(client));"},
+        {"dataset",
+         "fb::DataSet ds(t);\nds.setSelectSql(QStringLiteral(\"SELECT ISN FROM N_KLIENTS WHERE "
+         "GNOS='\") + name + QStringLiteral(\"'\"));"},
+        {"set_sql",
+         "fb::Query q(t);\nq.setSql(QStringLiteral(\"SELECT ISN FROM N_KLIENTS WHERE GNOS=\") + "
+         "name);"},
+        {"key_condition_column",
+         "b.add(core::keyCondition(name, core::KeyFilter::one(client), QStringLiteral(\"P\")));"},
+        {"sql_of_qstring", "const fb::Sql sql(name);"},
+        {"sql_join_of_texts", "const fb::Sql sql = fb::Sql::join({name}, \",\");"},
+        {"made", "const fb::Sql sql = fb::Sql::made(name);"},
 };
 
-// Bound values, fixed texts and a text that is no SQL pass.
+// The same prelude, with the statement given as the type wants it.
 const Snippet Clean[] = {
-        {"bound",
-         "void f(fb::Transaction &t, int client)\n{\n"
-         "    fb::Query q(t, QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE ISN=:ISN\"));\n"
-         "    q.setParam(QStringLiteral(\"ISN\"), client);\n}\n"},
-        {"bound_sql",
-         "core::BoundSql f(const core::KeyFilter &k, bool byName)\n{\n"
-         "    core::BoundSql b{QStringLiteral(\"SELECT GNOS FROM N_KLIENTS WHERE 1=1\"), {}};\n"
-         "    b.add(core::keyCondition(QStringLiteral(\"ISN\"), k, QStringLiteral(\"K\")));\n"
-         "    const QString order = byName ? QStringLiteral(\" ORDER BY GNOS\") : QString();\n"
-         "    b.sql += order + core::joinConditions({}).sql;\n    return b;\n}\n"},
-        {"fixed_text_of_a_function",
-         "QString period(bool due)\n{\n    return due ? QStringLiteral(\" AND APMAKS_LIDZ<:D\")\n"
-         "               : QStringLiteral(\" AND DATUMS<:D\");\n}\n"
-         "QString f() { return QStringLiteral(\"SELECT ISN FROM O_PAVOUT_HD WHERE 1=1\") + "
-         "period(true); }\n"},
-        {"message",
-         "QString f(int n) { return QStringLiteral(\"Rindas: \") + QString::number(n); }\n"},
+        {"literal",
+         "fb::Query q(t, \"SELECT GNOS FROM N_KLIENTS WHERE ISN=:ISN\");\n"
+         "q.setParam(QStringLiteral(\"ISN\"), client);"},
+        {"literals_joined",
+         "fb::Sql sql = \"SELECT GNOS FROM N_KLIENTS WHERE 1=1\";\nsql += \" AND ISN=:ISN\";\n"
+         "b.add(\" AND ISKLIENTS=:K\", QStringLiteral(\"K\"), client);\nfb::Query q(t, sql + "
+         "b.sql);"},
+        {"constant_array",
+         "static constexpr char text[] = \"SELECT GNOS FROM N_KLIENTS\";\nfb::Query q(t, text);"},
+        {"named_door", "fb::Query q(t, \"SELECT \" + fb::Sql::name(name) + \" FROM N_KLIENTS\");"},
+        {"key_condition",
+         "b.add(core::keyCondition(\"ISN\", core::KeyFilter::one(client), "
+         "QStringLiteral(\"P\")));\nt.executeImmediate(\"DELETE FROM N_KLIENTS WHERE 1=0\");"},
 };
 
-ScriptRun checkSql(const QStringList &arguments)
+// Statement text is a type the compiler checks: a value pasted into it does not build, however
+// it is spelled, while the same prelude with a literal does. Each paste must fail on the
+// statement's type, not on something else.
+TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
 {
-    return runScript(QStringLiteral("check-sql.sh"), arguments);
+    QTemporaryDir root;
+    writeSource(root,
+                QStringLiteral("CMakeLists.txt"),
+                QStringLiteral("cmake_minimum_required(VERSION 3.25)\nproject(planted LANGUAGES "
+                               "CXX)\nset(CMAKE_CXX_STANDARD 20)\n"
+                               "set(CMAKE_POSITION_INDEPENDENT_CODE ON)\n"
+                               "find_package(Qt6 REQUIRED COMPONENTS Core)\n"
+                               "file(GLOB sources ${CMAKE_SOURCE_DIR}/*/*.cpp)\n"
+                               "add_library(planted OBJECT ${sources})\n"
+                               "target_include_directories(planted PRIVATE " CORVANTIS_SOURCE_DIR
+                               ")\ntarget_link_libraries(planted PRIVATE Qt6::Core)\n"));
+    const std::pair<std::span<const Snippet>, const char *> tables[]
+            = {{Pastes, "pastes"}, {Clean, "clean"}};
+    for (const auto &[snippets, folder] : tables)
+        for (const Snippet &s : snippets)
+            writeSource(
+                    root,
+                    QStringLiteral("%1/%2.cpp").arg(QLatin1String(folder), QLatin1String(s.name)),
+                    QStringLiteral("#include \"core/procs/boundsql.h\"\n"
+                                   "#include \"platform/fb/dataset.h\"\n"
+                                   "#include <QStringList>\n#include <cstdio>\n"
+                                   "#include <string>\n"
+                                   "void f(fb::Transaction &t, core::BoundSql &b, int client, "
+                                   "const QString &name)\n{\n")
+                            + QString::fromUtf8(s.body) + QStringLiteral("\n}\n"));
+    const ScriptRun built = buildPlanted(root);
+    ASSERT_NE(built.code, 0) << built.errors.toStdString();
+
+    // The build's output, one block per object that failed.
+    QMap<QString, QString> failed;
+    const QRegularExpression object(QStringLiteral("(pastes|clean)/(\\w+)\\.cpp\\.o"));
+    for (const QString &block : built.errors.split(QStringLiteral("FAILED: "))) {
+        const QRegularExpressionMatch m = object.match(block.section(QLatin1Char('\n'), 0, 0));
+        if (m.hasMatch())
+            failed.insert(m.captured(1) + QLatin1Char('/') + m.captured(2), block);
+    }
+    for (const Snippet &s : Pastes) {
+        const QString key = QStringLiteral("pastes/") + QLatin1String(s.name);
+        EXPECT_TRUE(failed.contains(key)) << s.body << "\nbuilt";
+        EXPECT_TRUE(failed.value(key).contains(QLatin1String("Sql")))
+                << s.body << "\n"
+                << failed.value(key).toStdString();
+    }
+    for (const Snippet &s : Clean)
+        EXPECT_FALSE(failed.contains(QStringLiteral("clean/") + QLatin1String(s.name)))
+                << s.body << "\n"
+                << failed.value(QStringLiteral("clean/") + QLatin1String(s.name)).toStdString();
 }
 
-// Both tables in one run: it refuses every file that puts a value into SQL and no other.
-TEST(SqlCheck, RefusesEveryWayOfPuttingAValueIntoTheText)
+// What check-sql still holds: the two doors that take run-time text, each to its place.
+TEST(SqlCheck, HoldsTheDoorsOfRunTimeTextToTheirPlaces)
 {
-    QTemporaryDir dir;
-    const std::pair<std::span<const Snippet>, bool> tables[] = {{Pastes, true}, {Clean, false}};
-    QStringList files;
-    for (const auto &[snippets, refused] : tables)
-        for (const Snippet &s : snippets)
-            files << writeSource(dir,
-                                 QStringLiteral("core/%1.cpp").arg(QLatin1String(s.name)),
-                                 QString::fromUtf8(s.source));
-    const ScriptRun run = checkSql(files);
+    struct Case
+    {
+        const char *path;
+        const char *source;
+        bool refused;
+    };
+    const Case cases[] = {
+            {"reports/free/reportsql.cpp", "auto s = fb::Sql::assembled(text);", false},
+            {"reports/free/freereportbuilder.cpp", "auto s = fb::Sql::assembled(text);", true},
+            {"core/procs/lookups.cpp", "auto s = fb::Sql :: assembled (text);", true},
+            {"tests/reports/a_test.cpp", "auto s = fb::SqlTestDoor::of(text);", false},
+            {"bench/a_bench.cpp", "auto s = fb::SqlTestDoor::of(text);", false},
+            {"journal/entries/journalrules.cpp", "auto s = fb::SqlTestDoor::of(text);", true},
+            {"fuzz/a_fuzz.cpp", "using Door = fb::SqlTestDoor;", true},
+            {"platform/fb/sql.cpp",
+             "Sql Sql::assembled(const QString &s) { return made(s); }",
+             false},
+            {"core/procs/said.cpp",
+             "// not Sql::assembled() here\nconst char *m = \"SqlTestDoor\";",
+             false},
+    };
+    QTemporaryDir root;
+    for (const Case &c : cases)
+        writeSource(root, QString::fromUtf8(c.path), QString::fromUtf8(c.source));
+    const ScriptRun run
+            = runScript(QStringLiteral("check-sql.sh"), {QStringLiteral("--root"), root.path()});
     EXPECT_EQ(run.code, 1);
-    for (const auto &[snippets, refused] : tables)
-        for (const Snippet &s : snippets)
-            EXPECT_EQ(
-                    run.errors.contains(QStringLiteral("/core/%1.cpp:").arg(QLatin1String(s.name))),
-                    refused)
-                    << s.name << "\n"
-                    << run.errors.toStdString();
-}
-
-TEST(SqlCheck, AnAllowEntryPassesOnlyItsOwnStatement)
-{
-    QTemporaryDir dir;
-    const char *fixed = "QString f(const QString &table)\n{\n"
-                        "    return QStringLiteral(\"SELECT * FROM \") + table;\n}\n";
-    const QString source
-            = writeSource(dir, QStringLiteral("core/names.cpp"), QString::fromUtf8(fixed));
-    const QString allow = dir.filePath(QStringLiteral("allow"));
-
-    // The refusal prints the entry that would name this statement.
-    const ScriptRun refused = checkSql({QStringLiteral("--allow"), allow, source});
-    ASSERT_EQ(refused.code, 1) << refused.errors.toStdString();
-    const QRegularExpressionMatch entry
-            = QRegularExpression(QStringLiteral("^ +(\\S+\\|[0-9a-f]{12}\\|.*)$"),
-                                 QRegularExpression::MultilineOption)
-                      .match(refused.errors);
-    ASSERT_TRUE(entry.hasMatch()) << refused.errors.toStdString();
-
-    writeSource(dir, QStringLiteral("allow"), entry.captured(1) + QLatin1Char('\n'));
-    EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 1)
-            << "an entry needs its reason";
-
-    writeSource(dir,
-                QStringLiteral("allow"),
-                QStringLiteral("# A table of the caller's list.\n") + entry.captured(1)
-                        + QLatin1Char('\n'));
-    EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 0);
-
-    // A value pasted into the allowed statement is refused again.
-    writeSource(
-            dir,
-            QStringLiteral("core/names.cpp"),
-            QString::fromUtf8(fixed).replace(
-                    QStringLiteral("+ table;"),
-                    QStringLiteral(
-                            "+ table + QStringLiteral(\" WHERE ISN=\") + QString::number(1);")));
-    EXPECT_EQ(checkSql({QStringLiteral("--allow"), allow, source}).code, 1);
+    for (const Case &c : cases)
+        EXPECT_EQ(run.errors.contains(QString::fromUtf8(c.path) + QLatin1Char(':')), c.refused)
+                << c.path << "\n"
+                << run.errors.toStdString();
 }
 
 // The layer check reads what the compiler included, so a small tree of the program's folders is
@@ -237,25 +296,7 @@ TEST(LayerCheck, RefusesAnIncludeOfAHigherLayerHoweverWritten)
                     QString::fromUtf8(cases[i].source) + QLatin1Char('\n'));
 
     const QString build = root.filePath(QStringLiteral("build"));
-    const auto run = [](const QString &program, const QStringList &arguments) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, arguments);
-        EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-        return ScriptRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                         QString::fromUtf8(p.readAll())};
-    };
-    const ScriptRun configured = run(QStringLiteral(CORVANTIS_CMAKE),
-                                     {"-S",
-                                      root.path(),
-                                      "-B",
-                                      build,
-                                      "-G",
-                                      "Ninja",
-                                      "-DCMAKE_MAKE_PROGRAM=" CORVANTIS_NINJA,
-                                      "-DCMAKE_CXX_COMPILER=" CORVANTIS_CXX});
-    ASSERT_EQ(configured.code, 0) << configured.errors.toStdString();
-    const ScriptRun built = run(QStringLiteral(CORVANTIS_CMAKE), {"--build", build});
+    const ScriptRun built = buildPlanted(root);
     ASSERT_EQ(built.code, 0) << built.errors.toStdString();
 
     const ScriptRun checked = runScript(QStringLiteral("check-layers.sh"), {build});

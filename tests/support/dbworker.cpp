@@ -18,11 +18,16 @@ DatabaseWorker::DatabaseWorker(const QString &path, const QString &lockFolder, i
 DatabaseWorker::DatabaseWorker(const QString &path,
                                const QProcessEnvironment &environment,
                                int who,
-                               int rows)
+                               int rows,
+                               const QStringList &launcher)
 {
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral(CORVANTIS_FBWORKER),
-                    {path, QString::number(who), QString::number(rows)});
+    const QStringList command = launcher
+                                + QStringList{QStringLiteral(CORVANTIS_FBWORKER),
+                                              path,
+                                              QString::number(who),
+                                              QString::number(rows)};
+    m_process.start(command.first(), command.mid(1));
     m_process.waitForStarted(10000);
 }
 

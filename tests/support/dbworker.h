@@ -11,8 +11,13 @@ class DatabaseWorker
 {
 public:
     DatabaseWorker(const QString &path, const QString &lockFolder, int who, int rows);
-    // With an environment of its own.
-    DatabaseWorker(const QString &path, const QProcessEnvironment &environment, int who, int rows);
+    // With an environment of its own; started through `launcher` (a program and its arguments,
+    // "unshare --pid ...") when one is given.
+    DatabaseWorker(const QString &path,
+                   const QProcessEnvironment &environment,
+                   int who,
+                   int rows,
+                   const QStringList &launcher = {});
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/session/passwords.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
 #include "tests/support/testdb.h"
 
@@ -44,8 +44,8 @@ protected:
     {
         fb::Query q(adminTran,
                     fb::Sql("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP, IESPEJAS,"
-                                   " ISAGENTSLIST, REPORT_OUT) VALUES (:GNOS, :PASWORD, 1,"
-                                   " :IESPEJAS, :ISAGENTSLIST, :REPORT_OUT) RETURNING ISN"));
+                            " ISAGENTSLIST, REPORT_OUT) VALUES (:GNOS, :PASWORD, 1,"
+                            " :IESPEJAS, :ISAGENTSLIST, :REPORT_OUT) RETURNING ISN"));
         QVariantMap values = more;
         values.insert(QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name)));
         values.insert(QStringLiteral("PASWORD"), password);

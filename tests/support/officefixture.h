@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/procs/defaultrows.h"
-#include "tests/support/sqltestdoor.h"
 #include "tests/support/officerows.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QVariantMap>
 
@@ -38,7 +38,7 @@ struct OfficeFixture : SessionFixture
     int addService(int group, const QString &name, double vat, double price)
     {
         return insert(fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS, PARDCENA1) "
-                                     "VALUES (:G, :N, :V, :P) RETURNING ISN"),
+                              "VALUES (:G, :N, :V, :P) RETURNING ISN"),
                       {{QStringLiteral("G"), group},
                        {QStringLiteral("N"), name},
                        {QStringLiteral("V"), vat},

@@ -26,8 +26,8 @@ int addClient(fb::Transaction &tran, const NewClient &client)
 {
     return insert(tran,
                   fb::Sql("INSERT INTO N_KLIENTS (GNOS, VALODA, IDKODS, REGNR, "
-                                 "KONSIGN_DIENAS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:G, :V, "
-                                 ":K, :R, :D, :A, :B, :L) RETURNING ISN"),
+                          "KONSIGN_DIENAS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (:G, :V, "
+                          ":K, :R, :D, :A, :B, :L) RETURNING ISN"),
                   {{QStringLiteral("G"), client.name},
                    {QStringLiteral("V"), client.language},
                    {QStringLiteral("K"), client.code},
@@ -42,10 +42,10 @@ int addEntry(fb::Transaction &tran, const NewEntry &entry)
 {
     return insert(tran,
                   fb::Sql("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
-                                 "ISAGENTS, ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, "
-                                 "CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) "
-                                 "VALUES (:ISN, :K, :L, :G, :A, :P, :D, :T, :H, :H, :C, :V, :S, "
-                                 ":N, :R) RETURNING ISN"),
+                          "ISAGENTS, ISPRECE, DATUMS, TXT_REKINA, ILGUMS, ILGUMS_REKINA, "
+                          "CENA, NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS) "
+                          "VALUES (:ISN, :K, :L, :G, :A, :P, :D, :T, :H, :H, :C, :V, :S, "
+                          ":N, :R) RETURNING ISN"),
                   {{QStringLiteral("ISN"), entry.isn},
                    {QStringLiteral("K"), entry.client},
                    {QStringLiteral("L"), entry.caseKey},
@@ -66,8 +66,8 @@ int addInvoice(fb::Transaction &tran, const NewInvoice &invoice)
 {
     return insert(tran,
                   fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, ISLIGUMS, ISLIETA, DATUMS, "
-                                 "NUMURS, APMAKS_SUM, ATLAIDE) VALUES (:K, :G, :L, :D, :N, :P, "
-                                 ":A) RETURNING ISN"),
+                          "NUMURS, APMAKS_SUM, ATLAIDE) VALUES (:K, :G, :L, :D, :N, :P, "
+                          ":A) RETURNING ISN"),
                   {{QStringLiteral("K"), invoice.client},
                    {QStringLiteral("G"), invoice.contract},
                    {QStringLiteral("L"), invoice.caseKey},

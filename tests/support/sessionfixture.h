@@ -32,8 +32,7 @@ struct SessionFixture
     }
     int count(const QString &table, const QString &where = QStringLiteral("1=1"))
     {
-        return scalar(fb::Sql("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ")
-                      + where)
+        return scalar(fb::Sql("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where)
                 .toInt();
     }
 
@@ -75,7 +74,7 @@ struct SessionFixture
         QStringList out;
         fb::Query q(tran(),
                     fb::Sql("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES2 FROM "
-                                   "O_OPERACIJAS"));
+                            "O_OPERACIJAS"));
         for (const fb::Query &record : q.rows()) {
             QStringList row;
             for (int i = 0; i < record.fieldCount(); ++i)

@@ -4,11 +4,13 @@
 
 #include <QString>
 
+#include <ostream>
+
 namespace fb {
 
 // The tests' own door into a statement: text read at run time, such as an old schema's file
 // kept among the test data. Product code never includes this header (check-sql holds it to
-// tests/).
+// tests/ and bench/).
 struct SqlTestDoor
 {
     static Sql of(const QString &text) { return Sql::made(text); }
@@ -22,6 +24,24 @@ inline Sql operator+(const Sql &left, const QString &right)
 inline Sql operator+(const Sql &left, QLatin1String right)
 {
     return left + SqlTestDoor::of(QString(right));
+}
+
+} // namespace fb
+
+namespace fb {
+
+// A test compares a statement with the text it expects.
+inline bool operator==(const Sql &left, const QString &right)
+{
+    return left.text() == right;
+}
+inline bool operator==(const Sql &left, const char *right)
+{
+    return left.text() == QString::fromUtf8(right);
+}
+inline void PrintTo(const Sql &sql, std::ostream *os)
+{
+    *os << sql.text().toStdString();
 }
 
 } // namespace fb

@@ -103,9 +103,10 @@ void createFirstSchemaDatabase(const QString &path)
 
 void markSchemaVersion(fb::Transaction &t, int version)
 {
-    t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1"
-                                      " FROM RDB$DATABASE")
-                               .arg(version)));
+    t.executeImmediate(fb::SqlTestDoor::of(
+            QStringLiteral("CREATE OR ALTER VIEW SHEMAS_VERSIJA (VERSIJA) AS SELECT %1"
+                           " FROM RDB$DATABASE")
+                    .arg(version)));
     t.commit();
 }
 

@@ -15,8 +15,9 @@ namespace core {
 
 namespace {
 
-const fb::Sql userColumns = "SELECT ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS, ISUSERGROUP, ISAGENTSLIST, REPORT_OUT"
-        " FROM N_USERS ";
+const fb::Sql userColumns
+        = "SELECT ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS, ISUSERGROUP, ISAGENTSLIST, REPORT_OUT"
+          " FROM N_USERS ";
 
 const QString nameTakenText = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
 // The users window's boxes a refusal puts the focus on.
@@ -86,14 +87,13 @@ LookupItems UserStore::allAgents() const
 {
     return loadLookupItems(m_session.CORVANTIS_DB_TRAN,
                            "SELECT ISN, UZVARDS, VARDS FROM N_AGENTS "
-                                          "ORDER BY UZVARDS, VARDS");
+                           "ORDER BY UZVARDS, VARDS");
 }
 
 QList<UserRecord> UserStore::users(int group) const
 {
     QList<UserRecord> out;
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                userColumns + "WHERE ISUSERGROUP=:ISUSERGROUP");
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, userColumns + "WHERE ISUSERGROUP=:ISUSERGROUP");
     q.setParam(QStringLiteral("ISUSERGROUP"), group);
     for (const fb::Query &row : q.rows())
         out << readUser(row);
@@ -116,8 +116,7 @@ std::optional<UserRecord> UserStore::user(int isn) const
 
 std::optional<UserRecord> UserStore::nameHolder(const QString &name, int exceptIsn) const
 {
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                userColumns + "WHERE GNOS=:GNOS AND ISN<>:ISN");
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, userColumns + "WHERE GNOS=:GNOS AND ISN<>:ISN");
     q.setParam(QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name)));
     q.setParam(QStringLiteral("ISN"), exceptIsn);
     q.open();
@@ -168,9 +167,9 @@ int UserStore::addUser(int group, const UserInput &input, std::optional<Refusal>
     fb::ChangeUnit unit(tran);
     fb::Query insert(tran,
                      "INSERT INTO N_USERS (ISN, ISAGENTS, GNOS, PASWORD, IESPEJAS,"
-                                    " ISUSERGROUP, ISAGENTSLIST, REPORT_OUT) VALUES (NULL,"
-                                    " :ISAGENTS, :GNOS, :PASWORD, NULL, :ISUSERGROUP,"
-                                    " :ISAGENTSLIST, NULL) RETURNING ISN");
+                     " ISUSERGROUP, ISAGENTSLIST, REPORT_OUT) VALUES (NULL,"
+                     " :ISAGENTS, :GNOS, :PASWORD, NULL, :ISUSERGROUP,"
+                     " :ISAGENTSLIST, NULL) RETURNING ISN");
     insert.exec({{QStringLiteral("ISAGENTS"), keyOrNull(input.agent)},
                  {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
                  {QStringLiteral("PASWORD"), stored},
@@ -220,7 +219,7 @@ int UserStore::saveUser(const UserRecord &asRead,
                 = input.password.isEmpty() ? fb::Sql() : fb::Sql(", PASWORD=:PASWORD");
         fb::Query update(tran,
                          "UPDATE N_USERS SET GNOS=:GNOS, ISAGENTS=:ISAGENTS,"
-                                        " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT"
+                         " ISAGENTSLIST=:ISAGENTSLIST, REPORT_OUT=:REPORT_OUT"
                                  + passwordPart + " WHERE ISN=:ISN");
         QVariantMap values{
                 {QStringLiteral("GNOS"), core::ScrambleUserName(platform::toWin1257(name))},
@@ -245,8 +244,7 @@ int UserStore::saveUser(const UserRecord &asRead,
 
 std::optional<UserRecord> UserStore::lockedUser(int isn) const
 {
-    fb::Query q(m_session.CORVANTIS_DB_TRAN,
-                userColumns + "WHERE ISN=:ISN WITH LOCK");
+    fb::Query q(m_session.CORVANTIS_DB_TRAN, userColumns + "WHERE ISN=:ISN WITH LOCK");
     q.setParam(QStringLiteral("ISN"), isn);
     q.open();
     if (q.eof())

@@ -175,9 +175,9 @@ void ClientSheetImport::run(const QString &path)
                     columns << fb::Sql::name(names.at(i));
                     params << ":P" + fb::Sql::number(i);
                 }
-                fb::Query &insert = statements.get("INSERT INTO N_KLIENTS (" + fb::Sql::join(columns, ",")
-                                                   + ") values (" + fb::Sql::join(params, ",")
-                                                   + ") ");
+                fb::Query &insert
+                        = statements.get("INSERT INTO N_KLIENTS (" + fb::Sql::join(columns, ",")
+                                         + ") values (" + fb::Sql::join(params, ",") + ") ");
                 for (int i = 0; i < values.size(); ++i)
                     insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                 insert.exec();

@@ -28,7 +28,7 @@ QStringList dayAudits(SessionFixture &f)
     QStringList out;
     fb::Query q(f.tran(),
                 fb::Sql("SELECT IEVKODS, TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS"
-                               " WHERE BAZE='O_DIENAS' ORDER BY DATUMS, IEVKODS"));
+                        " WHERE BAZE='O_DIENAS' ORDER BY DATUMS, IEVKODS"));
     for (const fb::Query &row : q.rows())
         out << QStringLiteral("%1 %2%3 %4")
                         .arg(row.field(QStringLiteral("IEVKODS")).asString(),

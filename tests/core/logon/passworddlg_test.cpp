@@ -177,8 +177,10 @@ TEST_F(PasswordDialog, AnOldFormLogOnAsksForANewPasswordTypedTwice)
 {
     const int anna = addUser(QStringLiteral("ANNA"),
                              core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
-    const QString old = scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna)))
-                                .toString();
+    const QString old
+            = scalar(fb::SqlTestDoor::of(
+                             QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna)))
+                      .toString();
     const auto logOn = [&](const QString &password) {
         core::TMainFormDati own;
         core::TPasswordDlg dlg(own, nullptr);
@@ -191,7 +193,8 @@ TEST_F(PasswordDialog, AnOldFormLogOnAsksForANewPasswordTypedTwice)
         return dlg.LoggedOn;
     };
     const auto stored = [&] {
-        return scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna)))
+        return scalar(fb::SqlTestDoor::of(
+                              QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(anna)))
                 .toString();
     };
 

@@ -28,7 +28,7 @@ QList<AuditRecord> records(SessionFixture &f)
 {
     fb::Query q(f.tran(),
                 fb::Sql("SELECT TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE,"
-                               " ISN_BAZE, PIEZIMES, PIEZIMES2 FROM O_OPERACIJAS"));
+                        " ISN_BAZE, PIEZIMES, PIEZIMES2 FROM O_OPERACIJAS"));
     QList<AuditRecord> out;
     for (const fb::Query &row : q.rows())
         out.append({row.field("TAUSTINS").asString(),
@@ -52,8 +52,8 @@ struct ContractFixture : SessionFixture
     {
         exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
         exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS, NEAKTIVS,"
-                            " FIX_SUMMA) VALUES (7, 1, '05.03.2024', 'Pamatlīgums', 'A-1', 'F',"
-                            " 12.5)"));
+                     " FIX_SUMMA) VALUES (7, 1, '05.03.2024', 'Pamatlīgums', 'A-1', 'F',"
+                     " 12.5)"));
         // The dataset lacks FIX_STUNDAS and the stamps, and adds a column of another table.
         contracts.setSelectSql(fb::Sql(
                 "SELECT L.ISN, L.ISKLIENTS, L.DATUMS, L.GNOS, L.GNOS_EN, L.NUMURS, L.NEAKTIVS,"
@@ -188,7 +188,7 @@ TEST(Audit, PasswordChangeIsListedWithoutItsValues)
     SessionFixture f;
     f.exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     f.exec(fb::Sql("INSERT INTO N_USERS (ISN, GNOS, PASWORD, ISUSERGROUP, REPORT_OUT) VALUES"
-                          " (5, x'41', 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:k7', 1, 'C:\\A')"));
+                   " (5, x'41', 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:k7', 1, 'C:\\A')"));
     fb::DataSet users(f.tran());
     users.setSelectSql(fb::Sql("SELECT ISN, PASWORD, REPORT_OUT FROM N_USERS"));
     users.open();

@@ -1,4 +1,5 @@
 #include "core/procs/boundsql.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 

@@ -46,13 +46,11 @@ TEST(DefaultRows, EmptyDatabaseGetsElevenPlaceholdersOnce)
     EXPECT_TRUE(dialogs.texts().isEmpty());
 
     // A second run writes nothing: not even a generator value is drawn.
-    const int bankGen
-            = f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt();
+    const int bankGen = f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt();
     core::EnsureDefaultRows(f.session);
     for (const char *t : referenceTables)
         EXPECT_EQ(f.count(QString::fromLatin1(t)), 1) << t;
-    EXPECT_EQ(f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt(),
-              bankGen);
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT GEN_ID(N_BANKAGEN, 0) FROM RDB$DATABASE")).toInt(), bankGen);
 }
 
 TEST(DefaultRows, OnlyTheInsertedRowBecomesKeyOne)
@@ -80,8 +78,7 @@ TEST(DefaultRows, FailedInsertIsShownAndRenumbersNothing)
     testsupport::RecordingDialogs dialogs;
     // No service group 1, so the service placeholder cannot be inserted.
     f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (5, 'Grupa')"));
-    f.exec(fb::Sql(
-            "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (9, 5, 'Nav noteikts')"));
+    f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (9, 5, 'Nav noteikts')"));
     EXPECT_NO_THROW(core::EnsureDefaultRow(f.session, QStringLiteral("N_PRECE")));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("FK_N_PRECE_PRGRUPA")))

@@ -1,7 +1,7 @@
 #include "core/procs/lockedchange.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/error.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ struct LockedChangeTest : ::testing::Test, SessionFixture
     {
         fb::Query q(tran(),
                     fb::Sql("INSERT INTO N_NODALA (GNOS, ISPARENT) VALUES (:G, 0) "
-                                   "RETURNING ISN"));
+                            "RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}});
         const int isn = q.field(0).asInt();
         tran().commitRetaining();
@@ -53,7 +53,8 @@ TEST_F(LockedChangeTest, ReadsTheStoredRowAndHoldsItUntilTheCommit)
              {{QStringLiteral("ISN"), isn}});
         change.commit();
     }
-    EXPECT_EQ(committed(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn))),
+    EXPECT_EQ(committed(fb::SqlTestDoor::of(
+                      QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn))),
               QStringLiteral("Tiesvedība"));
     EXPECT_TRUE(renamedElsewhere(isn));
 
@@ -73,7 +74,8 @@ TEST_F(LockedChangeTest, LeftWithoutACommitLeavesNothing)
              {{QStringLiteral("ISN"), isn}});
     }
     tran().commitRetaining();
-    EXPECT_EQ(committed(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn))),
+    EXPECT_EQ(committed(fb::SqlTestDoor::of(
+                      QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(isn))),
               QStringLiteral("Birojs"));
     EXPECT_TRUE(renamedElsewhere(isn));
 }

@@ -13,10 +13,9 @@ struct LookupFixture : SessionFixture
     LookupFixture()
     {
         exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS, REGNR, KONSIGN_DIENAS)"
-                            " VALUES (3, 'SIA Ābele', '40003', '12.5', 14)"));
+                     " VALUES (3, 'SIA Ābele', '40003', '12.5', 14)"));
         exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS) VALUES (4, NULL, '')"));
-        exec(fb::Sql(
-                "INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS) VALUES (5, 'Bez koda', '')"));
+        exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, IDKODS) VALUES (5, 'Bez koda', '')"));
     }
 };
 
@@ -99,7 +98,7 @@ TEST(Lookups, NextContractNumber)
     f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
     auto addContract = [&](int isn, const QString &number) {
         f.exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS)"
-                              " VALUES (:ISN, 1, '05.03.2024', 'L', :NUMURS)"),
+                       " VALUES (:ISN, 1, '05.03.2024', 'L', :NUMURS)"),
                {{"ISN", isn}, {"NUMURS", number}});
     };
     addContract(2, QStringLiteral("2024/03/05"));
@@ -120,11 +119,11 @@ TEST(Lookups, RecordDate)
     f.tran().startIfNeeded();
     core::EnsureDefaultRows(f.session);
     f.exec(fb::Sql("INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS) VALUES (7, 1, "
-                          "'2024-03-05 14:30:00')"));
+                   "'2024-03-05 14:30:00')"));
     f.exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) VALUES (7, 1, "
-                          "'2024-04-06', 'R-1')"));
+                   "'2024-04-06', 'R-1')"));
     f.exec(fb::Sql("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
-                          "VALUES (8, 1, 1, '2024-05-07', 'A-1')"));
+                   "VALUES (8, 1, 1, '2024-05-07', 'A-1')"));
     struct Case
     {
         core::DatedRecord record;

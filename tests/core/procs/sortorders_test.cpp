@@ -1,4 +1,5 @@
 #include "core/procs/sortorders.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 

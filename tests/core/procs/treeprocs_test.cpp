@@ -117,7 +117,7 @@ TEST(TreeProcedures, ClientKeyRestrictsEveryLevel)
 {
     SessionFixture f;
     f.tran().executeImmediate(fb::Sql("CREATE TABLE T_KOKS (ISN INTEGER, ISPARENT INTEGER, "
-                                             "GNOS VARCHAR(20), ISKLIENT INTEGER)"));
+                                      "GNOS VARCHAR(20), ISKLIENT INTEGER)"));
     f.tran().commitRetaining();
     const struct
     {

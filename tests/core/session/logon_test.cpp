@@ -5,6 +5,7 @@
 #include "database/upgrade.h"
 #include "platform/paths.h"
 #include "tests/support/logonfixture.h"
+#include "tests/support/privateserver.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -180,7 +181,7 @@ protected:
             ++placeholderRuns;
             fb::Query q(session.CORVANTIS_DB_TRAN,
                         fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav"
-                                       " noteikts')"));
+                                " noteikts')"));
             q.exec();
         };
     }
@@ -306,7 +307,8 @@ TEST_F(Logon, AnOldFormLogOnStoresOnlyTheNewPasswordTheUserSets)
                              core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7")));
     const int bruno = addUser(QStringLiteral("BRUNO"), QString());
     const auto stored = [this](int isn) {
-        return scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn)))
+        return scalar(fb::SqlTestDoor::of(
+                              QStringLiteral("SELECT PASWORD FROM N_USERS WHERE ISN=%1").arg(isn)))
                 .toString();
     };
     const QString old = stored(anna);
@@ -482,6 +484,34 @@ TEST_F(Logon, ADatabaseAnotherProgramHoldsIsExplained)
     EXPECT_FALSE(session.CORVANTIS_DB.connected());
 }
 
+// An office's Firebird server in Super mode holds the file for itself alone: the log-on names it
+// and says to open the database through it, in Latvian only.
+TEST_F(Logon, ADatabaseASuperServerHoldsIsToBeOpenedThroughIt)
+{
+    if (!testsupport::PrivateServer::installed())
+        GTEST_SKIP() << "no Firebird server installed (/usr/sbin/firebird)";
+    testsupport::TestDatabaseFile held(QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase);
+    listDatabase(QStringLiteral("Birojs"), held.path());
+    const testsupport::PrivateServer server(testsupport::PrivateServer::Mode::Super);
+    ASSERT_TRUE(server.failure.isEmpty()) << server.failure.toStdString();
+    fb::Database remote(server.params(held.path()));
+    remote.connect();
+    core::TMainFormDati session;
+    LogonService logon(session);
+    logon.load();
+    const auto message = unusableDatabase(logon, 0, QStringLiteral("KELDU"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message,
+              QStringLiteral("Nevaru atvērt datu bāzi !!!\nDatu bāzi %1 ir atvēris Firebird "
+                             "serveris (process %2). Kamēr tas to lieto, citas programmas to "
+                             "tieši atvērt nevar. Strādājiet ar to caur serveri: datu bāzes ceļam "
+                             "priekšā norādiet servera adresi, piemēram, 127.0.0.1:%1.")
+                      .arg(held.path())
+                      .arg(server.pid()));
+    EXPECT_FALSE(session.CORVANTIS_DB.connected());
+}
+
 TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
 {
     testsupport::TestDatabaseFile first(QStringLiteral("first"),
@@ -496,7 +526,7 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
         group.exec();
         fb::Query user(t,
                        fb::Sql("INSERT INTO N_USERS (GNOS, PASWORD, ISUSERGROUP) VALUES"
-                                      " (:GNOS, :PASWORD, 1)"));
+                               " (:GNOS, :PASWORD, 1)"));
         user.exec({{QStringLiteral("GNOS"), core::ScrambleUserName("ANNA")},
                    {QStringLiteral("PASWORD"),
                     core::HashPassword(QStringLiteral("slepens"), QStringLiteral("k7"))}});
@@ -524,8 +554,7 @@ TEST_F(Logon, AnEarlierDatabaseIsBroughtUpToDateANewerOneRefused)
 
     // The earlier database: brought up to date, then its user logs on with the old-form hash.
     ASSERT_FALSE(logon.logOn(0, QStringLiteral("ANNA"), QStringLiteral("slepens")));
-    fb::Query version(session.CORVANTIS_DB_TRAN,
-                      fb::Sql("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
+    fb::Query version(session.CORVANTIS_DB_TRAN, fb::Sql("SELECT VERSIJA FROM SHEMAS_VERSIJA"));
     EXPECT_EQ(version.scalar().toInt(), database::currentSchemaVersion());
     EXPECT_EQ(session.CurrentUserName, QStringLiteral("ANNA"));
     EXPECT_GT(session.LogonIsn, 0);
@@ -609,7 +638,7 @@ TEST_F(Logon, EachSessionCompletesItsOwnLogonRecord)
     const auto row = [this](int isn) {
         fb::Query q(adminTran,
                     fb::Sql("SELECT ISUSER, START_TIME, END_TIME, LOGOFF FROM O_LOGON"
-                                   " WHERE ISN=:ISN"));
+                            " WHERE ISN=:ISN"));
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
         EXPECT_FALSE(q.eof()) << isn;

@@ -55,7 +55,7 @@ TEST(FieldBinder, LoadsNullsApartFromEmptyAndStoresOnlyWhatChanged)
 {
     SessionFixture f;
     f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS, BLOKETS, ISUSER_NEW,"
-                          " ISUSER_EDIT) VALUES (7, 'Bergs', 'Jānis', '', NULL, 0, NULL)"));
+                   " ISUSER_EDIT) VALUES (7, 'Bergs', 'Jānis', '', NULL, 0, NULL)"));
     fb::DataSet d(f.tran());
     d.setSelectSql(fb::Sql("SELECT * FROM N_AGENTS WHERE ISN=7"));
     d.open();

@@ -10,14 +10,11 @@
 TEST(LookupList, LoadsKeyAndJoinedTextWithBoundValues)
 {
     SessionFixture f;
-    f.exec(fb::Sql(
-            "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (501, 'Ozola', 'Ilze')"));
-    f.exec(fb::Sql(
-            "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (502, 'Bērziņš', 'Jānis')"));
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (501, 'Ozola', 'Ilze')"));
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (502, 'Bērziņš', 'Jānis')"));
     const core::LookupItems items = core::loadLookupItems(
             f.tran(),
-            fb::Sql(
-                    "SELECT ISN, UZVARDS, VARDS FROM N_AGENTS WHERE ISN>=:FROM ORDER BY UZVARDS"),
+            fb::Sql("SELECT ISN, UZVARDS, VARDS FROM N_AGENTS WHERE ISN>=:FROM ORDER BY UZVARDS"),
             {{QStringLiteral("FROM"), 501}});
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].isn, 502);

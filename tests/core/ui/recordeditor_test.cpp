@@ -76,14 +76,14 @@ TEST(RecordEditor, CopyIsCommittedAtOnceWithoutAuditOrOnlyPrefilled)
 {
     SessionFixture f;
     f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS, KODS, ISUSER_NEW) VALUES (4, 'Avots',"
-                          " 'AV', 3)"));
+                   " 'AV', 3)"));
     f.exec(fb::Sql("SET GENERATOR N_BANKAGEN TO 9"));
     f.tran().commitRetaining();
     core::RecordEditor e(f.session, bankSetup());
     EXPECT_EQ(e.prepare(-4), 10);
     EXPECT_EQ(e.data().state(), fb::DataSet::State::Edit);
     EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || KODS || ISUSER_NEW FROM N_BANKA WHERE "
-                                         "ISN=10"))
+                                  "ISN=10"))
                       .toString(),
               QStringLiteral("AvotsAV3"));
     EXPECT_TRUE(f.audit().isEmpty());

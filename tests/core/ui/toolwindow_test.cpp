@@ -153,7 +153,7 @@ TEST(QuickSearch, PrefixInListOrderCaseSensitiveEnterAndBackspace)
     SessionFixture f;
     for (const char *name : {"bergs", "Avots", "Bērziņš", "Bergmanis", "Bergs"})
         f.exec(fb::Sql("INSERT INTO N_KLGRUPA (ISN, GNOS) VALUES (GEN_ID(N_KLGRUPAGEN, 1), "
-                              ":G)"),
+                       ":G)"),
                {{QStringLiteral("G"), QString::fromUtf8(name)}});
     fb::DataSet d(f.tran());
     d.setSelectSql(fb::Sql("SELECT ISN, GNOS FROM N_KLGRUPA ORDER BY ISN"));

@@ -119,18 +119,18 @@ struct TemplateDatabase : ::testing::Test
             return true;
         });
         c.tran.start();
-        c.tran.executeImmediate(fb::Sql(
-                "CREATE TABLE RINDAS (NR INTEGER, RINDA INTEGER, KLIENTS VARCHAR(100), "
-                "GRUPA VARCHAR(10), NOSAUKUMS VARCHAR(100), CENA NUMERIC(15,2), "
-                "SUMMA NUMERIC(15,2), DATUMS DATE, APRAKSTS VARCHAR(600))"));
-        c.tran.executeImmediate(fb::Sql(
-                "CREATE TABLE IZDEVUMI (NR INTEGER, RINDA INTEGER, NOSAUKUMS2 VARCHAR(50), "
-                "SUMMA2 NUMERIC(15,2))"));
+        c.tran.executeImmediate(
+                fb::Sql("CREATE TABLE RINDAS (NR INTEGER, RINDA INTEGER, KLIENTS VARCHAR(100), "
+                        "GRUPA VARCHAR(10), NOSAUKUMS VARCHAR(100), CENA NUMERIC(15,2), "
+                        "SUMMA NUMERIC(15,2), DATUMS DATE, APRAKSTS VARCHAR(600))"));
+        c.tran.executeImmediate(
+                fb::Sql("CREATE TABLE IZDEVUMI (NR INTEGER, RINDA INTEGER, NOSAUKUMS2 VARCHAR(50), "
+                        "SUMMA2 NUMERIC(15,2))"));
         c.tran.commit();
         c.tran.start();
         fb::Query ins(c.tran,
                       fb::Sql("INSERT INTO RINDAS VALUES (:NR, 1, :KLIENTS, :GRUPA, :NOS, "
-                                     ":CENA, :CENA, :DATUMS, :APRAKSTS)"));
+                              ":CENA, :CENA, :DATUMS, :APRAKSTS)"));
         const QList<QVariantList> rows{
                 {1, "SIA Ozols, Rīga", "A", "Konsultācija", 1.5, QDate(2022, 12, 5), Long},
                 {2, "SIA Ozols, Rīga", "A", "<X> [A] FST(", 2.25, QDate(2022, 12, 6), "ok"},
@@ -157,13 +157,13 @@ struct TemplateDatabase : ::testing::Test
     static core::BoundSql lines(int rinda)
     {
         return {fb::Sql("SELECT NR, KLIENTS, GRUPA, NOSAUKUMS, CENA, SUMMA, DATUMS, "
-                               "APRAKSTS FROM RINDAS WHERE RINDA = :RINDA ORDER BY NR"),
+                        "APRAKSTS FROM RINDAS WHERE RINDA = :RINDA ORDER BY NR"),
                 {{QStringLiteral("RINDA"), rinda}}};
     }
     static core::BoundSql expenses(int rinda)
     {
         return {fb::Sql("SELECT NOSAUKUMS2, SUMMA2 FROM IZDEVUMI WHERE RINDA = :RINDA "
-                               "ORDER BY NR"),
+                        "ORDER BY NR"),
                 {{QStringLiteral("RINDA"), rinda}}};
     }
 
@@ -444,8 +444,7 @@ TEST_F(TemplateDatabase, FillsFromTheCallersQuery)
                                    textPara(QStringLiteral("<NOSAUKUMS> SUM<CENA>"))
                                            + tableOf({{"[###", "<NOSAUKUMS>]"}}));
     c.tran.start();
-    fb::Query q(c.tran,
-                fb::Sql("SELECT NOSAUKUMS, CENA FROM RINDAS WHERE RINDA = :R ORDER BY NR"));
+    fb::Query q(c.tran, fb::Sql("SELECT NOSAUKUMS, CENA FROM RINDAS WHERE RINDA = :R ORDER BY NR"));
     q.setParam(QStringLiteral("R"), 1);
     const QString out = IBMakeDOC(file, QString(), q, path(QStringLiteral("ib.docx")));
     EXPECT_FALSE(q.isOpen());

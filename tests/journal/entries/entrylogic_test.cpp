@@ -1,7 +1,7 @@
 #include "core/procs/lookups.h"
-#include "tests/support/sqltestdoor.h"
 #include "journal/entries/entrylogic.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ TEST(EntryStore, ClientListDefaultServiceAndEntryDay)
 
     f.exec("UPDATE N_PRECE SET DEF_PRECE='F'");
     EXPECT_EQ(journal::defaultService(f.session), 0);
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(f.service)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(f.service)));
     EXPECT_EQ(journal::defaultService(f.session), f.service);
 
     const int isn = f.addEntry("03.02.2023", "Sarakste");

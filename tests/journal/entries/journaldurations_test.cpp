@@ -1,8 +1,8 @@
 #include "journal/entries/journalcontroller.h"
-#include "tests/support/sqltestdoor.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/entries/zurnalsnewedit.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,9 +86,10 @@ QString stored(JournalFixture &f, int isn)
 {
     QStringList out;
     for (const char *column : {"ILGUMS", "ILGUMS_REKINA"}) {
-        const QVariant v = f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM O_ZURNALS WHERE ISN=%2")
-                                               .arg(QLatin1String(column))
-                                               .arg(isn)));
+        const QVariant v = f.committed(
+                fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM O_ZURNALS WHERE ISN=%2")
+                                            .arg(QLatin1String(column))
+                                            .arg(isn)));
         out << (v.isNull() ? QStringLiteral("NULL") : QString::number(v.toDouble()));
     }
     return out.join(QLatin1Char('/'));
@@ -250,8 +251,9 @@ TEST(JournalDurations, EditLeavingNothingToInvoiceAsksFirst)
 {
     JournalFixture f;
     const int isn = f.addEntry(QDate::currentDate().toString("dd.MM.yyyy"), "Darbs");
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=NULL, ILGUMS_REKINA=NULL WHERE ISN=%1")
-                   .arg(isn)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=NULL, ILGUMS_REKINA=NULL WHERE ISN=%1")
+                    .arg(isn)));
     f.tran().commitRetaining();
     // The entry open for edit in a window of that look, "3" typed as its duration.
     const auto retyped = [&](bool newLook) {
@@ -281,9 +283,10 @@ TEST(JournalDurations, EditLeavingNothingToInvoiceAsksFirst)
         EXPECT_EQ(f.dialogs.questions().size(), 1);
         EXPECT_FALSE(w.c->editing());
         EXPECT_EQ(stored(f, isn), "3/NULL");
-        f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=NULL, NEIEKLAUT_REKINA='F' WHERE "
-                              "ISN=%1")
-                       .arg(isn)));
+        f.exec(fb::SqlTestDoor::of(
+                QStringLiteral("UPDATE O_ZURNALS SET ILGUMS=NULL, NEIEKLAUT_REKINA='F' WHERE "
+                               "ISN=%1")
+                        .arg(isn)));
         f.tran().commitRetaining();
     }
 

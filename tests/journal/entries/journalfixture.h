@@ -1,10 +1,10 @@
 #pragma once
 
 #include "journal/entries/zurnalsedit.h"
-#include "tests/support/sqltestdoor.h"
 #include "platform/fb/database.h"
 #include "tests/support/officefixture.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAbstractItemModel>
@@ -25,13 +25,15 @@ struct JournalFixture : OfficeFixture
         client = addClient(QStringLiteral("O'BRIEN SIA"));
         group = addServiceGroup(QStringLiteral("Konsultācijas"));
         service = addService(group, QStringLiteral("Konsultācija"), 21, 80);
-        lieta = insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
-                                      "(%1, %2, 'Strīds') RETURNING ISN")
-                               .arg(client)
-                               .arg(agent)));
-        ligums = insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
-                                       "VALUES (%1, '2024-01-01', 'L', 'L-1') RETURNING ISN")
-                                .arg(client)));
+        lieta = insert(fb::SqlTestDoor::of(
+                QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+                               "(%1, %2, 'Strīds') RETURNING ISN")
+                        .arg(client)
+                        .arg(agent)));
+        ligums = insert(fb::SqlTestDoor::of(
+                QStringLiteral("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
+                               "VALUES (%1, '2024-01-01', 'L', 'L-1') RETURNING ISN")
+                        .arg(client)));
         tran().commitRetaining();
     }
 

@@ -1,4 +1,5 @@
 #include "journal/entries/journalrules.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 

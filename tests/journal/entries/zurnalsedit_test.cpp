@@ -1,5 +1,4 @@
 #include "core/procs/defaultrows.h"
-#include "tests/support/sqltestdoor.h"
 #include "journal/documents/doclinksbox.h"
 #include "journal/entries/journalcontroller.h"
 #include "journal/entries/journalrules.h"
@@ -15,6 +14,7 @@
 #include "tests/support/desktopstandin.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAbstractItemModel>
@@ -45,14 +45,17 @@ TEST(JournalList, ListsEntriesWithCalculatedColumnsAndInvoiceNumber)
     JournalFixture f;
     const int plain = f.addEntry("14.03.2023", QString(150, QChar('x')));
     const int billed = f.addEntry("15.03.2023", "Rēķinā", "T");
-    const int hd = f.insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) "
-                                           "VALUES (%1, '2023-03-14', 'R-57') RETURNING ISN")
-                                    .arg(f.client)));
-    const int dt = f.insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE) VALUES "
-                                           "(%1, %2) RETURNING ISN")
-                                    .arg(hd)
-                                    .arg(f.service)));
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET ISPAVOUTDT=%1 WHERE ISN=%2").arg(dt).arg(billed)));
+    const int hd = f.insert(fb::SqlTestDoor::of(
+            QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) "
+                           "VALUES (%1, '2023-03-14', 'R-57') RETURNING ISN")
+                    .arg(f.client)));
+    const int dt = f.insert(fb::SqlTestDoor::of(
+            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE) VALUES "
+                           "(%1, %2) RETURNING ISN")
+                    .arg(hd)
+                    .arg(f.service)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE O_ZURNALS SET ISPAVOUTDT=%1 WHERE ISN=%2").arg(dt).arg(billed)));
     To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     ASSERT_EQ(w.grid()->model()->rowCount(), 2);
@@ -85,8 +88,11 @@ TEST(ScreenNumbers, JournalListAndPanelShowTheLatvianDecimalComma)
     const int timed = f.addEntry("14.03.2023", "Konsultācija");
     const int counted = f.addEntry("15.03.2023", "Kopijas");
     const int copies = f.addService(f.group, QStringLiteral("Kopijas"), 21, 0.5);
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(copies)));
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=%1 WHERE ISN=%2").arg(copies).arg(counted)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(copies)));
+    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET ISPRECE=%1 WHERE ISN=%2")
+                                       .arg(copies)
+                                       .arg(counted)));
     f.tran().commitRetaining();
     To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(timed, false);
@@ -178,10 +184,11 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
     const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG) "
-                          "VALUES (%1, %2, 70, 0, 1)")
-                   .arg(f.service)
-                   .arg(f.client)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA, ATLAIDE, FLAG) "
+                           "VALUES (%1, %2, 70, 0, 1)")
+                    .arg(f.service)
+                    .arg(f.client)));
     To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
     w.newEntry();
@@ -199,8 +206,10 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
     ASSERT_TRUE(w.saveEntry());
     const int isn = w.currentIsn();
     ASSERT_GT(isn, 0);
-    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT CENA*ILGUMS_REKINA FROM O_ZURNALS WHERE ISN=%1")
-                                  .arg(isn)))
+    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(
+                                  QStringLiteral(
+                                          "SELECT CENA*ILGUMS_REKINA FROM O_ZURNALS WHERE ISN=%1")
+                                          .arg(isn)))
                       .toDouble(),
               105.0);
     EXPECT_TRUE(f.audit().last().startsWith("J|O'BRIEN SIA|O_ZURNALS"));
@@ -213,16 +222,20 @@ TEST(JournalEntry, AddedPricedSavedEditedKeepsInvoicing)
         fb::Transaction t(other);
         fb::Query q(
                 t,
-                fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T' WHERE ISN=%1").arg(isn)));
+                fb::SqlTestDoor::of(
+                        QStringLiteral("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T' WHERE ISN=%1")
+                                .arg(isn)));
         q.exec();
         t.commit();
     }
     f.session.CORVANTIS_DB_TRAN.commitRetaining();
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Labots");
     ASSERT_TRUE(w.saveEntry());
-    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT REKINS_IZRAKSTITS || TXT_REKINA FROM O_ZURNALS "
-                                         "WHERE ISN=%1")
-                                  .arg(isn)))
+    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(
+                                  QStringLiteral(
+                                          "SELECT REKINS_IZRAKSTITS || TXT_REKINA FROM O_ZURNALS "
+                                          "WHERE ISN=%1")
+                                          .arg(isn)))
                       .toString(),
               "TLabots");
     EXPECT_TRUE(f.audit().last().startsWith("L|O'BRIEN SIA|O_ZURNALS"));
@@ -233,8 +246,9 @@ TEST(JournalEntry, PriceWithMoreDecimalsThanShownIsStoredAsItIs)
     // Amounts are compared as the C locale shows them; the Latvian comma is tested on its own.
     const testsupport::DefaultLocale english(QLocale::c());
     JournalFixture f;
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_PRECE SET PARDCENA1=2.675, NODOKLIS=0 WHERE ISN=%1")
-                   .arg(f.service)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_PRECE SET PARDCENA1=2.675, NODOKLIS=0 WHERE ISN=%1")
+                    .arg(f.service)));
     To_zurnalsEdit w(f.session, nullptr);
     f.startPricedEntry(w);
     auto *duration = w.findChild<QComboBox *>("cmbIlgums");
@@ -244,8 +258,8 @@ TEST(JournalEntry, PriceWithMoreDecimalsThanShownIsStoredAsItIs)
     EXPECT_EQ(w.findChild<QLineEdit *>("shSumma")->text(), "26.75");
     ASSERT_TRUE(w.saveEntry());
     const int isn = w.currentIsn();
-    const fb::Sql invoiced
-            = fb::SqlTestDoor::of(QStringLiteral("SELECT CENA*ILGUMS_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn));
+    const fb::Sql invoiced = fb::SqlTestDoor::of(
+            QStringLiteral("SELECT CENA*ILGUMS_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn));
     EXPECT_DOUBLE_EQ(f.committed(invoiced).toDouble(), 26.75);
 
     // An edit that leaves the price box alone keeps it; a typed price is stored as typed.
@@ -383,7 +397,8 @@ TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
     QFile file(doc);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn)),
+    f.exec(fb::SqlTestDoor::of(
+                   QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn)),
            {{"L", doc + "|"}});
     testsupport::SecretsInEnvironment secrets;
     testsupport::DesktopStandIn desktop({.defaultProgram = QStringLiteral("viewer.desktop")});
@@ -413,7 +428,8 @@ TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn)),
+    f.exec(fb::SqlTestDoor::of(
+                   QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI=:L WHERE ISN=%1").arg(isn)),
            {{"L", doc + "|" + script + "|" + dir.filePath("missing.pdf") + "|tail"}});
     QStringList opened;
     platform::setDocumentOpener([&](const QString &p) {
@@ -467,7 +483,9 @@ TEST(JournalEntry, EnteringTheListAsksBeforeDroppingAnEdit)
     EXPECT_FALSE(w.editing());
     EXPECT_EQ(text->toPlainText(), "Pirms");
     EXPECT_TRUE(w.findChild<QToolButton *>("btNew")->isEnabled());
-    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn)))
+    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(
+                                  QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1")
+                                          .arg(isn)))
                       .toString(),
               "Pirms");
 }
@@ -615,7 +633,8 @@ TEST(JournalEntry, TimeBasedDurationsFillTheInvoicedDuration)
 {
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(f.service)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(f.service)));
     f.tran().commitRetaining();
     To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
@@ -649,7 +668,8 @@ TEST(JournalEntry, CountedServiceInvoicesItsQuantityAtOnce)
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
     const int counted = f.addService(f.group, QStringLiteral("Kopijas"), 0, 0.5);
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(counted)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_PRECE SET DAUDZUMS_GABALI='T' WHERE ISN=%1").arg(counted)));
     f.tran().commitRetaining();
     To_zurnalsEdit w(f.session, nullptr);
     w.RefreshJournal(0, false);
@@ -723,17 +743,18 @@ TEST(JournalEntry, StaleEntryIsNotSavedOverAnotherWorkstationsChange)
     w.RefreshJournal(isn, false);
     ASSERT_EQ(w.currentIsn(), isn);
     w.editEntry();
-    f.commitElsewhere(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET CENA=95 WHERE ISN=%1").arg(isn)));
+    f.commitElsewhere(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE O_ZURNALS SET CENA=95 WHERE ISN=%1").arg(isn)));
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Labots");
     EXPECT_FALSE(w.saveEntry());
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
                           "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
                           "saglabājiet vēlreiz."});
-    const fb::Sql stored
-            = fb::SqlTestDoor::of(QStringLiteral("SELECT CAST(CENA AS INTEGER) || '/' || TXT_REKINA FROM O_ZURNALS "
-                             "WHERE ISN=%1")
-                      .arg(isn));
+    const fb::Sql stored = fb::SqlTestDoor::of(
+            QStringLiteral("SELECT CAST(CENA AS INTEGER) || '/' || TXT_REKINA FROM O_ZURNALS "
+                           "WHERE ISN=%1")
+                    .arg(isn));
     EXPECT_EQ(f.committed(stored).toString(), "95/Pirmais");
     // Edited afresh: the other workstation's price, the text typed here.
     EXPECT_EQ(w.findChild<QPlainTextEdit *>("TXT_REKINA")->toPlainText(), "Labots");
@@ -771,7 +792,8 @@ TEST(JournalEntry, AConnectionLostInTheMiddleOfASaveLeavesTheEntryToSaveAgain)
     ASSERT_EQ(f.dialogs.messages().size(), 1);
     EXPECT_TRUE(f.dialogs.messages()[0].startsWith("Savienojums ar datu bāzi ir zudis."))
             << f.dialogs.messages()[0].toStdString();
-    const fb::Sql stored = fb::SqlTestDoor::of(QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn));
+    const fb::Sql stored = fb::SqlTestDoor::of(
+            QStringLiteral("SELECT TXT_REKINA FROM O_ZURNALS WHERE ISN=%1").arg(isn));
     EXPECT_EQ(f.committed(stored).toString(), "Pirmais");
     EXPECT_EQ(d.state(), fb::DataSet::State::Edit);
     EXPECT_EQ(text->toPlainText(), "Labots");
@@ -814,9 +836,11 @@ TEST(JournalList, AnEntryInvoicedOrDeletedElsewhereIsNotDeletedFromAnOldList)
         ASSERT_TRUE(remove && remove->isEnabled());
         remove->trigger();
         EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.elsewhere;
-        EXPECT_EQ(f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT COUNT(*) FROM O_ZURNALS WHERE ISN=%1 AND "
-                                             "REKINS_IZRAKSTITS='T'")
-                                      .arg(isn)))
+        EXPECT_EQ(f
+                          .committed(fb::SqlTestDoor::of(
+                                  QStringLiteral("SELECT COUNT(*) FROM O_ZURNALS WHERE ISN=%1 AND "
+                                                 "REKINS_IZRAKSTITS='T'")
+                                          .arg(isn)))
                           .toInt(),
                   QByteArray(c.elsewhere).startsWith("UPDATE") ? 1 : 0)
                 << c.elsewhere;
@@ -832,10 +856,11 @@ TEST(JournalInvoicing, ARunOverManyClientsGoesOnPastOneThatFails)
     JournalFixture f;
     const auto clientWithEntry = [&f](const QString &name, const QVariant &days) {
         const int client = testsupport::addClient(f.tran(), {.name = name, .paymentDays = days});
-        const int caseKey = f.insert(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, "
-                                                    "GNOS) VALUES (%1, %2, 'L') RETURNING ISN")
-                                             .arg(client)
-                                             .arg(f.agent)));
+        const int caseKey = f.insert(
+                fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, "
+                                                   "GNOS) VALUES (%1, %2, 'L') RETURNING ISN")
+                                            .arg(client)
+                                            .arg(f.agent)));
         testsupport::addEntry(f.tran(),
                               {.client = client,
                                .caseKey = caseKey,

@@ -1,10 +1,10 @@
 #include "journal/entries/journalcontroller.h"
-#include "tests/support/sqltestdoor.h"
 #include "journal/entries/zurnalsdati.h"
 #include "journal/entries/zurnalsfiltrs.h"
 #include "journal/entries/zurnalsnewedit.h"
 #include "platform/registry.h"
 #include "tests/journal/entries/journalfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -82,7 +82,9 @@ TEST(NewLookJournal, SaveKeepsLinksAndSharesTheNewestPeriod)
     JournalFixture f;
     f.session.CurrentAgentIsn = f.agent;
     const int isn = f.addEntry("05.05.2024", "a");
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI='/x/ligums.pdf|' WHERE ISN=%1").arg(isn)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE O_ZURNALS SET DOC_LINKI='/x/ligums.pdf|' WHERE ISN=%1")
+                    .arg(isn)));
     f.tran().commitRetaining();
     To_zurnalsEdit classic(f.session, nullptr);
     classic.filtrs()->setPeriod({2024, 1, 1}, {2024, 12, 31});
@@ -105,7 +107,9 @@ TEST(NewLookJournal, SaveKeepsLinksAndSharesTheNewestPeriod)
     c->editEntry();
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Labots jaunajā logā");
     ASSERT_TRUE(c->saveEntry());
-    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT DOC_LINKI FROM O_ZURNALS WHERE ISN=%1").arg(isn)))
+    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(
+                                  QStringLiteral("SELECT DOC_LINKI FROM O_ZURNALS WHERE ISN=%1")
+                                          .arg(isn)))
                       .toString(),
               "/x/ligums.pdf|");
     EXPECT_TRUE(f.audit().last().startsWith("L|O'BRIEN SIA|O_ZURNALS"));
@@ -115,8 +119,9 @@ TEST(NewLookJournal, SaveKeepsLinksAndSharesTheNewestPeriod)
     f.chooseClientAndService(w);
     w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Jauns");
     ASSERT_TRUE(c->saveEntry());
-    EXPECT_TRUE(f.committed(fb::SqlTestDoor::of(QStringLiteral("SELECT DOC_LINKI FROM O_ZURNALS WHERE ISN=%1")
-                                    .arg(c->currentIsn())))
+    EXPECT_TRUE(f.committed(fb::SqlTestDoor::of(
+                                    QStringLiteral("SELECT DOC_LINKI FROM O_ZURNALS WHERE ISN=%1")
+                                            .arg(c->currentIsn())))
                         .toString()
                         .isEmpty());
 }

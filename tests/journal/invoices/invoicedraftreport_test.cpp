@@ -14,12 +14,23 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace reports;
 
 namespace {
+
+// An office's own templates folder of this process alone: the tests of the shipped layout run at
+// once in several processes, and one makes and removes an own copy there.
+struct OwnHome
+{
+    OwnHome() { qputenv("HOME", dir.path().toUtf8()); }
+    ~OwnHome() { qputenv("HOME", home); }
+    QTemporaryDir dir;
+    QByteArray home = qgetenv("HOME");
+};
 
 const QString Key = QStringLiteral("Software\\OSTRELM\\Corvantis\\o_zurnalsEdit");
 
@@ -176,6 +187,7 @@ TEST(InvoiceDraftReport, LayoutAskedKeptAndPreviewedPerCase)
 // copy takes its place.
 TEST(InvoiceDraftReport, ShippedLayoutPrintsTheFirstDraftAndAnOwnCopyTakesItsPlace)
 {
+    const OwnHome home;
     ReportDraftFixture f;
     QStandardPaths::setTestModeEnabled(true);
     const QString own = QDir(documents::ownTemplatesFolder()).filePath("RekinaProjekts.qr2");
@@ -223,6 +235,7 @@ TEST(InvoiceDraftReport, ShippedLayoutPrintsTheFirstDraftAndAnOwnCopyTakesItsPla
 // decimal comma on any machine: one style on the page.
 TEST(InvoiceDraftReport, ShippedLayoutPrintsEveryAmountWithADecimalComma)
 {
+    const OwnHome home;
     ReportDraftFixture f;
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(QDir(documents::ownTemplatesFolder()).filePath("RekinaProjekts.qr2"));
@@ -266,20 +279,20 @@ struct SampleRows
     explicit SampleRows(SessionFixture &f)
     {
         f.exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, REGNR, PVNKODS, JURIDADRESE)"
-                              " VALUES (134, 'SIA Ozols', '40003', 'LV40003', 'Rīga')"));
+                       " VALUES (134, 'SIA Ozols', '40003', 'LV40003', 'Rīga')"));
         f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS)"
-                              " VALUES (5, 'Bērziņa', 'Anna', 'A.B.')"));
+                       " VALUES (5, 'Bērziņa', 'Anna', 'A.B.')"));
         f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS, INOS)"
-                              " VALUES (6, 'Kalns', 'Jānis', 'J.K.')"));
+                       " VALUES (6, 'Kalns', 'Jānis', 'J.K.')"));
         f.exec(fb::Sql("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS, NUMURS)"
-                              " VALUES (193, 134, 5, 'Zemesgrāmata', 'L-7')"));
+                       " VALUES (193, 134, 5, 'Zemesgrāmata', 'L-7')"));
         f.exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS)"
-                              " VALUES (40, 134, '01.01.2016', 'Līgums 1', '001')"));
+                       " VALUES (40, 134, '01.01.2016', 'Līgums 1', '001')"));
         f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (2, 'Grupa')"));
         f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, TIPS)"
-                              " VALUES (30, 2, 'Konsultācija', 0)"));
+                       " VALUES (30, 2, 'Konsultācija', 0)"));
         f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS, TIPS)"
-                              " VALUES (31, 2, 'Nodeva', 1)"));
+                       " VALUES (31, 2, 'Nodeva', 1)"));
     }
 };
 

@@ -1,5 +1,4 @@
 #include "journal/entries/zurnalsdati.h"
-#include "tests/support/sqltestdoor.h"
 #include "journal/entries/zurnalsedit.h"
 #include "journal/invoices/pavoutdati.h"
 #include "journal/invoices/pavoutedit.h"
@@ -11,6 +10,7 @@
 #include "tests/support/defaultlocale.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAction>
@@ -328,26 +328,31 @@ TEST(InvoiceWindow, DiscountChangeReachesServiceLinesAndKeepsALaterPayment)
         other.connect();
         fb::Transaction t(other);
         t.start();
-        fb::Query(t, fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=50 WHERE ISN=") + QString::number(isn))
+        fb::Query(t,
+                  fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=50 WHERE ISN=") + QString::number(isn))
                 .exec();
         t.commit();
     }
     child<QLineEdit>(*w, "edATLAIDE")->setText("-10");
     w->BtSaveClick();
     ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
-    EXPECT_EQ(f.scalar(fb::Sql("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=") + QString::number(serviceLine))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=")
+                       + QString::number(serviceLine))
                       .toDouble(),
               -10);
-    EXPECT_EQ(f.scalar(fb::Sql("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=") + QString::number(expenseLine))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT ATLAIDE FROM O_PAVOUT_DT WHERE ISN=")
+                       + QString::number(expenseLine))
                       .toDouble(),
               0);
-    EXPECT_EQ(f.scalar(fb::Sql("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=") + QString::number(isn))
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=")
+                       + QString::number(isn))
                       .toDouble(),
               50);
     // The totals follow the lines: 100 * 0.9 + 100, with 21 % VAT.
-    EXPECT_EQ(f.scalar(fb::Sql("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=") + QString::number(isn))
-                      .toDouble(),
-              229.9);
+    EXPECT_EQ(
+            f.scalar(fb::Sql("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=") + QString::number(isn))
+                    .toDouble(),
+            229.9);
 }
 
 // An invoice with a payment is refused before the question, from the list's row, and again from
@@ -577,9 +582,10 @@ TEST(InvoiceWindow, StaleHeaderIsNotSavedOverAnotherWorkstationsChange)
               QStringList{"Šo ierakstu pa to laiku ir mainījusi cita darbstacija, tāpēc izmaiņas "
                           "netika saglabātas. Ieraksts parādīts no jauna; pārbaudiet to un "
                           "saglabājiet vēlreiz."});
-    const fb::Sql stored = fb::Sql("SELECT NUMURS || '/' || KOMENTARS || '/' || CAST(ATLAIDE AS INTEGER) "
-                           "FROM O_PAVOUT_HD WHERE ISN=")
-                           + QString::number(isn);
+    const fb::Sql stored
+            = fb::Sql("SELECT NUMURS || '/' || KOMENTARS || '/' || CAST(ATLAIDE AS INTEGER) "
+                      "FROM O_PAVOUT_HD WHERE ISN=")
+              + QString::number(isn);
     EXPECT_EQ(f.committed(stored).toString(), "RK1-B/Cits/0");
     // Edited afresh: the other workstation's number, the discount typed here.
     EXPECT_EQ(child<QLineEdit>(*w, "NUMURS")->text(), "RK1-B");
@@ -623,9 +629,10 @@ TEST(InvoiceWindow, StaleLineIsNotSavedOverAnotherWorkstationsChange)
         w->BtSavePRClick();
         EXPECT_EQ(f.dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.elsewhere;
         EXPECT_EQ(f.count("O_OPERACIJAS", "BAZE='O_PAVOUT_DT'"), 0) << c.elsewhere;
-        const fb::Sql stored = fb::Sql("SELECT CAST(DAUDZUMS AS INTEGER) || '/' || KOMENTARS || '/' || "
-                               "CAST(CENA AS INTEGER) FROM O_PAVOUT_DT WHERE ISN=")
-                               + QString::number(line);
+        const fb::Sql stored
+                = fb::Sql("SELECT CAST(DAUDZUMS AS INTEGER) || '/' || KOMENTARS || '/' || "
+                          "CAST(CENA AS INTEGER) FROM O_PAVOUT_DT WHERE ISN=")
+                  + QString::number(line);
         if (QByteArray(c.elsewhere).startsWith("DELETE")) {
             EXPECT_FALSE(w->editingLine());
             EXPECT_EQ(w->dati()->O_PAVOUT_DT.recordCount(), 0);
@@ -762,10 +769,11 @@ TEST(InvoiceLineSave, ANewLineIsTriedThreeTimes)
     f.data.exec("CREATE SEQUENCE G_TRIES");
     f.tran().commitRetaining();
     const auto refuseFirst = [&](int tries) {
-        f.data.exec(fb::SqlTestDoor::of(QStringLiteral("CREATE OR ALTER TRIGGER T_NOT_YET FOR O_PAVOUT_DT BEFORE "
-                                   "INSERT AS BEGIN IF (GEN_ID(G_TRIES, 1) <= %1) THEN "
-                                   "EXCEPTION E_NOT_YET; END")
-                            .arg(tries)));
+        f.data.exec(fb::SqlTestDoor::of(
+                QStringLiteral("CREATE OR ALTER TRIGGER T_NOT_YET FOR O_PAVOUT_DT BEFORE "
+                               "INSERT AS BEGIN IF (GEN_ID(G_TRIES, 1) <= %1) THEN "
+                               "EXCEPTION E_NOT_YET; END")
+                        .arg(tries)));
         f.data.exec("ALTER SEQUENCE G_TRIES RESTART WITH 0");
         f.tran().commitRetaining();
     };

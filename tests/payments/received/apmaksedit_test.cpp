@@ -1,5 +1,4 @@
 #include "core/procs/rounding.h"
-#include "tests/support/sqltestdoor.h"
 #include "payments/received/apmaksatrekinu.h"
 #include "payments/received/apmaksdati.h"
 #include "payments/received/apmaksedit.h"
@@ -9,6 +8,7 @@
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/child.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -395,10 +395,11 @@ TEST(PayInvoiceDialog, FailureRollsBackAndSaysSo)
     // An invoice without a client cannot give its payment one.
     const int inv = f.insert("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS, APMAKS_SUM) VALUES "
                              "('2024-02-01', 'R-9', 0) RETURNING ISN");
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
-                          "NODOKLIS) VALUES (%1, %2, 50, 1, 0)")
-                   .arg(inv)
-                   .arg(f.service)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                           "NODOKLIS) VALUES (%1, %2, 50, 1, 0)")
+                    .arg(inv)
+                    .arg(f.service)));
     f.tran().commitRetaining();
     TApmaksatRekinu dialog(f.session);
     dialog.setInvoice(inv);

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/fb/error.h"
 #include "tests/payments/received/paymentsfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -42,7 +42,7 @@ struct PaymentsFixture : OfficeFixture
                 {.client = ofClient, .day = at(day).date(), .number = number, .paid = paid});
         if (total != 0)
             exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
-                                "NODOKLIS) VALUES (:H, :S, :C, 1, 0)"),
+                         "NODOKLIS) VALUES (:H, :S, :C, 1, 0)"),
                  {{"H", hd}, {"S", service}, {"C", total}});
         tran().commitRetaining();
         initialPaid.insert(hd, paid.toDouble());
@@ -60,7 +60,7 @@ struct PaymentsFixture : OfficeFixture
     {
         fb::Query q(tran(),
                     fb::Sql("SELECT APMAKS_SUM, APMAKS_NR, APMAKS_DAT, ISAPMAKSVEIDS FROM "
-                                   "O_PAVOUT_HD WHERE ISN=:ISN"));
+                            "O_PAVOUT_HD WHERE ISN=:ISN"));
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
         return {q.field(0).value(), q.field(1).value(), q.field(2).value(), q.field(3).asInt()};
@@ -77,7 +77,7 @@ struct PaymentsFixture : OfficeFixture
     {
         fb::Query q(tran(),
                     fb::Sql("SELECT SUMMA, PARPALIKUMS, ISKLIENTS FROM O_APMAKS_HD WHERE "
-                                   "ISN=:ISN"));
+                            "ISN=:ISN"));
         q.setParam(QStringLiteral("ISN"), isn);
         q.open();
         return {q.field(0).asDouble(), q.field(1).asDouble(), q.field(2).asInt()};
@@ -85,7 +85,7 @@ struct PaymentsFixture : OfficeFixture
     double allocated(int invoiceIsn, int headerIsn)
     {
         return scalar(fb::Sql("SELECT COALESCE(SUM(SUMMA), 0) FROM O_APMAKS_DT WHERE "
-                                     "ISPAVOUTHD=:I AND ISAPMAKSHD=:H"),
+                              "ISPAVOUTHD=:I AND ISAPMAKSHD=:H"),
                       {{"I", invoiceIsn}, {"H", headerIsn}})
                 .toDouble();
     }
@@ -96,8 +96,8 @@ struct PaymentsFixture : OfficeFixture
         QString out;
         fb::Query inv(tran(),
                       fb::Sql("SELECT H.ISN, COALESCE(H.APMAKS_SUM, 0), (SELECT "
-                                     "COALESCE(SUM(D.SUMMA), 0) FROM O_APMAKS_DT D WHERE "
-                                     "D.ISPAVOUTHD=H.ISN) FROM O_PAVOUT_HD H"));
+                              "COALESCE(SUM(D.SUMMA), 0) FROM O_APMAKS_DT D WHERE "
+                              "D.ISPAVOUTHD=H.ISN) FROM O_PAVOUT_HD H"));
         for (const fb::Query &r : inv.rows())
             if (std::fabs(r.field(1).asDouble() - initialPaid.value(r.field(0).asInt())
                           - r.field(2).asDouble())
@@ -105,8 +105,8 @@ struct PaymentsFixture : OfficeFixture
                 out += QStringLiteral("invoice %1 ").arg(r.field(0).asInt());
         fb::Query hd(tran(),
                      fb::Sql("SELECT H.ISN, COALESCE(H.SUMMA, 0), (SELECT "
-                                    "COALESCE(SUM(D.SUMMA), 0) FROM O_APMAKS_DT D WHERE "
-                                    "D.ISAPMAKSHD=H.ISN) FROM O_APMAKS_HD H"));
+                             "COALESCE(SUM(D.SUMMA), 0) FROM O_APMAKS_DT D WHERE "
+                             "D.ISAPMAKSHD=H.ISN) FROM O_APMAKS_HD H"));
         for (const fb::Query &r : hd.rows())
             if (std::fabs(r.field(1).asDouble() - r.field(2).asDouble()) > 1e-9)
                 out += QStringLiteral("payment %1 ").arg(r.field(0).asInt());
@@ -124,8 +124,7 @@ struct PaymentsFixture : OfficeFixture
     }
     void lockDay(const QString &day)
     {
-        exec(fb::Sql("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES (:D, 'T')"),
-             {{"D", at(day)}});
+        exec(fb::Sql("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES (:D, 'T')"), {{"D", at(day)}});
         tran().commitRetaining();
     }
 

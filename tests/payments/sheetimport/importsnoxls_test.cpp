@@ -120,7 +120,7 @@ TEST(ImportsNoXLSWindow, AFailedImportShowsTheErrorAndKeepsTheRowReached)
     f.tran().startIfNeeded();
     core::EnsureDefaultRows(f.session);
     f.exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
-                          "('Alfa SIA', 1, 1, 1)"));
+                   "('Alfa SIA', 1, 1, 1)"));
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ligumi.xls"));

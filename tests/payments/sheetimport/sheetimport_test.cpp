@@ -30,14 +30,14 @@ struct ImportFixture : SessionFixture
         exec(fb::Sql("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Jānis', 'Ozols')"));
         agent = scalar(fb::Sql("SELECT MAX(ISN) FROM N_AGENTS")).toInt();
         exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES "
-                            "('Alfa SIA', :A, 1, 1)"),
+                     "('Alfa SIA', :A, 1, 1)"),
              {{QStringLiteral("A"), agent}});
         client = scalar(fb::Sql("SELECT MAX(ISN) FROM N_KLIENTS")).toInt();
         exec(fb::Sql("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
-                            "(:K, '2024-01-02', 'Pamatlīgums', 'L-1')"),
+                     "(:K, '2024-01-02', 'Pamatlīgums', 'L-1')"),
              {{QStringLiteral("K"), client}});
         exec(fb::Sql("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
-                            "(:K, :A, 'Tiesa')"),
+                     "(:K, :A, 'Tiesa')"),
              {{QStringLiteral("K"), client}, {QStringLiteral("A"), agent}});
         tran().commitRetaining();
     }
@@ -313,17 +313,16 @@ TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
 
     f.import(SheetList::Agents, QStringLiteral("agents.xls"));
     EXPECT_EQ(f.row(fb::Sql("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
-                                   "UZVARDS='Liepa'")),
+                            "UZVARDS='Liepa'")),
               QStringLiteral("Anna Marija|Liepa|T|Juriste"));
     EXPECT_EQ(f.row(fb::Sql("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
-                                   "UZVARDS='Vienvārds'")),
+                            "UZVARDS='Vienvārds'")),
               QStringLiteral("|Vienvārds|F|"));
 
     f.import(SheetList::Clients, QStringLiteral("clients.xls"));
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{QStringLiteral("Nav atrasts atbildīgais Pēteris Kalns Liepa")});
-    const int liepa
-            = f.scalar(fb::Sql("SELECT ISN FROM N_AGENTS WHERE UZVARDS='Liepa'")).toInt();
+    const int liepa = f.scalar(fb::Sql("SELECT ISN FROM N_AGENTS WHERE UZVARDS='Liepa'")).toInt();
     EXPECT_EQ(
             f.row(fb::Sql(
                     "SELECT IDKODS, NEAKTIVS, VALODA, REGNR, PVNKODS, VALSTS, ADRESE, JURIDADRESE, "
@@ -358,7 +357,7 @@ TEST(SheetListImport, CasesAndContractsOfKnownClients)
     EXPECT_EQ(f.dialogs.messages(),
               QStringList{QStringLiteral("Nav atrasts atbildīgais Anna Ābele")});
     EXPECT_EQ(f.row(fb::Sql("SELECT ISKLIENTS, ISAGENTS, NEAKTIVS, NUMURS FROM N_LIETA "
-                                   "WHERE GNOS='Apelācija'")),
+                            "WHERE GNOS='Apelācija'")),
               QStringLiteral("%1|%2|T|%3")
                       .arg(f.client)
                       .arg(f.agent)
@@ -383,7 +382,7 @@ TEST(SheetListImport, CasesAndContractsOfKnownClients)
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("NUMURS='L-1'")), 1);
     EXPECT_EQ(f.row(fb::Sql("SELECT ISKLIENTS, DATUMS, GNOS, NEAKTIVS FROM N_LIGUMS WHERE "
-                                   "NUMURS='17'")),
+                            "NUMURS='17'")),
               QStringLiteral("%1|06.04.2024 00:00:00|Jauns|T").arg(f.client));
     EXPECT_EQ(f.row(fb::Sql("SELECT DATUMS, NEAKTIVS FROM N_LIGUMS WHERE NUMURS='L-3'")),
               QStringLiteral("07.05.2024 09:15:00|F"));
@@ -440,11 +439,10 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
 
     // Group "X" and service "Y" made once, already for the row whose client is missing.
     EXPECT_EQ(f.count(QStringLiteral("N_PRGRUPA"), QStringLiteral("GNOS='X'")), 1);
-    EXPECT_EQ(
-            f.row(fb::Sql("SELECT COUNT(*), MAX(N_PRECE.NODOKLIS), MAX(N_PRGRUPA.ISPARENT) "
-                                 "FROM N_PRECE JOIN N_PRGRUPA ON N_PRGRUPA.ISN=N_PRECE.ISPRGRUPA "
-                                 "WHERE N_PRECE.GNOS='Y' AND N_PRGRUPA.GNOS='X'")),
-            QStringLiteral("1|21|-"));
+    EXPECT_EQ(f.row(fb::Sql("SELECT COUNT(*), MAX(N_PRECE.NODOKLIS), MAX(N_PRGRUPA.ISPARENT) "
+                            "FROM N_PRECE JOIN N_PRGRUPA ON N_PRGRUPA.ISN=N_PRECE.ISPRGRUPA "
+                            "WHERE N_PRECE.GNOS='Y' AND N_PRGRUPA.GNOS='X'")),
+              QStringLiteral("1|21|-"));
     const fb::Sql columns = fb::Sql(
             "SELECT DATUMS, ISAGENTS, ISKLIENTS, ISLIGUMS, ISLIETA, ILGUMS, ILGUMS_REKINA, CENA, "
             "NODOKLIS, ATLAIDE, NEIEKLAUT_REKINA, REKINS_IZRAKSTITS, PIEZIMES, VALUTA FROM "
@@ -453,10 +451,8 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
               QStringLiteral("03.06.2024 00:00:00|%1|%2|1|1|2.25|1|12.5|21|0|T|T|-|-")
                       .arg(f.agent)
                       .arg(f.client));
-    const int contract
-            = f.scalar(fb::Sql("SELECT ISN FROM N_LIGUMS WHERE NUMURS='L-1'")).toInt();
-    const int lieta
-            = f.scalar(fb::Sql("SELECT ISN FROM N_LIETA WHERE GNOS='Tiesa'")).toInt();
+    const int contract = f.scalar(fb::Sql("SELECT ISN FROM N_LIGUMS WHERE NUMURS='L-1'")).toInt();
+    const int lieta = f.scalar(fb::Sql("SELECT ISN FROM N_LIETA WHERE GNOS='Tiesa'")).toInt();
     EXPECT_EQ(f.row(columns + fb::Sql("'Ar līgumu'")),
               QStringLiteral("03.06.2024 00:00:00|%1|%2|%3|%4|2.25|0|12.5|12|0|F|F|-|-")
                       .arg(f.agent)
@@ -668,14 +664,13 @@ TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
     fb::Database other(f.session.CORVANTIS_DB.params());
     other.connect();
     fb::Transaction t(other);
-    fb::Query q(
-            t,
-            fb::Sql("SELECT A.VARDS || ' ' || A.UZVARDS, K.GNOS, K.REGNR, L.NUMURS, C.GNOS, "
-                           "P.GNOS, G.GNOS, Z.ILGUMS, Z.CENA FROM O_ZURNALS Z JOIN N_AGENTS A ON "
-                           "A.ISN=Z.ISAGENTS JOIN N_KLIENTS K ON K.ISN=Z.ISKLIENTS AND "
-                           "K.ISAGENTS=A.ISN JOIN N_LIGUMS L ON L.ISN=Z.ISLIGUMS JOIN N_LIETA C ON "
-                           "C.ISN=Z.ISLIETA JOIN N_PRECE P ON P.ISN=Z.ISPRECE JOIN N_PRGRUPA G ON "
-                           "G.ISN=P.ISPRGRUPA"));
+    fb::Query q(t,
+                fb::Sql("SELECT A.VARDS || ' ' || A.UZVARDS, K.GNOS, K.REGNR, L.NUMURS, C.GNOS, "
+                        "P.GNOS, G.GNOS, Z.ILGUMS, Z.CENA FROM O_ZURNALS Z JOIN N_AGENTS A ON "
+                        "A.ISN=Z.ISAGENTS JOIN N_KLIENTS K ON K.ISN=Z.ISKLIENTS AND "
+                        "K.ISAGENTS=A.ISN JOIN N_LIGUMS L ON L.ISN=Z.ISLIGUMS JOIN N_LIETA C ON "
+                        "C.ISN=Z.ISLIETA JOIN N_PRECE P ON P.ISN=Z.ISPRECE JOIN N_PRGRUPA G ON "
+                        "G.ISN=P.ISPRGRUPA"));
     QStringList entries;
     for (const fb::Query &row : q.rows()) {
         QStringList cells;

@@ -1,5 +1,4 @@
 #include "app/menuwindows.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/ui/lookuplist.h"
 #include "core/ui/numberfield.h"
 #include "core/ui/windowids.h"
@@ -9,6 +8,7 @@
 #include "payments/statements/importsnobankam.h"
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -241,12 +241,14 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
     const int alfa = f.addClient(QStringLiteral("Alfa SIA"));
     const int beta = f.addClient(QStringLiteral("Beta SIA"));
     const int shared = f.addInvoice(beta, "01.02.2024", "RK-7", 40);
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV10KOPIGS0000000001' WHERE ISN IN "
-                          "(%1, %2)")
-                   .arg(alfa)
-                   .arg(beta)));
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV20OZOLS00000000002' WHERE ISN=%1")
-                   .arg(f.client)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV10KOPIGS0000000001' WHERE ISN IN "
+                           "(%1, %2)")
+                    .arg(alfa)
+                    .arg(beta)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV20OZOLS00000000002' WHERE ISN=%1")
+                    .arg(f.client)));
     f.tran().commitRetaining();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("izraksts.xml"));
@@ -289,8 +291,9 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
 
     // The client is added and the same file read and saved again.
     const int klava = f.addClient(QStringLiteral("Kļava SIA"));
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV30KLAVA00000000003' WHERE ISN=%1")
-                   .arg(klava)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_KLIENTS SET BANKAS_KONTS='LV30KLAVA00000000003' WHERE ISN=%1")
+                    .arg(klava)));
     f.tran().commitRetaining();
     dialogs.clear();
     dialogs.answerFile(path);

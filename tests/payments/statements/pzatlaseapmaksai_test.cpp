@@ -3,6 +3,7 @@
 
 #include "tests/payments/statements/statementfixture.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/procs/defaultrows.h"
-#include "tests/support/sqltestdoor.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 // A fresh database with the placeholder rows, clients and invoices made to order.
 struct StatementFixture : SessionFixture
@@ -38,13 +38,13 @@ struct StatementFixture : SessionFixture
     {
         fb::Query hd(tran(),
                      fb::Sql("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS) "
-                                    "VALUES (:K, :D, :N) RETURNING ISN"));
+                             "VALUES (:K, :D, :N) RETURNING ISN"));
         hd.exec({{QStringLiteral("K"), klients},
                  {QStringLiteral("D"), QDate::fromString(date, Qt::ISODate)},
                  {QStringLiteral("N"), numurs}});
         const int isn = hd.field(0).asInt();
         exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
-                            "VALUES (:H, :P, :C, 1)"),
+                     "VALUES (:H, :P, :C, 1)"),
              {{QStringLiteral("H"), isn},
               {QStringLiteral("P"), product},
               {QStringLiteral("C"), total}});

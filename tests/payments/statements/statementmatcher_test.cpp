@@ -242,10 +242,10 @@ TEST(StatementMatcher, InvoicesInKeyOrder)
     MatcherFixture db;
     const int a = db.client({{"GNOS", "A"}, {"BANKAS_KONTS", "LV01A"}});
     db.exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS) "
-                           "VALUES (900000, :K, DATE '2024-01-10', 'DUP')"),
+                    "VALUES (900000, :K, DATE '2024-01-10', 'DUP')"),
             {{QStringLiteral("K"), a}});
     db.exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS) "
-                           "VALUES (900000, :P, 30, 1)"),
+                    "VALUES (900000, :P, 30, 1)"),
             {{QStringLiteral("P"), db.product}});
     const int older = db.invoice(a, "DUP", 20.00);
     ASSERT_LT(older, 900000);

@@ -1,11 +1,11 @@
 #include "core/ui/numberfield.h"
-#include "tests/support/sqltestdoor.h"
 #include "database/upgrade.h"
 #include "payments/received/paymentrules.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/error.h"
 #include "tests/payments/received/paymentsfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -122,11 +122,11 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
     item.line.isRekini = QString::number(a) + QLatin1Char('|');
     payments::statements::saveStatementList(f.session, {item});
     EXPECT_DOUBLE_EQ(f.paid(a), 30);
-    EXPECT_EQ(
-            f.committed(
-                     fb::SqlTestDoor::of(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client)))
-                    .toString(),
-            "|1:LV80BANK0000435195001|");
+    EXPECT_EQ(f.committed(fb::SqlTestDoor::of(
+                                  QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1")
+                                          .arg(f.client)))
+                      .toString(),
+              "|1:LV80BANK0000435195001|");
 
     // The same line again: asked, No as the default; No skips it, Yes writes it as an advance
     // (nothing open).
@@ -143,10 +143,11 @@ TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
     for (const testsupport::ShownDialog &asked : f.dialogs.shown())
         EXPECT_EQ(asked.defaultButton, platform::DefaultButton::No);
     EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
-    EXPECT_EQ(
-            f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1").arg(f.client)))
-                    .toString(),
-            "|1:LV80BANK0000435195001|");
+    EXPECT_EQ(f.scalar(fb::SqlTestDoor::of(
+                               QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1")
+                                       .arg(f.client)))
+                      .toString(),
+              "|1:LV80BANK0000435195001|");
     EXPECT_EQ(f.brokenInvariants(), "");
 }
 
@@ -339,7 +340,7 @@ TEST(StatementSave, NoLineIsHeldWhileADialogWaits)
             other.CORVANTIS_DB_TRAN.startIfNeeded();
             seen = fb::Query(other.CORVANTIS_DB_TRAN,
                              fb::Sql("SELECT COUNT(*) FROM O_APMAKS_HD WHERE "
-                                            "NUMURS='NTRY-1'"))
+                                     "NUMURS='NTRY-1'"))
                            .scalar()
                            .toInt();
             payments::PaymentInput p;
@@ -520,9 +521,10 @@ std::vector<ImportLine> readFor(const PaymentsFixture &f, const QByteArray &xml)
 
 double credited(PaymentsFixture &f, int client)
 {
-    return f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT COALESCE(SUM(SUMMA + PARPALIKUMS), 0) FROM "
-                                   "O_APMAKS_HD WHERE ISKLIENTS=%1")
-                            .arg(client)))
+    return f.scalar(fb::SqlTestDoor::of(
+                            QStringLiteral("SELECT COALESCE(SUM(SUMMA + PARPALIKUMS), 0) FROM "
+                                           "O_APMAKS_HD WHERE ISKLIENTS=%1")
+                                    .arg(client)))
             .toDouble();
 }
 
@@ -678,13 +680,16 @@ TEST(StatementSave, ALineWithAPaymentDeletedIsPartlyEntered)
     payments::statements::saveStatementList(f.session, {both});
     ASSERT_EQ(f.count("O_APMAKS_HD"), 2);
     payments::PaymentRules(f.session).deletePayment(
-            f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS=%1").arg(f.other)))
+            f.scalar(fb::SqlTestDoor::of(
+                             QStringLiteral("SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS=%1")
+                                     .arg(f.other)))
                     .toInt());
     // The same number, day and amount typed by hand in the payments window.
-    f.exec(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
-                          "SUMMA, PARPALIKUMS) VALUES (%1, %2, '2024-04-10', 'NTRY-2', 0, 12)")
-                   .arg(f.client)
-                   .arg(f.bank)));
+    f.exec(fb::SqlTestDoor::of(
+            QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+                           "SUMMA, PARPALIKUMS) VALUES (%1, %2, '2024-04-10', 'NTRY-2', 0, 12)")
+                    .arg(f.client)
+                    .arg(f.bank)));
     f.tran().commitRetaining();
 
     f.dialogs.answerNo();
@@ -717,12 +722,13 @@ TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
         t.commit();
         testsupport::markSchemaVersion(t, 3);
         for (const char *values : {"'OLD-1', 0, 20", "'OLD-2', 0, 30"})
-            t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, "
-                                              "DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES (%1, %2, "
-                                              "'2024-04-10', %3)")
-                                       .arg(f.client)
-                                       .arg(f.bank)
-                                       .arg(QString::fromLatin1(values))));
+            t.executeImmediate(fb::SqlTestDoor::of(
+                    QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, "
+                                   "DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES (%1, %2, "
+                                   "'2024-04-10', %3)")
+                            .arg(f.client)
+                            .arg(f.bank)
+                            .arg(QString::fromLatin1(values))));
         t.commit();
         db.disconnect();
     }

@@ -1,6 +1,5 @@
 // Two workstations on one database through the Firebird server.
 #include "app/menuwindows.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/editorwindow.h"
@@ -10,6 +9,7 @@
 #include "reference/classifier/klasifikators.h"
 #include "reference/classifier/n_apmveidsedit.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <QPushButton>
@@ -73,9 +73,8 @@ TEST(ClassifierServer, CopyWhileTheOtherInsertsGetsItsOwnKeyAndTheListStandsOnIt
     REQUIRE_SERVER();
     ServerFixture f;
     testsupport::RecordingDialogs dialogs;
-    fb::Query ins(
-            f.a->CORVANTIS_DB_TRAN,
-            fb::Sql("INSERT INTO N_APMVEIDS (GNOS, TIPS) VALUES ('Kase', 1) RETURNING ISN"));
+    fb::Query ins(f.a->CORVANTIS_DB_TRAN,
+                  fb::Sql("INSERT INTO N_APMVEIDS (GNOS, TIPS) VALUES ('Kase', 1) RETURNING ISN"));
     ins.exec();
     const int source = ins.field(QStringLiteral("ISN")).asInt();
     f.a->CORVANTIS_DB_TRAN.commitRetaining();
@@ -105,11 +104,12 @@ TEST(ClassifierServer, CopyWhileTheOtherInsertsGetsItsOwnKeyAndTheListStandsOnIt
     EXPECT_EQ(Klasifikators->currentIsn(), copy);
     EXPECT_EQ(Klasifikators->selectedIsn(), copy);
     // Committed at once: the other workstation sees it.
-    EXPECT_EQ(
-            committed(*f.b,
-                      fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS || TIPS FROM N_APMVEIDS WHERE ISN=%1").arg(copy)))
-                    .toString(),
-            QStringLiteral("Kase1"));
+    EXPECT_EQ(committed(*f.b,
+                        fb::SqlTestDoor::of(
+                                QStringLiteral("SELECT GNOS || TIPS FROM N_APMVEIDS WHERE ISN=%1")
+                                        .arg(copy)))
+                      .toString(),
+              QStringLiteral("Kase1"));
     f.b->CORVANTIS_DB_TRAN.commit();
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
@@ -154,14 +154,12 @@ TEST(ClassifierServer, DeleteRefusedOnTheOthersLockLeavesNoAuditForALaterSave)
     banks.prepare(6);
     banks.save();
     f.b->CORVANTIS_DB_TRAN.commit();
-    EXPECT_EQ(
-            committed(*f.a, fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='D'"))
-                    .toInt(),
-            0);
-    EXPECT_EQ(
-            committed(*f.a, fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L'"))
-                    .toInt(),
-            1);
+    EXPECT_EQ(committed(*f.a, fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='D'"))
+                      .toInt(),
+              0);
+    EXPECT_EQ(committed(*f.a, fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L'"))
+                      .toInt(),
+              1);
     EXPECT_EQ(committed(*f.a, fb::Sql("SELECT GNOS FROM N_KLGRUPA WHERE ISN=5")).toString(),
               QStringLiteral("Grupa B"));
 }

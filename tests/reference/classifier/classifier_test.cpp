@@ -5,6 +5,7 @@
 #include "reference/classifier/editorsetups.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -199,7 +200,7 @@ TEST(ReferenceEditors, UserGroupStampsThePreparationMoment)
     const int isn = groups.save();
     fb::Query q(f.tran(),
                 fb::Sql("SELECT ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT FROM "
-                               "N_USERGROUP WHERE ISN=:I"));
+                        "N_USERGROUP WHERE ISN=:I"));
     q.setParam(QStringLiteral("I"), isn);
     q.open();
     EXPECT_EQ(q.field(0).asInt(), 3);
@@ -256,9 +257,9 @@ TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChang
     EXPECT_EQ(here.data().field(QStringLiteral("KODS")).asString(), QStringLiteral("B2"));
     EXPECT_EQ(here.data().field(QStringLiteral("GNOS")).asString(), QStringLiteral("Jaunā banka"));
     here.save();
-    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7"))
-                      .toString(),
-              QStringLiteral("Jaunā banka/B2"));
+    EXPECT_EQ(
+            f.committed(fb::Sql("SELECT GNOS || '/' || KODS FROM N_BANKA WHERE ISN=7")).toString(),
+            QStringLiteral("Jaunā banka/B2"));
 
     // Deleted meanwhile: the save says so instead of writing to no row.
     here.prepare(7);

@@ -160,8 +160,7 @@ TEST_F(KlasifikatorsTest, RightsAtEachActivationQuickSearchAndDeletePositions)
     f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (2, 'bergs', 'a')"));
     f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (3, 'Avots', 'b')"));
     f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (4, 'Bergs', 'c')"));
-    f.exec(fb::Sql(
-            "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ziedonis', 'd')"));
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ziedonis', 'd')"));
     f.tran().commitRetaining();
     TKlasifikators *w = open(QStringLiteral("N_AGENTS"));
     EXPECT_EQ(w->RightCode(), QStringLiteral("05"));
@@ -402,8 +401,7 @@ TEST_F(KlasifikatorsTest, EditorWindowsWriteWhatTheUserChanged)
         child<QLineEdit>(n_apmveidsEdit, "GNOS")->setText(QStringLiteral("Banka"));
         n_apmveidsEdit->saveRecord();
     });
-    EXPECT_TRUE(
-            f.scalar(fb::Sql("SELECT TIPS FROM N_APMVEIDS WHERE GNOS='Banka'")).isNull());
+    EXPECT_TRUE(f.scalar(fb::Sql("SELECT TIPS FROM N_APMVEIDS WHERE GNOS='Banka'")).isNull());
     clickWithModal("NewN_KLIENT", [] {
         EXPECT_EQ(child<QLineEdit>(n_apmveidsEdit, "GNOS")->text(), QString());
         child<QLineEdit>(n_apmveidsEdit, "GNOS")->setText(QStringLiteral("Cits"));
@@ -430,7 +428,6 @@ TEST_F(KlasifikatorsTest, EditorWindowsWriteWhatTheUserChanged)
     EXPECT_EQ(f.count(QStringLiteral("O_OPERACIJAS")), before);
     EXPECT_EQ(f.scalar(fb::Sql("SELECT GNOS FROM N_USERGROUP WHERE ISN=6")).toString(),
               QStringLiteral("Juristi"));
-    EXPECT_TRUE(
-            f.scalar(fb::Sql("SELECT IEVDAT_EDIT FROM N_USERGROUP WHERE ISN=6")).isNull());
+    EXPECT_TRUE(f.scalar(fb::Sql("SELECT IEVDAT_EDIT FROM N_USERGROUP WHERE ISN=6")).isNull());
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }

@@ -1,8 +1,8 @@
 // A workstation whose connection the server ends: the save says so once, the next one works.
 #include "reference/classifier/n_bankaedit.h"
-#include "tests/support/sqltestdoor.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/serverworkstation.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,8 +27,8 @@ struct BankOnServer
     // "Banka", committed for the others to see.
     int addBank()
     {
-        const int isn = a.insert(fb::Sql(
-                "INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
+        const int isn = a.insert(
+                fb::Sql("INSERT INTO N_BANKA (GNOS, KODS) VALUES ('Banka', 'B1') RETURNING ISN"));
         a.session.CORVANTIS_DB_TRAN.commitRetaining();
         return isn;
     }
@@ -44,7 +44,9 @@ struct BankOnServer
     // The bank's name as stored, read by the other workstation.
     QString stored()
     {
-        return admin.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank)))
+        return admin
+                .scalar(fb::SqlTestDoor::of(
+                        QStringLiteral("SELECT GNOS FROM N_BANKA WHERE ISN = %1").arg(bank)))
                 .toString();
     }
 

@@ -1,11 +1,11 @@
 #include "core/procs/textutil.h"
-#include "tests/support/sqltestdoor.h"
 #include "reference/clients/clientrules.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
 #include "reference/clients/lietaedit.h"
 #include "reference/clients/ligumsedit.h"
 #include "tests/reference/clients/clientsfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,8 +37,7 @@ void open(core::EditorWindow &w, int editIsn)
 
 QVariant column(ClientsFixture &f, int isn, const QString &name)
 {
-    return f.scalar(fb::Sql("SELECT ") + name
-                            + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
+    return f.scalar(fb::Sql("SELECT ") + name + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
                     {{QStringLiteral("I"), isn}});
 }
 
@@ -420,7 +419,8 @@ TEST(NumberBoxes, TypedNumbersAreStoredAsTypedOrRefusedNamingTheBox)
         ASSERT_TRUE(w->saveRecord()) << f.dialogs.messages().join('|').toStdString();
         const int saved = contract ? w->editIsn() : client;
         EXPECT_DOUBLE_EQ(
-                f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I").arg(column, table)),
+                f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT %1 FROM %2 WHERE ISN=:I")
+                                                     .arg(column, table)),
                          {{QStringLiteral("I"), saved}})
                         .toDouble(),
                 c.stored);
@@ -504,8 +504,7 @@ TEST(ClientEditor, StaleCardIsNotSavedOverAnotherWorkstationsChange)
     name->setText(QStringLiteral("Trešais"));
     EXPECT_FALSE(w.saveRecord());
     EXPECT_EQ(name->text(), QStringLiteral("Cits"));
-    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS FROM N_KLIENTS WHERE ISN=")
-                          + QString::number(isn))
+    EXPECT_EQ(f.committed(fb::Sql("SELECT GNOS FROM N_KLIENTS WHERE ISN=") + QString::number(isn))
                       .toString(),
               QStringLiteral("Cits"));
 }

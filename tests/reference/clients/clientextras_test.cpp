@@ -67,8 +67,7 @@ struct ExtrasFixture : ClientsFixture
     }
     QString stored(int isn, const QString &column)
     {
-        return scalar(fb::Sql("SELECT ") + column
-                              + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
+        return scalar(fb::Sql("SELECT ") + column + QStringLiteral(" FROM N_KLIENTS WHERE ISN=:I"),
                       {{QStringLiteral("I"), isn}})
                 .toString();
     }

@@ -30,7 +30,7 @@ struct ImportFixture : ClientsFixture
         QStringList out;
         fb::Query q(tran(),
                     fb::Sql("SELECT REGNR, GNOS, VALODA, ISKLGRUPA, ISBANKA, ISAGENTS, "
-                                   "IEVDAT_NEW FROM N_KLIENTS ORDER BY ISN"));
+                            "IEVDAT_NEW FROM N_KLIENTS ORDER BY ISN"));
         for (const fb::Query &row : q.rows()) {
             QStringList cells;
             for (int i = 0; i < row.fieldCount(); ++i)

@@ -4,6 +4,7 @@
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
 #include "tests/reference/clients/clientsfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

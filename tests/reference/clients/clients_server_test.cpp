@@ -1,11 +1,11 @@
 // Two workstations on one database through the Firebird server.
 #include "core/procs/defaultrows.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "reference/clients/klientedit.h"
 #include "reference/clients/ligumsedit.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/serverworkstation.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <QLineEdit>
@@ -39,7 +39,7 @@ struct TwoWorkstations
         core::EnsureDefaultRows(a.session);
         fb::Query q(a.session.CORVANTIS_DB_TRAN,
                     fb::Sql("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
-                                   "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN"));
+                            "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN"));
         q.exec();
         client = q.field(0).asInt();
         a.session.CORVANTIS_DB_TRAN.commitRetaining();
@@ -102,7 +102,7 @@ TEST(ClientsServer, SaveAgainstAnUncommittedChangeFailsAndWorksOnceItCommits)
                       .toString(),
               QStringLiteral("No A/123"));
     EXPECT_EQ(t.b.scalar(fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS='L' AND "
-                                        "BAZE='N_KLIENTS'"))
+                                 "BAZE='N_KLIENTS'"))
                       .toInt(),
               1);
 }

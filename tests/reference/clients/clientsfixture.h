@@ -37,7 +37,7 @@ struct ClientsFixture : SessionFixture
     {
         fb::Query q(tran(),
                     fb::Sql("INSERT INTO N_AGENTS (UZVARDS, VARDS) VALUES (:U, 'Jānis') "
-                                   "RETURNING ISN"));
+                            "RETURNING ISN"));
         q.exec({{QStringLiteral("U"), surname}});
         const int isn = q.field(0).asInt();
         tran().commitRetaining();
@@ -49,7 +49,7 @@ struct ClientsFixture : SessionFixture
     {
         fb::Query q(tran(),
                     fb::Sql("SELECT NUMURS, PIEZIMES FROM O_OPERACIJAS WHERE TAUSTINS=:T "
-                                   "AND BAZE=:B"));
+                            "AND BAZE=:B"));
         q.setParams({{QStringLiteral("T"), action}, {QStringLiteral("B"), table}});
         QStringList out;
         for (const fb::Query &row : q.rows())

@@ -29,7 +29,7 @@ TEST(ClientStore, AContractNumberIsRefusedOnlyWhenAnotherContractHasIt)
     ClientsFixture f;
     const int client = f.addClient(QStringLiteral("A"));
     f.exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) VALUES "
-                          "(7, :K, '2024-01-01', 'Līgums', 'L-1')"),
+                   "(7, :K, '2024-01-01', 'Līgums', 'L-1')"),
            {{QStringLiteral("K"), client}});
     const struct
     {

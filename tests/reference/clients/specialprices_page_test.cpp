@@ -1,5 +1,4 @@
 #include "core/session/rights.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -8,6 +7,7 @@
 #include "reference/services/specialpriceinputs.h"
 #include "tests/reference/clients/clientsfixture.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -40,13 +40,13 @@ struct ClientPricesPage : ::testing::Test, ClientsFixture
         if (m_group == 0) {
             fb::Query g(tran(),
                         fb::Sql("INSERT INTO N_PRGRUPA (GNOS, ISPARENT) VALUES ('G', 0) "
-                                       "RETURNING ISN"));
+                                "RETURNING ISN"));
             g.exec();
             m_group = g.field(0).asInt();
         }
         fb::Query q(tran(),
                     fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, KODS) VALUES (:G, :N, "
-                                   ":K) RETURNING ISN"));
+                            ":K) RETURNING ISN"));
         q.exec({{QStringLiteral("G"), m_group},
                 {QStringLiteral("N"), name},
                 {QStringLiteral("K"), code}});
@@ -157,7 +157,9 @@ TEST_F(ClientPricesPage, ServicePickedAddedTwiceListedInOrderAndDeletedWithoutQu
               (QStringList{QStringLiteral("A1|Konsultācija|0.00|-10.000|01.06.2026"),
                            QStringLiteral("B1|Tiesvedība|50.50|0.000|01.06.2026"),
                            QStringLiteral("B1|Tiesvedība|45.00|0.000|01.01.2026")}));
-    EXPECT_EQ(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT FLAG FROM O_SPECCENAS WHERE ISPRECE=%1").arg(a))), 2);
+    EXPECT_EQ(scalar(fb::SqlTestDoor::of(
+                      QStringLiteral("SELECT FLAG FROM O_SPECCENAS WHERE ISPRECE=%1").arg(a))),
+              2);
 
     // Three selected rows go without a question.
     w.specialPriceGrid()->selectAll();

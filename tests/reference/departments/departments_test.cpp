@@ -1,5 +1,4 @@
 #include "app/corvantismain.h"
-#include "tests/support/sqltestdoor.h"
 #include "app/menuwindows.h"
 #include "core/procs/defaultrows.h"
 #include "core/ui/treenodes.h"
@@ -9,6 +8,7 @@
 #include "reference/departments/n_nodalaedit.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
 
 #include <QAction>
@@ -44,7 +44,7 @@ struct Departments : ::testing::Test, SessionFixture
     {
         fb::Query q(tran(),
                     fb::Sql("INSERT INTO N_NODALA (GNOS, ISPARENT) VALUES (:G, :P) "
-                                   "RETURNING ISN"));
+                            "RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}, {QStringLiteral("P"), parent}});
         const int isn = q.field(0).asInt();
         tran().commitRetaining();
@@ -153,8 +153,7 @@ TEST(DepartmentChecks, EditAndDeleteRefuseNoneThePlaceholderAndSubDepartments)
 TEST_F(Departments, SelfParentRowBecomesTopLevelWhenTheWindowIsCreated)
 {
     const int own = add(QStringLiteral("Pati sev"));
-    exec(fb::Sql("UPDATE N_NODALA SET ISPARENT=ISN WHERE ISN=:I"),
-         {{QStringLiteral("I"), own}});
+    exec(fb::Sql("UPDATE N_NODALA SET ISPARENT=ISN WHERE ISN=:I"), {{QStringLiteral("I"), own}});
     tran().commitRetaining();
     Tn_nodalaSaraksts &w = open();
     ASSERT_NE(node(QStringLiteral("Pati sev")), nullptr);
@@ -304,7 +303,9 @@ TEST_F(Departments, RenameInPlaceStoresAtOnceOnlyWithTheEditFlag)
     QTest::keyClick(label, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits through a queued call
     EXPECT_EQ(w.TreeView1->currentItem()->text(0), QStringLiteral("Arhīvs"));
-    EXPECT_EQ(committed(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a))).toString(),
+    EXPECT_EQ(committed(fb::SqlTestDoor::of(
+                                QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a)))
+                      .toString(),
               QStringLiteral("Arhīvs"));
     QString shown;
     whenEditorShows(QString(), &shown);
@@ -320,7 +321,9 @@ TEST_F(Departments, RenameInPlaceStoresAtOnceOnlyWithTheEditFlag)
     EXPECT_FALSE(w.startRename());
     node(QStringLiteral("Arhīvs"))->setText(0, QStringLiteral("Cits"));
     EXPECT_EQ(node(QStringLiteral("Cits")), nullptr);
-    EXPECT_EQ(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a))).toString(),
+    EXPECT_EQ(scalar(fb::SqlTestDoor::of(
+                             QStringLiteral("SELECT GNOS FROM N_NODALA WHERE ISN=%1").arg(a)))
+                      .toString(),
               QStringLiteral("Arhīvs"));
 }
 

@@ -1,5 +1,4 @@
 #include "core/session/rights.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/ui/singleinstance.h"
 #include "core/ui/treenodes.h"
 #include "core/ui/windowids.h"
@@ -8,6 +7,7 @@
 #include "reference/services/n_prece.h"
 #include "tests/reference/services/servicesfixture.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -142,10 +142,11 @@ TEST_F(CatalogueWindow, EditorSavesNewServiceIntoTheSelectedGroupAndBackToTheLis
     EXPECT_EQ(w.Lappuses->currentWidget(), w.tabSaraksts);
     EXPECT_EQ(w.currentIsn(), w.SavedServiceIsn);
     EXPECT_EQ(column(w, QStringLiteral("KODS")), QStringList{QStringLiteral("K1")});
-    EXPECT_DOUBLE_EQ(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1")
-                                    .arg(w.SavedServiceIsn)))
-                             .toDouble(),
-                     25.5);
+    EXPECT_DOUBLE_EQ(
+            scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PARDCENA1 FROM N_PRECE WHERE ISN=%1")
+                                               .arg(w.SavedServiceIsn)))
+                    .toDouble(),
+            25.5);
 
     // A copy keeps the code, so it is refused until the code changes.
     w.copyService();
@@ -177,8 +178,7 @@ TEST_F(CatalogueWindow, NewServiceInAnEmptyCatalogueOpensTheEditorAndAsksForTheG
     auto *group = w.tabDati->findChild<QComboBox *>(QStringLiteral("ISPRGRUPA"));
     group->setCurrentIndex(group->findData(1));
     ASSERT_TRUE(w.SaveService());
-    EXPECT_EQ(scalar(fb::Sql("SELECT ISPRGRUPA FROM N_PRECE WHERE GNOS='Kopija'")).toInt(),
-              1);
+    EXPECT_EQ(scalar(fb::Sql("SELECT ISPRGRUPA FROM N_PRECE WHERE GNOS='Kopija'")).toInt(), 1);
     w.hide();
 }
 
@@ -381,9 +381,7 @@ TEST_F(CatalogueWindow, GroupCommandsRefuseBadMovesAndDeletes)
     w.moveGroupToTop();
     EXPECT_EQ(w.TreeView1->topLevelItem(0)->text(0), QStringLiteral("Mazbērns"));
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Pārvietošana notikusi"));
-    EXPECT_EQ(
-            scalar(fb::Sql("SELECT ISPARENT FROM N_PRGRUPA WHERE GNOS='Mazbērns'")).toInt(),
-            0);
+    EXPECT_EQ(scalar(fb::Sql("SELECT ISPARENT FROM N_PRGRUPA WHERE GNOS='Mazbērns'")).toInt(), 0);
 
     // Without the edit right a rename is refused.
     session.CurrentUserRights = QStringLiteral("00_TFTT");

@@ -1,7 +1,7 @@
 #include "core/ui/recordeditor.h"
-#include "tests/support/sqltestdoor.h"
 #include "reference/services/servicestore.h"
 #include "tests/reference/services/servicesfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,14 @@ TEST_F(ServiceCatalogueTest, SaveRefusesInOrderAndKeepsCodesUnique)
     EXPECT_FALSE(save(e, &key));
     EXPECT_GT(key, 1);
     EXPECT_EQ(
-            scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT ISUSER_NEW FROM N_PRECE WHERE ISN=%1").arg(key))).toInt(),
+            scalar(fb::SqlTestDoor::of(
+                           QStringLiteral("SELECT ISUSER_NEW FROM N_PRECE WHERE ISN=%1").arg(key)))
+                    .toInt(),
             1);
-    EXPECT_FALSE(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT IEVDAT_EDIT FROM N_PRECE WHERE ISN=%1").arg(key)))
-                         .isNull());
+    EXPECT_FALSE(
+            scalar(fb::SqlTestDoor::of(
+                           QStringLiteral("SELECT IEVDAT_EDIT FROM N_PRECE WHERE ISN=%1").arg(key)))
+                    .isNull());
 
     // Empty codes repeat.
     for (int i = 0; i < 2; ++i) {
@@ -69,7 +73,8 @@ TEST_F(ServiceCatalogueTest, OneDefaultServiceAndEditListsChangedFields)
 {
     const int g = addGroup(QStringLiteral("G"));
     const int first = addService(g, QStringLiteral("Pirmais"), QString(), 10);
-    exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(first)));
+    exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_PRECE SET DEF_PRECE='T' WHERE ISN=%1").arg(first)));
     tran().commitRetaining();
     const int second = addService(g, QStringLiteral("Otrais"));
     core::RecordEditor e(session, serviceEditorSetup());
@@ -97,8 +102,9 @@ TEST_F(ServiceCatalogueTest, DeleteStopsAtTheRefusedRowWithoutItsAudit)
     const int a = addService(g, QStringLiteral("A"));
     const int b = addService(g, QStringLiteral("B"));
     const int c = addService(g, QStringLiteral("C"));
-    exec(fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA) VALUES (%1, 1, 5)")
-                 .arg(b)));
+    exec(fb::SqlTestDoor::of(
+            QStringLiteral("INSERT INTO O_SPECCENAS (ISPRECE, ISKLIENTS, CENA) VALUES (%1, 1, 5)")
+                    .arg(b)));
     tran().commitRetaining();
     std::optional<core::Refusal> refusal;
     EXPECT_EQ(deleteServices(session, {a, b, c}, &refusal), QList<int>{a});
@@ -214,13 +220,19 @@ TEST_F(ServiceCatalogueTest, GroupCommandsStampAuditAndRefuseCycles)
 {
     const int top = newTopGroup(session);
     const int sub = newSubGroup(session, top);
-    EXPECT_EQ(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1").arg(top)))
+    EXPECT_EQ(scalar(fb::SqlTestDoor::of(
+                             QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1")
+                                     .arg(top)))
                       .toInt(),
               1);
-    EXPECT_TRUE(scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1").arg(sub)))
+    EXPECT_TRUE(scalar(fb::SqlTestDoor::of(
+                               QStringLiteral("SELECT ISUSER_NEW FROM N_PRGRUPA WHERE ISN=%1")
+                                       .arg(sub)))
                         .isNull());
     EXPECT_EQ(
-            scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=%1").arg(sub))).toInt(),
+            scalar(fb::SqlTestDoor::of(
+                           QStringLiteral("SELECT ISPARENT FROM N_PRGRUPA WHERE ISN=%1").arg(sub)))
+                    .toInt(),
             top);
     const int grandchild = newSubGroup(session, sub);
     EXPECT_TRUE(isBelowGroup(session, grandchild, top));

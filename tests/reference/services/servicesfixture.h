@@ -22,7 +22,7 @@ struct ServicesFixture : SessionFixture
     {
         fb::Query q(tran(),
                     fb::Sql("INSERT INTO N_PRGRUPA (GNOS, ISPARENT) VALUES (:G, :P) "
-                                   "RETURNING ISN"));
+                            "RETURNING ISN"));
         q.exec({{QStringLiteral("G"), name}, {QStringLiteral("P"), parent}});
         const int isn = q.field(0).asInt();
         tran().commitRetaining();
@@ -34,7 +34,7 @@ struct ServicesFixture : SessionFixture
     {
         fb::Query q(tran(),
                     fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, KODS, PARDCENA1) VALUES "
-                                   "(:G, :N, :K, :P) RETURNING ISN"));
+                            "(:G, :N, :K, :P) RETURNING ISN"));
         q.exec({{QStringLiteral("G"), group},
                 {QStringLiteral("N"), name},
                 {QStringLiteral("K"), code.isEmpty() ? QVariant() : QVariant(code)},

@@ -41,7 +41,7 @@ struct SpecialPrices : ::testing::Test, ServicesFixture
     {
         fb::Query q(tran(),
                     fb::Sql("SELECT FLAG, CENA, ATLAIDE, DAT_NO, DAT_LIDZ FROM O_SPECCENAS "
-                                   "WHERE ")
+                            "WHERE ")
                             + where + QStringLiteral(" ORDER BY ISN"));
         QStringList out;
         for (const fb::Query &r : q.rows())

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tests/support/recordingdialogs.h"
-#include "tests/support/sqltestdoor.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -41,7 +41,7 @@ struct FixedReportFixture : SessionFixture
         for (const QString &c : cols)
             params << ":" + c;
         exec(fb::SqlTestDoor::of("INSERT INTO N_KLIENTS (" + cols.join(", ") + ") VALUES ("
-                                     + params.join(", ") + ")"),
+                                 + params.join(", ") + ")"),
              p);
     }
     // An invoice whose total comes from one line without VAT, as the totals trigger makes it.

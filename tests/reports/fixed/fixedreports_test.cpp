@@ -9,6 +9,7 @@
 #include "tests/support/xlsxread.h"
 
 #include "platform/report/export.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -56,7 +57,7 @@ TEST(FixedReportSql, IssuedInvoicesAppendGroupThenClientCondition)
     r.GroupFilter = core::KeyFilter::one(3);
     const core::BoundSql both = r.sql();
     EXPECT_TRUE(both.sql.text().contains(":DATLIDZ  AND  ISKLGRUPA=:ATL_GRUPA1  AND  ISKLIENTS "
-                                  "IN(:ATL_KLIENTS1,:ATL_KLIENTS2)  ORDER"));
+                                         "IN(:ATL_KLIENTS1,:ATL_KLIENTS2)  ORDER"));
     EXPECT_EQ(both.values,
               QVariantMap({{"ATL_GRUPA1", 3}, {"ATL_KLIENTS1", 12}, {"ATL_KLIENTS2", 40}}));
 }
@@ -110,12 +111,13 @@ TEST(FixedReportSql, PlannedPaymentsClientsAndList)
                            {"KAVETAS_DIENAS", 1},
                            {"ATL_KLIENTS1", 4}}));
     const core::BoundSql list = r.sql({4, 9});
-    EXPECT_TRUE(list.sql.text().contains("APMAKS_SUM>0.01  AND N_KLIENTS.ISN IN(:KAVETAJS1,:KAVETAJS2)  "
-                                  "AND  ISKLIENTS=:ATL_KLIENTS1  ORDER BY N_KLIENTS.GNOS "));
+    EXPECT_TRUE(list.sql.text().contains(
+            "APMAKS_SUM>0.01  AND N_KLIENTS.ISN IN(:KAVETAJS1,:KAVETAJS2)  "
+            "AND  ISKLIENTS=:ATL_KLIENTS1  ORDER BY N_KLIENTS.GNOS "));
     EXPECT_EQ(list.values.value("KAVETAJS2").toInt(), 9);
     r.ByDueDate = false;
-    EXPECT_TRUE(
-            r.sql({4}).sql.text().contains(" AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ AND "));
+    EXPECT_TRUE(r.sql({4}).sql.text().contains(
+            " AND O_PAVOUT_HD.DATUMS BETWEEN :DATNO AND :DATLIDZ AND "));
 }
 
 TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
@@ -128,7 +130,8 @@ TEST(FixedReportSql, HoursPerMonthConditionsInOrder)
     EXPECT_TRUE(r.sql().sql.text().contains(
             ":DATLIDZ  AND  N_KLIENTS.ISN=:ATL_KLIENTS1  AND  ISKLGRUPA=:ATL_GRUPA1  AND  "
             "O_ZURNALS.ISAGENTS=:ATL_AGENTS1  GROUP BY"));
-    EXPECT_TRUE(r.hoursSql().sql.text().endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1 "));
+    EXPECT_TRUE(
+            r.hoursSql().sql.text().endsWith(":DATLIDZ  AND  O_ZURNALS.ISAGENTS=:ATL_AGENTS1 "));
     EXPECT_EQ(r.hoursSql().values, QVariantMap({{"ATL_AGENTS1", 4}}));
 }
 

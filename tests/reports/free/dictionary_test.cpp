@@ -25,18 +25,20 @@ fb::Sql row(const char *table,
             int num,
             const char *klasf = "")
 {
-    return fb::SqlTestDoor::of(QStringLiteral("INSERT INTO %1 (FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, "
-                          "CALL_KLASF, FIELD_LEN, "
-                          "FIELD_DEC, FIELD_MAST, FIELD_NUM) VALUES ('%2', '%3', '%4', '%5', '%6', "
-                          "10, 0, '%7', %8)")
-            .arg(QLatin1String(table),
-                 QString::fromUtf8(desc),
-                 QLatin1String(name),
-                 QLatin1String(type),
-                 QLatin1String(rela),
-                 QLatin1String(klasf),
-                 QLatin1String(mast))
-            .arg(num));
+    return fb::SqlTestDoor::of(
+            QStringLiteral(
+                    "INSERT INTO %1 (FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, "
+                    "CALL_KLASF, FIELD_LEN, "
+                    "FIELD_DEC, FIELD_MAST, FIELD_NUM) VALUES ('%2', '%3', '%4', '%5', '%6', "
+                    "10, 0, '%7', %8)")
+                    .arg(QLatin1String(table),
+                         QString::fromUtf8(desc),
+                         QLatin1String(name),
+                         QLatin1String(type),
+                         QLatin1String(rela),
+                         QLatin1String(klasf),
+                         QLatin1String(mast))
+                    .arg(num));
 }
 
 // The tree as "caption" lines, children indented, "[ ]" for a check box.

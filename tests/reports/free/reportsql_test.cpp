@@ -4,6 +4,7 @@
 
 #include "platform/codec.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

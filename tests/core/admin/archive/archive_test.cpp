@@ -43,7 +43,7 @@ struct ArchiveFixture : SessionFixture
         tran().commitRetaining();
         fb::Query ins(tran(),
                       fb::Sql("INSERT INTO T_ARHIVS VALUES (:ISN, :GNOS, :SUMMA, "
-                                     ":PIEZIMES, :DATI)"));
+                              ":PIEZIMES, :DATI)"));
         QByteArray bytes;
         for (int i = 0; i < 256; ++i)
             bytes += char(i);

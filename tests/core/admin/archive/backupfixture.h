@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/session/logon.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
 #include "tests/support/child.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,8 +50,7 @@ inline QList<ZipEntry> readZip(const QString &path)
 inline QStringList tableRows(fb::Transaction &tran, const QString &table, const QString &order)
 {
     QStringList rows;
-    fb::Query q(tran,
-                fb::Sql("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ") + order);
+    fb::Query q(tran, fb::Sql("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ") + order);
     for (const fb::Query &row : q.rows()) {
         QStringList values;
         for (int i = 0; i < row.fieldCount(); ++i)
@@ -75,7 +74,7 @@ inline void expectLogOn(const QString &path)
     logon.ensureDefaultRows = [&session] {
         fb::Query q(session.CORVANTIS_DB_TRAN,
                     fb::Sql("UPDATE OR INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav "
-                                   "noteikts') MATCHING (ISN)"));
+                            "noteikts') MATCHING (ISN)"));
         q.exec();
     };
     logon.load();

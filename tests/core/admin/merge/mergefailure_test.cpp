@@ -45,16 +45,14 @@ void lockedEntryUndoesTheWholeMerge(MergeFixture &f)
     f.tran().commitRetaining();
     otherTran.commit();
     EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS")).toInt(), 0);
-    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=12")).toInt(),
-              1);
-    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISKLIENTS=12"))
-                      .toInt(),
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLIENTS WHERE ISN=12")).toInt(), 1);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISKLIENTS=12")).toInt(),
               1);
     EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_BANKA WHERE ISN=40")).toInt(), 1);
-    EXPECT_EQ(f.committed(fb::Sql("SELECT ILGUMS FROM O_ZURNALS WHERE ISN=")
-                          + QString::number(entry))
-                      .toDouble(),
-              7.0);
+    EXPECT_EQ(
+            f.committed(fb::Sql("SELECT ILGUMS FROM O_ZURNALS WHERE ISN=") + QString::number(entry))
+                    .toDouble(),
+            7.0);
 }
 
 } // namespace

@@ -26,23 +26,22 @@ struct MergeFixture : SessionFixture
         for (int client : {ClientFrom, ClientTo}) {
             const int bank = client == ClientFrom ? BankFrom : BankTo;
             exec(fb::Sql("INSERT INTO N_KLIENTS (ISN, GNOS, ISBANKA, ISAGENTS, ISKLGRUPA, "
-                                "PAPILDKONTI) VALUES (:ISN, :GNOS, :BANKA, 1, 1, :KONTI)"),
+                         "PAPILDKONTI) VALUES (:ISN, :GNOS, :BANKA, 1, 1, :KONTI)"),
                  {{QStringLiteral("ISN"), client},
                   {QStringLiteral("GNOS"), QStringLiteral("SIA Ozols %1").arg(client)},
                   {QStringLiteral("BANKA"), bank},
                   {QStringLiteral("KONTI"),
                    QStringLiteral("LV00TEST%1|%2").arg(client).arg(bank)}});
             exec(fb::Sql("INSERT INTO N_LIETA (ISN, ISKLIENTS, ISAGENTS, GNOS) "
-                                "VALUES (:ISN, :K, 1, 'Lieta')"),
+                         "VALUES (:ISN, :K, 1, 'Lieta')"),
                  {{QStringLiteral("ISN"), client * 10}, {QStringLiteral("K"), client}});
             exec(fb::Sql("INSERT INTO N_LIGUMS (ISN, ISKLIENTS, DATUMS, GNOS, NUMURS) "
-                                "VALUES (:ISN, :K, '2026-01-05', 'Līgums', :NR)"),
+                         "VALUES (:ISN, :K, '2026-01-05', 'Līgums', :NR)"),
                  {{QStringLiteral("ISN"), client * 10},
                   {QStringLiteral("K"), client},
                   {QStringLiteral("NR"), QStringLiteral("L-%1").arg(client)}});
         }
-        exec(fb::Sql(
-                "INSERT INTO N_PRGRUPA (ISN, GNOS, ISPARENT) VALUES (5, 'Pakalpojumi', 0)"));
+        exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS, ISPARENT) VALUES (5, 'Pakalpojumi', 0)"));
         for (int service : {ServiceFrom, ServiceTo})
             exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (:ISN, 5, :G)"),
                  {{QStringLiteral("ISN"), service},
@@ -52,13 +51,12 @@ struct MergeFixture : SessionFixture
         for (int client : {ClientFrom, ClientTo}) {
             ++invoice;
             exec(fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, ISLIETA, ISLIGUMS, "
-                                "DATUMS, NUMURS) VALUES (:ISN, :K, :L, :L, '2026-02-01', :NR)"),
+                         "DATUMS, NUMURS) VALUES (:ISN, :K, :L, :L, '2026-02-01', :NR)"),
                  {{QStringLiteral("ISN"), invoice},
                   {QStringLiteral("K"), client},
                   {QStringLiteral("L"), client * 10},
                   {QStringLiteral("NR"), QString::number(invoice)}});
-            exec(fb::Sql(
-                         "INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+            exec(fb::Sql("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
                          "SUMMA) VALUES (:K, 1, '2026-02-10', 'M1', 50)"),
                  {{QStringLiteral("K"), client}});
             for (int service : {ServiceFrom, ServiceTo}) {
@@ -68,19 +66,19 @@ struct MergeFixture : SessionFixture
                                        {QStringLiteral("HD"), invoice}};
                 for (int i = 0; i < 2; ++i)
                     exec(fb::Sql("INSERT INTO O_ZURNALS (ISKLIENTS, ISPRECE, ISLIETA, "
-                                        "ISLIGUMS, ISAGENTS, DATUMS, CENA, ILGUMS) VALUES (:K, :P, "
-                                        ":L, :L, 1, '2026-01-20', 40, 1.5)"),
+                                 "ISLIGUMS, ISAGENTS, DATUMS, CENA, ILGUMS) VALUES (:K, :P, "
+                                 ":L, :L, 1, '2026-01-20', 40, 1.5)"),
                          keys);
                 exec(fb::Sql("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
-                                    "NODOKLIS) VALUES (:HD, :P, 40.10, 3, 21)"),
+                             "NODOKLIS) VALUES (:HD, :P, 40.10, 3, 21)"),
                      keys);
                 exec(fb::Sql("INSERT INTO O_SPECCENAS (ISN, ISPRECE, ISKLIENTS, CENA) "
-                                    "VALUES (GEN_ID(O_SPECCENASGEN, 1), :P, :K, 35)"),
+                             "VALUES (GEN_ID(O_SPECCENASGEN, 1), :P, :K, 35)"),
                      keys);
             }
         }
         exec(fb::Sql("INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) "
-                            "SELECT MIN(ISN), 101, 50 FROM O_APMAKS_HD"));
+                     "SELECT MIN(ISN), 101, 50 FROM O_APMAKS_HD"));
         tran().commitRetaining();
     }
 
@@ -126,7 +124,7 @@ struct MergeFixture : SessionFixture
         QStringList out;
         fb::Query q(tran(),
                     fb::Sql("SELECT TAUSTINS, NUMURS, BAZE, ISN_BAZE, PIEZIMES, DATUMS FROM "
-                                   "O_OPERACIJAS"));
+                            "O_OPERACIJAS"));
         for (const fb::Query &r : q.rows())
             out << QStringList{r.field(0).asString(),
                                r.field(1).asString(),

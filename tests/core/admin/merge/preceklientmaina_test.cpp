@@ -189,8 +189,7 @@ TEST_F(MergeWindow, ClientMergeEndsWithItsMessageAndAFailureWithTheErrorBoxOnly)
     fb::Transaction otherTran(other);
     otherTran.start();
     {
-        fb::Query change(otherTran,
-                         fb::Sql("UPDATE O_ZURNALS SET ILGUMS=7 WHERE ISKLIENTS=12"));
+        fb::Query change(otherTran, fb::Sql("UPDATE O_ZURNALS SET ILGUMS=7 WHERE ISKLIENTS=12"));
         change.exec();
     }
     const QStringList before = clientRefs(ClientFrom);

@@ -8,8 +8,8 @@ namespace {
 
 using core::MergeKind;
 
-const fb::Sql invoiceTotals = fb::Sql(
-        "SELECT LIST(ISN || '=' || KOPSUMMA || '/' || PVNSUMMA, ' ') FROM O_PAVOUT_HD");
+const fb::Sql invoiceTotals
+        = fb::Sql("SELECT LIST(ISN || '=' || KOPSUMMA || '/' || PVNSUMMA, ' ') FROM O_PAVOUT_HD");
 
 } // namespace
 
@@ -33,8 +33,7 @@ TEST(RecordMerge, ClientMergeWithDeleteMovesEveryReferenceAndDeletesTheClient)
                                          "DZĒST=-1|")
                           + f.today()});
     // Committed: another workstation sees it.
-    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_ZURNALS WHERE ISKLIENTS=15"))
-                      .toInt(),
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_ZURNALS WHERE ISKLIENTS=15")).toInt(),
               f.countOf(f.summed(from, to)[2]));
     EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_OPERACIJAS")).toInt(), 1);
 }
@@ -66,7 +65,7 @@ TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
 {
     MergeFixture f;
     const fb::Sql accounts = fb::Sql("SELECT LIST(ISN || ':' || PAPILDKONTI, ' ') FROM "
-                                            "N_KLIENTS");
+                                     "N_KLIENTS");
     const QVariant before = f.scalar(accounts);
 
     core::mergeBanks(f.session, f.BankFrom, f.BankTo, true);

@@ -37,7 +37,7 @@ QList<DayAudit> audits(SessionFixture &f)
     QList<DayAudit> out;
     fb::Query q(f.tran(),
                 fb::Sql("SELECT TAUSTINS, NUMURS, BAZE, DATUMS, ISN_BAZE FROM O_OPERACIJAS"
-                               " ORDER BY DATUMS"));
+                        " ORDER BY DATUMS"));
     for (const fb::Query &row : q.rows())
         out.append({row.field(QStringLiteral("TAUSTINS")).asString(),
                     row.field(QStringLiteral("NUMURS")).asString(),
@@ -61,7 +61,7 @@ QString committedFlags(SessionFixture &f, int year, int month)
     fb::Transaction tran(other);
     fb::Query q(tran,
                 fb::Sql("SELECT FLAG FROM O_DIENAS WHERE DATUMS BETWEEN :A AND :B"
-                               " ORDER BY DATUMS"));
+                        " ORDER BY DATUMS"));
     const QDate first(year, month, 1);
     q.setParams({{"A", first}, {"B", QDate(year, month, first.daysInMonth())}});
     QString out;

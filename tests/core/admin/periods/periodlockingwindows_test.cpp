@@ -280,8 +280,7 @@ TEST_F(SystemSettingsWindow, SaveNeedsTheEditFlag)
 TEST_F(SystemSettingsWindow, SaveTakesEffectAtOnceAndCloseDropsChanges)
 {
     f.exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
-    f.exec(fb::Sql(
-            "INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav noteikts')"));
+    f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav noteikts')"));
     f.exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
     f.exec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=20, FORMATS_QR2_DOC=0, ISATLAIDE=1"));
     f.tran().commitRetaining();

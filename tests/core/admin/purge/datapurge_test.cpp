@@ -1,5 +1,4 @@
 #include "core/admin/archive/gbak.h"
-#include "tests/support/sqltestdoor.h"
 #include "core/admin/purge/datapurge.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
@@ -7,6 +6,7 @@
 #include "tests/core/admin/archive/backupfixture.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
+#include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
 
 #include <QFile>
@@ -83,7 +83,9 @@ struct PurgeFixture : SessionFixture
         QStringList keys;
         for (const char *table : tables) {
             QStringList isns;
-            fb::Query q(t, fb::SqlTestDoor::of(QStringLiteral("SELECT ISN FROM %1 ORDER BY ISN").arg(table)));
+            fb::Query q(t,
+                        fb::SqlTestDoor::of(
+                                QStringLiteral("SELECT ISN FROM %1 ORDER BY ISN").arg(table)));
             for (const fb::Query &row : q.rows())
                 isns << row.field(0).asString();
             keys << QString::fromLatin1(table) + u':' + isns.join(u',');
@@ -294,10 +296,9 @@ TEST(DataPurge, ALaterPaymentOnAnOlderInvoiceStopsThePurgeWhole)
 {
     PurgeFixture f;
     f.exec(fb::Sql("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
-                          "VALUES (32, 1, 1, '2024-03-05', 'A3')"));
-    f.exec(fb::Sql(
-            "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, "
-            "32, 10, 5)"));
+                   "VALUES (32, 1, 1, '2024-03-05', 'A3')"));
+    f.exec(fb::Sql("INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, "
+                   "32, 10, 5)"));
     f.tran().commitRetaining();
     QStringList before = f.committedKeys();
 

@@ -13,10 +13,10 @@ struct SettingsFixture : SessionFixture
         session.LoadSystemSettings();
         exec(fb::Sql("INSERT INTO N_PRGRUPA (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
         exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (1, 1, 'Nav "
-                            "noteikts')"));
+                     "noteikts')"));
         exec(fb::Sql("INSERT INTO N_PRECE (ISN, ISPRGRUPA, GNOS) VALUES (5, 1, 'Atlaide')"));
         exec(fb::Sql("UPDATE N_ISI SET PAVNR_COUNTER=20, BLOKDIENAS=4, HOST_OUT='smtp.lv',"
-                            " ISUSER_NEW=3, IEVDAT_NEW='01.02.2020 10:11:12'"));
+                     " ISUSER_NEW=3, IEVDAT_NEW='01.02.2020 10:11:12'"));
         tran().commitRetaining();
     }
 

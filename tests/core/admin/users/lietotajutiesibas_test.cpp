@@ -45,10 +45,8 @@ struct UsersFixture : SessionFixture
     {
         exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
         exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
-        exec(fb::Sql(
-                "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
-        exec(fb::Sql(
-                "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
+        exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
+        exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
         core::UserStore store(session);
         for (const auto &[name, group] :
              {std::pair{"ANNA", 2}, std::pair{"BRUNO", 2}, std::pair{"CIRIS", 1}}) {
@@ -297,7 +295,7 @@ TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
     UsersFixture f;
     const int anna = f.isn["ANNA"];
     f.exec(fb::Sql("UPDATE N_USERS SET ISAGENTSLIST='5', IESPEJAS='10_TFFF15_TFFF' "
-                          "WHERE ISN=")
+                   "WHERE ISN=")
            + QString::number(anna));
     f.tran().commitRetaining();
     testsupport::RecordingDialogs dialogs;
@@ -336,8 +334,7 @@ TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
               QVariant(QStringLiteral("/tmp/atskaites")));
 
     // Deleted meanwhile: a right stored says so and the user is no longer shown.
-    f.commitElsewhere(fb::Sql("DELETE FROM N_USERS WHERE ISN=:I"),
-                      {{QStringLiteral("I"), anna}});
+    f.commitElsewhere(fb::Sql("DELETE FROM N_USERS WHERE ISN=:I"), {{QStringLiteral("I"), anna}});
     select(granted, {QStringLiteral("Dati-Apmaksas")});
     QTest::mouseClick(child<QPushButton>(&w, "btSaveRights"), Qt::LeftButton);
     ASSERT_EQ(dialogs.messages().size(), 2);

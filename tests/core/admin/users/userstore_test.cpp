@@ -24,10 +24,8 @@ protected:
         listDatabase(QStringLiteral("Birojs"), file.path());
         exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Nav noteikts')"));
         exec(fb::Sql("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Juristi')"));
-        exec(fb::Sql(
-                "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
-        exec(fb::Sql(
-                "INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
+        exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (5, 'Ozols', 'Jānis')"));
+        exec(fb::Sql("INSERT INTO N_AGENTS (ISN, UZVARDS, VARDS) VALUES (6, 'Bērziņa', 'Anna')"));
         session.CORVANTIS_DB.setPath(file.path());
         session.CORVANTIS_DB.connect();
     }
@@ -57,8 +55,8 @@ protected:
 
     QVariant stored(const QString &column, int isn)
     {
-        return scalar(fb::Sql("SELECT ") + column
-                      + QStringLiteral(" FROM N_USERS WHERE ISN=") + QString::number(isn));
+        return scalar(fb::Sql("SELECT ") + column + QStringLiteral(" FROM N_USERS WHERE ISN=")
+                      + QString::number(isn));
     }
 
     core::TMainFormDati session;
@@ -118,9 +116,10 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
               QStringLiteral("Nav ievadīta pareiza parole !!!"));
 
     // A hash of the old form logs on until the password is next set, which replaces it.
-    exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE N_USERS SET PASWORD='%1' WHERE ISN=%2")
-                 .arg(core::HashPassword(QStringLiteral("vecā"), QStringLiteral("A1")))
-                 .arg(isn)));
+    exec(fb::SqlTestDoor::of(
+            QStringLiteral("UPDATE N_USERS SET PASWORD='%1' WHERE ISN=%2")
+                    .arg(core::HashPassword(QStringLiteral("vecā"), QStringLiteral("A1")))
+                    .arg(isn)));
     EXPECT_EQ(logOn(QStringLiteral("EVA"), QStringLiteral("vecā")), QString());
 
     // A text in the form of a stored password is hashed like any other.
@@ -148,8 +147,7 @@ TEST_F(UserStoreTest, PasswordsAreAlwaysHashedAndKeptWhenBothBoxesAreEmpty)
                                    QStringLiteral("EdParole")};
     EXPECT_EQ(saveRefused, mismatched);
     EXPECT_EQ(addRefused, mismatched);
-    EXPECT_FALSE(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS WHERE ISN<>")
-                        + QString::number(isn))
+    EXPECT_FALSE(scalar(fb::Sql("SELECT COUNT(*) FROM N_USERS WHERE ISN<>") + QString::number(isn))
                          .toInt());
     EXPECT_EQ(stored(QStringLiteral("PASWORD"), isn).toString(), hashed);
 }
