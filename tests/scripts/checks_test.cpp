@@ -187,10 +187,11 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
     const ScriptRun built = buildPlanted(root);
     ASSERT_NE(built.code, 0) << built.errors.toStdString();
 
-    // The build's output, one block per object that failed.
+    // The build's output, one block per object that failed; what comes before the first failure
+    // is no block.
     QMap<QString, QString> failed;
     const QRegularExpression object(QStringLiteral("(pastes|clean)/(\\w+)\\.cpp\\.o"));
-    for (const QString &block : built.errors.split(QStringLiteral("FAILED: "))) {
+    for (const QString &block : built.errors.split(QStringLiteral("FAILED: ")).mid(1)) {
         const QRegularExpressionMatch m = object.match(block.section(QLatin1Char('\n'), 0, 0));
         if (m.hasMatch())
             failed.insert(m.captured(1) + QLatin1Char('/') + m.captured(2), block);
