@@ -4,6 +4,7 @@
 #include "tests/support/testdb.h"
 
 #include <QVariant>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,19 @@ struct ServerWorkstation
     }
 
     // The first value of `sql` in the session's shared transaction.
-    QVariant scalar(const fb::Sql &sql)
+    QVariant scalar(const fb::Sql &sql, const QVariantMap &params = {})
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         fb::Query q(session.CORVANTIS_DB_TRAN, sql);
+        q.setParams(params);
         return q.scalar();
     }
     // Runs an insert "... RETURNING ISN" and answers the key.
-    int insert(const fb::Sql &sql)
+    int insert(const fb::Sql &sql, const QVariantMap &params = {})
     {
         session.CORVANTIS_DB_TRAN.startIfNeeded();
         fb::Query q(session.CORVANTIS_DB_TRAN, sql);
-        q.exec();
+        q.exec(params);
         return q.field(0).asInt();
     }
 

@@ -9,8 +9,8 @@
 namespace fb {
 
 // The tests' own door into a statement: text read at run time, such as an old schema's file
-// kept among the test data. Product code never includes this header (check-sql holds it to
-// tests/ and bench/).
+// kept among the test data, or a fixture's statement made with its own names and row keys.
+// Product code never includes this header (check-sql holds it to tests/ and bench/).
 struct SqlTestDoor
 {
     static Sql of(const QString &text) { return Sql::made(text); }

@@ -3,9 +3,9 @@
 #include "core/session/mainformdati.h"
 #include "payments/received/paymentrules.h"
 #include "payments/statements/statementwriter.h"
+#include "tests/support/officerows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/serverworkstation.h"
-#include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -37,21 +37,28 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
                                 "VALUES ('Kopējais', 1, 1, 1) RETURNING ISN");
     const int type = a.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
     const int group = a.insert("INSERT INTO N_PRGRUPA (GNOS) VALUES ('D') RETURNING ISN");
-    const int service = a.insert(
-            fb::SqlTestDoor::of(QStringLiteral("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES "
-                                               "(%1, 'K') RETURNING ISN")
-                                        .arg(group)));
-    const int invoice = a.insert(
-            fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, "
-                                               "NUMURS, APMAKS_SUM) VALUES (%1, '2024-02-01', "
-                                               "'R-1', 0) RETURNING ISN")
-                                        .arg(client)));
-    a.insert(fb::SqlTestDoor::of(
-            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
-                           "NODOKLIS) VALUES (%1, %2, 100, 1, 0) RETURNING ISN")
-                    .arg(invoice)
-                    .arg(service)));
-    a.session.CORVANTIS_DB_TRAN.commitRetaining();
+    const int service = a.insert("INSERT INTO N_PRECE (ISPRGRUPA, GNOS) VALUES (:G, 'K') "
+                                 "RETURNING ISN",
+                                 {{"G", group}});
+    // An unpaid invoice of one line, committed.
+    const auto addInvoice = [&](const QDate &day, const QString &number, double price) {
+        const int invoice = testsupport::addInvoice(
+                a.session.CORVANTIS_DB_TRAN,
+                {.client = client, .day = day, .number = number, .paid = 0});
+        a.insert("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS) "
+                 "VALUES (:I, :S, :C, 1, 0) RETURNING ISN",
+                 {{"I", invoice}, {"S", service}, {"C", price}});
+        a.session.CORVANTIS_DB_TRAN.commitRetaining();
+        return invoice;
+    };
+    // A's payment header, written and not committed.
+    const auto addPayment = [&](const QString &number, double amount) {
+        return a.insert("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, "
+                        "SUMMA, PARPALIKUMS) VALUES (:K, :T, '2024-04-10', :N, :S, 0) "
+                        "RETURNING ISN",
+                        {{"K", client}, {"T", type}, {"N", number}, {"S", amount}});
+    };
+    const int invoice = addInvoice(QDate(2024, 2, 1), QStringLiteral("R-1"), 100);
 
     payments::PaymentInput p;
     p.date = QDate(2024, 4, 10);
@@ -62,13 +69,7 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
 
     // A is in the middle of paying 60: its allocation is written, not yet committed.
     payments::PaymentRules rulesA(a.session);
-    const int headerA = a.insert(
-            fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, "
-                                               "ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
-                                               "PARPALIKUMS) VALUES (%1, %2, '2024-04-10', "
-                                               "'A-1', 60, 0) RETURNING ISN")
-                                        .arg(client)
-                                        .arg(type)));
+    const int headerA = addPayment(QStringLiteral("A-1"), 60);
     ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(invoice, headerA, 60, p.stamp()), 60);
 
     core::MainFormDati = &b.session;
@@ -82,39 +83,18 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
     a.session.CORVANTIS_DB_TRAN.commitRetaining();
     const int headerB = rulesB.saveNewPayment(p, payments::PaymentRules::Way::Automatic);
     EXPECT_DOUBLE_EQ(b.scalar("SELECT APMAKS_SUM FROM O_PAVOUT_HD").toDouble(), 100);
-    EXPECT_DOUBLE_EQ(b.scalar(fb::SqlTestDoor::of(
-                                      QStringLiteral("SELECT SUMMA FROM O_APMAKS_HD WHERE ISN=%1")
-                                              .arg(headerB)))
-                             .toDouble(),
-                     40);
     EXPECT_DOUBLE_EQ(
-            b.scalar(fb::SqlTestDoor::of(
-                             QStringLiteral("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=%1")
-                                     .arg(headerB)))
-                    .toDouble(),
-            20);
+            b.scalar("SELECT SUMMA FROM O_APMAKS_HD WHERE ISN=:I", {{"I", headerB}}).toDouble(),
+            40);
+    EXPECT_DOUBLE_EQ(b.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE ISN=:I", {{"I", headerB}})
+                             .toDouble(),
+                     20);
     EXPECT_DOUBLE_EQ(b.scalar("SELECT SUM(SUMMA) FROM O_APMAKS_DT").toDouble(), 100);
 
     // A bank statement line for an invoice another workstation is paying.
     core::MainFormDati = &a.session;
-    const int second = a.insert(
-            fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, "
-                                               "NUMURS, APMAKS_SUM) VALUES (%1, '2024-03-01', "
-                                               "'R-2', 0) RETURNING ISN")
-                                        .arg(client)));
-    a.insert(fb::SqlTestDoor::of(
-            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
-                           "NODOKLIS) VALUES (%1, %2, 50, 1, 0) RETURNING ISN")
-                    .arg(second)
-                    .arg(service)));
-    a.session.CORVANTIS_DB_TRAN.commitRetaining();
-    const int headerA2 = a.insert(
-            fb::SqlTestDoor::of(QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, "
-                                               "ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA, "
-                                               "PARPALIKUMS) VALUES (%1, %2, '2024-04-10', "
-                                               "'A-2', 30, 0) RETURNING ISN")
-                                        .arg(client)
-                                        .arg(type)));
+    const int second = addInvoice(QDate(2024, 3, 1), QStringLiteral("R-2"), 50);
+    const int headerA2 = addPayment(QStringLiteral("A-2"), 30);
     ASSERT_DOUBLE_EQ(rulesA.PayInvoicePart(second, headerA2, 30, p.stamp()), 30);
     core::MainFormDati = &b.session;
     payments::statements::StatementPayment line;
@@ -132,10 +112,7 @@ TEST(PaymentsServer, SecondWorkstationNeverPaysAnInvoiceTwice)
     a.session.CORVANTIS_DB_TRAN.commitRetaining();
     EXPECT_TRUE(payments::statements::saveStatementLine(b.session, line));
     EXPECT_DOUBLE_EQ(
-            b.scalar(fb::SqlTestDoor::of(
-                             QStringLiteral("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=%1")
-                                     .arg(second)))
-                    .toDouble(),
+            b.scalar("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", second}}).toDouble(),
             50);
     EXPECT_DOUBLE_EQ(
             b.scalar("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS='NTRY-9'").toDouble(), 30);
