@@ -139,6 +139,20 @@ fb::Sql lineAmountColumns(const fb::Sql &price, const fb::Sql &amount, const fb:
            + documentAmountSql(amount, fb::Sql("SUMMA%1_TXT").arg(suffix));
 }
 
+fb::Sql expenseColumns(const ExpenseLineColumns &line,
+                       const QString &period,
+                       double expenses,
+                       ComputedColumns &columns)
+{
+    const fb::Sql amount = line.price + "*" + line.quantity + "*(1+" + line.discount + "/100)";
+    return columns.text("PERIODS2", period) + ", "
+           + columns.text("IZDEVUMISUMMA2", documentAmount(expenses)) + ", " + line.day
+           + " ZURNALS_DATUMS2, " + line.text + " TXT_REKINA2, " + line.price + " CENA2, "
+           + line.quantity + " ILGUMS_REKINA, " + amount + " SUMMA2, "
+           + lineAmountColumns(line.price, amount, "2") + ", "
+           + documentQuantitySql(line.quantity, "ILGUMS_REKINA_TXT");
+}
+
 fb::Sql officeColumns()
 {
     return fb::Sql("BIROJS.ORGNOS BIROJA_NOSAUKUMS, BIROJS.ORGADR BIROJA_ADRESE, "
@@ -483,18 +497,14 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
               + lineAmountColumns(fb::Sql("O_PAVOUT_DT.CENA"), lineAmount, fb::Sql());
 
     ComputedColumns computedSecond;
-    const fb::Sql expenseAmount
-            = fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*(1+O_PAVOUT_DT.ATLAIDE/100)");
-    const fb::Sql expenseColumns
-            = computedSecond.text(fb::Sql("PERIODS2"), period) + fb::Sql(", ")
-              + computedSecond.text(fb::Sql("IZDEVUMISUMMA2"), documentAmount(expenses))
-              + fb::Sql(", O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS2, "
-                        "O_PAVOUT_DT.KOMENTARS TXT_REKINA2, O_PAVOUT_DT.CENA CENA2, "
-                        "O_PAVOUT_DT.DAUDZUMS ILGUMS_REKINA, ")
-              + expenseAmount + fb::Sql(" SUMMA2, ")
-              + lineAmountColumns(fb::Sql("O_PAVOUT_DT.CENA"), expenseAmount, fb::Sql("2"))
-              + fb::Sql(", ")
-              + documentQuantitySql(fb::Sql("O_PAVOUT_DT.DAUDZUMS"), fb::Sql("ILGUMS_REKINA_TXT"));
+    const fb::Sql expenseLines = expenseColumns({"O_PAVOUT_DT.PAKALP_DAT",
+                                                 "O_PAVOUT_DT.KOMENTARS",
+                                                 "O_PAVOUT_DT.CENA",
+                                                 "O_PAVOUT_DT.DAUDZUMS",
+                                                 "O_PAVOUT_DT.ATLAIDE"},
+                                                period,
+                                                expenses,
+                                                computedSecond);
 
     const fb::Sql order = fb::Sql(" ORDER BY N_PRECE.TIPS, O_PAVOUT_DT.PAKALP_DAT");
     const fb::Sql headerFrom
@@ -526,7 +536,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                                           "N_PRECE.ISN != :ATLAIDE"))
                         + order,
                 computed.values(keys)};
-        second = {fb::Sql("SELECT ") + expenseColumns
+        second = {fb::Sql("SELECT ") + expenseLines
                           + fb::Sql(" FROM N_KLIENTS, O_PAVOUT_HD, O_PAVOUT_DT, N_LIGUMS, "
                                     "N_PRECE WHERE O_PAVOUT_HD.ISN = "
                                     "O_PAVOUT_DT.ISPAVOUTHD AND O_PAVOUT_HD.ISKLIENTS = "
@@ -540,7 +550,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         // invoice's own columns come with the expenses, where the markers find what the main
         // query lacks; the header's row stays even without expenses.
         main = {fb::Sql("SELECT ") + serviceColumns + serviceLinesFrom + order, keys};
-        second = {fb::Sql("SELECT ") + header + expenseColumns + fb::Sql(", ") + discountColumns
+        second = {fb::Sql("SELECT ") + header + expenseLines + fb::Sql(", ") + discountColumns
                           + headerFrom + linesOf(fb::Sql("N_PRECE.TIPS=1")) + order,
                   computedSecond.values(computed.values(keys))};
     }

@@ -119,6 +119,17 @@ struct DocumentTotals
     double advance = 0;
 };
 fb::Sql totalsColumns(const DocumentTotals &totals, ComputedColumns &columns);
+// The expense lines as the templates' second table shows them, from PERIODS2 to
+// ILGUMS_REKINA_TXT, read from the columns that hold a line's day, text, price, quantity and
+// discount; the period and the expenses' total bound in `columns`.
+struct ExpenseLineColumns
+{
+    fb::Sql day, text, price, quantity, discount;
+};
+fb::Sql expenseColumns(const ExpenseLineColumns &line,
+                       const QString &period,
+                       double expenses,
+                       ComputedColumns &columns);
 // The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
 double clientAdvance(core::TMainFormDati &session, int client);
 // The name an invoice's document is saved under: its number and client, "RK-7 SIA Ozols" for

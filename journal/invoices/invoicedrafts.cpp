@@ -372,20 +372,17 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
     values.insert(serviceFrom.values);
 
     ComputedColumns computedSecond;
-    const fb::Sql expenseAmount
-            = fb::Sql("O_ZURNALS.CENA*O_ZURNALS.ILGUMS_REKINA*(1+O_ZURNALS.ATLAIDE/100)");
-    const fb::Sql second
-            = fb::Sql("SELECT ") + computedSecond.text(fb::Sql("PERIODS2"), period) + fb::Sql(", ")
-              + computedSecond.text(fb::Sql("IZDEVUMISUMMA2"), documentAmount(expenses))
-              + fb::Sql(", O_ZURNALS.DATUMS ZURNALS_DATUMS2, "
-                        "O_ZURNALS.TXT_REKINA TXT_REKINA2, O_ZURNALS.CENA CENA2, "
-                        "O_ZURNALS.ILGUMS_REKINA, ")
-              + expenseAmount + fb::Sql(" SUMMA2, ")
-              + lineAmountColumns(fb::Sql("O_ZURNALS.CENA"), expenseAmount, fb::Sql("2"))
-              + fb::Sql(", ")
-              + documentQuantitySql(fb::Sql("O_ZURNALS.ILGUMS_REKINA"),
-                                    fb::Sql("ILGUMS_REKINA_TXT"))
-              + draftFrom(fb::Sql(), ExpenseKind, client, caseKey).sql + conditions.sql + order;
+    const fb::Sql second = "SELECT "
+                           + expenseColumns({"O_ZURNALS.DATUMS",
+                                             "O_ZURNALS.TXT_REKINA",
+                                             "O_ZURNALS.CENA",
+                                             "O_ZURNALS.ILGUMS_REKINA",
+                                             "O_ZURNALS.ATLAIDE"},
+                                            period,
+                                            expenses,
+                                            computedSecond)
+                           + draftFrom(fb::Sql(), ExpenseKind, client, caseKey).sql + conditions.sql
+                           + order;
 
     const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
     try {
