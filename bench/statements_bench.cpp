@@ -166,7 +166,6 @@ QString saveDatabase()
 // reader gives it; none is entered yet.
 std::vector<ImportLine> savedLines()
 {
-    LineIdentities identities;
     std::vector<ImportLine> lines;
     lines.reserve(SavedLines);
     for (int i = 1; i <= SavedLines; ++i) {
@@ -179,20 +178,18 @@ std::vector<ImportLine> savedLines()
         l.line.isRekini = QStringLiteral("%1|").arg(i);
         l.line.isKlientLine = QStringLiteral("%1|").arg(client);
         l.line.konts = QStringLiteral("LV00BANK%1").arg(client - 1, 13, 10, QLatin1Char('0'));
-        l.line.identity = identities.byReference(QStringLiteral("LV00OWN0000000000001"),
-                                                 l.line.numurs,
-                                                 QString(),
-                                                 l.line.datums,
-                                                 false,
-                                                 l.line.summa);
+        l.line.entry.read = true;
+        l.line.entry.account = QStringLiteral("LV00OWN0000000000001");
+        l.line.entry.reference = l.line.numurs;
+        l.line.entry.day = l.line.datums;
         lines.push_back(l);
     }
     return lines;
 }
 
-// The payment header with its line's identity, its audit record, the invoice read and paid, the
-// allocation and the header's sums: the writes of a save, prepared once, one transaction, one
-// commit.
+// The line's row under its key, the payment header with that key, its audit record, the invoice
+// read and paid, the allocation and the header's sums: the writes of a save, prepared once, one
+// transaction, one commit.
 void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &lines)
 {
     fb::Transaction &t = session.CORVANTIS_DB_TRAN;
@@ -200,8 +197,13 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
     fb::Query client(t, fb::Sql("SELECT ISKLIENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
     fb::Query header(t,
                      fb::Sql("INSERT INTO O_APMAKS_HD (ISKLIENTS, SUMMA, NUMURS, DATUMS, "
-                             "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS) "
-                             "VALUES (:K, :S, :N, :D, 0, :T, :R, 1) RETURNING ISN"));
+                             "PARPALIKUMS, ISAPMAKSVEIDS, IZRAKSTA_RINDA, IZRAKSTA_DALAS, "
+                             "IZRAKSTA_DALA) VALUES (:K, :S, :N, :D, 0, :T, :R, 1, 1) "
+                             "RETURNING ISN"));
+    fb::Query row(t,
+                  fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, "
+                          "KONTS, PRETKONTS, ATSAUCES, DALAS) VALUES (:R, :D, 'C', :S, :K, :P, "
+                          ":A, :DALAS)"));
     fb::Query audit(t,
                     fb::Sql("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
                             "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
@@ -220,6 +222,7 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
         const StatementLine &l = item.line;
         const int key = l.isRekini.section(QLatin1Char('|'), 0, 0).toInt();
         const QDateTime day(l.datums, QTime(0, 0));
+        const QString lineKey = payments::statements::lineKey(lineIdentity(l), 1);
         client.setParam(QStringLiteral("ISN"), key);
         client.open();
         const int payer = client.field(0).asInt();
@@ -229,7 +232,7 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                      {QStringLiteral("N"), l.numurs},
                      {QStringLiteral("D"), day},
                      {QStringLiteral("T"), item.type},
-                     {QStringLiteral("R"), l.identity}});
+                     {QStringLiteral("R"), lineKey}});
         const int h = header.field(0).asInt();
         const QDateTime now = QDateTime::currentDateTime();
         audit.exec({{QStringLiteral("IEVDAT"), now.date()},
@@ -258,6 +261,14 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
         sums.exec({{QStringLiteral("S"), part},
                    {QStringLiteral("R"), l.summa - part},
                    {QStringLiteral("H"), h}});
+        row.exec({{QStringLiteral("R"), lineKey},
+                  {QStringLiteral("D"), l.datums},
+                  {QStringLiteral("S"), l.summa},
+                  {QStringLiteral("K"), l.entry.account},
+                  {QStringLiteral("P"), l.konts},
+                  {QStringLiteral("A"), l.entry.reference},
+                  {QStringLiteral("DALAS"),
+                   QStringLiteral("%1:%2|").arg(payer).arg(l.summa, 0, 'f', 2)}});
     }
     t.commit();
 }

@@ -24,21 +24,32 @@ struct Step
 {
     int version; // reached after the statements
     QList<fb::Sql> statements;
+    // Rows for what the statements made: Firebird lets a transaction use a table or column it
+    // created only after its commit, so these run in a transaction of their own after it. The
+    // relation the statements create tells, on a second try, that they were committed.
+    QList<fb::Sql> fill = {};
+    const char *creates = nullptr;
 };
 
-// The statement of the main schema that creates `object`, as CREATE OR ALTER, so that an existing
-// database takes the schema's own text.
-fb::Sql schemaObject(const fb::Sql &object)
+// The statement of the main schema that creates `object` (a table, an index), as it stands.
+fb::Sql schemaStatement(const fb::Sql &object)
 {
     const fb::Sql create = "CREATE ";
     for (const SchemaFile &file : schemaFiles()) {
         for (const fb::Sql &statement : scriptStatements(file.text)) {
             const qsizetype at = statement.indexOf(create + object);
             if (at >= 0)
-                return "CREATE OR ALTER " + statement.mid(at + create.text().size());
+                return statement.mid(at);
         }
     }
     throw platform::Error(QStringLiteral("No schema statement creates ") + object.text());
+}
+
+// The statement of the main schema that creates `object`, as CREATE OR ALTER, so that an existing
+// database takes the schema's own text.
+fb::Sql schemaObject(const fb::Sql &object)
+{
+    return "CREATE OR ALTER " + schemaStatement(object).mid(fb::Sql("CREATE ").text().size());
 }
 
 const std::vector<Step> &steps()
@@ -62,6 +73,18 @@ const std::vector<Step> &steps()
               fb::Sql("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_DALAS INTEGER"),
               fb::Sql("CREATE INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA ON O_APMAKS_HD "
                       "(IZRAKSTA_RINDA)")}},
+            {5,
+             {// A statement line entered is a row of its own, unique by its key, so that two
+              // workstations never enter it twice; its payments number their parts.
+              schemaStatement(fb::Sql("TABLE O_IZRAKSTA_RINDAS ")),
+              schemaStatement(fb::Sql("INDEX IX_O_IZRAKSTA_RINDAS_DATUMS ")),
+              fb::Sql("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_DALA INTEGER"),
+              schemaObject(fb::Sql("TRIGGER O_APMAKS_HD_AD "))},
+             {// Every line that payments carry is entered, as of its first payment's day.
+              fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS) SELECT IZRAKSTA_RINDA, "
+                      "MIN(CAST(DATUMS AS DATE)) FROM O_APMAKS_HD WHERE IZRAKSTA_RINDA>'' "
+                      "GROUP BY IZRAKSTA_RINDA")},
+             "O_IZRAKSTA_RINDAS"},
     };
     return all;
 }
@@ -227,25 +250,51 @@ UpgradeResult upgradeMainDatabase(fb::Database &db)
         t.rollback();
         return {found, found};
     }
+    const auto failed = [&](const fb::DbError &e) {
+        return fb::DbError(QStringLiteral("Datu bāzi neizdevās atjaunināt no versijas %1 uz %2,"
+                                          " tā nav mainīta !!!\n%3")
+                                   .arg(found)
+                                   .arg(current)
+                                   .arg(e.message()),
+                           e.gdsCode(),
+                           e.sqlCode());
+    };
+    // The version stamped with the statements: the one before the first step whose rows are
+    // filled after them, so that a fill that fails is tried again with the next upgrade.
+    int reached = current;
+    QList<fb::Sql> fills;
     try {
         for (const Step &step : steps()) {
             if (step.version <= found)
                 continue;
+            if (!step.fill.isEmpty() && fills.isEmpty())
+                reached = step.version - 1;
+            fills += step.fill;
+            if (step.creates && relationExists(t, QString::fromLatin1(step.creates)))
+                continue; // committed by a try whose fill failed
             for (const fb::Sql &statement : step.statements)
                 t.executeImmediate(statement);
         }
-        t.executeImmediate(stampStatement(current));
+        if (reached > found)
+            t.executeImmediate(stampStatement(reached));
         t.commit();
     } catch (const fb::DbError &e) {
         if (t.active())
             t.rollback();
-        throw fb::DbError(QStringLiteral("Datu bāzi neizdevās atjaunināt no versijas %1 uz %2,"
-                                         " tā nav mainīta !!!\n%3")
-                                  .arg(found)
-                                  .arg(current)
-                                  .arg(e.message()),
-                          e.gdsCode(),
-                          e.sqlCode());
+        throw failed(e);
+    }
+    if (fills.isEmpty())
+        return {found, current};
+    fb::Transaction filling(db);
+    try {
+        for (const fb::Sql &statement : fills)
+            filling.executeImmediate(statement);
+        filling.executeImmediate(stampStatement(current));
+        filling.commit();
+    } catch (const fb::DbError &e) {
+        if (filling.active())
+            filling.rollback();
+        throw failed(e);
     }
     return {found, current};
 }

@@ -18,10 +18,35 @@ CREATE TABLE O_APMAKS_HD (
      payment written before lines were recorded. */
   IZRAKSTA_RINDA VARCHAR(64) DEFAULT '',
   IZRAKSTA_DALAS INTEGER,
+  /* Which of those payments this is, from 1; NULL before the parts were kept. */
+  IZRAKSTA_DALA INTEGER,
   CONSTRAINT PK_O_APMAKS_HD PRIMARY KEY (ISN),
   CONSTRAINT FK_O_APMAKS_HD_KLIENTS FOREIGN KEY (ISKLIENTS) REFERENCES N_KLIENTS (ISN),
   CONSTRAINT FK_O_APMAKS_HD_APMVEIDS FOREIGN KEY (ISAPMAKSVEIDS) REFERENCES N_APMVEIDS (ISN)
 );
+
+/* One row for each bank statement line entered, under the key its payments carry in
+   IZRAKSTA_RINDA: the key being unique, two workstations saving one statement enter each line
+   once. What the bank says of the line (its day, direction, amount, the statement's own account,
+   the payer's account and the bank's references, one per text line) tells it again however
+   another file writes it; DALAS keeps the parts it was written as ("client:amount|" each), so
+   that a deleted one can be entered again alone. Rows of lines typed in, and those the upgrade
+   made from earlier payments, have only the key, the day and their parts' count on the
+   payments. The line is forgotten with its last payment. */
+CREATE TABLE O_IZRAKSTA_RINDAS (
+  ATSLEGA VARCHAR(64) NOT NULL,
+  DATUMS DATE,
+  VIRZIENS CHAR(1),
+  SUMMA NUMERIC(18,2),
+  KONTS VARCHAR(40),
+  PRETKONTS VARCHAR(40),
+  ATSAUCES VARCHAR(1000),
+  DALAS VARCHAR(4000),
+  VERSIJA INTEGER DEFAULT 0 NOT NULL,
+  CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA)
+);
+
+CREATE INDEX IX_O_IZRAKSTA_RINDAS_DATUMS ON O_IZRAKSTA_RINDAS (DATUMS);
 
 /* No client column here: the reports join this table with others and name ISKLIENTS bare. */
 CREATE TABLE O_APMAKS_DT (
@@ -51,6 +76,13 @@ SET TERM ^ ;
 CREATE TRIGGER O_APMAKS_HD_BI FOR O_APMAKS_HD ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   IF (NEW.ISN IS NULL) THEN NEW.ISN = GEN_ID(O_APMAKS_HDGEN, 1);
+END^
+
+CREATE TRIGGER O_APMAKS_HD_AD FOR O_APMAKS_HD ACTIVE AFTER DELETE POSITION 0 AS
+BEGIN
+  IF (OLD.IZRAKSTA_RINDA > '' AND NOT EXISTS (SELECT 1 FROM O_APMAKS_HD
+      WHERE IZRAKSTA_RINDA = OLD.IZRAKSTA_RINDA)) THEN
+    DELETE FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA = OLD.IZRAKSTA_RINDA;
 END^
 
 CREATE TRIGGER O_APMAKS_DT_BI FOR O_APMAKS_DT ACTIVE BEFORE INSERT POSITION 0 AS

@@ -1,7 +1,7 @@
 #include "payments/statements/lineidentity.h"
 
 #include <QCryptographicHash>
-#include <QStringList>
+#include <QHash>
 
 namespace payments::statements {
 
@@ -17,46 +17,74 @@ QString dayText(const QDate &day)
     return day.isValid() ? day.toString(Qt::ISODate) : QString();
 }
 
+QString direction(const BankEntry &e)
+{
+    return e.debit ? QStringLiteral("D") : QStringLiteral("C");
+}
+
 } // namespace
 
-QString LineIdentities::take(const QString &text)
+// The texts are those the keys of lines entered before were made of: a line keeps its key.
+QString lineIdentity(const StatementLine &line)
 {
-    const int place = ++m_seen[text];
-    const QByteArray whole = (text + QChar(0x1f) + QString::number(place)).toUtf8();
+    const BankEntry &e = line.entry;
+    if (e.read && !e.reference.isEmpty())
+        return QStringList{QStringLiteral("R"),
+                           e.account,
+                           e.reference,
+                           e.part,
+                           dayText(e.day),
+                           direction(e),
+                           amountText(line.summa)}
+                .join(QChar(0x1f));
+    return QStringList{QStringLiteral("L"),
+                       dayText(e.read ? e.day : line.datums),
+                       e.read ? e.other : line.numurs,
+                       amountText(line.summa),
+                       line.konts,
+                       line.klients,
+                       line.pamats,
+                       e.read ? direction(e) : QString()}
+            .join(QChar(0x1f));
+}
+
+QString lineKey(const QString &identity, int place)
+{
+    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
 }
 
-QString LineIdentities::byReference(const QString &ownAccount,
-                                    const QString &reference,
-                                    const QString &transaction,
-                                    const QDate &day,
-                                    bool debit,
-                                    double amount)
+std::vector<QString> lineKeys(const std::vector<StatementLine> &lines)
 {
-    return take(QStringList{QStringLiteral("R"),
-                            ownAccount,
-                            reference,
-                            transaction,
-                            dayText(day),
-                            debit ? QStringLiteral("D") : QStringLiteral("C"),
-                            amountText(amount)}
-                        .join(QChar(0x1f)));
+    QHash<QString, int> seen;
+    std::vector<QString> keys;
+    keys.reserve(lines.size());
+    for (const StatementLine &l : lines) {
+        const QString identity = lineIdentity(l);
+        keys.push_back(lineKey(identity, ++seen[identity]));
+    }
+    return keys;
 }
 
-QString LineIdentities::byWholeLine(const StatementLine &line,
-                                    const QString &ownReference,
-                                    const QDate &ownDay,
-                                    const QString &direction)
+QStringList bankReferences(const BankEntry &entry)
 {
-    return take(QStringList{QStringLiteral("L"),
-                            dayText(ownDay),
-                            ownReference,
-                            amountText(line.summa),
-                            line.konts,
-                            line.klients,
-                            line.pamats,
-                            direction}
-                        .join(QChar(0x1f)));
+    QStringList refs;
+    for (const QString &ref : {entry.reference, entry.other}) {
+        const QString whole = entry.part.isEmpty() ? ref : ref + QLatin1Char('/') + entry.part;
+        if (!ref.isEmpty() && !refs.contains(whole))
+            refs << whole;
+    }
+    return refs;
+}
+
+QString accountKey(const QString &account)
+{
+    QString out;
+    out.reserve(account.size());
+    for (QChar c : account)
+        if (!c.isSpace())
+            out += c.toUpper();
+    return out;
 }
 
 } // namespace payments::statements

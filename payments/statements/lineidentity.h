@@ -2,41 +2,33 @@
 
 #include "payments/statements/statementline.h"
 
-#include <QDate>
-#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace payments::statements {
 
-// The identity of a statement line: what tells it apart from every other line the bank gave,
-// kept with every payment written from it (O_APMAKS_HD.IZRAKSTA_RINDA, a 64-character digest).
-// Lines alike in all of it within one file are told apart by their place among them.
-class LineIdentities
-{
-public:
-    // A line of an entry the bank gave a reference of its own (camt's AcctSvcrRef or NtryRef,
-    // FidaVista's BankRef): the statement's own account, that reference, the transaction's
-    // place in a batch (its own reference, else "#" and its ordinal), the entry's day, the
-    // direction and the amount. No format name: the same entry in a camt.054 and in a camt.053
-    // (or FidaVista) of the same account is one line when the bank gives it the same reference.
-    QString byReference(const QString &ownAccount,
-                        const QString &reference,
-                        const QString &transaction,
-                        const QDate &day,
-                        bool debit,
-                        double amount);
-    // A line without such a reference: the whole line as read, its own full reference (none
-    // carried over from the line before), day, amount, counterparty's account and name, and
-    // purpose.
-    QString byWholeLine(const StatementLine &line,
-                        const QString &ownReference,
-                        const QDate &ownDay,
-                        const QString &direction);
+// What tells a line apart from every other line the bank gave. A line of an entry the bank gave
+// a reference of its own: the statement's own account, that reference, the transaction's place in
+// a batch, the entry's day, the direction and the amount; no format name, so that the same entry
+// in a camt.054 and a camt.053 of the same account is one line. A line without such a reference,
+// or one typed in: the whole line as it stands.
+QString lineIdentity(const StatementLine &line);
 
-private:
-    QString take(const QString &text);
+// The key an entered line is kept under (O_IZRAKSTA_RINDAS.ATSLEGA, and IZRAKSTA_RINDA of each of
+// its payments): a 64-character digest of its identity and of its place among the lines alike in
+// all of it, the first being 1.
+QString lineKey(const QString &identity, int place);
 
-    QHash<QString, int> m_seen;
-};
+// The keys of a file's lines, each at its place among the lines alike before it.
+std::vector<QString> lineKeys(const std::vector<StatementLine> &lines);
+
+// The bank's references a line carries, each as the file gives it (a batch's transaction: each
+// with its part), whichever field carried it.
+QStringList bankReferences(const BankEntry &entry);
+
+// An account as it is compared: without blanks, in capitals.
+QString accountKey(const QString &account);
 
 } // namespace payments::statements

@@ -5,6 +5,23 @@
 
 namespace payments::statements {
 
+// What the bank says of the entry a line was read from: the save knows an entered line by it,
+// however a file writes it. Kept as read; nothing is worked out from it while a file is read.
+struct BankEntry
+{
+    bool read = false; // given by a reader; a line typed in has none of the rest
+    QString account;   // the statement's own account, by whichever identifier the file gives it
+    QDate day;         // the entry's own booking day; invalid where the file carried one over
+    bool debit = false;
+    // The bank's references of the entry: its own (camt AcctSvcrRef, else NtryRef; FidaVista
+    // BankRef) and one more the file gives it (camt NtryRef beside an AcctSvcrRef; FidaVista
+    // DocNo). A transaction of a batch is told apart by `part`: its own reference, else "#" and
+    // its ordinal.
+    QString reference;
+    QString other;
+    QString part;
+};
+
 // One payment read from a bank statement, before it is saved. The texts are already cut to the
 // widths of the import list's columns.
 struct StatementLine
@@ -19,11 +36,9 @@ struct StatementLine
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;
     QString isRekini;
-    // What tells the line apart from every other (see LineIdentities), given by the reader;
-    // empty for a line no reader gave.
-    QString identity;
+    BankEntry entry;
 
-    // Lines read alike; their identities are compared on their own.
+    // Lines read alike; their entries are compared on their own.
     bool operator==(const StatementLine &o) const
     {
         return datums == o.datums && numurs == o.numurs && konts == o.konts && klients == o.klients

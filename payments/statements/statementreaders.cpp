@@ -27,6 +27,16 @@ constexpr int KlientsWidth = 100;
 constexpr int PamatsWidth = 200;
 constexpr int RegnrWidth = 30;
 
+// A name or purpose in one Unicode form, so that a payer written composed in one file and
+// decomposed in another is one payer. Text without combining marks is already composed.
+QString composed(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
+}
+
 QString reference(const QString &text)
 {
     return (text.size() > 10 ? text.right(10) : text).left(NumursWidth);
@@ -75,6 +85,22 @@ double amount(const QString &text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
+}
+
+BankEntry bankEntry(const QString &account,
+                    const QDate &day,
+                    bool debit,
+                    const QString &reference,
+                    const QString &other)
+{
+    BankEntry e;
+    e.read = true;
+    e.account = account;
+    e.day = day;
+    e.debit = debit;
+    e.reference = reference;
+    e.other = other;
+    return e;
 }
 
 bool takes(Direction choice, bool debit)
@@ -150,6 +176,9 @@ public:
             case QXmlStreamReader::EndElement:
                 m_name = m_stack.back();
                 m_stack.pop_back();
+                // Blanks around a value are the file's layout, never part of it.
+                if (!m_text.isEmpty() && (m_text.front().isSpace() || m_text.back().isSpace()))
+                    m_text = std::move(m_text).trimmed();
                 return Step::End;
             default:
                 break;
@@ -279,7 +308,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
               BookgDt = xml.id(u"BookgDt"), Dt = xml.id(u"Dt"), DtTm = xml.id(u"DtTm"),
               TxAmt = xml.id(u"TxAmt"), AmtDtls = xml.id(u"AmtDtls"), IBAN = xml.id(u"IBAN"),
               Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd"),
-              Acct = xml.id(u"Acct"), AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs");
+              Acct = xml.id(u"Acct"), AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs"),
+              Id = xml.id(u"Id"), Othr = xml.id(u"Othr");
     if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
@@ -289,7 +319,6 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     QDate date(1899, 12, 30);
     QString ref;
     QString ownAccount; // the statement's own, read before its entries
-    LineIdentities identities;
     // The entry being read.
     int entryDepth = 0;
     QString entryRef, entryServicerRef; // its own, in full
@@ -332,8 +361,13 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             return;
         }
         if (!entryDepth) {
-            if (name == IBAN && xml.inside(Acct))
-                ownAccount = xml.text();
+            // The account by its IBAN or by another identifier (Acct/Id/Othr/Id), whichever the
+            // bank gives; not its owner's or servicer's identifiers.
+            const int depth = xml.depth();
+            if ((name == IBAN && xml.inside(Acct))
+                || (name == Id && xml.parent() == Othr && xml.at(depth - 1) == Id
+                    && xml.at(depth - 2) == Acct))
+                ownAccount = accountKey(xml.text());
             return;
         }
         const int depth = xml.depth(); // the ended element's parent is on top
@@ -355,19 +389,14 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 line.datums = date;
                 line.numurs = ref;
                 line.summa = batch ? t.amount() : entryAmount;
-                if (!bankRef.isEmpty()) {
-                    const QString part = !batch               ? QString()
-                                         : t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1)
-                                                              : t.ownRef;
-                    line.identity = identities.byReference(
-                            ownAccount, bankRef, part, entryDate, debit, line.summa);
-                } else {
-                    line.identity = identities.byWholeLine(line,
-                                                           entryRef,
-                                                           entryDate,
-                                                           debit ? QStringLiteral("D")
-                                                                 : QStringLiteral("C"));
-                }
+                line.entry = bankEntry(ownAccount,
+                                       entryDate,
+                                       debit,
+                                       bankRef,
+                                       entryServicerRef.isEmpty() ? QString() : entryRef);
+                if (batch)
+                    line.entry.part
+                            = t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1) : t.ownRef;
             }
         } else if (depth == entryDepth) { // the entry's own elements
             if (name == NtryRef) {
@@ -401,10 +430,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 line.konts = text.left(KontsWidth);
             else if (name == Nm && !nameTaken
                      && (parent == party || (parent == Pty && xml.at(depth - 1) == party))) {
-                line.klients = text.left(KlientsWidth);
+                line.klients = composed(text).left(KlientsWidth);
                 nameTaken = true;
             } else if (name == Ustrd)
-                line.pamats = text.left(PamatsWidth);
+                line.pamats = composed(text).left(PamatsWidth);
         }
     });
     return lines;
@@ -427,7 +456,6 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
     QDate date(1899, 12, 30);
     QString ref;
     QString ownAccount; // the statement's own, read before its transactions
-    LineIdentities identities;
     bool inTrx = false;
     bool accepted = false;
     bool debit = false;
@@ -456,7 +484,7 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
         }
         if (!inTrx) {
             if ((name == IBAN || name == AccNo) && xml.inside(AccountSet))
-                ownAccount = xml.text();
+                ownAccount = accountKey(xml.text());
             return;
         }
         const QString &text = xml.text();
@@ -469,14 +497,7 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
             if (accepted) {
                 line.datums = date;
                 line.numurs = ref;
-                line.identity
-                        = !bankRef.isEmpty() ? identities.byReference(
-                                  ownAccount, bankRef, QString(), trxDate, debit, line.summa)
-                                             : identities.byWholeLine(line,
-                                                                      docNo,
-                                                                      trxDate,
-                                                                      debit ? QStringLiteral("D")
-                                                                            : QStringLiteral("C"));
+                line.entry = bankEntry(ownAccount, trxDate, debit, bankRef, docNo);
                 lines.push_back(line);
             }
         } else if (name == BookDate) {
@@ -491,14 +512,14 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
         } else if (name == AccNo && xml.inside(CPartySet)) {
             line.konts = text.left(KontsWidth);
         } else if (name == Name && xml.inside(CPartySet) && !nameTaken) {
-            line.klients = text.left(KlientsWidth);
+            line.klients = composed(text).left(KlientsWidth);
             nameTaken = true;
             legalIdNext = true;
             return;
         } else if (name == LegalId && legalIdNext) {
             line.regnr = text.left(RegnrWidth);
         } else if (name == PmtInfo) {
-            line.pamats = text.left(PamatsWidth);
+            line.pamats = composed(text).left(PamatsWidth);
         } else if (name == AccAmt) {
             line.summa = amount(text);
         }

@@ -15,8 +15,8 @@ class TMainFormDati;
 namespace payments::statements {
 
 // One statement line as it is saved: the bank's number, the matched invoice keys ("12|34|"), the
-// payment type, the amount, the date, the candidate clients ("5|") and the line's identity, which
-// every payment written from it keeps (none: '').
+// payment type, the amount, the date, the candidate clients ("5|") and the key of the entered line
+// (O_IZRAKSTA_RINDAS), which every payment written from it keeps (none: '').
 struct StatementPayment
 {
     QString number;
@@ -51,8 +51,10 @@ struct ImportLine
 // What a save did with a line of the list.
 enum class LineResult {
     Saved,
-    Skipped, // already entered, and the user chose not to enter it again
-    Refused, // a locked day, a failed write, or not reached after a lost connection
+    Skipped,          // already entered, and the user chose not to enter it again
+    Refused,          // a locked day, an amount no bank books, a failed write, or not reached
+                      // after a lost connection
+    EnteredElsewhere, // another workstation entered it while this one saved
 };
 
 // A line that failed, by its place in the list, and why.
@@ -81,19 +83,24 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 
 // "&Saglabāt apmaksas". Before anything is written: a list none of whose lines has a payment
 // type is refused with one message (stopped); the lines of a locked day are refused, said once
-// with their days; and the lines entered (payments carrying the line's identity exist), partly
-// entered (fewer than it was written as: one deleted since) or possibly new (none carry it, but
-// payments written before lines were recorded resemble it by number, day and amount) are asked
-// about once, each kind under its own heading, with No as the default, and all skipped on No.
-// Payments typed by hand, and those of other lines, never make a line entered. A line without an
-// identity (no reader gave it) is known by the whole line as it stands. Then each line learns its
-// account for its client (an extra account of the placeholder bank) and is written as
-// WriteStatementPayment writes it, its own change unit: a line that fails takes back only itself
-// and is kept in the result's failures, said by the caller in the one message at the end. The
-// statements are prepared once for all lines; what is written is committed (retaining) every
-// thousand lines and at the end. A failure of the look-ups or of the account update ends the save
-// there (lines written before stay committed). progress hears, after each line, how many lines
-// were saved of the total.
+// with their days, and those whose amount is not a positive whole number of cents are refused
+// with the reason. Each other line is paired with at most one line entered before
+// (O_IZRAKSTA_RINDAS): by its key, else by any of the bank's references it carries for the same
+// account, day, direction and amount. Paired lines are entered, or partly entered when a payment
+// of theirs was deleted since; a line left whose account, day, direction, amount and payer's
+// account are those of a line entered from another file, or which payments written before lines
+// were recorded resemble, is possibly entered. Each kind is asked about in a question of its own,
+// No as the default: Yes enters the entered lines again as entries of their own, only the missing
+// parts of the partly entered ones, and the possibly entered ones as new. Payments typed by hand
+// never make a line entered. Each line written is its own change unit: its row is claimed first,
+// so that a line another workstation has entered meanwhile is skipped (EnteredElsewhere), then its
+// client learns its account (an extra account of the placeholder bank; a line skipped learns it
+// too) and it is written as WriteStatementPayment writes it. A line that fails takes back only
+// itself and is kept in the result's failures, said by the caller in the one message at the end.
+// The statements are prepared once for all lines; what is written is committed (retaining) every
+// thousand lines and at the end. A failure of the look-ups or of the account update of a skipped
+// line ends the save there (lines written before stay committed). progress hears, after each
+// line, how many lines were saved of the total.
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int saved, int total)> &progress = {});

@@ -26,6 +26,10 @@ using namespace Firebird;
 
 namespace fb {
 
+namespace detail {
+bool isLockConflict(const std::vector<long> &codes);
+}
+
 bool DbError::connectionLost() const
 {
     for (const long code : {isc_att_shutdown,
@@ -39,6 +43,18 @@ bool DbError::connectionLost() const
             return true;
     }
     return false;
+}
+
+bool DbError::duplicateKey() const
+{
+    return hasGdsCode(isc_unique_key_violation) || hasGdsCode(isc_no_dup);
+}
+
+bool DbError::lockConflict() const
+{
+    std::vector<long> codes = m_codes;
+    codes.push_back(m_gdsCode);
+    return detail::isLockConflict(codes);
 }
 
 DbError DbError::withMessage(QString message) const

@@ -37,6 +37,10 @@ public:
     bool heldByAnotherProgram() const;
     // The server ended the connection, or the network to it failed.
     bool connectionLost() const;
+    // A row of that key is there already, or another transaction has just written one.
+    bool duplicateKey() const;
+    // Another transaction holds the row this one tried to change.
+    bool lockConflict() const;
     // The same failure told with another text.
     DbError withMessage(QString message) const;
 

@@ -1,3 +1,4 @@
+#include "payments/statements/lineidentity.h"
 #include "payments/statements/statementreaders.h"
 #include "platform/registry.h"
 #include "tests/support/tempregistry.h"
@@ -179,19 +180,16 @@ TEST(StatementReaders, EveryLineHasAnIdentityOfItsOwn)
         const QString name = QString::fromLatin1(file);
         const QByteArray bytes = dataFile(name);
         const auto lines = read(name, Direction::Both);
-        std::vector<QString> ids;
-        for (const StatementLine &l : lines) {
-            EXPECT_EQ(l.identity.size(), 64);
-            ids.push_back(l.identity);
-        }
+        std::vector<QString> ids = lineKeys(lines);
+        for (const QString &id : ids)
+            EXPECT_EQ(id.size(), 64);
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
         const auto flat = name.startsWith(QStringLiteral("fidavista"))
                                   ? readFidaVista(oneLine(bytes), Direction::Both, name)
                                   : readCamt(oneLine(bytes), Direction::Both, name);
         ASSERT_EQ(flat.size(), lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            EXPECT_EQ(flat[i].identity, lines[i].identity) << i;
+        EXPECT_EQ(lineKeys(flat), lineKeys(lines));
     }
     // The same FidaVista transaction twice, without a bank reference: two lines.
     QByteArray twice = dataFile(QStringLiteral("fidavista-own-shapes.xml"));
@@ -201,7 +199,8 @@ TEST(StatementReaders, EveryLineHasAnIdentityOfItsOwn)
     const auto fees = readFidaVista(twice, Direction::Outgoing, QString());
     ASSERT_EQ(fees.size(), 3u);
     EXPECT_EQ(fees[1], fees[2]);
-    EXPECT_NE(fees[1].identity, fees[2].identity);
+    const std::vector<QString> feeKeys = lineKeys(fees);
+    EXPECT_NE(feeKeys[1], feeKeys[2]);
 }
 
 TEST(StatementReaders, WidthsAndFidaVistaRegistrationNumber)

@@ -1,6 +1,7 @@
 #include "core/ui/numberfield.h"
 #include "database/upgrade.h"
 #include "payments/received/paymentrules.h"
+#include "payments/statements/lineidentity.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/error.h"
@@ -666,17 +667,16 @@ TEST(StatementSave, ANotificationThenTheStatementOfTheSameEntries)
     EXPECT_DOUBLE_EQ(credited(f, f.other), 25);
 }
 
-// A line one of whose payments was deleted since is named apart, as partly entered; a payment
-// typed by hand that looks like a line never makes it entered.
-TEST(StatementSave, ALineWithAPaymentDeletedIsPartlyEntered)
+// A line one of whose payments was deleted since is partly entered: its question names what is
+// kept and what is missing, "Jā" writes only the missing part, "Nē" nothing; a payment typed by
+// hand that looks like a line never makes it entered.
+TEST(StatementSave, APartlyEnteredLineIsCompletedNeverDoubled)
 {
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
     const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
-    ImportLine both = importLine(f, "NTRY-1", 70, keys({a, b}), keys({f.client}));
-    both.line.identity = QString(64, QLatin1Char('a'));
-    ImportLine typed = importLine(f, "NTRY-2", 12, QString(), keys({f.client}));
-    typed.line.identity = QString(64, QLatin1Char('b'));
+    const ImportLine both = importLine(f, "NTRY-1", 70, keys({a, b}), keys({f.client}));
+    const ImportLine typed = importLine(f, "NTRY-2", 12, QString(), keys({f.client}));
     payments::statements::saveStatementList(f.session, {both});
     ASSERT_EQ(f.count("O_APMAKS_HD"), 2);
     payments::PaymentRules(f.session).deletePayment(
@@ -691,16 +691,104 @@ TEST(StatementSave, ALineWithAPaymentDeletedIsPartlyEntered)
                     .arg(f.client)
                     .arg(f.bank)));
     f.tran().commitRetaining();
+    ASSERT_DOUBLE_EQ(f.paid(b), 0);
 
     f.dialogs.answerNo();
-    const auto result = payments::statements::saveStatementList(f.session, {both, typed});
-    EXPECT_EQ(asked(f),
-              QStringList({"Daļēji ievadīta (kāda no tās apmaksām kopš tam dzēsta) :",
-                           "MAKSĀTĀJS " + core::moneyText(70)}));
-    EXPECT_TRUE(f.dialogs.questions().value(0).contains(
-            "\"Jā\" ievada visas minētās rindas vēlreiz, \"Nē\" tās izlaiž."));
+    auto result = payments::statements::saveStatementList(f.session, {both, typed});
+    EXPECT_EQ(f.dialogs.questions(),
+              QStringList("Daļēji ievadīta (kāda no tās apmaksām kopš tam dzēsta) :\nKlients : "
+                          "MAKSĀTĀJS Datums: 10.04.2024 Numurs: NTRY-1 Summa: "
+                          + core::moneyText(70) + "\n   ievadīts: Ozols SIA " + core::moneyText(30)
+                          + "; trūkst: Bērzs AS " + core::moneyText(40)
+                          + "\nDaļēji ievadītas rindas: 1, summa kopā: " + core::moneyText(70)
+                          + ", trūkst kopā: " + core::moneyText(40)
+                          + "\n\"Jā\" ievada tikai trūkstošās daļas, \"Nē\" tās izlaiž.\nVai "
+                            "ievadīt trūkstošās daļas ?"));
     EXPECT_EQ(result.lines, (std::vector<LineResult>{LineResult::Skipped, LineResult::Saved}));
+    EXPECT_DOUBLE_EQ(credited(f, f.other), 0);
+
+    // "Jā": only Bērzs's 40,00, paying its invoice; Ozols's 30,00 is not written again.
+    f.dialogs.clear();
+    f.dialogs.answerYes();
+    result = payments::statements::saveStatementList(f.session, {both});
+    EXPECT_EQ(result.lines, std::vector<LineResult>{LineResult::Saved});
+    EXPECT_DOUBLE_EQ(credited(f, f.other), 40);
+    EXPECT_DOUBLE_EQ(f.paid(b), 40);
+    EXPECT_DOUBLE_EQ(f.paid(a), 30);
+    EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("NUMURS='NTRY-1'")), 2);
+    EXPECT_EQ(f.brokenInvariants(), "");
+
+    // Whole again: entered.
+    f.dialogs.clear();
+    f.dialogs.answerNo();
+    result = payments::statements::saveStatementList(f.session, {both});
+    EXPECT_EQ(asked(f),
+              QStringList({"Šāda apmaksa jau ir ievadīta :", "MAKSĀTĀJS " + core::moneyText(70)}));
+    EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("NUMURS='NTRY-1'")), 2);
 }
+
+// Deleting every payment of a line forgets it: saved again, it is new.
+TEST(StatementSave, ALineWhosePaymentsAreAllDeletedIsNew)
+{
+    PaymentsFixture f;
+    const ImportLine line = importLine(f, "NTRY-1", 25, QString(), keys({f.client}));
+    payments::statements::saveStatementList(f.session, {line});
+    ASSERT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 1);
+    payments::PaymentRules(f.session).deletePayment(
+            f.scalar("SELECT MIN(ISN) FROM O_APMAKS_HD").toInt());
+    f.tran().commitRetaining();
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 0);
+    const auto result = payments::statements::saveStatementList(f.session, {line});
+    EXPECT_EQ(f.dialogs.questions(), QStringList());
+    EXPECT_EQ(result.lines, std::vector<LineResult>{LineResult::Saved});
+}
+
+namespace {
+
+// The database of the fixture as a program of `version` left it: without what came after.
+void downgrade(PaymentsFixture &f, int version)
+{
+    f.tran().commit();
+    f.session.CORVANTIS_DB.disconnect();
+    fb::Database db(
+            fb::ConnectionParams::withSettings(f.file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    fb::Transaction t(db);
+    t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
+    t.executeImmediate(fb::Sql("DROP TABLE O_IZRAKSTA_RINDAS"));
+    t.executeImmediate(fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_DALA"));
+    if (version < 4) {
+        t.executeImmediate(fb::Sql("DROP INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA"));
+        t.executeImmediate(
+                fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_RINDA, DROP IZRAKSTA_DALAS"));
+    }
+    t.commit();
+    testsupport::markSchemaVersion(t, version);
+    db.disconnect();
+}
+
+// Payments as the program of then wrote them from a statement, each "number, amount[, its
+// line's key]", on 10.04.2024.
+void oldPayments(PaymentsFixture &f, const QStringList &values, bool withLine)
+{
+    fb::Database db(
+            fb::ConnectionParams::withSettings(f.file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    fb::Transaction t(db);
+    for (const QString &v : values)
+        t.executeImmediate(fb::SqlTestDoor::of(
+                QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, "
+                               "NUMURS, SUMMA, PARPALIKUMS%1) VALUES (%2, %3, '2024-04-10', %4)")
+                        .arg(withLine ? QStringLiteral(", IZRAKSTA_RINDA, IZRAKSTA_DALAS")
+                                      : QString())
+                        .arg(f.client)
+                        .arg(f.bank)
+                        .arg(v)));
+    t.commit();
+    db.disconnect();
+}
+
+} // namespace
 
 // A database of version 3 upgraded: the payments it held carry no line. A line only such a
 // payment resembles (number, day and amount) is named apart as possibly new; once saved, the
@@ -708,33 +796,11 @@ TEST(StatementSave, ALineWithAPaymentDeletedIsPartlyEntered)
 TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
 {
     PaymentsFixture f;
-    const QString path = f.file.path();
-    f.tran().commit();
-    f.session.CORVANTIS_DB.disconnect();
-    {
-        // The schema of version 3, and two payments the program of then wrote from a statement.
-        fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
-        db.connect();
-        fb::Transaction t(db);
-        t.executeImmediate(fb::Sql("DROP INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA"));
-        t.executeImmediate(
-                fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_RINDA, DROP IZRAKSTA_DALAS"));
-        t.commit();
-        testsupport::markSchemaVersion(t, 3);
-        for (const char *values : {"'OLD-1', 0, 20", "'OLD-2', 0, 30"})
-            t.executeImmediate(fb::SqlTestDoor::of(
-                    QStringLiteral("INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, "
-                                   "DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES (%1, %2, "
-                                   "'2024-04-10', %3)")
-                            .arg(f.client)
-                            .arg(f.bank)
-                            .arg(QString::fromLatin1(values))));
-        t.commit();
-        db.disconnect();
-    }
-    const database::UpgradeResult upgraded = database::upgradeMainDatabase(path);
+    downgrade(f, 3);
+    oldPayments(f, {"'OLD-1', 0, 20", "'OLD-2', 0, 30"}, false);
+    const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
     ASSERT_EQ(upgraded.from, 3);
-    ASSERT_EQ(upgraded.to, 4);
+    ASSERT_EQ(upgraded.to, 5);
     f.session.CORVANTIS_DB.connect();
 
     const QByteArray statement
@@ -761,4 +827,51 @@ TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
                            "Ozols SIA " + core::moneyText(30),
                            "Ozols SIA " + core::moneyText(20)}));
     EXPECT_EQ(f.count("O_APMAKS_HD"), 5);
+}
+
+// A database of version 4 upgraded: every payment stays, and the lines its payments carry are
+// entered, each under the key it was written with; a deliberate duplicate is an entry of its own.
+TEST(StatementSave, TheUpgradeEntersTheLinesThePaymentsCarry)
+{
+    PaymentsFixture f;
+    const QByteArray statement = camt({{"", "2024041000001", {ozols20}},
+                                       {"", "2024041000002", {ozols30}},
+                                       {"", "2024041000003", {ozols20}}});
+    const std::vector<QString> keys = payments::statements::lineKeys(payments::statements::readCamt(
+            statement, payments::statements::Direction::Incoming, QString()));
+    downgrade(f, 4);
+    // The first two lines, the second written as two payments.
+    oldPayments(f,
+                {QStringLiteral("'0000000001', 0, 20, '%1', 1").arg(keys[0]),
+                 QStringLiteral("'0000000002', 10, 0, '%1', 2").arg(keys[1]),
+                 QStringLiteral("'0000000002', 20, 0, '%1', 2").arg(keys[1]),
+                 QStringLiteral("'TYPED', 0, 5, '', NULL")},
+                true);
+    const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
+    ASSERT_EQ(upgraded.from, 4);
+    ASSERT_EQ(upgraded.to, 5);
+    f.session.CORVANTIS_DB.connect();
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 4);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
+
+    f.dialogs.answerNo();
+    auto result = payments::statements::saveStatementList(f.session, readFor(f, statement));
+    EXPECT_EQ(asked(f),
+              QStringList({"Šāda apmaksa jau ir ievadīta :",
+                           "Ozols SIA " + core::moneyText(20),
+                           "Ozols SIA " + core::moneyText(30)}));
+    EXPECT_EQ(
+            result.lines,
+            (std::vector<LineResult>{LineResult::Skipped, LineResult::Skipped, LineResult::Saved}));
+
+    // "Jā": the first line once more, under a key of its own.
+    f.dialogs.clear();
+    f.dialogs.answerYes();
+    std::vector<ImportLine> first = readFor(f, statement);
+    first.resize(1);
+    result = payments::statements::saveStatementList(f.session, first);
+    EXPECT_EQ(result.lines, std::vector<LineResult>{LineResult::Saved});
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 6);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 4);
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 20 + 30 + 5 + 20 + 20);
 }
