@@ -8,9 +8,18 @@
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/sqltestdoor.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <latch>
+#include <memory>
+#include <optional>
+#include <thread>
 
 using payments::statements::saveStatementLine;
 using payments::statements::StatementPayment;
@@ -874,4 +883,440 @@ TEST(StatementSave, TheUpgradeEntersTheLinesThePaymentsCarry)
     EXPECT_EQ(f.count("O_APMAKS_HD"), 6);
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 4);
     EXPECT_DOUBLE_EQ(credited(f, f.client), 20 + 30 + 5 + 20 + 20);
+}
+
+namespace {
+
+// One incoming entry of a generated statement: the bank's references as the file writes them,
+// its day, amount, payer and payer's account.
+struct Entry
+{
+    QByteArray servicerRef; // AcctSvcrRef, written as it stands (blanks too); empty: none
+    QByteArray entryRef;    // NtryRef; empty: none
+    double amount = 25;
+    QByteArray day = "2024-04-10";
+    QByteArray payer = "Ozols SIA";
+    QByteArray iban = "LV20OZOLS00000000002";
+    QByteArray amountText = {}; // written in place of the amount
+};
+
+// How the statement names its own account: by its IBAN, by another identifier (the same account,
+// or the office's second one), or not at all.
+enum class OwnAccount { Iban, Other, OtherAccount, None };
+
+QByteArray camtOf(const std::vector<Entry> &entries,
+                  OwnAccount own = OwnAccount::Iban,
+                  bool notification = false)
+{
+    const QByteArray version = notification ? "camt.054.001.08" : "camt.053.001.02";
+    const QByteArray outer = notification ? "BkToCstmrDbtCdtNtfctn" : "BkToCstmrStmt";
+    const QByteArray inner = notification ? "Ntfctn" : "Stmt";
+    QByteArray account;
+    if (own == OwnAccount::Iban)
+        account = "<Acct><Id><IBAN>LV00OFIS0000000000001</IBAN></Id></Acct>";
+    else if (own != OwnAccount::None)
+        account = QByteArray("<Acct><Id><Othr><Id>LV00OFIS000000000000")
+                  + (own == OwnAccount::Other ? "1" : "2")
+                  + "</Id></Othr></Id><Ownr><Id><OrgId><Othr><Id>40003000001</Id></Othr></OrgId>"
+                    "</Id></Ownr></Acct>";
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:"
+                     "iso:20022:tech:xsd:"
+                     + version + "\"><" + outer + "><" + inner + ">" + account + "\n";
+    for (const Entry &e : entries) {
+        xml += "<Ntry>";
+        if (!e.entryRef.isEmpty())
+            xml += "<NtryRef>" + e.entryRef + "</NtryRef>";
+        xml += "<Amt Ccy=\"EUR\">"
+               + (e.amountText.isEmpty() ? QByteArray::number(e.amount, 'f', 2) : e.amountText)
+               + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>" + e.day + "</Dt></BookgDt>";
+        if (!e.servicerRef.isEmpty())
+            xml += "<AcctSvcrRef>" + e.servicerRef + "</AcctSvcrRef>";
+        xml += "<NtryDtls><TxDtls><RltdPties><Dbtr><Nm>" + e.payer
+               + "</Nm></Dbtr><DbtrAcct><Id><IBAN>" + e.iban
+               + "</IBAN></Id></DbtrAcct></RltdPties></TxDtls></NtryDtls></Ntry>\n";
+    }
+    return xml + "</" + inner + "></" + outer + "></Document>\n";
+}
+
+// The same entries as a FidaVista statement of the same account: the AcctSvcrRef as BankRef, the
+// NtryRef as DocNo.
+QByteArray fidaVistaOf(const std::vector<Entry> &entries)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FIDAVISTA xmlns=\"http://"
+                     "ivis.eps.gov.lv/XMLSchemas/100017/fidavista/v1-2\"><Statement><AccountSet>"
+                     "<IBAN>LV00OFIS0000000000001</IBAN><CcyStmt><Ccy>EUR</Ccy>\n";
+    for (const Entry &e : entries) {
+        xml += "<TrxSet><BookDate>" + e.day + "</BookDate>";
+        if (!e.servicerRef.isEmpty())
+            xml += "<BankRef>" + e.servicerRef + "</BankRef>";
+        if (!e.entryRef.isEmpty())
+            xml += "<DocNo>" + e.entryRef + "</DocNo>";
+        xml += "<CorD>C</CorD><AccAmt>" + QByteArray::number(e.amount, 'f', 2)
+               + "</AccAmt><CPartySet><AccNo>" + e.iban + "</AccNo><AccHolder><Name>" + e.payer
+               + "</Name><LegalId>40003000002</LegalId></AccHolder></CPartySet></TrxSet>\n";
+    }
+    return xml + "</CcyStmt></AccountSet></Statement></FIDAVISTA>\n";
+}
+
+// Every line of a statement, for the fixture's client as an advance.
+std::vector<ImportLine> linesOf(const PaymentsFixture &f, const QByteArray &xml)
+{
+    const bool fidaVista = xml.contains("<FIDAVISTA");
+    std::vector<ImportLine> lines;
+    for (payments::statements::StatementLine &l :
+         fidaVista ? payments::statements::readFidaVista(
+                 xml, payments::statements::Direction::Incoming, QString())
+                   : payments::statements::readCamt(
+                           xml, payments::statements::Direction::Incoming, QString())) {
+        l.isKlientLine = QString::number(f.client) + QLatin1Char('|');
+        lines.push_back({l, f.bank});
+    }
+    return lines;
+}
+
+// Answers every question No, from any thread, and counts what it was shown.
+class AnswersNo : public platform::Dialogs
+{
+public:
+    AnswersNo()
+        : m_former(platform::setDialogs(this))
+    {}
+    ~AnswersNo() override { platform::setDialogs(m_former); }
+    int questions() const { return m_questions; }
+
+protected:
+    void showMessage(const QString &, const QString &, platform::DialogIcon) override {}
+    bool askQuestion(const QString &, const QString &, platform::DefaultButton) override
+    {
+        ++m_questions;
+        return false;
+    }
+    QString chooseFile(const platform::FileDialogRequest &, bool) override { return {}; }
+
+private:
+    std::atomic<int> m_questions = 0;
+    platform::Dialogs *m_former;
+};
+
+// A statement of `count` lines of its own: references, amounts and payers' accounts that no
+// other trial has.
+QByteArray trialStatement(int trial, int count, double *total)
+{
+    std::vector<Entry> entries;
+    *total = 0;
+    for (int i = 1; i <= count; ++i) {
+        Entry e;
+        e.servicerRef = QByteArray("T") + QByteArray::number(trial) + "-" + QByteArray::number(i);
+        e.amount = 10 + i + trial / 100.0;
+        e.iban = "LV20TRIAL" + QByteArray::number(trial).rightJustified(11, '0');
+        *total += e.amount;
+        entries.push_back(e);
+    }
+    return camtOf(entries);
+}
+
+// What a trial's statement booked: its lines entered, and the sum of their payments.
+std::pair<int, double> booked(PaymentsFixture &f, int trial)
+{
+    const QString like = QStringLiteral("'T%1-%%'").arg(trial);
+    return {f.committed(fb::SqlTestDoor::of(
+                                QStringLiteral("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS WHERE "
+                                               "ATSAUCES LIKE %1")
+                                        .arg(like)))
+                    .toInt(),
+            f.committed(fb::SqlTestDoor::of(
+                                QStringLiteral("SELECT COALESCE(SUM(H.SUMMA+H.PARPALIKUMS),0) "
+                                               "FROM O_APMAKS_HD H JOIN O_IZRAKSTA_RINDAS R ON "
+                                               "R.ATSLEGA=H.IZRAKSTA_RINDA WHERE R.ATSAUCES "
+                                               "LIKE %1")
+                                        .arg(like)))
+                    .toDouble()};
+}
+
+} // namespace
+
+// Two workstations saving one statement: the second writing after the first, or while the first
+// is between its look at what is entered and its writes (a message or a question waiting), books
+// each line once; what the other entered meanwhile is skipped and named in the message at the
+// end.
+TEST(TwoWorkstations, OneStatementSavedOnBothIsBookedOnce)
+{
+    const Entry locked{"L-1", "", 15, "2024-04-20"};
+    const struct
+    {
+        const char *what;
+        std::vector<Entry> before; // saved before, by this workstation
+        std::vector<Entry> now;
+        int fresh;    // lines of `now` to be entered
+        double total; // booked in the end
+    } cases[] = {
+            {"a 90,00 statement (a line of a locked day gives a message)",
+             {},
+             {{"S-1", "", 20}, {"S-2", "", 30}, {"S-3", "", 40}, locked},
+             3,
+             90},
+            {"a statement downloaded again with a new 35,00 line",
+             {{"R-1", "", 25}},
+             {{"R-1", "", 25}, {"R-2", "", 35}},
+             1,
+             60},
+    };
+    for (const auto &c : cases) {
+        for (const bool meanwhile : {true, false}) {
+            SCOPED_TRACE(std::string(c.what)
+                         + (meanwhile ? ", the other saving while this one waits"
+                                      : ", the other saving first"));
+            PaymentsFixture f;
+            f.lockDay("20.04.2024");
+            if (!c.before.empty())
+                payments::statements::saveStatementList(f.session, linesOf(f, camtOf(c.before)));
+            core::TMainFormDati other;
+            other.CORVANTIS_DB.setPath(f.file.path());
+            other.CORVANTIS_DB.connect();
+            const std::vector<ImportLine> lines = linesOf(f, camtOf(c.now));
+            std::optional<payments::statements::SaveResult> theirs;
+            bool started = false;
+            const auto saveOther = [&] {
+                started = true;
+                theirs = payments::statements::saveStatementList(other, lines);
+            };
+            PayingWhileShown dialogs;
+            if (meanwhile) {
+                dialogs.whileShown = [&] {
+                    if (!started)
+                        saveOther();
+                };
+                // This one's question about the line entered before, then the other's.
+                if (!c.before.empty()) {
+                    dialogs.answerNo();
+                    dialogs.answerNo();
+                }
+            } else {
+                // The other's question about the line entered before, then this one's about
+                // what the other entered.
+                if (!c.before.empty())
+                    dialogs.answerNo();
+                dialogs.answerNo();
+                saveOther();
+            }
+            const auto mine = payments::statements::saveStatementList(f.session, lines);
+            ASSERT_TRUE(theirs.has_value());
+            EXPECT_EQ(theirs->count(LineResult::Saved), c.fresh);
+            EXPECT_EQ(mine.count(LineResult::Saved), 0);
+            EXPECT_EQ(mine.count(LineResult::EnteredElsewhere), meanwhile ? c.fresh : 0);
+            EXPECT_EQ(payments::statements::saveSummary(mine, lines)
+                              .count(" — ievadīta citā darbstacijā"),
+                      meanwhile ? c.fresh : 0);
+            EXPECT_DOUBLE_EQ(credited(f, f.client), c.total);
+            EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(),
+                      int(c.before.size()) + c.fresh);
+            EXPECT_EQ(dialogs.pendingAnswers(), 0);
+            EXPECT_EQ(f.brokenInvariants(), "");
+        }
+    }
+}
+
+// Two workstations (two connections, two threads) saving a 20-line statement at the same
+// moment, 50 times over: each line is booked exactly once, the total equal to the file's.
+TEST(TwoWorkstations, SavingAtTheSameMomentBooksEachLineOnce)
+{
+    PaymentsFixture f;
+    AnswersNo answers;
+    core::TMainFormDati desks[2];
+    for (core::TMainFormDati &desk : desks) {
+        desk.CORVANTIS_DB.setPath(f.file.path());
+        desk.CORVANTIS_DB.connect();
+    }
+    for (int trial = 1; trial <= 50; ++trial) {
+        SCOPED_TRACE(trial);
+        double total = 0;
+        const std::vector<ImportLine> lines = linesOf(f, trialStatement(trial, 20, &total));
+        ASSERT_EQ(lines.size(), 20u);
+        std::latch start(2);
+        payments::statements::SaveResult results[2];
+        QString failures[2];
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 2; ++k)
+            threads.emplace_back([&, k] {
+                start.arrive_and_wait();
+                try {
+                    results[k] = payments::statements::saveStatementList(desks[k], lines);
+                } catch (const std::exception &e) {
+                    failures[k] = platform::errorMessage(e);
+                }
+            });
+        for (std::thread &t : threads)
+            t.join();
+        ASSERT_EQ(failures[0] + failures[1], QString());
+        EXPECT_EQ(results[0].count(LineResult::Saved) + results[1].count(LineResult::Saved), 20);
+        EXPECT_EQ(results[0].count(LineResult::Refused) + results[1].count(LineResult::Refused), 0);
+        const auto [entered, sum] = booked(f, trial);
+        EXPECT_EQ(entered, 20);
+        EXPECT_NEAR(sum, total, 0.001);
+    }
+    EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+// The same with two programs, each its own process on the database file.
+TEST(TwoWorkstations, TwoProgramsSavingAtTheSameMomentBookEachLineOnce)
+{
+    PaymentsFixture f;
+    QTemporaryDir dir;
+    for (int trial = 101; trial <= 105; ++trial) {
+        SCOPED_TRACE(trial);
+        double total = 0;
+        const QString path = dir.filePath(QStringLiteral("izraksts%1.xml").arg(trial));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(trialStatement(trial, 20, &total));
+        }
+        std::vector<std::unique_ptr<QProcess>> desks;
+        for (int k = 0; k < 2; ++k) {
+            auto &p = desks.emplace_back(std::make_unique<QProcess>());
+            p->start(QStringLiteral(CORVANTIS_STATEMENTWORKER),
+                     {f.file.path(), path, QString::number(f.client), QString::number(f.bank)});
+            ASSERT_TRUE(p->waitForStarted(10000));
+        }
+        for (auto &p : desks) {
+            while (!p->canReadLine())
+                ASSERT_TRUE(p->waitForReadyRead(30000)) << p->readAllStandardError().data();
+            ASSERT_EQ(p->readLine().trimmed(), "ready");
+        }
+        for (auto &p : desks)
+            p->write("go\n");
+        int saved = 0;
+        for (auto &p : desks) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().data();
+            const QList<QByteArray> said = p->readAll().trimmed().split(' ');
+            ASSERT_EQ(said.size(), 8);
+            saved += said[1].toInt();
+            EXPECT_EQ(said[7], "0") << "refused";
+        }
+        EXPECT_EQ(saved, 20);
+        const auto [entered, sum] = booked(f, trial);
+        EXPECT_EQ(entered, 20);
+        EXPECT_NEAR(sum, total, 0.001);
+    }
+}
+
+// The same bank entry, however a file writes it, is known from the first file saved: asked
+// about, never booked without a question. Two payments that only look alike stay two.
+TEST(StatementSave, TheSameEntryWrittenAnotherWayIsKnown)
+{
+    const Entry plain{"2024041000001", "N-1", 25};
+    const Entry servicerOnly{"2024041000001", "", 25};
+    const Entry blanks{" 2024041000001 ", "", 25};
+    Entry nfc{"", "", 25}, nfd = nfc;
+    nfc.payer = "B\xc4\x93rzs AS";  // ē composed
+    nfd.payer = "Be\xcc\x84rzs AS"; // e and a combining macron
+    const Entry entryRefOnly{"", "N-1", 25};
+    Entry otherNumbering = plain;
+    otherNumbering.servicerRef = "AB12-000001";
+    otherNumbering.entryRef.clear();
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const QString lookAlike = QStringLiteral(
+            "Varbūt jau ievadīta (cita faila rinda ar to pašu kontu, dienu, virzienu, summu un "
+            "maksātāja kontu, bet citu bankas numuru) :");
+    const struct
+    {
+        const char *what;
+        QByteArray first, second;
+        QString heading; // of the one question about the second file's line
+    } cases[] = {
+            {"a reference with blanks around it",
+             camtOf({servicerOnly}),
+             camtOf({blanks}),
+             entered},
+            {"the payer's name composed, then decomposed", camtOf({nfc}), camtOf({nfd}), entered},
+            {"the account by its IBAN, then by another identifier",
+             camtOf({plain}),
+             camtOf({plain}, OwnAccount::Other),
+             entered},
+            {"a notification naming no account, then the statement",
+             camtOf({entryRefOnly}, OwnAccount::None, true),
+             camtOf({plain}),
+             entered},
+            {"a notification with the entry reference only, then the statement with both",
+             camtOf({entryRefOnly}, OwnAccount::Iban, true),
+             camtOf({plain}),
+             entered},
+            {"FidaVista's DocNo, then camt's NtryRef",
+             fidaVistaOf({entryRefOnly}),
+             camtOf({entryRefOnly}),
+             entered},
+            {"another numbering of the same entry",
+             fidaVistaOf({plain}),
+             camtOf({otherNumbering}),
+             lookAlike},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        ASSERT_EQ(payments::statements::saveStatementList(f.session, linesOf(f, c.first))
+                          .count(LineResult::Saved),
+                  1);
+        f.dialogs.answerNo();
+        const auto again = payments::statements::saveStatementList(f.session, linesOf(f, c.second));
+        ASSERT_EQ(f.dialogs.questions().size(), 1);
+        EXPECT_TRUE(f.dialogs.questions().first().startsWith(c.heading + "\n"))
+                << f.dialogs.questions().first().toStdString();
+        EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+    }
+
+    {
+        SCOPED_TRACE("the same reference on the office's other account is another entry");
+        PaymentsFixture f;
+        payments::statements::saveStatementList(f.session, linesOf(f, camtOf({plain})));
+        const auto again = payments::statements::saveStatementList(
+                f.session, linesOf(f, camtOf({plain}, OwnAccount::OtherAccount)));
+        EXPECT_EQ(f.dialogs.questions(), QStringList());
+        EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+    }
+    {
+        SCOPED_TRACE("a second transfer of the same sum that day stays new");
+        PaymentsFixture f;
+        Entry second = otherNumbering;
+        second.servicerRef = "2024041000002";
+        payments::statements::saveStatementList(f.session, linesOf(f, camtOf({plain})));
+        f.dialogs.answerNo();
+        const auto again = payments::statements::saveStatementList(
+                f.session, linesOf(f, fidaVistaOf({second, plain})));
+        EXPECT_EQ(again.lines, (std::vector<LineResult>{LineResult::Saved, LineResult::Skipped}));
+        EXPECT_EQ(f.dialogs.questions().size(), 1);
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+    }
+}
+
+// An amount that is not a positive whole number of cents is refused and named with the reason;
+// nothing of its line is stored, the other lines are.
+TEST(StatementSave, AmountsAreWholeCents)
+{
+    PaymentsFixture f;
+    std::vector<Entry> entries;
+    for (const char *text : {"12.345", "0.004", "0.005", "-5.00", "25.00"}) {
+        Entry e{QByteArray("A-") + text, "", 0};
+        e.amountText = text;
+        entries.push_back(e);
+    }
+    const std::vector<ImportLine> lines = linesOf(f, camtOf(entries));
+    ASSERT_EQ(lines.size(), 5u);
+    const auto result = payments::statements::saveStatementList(f.session, lines);
+    EXPECT_EQ(result.lines,
+              (std::vector<LineResult>{LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Saved}));
+    const QString summary = payments::statements::saveSummary(result, lines);
+    for (const char *text : {"12.345", "0.004", "0.005", "-5"})
+        EXPECT_TRUE(summary.contains(QStringLiteral("summa %1 nav pozitīvs vesels centu skaits")
+                                             .arg(QLatin1String(text))))
+                << text << summary.toStdString();
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 1);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 1);
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+    EXPECT_EQ(f.dialogs.messages(), QStringList());
 }
