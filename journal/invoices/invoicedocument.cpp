@@ -455,9 +455,10 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         total = money(net + lineDiscountNet);
         totalVat = money(vat + lineDiscountVat);
     } else {
-        services = money(fixedFee);
-        total = services;
-        totalVat = vatExempt == QLatin1String("T") ? 0 : money(fixedFee * FixedFeeVatRate);
+        const LineAmounts fee = fixedFeeAmounts(fixedFee, isVatExempt(vatExempt));
+        services = fee.net;
+        total = fee.net;
+        totalVat = fee.vat;
     }
     if (discount == 0)
         percent = 0;

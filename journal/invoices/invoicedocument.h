@@ -141,9 +141,6 @@ QString draftFailedText(const QString &reason);
 // The discount's text of a percent discount: "Atlaide/Discount 10%" for -10.
 QString discountText(double percent);
 
-// The fixed fee's VAT rate.
-constexpr double FixedFeeVatRate = 0.21;
-
 // "Rēķins" of the invoice window: the invoice document of invoice `invoice`, its period words
 // from the service period. The templates are those of the invoice window's key; missing ones
 // are asked for and nothing is made without all four. Returns the document's path, empty when

@@ -222,8 +222,9 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
     if (d.q.eof())
         return t;
     t.hours = d.q.field(0).asDouble();
-    t.discount = d.q.field(1).asDouble();
     t.fixedFee = d.q.field(2).asDouble();
+    // A fixed fee takes no discount (fixedFeeLine), whatever its entries have.
+    t.discount = t.fixedFee != 0 ? 0 : d.q.field(1).asDouble();
     t.vatExempt = d.q.field(3).asString().trimmed();
     t.language = d.q.field(4).asString().trimmed();
     const QVariantList group{d.q.field(2).value(), d.q.field(3).value(), d.q.field(4).value()};
@@ -272,9 +273,10 @@ draftCases(core::TMainFormDati &session, int client, const core::BoundSql &condi
 void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &net, double &vat)
 {
     if (t.fixedFee != 0) {
-        services = money(t.fixedFee);
-        net = services;
-        vat = t.vatExempt == QLatin1String("T") ? 0 : money(t.fixedFee * FixedFeeVatRate);
+        const LineAmounts fee = fixedFeeAmounts(t.fixedFee, isVatExempt(t.vatExempt));
+        services = fee.net;
+        net = fee.net;
+        vat = fee.vat;
     } else {
         services = money(t.gross);
         net = money(t.net);

@@ -41,7 +41,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
 // under contracts of different fixed fees). The amounts are those of the invoice the entries
 // would make: each line rounded to cents once, the totals the sums of the rounded lines (gross
 // before the lines' percents); `discount` is what the percents take off, unrounded, to tell
-// whether there is one.
+// whether there is one (none under a fixed fee).
 struct DraftServiceTotals
 {
     double hours = 0, gross = 0, net = 0, vat = 0, discount = 0, fixedFee = 0;
