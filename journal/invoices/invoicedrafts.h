@@ -56,13 +56,15 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
                                       const core::BoundSql &conditions);
-// The services amount, net total and VAT: the fixed fee (with 21 % VAT unless the client is
-// exempt) or the entries' sums, rounded.
+// The services amount, net total and VAT: the fixed fee's (fixedFeeAmounts) or the entries' sums,
+// rounded.
 void draftServiceAmounts(const DraftServiceTotals &totals,
                          double &services,
                          double &net,
                          double &vat);
-// The ATLAIDE of the case's first service entry with a discount, by key; 0 when none.
+// The ATLAIDE of the case's first service entry with a discount or surcharge that the invoice
+// takes a line of (one with a duration to invoice), in the invoice's order of lines: by date, then
+// key; 0 when none.
 double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,
