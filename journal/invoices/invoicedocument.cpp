@@ -119,18 +119,33 @@ QString documentAmount(double amount)
     return text;
 }
 
+namespace {
+
+// `expression` rounded to cents as a NUMERIC(18,2), halves away from zero from a fraction of
+// 0.49999999 of a cent: as the database rounds each line for an invoice's totals, and as
+// RoundHalfAway does for any line below a million. A cast alone rounds the binary value, so
+// 184.63 x 5.5 (1015.465) would print 1015.46.
+fb::Sql centsSql(const fb::Sql &expression)
+{
+    return fb::Sql("(CAST(SIGN(%1) * (TRUNC(ABS(%1) * 100) + IIF(ABS(%1) * 100 - "
+                   "TRUNC(ABS(%1) * 100) >= 0.49999999, 1, 0)) AS BIGINT) * 0.01)")
+            .arg(expression);
+}
+
+} // namespace
+
 fb::Sql documentAmountSql(const fb::Sql &expression, const fb::Sql &alias)
 {
-    return fb::Sql("REPLACE(CAST(CAST(%1 AS NUMERIC(18,2)) AS VARCHAR(24)), '.', ',') %2")
-            .arg(expression, alias);
+    return fb::Sql("REPLACE(CAST(%1 AS VARCHAR(24)), '.', ',') %2")
+            .arg(centsSql(expression), alias);
 }
 
 fb::Sql documentQuantitySql(const fb::Sql &expression, const fb::Sql &alias)
 {
     // "2.50" -> "2.5", "2.00" -> "2.", then "2".
-    return fb::Sql("REPLACE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(CAST(%1 AS "
-                   "NUMERIC(18,2)) AS VARCHAR(24)))), '.', ',') %2")
-            .arg(expression, alias);
+    return fb::Sql("REPLACE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(%1 AS "
+                   "VARCHAR(24)))), '.', ',') %2")
+            .arg(centsSql(expression), alias);
 }
 
 fb::Sql lineAmountColumns(const fb::Sql &price, const fb::Sql &amount, const fb::Sql &suffix)
@@ -440,9 +455,10 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         total = money(net + lineDiscountNet);
         totalVat = money(vat + lineDiscountVat);
     } else {
-        services = money(fixedFee);
-        total = services;
-        totalVat = vatExempt == QLatin1String("T") ? 0 : money(fixedFee * FixedFeeVatRate);
+        const LineAmounts fee = fixedFeeAmounts(fixedFee, isVatExempt(vatExempt));
+        services = fee.net;
+        total = fee.net;
+        totalVat = fee.vat;
     }
     if (discount == 0)
         percent = 0;

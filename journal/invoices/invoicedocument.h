@@ -59,10 +59,10 @@ QString periodText(const QDate &from, const QDate &to);
 // and a decimal comma ("1234,50").
 QString documentAmount(double amount);
 // The SQL of a column holding `expression` as a document shows an amount ("1234,50"), rounded
-// to cents by the database, which rounds the decimal value half away from zero as amounts are.
+// to cents as documentAmount() rounds, so that printed lines add up to the printed totals.
 fb::Sql documentAmountSql(const fb::Sql &expression, const fb::Sql &alias);
-// The SQL of a quantity as a document shows it: at most two decimals, no trailing zeros, a
-// decimal comma ("2", "1,5").
+// The SQL of a quantity as a document shows it: at most two decimals, rounded as amounts are, no
+// trailing zeros, a decimal comma ("2", "1,5").
 fb::Sql documentQuantitySql(const fb::Sql &expression, const fb::Sql &alias);
 // A line's price and amount as a document shows them: the columns CENA_TXT and SUMMA_TXT, or
 // with `suffix` "2" CENA2_TXT and SUMMA2_TXT.
@@ -140,9 +140,6 @@ QString draftFailedText(const QString &reason);
 
 // The discount's text of a percent discount: "Atlaide/Discount 10%" for -10.
 QString discountText(double percent);
-
-// The fixed fee's VAT rate.
-constexpr double FixedFeeVatRate = 0.21;
 
 // "Rēķins" of the invoice window: the invoice document of invoice `invoice`, its period words
 // from the service period. The templates are those of the invoice window's key; missing ones

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace journal {
 
 namespace {
@@ -222,8 +224,9 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
     if (d.q.eof())
         return t;
     t.hours = d.q.field(0).asDouble();
-    t.discount = d.q.field(1).asDouble();
     t.fixedFee = d.q.field(2).asDouble();
+    // A fixed fee takes no discount (fixedFeeLine), whatever its entries have.
+    t.discount = t.fixedFee != 0 ? 0 : d.q.field(1).asDouble();
     t.vatExempt = d.q.field(3).asString().trimmed();
     t.language = d.q.field(4).asString().trimmed();
     const QVariantList group{d.q.field(2).value(), d.q.field(3).value(), d.q.field(4).value()};
@@ -242,11 +245,12 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             int caseKey,
                             const core::BoundSql &conditions)
 {
+    // The entries the invoice makes lines of, in the order of its lines.
     DraftQuery d(session,
                  draftFrom(fb::Sql("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
-                         + fb::Sql(" AND O_ZURNALS.ATLAIDE != 0"),
+                         + fb::Sql(" AND O_ZURNALS.ATLAIDE != 0 AND O_ZURNALS.ILGUMS_REKINA <> 0"),
                  conditions,
-                 fb::Sql(" ORDER BY O_ZURNALS.ISN"));
+                 fb::Sql(" ORDER BY O_ZURNALS.DATUMS, O_ZURNALS.ISN"));
     d.q.open();
     return d.q.eof() ? 0 : d.q.field(0).asDouble();
 }
@@ -272,9 +276,10 @@ draftCases(core::TMainFormDati &session, int client, const core::BoundSql &condi
 void draftServiceAmounts(const DraftServiceTotals &t, double &services, double &net, double &vat)
 {
     if (t.fixedFee != 0) {
-        services = money(t.fixedFee);
-        net = services;
-        vat = t.vatExempt == QLatin1String("T") ? 0 : money(t.fixedFee * FixedFeeVatRate);
+        const LineAmounts fee = fixedFeeAmounts(t.fixedFee, isVatExempt(t.vatExempt));
+        services = fee.net;
+        net = fee.net;
+        vat = fee.vat;
     } else {
         services = money(t.gross);
         net = money(t.net);
@@ -300,13 +305,18 @@ QString draftFileName(const QString &clientName, int n)
     return name + suffix;
 }
 
-QString BuildInvoiceDraft(core::TMainFormDati &session,
-                          const QString &withExpenses,
-                          const QString &withoutExpenses,
-                          int client,
-                          int caseKey,
-                          const core::BoundSql &conditions,
-                          const QString &outputPath)
+namespace {
+
+// The template of a draft, by whether its expenses' quantity is not 0 and whether it shows a
+// discount or an advance.
+using DraftTemplate = std::function<QString(bool expenses, bool discount)>;
+
+QString buildDraft(core::TMainFormDati &session,
+                   const DraftTemplate &chooseTemplate,
+                   int client,
+                   int caseKey,
+                   const core::BoundSql &conditions,
+                   const QString &outputPath)
 {
     platform::BusyCursor busy;
     const auto [first, last] = selectionPeriod(conditions);
@@ -384,7 +394,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
                            + draftFrom(fb::Sql(), ExpenseKind, client, caseKey).sql + conditions.sql
                            + order;
 
-    const QString templatePath = quantity == 0 ? withoutExpenses : withExpenses;
+    const QString templatePath = chooseTemplate(quantity != 0, t.discount != 0 || advance != 0);
     try {
         return documents::MakeDOC_List(
                 {templatePath},
@@ -395,6 +405,25 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();
     }
+}
+
+} // namespace
+
+QString BuildInvoiceDraft(core::TMainFormDati &session,
+                          const QString &withExpenses,
+                          const QString &withoutExpenses,
+                          int client,
+                          int caseKey,
+                          const core::BoundSql &conditions,
+                          const QString &outputPath)
+{
+    return buildDraft(
+            session,
+            [&](bool expenses, bool) { return expenses ? withExpenses : withoutExpenses; },
+            client,
+            caseKey,
+            conditions,
+            outputPath);
 }
 
 QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
@@ -438,21 +467,20 @@ QStringList MakeInvoiceDraftDocuments(core::TMainFormDati &session,
         if (!removeOldDraft(legacy) || !removeOldDraft(path))
             break;
 
-        const bool discount = hasRow(session,
-                                     draftFrom(fb::Sql("SELECT O_ZURNALS.ISN"),
-                                               fb::Sql(),
-                                               row.client,
-                                               row.caseKey)
-                                             + fb::Sql(" AND O_ZURNALS.ATLAIDE!=0"),
-                                     conditions)
-                              || clientAdvance(session, row.client) > 0;
         const bool expenses = hasRow(
                 session,
                 draftFrom(fb::Sql("SELECT O_ZURNALS.ISN"), ExpenseKind, row.client, row.caseKey),
                 conditions);
-        const QString chosen = templates.path(InvoiceTemplates::choose(expenses, discount));
-        const QString draft = BuildInvoiceDraft(
-                session, chosen, chosen, row.client, row.caseKey, conditions, path);
+        // With a discount when the draft shows one or an advance, as the invoice chooses.
+        const QString draft = buildDraft(
+                session,
+                [&](bool, bool discount) {
+                    return templates.path(InvoiceTemplates::choose(expenses, discount));
+                },
+                row.client,
+                row.caseKey,
+                conditions,
+                path);
         if (!draft.isEmpty())
             made << draft;
     }

@@ -41,7 +41,7 @@ QString BuildInvoiceDraft(core::TMainFormDati &session,
 // under contracts of different fixed fees). The amounts are those of the invoice the entries
 // would make: each line rounded to cents once, the totals the sums of the rounded lines (gross
 // before the lines' percents); `discount` is what the percents take off, unrounded, to tell
-// whether there is one.
+// whether there is one (none under a fixed fee).
 struct DraftServiceTotals
 {
     double hours = 0, gross = 0, net = 0, vat = 0, discount = 0, fixedFee = 0;
@@ -56,13 +56,15 @@ DraftServiceTotals draftServiceTotals(core::TMainFormDati &session,
                                       int client,
                                       int caseKey,
                                       const core::BoundSql &conditions);
-// The services amount, net total and VAT: the fixed fee (with 21 % VAT unless the client is
-// exempt) or the entries' sums, rounded.
+// The services amount, net total and VAT: the fixed fee's (fixedFeeAmounts) or the entries' sums,
+// rounded.
 void draftServiceAmounts(const DraftServiceTotals &totals,
                          double &services,
                          double &net,
                          double &vat);
-// The ATLAIDE of the case's first service entry with a discount, by key; 0 when none.
+// The ATLAIDE of the case's first service entry with a discount or surcharge that the invoice
+// takes a line of (one with a duration to invoice), in the invoice's order of lines: by date, then
+// key; 0 when none.
 double draftDiscountPercent(core::TMainFormDati &session,
                             int client,
                             int caseKey,

@@ -41,6 +41,7 @@ struct Entry
     QDateTime day;
     int paymentDays = 0;
     double fixedFee = 0;
+    bool vatExempt = false;
     bool expense = false;
     QString clientName, caseName;
 };
@@ -53,7 +54,8 @@ core::BoundSql entriesSql(const core::BoundSql &conditions, const QList<int> &en
           "O_ZURNALS.ISPRECE, O_ZURNALS.CENA, O_ZURNALS.ATLAIDE, "
           "O_ZURNALS.NODOKLIS, O_ZURNALS.ILGUMS_REKINA, "
           "O_ZURNALS.TXT_REKINA, O_ZURNALS.DATUMS, N_KLIENTS.KONSIGN_DIENAS, "
-          "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS "
+          "N_LIGUMS.FIX_SUMMA, N_PRECE.TIPS, N_KLIENTS.GNOS, N_LIETA.GNOS, "
+          "N_KLIENTS.NAVPVNNOD "
           + entryTables
           + "AND O_ZURNALS.ILGUMS_REKINA<>0 "
             "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_RUN");
@@ -89,17 +91,18 @@ std::vector<Entry> readEntries(fb::Query &q, int client, const QVariantMap &valu
         e.expense = row.field(12).asInt() == 1;
         e.clientName = row.field(13).asString();
         e.caseName = row.field(14).asString();
+        e.vatExempt = isVatExempt(row.field(15).asString());
         out.push_back(std::move(e));
     }
     return out;
 }
 
-// Each line's price: its entry's, or under a fixed fee the fee on the invoice's first service line
-// and 0 on the later ones.
-std::vector<double> linePrices(const std::vector<Entry> &rows)
+// Each line's terms: its entry's, or under a fixed fee the fee's on the invoice's first service
+// line and a price of 0 on the later ones.
+std::vector<LineTerms> lineTerms(const std::vector<Entry> &rows)
 {
-    std::vector<double> prices;
-    prices.reserve(rows.size());
+    std::vector<LineTerms> terms;
+    terms.reserve(rows.size());
     int invoiceCase = 0;
     bool feeDue = true;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -109,19 +112,22 @@ std::vector<double> linePrices(const std::vector<Entry> &rows)
             invoiceCase = e.caseKey;
             feeDue = true;
         }
-        double price = e.price;
+        LineTerms line{e.price, e.discount, e.vat};
         if (e.fixedFee > 0 && !e.expense) {
-            price = feeDue ? e.fixedFee / e.quantity : 0.0;
+            if (feeDue)
+                line = fixedFeeLine(e.fixedFee, e.quantity, e.vatExempt);
+            else
+                line.price = 0;
             feeDue = false;
         }
-        prices.push_back(price);
+        terms.push_back(line);
     }
-    return prices;
+    return terms;
 }
 
 // Refuses, before anything is written, a client whose due date would be no date and an invoice
 // whose lines or totals are no amounts.
-void checkInvoices(const std::vector<Entry> &rows, const std::vector<double> &prices)
+void checkInvoices(const std::vector<Entry> &rows, const std::vector<LineTerms> &terms)
 {
     if (rows.empty())
         return;
@@ -140,8 +146,8 @@ void checkInvoices(const std::vector<Entry> &rows, const std::vector<double> &pr
         double net = 0, vat = 0;
         bool amounts = true;
         for (; i < rows.size() && rows[i].caseKey == caseKey; ++i) {
-            const Entry &e = rows[i];
-            const LineAmounts line = lineAmounts(prices[i], e.quantity, e.discount, e.vat);
+            const LineTerms &t = terms[i];
+            const LineAmounts line = lineAmounts(t.price, rows[i].quantity, t.discount, t.vat);
             amounts = amounts && core::isDerivedSum(line.net) && core::isDerivedSum(line.vat);
             net += line.net;
             vat += line.vat;
@@ -160,6 +166,22 @@ LineAmounts lineAmounts(double price, double quantity, double discount, double v
 {
     const double net = price * quantity * (1 + discount / 100);
     return {core::RoundHalfAway(2, net), core::RoundHalfAway(2, net * vat / 100)};
+}
+
+LineTerms fixedFeeLine(double fee, double quantity, bool vatExempt)
+{
+    return {fee / quantity, 0, vatExempt ? 0.0 : 21.0};
+}
+
+LineAmounts fixedFeeAmounts(double fee, bool vatExempt)
+{
+    const LineTerms line = fixedFeeLine(fee, 1, vatExempt);
+    return lineAmounts(line.price, 1, line.discount, line.vat);
+}
+
+bool isVatExempt(const QString &flag)
+{
+    return flag.trimmed() == QLatin1String("T");
 }
 
 void LineSums::add(double price, double quantity, double discount, double vatRate)
@@ -235,8 +257,8 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
     const std::vector<Entry> rows = readEntries(*m_entries, client, sql.values);
     if (rows.empty())
         return 0;
-    const std::vector<double> prices = linePrices(rows);
-    checkInvoices(rows, prices);
+    const std::vector<LineTerms> terms = lineTerms(rows);
+    checkInvoices(rows, terms);
 
     if (!m_header) {
         m_header = std::make_unique<fb::Query>(
@@ -281,14 +303,14 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
 
         for (; i < rows.size() && rows[i].caseKey == first.caseKey; ++i) {
             const Entry &e = rows[i];
-            const double price = prices[i];
+            const LineTerms &t = terms[i];
             m_line->setParam(QStringLiteral("ISPAVOUTHD"), header);
             m_line->setParam(QStringLiteral("ISPRECE"), e.service);
             m_line->setParam(QStringLiteral("PAKALP_DAT"), e.day);
-            m_line->setParam(QStringLiteral("CENA"), price);
+            m_line->setParam(QStringLiteral("CENA"), t.price);
             m_line->setParam(QStringLiteral("DAUDZUMS"), e.quantity);
-            m_line->setParam(QStringLiteral("NODOKLIS"), e.vat);
-            m_line->setParam(QStringLiteral("ATLAIDE"), e.discount);
+            m_line->setParam(QStringLiteral("NODOKLIS"), t.vat);
+            m_line->setParam(QStringLiteral("ATLAIDE"), t.discount);
             m_line->setParam(QStringLiteral("KOMENTARS"), e.text);
             m_line->exec();
             const int line = m_line->field(0).asInt();

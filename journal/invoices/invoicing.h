@@ -66,6 +66,22 @@ struct LineAmounts
     double vat = 0;
 };
 LineAmounts lineAmounts(double price, double quantity, double discount, double vat);
+// What a line is priced by: its price, its discount (negative) or surcharge percent, its VAT
+// percent.
+struct LineTerms
+{
+    double price = 0;
+    double discount = 0;
+    double vat = 0;
+};
+// The one rule of a fixed fee, which the invoice stores and its documents and both drafts show:
+// the fee without VAT, VAT at 21 % (none for a client exempt from VAT), no discount. As a line of
+// `quantity` (the first service line of its invoice), and the amounts that line comes to.
+LineTerms fixedFeeLine(double fee, double quantity, bool vatExempt);
+LineAmounts fixedFeeAmounts(double fee, bool vatExempt);
+// Whether a client's NAVPVNNOD marks it exempt from VAT.
+bool isVatExempt(const QString &flag);
+
 // Lines added up as an invoice adds them: each line's amounts by lineAmounts(), and the line before
 // its percent (price x quantity) rounded to cents once too.
 struct LineSums

@@ -311,6 +311,15 @@ TEST(InvoiceDocument, LineTextsOfTheSelectsMatchTheTotals)
         SCOPED_TRACE(hours);
         EXPECT_EQ(text(journal::hoursMinutesSql(value, "T"), hours), core::HoursText(hours));
     }
+    // Halves of a cent as a line's price x quantity gives them.
+    for (const double amount :
+         {184.63 * 5.5, 0.01 * 0.5, 1234.57 * 0.5, 98765.43 * 1.5, 987654.21 * 0.5}) {
+        SCOPED_TRACE(amount);
+        EXPECT_EQ(text(journal::documentAmountSql(value, "T"), amount),
+                  journal::documentAmount(amount));
+        EXPECT_EQ(text(journal::documentAmountSql(value, "T"), -amount),
+                  journal::documentAmount(-amount));
+    }
     for (const double amount : {0.0,
                                 15.425,
                                 1.005,

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,35 @@ struct DraftFixture : DocumentFixture
         return journal::MakeInvoiceDraftDocuments(session, client, selection(description));
     }
     QString inDir(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    // The layout draft's first row for a case of `clientKey`: the fields' texts, amounts as
+    // "12.50"; empty without a row.
+    QMap<QString, QString> layoutRow(int clientKey, int caseKey, const QStringList &fields)
+    {
+        const core::BoundSql layout
+                = journal::invoiceDraftReportQuery(session, clientKey, caseKey, selection());
+        fb::Query row(tran(), layout.sql);
+        row.setParams(layout.values);
+        row.open();
+        QMap<QString, QString> out;
+        for (const QString &field : fields) {
+            if (!row.eof())
+                out.insert(field, commaToPoint(row.field(field).asString()));
+        }
+        return out;
+    }
+    // The document of `invoice` for the period of selection(), from `templatePath` whatever the
+    // invoice shows, or from the fixture's four templates; empty after a failure.
+    QString printInvoice(int invoice, const QString &templatePath = QString())
+    {
+        journal::InvoiceTemplates chosen;
+        for (int i = 0; i < 4; ++i)
+            chosen.paths[i] = templatePath.isEmpty() ? templates.at(i) : templatePath;
+        tran().commitRetaining();
+        const QString path = journal::BuildInvoiceDocument(
+                session, chosen, invoice, {2024, 4, 1}, {2024, 4, 30}, inDir("Rēķins.docx"));
+        EXPECT_FALSE(path.isEmpty()) << dialogs.messages().join(" / ").toStdString();
+        return path;
+    }
 
     QStringList templates;
     int client = 0, contract = 0;
@@ -253,17 +286,10 @@ TEST(InvoiceDrafts, DraftsAddUpAsTheInvoiceOfTheSameEntries)
     EXPECT_EQ(draft.value("KOPSUMMA"), "5777.79");
 
     // The layout draft's one row.
-    const core::BoundSql layout
-            = journal::invoiceDraftReportQuery(f.session, f.client, caseKey, f.selection());
-    fb::Query row(f.tran(), layout.sql);
-    row.setParams(layout.values);
-    row.open();
-    ASSERT_FALSE(row.eof());
     const QStringList fields{"PAKALPOJUMISUMMA", "BEZPVNSUMMA", "PVNKOPSUMMA", "KOPSUMMA"};
+    const QMap<QString, QString> layout = f.layoutRow(f.client, caseKey, fields);
     for (const QString &field : fields)
-        EXPECT_EQ(DocumentFixture::commaToPoint(row.field(field).asString()), draft.value(field))
-                << field.toStdString();
-    row.close();
+        EXPECT_EQ(layout.value(field), draft.value(field)) << field.toStdString();
 
     // The invoice made of the same entries, stored and printed.
     journal::InvoiceMaker maker(f.session);
@@ -278,16 +304,208 @@ TEST(InvoiceDrafts, DraftsAddUpAsTheInvoiceOfTheSameEntries)
     EXPECT_EQ(f.scalar("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN = :K", {{"K", invoice}})
                       .toDouble(),
               5777.79);
-    journal::InvoiceTemplates templates;
-    for (int i = 0; i < 4; ++i)
-        templates.paths[i] = f.templates.at(i);
-    f.tran().commitRetaining();
-    const QString printed = journal::BuildInvoiceDocument(
-            f.session, templates, invoice, {2024, 4, 1}, {2024, 4, 30}, f.inDir("Rēķins.docx"));
-    ASSERT_FALSE(printed.isEmpty()) << f.dialogs.messages().join(" / ").toStdString();
+    const QString printed = f.printInvoice(invoice);
+    ASSERT_FALSE(printed.isEmpty());
     const QMap<QString, QString> document = DocumentFixture::fieldsOf(printed);
     for (const QString &field : fields)
         EXPECT_EQ(document.value(field), draft.value(field)) << field.toStdString();
+}
+
+// The sum of a filled document's line amounts (its paragraphs that are an amount alone), written
+// as the totals are compared: "1234.50".
+QString linesTotal(const QString &docx)
+{
+    static const QRegularExpression amount(QStringLiteral("^-?\\d+,\\d\\d$"));
+    qint64 cents = 0;
+    for (QString p : DocumentFixture::paragraphs(docx)) {
+        if (amount.match(p).hasMatch())
+            cents += std::llround(p.replace(u',', u'.').toDouble() * 100);
+    }
+    return QString::number(double(cents) / 100, 'f', 2);
+}
+
+// The discount line of both drafts is the invoice's own, that of the invoice made of the same
+// entries: the percent of its first discounted line by date, none under a fixed fee, and the
+// template chosen by it.
+TEST(InvoiceDrafts, DraftsNameTheInvoicesOwnDiscount)
+{
+    struct Entry
+    {
+        int day;
+        double hours, percent;
+    };
+    const struct
+    {
+        const char *name;
+        double fee;
+        QList<Entry> entries;
+        const char *label;
+    } cases[] = {
+            {"the first by date, not by key",
+             0,
+             {{20, 1, -13}, {10, 2, -5}},
+             "Atlaide/Discount 5%"},
+            {"a fixed fee has none", 1000, {{10, 2, -10}}, ""},
+            {"a surcharge on no line", 0, {{5, 0, 15}, {10, 1, -5}}, "Atlaide/Discount 5%"},
+            {"a surcharge", 0, {{5, 1, 15}}, "Atlaide/Discount -15%"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DraftFixture f;
+        f.storeTemplates();
+        f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = :F WHERE ISN = :K",
+               {{"F", c.fee}, {"K", f.contract}});
+        const int caseKey = f.addCase("Lieta");
+        for (const Entry &e : c.entries)
+            f.data.addEntry({.client = f.client,
+                             .caseKey = caseKey,
+                             .contract = f.contract,
+                             .day = {2024, 4, e.day},
+                             .hours = e.hours,
+                             .price = 100,
+                             .discount = e.percent});
+        const QStringList made = f.draft();
+        ASSERT_EQ(made.size(), 1) << f.dialogs.messages().join(" / ").toStdString();
+        const QMap<QString, QString> draft = DocumentFixture::fieldsOf(made[0]);
+        const QString layoutLabel
+                = f.layoutRow(f.client, caseKey, {"ATLAIDE_TXT"}).value("ATLAIDE_TXT");
+
+        journal::InvoiceMaker maker(f.session);
+        ASSERT_EQ(maker.run(f.client, f.selection()), 1);
+        const QString printed
+                = f.printInvoice(f.scalar("SELECT MAX(ISN) FROM O_PAVOUT_HD").toInt());
+        ASSERT_FALSE(printed.isEmpty());
+        const QMap<QString, QString> invoice = DocumentFixture::fieldsOf(printed);
+        EXPECT_EQ(invoice.value("ATLAIDE_TXT"), c.label);
+        for (const char *field : {"ATLAIDE_TXT", "ATLAIDESUMMA", "Šablons"})
+            EXPECT_EQ(draft.value(field), invoice.value(field)) << field;
+        EXPECT_EQ(layoutLabel, c.label);
+    }
+}
+
+// Offices of random clients, contracts (some with a fixed fee), entries and expenses: for every
+// case the invoice stores and prints what both drafts show, to the cent, its printed lines add
+// up to its printed total, and the drafts name the invoice's own discount.
+TEST(InvoiceDrafts, RandomOfficesStoreAndPrintWhatTheDraftsShow)
+{
+    const QStringList totals{"BEZPVNSUMMA", "PVNKOPSUMMA", "KOPSUMMA"};
+    const QStringList discount{"ATLAIDE_TXT", "ATLAIDESUMMA_TXT"};
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&random](auto... values) {
+            const double all[] = {double(values)...};
+            return all[std::uniform_int_distribution<size_t>(0, sizeof...(values) - 1)(random)];
+        };
+        const auto cents = [&random](int from, int to) {
+            return std::uniform_int_distribution<int>(from * 100, to * 100)(random) / 100.0;
+        };
+        DraftFixture f;
+        const QString all = f.writeTemplate(
+                "Visi",
+                totals + discount + QStringList{"PAKALPOJUMISUMMA", "IZDEVUMISUMMA"},
+                {"SUMMA_TXT"},
+                {"SUMMA2_TXT"});
+        struct Case
+        {
+            int client = 0, caseKey = 0;
+            bool fee = false, expenses = false;
+        };
+        QList<Case> cases;
+        QList<int> clients;
+        for (int c = 0; c < 3; ++c) {
+            const int client = f.data.addClient(QStringLiteral("Klients %1").arg(c));
+            const bool exempt = pick(0, 0, 1) == 1;
+            if (exempt)
+                f.exec("UPDATE N_KLIENTS SET NAVPVNNOD = 'T' WHERE ISN = :K", {{"K", client}});
+            clients << client;
+            for (int k = 0; k < 2; ++k) {
+                Case one{client, f.data.addCase(client, QStringLiteral("Lieta %1").arg(k))};
+                one.fee = pick(0, 1) == 1;
+                const int contract = f.data.addContract(client,
+                                                        QStringLiteral("L-%1-%2").arg(c).arg(k),
+                                                        one.fee ? cents(100, 3000) : 0);
+                const auto entry = [&](int service, double price, double hours, double percent) {
+                    f.data.addEntry({.client = client,
+                                     .caseKey = one.caseKey,
+                                     .contract = contract,
+                                     .service = service,
+                                     .day = {2024, 4, int(pick(2, 9, 17, 28))},
+                                     .hours = hours,
+                                     .price = price,
+                                     .vat = exempt ? 0 : pick(21, 21, 12, 5, 0),
+                                     .discount = percent});
+                };
+                // The half cent that a cast rounds down.
+                entry(f.data.service, 184.63, 5.5, 0);
+                for (int e = int(pick(1, 2, 4)); e > 0; --e)
+                    entry(f.data.service,
+                          cents(5, 400),
+                          pick(0.25, 1.0 / 3, 1.75, 2.0 / 3, 0.1, 7.5, 0),
+                          pick(0, 0, -5, -10, -13, 15));
+                for (int e = int(pick(0, 0, 1, 2)); e > 0; --e) {
+                    one.expenses = true;
+                    entry(f.data.expense, cents(1, 90), pick(1, 2, 3), pick(0, -10));
+                }
+                cases << one;
+            }
+        }
+        f.tran().commitRetaining();
+
+        // The drafts first, while the entries are not invoiced.
+        QList<QMap<QString, QString>> drafts, layouts;
+        for (const Case &c : cases) {
+            const QString path = journal::BuildInvoiceDraft(
+                    f.session,
+                    all,
+                    all,
+                    c.client,
+                    c.caseKey,
+                    f.selection(),
+                    f.inDir(QStringLiteral("projekts_%1.docx").arg(c.caseKey)));
+            ASSERT_FALSE(path.isEmpty()) << f.dialogs.messages().join(" / ").toStdString();
+            drafts << DocumentFixture::fieldsOf(path);
+            drafts.last().insert("lines", linesTotal(path));
+            layouts << f.layoutRow(c.client, c.caseKey, totals + discount);
+        }
+        journal::InvoiceMaker maker(f.session);
+        for (const int client : clients)
+            ASSERT_EQ(maker.run(client, f.selection()), 2);
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i];
+            SCOPED_TRACE(QStringLiteral("case %1%2%3")
+                                 .arg(c.caseKey)
+                                 .arg(c.fee ? " fixed fee" : "")
+                                 .arg(c.expenses ? " expenses" : "")
+                                 .toStdString());
+            const int invoice
+                    = f.scalar("SELECT ISN FROM O_PAVOUT_HD WHERE ISLIETA = :L", {{"L", c.caseKey}})
+                              .toInt();
+            const QString path = f.printInvoice(invoice, all);
+            ASSERT_FALSE(path.isEmpty());
+            const QMap<QString, QString> printed = DocumentFixture::fieldsOf(path);
+            const QString stored
+                    = f.scalar("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || "
+                               "CAST(PVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS "
+                               "NUMERIC(18,2)) FROM O_PAVOUT_HD WHERE ISN = :K",
+                               {{"K", invoice}})
+                              .toString();
+            EXPECT_EQ(printed.value("BEZPVNSUMMA") + "/" + printed.value("PVNKOPSUMMA") + "/"
+                              + printed.value("KOPSUMMA"),
+                      stored);
+            for (const QString &field : totals + discount + QStringList{"PAKALPOJUMISUMMA"})
+                EXPECT_EQ(drafts[i].value(field), printed.value(field)) << field.toStdString();
+            if (!c.expenses) {
+                for (const QString &field : totals + discount)
+                    EXPECT_EQ(layouts[i].value(field), printed.value(field)) << field.toStdString();
+            }
+            if (!c.fee) {
+                EXPECT_EQ(linesTotal(path), printed.value("BEZPVNSUMMA"));
+                EXPECT_EQ(drafts[i].value("lines"), printed.value("BEZPVNSUMMA"));
+            }
+            QFile::remove(path);
+        }
+    }
 }
 
 TEST(InvoiceDrafts, FixedFeeAndAdvance)

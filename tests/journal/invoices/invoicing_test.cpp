@@ -155,6 +155,46 @@ TEST(Invoicing, EmptyCounterStartsAtOneAndEachFixedFeeInvoiceCarriesTheFeeOnce)
     EXPECT_DOUBLE_EQ(price(otherCase), 125);
 }
 
+// The fee's line holds the fee at its VAT and without discount, whatever its entry had, so the
+// invoice stores what its documents print; the case's later service lines are priced 0.
+TEST(Invoicing, TheFixedFeeLineHoldsTheFeesVatAndNoDiscount)
+{
+    const struct
+    {
+        bool exempt;
+        const char *totals;
+        double vat;
+    } cases[] = {
+            {false, "1086.38/228.14/1314.52", 21},
+            {true, "1086.38/0.00/1086.38", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exempt);
+        InvoicingFixture f;
+        const int client = f.data.addClient("Fiksēts SIA");
+        if (c.exempt)
+            f.data.exec("UPDATE N_KLIENTS SET NAVPVNNOD = 'T' WHERE ISN = :K", {{"K", client}});
+        const int caseKey = f.data.addCase(client, "A");
+        const int contract = f.data.addContract(client, "F-1", 1086.38);
+        for (int day : {2, 5})
+            f.data.addEntry({.client = client,
+                             .caseKey = caseKey,
+                             .contract = contract,
+                             .day = {2024, 4, day},
+                             .hours = 3,
+                             .price = 55,
+                             .vat = 5,
+                             .discount = -10});
+        EXPECT_EQ(f.maker.run(client, f.period()), 1);
+        EXPECT_EQ(f.header("RK57").section(' ', 0, 0), c.totals);
+        EXPECT_EQ(f.scalar("SELECT LIST(CAST(CENA * DAUDZUMS AS NUMERIC(18,2)) || ' ' || "
+                           "CAST(NODOKLIS AS INTEGER) || ' ' || CAST(ATLAIDE AS INTEGER), ', ') "
+                           "FROM (SELECT * FROM O_PAVOUT_DT ORDER BY PAKALP_DAT)")
+                          .toString(),
+                  QStringLiteral("1086.38 %1 0, 0.00 5 -10").arg(c.vat));
+    }
+}
+
 TEST(Invoicing, RecordSelectionTakesOnlyTheChosenEntriesOfTheClient)
 {
     InvoicingFixture f;
