@@ -1,6 +1,7 @@
 #include "platform/fb/database.h"
 
 #include "platform/codec.h"
+#include "platform/fb/aliases.h"
 #include "platform/fb/api.h"
 #include "platform/fb/connectionsettings.h"
 #include "platform/fb/dataset.h"
@@ -494,7 +495,9 @@ void Database::connect()
     const QByteArray dpb = buildDpb();
     // The engine drops blanks at either end of a name: the check looks at the name it opens.
     const QString target = m_params.path.trimmed();
-    LockFolderClaim claim(target, engineLockFolder());
+    // An alias is checked as the file it stands for before the engine opens it: the open alone
+    // makes the programs of another folder that have the file let go of their connections.
+    LockFolderClaim claim(engineFileFor(target, EngineNaming::ofThisProcess()), engineLockFolder());
     try {
         connectWith(target, dpb, false);
     } catch (const DbError &e) {
@@ -524,8 +527,8 @@ void Database::claimAttachedFile(const QString &target, LockFolderClaim &claim)
 {
     if (target.contains(u':'))
         return; // a server's database: the server guards it
-    // An alias of databases.conf, or any name the engine resolves on its own: the file it opened
-    // is checked before anything is written.
+    // The file claimed before the open is the one the engine opens; should the engine have found
+    // another, that one is checked before anything is written.
     const unsigned char items[] = {isc_info_db_id};
     unsigned char info[2048] = {};
     watched([&] {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ int rowCount(const QString &path)
     return q.scalar().toInt();
 }
 
-// gfix -v -full: its exit code and what it said.
-int validate(const QString &path, QByteArray *said)
+// gfix with these arguments: its exit code and what it said.
+int gfix(const QStringList &arguments, QByteArray *said)
 {
     QProcess gfix;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,10 +45,15 @@ int validate(const QString &path, QByteArray *said)
     env.insert(QStringLiteral("ISC_PASSWORD"), ConnectionSettings::password());
     gfix.setProcessEnvironment(env);
     gfix.setProcessChannelMode(QProcess::MergedChannels);
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), path});
+    gfix.start(QStringLiteral("gfix"), arguments);
     gfix.waitForFinished(120000);
     *said = gfix.readAll();
     return gfix.exitCode();
+}
+
+int validate(const QString &path, QByteArray *said)
+{
+    return gfix({QStringLiteral("-v"), QStringLiteral("-full"), path}, said);
 }
 
 // A root of the program's kind, for a process of another lock folder, whose databases.conf names
@@ -210,6 +216,42 @@ TEST(FbLockFolder, EverySpellingOfTheFileOrTheFolderIsSeen)
     }
 }
 
+// A workstation of another lock folder that tries an alias of the file again and again, while one
+// of the right folder writes a transaction a row: each try is refused before its engine opens the
+// file, so the writing one never sees a foreign engine and loses no transaction.
+TEST(FbLockFolder, AnAliasTriedAgainAndAgainCostsTheWritingOneNothing)
+{
+    TestDatabaseFile file(QStringLiteral("empty"), createEmptyDatabase);
+    createWorkerTable(file.path());
+    QTemporaryDir one;
+    QTemporaryDir two;
+    const AliasedRoot aliased(two.path());
+    ASSERT_TRUE(aliased.name(file.path()));
+    // Without a disk write at each commit the transactions come in quick succession.
+    QByteArray said;
+    ASSERT_EQ(gfix({QStringLiteral("-write"), QStringLiteral("async"), file.path()}, &said), 0)
+            << said.toStdString();
+
+    DatabaseWorker writer(
+            file.path(), withLockFolder(one.path()), 1, 3000, {}, DatabaseWorker::Mode::EachRow);
+    ASSERT_TRUE(writer.ready());
+    DatabaseWorker knocking(
+            QStringLiteral("birojs"), aliased.env, 2, 10000, {}, DatabaseWorker::Mode::KnockAgain);
+    ASSERT_TRUE(knocking.ready());
+    knocking.go();
+    writer.go();
+    QString errors;
+    EXPECT_EQ(writer.finish(&errors), 0) << errors.toStdString();
+    EXPECT_EQ(knocking.finish(&errors), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(refusedText)) << errors.toStdString();
+    static const QRegularExpression tries(QStringLiteral("refused (\\d+)"));
+    EXPECT_GE(tries.match(errors).captured(1).toInt(), 10) << errors.toStdString();
+
+    EXPECT_EQ(rowCount(file.path()), 3000);
+    EXPECT_EQ(validate(file.path(), &said), 0) << said.toStdString();
+    EXPECT_FALSE(said.contains("error")) << said.toStdString();
+}
+
 // Two of two folders starting at the same moment: one gets in, the other is refused. Each claim
 // is an open file of its own, to the locks as two processes are.
 TEST(FbLockFolder, TwoFoldersStartingAtOnceLetOneIn)
@@ -323,7 +365,8 @@ bool namespacesAvailable()
 } // namespace
 
 // An alias of databases.conf whose path is too long for the engine to tell (its name of the opened
-// file has a length byte): the file cannot be checked, so it is not opened.
+// file has a length byte): a file another folder has open is refused before the open, as by any
+// alias; one nobody has open cannot be checked once the engine has opened it, so it is let go.
 TEST(FbLockFolder, AnAliasToAFileTheEngineDoesNotNameIsRefused)
 {
     QTemporaryDir one;
@@ -333,14 +376,9 @@ TEST(FbLockFolder, AnAliasToAFileTheEngineDoesNotNameIsRefused)
     struct Case
     {
         int length;
-        QString said;
+        bool named; // whether the engine says which file it opened
     };
-    const Case cases[] = {
-            {254, refusedText},
-            {255, QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")},
-            {256, QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")},
-            {300, QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")},
-    };
+    const Case cases[] = {{254, true}, {255, false}, {256, false}, {300, false}};
     TestDatabaseFile made(QStringLiteral("empty"), createEmptyDatabase);
     createWorkerTable(made.path());
     for (const Case &c : cases) {
@@ -350,16 +388,27 @@ TEST(FbLockFolder, AnAliasToAFileTheEngineDoesNotNameIsRefused)
         ASSERT_EQ(QFile::encodeName(path).size(), c.length);
         ASSERT_TRUE(aliased.name(path));
 
-        DatabaseWorker a(path, one.path(), 1, 500);
-        ASSERT_TRUE(a.ready());
-        DatabaseWorker b(QStringLiteral("birojs"), aliased.env, 2, 500);
-        EXPECT_FALSE(b.ready());
-        a.go();
         QString errors;
-        EXPECT_EQ(a.finish(&errors), 0) << errors.toStdString();
-        EXPECT_EQ(b.finish(&errors), 1);
-        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
-        EXPECT_EQ(rowCount(path), 500);
+        {
+            DatabaseWorker a(path, one.path(), 1, 500);
+            ASSERT_TRUE(a.ready());
+            DatabaseWorker b(QStringLiteral("birojs"), aliased.env, 2, 500);
+            EXPECT_FALSE(b.ready());
+            a.go();
+            EXPECT_EQ(a.finish(&errors), 0) << errors.toStdString();
+            EXPECT_EQ(b.finish(&errors), 1);
+            EXPECT_TRUE(errors.contains(refusedText)) << errors.toStdString();
+        }
+        DatabaseWorker alone(QStringLiteral("birojs"), aliased.env, 3, 10);
+        EXPECT_EQ(alone.ready(), c.named);
+        if (c.named)
+            alone.go();
+        EXPECT_EQ(alone.finish(&errors), c.named ? 0 : 1) << errors.toStdString();
+        if (!c.named) {
+            EXPECT_TRUE(errors.contains(QStringLiteral("Firebird nepasaka, kuru failu tas atvēra")))
+                    << errors.toStdString();
+        }
+        EXPECT_EQ(rowCount(path), c.named ? 510 : 500);
     }
 }
 

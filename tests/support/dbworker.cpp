@@ -19,14 +19,19 @@ DatabaseWorker::DatabaseWorker(const QString &path,
                                const QProcessEnvironment &environment,
                                int who,
                                int rows,
-                               const QStringList &launcher)
+                               const QStringList &launcher,
+                               Mode mode)
 {
     m_process.setProcessEnvironment(environment);
+    const QString modeName = mode == Mode::EachRow      ? QStringLiteral("each")
+                             : mode == Mode::KnockAgain ? QStringLiteral("knock")
+                                                        : QStringLiteral("batches");
     const QStringList command = launcher
                                 + QStringList{QStringLiteral(CORVANTIS_FBWORKER),
                                               path,
                                               QString::number(who),
-                                              QString::number(rows)};
+                                              QString::number(rows),
+                                              modeName};
     m_process.start(command.first(), command.mid(1));
     m_process.waitForStarted(10000);
 }
@@ -50,7 +55,9 @@ bool DatabaseWorker::ready()
 
 void DatabaseWorker::go()
 {
+    // Written now, not when this process next waits for the worker.
     m_process.write("go\n");
+    m_process.waitForBytesWritten(10000);
 }
 
 int DatabaseWorker::finish(QString *errors)

@@ -10,6 +10,13 @@ namespace testsupport {
 class DatabaseWorker
 {
 public:
+    enum class Mode {
+        Batches,    // commits of 50; the first failure ends it
+        EachRow,    // a transaction a row; finish() fails when any failed, and says how many
+        KnockAgain, // ready at once; after go(), opens the path again and again until it gets
+                    // in or finish(), which says how often it was refused
+    };
+
     DatabaseWorker(const QString &path, const QString &lockFolder, int who, int rows);
     // With an environment of its own; started through `launcher` (a program and its arguments,
     // "unshare --pid ...") when one is given.
@@ -17,7 +24,8 @@ public:
                    const QProcessEnvironment &environment,
                    int who,
                    int rows,
-                   const QStringList &launcher = {});
+                   const QStringList &launcher = {},
+                   Mode mode = Mode::Batches);
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
