@@ -2,11 +2,11 @@
 // with the values already in memory: what the sheet, the frame and the change unit add. One
 // workbook, made by LibreOffice Calc once.
 #include "bench/benchdb.h"
+#include "bench/benchxls.h"
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "payments/sheetimport/sheetimport.h"
 #include "platform/fb/database.h"
-#include "tests/support/xlsmaker.h"
 
 #include <QDate>
 #include <QDir>
@@ -53,7 +53,7 @@ QString sheetPath()
             row[17] = QStringLiteral("21%");
             sheet.rows << row;
         }
-        if (!testsupport::makeXls(p, {sheet}))
+        if (!bench::makeXls(p, {sheet}))
             return QString();
         return p;
     }();

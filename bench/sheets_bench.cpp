@@ -3,11 +3,11 @@
 // INSERT/UPDATE statements run plainly with the same values. One workbook, made by LibreOffice
 // Calc once.
 #include "bench/benchdb.h"
+#include "bench/benchxls.h"
 #include "core/session/mainformdati.h"
 #include "platform/sheets/sheetreader.h"
 #include "reference/clients/import/clientimport.h"
 #include "tests/support/sqltestdoor.h"
-#include "tests/support/xlsmaker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,7 +39,7 @@ QString sheetPath()
         for (int i = 1; i <= Rows; ++i)
             sheet.rows << QList<QVariant>{
                     rowRegNr(i), QStringLiteral("Klients %1 SIA").arg(i), QStringLiteral("LV")};
-        if (!testsupport::makeXls(p, {sheet}))
+        if (!bench::makeXls(p, {sheet}))
             return QString();
         return p;
     }();

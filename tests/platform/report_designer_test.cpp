@@ -7,18 +7,23 @@
 
 #include "tests/support/recordingdialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace report;
 
@@ -250,6 +255,54 @@ TEST_F(DesignerTest, PropertyEditsShowAndFieldsDropAsDataTexts)
     EXPECT_EQ(dropped->field, QStringLiteral("SKAITS"));
     EXPECT_EQ(dropped->rect.topLeft(), QPointF(20, 2));
     EXPECT_EQ(canvas().bandOf(dropped), summary);
+}
+
+// Each band kind a layout holds one of, from the "Josla" menu into a layout without bands: the
+// band comes once, shown and selected, and asked for again it stays the one band.
+TEST_F(DesignerTest, TheBandMenuAddsEachSingleBandOnce)
+{
+    designer.setReport(std::make_unique<Report>(), QString());
+    auto *button = designer.findChild<QToolButton *>(QStringLiteral("btJoslas"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    const auto command = [button](const char *caption) -> QAction * {
+        for (QAction *a : button->menu()->actions())
+            if (a->text() == QString::fromUtf8(caption))
+                return a;
+        return nullptr;
+    };
+    const auto held = [this](BandKind kind) {
+        const auto &bands = designer.report().bands();
+        return std::count_if(
+                bands.begin(), bands.end(), [kind](const auto &b) { return b->kind == kind; });
+    };
+    const std::pair<BandKind, const char *> kinds[] = {{BandKind::Title, "Virsraksts"},
+                                                       {BandKind::PageHeader, "Lapas galva"},
+                                                       {BandKind::ColumnHeader, "Kolonnu galva"},
+                                                       {BandKind::Detail, "Detaļas"},
+                                                       {BandKind::Summary, "Kopsavilkums"},
+                                                       {BandKind::PageFooter, "Lapas kājene"}};
+    std::size_t added = 0;
+    for (const auto &[kind, caption] : kinds) {
+        SCOPED_TRACE(caption);
+        QAction *add = command(caption);
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        ++added;
+        EXPECT_EQ(held(kind), 1);
+        EXPECT_EQ(designer.report().bands().size(), added) << "no other band came or went";
+        Band *band = designer.report().band(kind);
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(canvas().selectedBand(), band);
+        EXPECT_FALSE(canvas().bandRect(band).isEmpty());
+        EXPECT_TRUE(designer.isModified());
+
+        add->trigger();
+        EXPECT_EQ(held(kind), 1);
+        EXPECT_EQ(designer.report().bands().size(), added);
+        EXPECT_EQ(canvas().selectedBand(), band);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
 }
 
 TEST_F(DesignerTest, SavedLayoutsReopenAsTheSameXmlAndPrintTheSame)

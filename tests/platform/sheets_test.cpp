@@ -1,6 +1,6 @@
 #include "platform/sheets/sheetreader.h"
+#include "tests/support/builtxls.h"
 #include "tests/support/compoundfile.h"
-#include "tests/support/xlsmaker.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +21,25 @@ using sheets::Workbook;
 
 namespace {
 
-// One workbook made by LibreOffice Calc for all the reading tests.
+// Cells of every type, on the first of two sheets.
+testsupport::WorkbookSetup typedWorkbook()
+{
+    testsupport::SheetSetup zeta{
+            QStringLiteral("Zeta"),
+            {{QStringLiteral("Teksts"), QStringLiteral("Skaitlis")},
+             {QStringLiteral("Ābele \"un\" O'Brien"), 42},
+             {QString(), qint64(40000000000)},
+             {QStringLiteral("daļa"), 0.1},
+             {QStringLiteral("negatīvs"), -2.5},
+             {QStringLiteral("liels"), 1234567.125},
+             {QStringLiteral("datums"), QDate(2024, 3, 5)},
+             {QStringLiteral("laiks"), QDateTime(QDate(2024, 3, 5), QTime(13, 45, 10))},
+             {QStringLiteral("stunda"), QTime(7, 5, 0)}}};
+    testsupport::SheetSetup alfa{QStringLiteral("Alfa"), {{QStringLiteral("otrā")}}};
+    return {zeta, alfa};
+}
+
+// One workbook for all the reading tests.
 class SheetsFixture : public ::testing::Test
 {
 protected:
@@ -29,19 +47,7 @@ protected:
     {
         dir = new QTemporaryDir;
         path = dir->filePath(QStringLiteral("typed.xls"));
-        testsupport::SheetSetup zeta{
-                QStringLiteral("Zeta"),
-                {{QStringLiteral("Teksts"), QStringLiteral("Skaitlis")},
-                 {QStringLiteral("Ābele \"un\" O'Brien"), 42},
-                 {QString(), qint64(40000000000)},
-                 {QStringLiteral("daļa"), 0.1},
-                 {QStringLiteral("negatīvs"), -2.5},
-                 {QStringLiteral("liels"), 1234567.125},
-                 {QStringLiteral("datums"), QDate(2024, 3, 5)},
-                 {QStringLiteral("laiks"), QDateTime(QDate(2024, 3, 5), QTime(13, 45, 10))},
-                 {QStringLiteral("stunda"), QTime(7, 5, 0)}}};
-        testsupport::SheetSetup alfa{QStringLiteral("Alfa"), {{QStringLiteral("otrā")}}};
-        made = testsupport::makeXls(path, {zeta, alfa});
+        made = testsupport::copyBuiltXls(path, typedWorkbook());
     }
     static void TearDownTestSuite()
     {
@@ -194,6 +200,44 @@ QVariant formula(const char *calc, const QVariant &result)
     return QVariant::fromValue(testsupport::SheetFormula{QString::fromUtf8(calc), result});
 }
 
+// Formulas of each result type on the first sheet, an error on the second.
+testsupport::WorkbookSetup formulaWorkbook()
+{
+    testsupport::SheetSetup values{
+            QStringLiteral("Vērtības"),
+            {{QStringLiteral("Teksts"), 21},
+             {formula("of:=\"Kl\"&\"ients \"&[.B1]", QStringLiteral("Klients 21")),
+              formula("of:=[.B1]*2", 42)},
+             {formula("of:=[.B1]/8", 2.625), formula("of:=DATE(2024;3;5)+1", QDate(2024, 3, 6))},
+             {formula("of:=[.A1]&\"ā\"", QStringLiteral("Tekstsā")),
+              formula("of:=[.B3]+0.5", QDateTime(QDate(2024, 3, 6), QTime(12, 0)))}}};
+    testsupport::SheetSetup broken{QStringLiteral("Kļūda"),
+                                   {{QStringLiteral("Summa"), formula("of:=1/0", QVariant())}}};
+    return {values, broken};
+}
+
+struct LongTextCase
+{
+    QString text;
+    bool reads;
+};
+
+// One record and a CONTINUE hold about 16,400 single-byte or 8,200 two-byte characters.
+const QList<LongTextCase> &longTextCases()
+{
+    static const QList<LongTextCase> cases = {{QString(16000, u'x'), true},
+                                              {QString(20000, u'x'), false},
+                                              {QString(8000, u'ā'), true},
+                                              {QString(10000, u'ā'), false}};
+    return cases;
+}
+
+testsupport::WorkbookSetup longTextWorkbook(const QString &text)
+{
+    return {{QStringLiteral("Garš"),
+             {{QStringLiteral("Nosaukums")}, {QString(), QString(), text}}}};
+}
+
 } // namespace
 
 TEST(SheetBounds, CellsRepeatingOneLongSharedTextAreRefusedAsTooLarge)
@@ -216,21 +260,10 @@ TEST(SheetBounds, CellsRepeatingOneLongSharedTextAreRefusedAsTooLarge)
 
 TEST(SheetFormulas, CellsReadTheResultSavedWithTheFormula)
 {
-    if (!testsupport::calcAvailable())
-        GTEST_SKIP() << "LibreOffice Calc is not installed";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("formulas.xls"));
-    testsupport::SheetSetup values{
-            QStringLiteral("Vērtības"),
-            {{QStringLiteral("Teksts"), 21},
-             {formula("of:=\"Kl\"&\"ients \"&[.B1]", QStringLiteral("Klients 21")),
-              formula("of:=[.B1]*2", 42)},
-             {formula("of:=[.B1]/8", 2.625), formula("of:=DATE(2024;3;5)+1", QDate(2024, 3, 6))},
-             {formula("of:=[.A1]&\"ā\"", QStringLiteral("Tekstsā")),
-              formula("of:=[.B3]+0.5", QDateTime(QDate(2024, 3, 6), QTime(12, 0)))}}};
-    testsupport::SheetSetup broken{QStringLiteral("Kļūda"),
-                                   {{QStringLiteral("Summa"), formula("of:=1/0", QVariant())}}};
-    ASSERT_TRUE(testsupport::makeXls(path, {values, broken}));
+    if (!testsupport::copyBuiltXls(path, formulaWorkbook()))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
 
     Workbook book(path);
     book.selectSheet(0);
@@ -264,25 +297,11 @@ TEST(SheetFormulas, CellsReadTheResultSavedWithTheFormula)
 
 TEST(SheetBounds, TextsTooLongForTheReaderAreRefusedNamingTheCell)
 {
-    if (!testsupport::calcAvailable())
-        GTEST_SKIP() << "LibreOffice Calc is not installed";
     QTemporaryDir dir;
-    struct Case
-    {
-        QString text;
-        bool reads;
-    };
-    // One record and a CONTINUE hold about 16,400 single-byte or 8,200 two-byte characters.
-    const Case cases[] = {{QString(16000, u'x'), true},
-                          {QString(20000, u'x'), false},
-                          {QString(8000, u'ā'), true},
-                          {QString(10000, u'ā'), false}};
-    for (const Case &c : cases) {
+    for (const LongTextCase &c : longTextCases()) {
         const QString path = dir.filePath(QStringLiteral("long%1.xls").arg(c.text.size()));
-        ASSERT_TRUE(testsupport::makeXls(
-                path,
-                {{QStringLiteral("Garš"),
-                  {{QStringLiteral("Nosaukums")}, {QString(), QString(), c.text}}}}));
+        if (!testsupport::copyBuiltXls(path, longTextWorkbook(c.text)))
+            GTEST_SKIP() << "LibreOffice Calc is not installed";
         try {
             Workbook book(path);
             book.selectSheet(0);
@@ -489,3 +508,15 @@ TEST(SheetBounds, TheReaderBoundsItsOwnAddressSpace)
     EXPECT_GE(soft, 256ull << 20);
     EXPECT_LE(soft, 512ull << 20);
 }
+
+namespace {
+
+// The workbooks above, for the build to make.
+const testsupport::ListedWorkbooks workbooks([] {
+    QList<testsupport::WorkbookSetup> all = {typedWorkbook(), formulaWorkbook()};
+    for (const LongTextCase &c : longTextCases())
+        all << longTextWorkbook(c.text);
+    return all;
+});
+
+} // namespace

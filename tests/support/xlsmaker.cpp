@@ -2,7 +2,6 @@
 
 #include "platform/word/office.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -77,29 +74,10 @@ QString cellXml(const QVariant &v)
     }
 }
 
-// Converted workbooks live across test processes (ctest runs each test in a process of its own,
-// and again under another locale), keyed by the document Calc reads and the office program, so
-// each distinct workbook starts LibreOffice once. Under another locale Calc spells its date
-// formats otherwise, but the cells read back the same.
-QString cachedWorkbook(const QByteArray &document)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(document);
-    const QFileInfo program(QFileInfo(word::officeProgram()).canonicalFilePath());
-    hash.addData(program.filePath().toUtf8());
-    hash.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
-    const QDir dir(QDir::temp().filePath(
-            QStringLiteral("corvantis-test-xls-%1").arg(QString::number(getuid()))));
-    QDir().mkpath(dir.path());
-    return dir.filePath(QString::fromLatin1(hash.result().toHex()) + QStringLiteral(".xls"));
-}
-
 } // namespace
 
-bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets)
+QByteArray flatSpreadsheet(const WorkbookSetup &sheets)
 {
-    if (!calcAvailable())
-        return false;
     QString body;
     for (const SheetSetup &sheet : sheets) {
         body += QStringLiteral("<table:table table:name=\"%1\">").arg(sheet.name.toHtmlEscaped());
@@ -151,28 +129,7 @@ bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets)
                       "<office:body><office:spreadsheet>%1</office:spreadsheet></office:body>"
                       "</office:document>\n")
                       .arg(body);
-    const QByteArray document = doc.toUtf8();
-    const QString cached = cachedWorkbook(document);
-    if (!QFile::exists(cached)) {
-        QTemporaryDir work;
-        const QString fods = work.filePath(QStringLiteral("sheet.fods"));
-        QFile f(fods);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(document);
-        f.close();
-        // Made under a name of its own, then renamed: another process may be making it too.
-        const QString partial = cached + QStringLiteral(".%1.part").arg(getpid());
-        QFile::remove(partial);
-        word::convertWithOffice(fods, partial, QStringLiteral("xls:MS Excel 97"));
-        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(cached).constData());
-    }
-    QFile::remove(xlsPath);
-    // Not a false: that would read as "no Calc" and skip the test.
-    if (!QFile::copy(cached, xlsPath))
-        throw std::runtime_error("cannot copy the converted workbook to " + xlsPath.toStdString());
-    QFile::setPermissions(xlsPath, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    return doc.toUtf8();
 }
 
 QList<QStringList> readWithCalc(const QString &workbook)

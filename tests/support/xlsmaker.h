@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -25,9 +26,12 @@ struct SheetSetup
     QList<QList<QVariant>> rows;
 };
 
-// Writes the sheets as a flat OpenDocument spreadsheet and has LibreOffice Calc convert it to a
-// real Excel 97-2003 workbook at xlsPath. False when LibreOffice Calc is not installed.
-bool makeXls(const QString &xlsPath, const QList<SheetSetup> &sheets);
+// A workbook: its sheets in order.
+using WorkbookSetup = QList<SheetSetup>;
+
+// The sheets as a flat OpenDocument spreadsheet, the document LibreOffice Calc converts into a
+// real Excel 97-2003 workbook (tests/support/builtxls.h: once, at build time).
+QByteArray flatSpreadsheet(const WorkbookSetup &sheets);
 bool calcAvailable();
 
 // A workbook as LibreOffice Calc reads it back (through a flat OpenDocument copy): the rows of

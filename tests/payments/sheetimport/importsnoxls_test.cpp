@@ -4,9 +4,9 @@
 #include "app/menuwindows.h"
 #include "core/procs/defaultrows.h"
 #include "core/ui/windowregistry.h"
+#include "tests/support/builtxls.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
-#include "tests/support/xlsmaker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +55,36 @@ private:
     QWidget *m_window;
 };
 
+testsupport::WorkbookSetup twoAgents()
+{
+    return {{QStringLiteral("Lapa"),
+             {{"Vārds", "Uzvārds"}, {"Ilze", "Kalna"}, {"Ivars", "Lejas"}}}};
+}
+
+testsupport::WorkbookSetup contractsTheThirdUndated()
+{
+    return {{QStringLiteral("Lapa"),
+             {{"Datums", "Nr", "Klients", "Nosaukums"},
+              {QDate(2024, 1, 5), "A-1", "Alfa SIA", "Pirmais"},
+              {QDate(2024, 1, 6), "A-2", "Alfa SIA", "Otrais"},
+              {QVariant(), "A-3", "Alfa SIA", "Bez datuma"}}}};
+}
+
+// A client whose responsible agent is not in the database: the import asks about it.
+testsupport::WorkbookSetup clientOfAnUnknownAgent()
+{
+    QList<QVariant> row(14);
+    row[2] = QStringLiteral("Delta");
+    row[13] = QStringLiteral("Nav Tāda");
+    return {{QStringLiteral("Lapa"), {QList<QVariant>(14, "T"), row}}};
+}
+
+// The workbooks above, for the build to make.
+const testsupport::ListedWorkbooks workbooks([] {
+    return QList<testsupport::WorkbookSetup>{
+            twoAgents(), contractsTheThirdUndated(), clientOfAnUnknownAgent()};
+});
+
 } // namespace
 
 TEST(ImportsNoXLSWindow, ButtonsAskForTheirFileAndImport)
@@ -65,9 +95,7 @@ TEST(ImportsNoXLSWindow, ButtonsAskForTheirFileAndImport)
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("darbinieki.xls"));
-    if (!testsupport::makeXls(path,
-                              {{QStringLiteral("Lapa"),
-                                {{"Vārds", "Uzvārds"}, {"Ilze", "Kalna"}, {"Ivars", "Lejas"}}}}))
+    if (!testsupport::copyBuiltXls(path, twoAgents()))
         GTEST_SKIP() << "LibreOffice Calc is not installed";
 
     TImportsNoXLS w(f.session, nullptr);
@@ -124,12 +152,7 @@ TEST(ImportsNoXLSWindow, AFailedImportShowsTheErrorAndKeepsTheRowReached)
     testsupport::RecordingDialogs dialogs;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ligumi.xls"));
-    if (!testsupport::makeXls(path,
-                              {{QStringLiteral("Lapa"),
-                                {{"Datums", "Nr", "Klients", "Nosaukums"},
-                                 {QDate(2024, 1, 5), "A-1", "Alfa SIA", "Pirmais"},
-                                 {QDate(2024, 1, 6), "A-2", "Alfa SIA", "Otrais"},
-                                 {QVariant(), "A-3", "Alfa SIA", "Bez datuma"}}}}))
+    if (!testsupport::copyBuiltXls(path, contractsTheThirdUndated()))
         GTEST_SKIP() << "LibreOffice Calc is not installed";
     const int before = f.count(QStringLiteral("N_LIGUMS"));
 
@@ -176,10 +199,7 @@ TEST(ImportsNoXLSWindow, NoSecondImportStartsWhileAMessageWaits)
     core::EnsureDefaultRows(f.session);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("klienti.xls"));
-    QList<QVariant> row(14);
-    row[2] = QStringLiteral("Delta");
-    row[13] = QStringLiteral("Nav Tāda");
-    if (!testsupport::makeXls(path, {{QStringLiteral("Lapa"), {QList<QVariant>(14, "T"), row}}}))
+    if (!testsupport::copyBuiltXls(path, clientOfAnUnknownAgent()))
         GTEST_SKIP() << "LibreOffice Calc is not installed";
     TImportsNoXLS w(f.session, nullptr);
     StateAtMessage dialogs(&w);

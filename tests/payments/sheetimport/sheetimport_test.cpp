@@ -2,9 +2,9 @@
 
 #include "core/procs/defaultrows.h"
 #include "platform/error.h"
+#include "tests/support/builtxls.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
-#include "tests/support/xlsmaker.h"
 
 #include <QTemporaryDir>
 
@@ -12,12 +12,19 @@
 
 using payments::SheetList;
 using testsupport::SheetSetup;
+using testsupport::WorkbookSetup;
 
 namespace {
 
 const char *const NoCalc = "LibreOffice Calc is not installed; scripts/setup.sh installs it";
 
 using Cells = QList<QVariant>;
+
+// The rows as a workbook's one sheet, as the office's own lists are.
+WorkbookSetup firstSheet(const QList<Cells> &rows)
+{
+    return {SheetSetup{QStringLiteral("Lapa1"), rows}};
+}
 
 // A database with the placeholder rows, employee "Jānis Ozols", client "Alfa SIA" with
 // contract "L-1" and case "Tiesa".
@@ -43,13 +50,13 @@ struct ImportFixture : SessionFixture
     }
 
     // False (the test skips) without LibreOffice Calc.
-    bool make(const QString &name, const QList<Cells> &rows, const QString &sheet = "Lapa1")
+    bool make(const QString &name, const QList<Cells> &rows)
     {
-        return makeSheets(name, {SheetSetup{sheet, rows}});
+        return makeSheets(name, firstSheet(rows));
     }
-    bool makeSheets(const QString &name, const QList<SheetSetup> &sheets)
+    bool makeSheets(const QString &name, const WorkbookSetup &sheets)
     {
-        return testsupport::makeXls(dir.filePath(name), sheets);
+        return testsupport::copyBuiltXls(dir.filePath(name), sheets);
     }
     // Runs the import; the statuses it showed are kept.
     void import(SheetList list, const QString &name)
@@ -181,6 +188,35 @@ const QList<ListCase> &listCases()
     return cases;
 }
 
+Cells titles(const ListCase &c)
+{
+    return Cells(c.width, QStringLiteral("Virsraksts"));
+}
+
+// Three records, a fourth row with its end cell empty (all its other cells filled), a fifth
+// that is never read.
+QList<Cells> endCellRows(const ListCase &c)
+{
+    Cells ending = c.good(4);
+    ending[c.endColumn - 1] = QVariant();
+    if (c.list == SheetList::Agents)
+        ending[0] = QVariant();
+    return {titles(c), c.good(1), c.good(2), c.good(3), ending, c.good(5)};
+}
+
+// A record whose key cell is a formula; with `error`, then one whose key cell is an error.
+QList<Cells> formulaKeyRows(const ListCase &c, bool error)
+{
+    Cells computed = c.good(1);
+    QVariant &key = computed[c.endColumn - 1];
+    key = QVariant::fromValue(testsupport::SheetFormula{
+            QStringLiteral("of:=\"%1\"").arg(key.toString()), key.toString()});
+    Cells broken = c.good(2);
+    broken[c.endColumn - 1]
+            = QVariant::fromValue(testsupport::SheetFormula{QStringLiteral("of:=1/0"), {}});
+    return error ? QList<Cells>{titles(c), computed, broken} : QList<Cells>{titles(c), computed};
+}
+
 } // namespace
 
 TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
@@ -188,8 +224,7 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
     for (const ListCase &c : listCases()) {
         SCOPED_TRACE(c.table);
         ImportFixture f;
-        const Cells titles(c.width, QStringLiteral("Virsraksts"));
-        if (!f.make(QStringLiteral("titles.xls"), {titles}))
+        if (!f.make(QStringLiteral("titles.xls"), {titles(c)}))
             GTEST_SKIP() << NoCalc;
         const QString table = QString::fromLatin1(c.table);
         const int before = f.count(table);
@@ -199,13 +234,7 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
         EXPECT_EQ(f.statuses, QStringList{QString::fromUtf8(c.finished)});
         EXPECT_EQ(f.count(table), before);
 
-        // Row 4 has its end cell empty, all its other cells filled; row 5 is never read.
-        Cells ending = c.good(4);
-        ending[c.endColumn - 1] = QVariant();
-        if (c.list == SheetList::Agents)
-            ending[0] = QVariant();
-        ASSERT_TRUE(f.make(QStringLiteral("rows.xls"),
-                           {titles, c.good(1), c.good(2), c.good(3), ending, c.good(5)}));
+        ASSERT_TRUE(f.make(QStringLiteral("rows.xls"), endCellRows(c)));
         f.statuses.clear();
         f.progress.clear();
         f.import(c.list, QStringLiteral("rows.xls"));
@@ -230,17 +259,9 @@ TEST(SheetListImport, FormulaKeyCellsImportTheirResultsAndAnErrorStopsBeforeWrit
     for (const ListCase &c : listCases()) {
         SCOPED_TRACE(c.table);
         ImportFixture f;
-        const Cells titles(c.width, QStringLiteral("Virsraksts"));
-        Cells computed = c.good(1);
-        QVariant &key = computed[c.endColumn - 1];
-        key = QVariant::fromValue(testsupport::SheetFormula{
-                QStringLiteral("of:=\"%1\"").arg(key.toString()), key.toString()});
-        Cells broken = c.good(2);
-        broken[c.endColumn - 1]
-                = QVariant::fromValue(testsupport::SheetFormula{QStringLiteral("of:=1/0"), {}});
-        if (!f.make(QStringLiteral("formulas.xls"), {titles, computed}))
+        if (!f.make(QStringLiteral("formulas.xls"), formulaKeyRows(c, false)))
             GTEST_SKIP() << NoCalc;
-        ASSERT_TRUE(f.make(QStringLiteral("error.xls"), {titles, computed, broken}));
+        ASSERT_TRUE(f.make(QStringLiteral("error.xls"), formulaKeyRows(c, true)));
         const QString table = QString::fromLatin1(c.table);
         const int before = f.count(table);
 
@@ -262,26 +283,46 @@ TEST(SheetListImport, FormulaKeyCellsImportTheirResultsAndAnErrorStopsBeforeWrit
     }
 }
 
-TEST(SheetListImport, FirstSheetInWorkbookOrderIsRead)
+namespace {
+
+// Agents on two sheets, the first named after the second in the alphabet.
+WorkbookSetup agentsOnTwoSheets()
 {
-    ImportFixture f;
     const SheetSetup first{
             QStringLiteral("Zeta"),
             {{"Vārds", "Uzvārds"}, {QStringLiteral("Pirmā"), QStringLiteral("Lapa")}}};
     const SheetSetup second{
             QStringLiteral("Alfa"),
             {{"Vārds", "Uzvārds"}, {QStringLiteral("Otrā"), QStringLiteral("Lapa")}}};
-    if (!f.makeSheets(QStringLiteral("two.xls"), {first, second}))
+    return {first, second};
+}
+
+} // namespace
+
+TEST(SheetListImport, FirstSheetInWorkbookOrderIsRead)
+{
+    ImportFixture f;
+    if (!f.makeSheets(QStringLiteral("two.xls"), agentsOnTwoSheets()))
         GTEST_SKIP() << NoCalc;
     f.import(SheetList::Agents, QStringLiteral("two.xls"));
     EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), QStringLiteral("UZVARDS='Lapa'")), 1);
     EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), QStringLiteral("VARDS='Pirmā'")), 1);
 }
 
-TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
+namespace {
+
+// Agents: with every column, and with no first name.
+QList<Cells> agentRows()
 {
-    ImportFixture f;
     const Cells agentTitles(6, QStringLiteral("T"));
+    return {agentTitles,
+            cells(6, {{1, "Anna Marija"}, {2, "Liepa"}, {3, "Nē"}, {6, "Juriste"}}),
+            cells(6, {{2, "Vienvārds"}, {3, "Jā"}})};
+}
+
+// A client with every column, and one whose responsible agent is not in the database.
+QList<Cells> clientRows()
+{
     const Cells clientTitles(27, QStringLiteral("T"));
     Cells client = cells(27,
                          {{2, "ID-7"},
@@ -304,12 +345,17 @@ TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
                           {26, "www.b.lv"},
                           {27, "Piezīme"}});
     Cells noResponsible = cells(27, {{3, "Gamma"}, {14, "Pēteris Kalns Liepa"}});
-    if (!f.make(QStringLiteral("agents.xls"),
-                {agentTitles,
-                 cells(6, {{1, "Anna Marija"}, {2, "Liepa"}, {3, "Nē"}, {6, "Juriste"}}),
-                 cells(6, {{2, "Vienvārds"}, {3, "Jā"}})}))
+    return {clientTitles, client, noResponsible};
+}
+
+} // namespace
+
+TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("agents.xls"), agentRows()))
         GTEST_SKIP() << NoCalc;
-    ASSERT_TRUE(f.make(QStringLiteral("clients.xls"), {clientTitles, client, noResponsible}));
+    ASSERT_TRUE(f.make(QStringLiteral("clients.xls"), clientRows()));
 
     f.import(SheetList::Agents, QStringLiteral("agents.xls"));
     EXPECT_EQ(f.row(fb::Sql("SELECT VARDS, UZVARDS, BLOKETS, AMATS FROM N_AGENTS WHERE "
@@ -337,21 +383,42 @@ TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS='Gamma'")), 0);
 }
 
+namespace {
+
+// Cases of no known client, of no known agent, and one with a number too long for its column.
+QList<Cells> caseRows()
+{
+    return {Cells(7, QStringLiteral("T")),
+            cells(7, {{1, "Nav tāda"}, {5, "Klusā"}, {7, "Nav Tāda"}}),
+            cells(7, {{1, "Alfa SIA"}, {5, "Bez atbildīgā"}, {7, "Anna Ābele"}}),
+            cells(7,
+                  {{1, "Alfa SIA"},
+                   {2, "Nē"},
+                   {4, QStringLiteral("  ") + QString(55, QLatin1Char('9'))},
+                   {5, "Apelācija"},
+                   {7, "Jānis Ozols"}})};
+}
+
+// Contracts: of no known client, one already there, dates as text, as a date and with a time.
+QList<Cells> contractRows()
+{
+    return {Cells(12, QStringLiteral("T")),
+            cells(12, {{2, "X-1"}, {3, "Nav tāda"}, {4, "Bez klienta"}}),
+            cells(12, {{1, "05.03.2024"}, {2, " L-1 "}, {3, "Alfa SIA"}, {4, "Jau ir"}}),
+            cells(12, {{1, "2024-04-06"}, {2, 17}, {3, "Alfa SIA"}, {4, "Jauns"}, {12, "Nē"}}),
+            cells(12,
+                  {{1, QDateTime(QDate(2024, 5, 7), QTime(9, 15))},
+                   {2, "L-3"},
+                   {3, "Alfa SIA"},
+                   {4, "Ar laiku"}})};
+}
+
+} // namespace
+
 TEST(SheetListImport, CasesAndContractsOfKnownClients)
 {
     ImportFixture f;
-    const Cells caseTitles(7, QStringLiteral("T"));
-    const Cells contractTitles(12, QStringLiteral("T"));
-    if (!f.make(QStringLiteral("cases.xls"),
-                {caseTitles,
-                 cells(7, {{1, "Nav tāda"}, {5, "Klusā"}, {7, "Nav Tāda"}}),
-                 cells(7, {{1, "Alfa SIA"}, {5, "Bez atbildīgā"}, {7, "Anna Ābele"}}),
-                 cells(7,
-                       {{1, "Alfa SIA"},
-                        {2, "Nē"},
-                        {4, QStringLiteral("  ") + QString(55, QLatin1Char('9'))},
-                        {5, "Apelācija"},
-                        {7, "Jānis Ozols"}})}))
+    if (!f.make(QStringLiteral("cases.xls"), caseRows()))
         GTEST_SKIP() << NoCalc;
     f.import(SheetList::Cases, QStringLiteral("cases.xls"));
     EXPECT_EQ(f.dialogs.messages(),
@@ -367,17 +434,7 @@ TEST(SheetListImport, CasesAndContractsOfKnownClients)
               0);
 
     f.dialogs.clear();
-    ASSERT_TRUE(f.make(
-            QStringLiteral("contracts.xls"),
-            {contractTitles,
-             cells(12, {{2, "X-1"}, {3, "Nav tāda"}, {4, "Bez klienta"}}),
-             cells(12, {{1, "05.03.2024"}, {2, " L-1 "}, {3, "Alfa SIA"}, {4, "Jau ir"}}),
-             cells(12, {{1, "2024-04-06"}, {2, 17}, {3, "Alfa SIA"}, {4, "Jauns"}, {12, "Nē"}}),
-             cells(12,
-                   {{1, QDateTime(QDate(2024, 5, 7), QTime(9, 15))},
-                    {2, "L-3"},
-                    {3, "Alfa SIA"},
-                    {4, "Ar laiku"}})}));
+    ASSERT_TRUE(f.make(QStringLiteral("contracts.xls"), contractRows()));
     f.import(SheetList::Contracts, QStringLiteral("contracts.xls"));
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("NUMURS='L-1'")), 1);
@@ -389,10 +446,12 @@ TEST(SheetListImport, CasesAndContractsOfKnownClients)
     EXPECT_EQ(f.count(QStringLiteral("N_LIGUMS"), QStringLiteral("GNOS='Bez klienta'")), 0);
 }
 
-TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
+namespace {
+
+// Entries naming a client, an agent, a contract and a case that are not there, then one with
+// the placeholder contract and case and one naming them, its columns as typed.
+QList<Cells> journalRows()
 {
-    ImportFixture f;
-    const Cells titles(20, QStringLiteral("T"));
     const auto entry = [](const QVariant &client,
                           const QVariant &agent,
                           const QVariant &contract,
@@ -420,14 +479,21 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
     named[17] = QStringLiteral("12");
     named[18] = QVariant();
     named[19] = QStringLiteral("Nē");
-    if (!f.make(QStringLiteral("journal.xls"),
-                {titles,
-                 entry("Nav klienta", "Jānis Ozols", QVariant(), QVariant(), "a"),
-                 entry("Alfa SIA", "Nav Darbinieka", QVariant(), QVariant(), "b"),
-                 entry("Alfa SIA", "Jānis Ozols", "L-9", QVariant(), "c"),
-                 entry("Alfa SIA", "Jānis Ozols", QVariant(), "Cita lieta", "d"),
-                 placeholders,
-                 named}))
+    return {Cells(20, QStringLiteral("T")),
+            entry("Nav klienta", "Jānis Ozols", QVariant(), QVariant(), "a"),
+            entry("Alfa SIA", "Nav Darbinieka", QVariant(), QVariant(), "b"),
+            entry("Alfa SIA", "Jānis Ozols", "L-9", QVariant(), "c"),
+            entry("Alfa SIA", "Jānis Ozols", QVariant(), "Cita lieta", "d"),
+            placeholders,
+            named};
+}
+
+} // namespace
+
+TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("journal.xls"), journalRows()))
         GTEST_SKIP() << NoCalc;
     f.import(SheetList::Journal, QStringLiteral("journal.xls"));
     EXPECT_EQ(
@@ -469,16 +535,20 @@ TEST(SheetListImport, JournalRowsFindOrMakeWhatTheyNameAndSayWhatIsMissing)
     EXPECT_EQ(f.count(QStringLiteral("N_PRECE"), QStringLiteral("GNOS='Y'")), 1);
 }
 
-TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
+namespace {
+
+struct FailedRunCase
 {
-    struct Case
-    {
-        SheetList list;
-        const char *table;
-        Cells bad; // the third row
-        Cells good;
-        int width;
-    };
+    SheetList list;
+    const char *table;
+    Cells bad; // the third row
+    Cells good;
+    int width;
+};
+
+// A contract without a date, journal entries with a duration and a price that are none.
+QList<FailedRunCase> failedRunCases()
+{
     const Cells goodContract
             = cells(12, {{1, QDate(2024, 2, 1)}, {2, "N-1"}, {3, "Alfa SIA"}, {4, "G"}});
     Cells goodEntry = cells(20,
@@ -499,18 +569,31 @@ TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
     Cells noDate = goodContract;
     noDate[0] = QVariant();
     noDate[1] = QStringLiteral("N-2");
-    const Case cases[] = {
+    return {
             {SheetList::Contracts, "N_LIGUMS", noDate, goodContract, 12},
             {SheetList::Journal, "O_ZURNALS", badDuration, goodEntry, 20},
             {SheetList::Journal, "O_ZURNALS", badPrice, goodEntry, 20},
     };
-    for (const Case &c : cases) {
+}
+
+// Two good records, then the bad one.
+QList<Cells> failedRunRows(const FailedRunCase &c)
+{
+    Cells second = c.good;
+    second[1] = c.list == SheetList::Contracts ? QVariant("N-0") : second[1];
+    second[8] = c.list == SheetList::Journal ? QVariant("Otrs darbs") : second[8];
+    return {Cells(c.width, "T"), c.good, second, c.bad};
+}
+
+} // namespace
+
+TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
+{
+    const QList<FailedRunCase> cases = failedRunCases();
+    for (const FailedRunCase &c : cases) {
         ImportFixture f;
-        SCOPED_TRACE(int(&c - cases));
-        Cells second = c.good;
-        second[1] = c.list == SheetList::Contracts ? QVariant("N-0") : second[1];
-        second[8] = c.list == SheetList::Journal ? QVariant("Otrs darbs") : second[8];
-        if (!f.make(QStringLiteral("bad.xls"), {Cells(c.width, "T"), c.good, second, c.bad}))
+        SCOPED_TRACE(int(&c - cases.data()));
+        if (!f.make(QStringLiteral("bad.xls"), failedRunRows(c)))
             GTEST_SKIP() << NoCalc;
         const int before = f.count(QString::fromLatin1(c.table));
         const int groups = f.count(QStringLiteral("N_PRGRUPA"));
@@ -525,24 +608,41 @@ TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
     }
 }
 
-TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
+namespace {
+
+// Two good journal entries, then one with the cell of the column (from 1) replaced.
+QList<Cells> journalWithThirdCell(int column, const QVariant &cell)
 {
     const ListCase &journal = listCases().at(int(SheetList::Journal));
-    const struct
-    {
-        QVariant price;
-        const char *shown;
-    } cases[] = {
+    Cells bad = journal.good(3);
+    bad[column - 1] = cell;
+    return {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad};
+}
+
+const int PriceColumn = 16;
+
+struct PriceCase
+{
+    QVariant price;
+    const char *shown;
+};
+
+QList<PriceCase> priceCases()
+{
+    return {
             {QStringLiteral("123456789012345678901234567890"), "123456789012345678901234567890"},
             {1e20, "100000000000000000000"},
     };
-    for (const auto &c : cases) {
+}
+
+} // namespace
+
+TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
+{
+    for (const PriceCase &c : priceCases()) {
         SCOPED_TRACE(c.shown);
         ImportFixture f;
-        Cells bad = journal.good(3);
-        bad[15] = c.price;
-        if (!f.make(QStringLiteral("price.xls"),
-                    {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad}))
+        if (!f.make(QStringLiteral("price.xls"), journalWithThirdCell(PriceColumn, c.price)))
             GTEST_SKIP() << NoCalc;
         try {
             f.import(SheetList::Journal, QStringLiteral("price.xls"));
@@ -558,18 +658,21 @@ TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
     }
 }
 
-TEST(SheetListImport, JournalNumbersOutOfTheirBoundsEndTheRunNamingTheCell)
+namespace {
+
+struct NumberCase
 {
-    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    int column; // from 1
+    QVariant cell;
+    QString message;
+};
+
+QList<NumberCase> numberCases()
+{
     const QString vat = "Nekorekta vērtība laukā \"PVN\": PVN likmei (%) jābūt skaitlim no 0 līdz "
                         "100 !!!";
     const QString hours = "ilgumam (stundās) jābūt skaitlim no -1 000 000 līdz 1 000 000 !!!";
-    const struct
-    {
-        int column; // from 1
-        QVariant cell;
-        QString message;
-    } cases[] = {
+    return {
             {18, QStringLiteral("nan"), "Rinda 3, kolonna R: " + vat},
             {18, QStringLiteral("1e308"), "Rinda 3, kolonna R: " + vat},
             {18, QStringLiteral("101%"), "Rinda 3, kolonna R: " + vat},
@@ -590,13 +693,16 @@ TEST(SheetListImport, JournalNumbersOutOfTheirBoundsEndTheRunNamingTheCell)
              QStringLiteral("Rinda 3, kolonna P: Summa nav pieļaujama: tai jābūt no "
                             "-9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")},
     };
-    for (const auto &c : cases) {
+}
+
+} // namespace
+
+TEST(SheetListImport, JournalNumbersOutOfTheirBoundsEndTheRunNamingTheCell)
+{
+    for (const NumberCase &c : numberCases()) {
         SCOPED_TRACE(c.cell.toString().toStdString());
         ImportFixture f;
-        Cells bad = journal.good(3);
-        bad[c.column - 1] = c.cell;
-        if (!f.make(QStringLiteral("numbers.xls"),
-                    {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad}))
+        if (!f.make(QStringLiteral("numbers.xls"), journalWithThirdCell(c.column, c.cell)))
             GTEST_SKIP() << NoCalc;
         try {
             f.import(SheetList::Journal, QStringLiteral("numbers.xls"));
@@ -620,15 +726,12 @@ TEST(SheetListImport, AFileThatIsNoWorkbookWritesNothing)
     EXPECT_ANY_THROW(f.import(SheetList::Agents, QStringLiteral("nav.xls")));
 }
 
-TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
+namespace {
+
+// One record of each list, each naming the ones before it.
+QList<std::pair<SheetList, QList<Cells>>> fiveLists()
 {
-    SessionFixture f;
-    f.tran().startIfNeeded();
-    core::EnsureDefaultRows(f.session);
-    f.tran().commitRetaining();
-    testsupport::RecordingDialogs dialogs;
-    QTemporaryDir dir;
-    const QList<std::pair<SheetList, QList<Cells>>> lists = {
+    return {
             {SheetList::Agents, {Cells(6, "T"), cells(6, {{1, "Ilze"}, {2, "Kalna"}})}},
             {SheetList::Clients,
              {Cells(27, "T"),
@@ -654,9 +757,21 @@ TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
                      {16, "80"},
                      {18, "21"}})}},
     };
-    for (const auto &[list, rows] : lists) {
+}
+
+} // namespace
+
+TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    core::EnsureDefaultRows(f.session);
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    for (const auto &[list, rows] : fiveLists()) {
         const QString path = dir.filePath(QStringLiteral("%1.xls").arg(int(list)));
-        if (!testsupport::makeXls(path, {SheetSetup{QStringLiteral("Lapa1"), rows}}))
+        if (!testsupport::copyBuiltXls(path, firstSheet(rows)))
             GTEST_SKIP() << NoCalc;
         payments::SheetListImport(f.session).run(list, path);
     }
@@ -682,3 +797,29 @@ TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
               QStringList{QStringLiteral(
                       "Ilze Kalna|Omega SIA|40003123456|O-1|Strīds|Sēde|Tiesvedība|2|80")});
 }
+
+namespace {
+
+// The workbooks above, for the build to make.
+const testsupport::ListedWorkbooks workbooks([] {
+    QList<WorkbookSetup> all = {agentsOnTwoSheets(),
+                                firstSheet(agentRows()),
+                                firstSheet(clientRows()),
+                                firstSheet(caseRows()),
+                                firstSheet(contractRows()),
+                                firstSheet(journalRows())};
+    for (const ListCase &c : listCases())
+        all << firstSheet({titles(c)}) << firstSheet(endCellRows(c))
+            << firstSheet(formulaKeyRows(c, false)) << firstSheet(formulaKeyRows(c, true));
+    for (const FailedRunCase &c : failedRunCases())
+        all << firstSheet(failedRunRows(c));
+    for (const PriceCase &c : priceCases())
+        all << firstSheet(journalWithThirdCell(PriceColumn, c.price));
+    for (const NumberCase &c : numberCases())
+        all << firstSheet(journalWithThirdCell(c.column, c.cell));
+    for (const auto &[list, rows] : fiveLists())
+        all << firstSheet(rows);
+    return all;
+});
+
+} // namespace

@@ -1,13 +1,14 @@
 #include "platform/sheets/sheetreader.h"
 #include "reference/clients/import/clientimport.h"
 #include "tests/reference/clients/clientsfixture.h"
-#include "tests/support/xlsmaker.h"
+#include "tests/support/builtxls.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using testsupport::SheetSetup;
+using testsupport::WorkbookSetup;
 
 namespace {
 
@@ -16,9 +17,9 @@ struct ImportFixture : ClientsFixture
     QTemporaryDir dir;
 
     // False (the test skips) without LibreOffice Calc.
-    bool make(const QString &name, const QList<SheetSetup> &sheets)
+    bool make(const QString &name, const WorkbookSetup &sheets)
     {
-        return testsupport::makeXls(dir.filePath(name), sheets);
+        return testsupport::copyBuiltXls(dir.filePath(name), sheets);
     }
     void import(const QString &name, reference::ClientSheetImport *into = nullptr)
     {
@@ -43,11 +44,10 @@ struct ImportFixture : ClientsFixture
 
 const char *const NoCalc = "LibreOffice Calc is not installed; scripts/setup.sh installs it";
 
-} // namespace
-
-TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
+// The clients on the first sheet, one with a column that is none and one after an empty
+// REGNR, a second sheet that is not read.
+WorkbookSetup clientsThenAnotherSheet()
 {
-    ImportFixture f;
     const SheetSetup first{QStringLiteral("Zeta"),
                            {{QStringLiteral("REGNR"),
                              QStringLiteral("gnos"),
@@ -65,7 +65,64 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
     const SheetSetup second{QStringLiteral("Alfa"),
                             {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
                              {QStringLiteral("999"), QStringLiteral("Nepareizā lapa")}}};
-    if (!f.make(QStringLiteral("k.xls"), {first, second}))
+    return {first, second};
+}
+
+// The bank's key in the workbook below.
+const int Bank = 5;
+
+// A bank by its key and by a text that is no key, a date and a text that is none, a header
+// that is no column.
+WorkbookSetup bankDateAndBadHeaders()
+{
+    const SheetSetup sheet{
+            QStringLiteral("Lapa"),
+            {{QStringLiteral("GNOS"),
+              QStringLiteral("ISBANKA_KODS"),
+              QStringLiteral("ISBANKA"),
+              QStringLiteral("IEVDAT_NEW"),
+              QStringLiteral("GNOS='x'")},
+             {QStringLiteral("Kods"), Bank, QStringLiteral("nav skaitlis"), QDate(2024, 3, 5)},
+             {QStringLiteral("Tikai banka"), QVariant(), 1},
+             {QStringLiteral("Slikts"), QVariant(), QVariant(), QVariant(), QStringLiteral("x")},
+             {QStringLiteral("Slikts datums"),
+              QVariant(),
+              QVariant(),
+              QStringLiteral("nav datums")}}};
+    return {sheet};
+}
+
+WorkbookSetup longSheet()
+{
+    SheetSetup sheet{QStringLiteral("Daudz"), {{QStringLiteral("REGNR"), QStringLiteral("GNOS")}}};
+    for (int i = 1; i <= 1200; ++i)
+        sheet.rows << QList<QVariant>{QStringLiteral("R%1").arg(i),
+                                      QStringLiteral("Klients %1").arg(i)};
+    return {sheet};
+}
+
+// Formulas in the first column; the same with a row whose formula is an error.
+std::pair<SheetSetup, SheetSetup> formulaSheets()
+{
+    const auto formula = [](const char *calc, const QVariant &result) {
+        return QVariant::fromValue(testsupport::SheetFormula{QString::fromUtf8(calc), result});
+    };
+    const SheetSetup computed{QStringLiteral("Klienti"),
+                              {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
+                               {formula("of:=\"F\"&\"1\"", QStringLiteral("F1")),
+                                formula("of:=\"Formula \"&[.A2]", QStringLiteral("Formula F1"))},
+                               {formula("of:=700+1", 701), QStringLiteral("Skaitlis")}}};
+    SheetSetup broken = computed;
+    broken.rows.append({formula("of:=1/0", QVariant()), QStringLiteral("Kļūda")});
+    return {computed, broken};
+}
+
+} // namespace
+
+TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("k.xls"), clientsThenAnotherSheet()))
         GTEST_SKIP() << NoCalc;
     const int before = f.count(QStringLiteral("N_KLIENTS"));
 
@@ -92,28 +149,14 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
 TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
 {
     ImportFixture f;
-    f.exec(fb::Sql("INSERT INTO N_BANKA (GNOS) VALUES ('Banka Trīs')"));
-    const int bank = f.scalar(fb::Sql("SELECT MAX(ISN) FROM N_BANKA")).toInt();
-    const SheetSetup sheet{
-            QStringLiteral("Lapa"),
-            {{QStringLiteral("GNOS"),
-              QStringLiteral("ISBANKA_KODS"),
-              QStringLiteral("ISBANKA"),
-              QStringLiteral("IEVDAT_NEW"),
-              QStringLiteral("GNOS='x'")},
-             {QStringLiteral("Kods"), bank, QStringLiteral("nav skaitlis"), QDate(2024, 3, 5)},
-             {QStringLiteral("Tikai banka"), QVariant(), 1},
-             {QStringLiteral("Slikts"), QVariant(), QVariant(), QVariant(), QStringLiteral("x")},
-             {QStringLiteral("Slikts datums"),
-              QVariant(),
-              QVariant(),
-              QStringLiteral("nav datums")}}};
-    if (!f.make(QStringLiteral("b.xls"), {sheet}))
+    f.exec(fb::Sql("INSERT INTO N_BANKA (ISN, GNOS) VALUES (:B, 'Banka Trīs')"),
+           {{QStringLiteral("B"), Bank}});
+    if (!f.make(QStringLiteral("b.xls"), bankDateAndBadHeaders()))
         GTEST_SKIP() << NoCalc;
     const int before = f.count(QStringLiteral("N_KLIENTS"));
     f.import(QStringLiteral("b.xls"));
     EXPECT_EQ(f.clients().mid(before),
-              QStringList({QStringLiteral("-;Kods;-;1;%1;-;05.03.2024 00:00:00").arg(bank),
+              QStringList({QStringLiteral("-;Kods;-;1;%1;-;05.03.2024 00:00:00").arg(Bank),
                            QStringLiteral("-;Tikai banka;-;1;1;-;-")}));
     const QStringList shown = f.dialogs.messages();
     ASSERT_EQ(shown.size(), 3);
@@ -126,11 +169,7 @@ TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
 TEST(ClientImport, LongSheetCommitsEveryFiveHundredRowCounts)
 {
     ImportFixture f;
-    SheetSetup sheet{QStringLiteral("Daudz"), {{QStringLiteral("REGNR"), QStringLiteral("GNOS")}}};
-    for (int i = 1; i <= 1200; ++i)
-        sheet.rows << QList<QVariant>{QStringLiteral("R%1").arg(i),
-                                      QStringLiteral("Klients %1").arg(i)};
-    if (!f.make(QStringLiteral("d.xls"), {sheet}))
+    if (!f.make(QStringLiteral("d.xls"), longSheet()))
         GTEST_SKIP() << NoCalc;
     reference::ClientSheetImport import(f.session);
     QList<int> commits;
@@ -163,16 +202,7 @@ TEST(ClientImport, UnreadableFileWritesNothing)
 TEST(ClientImport, FormulasInTheFirstColumnImportTheirResultsAndAnErrorWritesNothing)
 {
     ImportFixture f;
-    const auto formula = [](const char *calc, const QVariant &result) {
-        return QVariant::fromValue(testsupport::SheetFormula{QString::fromUtf8(calc), result});
-    };
-    const SheetSetup computed{QStringLiteral("Klienti"),
-                              {{QStringLiteral("REGNR"), QStringLiteral("GNOS")},
-                               {formula("of:=\"F\"&\"1\"", QStringLiteral("F1")),
-                                formula("of:=\"Formula \"&[.A2]", QStringLiteral("Formula F1"))},
-                               {formula("of:=700+1", 701), QStringLiteral("Skaitlis")}}};
-    SheetSetup broken = computed;
-    broken.rows.append({formula("of:=1/0", QVariant()), QStringLiteral("Kļūda")});
+    const auto [computed, broken] = formulaSheets();
     if (!f.make(QStringLiteral("f.xls"), {computed}))
         GTEST_SKIP() << NoCalc;
     ASSERT_TRUE(f.make(QStringLiteral("e.xls"), {broken}));
@@ -191,3 +221,14 @@ TEST(ClientImport, FormulasInTheFirstColumnImportTheirResultsAndAnErrorWritesNot
     }
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
 }
+
+namespace {
+
+// The workbooks above, for the build to make.
+const testsupport::ListedWorkbooks workbooks([] {
+    const auto [computed, broken] = formulaSheets();
+    return QList<WorkbookSetup>{
+            clientsThenAnotherSheet(), bankDateAndBadHeaders(), longSheet(), {computed}, {broken}};
+});
+
+} // namespace

@@ -101,6 +101,22 @@ TEST_F(PeriodLockingWindow, ListsFollowTheYearAndTheStoredFlags)
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
+// The month list is as wide as its longest name with its check box, and tall enough for all
+// twelve: nothing of it is cut off or scrolled.
+TEST_F(PeriodLockingWindow, EveryMonthShowsWhole)
+{
+    core::TAtlautasDienas w(f.session, nullptr, QDate(2031, 5, 2));
+    auto *menesi = child<QListWidget>(&w, "Menesi");
+    ASSERT_NE(menesi, nullptr);
+    ASSERT_EQ(menesi->count(), 12);
+    const QSize room = menesi->maximumViewportSize();
+    EXPECT_LE(menesi->sizeHintForColumn(0), room.width());
+    int height = 0;
+    for (int row = 0; row < menesi->count(); ++row)
+        height += menesi->sizeHintForRow(row);
+    EXPECT_LE(height, room.height());
+}
+
 TEST_F(PeriodLockingWindow, BlockDaysShownAndWrittenAtClose)
 {
     f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS=4"));
