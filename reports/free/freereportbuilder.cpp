@@ -82,13 +82,37 @@ core::Refusal invalidField(const QString &text)
 
 } // namespace
 
+bool isFirebirdFunction(const QString &word)
+{
+    // Firebird 3's own scalar and aggregate functions, as its Language Reference lists them
+    // (those whose arguments need keywords, such as CAST or EXTRACT, still fail the field's
+    // grammar). Left out: GEN_ID and RDB$SET_CONTEXT, which change the database's or the
+    // session's state, and RDB$GET_CONTEXT, which reads the session's. A function a database
+    // declares itself is none of Firebird's; keywords (OR, IN, AND, NOT, EXISTS, SELECT) none.
+    static const QSet<QString> functions = [] {
+        const QString names = QStringLiteral(
+                "ABS ACOS ASCII_CHAR ASCII_VAL ASIN ATAN ATAN2 AVG BIN_AND BIN_NOT BIN_OR BIN_SHL "
+                "BIN_SHR BIN_XOR BIT_LENGTH CAST CEIL CEILING CHAR_LENGTH CHAR_TO_UUID "
+                "CHARACTER_LENGTH COALESCE COS COSH COT COUNT DATEADD DATEDIFF DECODE EXP EXTRACT "
+                "FLOOR GEN_UUID HASH IIF LEFT LIST LN LOG LOG10 LOWER LPAD MAX MAXVALUE MIN "
+                "MINVALUE MOD NULLIF OCTET_LENGTH OVERLAY PI POSITION POWER RAND REPLACE REVERSE "
+                "RIGHT ROUND RPAD SIGN SIN SINH SQRT SUBSTRING SUM TAN TANH TRIM TRUNC UPPER "
+                "UUID_TO_CHAR");
+        const QStringList list = names.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return QSet<QString>(list.begin(), list.end());
+    }();
+    return functions.contains(word);
+}
+
 std::optional<core::Refusal> checkFieldExpression(const QString &expression,
-                                                  const QSet<QString> &catalogue)
+                                                  const QSet<QString> &catalogue,
+                                                  const QSet<QString> &secret)
 {
     static const QRegularExpression token(QStringLiteral(
             "\\G\\s*(?:([A-Z][A-Z0-9_$]*)\\.([A-Z][A-Z0-9_$]*)|([A-Z][A-Z0-9_$]*)(?=\\s*\\()"
             "|([0-9]+(?:\\.[0-9]+)?)|([-+*/(),]))"));
     int names = 0;
+    int depth = 0; // brackets open
     qsizetype pos = 0;
     const QString text = expression.trimmed();
     // A comment would hide the rest of the statement.
@@ -101,16 +125,79 @@ std::optional<core::Refusal> checkFieldExpression(const QString &expression,
             return invalidField(expression);
         if (m.hasCaptured(1)) {
             const QString name = m.captured(1) + QLatin1Char('.') + m.captured(2);
+            if (name == PasswordColumn || secret.contains(name))
+                return core::Refusal{
+                        QStringLiteral("Lietotāju paroles atskaitēs nerāda: ") + expression, {}};
             if (!catalogue.contains(name))
                 return core::Refusal{QStringLiteral("Datu bāzē nav lauka ") + name, {}};
             ++names;
+        } else if (m.hasCaptured(3)) {
+            if (!isFirebirdFunction(m.captured(3)))
+                return core::Refusal{QStringLiteral("Lauks nav derīgs: ") + expression
+                                             + QStringLiteral(" (") + m.captured(3)
+                                             + QStringLiteral(" nav Firebird funkcija)"),
+                                     {}};
+        } else if (m.captured(5) == QLatin1String("(")) {
+            ++depth;
+        } else if (m.captured(5) == QLatin1String(")") && --depth < 0) {
+            return invalidField(expression);
         }
         pos = m.capturedEnd();
     }
-    if (names == 0)
+    if (names == 0 || depth != 0)
         return invalidField(expression);
     return std::nullopt;
 }
+
+namespace {
+
+// TABLE.COLUMN, each a plain name: all a relation may be.
+bool isColumnName(const QString &name)
+{
+    const QStringList parts = name.split(QLatin1Char('.'));
+    return parts.size() == 2 && isPlainName(parts[0]) && isPlainName(parts[1]);
+}
+
+// Why a dictionary row may not go into a statement, naming the row; none when it may.
+std::optional<core::Refusal> checkRow(const DictionaryRow &row,
+                                      const ReportField &field,
+                                      const FreeReportBuilder::NameCheck &check)
+{
+    // A heading's name is a plain name, the rest the catalogue's.
+    std::optional<core::Refusal> refusal;
+    if (row.FIELD_NUM == 0 && field.FILE_RELA.isEmpty()) {
+        if (!isPlainName(field.FIELD_NAME))
+            refusal = invalidField(field.FIELD_NAME);
+    } else {
+        refusal = check(field.FIELD_NAME);
+    }
+    if (refusal)
+        return refusal;
+    // A relation is one column, joined as FIELD_NAME = FILE_RELA.
+    if (!field.FILE_RELA.isEmpty()) {
+        if (!isColumnName(field.FILE_RELA))
+            return core::Refusal{QStringLiteral("Lauka ") + field.FIELD_NAME
+                                         + QStringLiteral(" saite nav derīga: ") + field.FILE_RELA,
+                                 {}};
+        if ((refusal = check(field.FILE_RELA)))
+            return refusal;
+    }
+    // A look-up's table and columns are held to the catalogue as the fields are.
+    if (!field.CALL_KLASF.contains(QLatin1Char(';'))) {
+        if (const std::optional<Lookup> lookup = parseLookup(field.CALL_KLASF)) {
+            for (const QString &column : {lookup->listColumn, lookup->keyColumn}) {
+                if (const auto r = check(lookup->table + QLatin1Char('.') + column))
+                    return core::Refusal{QStringLiteral("Lauka ") + field.FIELD_NAME
+                                                 + QStringLiteral(" izvēles saraksts nav derīgs: ")
+                                                 + r->message,
+                                         {}};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 FreeReportBuilder::FreeReportBuilder(const QString &rootDictionary, platform::Dialogs &dialogs)
     : m_dialogs(dialogs)
@@ -159,17 +246,8 @@ void FreeReportBuilder::LoadDictionary(const QString &table,
             field->FILE_RELA = field->FILE_RELA.toUpper();
             field->PixelWidth = 0;
             if (check) {
-                // Names go into statements: a heading's is a plain name, the rest the catalogue's.
-                std::optional<core::Refusal> refusal;
-                if (row.FIELD_NUM == 0 && field->FILE_RELA.isEmpty()) {
-                    if (!isPlainName(field->FIELD_NAME))
-                        refusal = invalidField(field->FIELD_NAME);
-                } else {
-                    refusal = check(field->FIELD_NAME);
-                }
-                if (!refusal && !field->FILE_RELA.isEmpty())
-                    refusal = check(field->FILE_RELA);
-                if (refusal)
+                // Names go into statements and look-ups.
+                if (const std::optional<core::Refusal> refusal = checkRow(row, *field, check))
                     throw platform::Error(refusal->message);
             }
             m_allFields.push_back(field);

@@ -131,8 +131,15 @@ std::optional<Lookup> parseLookup(const QString &callKlasf);
 QStringList listValues(const QString &callKlasf);
 // "ATSKAITE.XLSX" -> "ATSKAITE.CSV" when the output choice changes to a file.
 QString outputFileName(const QString &name, int choice);
-// Checks a dictionary's field expression against the catalogue's TABLE.COLUMN names.
+// The users' password hashes: never selected or shown by a free report or a look-up.
+inline const QString PasswordColumn = QStringLiteral("N_USERS.PASWORD");
+// Checks a dictionary's field expression against the catalogue's TABLE.COLUMN names: columns,
+// numbers, + - * /, brackets that close and calls of Firebird's own functions. PasswordColumn
+// and the columns of `secret` (what the database makes of it) are refused.
 std::optional<core::Refusal> checkFieldExpression(const QString &expression,
-                                                  const QSet<QString> &catalogue);
+                                                  const QSet<QString> &catalogue,
+                                                  const QSet<QString> &secret = {});
+// Whether a word before "(" is one of Firebird's own functions.
+bool isFirebirdFunction(const QString &word);
 
 } // namespace reports::freereport

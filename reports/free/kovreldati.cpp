@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 
+#include <QHash>
+
 namespace reports {
 
 namespace {
@@ -35,6 +37,7 @@ void TKovrelDati::connectMain(const QString &path)
         return;
     KovrelMainDati.disconnect();
     m_catalogue.clear();
+    m_secret.clear();
     KovrelMainDati.setParams(params(path));
     KovrelMainDati.connect();
 }
@@ -77,25 +80,100 @@ std::vector<freereport::DictionaryRow> TKovrelDati::readDictionary(const QString
 
 const QSet<QString> &TKovrelDati::catalogue()
 {
-    if (m_catalogue.isEmpty()) {
-        KovrelTRN.startIfNeeded();
-        fb::Query q(KovrelTRN,
-                    "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) "
-                    "FROM RDB$RELATION_FIELDS");
-        for (const fb::Query &row : q.rows())
-            m_catalogue.insert(row.field(0).asString() + QLatin1Char('.')
-                               + row.field(1).asString());
-    }
+    if (m_catalogue.isEmpty())
+        readCatalogue();
     return m_catalogue;
+}
+
+const QSet<QString> &TKovrelDati::secretColumns()
+{
+    if (m_catalogue.isEmpty())
+        readCatalogue();
+    return m_secret;
+}
+
+void TKovrelDati::readCatalogue()
+{
+    QSet<QString> columns;
+    QHash<QString, QStringList> columnsOfRelation;
+    QHash<QString, QStringList> columnsOfSource; // a computed column's own domain
+    KovrelTRN.startIfNeeded();
+    {
+        fb::Query q(KovrelTRN,
+                    "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) "
+                    "FROM RDB$RELATION_FIELDS");
+        for (const fb::Query &row : q.rows()) {
+            const QString relation = row.field(0).asString();
+            const QString column = relation + QLatin1Char('.') + row.field(1).asString();
+            columns.insert(column);
+            columnsOfRelation[relation] << column;
+            columnsOfSource[row.field(2).asString()] << column;
+        }
+    }
+    // What reads a password hash, directly or through another object: a view (type 1) and
+    // every column of it, a computed column (3, named by its domain), a procedure (5), a
+    // function (15) or a package (18, its body 19). Triggers (2) are never selected from.
+    struct Dependency
+    {
+        QString dependent, on, field;
+        int dependentType = 0, onType = 0;
+    };
+    std::vector<Dependency> dependencies;
+    {
+        fb::Query q(KovrelTRN,
+                    "SELECT TRIM(RDB$DEPENDENT_NAME), RDB$DEPENDENT_TYPE, "
+                    "TRIM(RDB$DEPENDED_ON_NAME), RDB$DEPENDED_ON_TYPE, TRIM(RDB$FIELD_NAME) "
+                    "FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_TYPE <> 2");
+        for (const fb::Query &row : q.rows())
+            dependencies.push_back({row.field(0).asString(),
+                                    row.field(2).asString(),
+                                    row.field(4).asString(),
+                                    row.field(1).asInt(),
+                                    row.field(3).asInt()});
+    }
+    const auto objectKey = [](int type, const QString &name) {
+        return QString::number(type == 19 ? 18 : type) + QLatin1Char(':') + name;
+    };
+    QSet<QString> secret = {freereport::PasswordColumn};
+    QSet<QString> secretObjects;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Dependency &d : dependencies) {
+            const bool readsSecret
+                    = secretObjects.contains(objectKey(d.onType, d.on))
+                      || (!d.field.isEmpty() && secret.contains(d.on + QLatin1Char('.') + d.field));
+            if (!readsSecret)
+                continue;
+            QStringList made;
+            if (d.dependentType == 3) {
+                made = columnsOfSource.value(d.dependent);
+            } else if (!secretObjects.contains(objectKey(d.dependentType, d.dependent))) {
+                secretObjects.insert(objectKey(d.dependentType, d.dependent));
+                grew = true;
+                if (d.dependentType == 1)
+                    made = columnsOfRelation.value(d.dependent);
+            }
+            for (const QString &column : made)
+                if (!secret.contains(column)) {
+                    secret.insert(column);
+                    grew = true;
+                }
+        }
+    }
+    m_catalogue = columns;
+    m_secret = secret;
 }
 
 std::optional<core::Refusal> TKovrelDati::checkName(const QString &name)
 {
-    return freereport::checkFieldExpression(name, catalogue());
+    return freereport::checkFieldExpression(name, catalogue(), secretColumns());
 }
 
 core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
 {
+    for (const QString &column : {lookup.listColumn, lookup.keyColumn})
+        if (const auto refusal = checkName(lookup.table + QLatin1Char('.') + column))
+            throw platform::Error(refusal->message);
     KovrelTRN.startIfNeeded();
     const fb::Sql listColumn = fb::Sql::name(lookup.listColumn);
     const fb::Sql select = "SELECT " + listColumn + ", " + fb::Sql::name(lookup.keyColumn)

@@ -32,14 +32,21 @@ public:
     std::vector<freereport::DictionaryRow> readDictionary(const QString &table);
     // "TABLE.COLUMN" of every column of the main database.
     const QSet<QString> &catalogue();
-    // None when the dictionary's text names columns the main database has.
+    // The columns the main database makes of the users' password hashes: the columns of the
+    // views, and the computed columns, that read them or read something that does.
+    const QSet<QString> &secretColumns();
+    // None when the dictionary's text names columns the main database has, and no password.
     std::optional<core::Refusal> checkName(const QString &name);
     // A look-up's list texts with their keys, in the list column's order where the main
-    // database can sort by it, else in the table's.
+    // database can sort by it, else in the table's. Throws platform::Error, reading nothing,
+    // when the look-up names a column checkName refuses.
     core::LookupItems lookupValues(const freereport::Lookup &lookup);
 
 private:
+    void readCatalogue();
+
     QSet<QString> m_catalogue;
+    QSet<QString> m_secret;
 };
 
 // The one instance, made by the first window that asks and kept while any window holds it.

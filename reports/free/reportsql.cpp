@@ -90,8 +90,9 @@ void joinChain(SqlBuilderState &state,
             continue;
         AddFromTable(state, table);
         AddFromTable(state, beforeDot(r->FIELD_NAME));
-        if (!state.WhereText.contains(r->FILE_RELA + QLatin1Char(' '))) {
-            const QString join = r->FIELD_NAME + QLatin1String(" = ") + r->FILE_RELA;
+        const QString join = r->FIELD_NAME + QLatin1String(" = ") + r->FILE_RELA;
+        if (!state.joins.contains(join)) {
+            state.joins.insert(join);
             if (!state.WhereText.isEmpty()) {
                 state.WhereText += QLatin1String(" AND ");
                 state.runWhereText += QLatin1String(" AND ");

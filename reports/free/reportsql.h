@@ -17,6 +17,7 @@ struct SqlBuilderState
     QString SelectList, FromList, OrderByList, GroupByList, WhereText, FilterText;
     QString SubtotalGroupNames, SubtotalSumNames;
     QStringList fromItems; // the tables of FromList, compared as items
+    QSet<QString> joins;   // the join conditions in WhereText, each there once
     // The WHERE text with every typed value as a parameter, and their values.
     QString runWhereText;
     QString runFilterText;

@@ -153,6 +153,228 @@ TEST(FreeReportDictionary, ExpressionsAndLookUpsAreChecked)
     EXPECT_EQ(listValues("T;F;"), (QStringList{"T", "F"}));
 }
 
+TEST(FreeReportDictionary, FunctionsAreFirebirdsOwnAndKeywordsNone)
+{
+    const QSet<QString> catalogue = {"O_ZURNALS.CENA", "O_ZURNALS.ISKLIENTS", "N_KLIENTS.ISN"};
+    const struct
+    {
+        const char *expression;
+        const char *message; // empty: it may go into a statement
+    } cases[] = {
+            {"COALESCE(O_ZURNALS.CENA, 0)", ""},
+            {"ROUND (O_ZURNALS.CENA*1.21, 2)", ""},
+            {"SUM(O_ZURNALS.CENA)", ""},
+            {"(O_ZURNALS.CENA+1)*2", ""},
+            // The relation that untied the join and the user's filter.
+            {"N_KLIENTS.ISN OR(N_KLIENTS.ISN IN(N_KLIENTS.ISN))",
+             "Lauks nav derīgs: N_KLIENTS.ISN OR(N_KLIENTS.ISN IN(N_KLIENTS.ISN)) (OR nav "
+             "Firebird funkcija)"},
+            {"IN(N_KLIENTS.ISN)", "Lauks nav derīgs: IN(N_KLIENTS.ISN) (IN nav Firebird funkcija)"},
+            {"N_KLIENTS.ISN AND(O_ZURNALS.CENA)",
+             "Lauks nav derīgs: N_KLIENTS.ISN AND(O_ZURNALS.CENA) (AND nav Firebird funkcija)"},
+            {"NOT(O_ZURNALS.CENA)",
+             "Lauks nav derīgs: NOT(O_ZURNALS.CENA) (NOT nav Firebird funkcija)"},
+            {"EXISTS(O_ZURNALS.CENA)",
+             "Lauks nav derīgs: EXISTS(O_ZURNALS.CENA) (EXISTS nav Firebird funkcija)"},
+            {"SELECT(O_ZURNALS.CENA)",
+             "Lauks nav derīgs: SELECT(O_ZURNALS.CENA) (SELECT nav Firebird funkcija)"},
+            {"MANA_FUNKCIJA(O_ZURNALS.CENA)",
+             "Lauks nav derīgs: MANA_FUNKCIJA(O_ZURNALS.CENA) (MANA_FUNKCIJA nav Firebird "
+             "funkcija)"},
+            {"RDB$SET_CONTEXT(O_ZURNALS.CENA, 1, 2)",
+             "Lauks nav derīgs: RDB$SET_CONTEXT(O_ZURNALS.CENA, 1, 2) (RDB$SET_CONTEXT nav "
+             "Firebird funkcija)"},
+            // Brackets close, and only what they opened.
+            {"(O_ZURNALS.CENA", "Lauks nav derīgs: (O_ZURNALS.CENA"},
+            {"O_ZURNALS.CENA)", "Lauks nav derīgs: O_ZURNALS.CENA)"},
+            {"O_ZURNALS.CENA)+(1", "Lauks nav derīgs: O_ZURNALS.CENA)+(1"},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = checkFieldExpression(QString::fromUtf8(c.expression), catalogue);
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message))
+                << c.expression;
+    }
+    EXPECT_TRUE(isFirebirdFunction("UPPER"));
+    EXPECT_FALSE(isFirebirdFunction("GEN_ID")) << "it moves a generator";
+    EXPECT_FALSE(isFirebirdFunction("OR"));
+}
+
+TEST(FreeReportDictionary, PasswordHashesAreNeverNamed)
+{
+    const QSet<QString> catalogue = {"N_USERS.GNOS", "N_USERS.PASWORD", "V_LIETOTAJI.P"};
+    for (const char *expression :
+         {"N_USERS.PASWORD", "UPPER(N_USERS.PASWORD)", "N_USERS.GNOS+N_USERS.PASWORD"}) {
+        const auto refusal = checkFieldExpression(QString::fromUtf8(expression), catalogue);
+        EXPECT_EQ(refusal ? refusal->message : QString(),
+                  "Lietotāju paroles atskaitēs nerāda: " + QString::fromUtf8(expression));
+    }
+    EXPECT_FALSE(checkFieldExpression("N_USERS.GNOS", catalogue).has_value());
+    const auto view = checkFieldExpression("V_LIETOTAJI.P", catalogue, {"V_LIETOTAJI.P"});
+    EXPECT_EQ(view ? view->message : QString(),
+              "Lietotāju paroles atskaitēs nerāda: V_LIETOTAJI.P");
+}
+
+namespace {
+
+// Reads a dictionary of a bare dictionary database into a new builder over the fixture's main
+// database; the messages it showed.
+QStringList load(FreeReportFixture &f,
+                 const testsupport::TestDatabaseFile &dictionary,
+                 const QString &root,
+                 FieldList *fields = nullptr)
+{
+    f.dialogs.clear();
+    std::shared_ptr<TKovrelDati> dati = KovrelDati();
+    dati->connectMain(f.main.path());
+    dati->connectDictionary(dictionary.path());
+    FreeReportBuilder b(root, f.dialogs);
+    b.LoadDictionary(
+            root,
+            [&](const QString &t) { return dati->readDictionary(t); },
+            [&](const QString &n) { return dati->checkName(n); });
+    if (fields)
+        *fields = b.AllFields();
+    return f.dialogs.messages();
+}
+
+} // namespace
+
+TEST(FreeReportDictionary, ARelationIsOneColumnOfTheDatabase)
+{
+    FreeReportFixture f;
+    testsupport::TestDatabaseFile bare(QStringLiteral("bare-dictionary"), createBareDictionary);
+    const struct
+    {
+        const char *relation;
+        const char *message;
+    } cases[] = {
+            {"N_KLIENTS.ISN OR(N_KLIENTS.ISN IN(N_KLIENTS.ISN))",
+             "Lauka O_ZURNALS.ISKLIENTS saite nav derīga: N_KLIENTS.ISN OR(N_KLIENTS.ISN "
+             "IN(N_KLIENTS.ISN))"},
+            {"N_KLIENTS.ISN+0", "Lauka O_ZURNALS.ISKLIENTS saite nav derīga: N_KLIENTS.ISN+0"},
+            {"UPPER(N_KLIENTS.ISN)",
+             "Lauka O_ZURNALS.ISKLIENTS saite nav derīga: UPPER(N_KLIENTS.ISN)"},
+            {"N_USERS.PASWORD", "Lietotāju paroles atskaitēs nerāda: N_USERS.PASWORD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relation);
+        execute(bare.path(),
+                {"DELETE FROM D_ZURNALS",
+                 row("D_ZURNALS", "Ieraksts", "D_ZURNALS", "", "", "T", 0),
+                 row("D_ZURNALS", "Datums", "O_ZURNALS.DATUMS", "D", "", "T", 1),
+                 row("D_ZURNALS", "Klients", "O_ZURNALS.ISKLIENTS", "N", c.relation, "", 2),
+                 row("D_ZURNALS", "Cena", "O_ZURNALS.CENA", "N", "", "T", 3)});
+        FieldList fields;
+        EXPECT_EQ(load(f, bare, "D_ZURNALS", &fields),
+                  QStringList{"Radušās problēmas ar sākuma datu ielasīšanu - tabula D_ZURNALS !!! "
+                              + QString::fromUtf8(c.message)});
+        ASSERT_EQ(fields.size(), 2u) << "what was read before the entry stays";
+        EXPECT_EQ(fields.back()->FIELD_NAME, "O_ZURNALS.DATUMS");
+    }
+}
+
+TEST(FreeReportDictionary, LookUpsAreHeldToTheCatalogue)
+{
+    FreeReportFixture f;
+    testsupport::TestDatabaseFile bare(QStringLiteral("bare-dictionary"), createBareDictionary);
+    const struct
+    {
+        const char *lookup;
+        const char *message; // empty: it loads
+    } cases[] = {
+            {"X-N_KLGRUPA-GNOS-ISN", ""},
+            {"X-N_KLGRUPA-NAV_TADA-ISN",
+             "Lauka N_KLGRUPA.GNOS izvēles saraksts nav derīgs: Datu bāzē nav lauka "
+             "N_KLGRUPA.NAV_TADA"},
+            {"X-N_KLGRUPA-GNOS-NAV_TADA",
+             "Lauka N_KLGRUPA.GNOS izvēles saraksts nav derīgs: Datu bāzē nav lauka "
+             "N_KLGRUPA.NAV_TADA"},
+            {"X-N_NAV_TADA-GNOS-ISN",
+             "Lauka N_KLGRUPA.GNOS izvēles saraksts nav derīgs: Datu bāzē nav lauka "
+             "N_NAV_TADA.GNOS"},
+            {"X-N_USERS-PASWORD-ISN",
+             "Lauka N_KLGRUPA.GNOS izvēles saraksts nav derīgs: Lietotāju paroles atskaitēs "
+             "nerāda: N_USERS.PASWORD"},
+            {"X-N_USERS-GNOS-PASWORD",
+             "Lauka N_KLGRUPA.GNOS izvēles saraksts nav derīgs: Lietotāju paroles atskaitēs "
+             "nerāda: N_USERS.PASWORD"},
+            // A list of values, and a text that names no look-up, ask the database nothing.
+            {"A-B;C", ""},
+            {"X-n_klgrupa-gnos-isn", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lookup);
+        execute(bare.path(),
+                {"DELETE FROM D_KLGRUPA",
+                 row("D_KLGRUPA", "Grupa", "D_KLGRUPA", "", "", "T", 0),
+                 row("D_KLGRUPA", "Nosaukums", "N_KLGRUPA.GNOS", "C", "", "T", 1, c.lookup)});
+        const QStringList messages = load(f, bare, "D_KLGRUPA");
+        if (QByteArray(c.message).isEmpty())
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+        else
+            EXPECT_EQ(messages,
+                      QStringList{"Radušās problēmas ar sākuma datu ielasīšanu - tabula D_KLGRUPA "
+                                  "!!! "
+                                  + QString::fromUtf8(c.message)});
+    }
+}
+
+TEST(FreeReportDictionary, NoPasswordHashReachesAReportOrALookUp)
+{
+    FreeReportFixture f;
+    // What an office may have made of the hashes: a view, one over it, a computed column.
+    for (const char *ddl :
+         {"CREATE VIEW V_LIETOTAJI (VARDS, P) AS SELECT GNOS, PASWORD FROM N_USERS",
+          "CREATE VIEW V_VARDI (VARDS) AS SELECT VARDS FROM V_LIETOTAJI",
+          "ALTER TABLE N_KLGRUPA ADD PAROLE COMPUTED BY ((SELECT FIRST 1 PASWORD FROM N_USERS))"})
+        execute(f.main.path(), {fb::SqlTestDoor::of(QString::fromLatin1(ddl))});
+    execute(f.main.path(),
+            {"INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (1, 'Visi')",
+             "INSERT INTO N_USERS (ISN, GNOS, PASWORD, ISUSERGROUP) VALUES (1, 'KELDU', "
+             "'$argon2id$v=19$x', 1)"});
+    testsupport::TestDatabaseFile bare(QStringLiteral("bare-dictionary"), createBareDictionary);
+    for (const char *name : {"N_USERS.PASWORD",
+                             "LOWER(N_USERS.PASWORD)",
+                             "V_LIETOTAJI.P",
+                             "V_LIETOTAJI.VARDS",
+                             "V_VARDI.VARDS",
+                             "N_KLGRUPA.PAROLE"}) {
+        SCOPED_TRACE(name);
+        execute(bare.path(),
+                {"DELETE FROM D_KLGRUPA",
+                 row("D_KLGRUPA", "Grupa", "D_KLGRUPA", "", "", "T", 0),
+                 row("D_KLGRUPA", "Nosaukums", "N_KLGRUPA.GNOS", "C", "", "T", 1),
+                 row("D_KLGRUPA", "Parole", name, "C", "", "T", 2)});
+        FieldList fields;
+        EXPECT_EQ(load(f, bare, "D_KLGRUPA", &fields),
+                  QStringList{"Radušās problēmas ar sākuma datu ielasīšanu - tabula D_KLGRUPA "
+                              "!!! Lietotāju paroles atskaitēs nerāda: "
+                              + QString::fromUtf8(name)});
+        EXPECT_EQ(fields.size(), 2u);
+    }
+    // The users' names are no secret.
+    std::shared_ptr<TKovrelDati> dati = KovrelDati();
+    dati->connectMain(f.main.path());
+    EXPECT_FALSE(dati->checkName("N_USERS.GNOS").has_value());
+    EXPECT_FALSE(dati->checkName("N_KLGRUPA.GNOS").has_value());
+
+    // A look-up refuses them whoever asks.
+    for (const Lookup &l : {Lookup{"N_USERS", "PASWORD", "ISN"},
+                            Lookup{"N_USERS", "GNOS", "PASWORD"},
+                            Lookup{"V_LIETOTAJI", "VARDS", "P"}}) {
+        SCOPED_TRACE((l.table + "-" + l.listColumn + "-" + l.keyColumn).toStdString());
+        try {
+            dati->lookupValues(l);
+            ADD_FAILURE() << "read";
+        } catch (const platform::Error &e) {
+            EXPECT_TRUE(e.message().startsWith("Lietotāju paroles atskaitēs nerāda: "))
+                    << e.message().toStdString();
+        }
+    }
+    const core::LookupItems names = dati->lookupValues({"N_USERS", "GNOS", "ISN"});
+    ASSERT_EQ(names.size(), 1u);
+}
+
 TEST(FreeReportDictionary, EveryOfferedFieldOfEachRootRunsOnAFreshDatabase)
 {
     FreeReportFixture f;

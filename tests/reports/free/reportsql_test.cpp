@@ -234,6 +234,35 @@ TEST(FreeReportSql, JoinChainFollowsTheFirstRelationOnly)
     EXPECT_EQ(TableOfField("NOTHING"), "");
 }
 
+TEST(FreeReportSql, EachRelationJoinsOnce)
+{
+    // The join stands last in the text when the next field of the client asks for it.
+    Journal j;
+    ReportField regnr = field("Reģistrācijas numurs", "N_KLIENTS.REGNR", "C");
+    j.all.push_back(std::make_shared<ReportField>(regnr));
+    {
+        SCOPED_TRACE("a column of the client and a filter on it");
+        ReportChoices c = j.choices;
+        c.columns = {entry(j.gnos)};
+        c.filter = {condition(j.gnos, "Vienāds", QStringLiteral("SIA Ozols")), FilterRow{}};
+        const BuiltReport r = buildReport(c, j.all);
+        EXPECT_EQ(r.statementLines.value(2),
+                  "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  N_KLIENTS.GNOS = 'SIA Ozols'");
+        EXPECT_EQ(r.run.sql.text().count("N_KLIENTS.ISN"), 1) << r.run.sql.text().toStdString();
+    }
+    {
+        SCOPED_TRACE("two columns of the client, then a filter on a third of its fields");
+        ReportChoices c = j.choices;
+        c.columns = {entry(j.datums), entry(j.gnos), entry(regnr)};
+        c.filter = {condition(regnr, "Vienāds", QStringLiteral("4000")), FilterRow{}};
+        const BuiltReport r = buildReport(c, j.all);
+        EXPECT_EQ(r.statementLines.value(1), "  FROM O_ZURNALS, N_KLIENTS");
+        EXPECT_EQ(r.statementLines.value(2),
+                  "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  N_KLIENTS.REGNR = '4000'");
+        EXPECT_EQ(r.run.sql.text().count("N_KLIENTS.ISN"), 1) << r.run.sql.text().toStdString();
+    }
+}
+
 TEST(FreeReportSql, SortEntriesThatAreNoColumnsAreLeftOut)
 {
     Journal j;
