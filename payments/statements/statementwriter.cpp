@@ -709,8 +709,8 @@ public:
                     learnAccount(l);
                     const std::vector<Run> runs = m_writer.runs(l.isRekini);
                     for (const auto &[ordinal, part] : missingParts(l, row)) {
-                if (part.amount < 0.005)
-                    continue; // what is kept holds the whole line already
+                        if (part.amount < 0.005)
+                            continue; // what is kept holds the whole line already
                         // The run it was written for, when the line's invoices are as they were;
                         // otherwise every invoice of the line of that client.
                         Run run{part.client, {}};

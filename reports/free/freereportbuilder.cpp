@@ -10,12 +10,6 @@ namespace reports::freereport {
 
 namespace {
 
-QString beforeDot(const QString &s)
-{
-    const qsizetype dot = s.indexOf(QLatin1Char('.'));
-    return dot < 0 ? s : s.left(dot);
-}
-
 // The text of a comment line after its key, up to the blank before "*/".
 QString commentText(const QString &line, qsizetype from)
 {
@@ -38,8 +32,7 @@ QString part(const QString &line, qsizetype from, qsizetype length)
 
 bool isPlainName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    return re.match(name).hasMatch();
+    return fb::isPlainName(name);
 }
 
 std::optional<Lookup> parseLookup(const QString &callKlasf)
