@@ -5,7 +5,6 @@
 #include "platform/fb/database.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace database {
 
@@ -31,7 +30,7 @@ void applyFiles(fb::Database &db, Part part)
     for (const SchemaFile &file : schemaFiles()) {
         if (partOf(file.name) != part)
             continue;
-        for (const fb::Sql &statement : scriptStatements(file.text)) {
+        for (const fb::Sql &statement : file.text.statements()) {
             try {
                 t.executeImmediate(statement);
                 // Firebird makes new objects usable by later statements once committed.
@@ -70,84 +69,6 @@ bool isLocalPath(const QString &path)
     // "host:path" or "host/port:path" name a server; "C:\..." is a Windows drive.
     const qsizetype colon = path.indexOf(QLatin1Char(':'));
     return colon < 0 || (colon == 1 && path.at(0).isLetter());
-}
-
-namespace {
-
-// Where each statement of the script stands: its first character and its length, blanks around
-// it included.
-struct Span
-{
-    qsizetype from;
-    qsizetype size;
-};
-
-QList<Span> statementSpans(const QString &script)
-{
-    QList<Span> statements;
-    QString terminator = QStringLiteral(";");
-    qsizetype begin = 0;
-    const qsizetype n = script.size();
-    qsizetype i = 0;
-    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression leadingComments(
-            QStringLiteral("^(\\s*(/\\*.*?\\*/|--[^\\n]*))*\\s*"),
-            QRegularExpression::DotMatchesEverythingOption);
-    auto finish = [&] {
-        const Span span{begin, i - begin};
-        const QString bare = script.mid(span.from, span.size).trimmed().remove(leadingComments);
-        if (bare.isEmpty())
-            return;
-        const auto m = setTerm.match(bare);
-        if (m.hasMatch())
-            terminator = m.captured(1);
-        else
-            statements << span;
-    };
-    while (i < n) {
-        const QChar c = script.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n && script.at(j) != c)
-                ++j;
-            i = j + 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
-            qsizetype j = script.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
-            qsizetype j = script.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            i = j;
-        } else if (script.mid(i, terminator.size()) == terminator) {
-            finish();
-            i += terminator.size();
-            begin = i;
-        } else {
-            ++i;
-        }
-    }
-    finish();
-    return statements;
-}
-
-} // namespace
-
-QStringList splitStatements(const QString &script)
-{
-    QStringList statements;
-    for (const Span &span : statementSpans(script))
-        statements << script.mid(span.from, span.size).trimmed();
-    return statements;
-}
-
-QList<fb::Sql> scriptStatements(const fb::Sql &script)
-{
-    QList<fb::Sql> statements;
-    for (const Span &span : statementSpans(script.text()))
-        statements << script.mid(span.from, span.size).trimmed();
-    return statements;
 }
 
 void applyMainSchema(fb::Database &db)

@@ -12,12 +12,6 @@ class Database;
 
 namespace database {
 
-// Splits an isql-style script into statements: ";" ends one, "SET TERM x ;" changes the
-// terminator for trigger bodies, and comments and string literals are left alone.
-QStringList splitStatements(const QString &script);
-// The same for a script of the program's own, as statements to run.
-QList<fb::Sql> scriptStatements(const fb::Sql &script);
-
 // A file this machine opens itself, not one on a server ("host:path", "host/port:path").
 bool isLocalPath(const QString &path);
 

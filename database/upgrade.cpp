@@ -31,25 +31,27 @@ struct Step
     const char *creates = nullptr;
 };
 
+// What follows "CREATE " + `object` in the statement of the main schema that creates it.
+fb::Sql schemaDefinition(const fb::Sql &object)
+{
+    for (const SchemaFile &file : schemaFiles())
+        for (const fb::Sql &statement : file.text.statements())
+            if (const std::optional<fb::Sql> rest = statement.after("CREATE " + object))
+                return *rest;
+    throw platform::Error(QStringLiteral("No schema statement creates ") + object.text());
+}
+
 // The statement of the main schema that creates `object` (a table, an index), as it stands.
 fb::Sql schemaStatement(const fb::Sql &object)
 {
-    const fb::Sql create = "CREATE ";
-    for (const SchemaFile &file : schemaFiles()) {
-        for (const fb::Sql &statement : scriptStatements(file.text)) {
-            const qsizetype at = statement.indexOf(create + object);
-            if (at >= 0)
-                return statement.mid(at);
-        }
-    }
-    throw platform::Error(QStringLiteral("No schema statement creates ") + object.text());
+    return "CREATE " + object + schemaDefinition(object);
 }
 
 // The statement of the main schema that creates `object`, as CREATE OR ALTER, so that an existing
 // database takes the schema's own text.
 fb::Sql schemaObject(const fb::Sql &object)
 {
-    return "CREATE OR ALTER " + schemaStatement(object).mid(fb::Sql("CREATE ").text().size());
+    return "CREATE OR ALTER " + object + schemaDefinition(object);
 }
 
 const std::vector<Step> &steps()

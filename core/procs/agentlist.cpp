@@ -25,7 +25,7 @@ BoundSql visibleAgentsCondition(const VisibleAgents &agents, const fb::Sql &colu
         return {};
     if (agents.keys.isEmpty())
         return {" AND 1=0 ", {}};
-    BoundSql c = keyListCondition(column, agents.keys, false, QStringLiteral("REDZAMS"));
+    BoundSql c = keyListCondition(column, agents.keys, false, "REDZAMS");
     c.sql = " AND" + c.sql;
     return c;
 }

@@ -1,7 +1,6 @@
 #include "core/procs/audit.h"
 
 #include "core/procs/logging.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
@@ -112,10 +111,10 @@ QString auditChangedColumns(fb::Transaction &transaction,
 {
     QString list;
     try {
-        const QString name = schemaTable(transaction, table);
-        if (name.isEmpty())
+        const std::optional<fb::Sql> name = fb::Sql::table(transaction, table);
+        if (!name)
             return list;
-        fb::Query q(transaction, "SELECT * FROM " + fb::Sql::name(name) + " WHERE ISN=:ISN");
+        fb::Query q(transaction, "SELECT * FROM " + *name + " WHERE ISN=:ISN");
         q.setParam(QStringLiteral("ISN"), key);
         q.open();
         if (q.eof())

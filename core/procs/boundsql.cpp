@@ -4,13 +4,13 @@ namespace core {
 
 namespace {
 
-fb::Sql placeholders(BoundSql &out, const QString &prefix, const QList<int> &keys, qsizetype from)
+fb::Sql placeholders(BoundSql &out, const fb::Sql &prefix, const QList<int> &keys, qsizetype from)
 {
     QList<fb::Sql> names;
     for (qsizetype i = from; i < from + MaxInListKeys && i < keys.size(); ++i) {
-        const QString name = prefix + QString::number(i + 1);
-        names << ":" + fb::Sql::name(name);
-        out.values.insert(name, keys[i]);
+        const fb::Sql name = prefix + fb::Sql::number(i + 1);
+        names << ":" + name;
+        out.values.insert(name.text(), keys[i]);
     }
     return fb::Sql::join(names, ",");
 }
@@ -18,7 +18,7 @@ fb::Sql placeholders(BoundSql &out, const QString &prefix, const QList<int> &key
 } // namespace
 
 BoundSql
-keyListCondition(const fb::Sql &column, const QList<int> &keys, bool exclude, const QString &prefix)
+keyListCondition(const fb::Sql &column, const QList<int> &keys, bool exclude, const fb::Sql &prefix)
 {
     BoundSql out;
     if (keys.isEmpty())
@@ -35,13 +35,13 @@ keyListCondition(const fb::Sql &column, const QList<int> &keys, bool exclude, co
     return out;
 }
 
-BoundSql keyCondition(const fb::Sql &column, const KeyFilter &filter, const QString &prefix)
+BoundSql keyCondition(const fb::Sql &column, const KeyFilter &filter, const fb::Sql &prefix)
 {
     if (filter.exclude || filter.keys.size() != 1)
         return keyListCondition(column, filter.keys, filter.exclude, prefix);
     BoundSql out;
-    const QString name = prefix + QLatin1Char('1');
-    out.add(" " + column + "=:" + fb::Sql::name(name) + " ", name, filter.keys[0]);
+    const fb::Sql name = prefix + "1";
+    out.add(" " + column + "=:" + name + " ", name.text(), filter.keys[0]);
     return out;
 }
 

@@ -42,24 +42,19 @@ struct BoundSql
         sql += other.sql;
         values.insert(other.values);
     }
-    friend BoundSql operator+(BoundSql left, const fb::Sql &text)
-    {
-        left.sql += text;
-        return left;
-    }
 };
 
 // The condition on one key column, blank before and after: " X=:P1 ", " X IN(:P1,:P2) " or
 // " X NOT IN(:P1,...) " with the keys bound as P1, P2 ...; over 1500 keys the lists are joined
 // (" ( X IN(...) OR X IN(...) ) ", NOT IN with AND). Empty for no keys. `column` and `prefix`
-// are the caller's constants.
-BoundSql keyCondition(const fb::Sql &column, const KeyFilter &filter, const QString &prefix);
+// are the caller's literals.
+BoundSql keyCondition(const fb::Sql &column, const KeyFilter &filter, const fb::Sql &prefix);
 
 // " X IN(:P1,...) " (or NOT IN) whatever the number of keys, split as above.
 BoundSql keyListCondition(const fb::Sql &column,
                           const QList<int> &keys,
                           bool exclude,
-                          const QString &prefix);
+                          const fb::Sql &prefix);
 
 // " AND " + each non-empty condition, in order.
 BoundSql joinConditions(std::initializer_list<BoundSql> conditions);

@@ -1,26 +1,25 @@
 #include "core/procs/defaultrows.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 
 namespace core {
 
-const QStringList &defaultRowTables()
+const QList<fb::Sql> &defaultRowTables()
 {
-    static const QStringList tables = {
-            QStringLiteral("N_USERGROUP"),
-            QStringLiteral("N_AGENTS"),
-            QStringLiteral("N_BANKA"),
-            QStringLiteral("N_APMVEIDS"),
-            QStringLiteral("N_KLGRUPA"),
-            QStringLiteral("N_KLIENTS"),
-            QStringLiteral("N_PRGRUPA"),
-            QStringLiteral("N_PRECE"),
-            QStringLiteral("N_NODALA"),
-            QStringLiteral("N_LIETA"),
-            QStringLiteral("N_LIGUMS"),
+    static const QList<fb::Sql> tables = {
+            "N_USERGROUP",
+            "N_AGENTS",
+            "N_BANKA",
+            "N_APMVEIDS",
+            "N_KLGRUPA",
+            "N_KLIENTS",
+            "N_PRGRUPA",
+            "N_PRECE",
+            "N_NODALA",
+            "N_LIETA",
+            "N_LIGUMS",
     };
     return tables;
 }
@@ -45,10 +44,11 @@ fb::Sql insertTail(const QString &table)
 void EnsureDefaultRow(TMainFormDati &session, const QString &table)
 {
     const QString name = table.toUpper();
-    if (!core::defaultRowTables().contains(name))
+    // A name of the list above, never the caller's text.
+    const std::optional<fb::Sql> listed = fb::Sql::listed(name, core::defaultRowTables());
+    if (!listed)
         throw fb::DbError(QStringLiteral("No placeholder row for table ") + table);
-    // A name of the list above, so a plain identifier.
-    const fb::Sql sqlName = fb::Sql::name(name);
+    const fb::Sql &sqlName = *listed;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     fb::Query present(tran, "SELECT ISN FROM " + sqlName + " WHERE ISN=1");
     present.open();
@@ -87,8 +87,8 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table)
 
 void EnsureDefaultRows(TMainFormDati &session)
 {
-    for (const QString &table : core::defaultRowTables())
-        EnsureDefaultRow(session, table);
+    for (const fb::Sql &table : core::defaultRowTables())
+        EnsureDefaultRow(session, table.text());
 }
 
 } // namespace core

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace core {
 
@@ -16,6 +18,6 @@ void EnsureDefaultRow(TMainFormDati &session, const QString &table);
 void EnsureDefaultRows(TMainFormDati &session);
 
 // The reference tables in the order EnsureDefaultRows treats them.
-const QStringList &defaultRowTables();
+const QList<fb::Sql> &defaultRowTables();
 
 } // namespace core

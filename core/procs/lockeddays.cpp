@@ -2,7 +2,6 @@
 
 #include "core/procs/logging.h"
 #include "core/procs/settingsstore.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 

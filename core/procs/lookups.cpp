@@ -3,7 +3,6 @@
 #include "core/procs/dates.h"
 #include "core/procs/logging.h"
 #include "core/procs/settingsstore.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
@@ -16,13 +15,12 @@ namespace {
 void openLookup(fb::Query &q, const QString &table, int key, const QString &column)
 {
     fb::Transaction &tran = q.transaction();
-    const QString tableName = core::schemaTable(tran, table);
-    const QString columnName
-            = tableName.isEmpty() ? QString() : core::schemaColumn(tran, tableName, column);
-    if (columnName.isEmpty())
+    const std::optional<fb::Sql> tableName = fb::Sql::table(tran, table);
+    const std::optional<fb::Sql> columnName
+            = tableName ? fb::Sql::column(tran, *tableName, column) : std::nullopt;
+    if (!columnName)
         throw fb::DbError(QStringLiteral("Unknown table or column"));
-    q.setSql("SELECT " + fb::Sql::name(columnName) + " FROM " + fb::Sql::name(tableName)
-             + " WHERE ISN = :ISN");
+    q.setSql("SELECT " + *columnName + " FROM " + *tableName + " WHERE ISN = :ISN");
     q.setParam(QStringLiteral("ISN"), key);
     q.open();
 }

@@ -1,6 +1,5 @@
 #include "core/procs/treedrop.h"
 
-#include "core/procs/sqlnames.h"
 #include "platform/fb/database.h"
 #include "platform/fb/error.h"
 
@@ -10,11 +9,11 @@ namespace core {
 
 bool isUnderNode(fb::Transaction &tran, const QString &table, int target, int dragged)
 {
-    const QString name = schemaTable(tran, table);
-    if (name.isEmpty())
+    const std::optional<fb::Sql> name = fb::Sql::table(tran, table);
+    if (!name)
         throw fb::DbError(QStringLiteral("Unknown table ") + table);
     tran.startIfNeeded();
-    fb::Query q(tran, "SELECT ISN, ISPARENT FROM " + fb::Sql::name(name) + " WHERE ISN = :Isn");
+    fb::Query q(tran, "SELECT ISN, ISPARENT FROM " + *name + " WHERE ISN = :Isn");
     QSet<int> seen;
     int key = target;
     while (!seen.contains(key)) {

@@ -1,6 +1,5 @@
 #include "core/procs/treeprocs.h"
 
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/database.h"
 
@@ -26,10 +25,10 @@ struct TreeRow
 // first: the order the database gives, so names keep the database's collation.
 std::vector<TreeRow> readTreeRows(fb::Transaction &tran, const QString &table, int client)
 {
-    const QString name = core::schemaTable(tran, table);
-    if (name.isEmpty())
+    const std::optional<fb::Sql> name = fb::Sql::table(tran, table);
+    if (!name)
         throw fb::DbError(QStringLiteral("Unknown table ") + table);
-    fb::Sql sql = "SELECT GNOS, ISPARENT, ISN FROM " + fb::Sql::name(name);
+    fb::Sql sql = "SELECT GNOS, ISPARENT, ISN FROM " + *name;
     if (client != 0)
         sql += " WHERE ISKLIENT=:ISKLIENT";
     sql += " ORDER BY ISPARENT, GNOS ASCENDING";

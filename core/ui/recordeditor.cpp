@@ -1,7 +1,6 @@
 #include "core/ui/recordeditor.h"
 
 #include "core/procs/audit.h"
-#include "core/procs/sqlnames.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/error.h"
@@ -10,30 +9,17 @@
 
 namespace core {
 
-namespace {
-
-fb::Sql checkedName(const QString &name)
-{
-    // Table and column names are the callers' constants; a slip must not reach the SQL text.
-    if (!isSafeSqlName(name))
-        throw fb::DbError(QStringLiteral("Not a table or column name: %1").arg(name));
-    return fb::Sql::name(name);
-}
-
-} // namespace
-
 RecordEditor::RecordEditor(core::TMainFormDati &session, RecordEditorSetup setup)
     : m_session(session)
     , m_setup(std::move(setup))
     , m_data(session.CORVANTIS_DB_TRAN)
 {
-    const fb::Sql table = checkedName(m_setup.table);
-    QList<fb::Sql> columns, values, sets;
-    for (const QString &c : m_setup.columns) {
-        const fb::Sql column = checkedName(c);
-        columns << column;
+    const fb::Sql &table = m_setup.table;
+    const QList<fb::Sql> &columns = m_setup.columns;
+    QList<fb::Sql> values, sets;
+    for (const fb::Sql &column : columns) {
         values << ":" + column;
-        if (c.compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
+        if (column.text().compare(QLatin1String("ISN"), Qt::CaseInsensitive) != 0)
             sets << column + "=:" + column;
     }
     m_data.setSelectSql(selectSql());
@@ -48,7 +34,7 @@ RecordEditor::RecordEditor(core::TMainFormDati &session, RecordEditorSetup setup
 
 fb::Sql RecordEditor::selectSql() const
 {
-    return "SELECT * FROM " + checkedName(m_setup.table) + " WHERE ISN=:ISN";
+    return "SELECT * FROM " + m_setup.table + " WHERE ISN=:ISN";
 }
 
 void RecordEditor::openOn(int key)
@@ -135,7 +121,7 @@ int RecordEditor::save()
         core::LogIBOperation(m_session,
                              QStringLiteral("J"),
                              name,
-                             m_setup.table,
+                             m_setup.table.text(),
                              &m_data,
                              QString(),
                              m_editIsn,
@@ -145,7 +131,7 @@ int RecordEditor::save()
         core::LogIBOperation(m_session,
                              QStringLiteral("L"),
                              name,
-                             m_setup.table,
+                             m_setup.table.text(),
                              &m_data,
                              QString(),
                              key,
@@ -163,7 +149,10 @@ bool RecordEditor::prepareAfresh(const fb::StaleRowError &refused)
 {
     if (refused.deleted() || m_data.state() != fb::DataSet::State::Edit)
         return false;
-    const QVariantMap typed = typedValuesToKeep(m_data, refused, m_setup.columns);
+    QStringList columns;
+    for (const fb::Sql &column : m_setup.columns)
+        columns << column.text();
+    const QVariantMap typed = typedValuesToKeep(m_data, refused, columns);
     m_data.cancel();
     openOn(m_editIsn);
     if (m_data.isEmpty())
@@ -208,7 +197,7 @@ void RecordEditor::cancel()
 }
 
 bool deleteWithAudit(core::TMainFormDati &session,
-                     const QString &table,
+                     const fb::Sql &table,
                      int isn,
                      const QString &name,
                      const QString &errorPrefix)
@@ -217,13 +206,13 @@ bool deleteWithAudit(core::TMainFormDati &session,
         fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
         tran.startIfNeeded();
         fb::ChangeUnit unit(tran);
-        fb::Query del(tran, "DELETE FROM " + checkedName(table) + " WHERE ISN=:Isn");
+        fb::Query del(tran, "DELETE FROM " + table + " WHERE ISN=:Isn");
         del.setParam(QStringLiteral("Isn"), isn);
         del.exec();
         core::LogOperation(session,
                            QStringLiteral("D"),
                            name,
-                           table,
+                           table.text(),
                            nullptr,
                            name,
                            isn,
@@ -237,7 +226,7 @@ bool deleteWithAudit(core::TMainFormDati &session,
 }
 
 bool confirmDeleteWithAudit(core::TMainFormDati &session,
-                            const QString &table,
+                            const fb::Sql &table,
                             int isn,
                             const QString &name,
                             const QString &errorPrefix)

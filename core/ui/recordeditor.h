@@ -23,9 +23,9 @@ struct RequiredField
     bool zeroIsEmpty = false; // a key column where 0 means none
 };
 
-// What sets one record editor apart. `table` and `columns` are constants of the editor (they
-// are put into its statements); `columns` are every column the insert and update write, ISN
-// among them (an inserted row carries no key, so the database assigns one).
+// What sets one record editor apart. `table` and `columns` are the editor's literals (they are
+// put into its statements); `columns` are every column the insert and update write, ISN among
+// them (an inserted row carries no key, so the database assigns one).
 struct RecordEditorSetup
 {
     enum class Copy {
@@ -34,8 +34,8 @@ struct RecordEditorSetup
     };
     enum class Preparation { New, Copy, Edit };
 
-    QString table;
-    QStringList columns;
+    fb::Sql table;
+    QList<fb::Sql> columns;
     QList<RequiredField> required; // in the order they are tested
     // The audit record's number, from the edited row.
     std::function<QString(const fb::DataSet &)> auditName;
@@ -108,10 +108,10 @@ QVariantMap refuseStale(fb::DataSet &data, const fb::StaleRowError &refused);
 
 // The lists' delete of one row: "DELETE FROM <table> WHERE ISN=:Isn", then the audit record "D"
 // (number and note `name`), as one change unit committed retaining. A database error undoes both
-// and is shown as `errorPrefix` followed by the database's text; false then. `table` must be a
-// constant of the caller, never outside text.
+// and is shown as `errorPrefix` followed by the database's text; false then. `table` is a
+// literal of the caller.
 bool deleteWithAudit(core::TMainFormDati &session,
-                     const QString &table,
+                     const fb::Sql &table,
                      int isn,
                      const QString &name,
                      const QString &errorPrefix);
@@ -119,7 +119,7 @@ bool deleteWithAudit(core::TMainFormDati &session,
 // The lists' delete command: asks "Vai tiešām vēlaties dzēst <name> ?" and on Yes runs
 // deleteWithAudit. True when the row was deleted.
 bool confirmDeleteWithAudit(core::TMainFormDati &session,
-                            const QString &table,
+                            const fb::Sql &table,
                             int isn,
                             const QString &name,
                             const QString &errorPrefix);

@@ -246,11 +246,10 @@ double draftDiscountPercent(core::TMainFormDati &session,
                             const core::BoundSql &conditions)
 {
     // The entries the invoice makes lines of, in the order of its lines.
-    DraftQuery d(session,
-                 draftFrom(fb::Sql("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey)
-                         + fb::Sql(" AND O_ZURNALS.ATLAIDE != 0 AND O_ZURNALS.ILGUMS_REKINA <> 0"),
-                 conditions,
-                 fb::Sql(" ORDER BY O_ZURNALS.DATUMS, O_ZURNALS.ISN"));
+    core::BoundSql from
+            = draftFrom(fb::Sql("SELECT O_ZURNALS.ATLAIDE"), DraftServiceKind, client, caseKey);
+    from.add(" AND O_ZURNALS.ATLAIDE != 0 AND O_ZURNALS.ILGUMS_REKINA <> 0");
+    DraftQuery d(session, from, conditions, fb::Sql(" ORDER BY O_ZURNALS.DATUMS, O_ZURNALS.ISN"));
     d.q.open();
     return d.q.eof() ? 0 : d.q.field(0).asDouble();
 }

@@ -63,7 +63,7 @@ core::BoundSql entriesSql(const core::BoundSql &conditions, const QList<int> &en
     // The record selection, its keys bound.
     if (!entries.isEmpty()) {
         s.add(" AND");
-        s.add(core::keyListCondition("O_ZURNALS.ISN", entries, false, QStringLiteral("IERAKSTS")));
+        s.add(core::keyListCondition("O_ZURNALS.ISN", entries, false, "IERAKSTS"));
     }
     s.add(" ORDER BY O_ZURNALS.ISLIETA, O_ZURNALS.DATUMS, O_ZURNALS.ISN");
     return s;

@@ -11,9 +11,9 @@ core::BoundSql CandidateCondition(const QList<int> &candidates)
     core::BoundSql c;
     QList<fb::Sql> parts;
     for (int key : candidates) {
-        const QString name = QStringLiteral("KANDIDATS%1").arg(parts.size() + 1);
-        parts << " ISN=:" + fb::Sql::name(name);
-        c.values.insert(name, key);
+        const fb::Sql name = "KANDIDATS" + fb::Sql::number(parts.size() + 1);
+        parts << " ISN=:" + name;
+        c.values.insert(name.text(), key);
     }
     c.sql = " AND (" + fb::Sql::join(parts, " OR ") + " ) ";
     return c;

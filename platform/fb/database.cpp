@@ -628,7 +628,7 @@ auto Database::watched(F &&f) -> decltype(f())
     }
 }
 
-void Database::create(const QString &defaultCharset, const QString &collation, int pageSize)
+void Database::create(const Sql &defaultCharset, const Sql &collation, int pageSize)
 {
     if (m_attachment)
         throw DbError(QStringLiteral("Savienojums ar datu bāzi jau ir atvērts"));
@@ -643,7 +643,7 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
         builder->insertInt(&st, isc_dpb_page_size, pageSize);
         if (!defaultCharset.isEmpty())
             builder->insertString(
-                    &st, isc_dpb_set_db_charset, defaultCharset.toLatin1().constData());
+                    &st, isc_dpb_set_db_charset, defaultCharset.text().toLatin1().constData());
         return QByteArray(reinterpret_cast<const char *>(builder->getBuffer(&st)),
                           int(builder->getBufferLength(&st)));
     });
@@ -660,7 +660,7 @@ void Database::create(const QString &defaultCharset, const QString &collation, i
                 *this,
                 TransactionParams{TransactionParams::Isolation::Concurrency, false, true, false});
         t.executeImmediate(Sql("ALTER CHARACTER SET %1 SET DEFAULT COLLATION %2")
-                                   .arg(Sql::name(defaultCharset), Sql::name(collation)));
+                                   .arg(defaultCharset, collation));
         t.commit();
     }
 }

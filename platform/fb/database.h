@@ -78,8 +78,8 @@ public:
     bool connectionLost() const { return m_lost; }
 
     // Creates the database file (or server database) and leaves it connected.
-    void create(const QString &defaultCharset = QStringLiteral("WIN1257"),
-                const QString &collation = QStringLiteral("WIN1257_LV"),
+    void create(const Sql &defaultCharset = "WIN1257",
+                const Sql &collation = "WIN1257_LV",
                 int pageSize = 8192);
     // Drops the connected database.
     void drop();

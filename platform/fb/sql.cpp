@@ -1,33 +1,363 @@
 #include "platform/fb/sql.h"
 
-#include "platform/error.h"
+#include "platform/fb/database.h"
 
-#include <QStringList>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace fb {
 
-Sql Sql::name(const QString &identifier)
+namespace {
+
+// Firebird's reserved words (3.0, and those 4.0 and 5.0 added), none of which an unquoted name
+// of a table or column can be; where a name is expected, each reads as something else (NULL,
+// CURRENT_USER, a function).
+const QSet<QString> &reservedWords()
 {
-    bool plain = !identifier.isEmpty() && identifier.size() <= 63;
-    for (qsizetype i = 0; plain && i < identifier.size(); ++i) {
-        const char16_t c = identifier.at(i).unicode();
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-        const bool digit = c >= u'0' && c <= u'9';
-        plain = i == 0 ? letter : letter || digit || c == u'_' || c == u'$';
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char *w : {"ADD",
+                              "ADMIN",
+                              "ALL",
+                              "ALTER",
+                              "AND",
+                              "ANY",
+                              "AS",
+                              "AT",
+                              "AVG",
+                              "BEGIN",
+                              "BETWEEN",
+                              "BIGINT",
+                              "BINARY",
+                              "BIT_LENGTH",
+                              "BLOB",
+                              "BOOLEAN",
+                              "BOTH",
+                              "BY",
+                              "CASE",
+                              "CAST",
+                              "CHAR",
+                              "CHAR_LENGTH",
+                              "CHARACTER",
+                              "CHARACTER_LENGTH",
+                              "CHECK",
+                              "CLOSE",
+                              "COLLATE",
+                              "COLUMN",
+                              "COMMENT",
+                              "COMMIT",
+                              "CONNECT",
+                              "CONSTRAINT",
+                              "CORR",
+                              "COUNT",
+                              "COVAR_POP",
+                              "COVAR_SAMP",
+                              "CREATE",
+                              "CROSS",
+                              "CURRENT",
+                              "CURRENT_CONNECTION",
+                              "CURRENT_DATE",
+                              "CURRENT_ROLE",
+                              "CURRENT_TIME",
+                              "CURRENT_TIMESTAMP",
+                              "CURRENT_TRANSACTION",
+                              "CURRENT_USER",
+                              "CURSOR",
+                              "DATE",
+                              "DAY",
+                              "DEC",
+                              "DECFLOAT",
+                              "DECIMAL",
+                              "DECLARE",
+                              "DEFAULT",
+                              "DELETE",
+                              "DELETING",
+                              "DETERMINISTIC",
+                              "DISCONNECT",
+                              "DISTINCT",
+                              "DOUBLE",
+                              "DROP",
+                              "ELSE",
+                              "END",
+                              "ESCAPE",
+                              "EXECUTE",
+                              "EXISTS",
+                              "EXTERNAL",
+                              "EXTRACT",
+                              "FALSE",
+                              "FETCH",
+                              "FILTER",
+                              "FLOAT",
+                              "FOR",
+                              "FOREIGN",
+                              "FROM",
+                              "FULL",
+                              "FUNCTION",
+                              "GDSCODE",
+                              "GLOBAL",
+                              "GRANT",
+                              "GROUP",
+                              "HAVING",
+                              "HOUR",
+                              "IN",
+                              "INDEX",
+                              "INNER",
+                              "INSENSITIVE",
+                              "INSERT",
+                              "INSERTING",
+                              "INT",
+                              "INT128",
+                              "INTEGER",
+                              "INTO",
+                              "IS",
+                              "JOIN",
+                              "LATERAL",
+                              "LEADING",
+                              "LEFT",
+                              "LIKE",
+                              "LOCAL",
+                              "LOCALTIME",
+                              "LOCALTIMESTAMP",
+                              "LONG",
+                              "LOWER",
+                              "MAX",
+                              "MAXIMUM_SEGMENT",
+                              "MERGE",
+                              "MIN",
+                              "MINUTE",
+                              "MONTH",
+                              "NATIONAL",
+                              "NATURAL",
+                              "NCHAR",
+                              "NO",
+                              "NOT",
+                              "NULL",
+                              "NUMERIC",
+                              "OCTET_LENGTH",
+                              "OF",
+                              "OFFSET",
+                              "ON",
+                              "ONLY",
+                              "OPEN",
+                              "OR",
+                              "ORDER",
+                              "OUTER",
+                              "OVER",
+                              "PARAMETER",
+                              "PLAN",
+                              "POSITION",
+                              "POST_EVENT",
+                              "PRECISION",
+                              "PRIMARY",
+                              "PROCEDURE",
+                              "PUBLICATION",
+                              "REAL",
+                              "RECORD_VERSION",
+                              "RECREATE",
+                              "RECURSIVE",
+                              "REFERENCES",
+                              "REGR_AVGX",
+                              "REGR_AVGY",
+                              "REGR_COUNT",
+                              "REGR_INTERCEPT",
+                              "REGR_R2",
+                              "REGR_SLOPE",
+                              "REGR_SXX",
+                              "REGR_SXY",
+                              "REGR_SYY",
+                              "RELEASE",
+                              "RESETTING",
+                              "RETURN",
+                              "RETURNING_VALUES",
+                              "RETURNS",
+                              "REVOKE",
+                              "RIGHT",
+                              "ROLLBACK",
+                              "ROW",
+                              "ROW_COUNT",
+                              "ROWS",
+                              "SAVEPOINT",
+                              "SCROLL",
+                              "SECOND",
+                              "SELECT",
+                              "SENSITIVE",
+                              "SET",
+                              "SIMILAR",
+                              "SMALLINT",
+                              "SOME",
+                              "SQLCODE",
+                              "SQLSTATE",
+                              "START",
+                              "STDDEV_POP",
+                              "STDDEV_SAMP",
+                              "SUM",
+                              "TABLE",
+                              "THEN",
+                              "TIME",
+                              "TIMESTAMP",
+                              "TIMEZONE_HOUR",
+                              "TIMEZONE_MINUTE",
+                              "TO",
+                              "TRAILING",
+                              "TRIGGER",
+                              "TRIM",
+                              "TRUE",
+                              "UNBOUNDED",
+                              "UNION",
+                              "UNIQUE",
+                              "UNKNOWN",
+                              "UPDATE",
+                              "UPDATING",
+                              "UPPER",
+                              "USER",
+                              "USING",
+                              "VALUE",
+                              "VALUES",
+                              "VAR_POP",
+                              "VAR_SAMP",
+                              "VARBINARY",
+                              "VARCHAR",
+                              "VARIABLE",
+                              "VARYING",
+                              "VIEW",
+                              "WHEN",
+                              "WHERE",
+                              "WHILE",
+                              "WINDOW",
+                              "WITH",
+                              "WITHOUT",
+                              "YEAR"})
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words;
+}
+
+// Where each statement of the script stands: its first character and its length, blanks around
+// it included.
+struct Span
+{
+    qsizetype from;
+    qsizetype size;
+};
+
+QList<Span> statementSpans(const QString &script)
+{
+    QList<Span> statements;
+    QString terminator = QStringLiteral(";");
+    qsizetype begin = 0;
+    const qsizetype n = script.size();
+    qsizetype i = 0;
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression leadingComments(
+            QStringLiteral("^(\\s*(/\\*.*?\\*/|--[^\\n]*))*\\s*"),
+            QRegularExpression::DotMatchesEverythingOption);
+    auto finish = [&] {
+        const Span span{begin, i - begin};
+        const QString bare = script.mid(span.from, span.size).trimmed().remove(leadingComments);
+        if (bare.isEmpty())
+            return;
+        const auto m = setTerm.match(bare);
+        if (m.hasMatch())
+            terminator = m.captured(1);
+        else
+            statements << span;
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n && script.at(j) != c)
+                ++j;
+            i = j + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+            qsizetype j = script.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+            qsizetype j = script.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            i = j;
+        } else if (script.mid(i, terminator.size()) == terminator) {
+            finish();
+            i += terminator.size();
+            begin = i;
+        } else {
+            ++i;
+        }
     }
-    if (!plain)
-        throw platform::Error(QStringLiteral("Nav derīgs SQL nosaukums: ") + identifier);
-    return made(identifier);
+    finish();
+    return statements;
 }
 
-Sql Sql::number(qint64 value)
+} // namespace
+
+QStringList splitScript(const QString &script)
 {
-    return made(QString::number(value));
+    QStringList statements;
+    for (const Span &span : statementSpans(script))
+        statements << script.mid(span.from, span.size).trimmed();
+    return statements;
 }
 
-Sql Sql::assembled(const QString &statement)
+bool isPlainName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 31)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = c >= u'A' && c <= u'Z';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (i == 0 ? !letter : !(letter || digit || c == u'_' || c == u'$'))
+            return false;
+    }
+    for (const QStringView system : {u"RDB$", u"MON$", u"SEC$"})
+        if (name.startsWith(system))
+            return false;
+    return !reservedWords().contains(name.toString());
+}
+
+std::optional<Sql> Sql::table(Transaction &transaction, const QString &name)
+{
+    const QString upper = name.toUpper();
+    if (!isPlainName(upper))
+        return std::nullopt;
+    Query q(transaction,
+            "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"
+            " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    q.setParam(QStringLiteral("NAME"), upper);
+    if (q.scalar().toInt() == 0)
+        return std::nullopt;
+    return made(upper);
+}
+
+std::optional<Sql> Sql::column(Transaction &transaction, const Sql &table, const QString &name)
+{
+    const QString upper = name.toUpper();
+    if (!isPlainName(table.text()) || !isPlainName(upper))
+        return std::nullopt;
+    Query q(transaction,
+            "SELECT COUNT(*) FROM RDB$RELATION_FIELDS"
+            " WHERE RDB$RELATION_NAME = :TABLE_NAME AND RDB$FIELD_NAME = :NAME");
+    q.setParam(QStringLiteral("TABLE_NAME"), table.text());
+    q.setParam(QStringLiteral("NAME"), upper);
+    if (q.scalar().toInt() == 0)
+        return std::nullopt;
+    return made(upper);
+}
+
+Sql Sql::assembled(AssemblyKey, const QString &statement)
 {
     return made(statement);
+}
+
+std::optional<Sql> Sql::listed(const QString &choice, const QList<Sql> &names)
+{
+    for (const Sql &name : names)
+        if (name.text() == choice)
+            return name;
+    return std::nullopt;
 }
 
 Sql Sql::join(const QList<Sql> &parts, const Sql &separator)
@@ -64,24 +394,27 @@ Sql Sql::arg(const Sql &a, const Sql &b, const Sql &c) const
     return made(text().arg(a.text(), b.text(), c.text()));
 }
 
-Sql Sql::mid(qsizetype position, qsizetype size) const
-{
-    return made(text().mid(position, size));
-}
-
-Sql Sql::trimmed() const
-{
-    return made(text().trimmed());
-}
-
 Sql Sql::replaced(const Sql &before, const Sql &after) const
 {
     return made(text().replace(before.text(), after.text()));
 }
 
-qsizetype Sql::indexOf(const Sql &part, qsizetype from) const
+QList<Sql> Sql::statements() const
 {
-    return text().indexOf(part.text(), from);
+    QList<Sql> out;
+    for (const QString &statement : splitScript(text()))
+        out << made(statement);
+    return out;
+}
+
+std::optional<Sql> Sql::after(const Sql &part) const
+{
+    const QString whole = text();
+    const QString sought = part.text();
+    const qsizetype at = whole.indexOf(sought);
+    if (at < 0)
+        return std::nullopt;
+    return made(whole.mid(at + sought.size()));
 }
 
 } // namespace fb

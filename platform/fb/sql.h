@@ -2,19 +2,47 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
+#include <concepts>
 #include <cstddef>
+#include <optional>
 #include <string_view>
+
+namespace reports::freereport {
+class ReportStatement; // the free report's builder, reports/free/reportsql.cpp
+}
 
 namespace fb {
 
-struct SqlTestDoor;
+class Transaction;
+#ifdef CORVANTIS_TEST_DOOR
+struct SqlTestDoor; // tests/support/sqltestdoor.h
+#endif
 
-// The text of a statement. It is made only from string literals (checked by the compiler: the
-// constructor runs at compile time) and from other such texts, so no value read or typed at run
-// time can become part of a statement: values travel as parameters (":NAME"). The program's own
-// names that a statement must name at run time pass one of the doors, easy to find: name() for a
-// plain identifier, number() for a whole number, assembled() for the free report's statement.
+// The one rule for a name that reaches a statement at run time (a catalogue's table or column,
+// a free-report dictionary's name): a regular identifier as the schema writes it, an upper-case
+// letter and then upper-case letters, digits, "_" and "$", at most 31 characters (Firebird 3's
+// limit); not a reserved word (NULL, CURRENT_USER, USER ...) and not a system name (RDB$...,
+// MON$..., SEC$...), which name no table or column of the program's.
+bool isPlainName(QStringView name);
+
+// Splits an isql-style script into statements, each trimmed: ";" ends one, "SET TERM x ;" changes
+// the terminator for trigger bodies, and comments and string literals are left alone.
+QStringList splitScript(const QString &script);
+
+// The text of a statement. The compiler makes one from string literals (the constructor runs at
+// compile time) and from other such texts; a QString, a std::string or a buffer filled at run
+// time does not build where a statement is taken. What is read or typed at run time travels as
+// a parameter (":NAME"), and reaches the text itself only through one of the doors below, each
+// taking only what it is for:
+// - table() and column(): a name the connected database's catalogue holds for a table of its own;
+// - number(): a whole number (floating-point arguments do not compile);
+// - assembled(): the free report's statement, whose key only that report's builder can make.
+// listed() is no door: it picks one of the program's own literals by a choice made at run time.
+// Tests and benches have their own door (tests/support/sqltestdoor.h), which does not build
+// anywhere else.
 class Sql
 {
 public:
@@ -29,16 +57,45 @@ public:
             throw "a statement's text is a string literal";
     }
 
-    // A table, column, alias or parameter name: letters, digits, "_" and "$", starting with a
-    // letter, as it stands (so the statement reads as if it were typed). Anything else throws
-    // platform::Error.
-    static Sql name(const QString &identifier);
-    // A whole number, as the program's own constants put into DDL and select lists.
-    static Sql number(qint64 value);
+    // A table or view of the connected database's own (not the system's) whose name is `name`
+    // in upper case, when that is a plain name (isPlainName); none for anything else.
+    static std::optional<Sql> table(Transaction &transaction, const QString &name);
+    // A column of such a table (`table` is what table() gave), likewise.
+    static std::optional<Sql>
+    column(Transaction &transaction, const Sql &table, const QString &name);
+
+    // A whole number: a size in DDL, a version, a constant of a select list, the number of a
+    // parameter's or a savepoint's name. A value a statement compares or stores is a parameter.
+    template<std::integral T>
+    requires(!std::same_as<T, bool>) static Sql number(T value)
+    {
+        if constexpr (std::is_signed_v<T>)
+            return made(QString::number(static_cast<qlonglong>(value)));
+        else
+            return made(QString::number(static_cast<qulonglong>(value)));
+    }
+    // A floating-point number would lose its fraction (12.75 would read 12): refused.
+    template<std::floating_point T>
+    static Sql number(T value) = delete;
+
+    // What only the free report's builder can make, and only as it calls assembled(): it cannot
+    // be copied, so no other code can pass one.
+    class AssemblyKey
+    {
+        AssemblyKey() = default;
+        friend class reports::freereport::ReportStatement;
+
+    public:
+        AssemblyKey(const AssemblyKey &) = delete;
+        AssemblyKey &operator=(const AssemblyKey &) = delete;
+    };
     // The free report's statement, which its builder assembles from the report dictionary's
-    // names (each checked against the dictionary's catalogue) with every typed value a
-    // parameter. Only that builder calls it; scripts/check-sql.sh holds it there.
-    static Sql assembled(const QString &statement);
+    // names (each checked against the dictionary's catalogue) with every typed value a parameter.
+    static Sql assembled(AssemblyKey key, const QString &statement);
+
+    // The one of `names` (the program's own literals) whose text is `choice`; none when no
+    // listed name is: a choice made at run time picks a name, it never becomes one.
+    static std::optional<Sql> listed(const QString &choice, const QList<Sql> &names);
 
     static Sql join(const QList<Sql> &parts, const Sql &separator);
 
@@ -59,17 +116,22 @@ public:
         return left.text() == right.text();
     }
 
-    // The same operations as QString's, on the program's own texts only.
+    // The operations the program needs, on its own texts only.
     Sql arg(const Sql &a) const;
     Sql arg(const Sql &a, const Sql &b) const;
     Sql arg(const Sql &a, const Sql &b, const Sql &c) const;
-    Sql mid(qsizetype position, qsizetype size = -1) const;
-    Sql trimmed() const;
     Sql replaced(const Sql &before, const Sql &after) const;
-    qsizetype indexOf(const Sql &part, qsizetype from = 0) const;
+    // The text after the first `part`; none when the text holds no `part`.
+    std::optional<Sql> after(const Sql &part) const;
+    // The statements of a script of the program's own, split as splitScript() splits.
+    QList<Sql> statements() const;
 
 private:
+#ifdef CORVANTIS_TEST_DOOR
+    // Only tests and benches are compiled with CORVANTIS_TEST_DOOR: elsewhere no type of that name
+    // is the statement's friend, so a door a product file made itself would not build either.
     friend struct SqlTestDoor;
+#endif
     static Sql made(QString text)
     {
         Sql s;

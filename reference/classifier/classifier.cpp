@@ -17,7 +17,7 @@ QList<ClassifierTable> makeTables()
     const QList<int> nameWidth{400};
     const QString gnos = QStringLiteral("GNOS");
     return {
-            {QStringLiteral("N_AGENTS"),
+            {"N_AGENTS",
              QStringLiteral("Partneri/darbinieki"),
              QString::fromLatin1(core::rights::Partneri),
              {QStringLiteral("UZVARDS"),
@@ -30,28 +30,28 @@ QList<ClassifierTable> makeTables()
               QStringLiteral("Neakt.")},
              {130, 130, 200, 40},
              QStringLiteral("UZVARDS")},
-            {QStringLiteral("N_BANKA"),
+            {"N_BANKA",
              QStringLiteral("Banku saraksts"),
              QString::fromLatin1(core::rights::Bankas),
              name,
              nameTitle,
              nameWidth,
              gnos},
-            {QStringLiteral("N_KLGRUPA"),
+            {"N_KLGRUPA",
              QStringLiteral("Klientu grupas"),
              QString::fromLatin1(core::rights::KlientuGrupas),
              name,
              nameTitle,
              nameWidth,
              gnos},
-            {QStringLiteral("N_APMVEIDS"),
+            {"N_APMVEIDS",
              QStringLiteral("Apmaksu veidi"),
              QString::fromLatin1(core::rights::ApmaksuVeidi),
              name,
              nameTitle,
              nameWidth,
              gnos},
-            {QStringLiteral("N_USERGROUP"),
+            {"N_USERGROUP",
              QStringLiteral("Lietotāju grupas"),
              QString::fromLatin1(core::rights::LietotajuGrupas),
              name,
@@ -76,22 +76,22 @@ const QList<ClassifierTable> &Classifier::tables()
 const ClassifierTable *Classifier::table(const QString &name)
 {
     for (const ClassifierTable &t : tables())
-        if (t.name == name)
+        if (t.name.text() == name)
             return &t;
     return nullptr;
 }
 
 core::BoundSql Classifier::listSql(const ClassifierTable &table) const
 {
-    // The table's name comes from the fixed list above, never from a caller's text.
-    if (table.name == QLatin1String("N_AGENTS")) {
+    // The table's name is a literal of the list above, never a caller's text.
+    if (table.name == "N_AGENTS") {
         core::BoundSql sql{"SELECT * FROM N_AGENTS WHERE ISN!=1 ", {}};
         sql.add(core::visibleAgentsCondition(
                 core::parseVisibleAgentList(m_session.VisibleAgentList)));
         sql.add(" ORDER BY UZVARDS, VARDS");
         return sql;
     }
-    return {"SELECT * FROM " + fb::Sql::name(table.name) + " WHERE ISN!=1 ORDER BY GNOS", {}};
+    return {"SELECT * FROM " + table.name + " WHERE ISN!=1 ORDER BY GNOS", {}};
 }
 
 QString Classifier::rowName(const ClassifierTable &table,
@@ -99,7 +99,7 @@ QString Classifier::rowName(const ClassifierTable &table,
                             const QString &surname,
                             const QString &firstName)
 {
-    if (table.name == QLatin1String("N_AGENTS"))
+    if (table.name == "N_AGENTS")
         return surname + QLatin1Char(' ') + firstName;
     return gnos;
 }
@@ -127,7 +127,7 @@ bool Classifier::deleteRow(const ClassifierTable &table, int isn, const QString 
     }
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    if (table.name == QLatin1String("N_BANKA")) {
+    if (table.name == "N_BANKA") {
         fb::Query q(tran,
                     "SELECT FIRST 10 N_KLIENTS.GNOS, N_KLIENTS.ISBANKA FROM N_KLIENTS "
                     "WHERE N_KLIENTS.ISBANKA = :ISBANKA ORDER BY N_KLIENTS.GNOS");

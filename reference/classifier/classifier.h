@@ -15,7 +15,7 @@ namespace reference {
 // One of the small reference tables the generic list shows.
 struct ClassifierTable
 {
-    QString name;    // "N_AGENTS" ...
+    fb::Sql name;    // "N_AGENTS" ...
     QString caption; // the window's caption
     QString rightCode;
     QStringList fields; // the grid's columns

@@ -8,10 +8,7 @@ namespace reference {
 
 namespace {
 
-const QStringList stamps{QStringLiteral("ISUSER_NEW"),
-                         QStringLiteral("ISUSER_EDIT"),
-                         QStringLiteral("IEVDAT_NEW"),
-                         QStringLiteral("IEVDAT_EDIT")};
+const QList<fb::Sql> stamps{"ISUSER_NEW", "ISUSER_EDIT", "IEVDAT_NEW", "IEVDAT_EDIT"};
 
 std::function<QString(const fb::DataSet &)> fieldText(const QString &column)
 {
@@ -20,11 +17,12 @@ std::function<QString(const fb::DataSet &)> fieldText(const QString &column)
     };
 }
 
-core::RecordEditorSetup named(const QString &table, const QStringList &own, const QString &message)
+core::RecordEditorSetup
+named(const fb::Sql &table, const QList<fb::Sql> &own, const QString &message)
 {
     core::RecordEditorSetup s;
     s.table = table;
-    s.columns = QStringList{QStringLiteral("ISN"), QStringLiteral("GNOS")} + own + stamps;
+    s.columns = QList<fb::Sql>{"ISN", "GNOS"} + own + stamps;
     s.required = {{QStringLiteral("GNOS"), message}};
     s.auditName = fieldText(QStringLiteral("GNOS"));
     return s;
@@ -35,16 +33,16 @@ core::RecordEditorSetup named(const QString &table, const QStringList &own, cons
 core::RecordEditorSetup agentsEditorSetup()
 {
     core::RecordEditorSetup s;
-    s.table = QStringLiteral("N_AGENTS");
-    s.columns = QStringList{QStringLiteral("ISN"),
-                            QStringLiteral("UZVARDS"),
-                            QStringLiteral("VARDS"),
-                            QStringLiteral("INOS"),
-                            QStringLiteral("AMATS"),
-                            QStringLiteral("PERS_KODS"),
-                            QStringLiteral("E_MAIL"),
-                            QStringLiteral("TELEFONS"),
-                            QStringLiteral("BLOKETS")}
+    s.table = "N_AGENTS";
+    s.columns = QList<fb::Sql>{"ISN",
+                               "UZVARDS",
+                               "VARDS",
+                               "INOS",
+                               "AMATS",
+                               "PERS_KODS",
+                               "E_MAIL",
+                               "TELEFONS",
+                               "BLOKETS"}
                 + stamps;
     s.required = {
             {QStringLiteral("UZVARDS"),
@@ -57,28 +55,24 @@ core::RecordEditorSetup agentsEditorSetup()
 
 core::RecordEditorSetup bankaEditorSetup()
 {
-    return named(QStringLiteral("N_BANKA"),
-                 {QStringLiteral("KODS")},
-                 QStringLiteral("Nav ievadīts bankas nosaukums !!!"));
+    return named("N_BANKA", {"KODS"}, QStringLiteral("Nav ievadīts bankas nosaukums !!!"));
 }
 
 core::RecordEditorSetup klgrupaEditorSetup()
 {
-    return named(
-            QStringLiteral("N_KLGRUPA"), {}, QStringLiteral("Nav ievadīts grupas nosaukums !!!"));
+    return named("N_KLGRUPA", {}, QStringLiteral("Nav ievadīts grupas nosaukums !!!"));
 }
 
 core::RecordEditorSetup apmveidsEditorSetup()
 {
-    return named(QStringLiteral("N_APMVEIDS"),
-                 {QStringLiteral("TIPS")},
-                 QStringLiteral("Nav ievadīts apmaksas veida nosaukums !!!"));
+    return named(
+            "N_APMVEIDS", {"TIPS"}, QStringLiteral("Nav ievadīts apmaksas veida nosaukums !!!"));
 }
 
 core::RecordEditorSetup usergroupEditorSetup(core::TMainFormDati &session)
 {
-    core::RecordEditorSetup s = named(
-            QStringLiteral("N_USERGROUP"), {}, QStringLiteral("Nav ievadīts nosaukums !!!"));
+    core::RecordEditorSetup s
+            = named("N_USERGROUP", {}, QStringLiteral("Nav ievadīts nosaukums !!!"));
     core::TMainFormDati *user = &session;
     s.stamp = [user](fb::DataSet &d, core::RecordEditorSetup::Preparation p) {
         const QDateTime now = QDateTime::currentDateTime();

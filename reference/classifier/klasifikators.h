@@ -15,7 +15,7 @@ public:
     explicit TKlasifikators(QWidget *owner = nullptr);
     TKlasifikators(core::TMainFormDati &session, QWidget *owner);
 
-    QString tableName() const { return m_table ? m_table->name : QString(); }
+    QString tableName() const { return m_table ? m_table->name.text() : QString(); }
     // One of the five names; any other is refused and the table stays.
     void setTableName(const QString &name);
     QString RightCode() const { return rightCode(); }

@@ -49,16 +49,15 @@ QDateTime today()
 core::RecordEditorSetup clientSetup(Tn_klientEdit *self)
 {
     core::RecordEditorSetup setup;
-    setup.table = QStringLiteral("N_KLIENTS");
-    for (const char *c : {"ISN",           "GNOS",         "IDKODS",     "REGNR",
-                          "PVNKODS",       "VALSTS",       "PILSETA",    "ZIP_NR",
-                          "ADRESE",        "JURIDADRESE",  "NAVPVNNOD",  "KONSIGN_DIENAS",
-                          "KONTAKTERSONA", "BANKAS_KONTS", "TELEFONS",   "E_MAIL",
-                          "WWW",           "MOB_TEL",      "KOMENTARS",  "ATLAUTIELIETOTAJI",
-                          "PAPILDKONTI",   "ISKLGRUPA",    "ISAGENTS",   "ISBANKA",
-                          "NEAKTIVS",      "VALODA",       "IEVDAT_NEW", "IEVDAT_EDIT",
-                          "ISUSER_NEW",    "ISUSER_EDIT"})
-        setup.columns << QString::fromLatin1(c);
+    setup.table = "N_KLIENTS";
+    setup.columns = {"ISN",           "GNOS",         "IDKODS",     "REGNR",
+                     "PVNKODS",       "VALSTS",       "PILSETA",    "ZIP_NR",
+                     "ADRESE",        "JURIDADRESE",  "NAVPVNNOD",  "KONSIGN_DIENAS",
+                     "KONTAKTERSONA", "BANKAS_KONTS", "TELEFONS",   "E_MAIL",
+                     "WWW",           "MOB_TEL",      "KOMENTARS",  "ATLAUTIELIETOTAJI",
+                     "PAPILDKONTI",   "ISKLGRUPA",    "ISAGENTS",   "ISBANKA",
+                     "NEAKTIVS",      "VALODA",       "IEVDAT_NEW", "IEVDAT_EDIT",
+                     "ISUSER_NEW",    "ISUSER_EDIT"};
     setup.required
             = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts klienta nosaukums !!!")}};
     setup.auditName = [](const fb::DataSet &d) {
@@ -691,7 +690,7 @@ void Tn_klientEdit::runRelatedEditor(core::EditorWindow *editor,
     moveToKey(grid, data, key);
 }
 
-void Tn_klientEdit::deleteRelated(QTableView *grid, fb::DataSet &data, const QString &table)
+void Tn_klientEdit::deleteRelated(QTableView *grid, fb::DataSet &data, const fb::Sql &table)
 {
     const int key = currentKey(grid, data);
     if (key == 0) {
@@ -728,7 +727,7 @@ void Tn_klientEdit::editCase()
 
 void Tn_klientEdit::deleteCase()
 {
-    deleteRelated(m_caseGrid, m_cases, QStringLiteral("N_LIETA"));
+    deleteRelated(m_caseGrid, m_cases, "N_LIETA");
 }
 
 void Tn_klientEdit::newContract()
@@ -753,7 +752,7 @@ void Tn_klientEdit::editContract()
 
 void Tn_klientEdit::deleteContract()
 {
-    deleteRelated(m_contractGrid, m_contracts, QStringLiteral("N_LIGUMS"));
+    deleteRelated(m_contractGrid, m_contracts, "N_LIGUMS");
 }
 
 void Tn_klientEdit::RefreshClientSpecialPrices()

@@ -99,7 +99,7 @@ private:
     void fillBanks();
     void
     runRelatedEditor(core::EditorWindow *editor, QTableView *grid, fb::DataSet &data, int editIsn);
-    void deleteRelated(QTableView *grid, fb::DataSet &data, const QString &table);
+    void deleteRelated(QTableView *grid, fb::DataSet &data, const fb::Sql &table);
     QTableView *grid(fb::DataSet &data, const QString &name);
 
     core::RightFlags m_rights;

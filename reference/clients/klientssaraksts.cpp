@@ -305,7 +305,7 @@ void Tn_klientsSaraksts::deleteClicked()
     }
     const QString name = m_list.field(QStringLiteral("GNOS")).asString();
     if (core::confirmDeleteWithAudit(
-                session(), QStringLiteral("N_KLIENTS"), isn, name, reference::relatedDataRefusal()))
+                session(), "N_KLIENTS", isn, name, reference::relatedDataRefusal()))
         RefreshClientList();
 }
 

@@ -21,17 +21,17 @@ QString gnosOf(const fb::DataSet &d)
 core::RecordEditorSetup caseSetup(Tn_lietaEdit *self)
 {
     core::RecordEditorSetup setup;
-    setup.table = QStringLiteral("N_LIETA");
-    setup.columns = {QStringLiteral("ISN"),
-                     QStringLiteral("ISKLIENTS"),
-                     QStringLiteral("ISAGENTS"),
-                     QStringLiteral("GNOS"),
-                     QStringLiteral("NUMURS"),
-                     QStringLiteral("NEAKTIVS"),
-                     QStringLiteral("ISUSER_NEW"),
-                     QStringLiteral("ISUSER_EDIT"),
-                     QStringLiteral("IEVDAT_NEW"),
-                     QStringLiteral("IEVDAT_EDIT")};
+    setup.table = "N_LIETA";
+    setup.columns = {"ISN",
+                     "ISKLIENTS",
+                     "ISAGENTS",
+                     "GNOS",
+                     "NUMURS",
+                     "NEAKTIVS",
+                     "ISUSER_NEW",
+                     "ISUSER_EDIT",
+                     "IEVDAT_NEW",
+                     "IEVDAT_EDIT"};
     setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts lietas apraksts !!!")},
                       {QStringLiteral("ISAGENTS"),
                        QStringLiteral("Nav ievadīts lietas atbildīgais !!!"),

@@ -22,20 +22,20 @@ QString gnosOf(const fb::DataSet &d)
 core::RecordEditorSetup contractSetup(Tn_ligumsEdit *self)
 {
     core::RecordEditorSetup setup;
-    setup.table = QStringLiteral("N_LIGUMS");
-    setup.columns = {QStringLiteral("ISN"),
-                     QStringLiteral("ISKLIENTS"),
-                     QStringLiteral("DATUMS"),
-                     QStringLiteral("GNOS"),
-                     QStringLiteral("GNOS_EN"),
-                     QStringLiteral("NUMURS"),
-                     QStringLiteral("NEAKTIVS"),
-                     QStringLiteral("FIX_SUMMA"),
-                     QStringLiteral("FIX_STUNDAS"),
-                     QStringLiteral("ISUSER_NEW"),
-                     QStringLiteral("ISUSER_EDIT"),
-                     QStringLiteral("IEVDAT_NEW"),
-                     QStringLiteral("IEVDAT_EDIT")};
+    setup.table = "N_LIGUMS";
+    setup.columns = {"ISN",
+                     "ISKLIENTS",
+                     "DATUMS",
+                     "GNOS",
+                     "GNOS_EN",
+                     "NUMURS",
+                     "NEAKTIVS",
+                     "FIX_SUMMA",
+                     "FIX_STUNDAS",
+                     "ISUSER_NEW",
+                     "ISUSER_EDIT",
+                     "IEVDAT_NEW",
+                     "IEVDAT_EDIT"};
     setup.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts līguma apraksts !!!")},
                       {QStringLiteral("NUMURS"), QStringLiteral("Nav ievadīts līguma numurs !!!")}};
     setup.auditName = gnosOf;

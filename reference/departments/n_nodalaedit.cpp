@@ -15,14 +15,9 @@ namespace {
 core::RecordEditorSetup departmentEditorSetup()
 {
     core::RecordEditorSetup s;
-    s.table = QStringLiteral("N_NODALA");
-    s.columns = {QStringLiteral("ISN"),
-                 QStringLiteral("GNOS"),
-                 QStringLiteral("ISPARENT"),
-                 QStringLiteral("ISUSER_NEW"),
-                 QStringLiteral("ISUSER_EDIT"),
-                 QStringLiteral("IEVDAT_NEW"),
-                 QStringLiteral("IEVDAT_EDIT")};
+    s.table = "N_NODALA";
+    s.columns
+            = {"ISN", "GNOS", "ISPARENT", "ISUSER_NEW", "ISUSER_EDIT", "IEVDAT_NEW", "IEVDAT_EDIT"};
     s.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts nodaļas nosaukums !!!")}};
     s.auditName = [](const fb::DataSet &d) {
         return d.field(QStringLiteral("GNOS")).asString();

@@ -234,7 +234,7 @@ void FixedReport::fillFromQuery(fb::Query &query)
 
 core::BoundSql FixedReport::clientCondition(const fb::Sql &column) const
 {
-    return core::keyCondition(column, ClientFilter, QStringLiteral("ATL_KLIENTS"));
+    return core::keyCondition(column, ClientFilter, "ATL_KLIENTS");
 }
 
 core::BoundSql FixedReport::groupCondition() const

@@ -232,8 +232,7 @@ core::BoundSql TPrPlanApm::clientsSql() const
 
 core::BoundSql TPrPlanApm::sql(const QList<int> &clients) const
 {
-    core::BoundSql list
-            = core::keyListCondition("N_KLIENTS.ISN", clients, false, QStringLiteral("KAVETAJS"));
+    core::BoundSql list = core::keyListCondition("N_KLIENTS.ISN", clients, false, "KAVETAJS");
     if (!list.sql.isEmpty())
         list.sql = " AND" + list.sql;
     core::BoundSql s;

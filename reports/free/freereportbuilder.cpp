@@ -10,12 +10,6 @@ namespace reports::freereport {
 
 namespace {
 
-QString beforeDot(const QString &s)
-{
-    const qsizetype dot = s.indexOf(QLatin1Char('.'));
-    return dot < 0 ? s : s.left(dot);
-}
-
 // The text of a comment line after its key, up to the blank before "*/".
 QString commentText(const QString &line, qsizetype from)
 {
@@ -36,12 +30,6 @@ QString part(const QString &line, qsizetype from, qsizetype length)
 
 } // namespace
 
-bool isPlainName(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    return re.match(name).hasMatch();
-}
-
 std::optional<Lookup> parseLookup(const QString &callKlasf)
 {
     QString rest = callKlasf;
@@ -60,7 +48,8 @@ std::optional<Lookup> parseLookup(const QString &callKlasf)
     l.table = take(false);
     l.listColumn = take(false);
     l.keyColumn = take(true);
-    if (!isPlainName(l.table) || !isPlainName(l.listColumn) || !isPlainName(l.keyColumn))
+    if (!fb::isPlainName(l.table) || !fb::isPlainName(l.listColumn)
+        || !fb::isPlainName(l.keyColumn))
         return std::nullopt;
     return l;
 }
@@ -155,7 +144,7 @@ namespace {
 bool isColumnName(const QString &name)
 {
     const QStringList parts = name.split(QLatin1Char('.'));
-    return parts.size() == 2 && isPlainName(parts[0]) && isPlainName(parts[1]);
+    return parts.size() == 2 && fb::isPlainName(parts[0]) && fb::isPlainName(parts[1]);
 }
 
 // Why a dictionary row may not go into a statement, naming the row; none when it may.
@@ -166,7 +155,7 @@ std::optional<core::Refusal> checkRow(const DictionaryRow &row,
     // A heading's name is a plain name, the rest the catalogue's.
     std::optional<core::Refusal> refusal;
     if (row.FIELD_NUM == 0 && field.FILE_RELA.isEmpty()) {
-        if (!isPlainName(field.FIELD_NAME))
+        if (!fb::isPlainName(field.FIELD_NAME))
             refusal = invalidField(field.FIELD_NAME);
     } else {
         refusal = check(field.FIELD_NAME);
@@ -237,7 +226,7 @@ void FreeReportBuilder::LoadDictionary(const QString &table,
     m_readDictionaries.insert(table);
     QStringList queue;
     try {
-        if (!isPlainName(table))
+        if (!fb::isPlainName(table))
             throw platform::Error(QStringLiteral("Nederīgs tabulas nosaukums"));
         const std::vector<DictionaryRow> rows = reader(table);
         for (const DictionaryRow &row : rows) {

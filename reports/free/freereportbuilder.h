@@ -119,8 +119,6 @@ private:
     BuilderSettings m_settings;
 };
 
-// A name the dictionary gives for a table or a column of a look-up.
-bool isPlainName(const QString &name);
 // CALL_KLASF's look-up: table, list column, key column; empty when it names none usable.
 struct Lookup
 {

@@ -53,13 +53,16 @@ void TKovrelDati::connectDictionary(const QString &path)
 
 std::vector<freereport::DictionaryRow> TKovrelDati::readDictionary(const QString &table)
 {
-    if (!freereport::isPlainName(table))
+    if (!fb::isPlainName(table))
         throw platform::Error(QStringLiteral("Nederīgs tabulas nosaukums"));
     DBF_D_Trn.startIfNeeded();
+    const std::optional<fb::Sql> dictionary = fb::Sql::table(DBF_D_Trn, table);
+    if (!dictionary)
+        throw platform::Error(QStringLiteral("Datu bāzē nav tabulas ") + table);
     fb::Query q(DBF_D_Trn,
                 "SELECT FIELD_DESC, FIELD_NAME, FIELD_TYPE, FILE_RELA, CALL_KLASF, "
                 "FIELD_LEN, FIELD_DEC, FIELD_MAST, FIELD_NUM FROM "
-                        + fb::Sql::name(table));
+                        + *dictionary);
     std::vector<freereport::DictionaryRow> rows;
     for (const fb::Query &row : q.rows()) {
         freereport::DictionaryRow r;
@@ -175,9 +178,17 @@ core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
         if (const auto refusal = checkName(lookup.table + QLatin1Char('.') + column))
             throw platform::Error(refusal->message);
     KovrelTRN.startIfNeeded();
-    const fb::Sql listColumn = fb::Sql::name(lookup.listColumn);
-    const fb::Sql select = "SELECT " + listColumn + ", " + fb::Sql::name(lookup.keyColumn)
-                           + " FROM " + fb::Sql::name(lookup.table);
+    // The names are the catalogue's, or the look-up shows nothing.
+    const std::optional<fb::Sql> table = fb::Sql::table(KovrelTRN, lookup.table);
+    const std::optional<fb::Sql> list
+            = table ? fb::Sql::column(KovrelTRN, *table, lookup.listColumn) : std::nullopt;
+    const std::optional<fb::Sql> key
+            = table ? fb::Sql::column(KovrelTRN, *table, lookup.keyColumn) : std::nullopt;
+    if (!list || !key)
+        throw platform::Error(QStringLiteral("Datu bāzē nav lauka ") + lookup.table
+                              + QLatin1Char('.') + (list ? lookup.keyColumn : lookup.listColumn));
+    const fb::Sql &listColumn = *list;
+    const fb::Sql select = "SELECT " + listColumn + ", " + *key + " FROM " + *table;
     std::unique_ptr<fb::Query> q;
     try {
         q = std::make_unique<fb::Query>(KovrelTRN, select + " ORDER BY " + listColumn);

@@ -16,12 +16,6 @@ QString chopped(const QString &s, qsizetype n)
     return s.size() > n ? s.left(s.size() - n) : QString();
 }
 
-QString beforeDot(const QString &s)
-{
-    const qsizetype dot = s.indexOf(QLatin1Char('.'));
-    return dot < 0 ? s : s.left(dot);
-}
-
 // A comment value must not end the comment early.
 QString commentValue(QString value)
 {
@@ -49,6 +43,23 @@ bool isNullOperator(const QString &op)
 }
 
 } // namespace
+
+// The builder's hold on fb::Sql::assembled(): the one class that can make its key, defined here
+// and nowhere else, so that no other code can call it.
+class ReportStatement
+{
+public:
+    static fb::Sql of(const QString &statement)
+    {
+        return fb::Sql::assembled(fb::Sql::AssemblyKey(), statement);
+    }
+};
+
+QString beforeDot(const QString &s)
+{
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    return dot < 0 ? s : s.left(dot);
+}
 
 void AddFromTable(SqlBuilderState &state, const QString &table)
 {
@@ -301,7 +312,7 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
                         << comment("SUM_AR_STARPSUM", chopped(s.SubtotalSumNames, 2));
     // Only the statement runs; the comment lines stay in the file.
     out.text = out.statementLines.join(QString());
-    out.run = {fb::Sql::assembled(run.join(QString())), s.params};
+    out.run = {ReportStatement::of(run.join(QString())), s.params};
     out.filterText = s.FilterText;
     return out;
 }

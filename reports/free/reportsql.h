@@ -26,6 +26,8 @@ struct SqlBuilderState
 
 // Adds a table to the FROM list once.
 void AddFromTable(SqlBuilderState &state, const QString &table);
+// The text before the first ".", the whole text when it has none ("T" of "T.C").
+QString beforeDot(const QString &s);
 // The table a field belongs to: "T" of "T.C", or of "F(T.C)".
 QString TableOfField(const QString &fieldName);
 // Adds the tables and join conditions that link the field's table to the root.

@@ -65,7 +65,7 @@ TEST(Schema, SplitsScriptsLikeIsql)
                              "CREATE TRIGGER T FOR A BEFORE INSERT AS BEGIN NEW.X = 'a'; END^\n"
                              "SET TERM ; ^\n"
                              "CREATE INDEX I ON A (X);\n");
-    const QStringList s = database::splitStatements(script);
+    const QStringList s = fb::splitScript(script);
     ASSERT_EQ(s.size(), 3);
     EXPECT_TRUE(s[0].endsWith(QStringLiteral("DEFAULT ';')")));
     EXPECT_TRUE(s[1].endsWith(QStringLiteral("NEW.X = 'a'; END")));

@@ -74,7 +74,8 @@ ScriptRun buildPlanted(const QTemporaryDir &root)
 struct Snippet
 {
     const char *name;
-    const char *body; // inside f(t, b, client, name)
+    const char *body;        // inside f(t, b, client, name)
+    const char *before = ""; // before f, after the prelude's includes
 };
 
 // Each puts a value into a statement's text by a way other than a bound parameter.
@@ -135,6 +136,57 @@ const Snippet Pastes[] = {
         {"sql_of_qstring", "const fb::Sql sql(name);"},
         {"sql_join_of_texts", "const fb::Sql sql = fb::Sql::join({name}, \",\");"},
         {"made", "const fb::Sql sql = fb::Sql::made(name);"},
+        // The doors take only what they are for: a floating-point number loses its fraction.
+        {"number_of_a_double",
+         "fb::Query q(t, \"SELECT GNOS FROM O_ZURNALS WHERE SUMMA>\" + fb::Sql::number(12.75));"},
+        {"number_of_a_float", "const fb::Sql sql = fb::Sql::number(float(client) / 4);"},
+        // A name is the catalogue's or a listed literal, never a typed text made one.
+        {"name_door", "fb::Query q(t, \"SELECT \" + fb::Sql::name(name) + \" FROM N_KLIENTS\");"},
+        {"listed_of_texts", "const auto sql = fb::Sql::listed(name, {name});"},
+        {"key_condition_prefix",
+         "b.add(core::keyCondition(\"ISN\", core::KeyFilter::one(client), name));"},
+        // A statement is not cut at a length known at run time.
+        {"mid",
+         "const fb::Sql sql = fb::Sql(\"DELETE FROM N_KLIENTS WHERE ISN=:ISN\").mid(0, client);"},
+        // assembled() is called only with the key the free report's builder alone can make.
+        {"assembled", "fb::Query q(t, fb::Sql::assembled(name));"},
+        {"assembled_with_a_key",
+         "fb::Query q(t, fb::Sql::assembled(fb::Sql::AssemblyKey(), name));"},
+        {"assembled_on_an_object", "fb::Query q(t, fb::Sql().assembled({}, name));"},
+        {"assembled_through_an_alias",
+         "using S = fb::Sql;\nfb::Query q(t, S::assembled(S::AssemblyKey(), name));"},
+        {"assembled_in_a_subclass",
+         "struct Mine : fb::Sql\n{\n    static fb::Sql of(const QString &text)\n    {\n"
+         "        return assembled(AssemblyKey(), text);\n    }\n};\nfb::Query q(t, "
+         "Mine::of(name));"},
+        {"assembled_with_a_subclassed_key",
+         "struct Key : fb::Sql::AssemblyKey\n{\n};\nfb::Query q(t, fb::Sql::assembled(Key{}, "
+         "name));"},
+        {"assembled_with_a_cast_key",
+         "fb::Query q(t, fb::Sql::assembled(*reinterpret_cast<fb::Sql::AssemblyKey *>(&client), "
+         "name));"},
+        {"assembled_pasted",
+         "#define DOOR(a, b) fb::Sql::a##b\n"
+         "fb::Query q(t, DOOR(assem, bled)(fb::Sql::AssemblyKey(), name));"},
+        {"assembled_after_a_digit_separator",
+         "const int n = 1'0; fb::Query q(t, fb::Sql::assembled(fb::Sql::AssemblyKey(), name + "
+         "QString::number(n)));"},
+        {"assembled_in_an_inc_file", "#include \"assembled.inc\""},
+        // The tests' door, named from a product file: included, named alone, or made anew.
+        {"test_door_included",
+         "fb::Query q(t, fb::SqlTestDoor::of(name));",
+         "#include \"tests/support/sqltestdoor.h\"\n"},
+        {"test_door_named", "fb::Query q(t, fb::SqlTestDoor::of(name));"},
+        {"test_door_made_anew",
+         "fb::Query q(t, fb::SqlTestDoor::of(name));",
+         "namespace fb {\nstruct SqlTestDoor\n{\n    static Sql of(const QString &text) { return "
+         "Sql::made(text); }\n};\n} // namespace fb\n"},
+};
+
+// Files a paste includes.
+const std::pair<const char *, const char *> Included[] = {
+        {"pastes/assembled.inc",
+         "fb::Query q(t, fb::Sql::assembled(fb::Sql::AssemblyKey(), name));\n"},
 };
 
 // The same prelude, with the statement given as the type wants it.
@@ -148,10 +200,30 @@ const Snippet Clean[] = {
          "b.sql);"},
         {"constant_array",
          "static constexpr char text[] = \"SELECT GNOS FROM N_KLIENTS\";\nfb::Query q(t, text);"},
-        {"named_door", "fb::Query q(t, \"SELECT \" + fb::Sql::name(name) + \" FROM N_KLIENTS\");"},
         {"key_condition",
-         "b.add(core::keyCondition(\"ISN\", core::KeyFilter::one(client), "
-         "QStringLiteral(\"P\")));\nt.executeImmediate(\"DELETE FROM N_KLIENTS WHERE 1=0\");"},
+         "b.add(core::keyCondition(\"ISN\", core::KeyFilter::one(client), \"P\"));\n"
+         "t.executeImmediate(\"DELETE FROM N_KLIENTS WHERE 1=0\");"},
+        {"catalogue_names",
+         "if (const std::optional<fb::Sql> table = fb::Sql::table(t, name))\n"
+         "    if (const std::optional<fb::Sql> column = fb::Sql::column(t, *table, name))\n"
+         "        fb::Query q(t, \"SELECT \" + *column + \" FROM \" + *table);"},
+        {"listed_name",
+         "if (const std::optional<fb::Sql> column = fb::Sql::listed(name, {\"GNOS\", \"ISN\"}))\n"
+         "    fb::Query q(t, \"SELECT \" + *column + \" FROM N_KLIENTS\");"},
+        {"whole_numbers",
+         "fb::Query q(t, \"SELECT FIRST \" + fb::Sql::number(client) + \" GNOS FROM N_KLIENTS\");\n"
+         "const fb::Sql sql = \"SAVEPOINT CU_\" + fb::Sql::number(7u) + "
+         "fb::Sql::number(qsizetype(3));"},
+        {"after",
+         "const std::optional<fb::Sql> rest = fb::Sql(\"CREATE TABLE X (A "
+         "INTEGER)\").after(\"CREATE \");"},
+};
+
+// Compiled as tests/ and bench/ are: the tests' door opens there.
+const Snippet CleanInTests[] = {
+        {"test_door",
+         "fb::Query q(t, fb::SqlTestDoor::of(name) + name);",
+         "#include \"tests/support/sqltestdoor.h\"\n"},
 };
 
 // Statement text is a type the compiler checks: a value pasted into it does not build, however
@@ -166,12 +238,24 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
                                "CXX)\nset(CMAKE_CXX_STANDARD 20)\n"
                                "set(CMAKE_POSITION_INDEPENDENT_CODE ON)\n"
                                "find_package(Qt6 REQUIRED COMPONENTS Core)\n"
-                               "file(GLOB sources ${CMAKE_SOURCE_DIR}/*/*.cpp)\n"
+                               "file(GLOB sources ${CMAKE_SOURCE_DIR}/pastes/*.cpp "
+                               "${CMAKE_SOURCE_DIR}/clean/*.cpp)\n"
                                "add_library(planted OBJECT ${sources})\n"
-                               "target_include_directories(planted PRIVATE " CORVANTIS_SOURCE_DIR
-                               ")\ntarget_link_libraries(planted PRIVATE Qt6::Core)\n"));
+                               // The prelude every file includes first, parsed once.
+                               "target_precompile_headers(planted PRIVATE "
+                               "[[\"core/procs/boundsql.h\"]] [[\"platform/fb/dataset.h\"]] "
+                               "<QStringList> <cstdio> <optional> <string>)\n"
+                               // As tests/CMakeLists.txt has it for the tests.
+                               "file(GLOB tests ${CMAKE_SOURCE_DIR}/tests/*.cpp)\n"
+                               "add_library(planted_tests OBJECT ${tests})\n"
+                               "target_compile_definitions(planted_tests PRIVATE "
+                               "CORVANTIS_TEST_DOOR)\n"
+                               "foreach(t planted planted_tests)\n"
+                               "  target_include_directories(${t} PRIVATE " CORVANTIS_SOURCE_DIR
+                               ")\n  target_link_libraries(${t} PRIVATE Qt6::Core)\n"
+                               "endforeach()\n"));
     const std::pair<std::span<const Snippet>, const char *> tables[]
-            = {{Pastes, "pastes"}, {Clean, "clean"}};
+            = {{Pastes, "pastes"}, {Clean, "clean"}, {CleanInTests, "tests"}};
     for (const auto &[snippets, folder] : tables)
         for (const Snippet &s : snippets)
             writeSource(
@@ -180,17 +264,20 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
                     QStringLiteral("#include \"core/procs/boundsql.h\"\n"
                                    "#include \"platform/fb/dataset.h\"\n"
                                    "#include <QStringList>\n#include <cstdio>\n"
-                                   "#include <string>\n"
-                                   "void f(fb::Transaction &t, core::BoundSql &b, int client, "
-                                   "const QString &name)\n{\n")
+                                   "#include <optional>\n#include <string>\n")
+                            + QString::fromUtf8(s.before)
+                            + QStringLiteral("void f(fb::Transaction &t, core::BoundSql &b, int "
+                                             "client, const QString &name)\n{\n")
                             + QString::fromUtf8(s.body) + QStringLiteral("\n}\n"));
+    for (const auto &[path, text] : Included)
+        writeSource(root, QString::fromUtf8(path), QString::fromUtf8(text));
     const ScriptRun built = buildPlanted(root);
     ASSERT_NE(built.code, 0) << built.errors.toStdString();
 
     // The build's output, one block per object that failed; what comes before the first failure
     // is no block.
     QMap<QString, QString> failed;
-    const QRegularExpression object(QStringLiteral("(pastes|clean)/(\\w+)\\.cpp\\.o"));
+    const QRegularExpression object(QStringLiteral("(pastes|clean|tests)/(\\w+)\\.cpp\\.o"));
     for (const QString &block : built.errors.split(QStringLiteral("FAILED: ")).mid(1)) {
         const QRegularExpressionMatch m = object.match(block.section(QLatin1Char('\n'), 0, 0));
         if (m.hasMatch())
@@ -203,14 +290,18 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
                 << s.body << "\n"
                 << failed.value(key).toStdString();
     }
-    for (const Snippet &s : Clean)
-        EXPECT_FALSE(failed.contains(QStringLiteral("clean/") + QLatin1String(s.name)))
-                << s.body << "\n"
-                << failed.value(QStringLiteral("clean/") + QLatin1String(s.name)).toStdString();
+    for (const auto &[snippets, folder] :
+         {std::pair<std::span<const Snippet>, const char *>{Clean, "clean"},
+          {CleanInTests, "tests"}})
+        for (const Snippet &s : snippets) {
+            const QString key = QLatin1String(folder) + QLatin1Char('/') + QLatin1String(s.name);
+            EXPECT_FALSE(failed.contains(key)) << s.body << "\n" << failed.value(key).toStdString();
+        }
 }
 
-// What check-sql still holds: the two doors that take run-time text, each to its place.
-TEST(SqlCheck, HoldsTheDoorsOfRunTimeTextToTheirPlaces)
+// What check-sql holds, which no compiler sees: which files are compiled with the tests' door,
+// and that the free report's key to Sql::assembled() is made in its builder's file alone.
+TEST(SqlCheck, HoldsWhatTheCompilerCannot)
 {
     struct Case
     {
@@ -219,30 +310,76 @@ TEST(SqlCheck, HoldsTheDoorsOfRunTimeTextToTheirPlaces)
         bool refused;
     };
     const Case cases[] = {
-            {"reports/free/reportsql.cpp", "auto s = fb::Sql::assembled(text);", false},
-            {"reports/free/freereportbuilder.cpp", "auto s = fb::Sql::assembled(text);", true},
-            {"core/procs/lookups.cpp", "auto s = fb::Sql :: assembled (text);", true},
-            {"tests/reports/a_test.cpp", "auto s = fb::SqlTestDoor::of(text);", false},
-            {"bench/a_bench.cpp", "auto s = fb::SqlTestDoor::of(text);", false},
-            {"journal/entries/journalrules.cpp", "auto s = fb::SqlTestDoor::of(text);", true},
-            {"fuzz/a_fuzz.cpp", "using Door = fb::SqlTestDoor;", true},
-            {"platform/fb/sql.cpp",
-             "Sql Sql::assembled(const QString &s) { return made(s); }",
+            {"tests/support/door.h", "#define CORVANTIS_TEST_DOOR\n", false},
+            {"bench/CMakeLists.txt",
+             "target_compile_definitions(corvantis-bench PRIVATE CORVANTIS_TEST_DOOR)\n",
              false},
+            {"platform/fb/sql.h", "#ifdef CORVANTIS_TEST_DOOR\nclass ReportStatement;\n", false},
+            {"reports/free/reportsql.cpp", "class ReportStatement\n{\n};\n", false},
+            {"core/procs/lookups.cpp",
+             "#define CORVANTIS_TEST_DOOR\n#include \"tests/support/sqltestdoor.h\"\n",
+             true},
+            {"core/procs/spliced.cpp", "#  define CORVANTIS_TEST_\\\nDOOR 1\n", true},
+            {"journal/entries/door.inc", "#define CORVANTIS_TEST_DOOR\n", true},
+            {"app/CMakeLists.txt",
+             "target_compile_definitions(app PRIVATE\n  CORVANTIS_TEST_DOOR)\n",
+             true},
+            {"reports/free/freereportbuilder.cpp",
+             "namespace reports::freereport {\nclass ReportStatement\n{\n};\n}\n",
+             true},
             {"core/procs/said.cpp",
-             "// not Sql::assembled() here\nconst char *m = \"SqlTestDoor\";",
+             "// not CORVANTIS_TEST_DOOR here\nconst char *m = \"ReportStatement\";\n",
              false},
+            {"app/notes.cmake", "# CORVANTIS_TEST_DOOR is for tests\n", false},
+            {"docs/notes.md", "CORVANTIS_TEST_DOOR, ReportStatement\n", false},
     };
     QTemporaryDir root;
     for (const Case &c : cases)
         writeSource(root, QString::fromUtf8(c.path), QString::fromUtf8(c.source));
-    const ScriptRun run
-            = runScript(QStringLiteral("check-sql.sh"), {QStringLiteral("--root"), root.path()});
+    // A build's compile commands: only the targets of tests/ and bench/, whose objects are kept
+    // under the build's tests/ and bench/, may define the door.
+    const QString commands = QStringLiteral(R"([
+  {"directory": "%1/build", "file": "%1/core/procs/a.cpp",
+   "command": "c++ -DQT_NO_KEYWORDS -D CORVANTIS_TEST_DOOR -o CMakeFiles/core.dir/core/procs/a.cpp.o -c %1/core/procs/a.cpp"},
+  {"directory": "%1/build", "file": "../reports/b.cpp",
+   "arguments": ["c++", "-DCORVANTIS_TEST_DOOR=1", "-o", "CMakeFiles/reports.dir/reports/b.cpp.o", "-c", "../reports/b.cpp"]},
+  {"directory": "%1/build", "file": "%1/tests/support/door.cpp",
+   "command": "c++ -DCORVANTIS_TEST_DOOR -o CMakeFiles/core.dir/tests/support/door.cpp.o -c %1/tests/support/door.cpp"},
+  {"directory": "%1/build", "file": "%1/tests/c_test.cpp",
+   "command": "c++ -DCORVANTIS_TEST_DOOR -o tests/CMakeFiles/tests_core.dir/c_test.cpp.o -c %1/tests/c_test.cpp"},
+  {"directory": "%1/build", "file": "%1/build/tests/tests_core_autogen/mocs_compilation.cpp",
+   "command": "c++ -DCORVANTIS_TEST_DOOR -o tests/CMakeFiles/tests_core.dir/tests_core_autogen/mocs_compilation.cpp.o -c %1/build/tests/tests_core_autogen/mocs_compilation.cpp"},
+  {"directory": "%1/build", "file": "%1/bench/d_bench.cpp",
+   "command": "c++ -DCORVANTIS_TEST_DOOR -o bench/CMakeFiles/corvantis-bench.dir/d_bench.cpp.o -c %1/bench/d_bench.cpp"},
+  {"directory": "%1/build", "file": "%1/core/procs/e.cpp",
+   "command": "c++ -DCORVANTIS_TEST_DOORS -o CMakeFiles/core.dir/core/procs/e.cpp.o -c %1/core/procs/e.cpp"}
+])")
+                                     .arg(root.path());
+    writeSource(root, QStringLiteral("build/compile_commands.json"), commands);
+    const ScriptRun run = runScript(QStringLiteral("check-sql.sh"),
+                                    {QStringLiteral("--root"),
+                                     root.path(),
+                                     QStringLiteral("--build"),
+                                     root.filePath(QStringLiteral("build"))});
     EXPECT_EQ(run.code, 1);
     for (const Case &c : cases)
         EXPECT_EQ(run.errors.contains(QString::fromUtf8(c.path) + QLatin1Char(':')), c.refused)
                 << c.path << "\n"
                 << run.errors.toStdString();
+    for (const auto &[path, refused] :
+         {std::pair{"core/procs/a.cpp", true},
+          {"reports/b.cpp", true},
+          {"tests/support/door.cpp", true},
+          {"tests/c_test.cpp", false},
+          {"build/tests/tests_core_autogen/mocs_compilation.cpp", false},
+          {"bench/d_bench.cpp", false},
+          {"core/procs/e.cpp", false}})
+        EXPECT_EQ(run.errors.contains(QString::fromUtf8(path) + QStringLiteral(": compiled")),
+                  refused)
+                << path << "\n"
+                << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QLatin1String("core/procs/spliced.cpp:1:")))
+            << run.errors.toStdString();
 }
 
 // The layer check reads what the compiler included, so a small tree of the program's folders is

@@ -1,5 +1,12 @@
 #pragma once
 
+// Only the targets of tests/ and bench/ are compiled with CORVANTIS_TEST_DOOR
+// (tests/CMakeLists.txt, bench/CMakeLists.txt); a product file that includes this header does not
+// build.
+#ifndef CORVANTIS_TEST_DOOR
+#error "tests/support/sqltestdoor.h, the tests' door into fb::Sql, is for tests/ and bench/ only"
+#endif
+
 #include "platform/fb/sql.h"
 
 #include <QString>
@@ -10,7 +17,8 @@ namespace fb {
 
 // The tests' own door into a statement: text read at run time, such as an old schema's file
 // kept among the test data, or a fixture's statement made with its own names and row keys.
-// Product code never includes this header (check-sql holds it to tests/ and bench/).
+// Product code cannot name it: fb::Sql takes it as its friend only where CORVANTIS_TEST_DOOR is
+// defined.
 struct SqlTestDoor
 {
     static Sql of(const QString &text) { return Sql::made(text); }

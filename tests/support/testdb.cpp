@@ -92,8 +92,7 @@ void createFirstSchemaDatabase(const QString &path)
     db.create();
     {
         fb::Transaction t(db);
-        for (const QString &statement :
-             database::splitStatements(QString::fromUtf8(file.readAll()))) {
+        for (const QString &statement : fb::splitScript(QString::fromUtf8(file.readAll()))) {
             t.executeImmediate(fb::SqlTestDoor::of(statement));
             t.commit();
         }

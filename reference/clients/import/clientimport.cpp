@@ -15,37 +15,37 @@
 
 namespace reference {
 
-const QStringList &clientImportColumns()
+const QList<fb::Sql> &clientImportColumns()
 {
-    static const QStringList columns = {QStringLiteral("GNOS"),
-                                        QStringLiteral("IDKODS"),
-                                        QStringLiteral("REGNR"),
-                                        QStringLiteral("PVNKODS"),
-                                        QStringLiteral("VALSTS"),
-                                        QStringLiteral("PILSETA"),
-                                        QStringLiteral("ZIP_NR"),
-                                        QStringLiteral("ADRESE"),
-                                        QStringLiteral("JURIDADRESE"),
-                                        QStringLiteral("NAVPVNNOD"),
-                                        QStringLiteral("KONSIGN_DIENAS"),
-                                        QStringLiteral("KONTAKTERSONA"),
-                                        QStringLiteral("BANKAS_KONTS"),
-                                        QStringLiteral("TELEFONS"),
-                                        QStringLiteral("E_MAIL"),
-                                        QStringLiteral("WWW"),
-                                        QStringLiteral("MOB_TEL"),
-                                        QStringLiteral("KOMENTARS"),
-                                        QStringLiteral("ATLAUTIELIETOTAJI"),
-                                        QStringLiteral("PAPILDKONTI"),
-                                        QStringLiteral("ISKLGRUPA"),
-                                        QStringLiteral("ISAGENTS"),
-                                        QStringLiteral("ISBANKA"),
-                                        QStringLiteral("NEAKTIVS"),
-                                        QStringLiteral("VALODA"),
-                                        QStringLiteral("IEVDAT_NEW"),
-                                        QStringLiteral("IEVDAT_EDIT"),
-                                        QStringLiteral("ISUSER_NEW"),
-                                        QStringLiteral("ISUSER_EDIT")};
+    static const QList<fb::Sql> columns = {"GNOS",
+                                           "IDKODS",
+                                           "REGNR",
+                                           "PVNKODS",
+                                           "VALSTS",
+                                           "PILSETA",
+                                           "ZIP_NR",
+                                           "ADRESE",
+                                           "JURIDADRESE",
+                                           "NAVPVNNOD",
+                                           "KONSIGN_DIENAS",
+                                           "KONTAKTERSONA",
+                                           "BANKAS_KONTS",
+                                           "TELEFONS",
+                                           "E_MAIL",
+                                           "WWW",
+                                           "MOB_TEL",
+                                           "KOMENTARS",
+                                           "ATLAUTIELIETOTAJI",
+                                           "PAPILDKONTI",
+                                           "ISKLGRUPA",
+                                           "ISAGENTS",
+                                           "ISBANKA",
+                                           "NEAKTIVS",
+                                           "VALODA",
+                                           "IEVDAT_NEW",
+                                           "IEVDAT_EDIT",
+                                           "ISUSER_NEW",
+                                           "ISUSER_EDIT"};
     return columns;
 }
 
@@ -103,7 +103,7 @@ void ClientSheetImport::run(const QString &path)
         // An unnamed column is called as the old provider called it.
         headers << (h.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : h.toUpper());
     }
-    const QStringList &known = clientImportColumns();
+    const QList<fb::Sql> &known = clientImportColumns();
 
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
@@ -121,7 +121,7 @@ void ClientSheetImport::run(const QString &path)
         if (sheet.text(row, 1).isEmpty())
             break;
         ++m_rowsRead;
-        QStringList names;
+        QList<fb::Sql> names;
         QStringList values;
         QString regNr;
         QString unknown;
@@ -139,13 +139,14 @@ void ClientSheetImport::run(const QString &path)
             }
             if (value.isEmpty())
                 continue;
-            if (!known.contains(name)) {
-                // A header is never put into a statement unless it is a client column.
+            // A header is never put into a statement: it picks a client column of the list.
+            const std::optional<fb::Sql> column = fb::Sql::listed(name, known);
+            if (!column) {
                 if (unknown.isEmpty())
                     unknown = name;
                 continue;
             }
-            names << name;
+            names << *column;
             values << value;
         }
 
@@ -156,7 +157,7 @@ void ClientSheetImport::run(const QString &path)
                 if (!names.isEmpty() && !regNr.isEmpty()) {
                     QList<fb::Sql> assignments;
                     for (int i = 0; i < names.size(); ++i)
-                        assignments << fb::Sql::name(names.at(i)) + "=:P" + fb::Sql::number(i);
+                        assignments << names.at(i) + "=:P" + fb::Sql::number(i);
                     fb::Query &update = statements.get("UPDATE N_KLIENTS SET "
                                                        + fb::Sql::join(assignments, ",")
                                                        + " WHERE REGNR=:RegNr");
@@ -166,13 +167,13 @@ void ClientSheetImport::run(const QString &path)
                     update.exec();
                 }
             } else if (!names.isEmpty()) {
-                if (!names.contains(QLatin1String("ISKLGRUPA"))) {
-                    names << QStringLiteral("ISKLGRUPA");
+                if (!names.contains(fb::Sql("ISKLGRUPA"))) {
+                    names << "ISKLGRUPA";
                     values << QStringLiteral("1");
                 }
                 QList<fb::Sql> columns, params;
                 for (int i = 0; i < names.size(); ++i) {
-                    columns << fb::Sql::name(names.at(i));
+                    columns << names.at(i);
                     params << ":P" + fb::Sql::number(i);
                 }
                 fb::Query &insert

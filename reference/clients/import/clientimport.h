@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/fb/sql.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +15,7 @@ class TMainFormDati;
 namespace reference {
 
 // The client columns a worksheet header may name (the client card's columns but ISN).
-const QStringList &clientImportColumns();
+const QList<fb::Sql> &clientImportColumns();
 
 // Loads clients from the first worksheet (workbook order) of an .xls: the header row names
 // N_KLIENTS columns in any case and order; each further row inserts a client, or updates every

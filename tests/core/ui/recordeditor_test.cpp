@@ -10,14 +10,9 @@ namespace {
 core::RecordEditorSetup bankSetup()
 {
     core::RecordEditorSetup s;
-    s.table = QStringLiteral("N_BANKA");
-    s.columns = QStringList{QStringLiteral("ISN"),
-                            QStringLiteral("GNOS"),
-                            QStringLiteral("KODS"),
-                            QStringLiteral("ISUSER_NEW"),
-                            QStringLiteral("ISUSER_EDIT"),
-                            QStringLiteral("IEVDAT_NEW"),
-                            QStringLiteral("IEVDAT_EDIT")};
+    s.table = "N_BANKA";
+    s.columns = QList<fb::Sql>{
+            "ISN", "GNOS", "KODS", "ISUSER_NEW", "ISUSER_EDIT", "IEVDAT_NEW", "IEVDAT_EDIT"};
     s.required = {{QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts bankas nosaukums !!!")},
                   {QStringLiteral("KODS"), QStringLiteral("Nav kods")}};
     s.auditName = [](const fb::DataSet &d) {
@@ -107,7 +102,7 @@ TEST(RecordEditor, DeleteWithAuditRollsBackARefusalAndShowsThePrefix)
     const QString prefix
             = QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n");
 
-    EXPECT_FALSE(core::deleteWithAudit(f.session, QStringLiteral("N_KLGRUPA"), 2, "Grupa", prefix));
+    EXPECT_FALSE(core::deleteWithAudit(f.session, "N_KLGRUPA", 2, "Grupa", prefix));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith(prefix));
     EXPECT_GT(dialogs.messages()[0].size(), prefix.size());
@@ -115,7 +110,7 @@ TEST(RecordEditor, DeleteWithAuditRollsBackARefusalAndShowsThePrefix)
     EXPECT_TRUE(f.audit().isEmpty());
     EXPECT_EQ(f.count(QStringLiteral("N_KLGRUPA")), 2);
 
-    EXPECT_TRUE(core::deleteWithAudit(f.session, QStringLiteral("N_KLGRUPA"), 3, "Tukša", prefix));
+    EXPECT_TRUE(core::deleteWithAudit(f.session, "N_KLGRUPA", 3, "Tukša", prefix));
     EXPECT_EQ(f.audit(), QStringList{QStringLiteral("D|Tukša|N_KLGRUPA|3|NULL")});
     EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_KLGRUPA")).toInt(), 1);
 }

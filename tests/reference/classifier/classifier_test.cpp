@@ -92,7 +92,7 @@ TEST(Classifier, EmployeesFollowTheVisibleListAndNeverThePlaceholder)
         EXPECT_EQ(keysOf(f, c.listSql(table("N_AGENTS"))), k.keys) << k.list;
     }
     for (const reference::ClassifierTable &t : reference::Classifier::tables())
-        EXPECT_FALSE(keysOf(f, c.listSql(t)).contains(1)) << t.name.toStdString();
+        EXPECT_FALSE(keysOf(f, c.listSql(t)).contains(1)) << t.name.text().toStdString();
     EXPECT_EQ(reference::Classifier::table(QStringLiteral("N_KLIENTS")), nullptr);
     EXPECT_EQ(reference::Classifier::table(QStringLiteral("n_banka")), nullptr);
 }
