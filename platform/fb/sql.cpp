@@ -233,17 +233,11 @@ const QSet<QString> &reservedWords()
     return words;
 }
 
-// Where each statement of the script stands: its first character and its length, blanks around
-// it included.
-struct Span
-{
-    qsizetype from;
-    qsizetype size;
-};
+} // namespace
 
-QList<Span> statementSpans(const QString &script)
+QStringList splitScript(const QString &script)
 {
-    QList<Span> statements;
+    QStringList statements;
     QString terminator = QStringLiteral(";");
     qsizetype begin = 0;
     const qsizetype n = script.size();
@@ -254,15 +248,15 @@ QList<Span> statementSpans(const QString &script)
             QStringLiteral("^(\\s*(/\\*.*?\\*/|--[^\\n]*))*\\s*"),
             QRegularExpression::DotMatchesEverythingOption);
     auto finish = [&] {
-        const Span span{begin, i - begin};
-        const QString bare = script.mid(span.from, span.size).trimmed().remove(leadingComments);
+        const QString statement = script.mid(begin, i - begin).trimmed();
+        const QString bare = QString(statement).remove(leadingComments);
         if (bare.isEmpty())
             return;
         const auto m = setTerm.match(bare);
         if (m.hasMatch())
             terminator = m.captured(1);
         else
-            statements << span;
+            statements << statement;
     };
     while (i < n) {
         const QChar c = script.at(i);
@@ -288,16 +282,6 @@ QList<Span> statementSpans(const QString &script)
         }
     }
     finish();
-    return statements;
-}
-
-} // namespace
-
-QStringList splitScript(const QString &script)
-{
-    QStringList statements;
-    for (const Span &span : statementSpans(script))
-        statements << script.mid(span.from, span.size).trimmed();
     return statements;
 }
 
