@@ -363,27 +363,24 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     platform::BusyCursor busy;
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    // The header: client, fixed fee and language, also for an invoice without service lines.
+    // The header: client and language, also for an invoice without service lines. The amounts
+    // are the stored lines' alone: a fixed fee was stored as a line when the invoice was made, and
+    // today's contract or client settings must not reprice an invoice already issued.
     int client = 0;
-    double fixedFee = 0;
-    QString vatExempt, language, documentName;
+    QString language, documentName;
     {
         fb::Query q(tran,
-                    "SELECT O_PAVOUT_HD.ISKLIENTS, N_LIGUMS.FIX_SUMMA, "
-                    "N_KLIENTS.NAVPVNNOD, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
+                    "SELECT O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
                     "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
                     "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
-                    "LEFT JOIN N_LIGUMS ON O_PAVOUT_HD.ISLIGUMS = N_LIGUMS.ISN "
                     "WHERE O_PAVOUT_HD.ISN=:K");
         q.setParam(QStringLiteral("K"), invoice);
         q.open();
         if (q.eof())
             return QString();
         client = q.field(0).asInt();
-        fixedFee = q.field(1).asDouble();
-        vatExempt = q.field(2).asString().trimmed();
-        language = q.field(3).asString().trimmed();
-        documentName = invoiceDocumentName(q.field(4).asString(), q.field(5).asString());
+        language = q.field(1).asString().trimmed();
+        documentName = invoiceDocumentName(q.field(2).asString(), q.field(3).asString());
     }
 
     // Every line's amounts rounded to cents once, as the invoice's stored totals take them, so
@@ -449,17 +446,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         }
     }
 
-    double services, total, totalVat;
-    if (fixedFee == 0) {
-        services = gross;
-        total = money(net + lineDiscountNet);
-        totalVat = money(vat + lineDiscountVat);
-    } else {
-        const LineAmounts fee = fixedFeeAmounts(fixedFee, isVatExempt(vatExempt));
-        services = fee.net;
-        total = fee.net;
-        totalVat = fee.vat;
-    }
+    double total = money(net + lineDiscountNet), totalVat = money(vat + lineDiscountVat);
     if (discount == 0)
         percent = 0;
 
@@ -478,7 +465,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                      + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
     header += contractColumns(language.toUpper() == QLatin1String("EN"));
     header += fb::Sql(" N_LIETA.GNOS LIETA_GNOS, ")
-              + totalsColumns({hours, services, expenses, total, totalVat, advance}, computed);
+              + totalsColumns({hours, gross, expenses, total, totalVat, advance}, computed);
     const bool shownDiscount = discount != 0 || advance != 0 || lineDiscountNet != 0;
     fb::Sql discountColumns;
     double shownAmount = 0;
@@ -502,9 +489,8 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                        + computed.text(fb::Sql("ATLAIDESUMMA_TXT"), documentAmount(shownAmount))
                        + fb::Sql(", ") + officeColumns();
 
-    const fb::Sql lineAmount = fixedFee == 0 ? fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
-                                                       "(1+O_PAVOUT_DT.ATLAIDE/100)")
-                                             : fb::Sql("0.00");
+    const fb::Sql lineAmount = fb::Sql("O_PAVOUT_DT.CENA*O_PAVOUT_DT.DAUDZUMS*"
+                                       "(1+O_PAVOUT_DT.ATLAIDE/100)");
     const fb::Sql serviceColumns
             = fb::Sql("O_PAVOUT_DT.PAKALP_DAT ZURNALS_DATUMS, "
                       "O_PAVOUT_DT.KOMENTARS TXT_REKINA, O_PAVOUT_DT.CENA, ")

@@ -74,9 +74,10 @@ struct LineTerms
     double discount = 0;
     double vat = 0;
 };
-// The one rule of a fixed fee, which the invoice stores and its documents and both drafts show:
-// the fee without VAT, VAT at 21 % (none for a client exempt from VAT), no discount. As a line of
-// `quantity` (the first service line of its invoice), and the amounts that line comes to.
+// The one rule of a fixed fee, which the invoice stores and both drafts show (the invoice's
+// document prints the stored line): the fee without VAT, VAT at 21 % (none for a client exempt
+// from VAT), no discount. As a line of `quantity` (the first service line of its invoice), and
+// the amounts that line comes to.
 LineTerms fixedFeeLine(double fee, double quantity, bool vatExempt);
 LineAmounts fixedFeeAmounts(double fee, bool vatExempt);
 // Whether a client's NAVPVNNOD marks it exempt from VAT.

@@ -1,6 +1,7 @@
 #include "core/procs/rounding.h"
 #include "documents/templates/wordtemplates.h"
 #include "journal/invoices/invoicedocument.h"
+#include "journal/invoices/invoicing.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
@@ -61,6 +62,23 @@ struct InvoiceDocumentFixture : DocumentFixture
         data.addInvoiceLine(invoice, service, price, quantity, discount, text);
     }
     void addAdvance(double amount) { data.addAdvance(client, amount); }
+    // The invoice made of journal entries (hours at a price each), as invoicing stores it: a
+    // fixed fee of the contract on its first service line.
+    int invoiceFromJournal(const QList<std::pair<double, double>> &entries)
+    {
+        int day = 0;
+        for (const auto &[hours, price] : entries)
+            data.addEntry({.client = client,
+                           .caseKey = caseKey,
+                           .contract = contract,
+                           .day = {2024, 4, ++day},
+                           .hours = hours,
+                           .price = price,
+                           .text = QStringLiteral("Darbs %1").arg(day)});
+        journal::InvoiceMaker maker(session);
+        EXPECT_EQ(maker.run(client, {}), 1);
+        return scalar("SELECT MAX(ISN) FROM O_PAVOUT_HD").toInt();
+    }
     QMap<QString, QString> make(int invoice, QDate from = {2024, 4, 1}, QDate to = {2024, 4, 30})
     {
         tran().commitRetaining();
@@ -130,9 +148,7 @@ TEST(InvoiceDocument, AmountsDiscountsAndTheTemplateFollowTheInvoice)
             {"a fixed fee",
              [](InvoiceDocumentFixture &f) {
                  f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = 1000 WHERE ISN = :K", {{"K", f.contract}});
-                 const int inv = f.addInvoice();
-                 f.addLine(inv, f.data.service, 80, 1.5);
-                 return inv;
+                 return f.invoiceFromJournal({{1.5, 80}});
              },
              {{"PAKALPOJUMISUMMA", "1000.00"},
               {"BEZPVNSUMMA", "1000.00"},
@@ -146,9 +162,7 @@ TEST(InvoiceDocument, AmountsDiscountsAndTheTemplateFollowTheInvoice)
              [](InvoiceDocumentFixture &f) {
                  f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = 1000 WHERE ISN = :K", {{"K", f.contract}});
                  f.exec("UPDATE N_KLIENTS SET NAVPVNNOD = 'T' WHERE ISN = :K", {{"K", f.client}});
-                 const int inv = f.addInvoice();
-                 f.addLine(inv, f.data.service, 80, 1);
-                 return inv;
+                 return f.invoiceFromJournal({{1, 80}});
              },
              {{"BEZPVNSUMMA", "1000.00"}, {"PVNKOPSUMMA", "0.00"}, {"KOPSUMMA", "1000.00"}}},
             {"expenses",
@@ -172,6 +186,62 @@ TEST(InvoiceDocument, AmountsDiscountsAndTheTemplateFollowTheInvoice)
         for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
             EXPECT_EQ(fields.value(it.key()), it.value()) << it.key().toStdString();
         EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    }
+}
+
+// A stored invoice prints what its lines hold, the fixed fee's line as stored with its VAT,
+// whatever the contract or the client says by the time it is printed again.
+TEST(InvoiceDocument, AReprintShowsTheInvoiceAsStored)
+{
+    const struct
+    {
+        const char *change;
+        double fee;
+        fb::Sql sql;
+        bool ofClient;
+        const char *printed, *lines;
+    } cases[] = {
+            {"the client marked exempt from VAT",
+             1000,
+             "UPDATE N_KLIENTS SET NAVPVNNOD = 'T' WHERE ISN = :K",
+             true,
+             "1000.00 1000.00/210.00/1210.00",
+             "Darbs 1 | 2h 00 min | 1000 | Darbs 2 | 1h 00 min | 0"},
+            {"the contract's fee changed to 1500",
+             1000,
+             "UPDATE N_LIGUMS SET FIX_SUMMA = 1500 WHERE ISN = :K",
+             false,
+             "1000.00 1000.00/210.00/1210.00",
+             "Darbs 1 | 2h 00 min | 1000 | Darbs 2 | 1h 00 min | 0"},
+            {"an hourly contract later given a fee of 1000",
+             0,
+             "UPDATE N_LIGUMS SET FIX_SUMMA = 1000 WHERE ISN = :K",
+             false,
+             "330.00 330.00/69.30/399.30",
+             "Darbs 1 | 2h 00 min | 220 | Darbs 2 | 1h 00 min | 110"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        InvoiceDocumentFixture f;
+        f.exec("UPDATE N_LIGUMS SET FIX_SUMMA = :F WHERE ISN = :K",
+               {{"F", c.fee}, {"K", f.contract}});
+        const int inv = f.invoiceFromJournal({{2, 110}, {1, 110}});
+        const auto printed = [&f, inv] {
+            const QMap<QString, QString> fields = f.make(inv);
+            return fields.value("PAKALPOJUMISUMMA") + " " + fields.value("BEZPVNSUMMA") + "/"
+                   + fields.value("PVNKOPSUMMA") + "/" + fields.value("KOPSUMMA");
+        };
+        EXPECT_EQ(printed(), c.printed);
+        f.exec(c.sql, {{"K", c.ofClient ? f.client : f.contract}});
+        EXPECT_EQ(printed(), c.printed);
+        EXPECT_TRUE(DocumentFixture::paragraphs(f.made).join(" | ").contains(c.lines))
+                << DocumentFixture::paragraphs(f.made).join(" | ").toStdString();
+        EXPECT_EQ(f.scalar("SELECT CAST(BEZPVNSUMMA AS NUMERIC(18,2)) || '/' || CAST(PVNSUMMA AS "
+                           "NUMERIC(18,2)) || '/' || CAST(KOPSUMMA AS NUMERIC(18,2)) FROM "
+                           "O_PAVOUT_HD WHERE ISN = :K",
+                           {{"K", inv}})
+                          .toString(),
+                  QString(c.printed).section(' ', 1));
     }
 }
 

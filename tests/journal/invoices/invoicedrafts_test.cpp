@@ -499,8 +499,10 @@ TEST(InvoiceDrafts, RandomOfficesStoreAndPrintWhatTheDraftsShow)
                 for (const QString &field : totals + discount)
                     EXPECT_EQ(layouts[i].value(field), printed.value(field)) << field.toStdString();
             }
+            // The invoice prints its stored lines, a fee's line with the fee; a draft's lines
+            // under a fee show none.
+            EXPECT_EQ(linesTotal(path), printed.value("BEZPVNSUMMA"));
             if (!c.fee) {
-                EXPECT_EQ(linesTotal(path), printed.value("BEZPVNSUMMA"));
                 EXPECT_EQ(drafts[i].value("lines"), printed.value("BEZPVNSUMMA"));
             }
             QFile::remove(path);
