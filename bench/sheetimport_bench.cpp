@@ -123,7 +123,11 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                                  fb::Sql("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
                 fb::Query entry(t,
                                 fb::Sql("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
-                                        "AND TXT_REKINA=:T AND ISKLIENTS=:K"));
+                                        "AND TXT_REKINA=:T AND ISKLIENTS=:K AND ISAGENTS=:A "
+                                        "AND ISLIGUMS=:C AND ISLIETA=:L AND ILGUMS=1.5 AND "
+                                        "ILGUMS_REKINA=1 AND CENA IS NOT DISTINCT FROM 50 AND "
+                                        "NODOKLIS IS NOT DISTINCT FROM 21 AND "
+                                        "NEIEKLAUT_REKINA='F'"));
                 fb::Query agent(t,
                                 fb::Sql("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
                 fb::Query contract(
@@ -154,13 +158,6 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                         p = key(addService, s);
                     const int k
                             = key(client, {{QStringLiteral("GNOS"), QStringLiteral("Alfa SIA")}});
-                    if (key(entry,
-                            {{QStringLiteral("D"), dates.at(i)},
-                             {QStringLiteral("P"), p},
-                             {QStringLiteral("T"), texts.at(i)},
-                             {QStringLiteral("K"), k}})
-                        != 0)
-                        continue;
                     const int a = key(agent,
                                       {{QStringLiteral("V"), QStringLiteral("Jānis")},
                                        {QStringLiteral("U"), QStringLiteral("Ozols")}});
@@ -170,6 +167,16 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                     const int l = key(lieta,
                                       {{QStringLiteral("K"), k},
                                        {QStringLiteral("GNOS"), QStringLiteral("Tiesa")}});
+                    if (key(entry,
+                            {{QStringLiteral("D"), dates.at(i)},
+                             {QStringLiteral("P"), p},
+                             {QStringLiteral("T"), texts.at(i)},
+                             {QStringLiteral("K"), k},
+                             {QStringLiteral("A"), a},
+                             {QStringLiteral("C"), c},
+                             {QStringLiteral("L"), l}})
+                        != 0)
+                        continue;
                     insert.exec({{QStringLiteral("CENA"), QStringLiteral("50")},
                                  {QStringLiteral("DATUMS"), dates.at(i)},
                                  {QStringLiteral("ILGUMS"), 1.5},

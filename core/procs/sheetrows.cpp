@@ -1,5 +1,7 @@
 #include "core/procs/sheetrows.h"
 
+#include "core/procs/conversion.h"
+
 namespace core {
 
 SheetRows::SheetRows(const QString &path)
@@ -22,6 +24,14 @@ sheets::Cell SheetRows::cell(int record, int column) const
     if (record < 1 || record > recordCount() || column < 1 || column > columnCount())
         return sheets::Cell();
     return m_book.cell(std::uint32_t(record), std::uint32_t(column - 1));
+}
+
+void refuseSheetCell(int record, int column, const QString &message)
+{
+    throw ConversionError(QStringLiteral("Rinda %1, kolonna %2: ")
+                                  .arg(record)
+                                  .arg(sheets::columnName(std::uint32_t(column - 1)))
+                          + message);
 }
 
 } // namespace core

@@ -26,4 +26,8 @@ private:
     sheets::Workbook m_book;
 };
 
+// Ends an import at a cell: throws ConversionError with the message after the record's number and
+// the column's letters ("Rinda 3, kolonna T: ..."), record and column counted as above.
+[[noreturn]] void refuseSheetCell(int record, int column, const QString &message);
+
 } // namespace core

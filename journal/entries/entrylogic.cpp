@@ -116,7 +116,7 @@ ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &cli
         return std::optional<core::Refusal>(
                 core::Refusal{QString::fromUtf8(message), QString::fromLatin1(control)});
     };
-    if (!e.day.isValid() || e.day < QDate(2000, 1, 1))
+    if (!e.day.isValid() || e.day < firstEntryDay())
         return refuse("Nav ievadīts datums !!!", "dtDatums");
     if (e.service == 0)
         return refuse("Nav ievadīts pakalpojums !!!", "ISPRECE");

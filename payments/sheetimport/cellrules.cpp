@@ -76,9 +76,8 @@ QString numberText(const QString &cell)
     return cell.trimmed().left(50);
 }
 
-QVariant contractDate(const sheets::Cell &cell)
+QVariant cellDate(const sheets::Cell &cell)
 {
-    const QString text = cell.asText();
     if (cell.type == sheets::CellType::Date) {
         const QDate date = QDate::fromString(cell.text, Qt::ISODate);
         if (date.isValid())
@@ -90,12 +89,20 @@ QVariant contractDate(const sheets::Cell &cell)
             return dateTime;
     } else if (cell.type == sheets::CellType::Text) {
         for (const QString &format : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
-            const QDate date = QDate::fromString(text.trimmed(), format);
+            const QDate date = QDate::fromString(cell.text.trimmed(), format);
             if (date.isValid())
                 return date;
         }
     }
-    throw core::ConversionError(QStringLiteral("'%1' nav derīgs datums").arg(text));
+    return QVariant();
+}
+
+QVariant contractDate(const sheets::Cell &cell)
+{
+    const QVariant date = cellDate(cell);
+    if (!date.isValid())
+        throw core::ConversionError(QStringLiteral("'%1' nav derīgs datums").arg(cell.asText()));
+    return date;
 }
 
 double cellNumber(const sheets::Cell &cell)

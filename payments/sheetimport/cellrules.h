@@ -31,8 +31,12 @@ QString vatPercentText(const QString &cell);
 // A contract or case number as the lists store it: blanks trimmed, at most 50 characters.
 QString numberText(const QString &cell);
 
-// A contract's date: a date or date-time cell as it is, a text cell as "dd.MM.yyyy" or
-// "yyyy-MM-dd". Throws core::ConversionError on anything else, the empty cell included.
+// A date or date-time cell as it is (a QDate or a QDateTime), a text cell as the office writes
+// dates, "dd.MM.yyyy", or as "yyyy-MM-dd"; an invalid QVariant for anything else, the empty cell
+// included, so that no "03/05/2024" is read month first.
+QVariant cellDate(const sheets::Cell &cell);
+
+// A contract's date: cellDate(). Throws core::ConversionError when there is none.
 QVariant contractDate(const sheets::Cell &cell);
 
 // A number cell's value, a text cell read as a decimal number, 0 for an empty cell. Throws

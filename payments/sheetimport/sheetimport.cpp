@@ -5,6 +5,7 @@
 #include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
 #include "core/session/mainformdati.h"
+#include "journal/entries/journalrules.h"
 #include "payments/sheetimport/cellrules.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
@@ -37,11 +38,6 @@ const SheetListTexts &sheetListTexts(SheetList list)
 
 namespace {
 
-QVariant nullIfEmpty(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 // One record of the sheet, its columns numbered as the layouts number them (from 1).
 struct Row
 {
@@ -50,8 +46,6 @@ struct Row
 
     QString text(int column) const { return sheet.text(record, column); }
     sheets::Cell cell(int column) const { return sheet.cell(record, column); }
-    // For a column the database reads as a number: an empty cell is NULL, not a bad number.
-    QVariant textOrNull(int column) const { return nullIfEmpty(text(column)); }
     // "T" when the cell says "Nē", else "F"; yesFlag the other way round.
     QString noFlag(int column) const
     {
@@ -77,9 +71,7 @@ void checkPrice(const Row &row, int column)
 // Ends the run naming the row, the column's letter and the field.
 [[noreturn]] void refuseCell(const Row &row, int column, const QString &message)
 {
-    throw core::ConversionError(
-            QStringLiteral("Rinda %1, kolonna %2: ").arg(row.record).arg(QChar(u'A' + column - 1))
-            + message);
+    core::refuseSheetCell(row.record, column, message);
 }
 
 // A cell's number of its kind within its bounds; NULL for an empty cell.
@@ -95,6 +87,29 @@ QVariant boundedNumber(const Row &row,
     if (!v || !core::isWithinBounds(kind, *v))
         refuseCell(row, column, core::numberMessage(kind, field));
     return *v;
+}
+
+// An entry's day as the journal takes it: a date cell, or a text written as the office writes
+// dates, not before the journal's first day (the journal windows refuse one as no date).
+QVariant entryDate(const Row &row, int column)
+{
+    const QString noDate = QStringLiteral("Nav ievadīts datums !!!");
+    const QString text = row.text(column).trimmed();
+    if (text.isEmpty())
+        refuseCell(row, column, noDate);
+    const QVariant date = cellDate(row.cell(column));
+    if (!date.isValid())
+        refuseCell(row,
+                   column,
+                   QStringLiteral("\"%1\" nav datums formā dd.mm.gggg !!!").arg(text.left(40)));
+    const QDate first = journal::firstEntryDay();
+    if (date.toDate() < first)
+        refuseCell(row,
+                   column,
+                   noDate
+                           + QStringLiteral(" (%1 ir pirms %2)")
+                                     .arg(text, first.toString(QStringLiteral("dd.MM.yyyy"))));
+    return date;
 }
 
 double durationCell(const Row &row, int column, const QString &field)
@@ -245,7 +260,12 @@ public:
                        {QStringLiteral("ISAGENTS"), agent},
                        {QStringLiteral("JURIDADRESE"), row.text(11)},
                        {QStringLiteral("KOMENTARS"), row.text(27)},
-                       {QStringLiteral("KONSIGN_DIENAS"), row.textOrNull(20)},
+                       {QStringLiteral("KONSIGN_DIENAS"),
+                        boundedNumber(row,
+                                      20,
+                                      core::NumberKind::PaymentDays,
+                                      row.text(20),
+                                      QStringLiteral("Apmaksas dienas"))},
                        {QStringLiteral("KONTAKTERSONA"), row.text(21)},
                        {QStringLiteral("MOB_TEL"), row.text(22)},
                        {QStringLiteral("NAVPVNNOD"), row.noFlag(15)},
@@ -358,11 +378,19 @@ public:
         , m_findClient(tran,
                        "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
                        "WHERE N_KLIENTS.GNOS=:GNOS")
+        // An entry is there when it holds all the row gives but the invoiced mark, which
+        // invoicing sets: a second entry of that day with another employee, hours or price is
+        // real work. Price and VAT may be empty.
         , m_findEntry(tran,
                       "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
                       "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
                       "O_ZURNALS.TXT_REKINA=:TXT_REKINA AND "
-                      "O_ZURNALS.ISKLIENTS=:ISKLIENTS")
+                      "O_ZURNALS.ISKLIENTS=:ISKLIENTS AND O_ZURNALS.ISAGENTS=:ISAGENTS AND "
+                      "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.ISLIETA=:ISLIETA AND "
+                      "O_ZURNALS.ILGUMS=:ILGUMS AND O_ZURNALS.ILGUMS_REKINA=:ILGUMS_REKINA AND "
+                      "O_ZURNALS.CENA IS NOT DISTINCT FROM :CENA AND "
+                      "O_ZURNALS.NODOKLIS IS NOT DISTINCT FROM :NODOKLIS AND "
+                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA")
         , m_agents(tran)
         , m_placeholderContract(tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
@@ -401,15 +429,6 @@ public:
             notFound("Nav atrasts klients " + clientName);
             return;
         }
-        const QString date = row.text(1);
-        const QString invoiceText = row.text(9);
-        if (m_findEntry.key({{QStringLiteral("DATUMS"), date},
-                             {QStringLiteral("ISPRECE"), prece},
-                             {QStringLiteral("TXT_REKINA"), invoiceText},
-                             {QStringLiteral("ISKLIENTS"), client}})
-            != 0)
-            return;
-
         const PersonName person = splitPerson(row.text(4));
         const int agent = m_agents.find(person.firstName, person.surname);
         if (agent == 0) {
@@ -437,6 +456,7 @@ public:
             return;
         }
 
+        const QVariant date = entryDate(row, 1);
         const double hours = durationCell(row, 10, "Ilgums");
         double invoiceHours = durationCell(row, 11, "Ilgums rēķinā");
         if (invoiceHours == 0 && cellNumber(row.cell(17)) > 0)
@@ -451,21 +471,24 @@ public:
         const double net = price.value_or(0) * invoiceHours;
         if (!core::isDerivedSum(net) || !core::isDerivedSum(net * (1 + vat.toDouble() / 100)))
             refuseCell(row, 16, core::derivedSumMessage("Summa"));
-        m_insert.exec({{QStringLiteral("CENA"), price ? QVariant(*price) : QVariant()},
-                       {QStringLiteral("DATUMS"), date},
-                       {QStringLiteral("ILGUMS"), hours},
-                       {QStringLiteral("ILGUMS_REKINA"), invoiceHours},
-                       {QStringLiteral("ISAGENTS"), agent},
-                       {QStringLiteral("ISKLIENTS"), client},
-                       {QStringLiteral("ISLIETA"), lieta},
-                       {QStringLiteral("ISLIGUMS"), contract},
-                       {QStringLiteral("ISPRECE"), prece},
-                       {QStringLiteral("NEIEKLAUT_REKINA"), row.noFlag(19)},
-                       {QStringLiteral("NODOKLIS"), vat},
-                       {QStringLiteral("PIEZIMES"), QVariant()},
-                       {QStringLiteral("REKINS_IZRAKSTITS"), row.yesFlag(20)},
-                       {QStringLiteral("TXT_REKINA"), invoiceText},
-                       {QStringLiteral("VALUTA"), QVariant()}});
+        QVariantMap entry{{QStringLiteral("CENA"), price ? QVariant(*price) : QVariant()},
+                          {QStringLiteral("DATUMS"), date},
+                          {QStringLiteral("ILGUMS"), hours},
+                          {QStringLiteral("ILGUMS_REKINA"), invoiceHours},
+                          {QStringLiteral("ISAGENTS"), agent},
+                          {QStringLiteral("ISKLIENTS"), client},
+                          {QStringLiteral("ISLIETA"), lieta},
+                          {QStringLiteral("ISLIGUMS"), contract},
+                          {QStringLiteral("ISPRECE"), prece},
+                          {QStringLiteral("NEIEKLAUT_REKINA"), row.noFlag(19)},
+                          {QStringLiteral("NODOKLIS"), vat},
+                          {QStringLiteral("TXT_REKINA"), row.text(9)}};
+        if (m_findEntry.key(entry) != 0)
+            return;
+        entry[QStringLiteral("PIEZIMES")] = QVariant();
+        entry[QStringLiteral("REKINS_IZRAKSTITS")] = row.yesFlag(20);
+        entry[QStringLiteral("VALUTA")] = QVariant();
+        m_insert.exec(entry);
     }
 
 private:

@@ -25,7 +25,8 @@ const SheetListTexts &sheetListTexts(SheetList list);
 // row up to the first one whose end-marking cell is empty. A row whose record is already there
 // is passed over, so a sheet can be loaded again; a row naming a client, employee, contract or
 // case that does not exist is passed over after its message (a client or contract row with an
-// unknown client, and a journal row already booked, silently). No audit record is written.
+// unknown client, and a journal row already booked, silently). A journal row is already booked
+// when an entry holds all it gives but the invoiced mark. No audit record is written.
 class SheetListImport
 {
 public:

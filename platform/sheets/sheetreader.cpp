@@ -133,10 +133,15 @@ QString Cell::asText() const
 
 QString cellName(std::uint32_t row, std::uint32_t column)
 {
+    return columnName(column) + QString::number(std::uint64_t(row) + 1);
+}
+
+QString columnName(std::uint32_t column)
+{
     QString letters;
     for (std::uint64_t n = std::uint64_t(column) + 1; n > 0; n = (n - 1) / 26)
         letters.prepend(QChar(u'A' + int((n - 1) % 26)));
-    return letters + QString::number(std::uint64_t(row) + 1);
+    return letters;
 }
 
 QString sheetReaderProgram()

@@ -107,5 +107,7 @@ QString freexlReason(int code);
 
 // A cell's name as the worksheet shows it ("B7"); row and column from 0.
 QString cellName(std::uint32_t row, std::uint32_t column);
+// A column's letters as the worksheet shows them ("A", "Z", "AA"); column from 0.
+QString columnName(std::uint32_t column);
 
 } // namespace sheets

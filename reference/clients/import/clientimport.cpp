@@ -1,5 +1,6 @@
 #include "reference/clients/import/clientimport.h"
 
+#include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
@@ -52,6 +53,26 @@ const QList<fb::Sql> &clientImportColumns()
 namespace {
 
 const QString Failed = QStringLiteral("Neizdevās pievienot !!! ");
+const QString PaymentDays = QStringLiteral("KONSIGN_DIENAS");
+
+// A cell as the import writes it: every ' and " a blank.
+QString cellValue(const core::SheetRows &sheet, int row, int column)
+{
+    return core::TranslateChars(
+            sheet.text(row, column), QStringLiteral("'\""), QStringLiteral("  "));
+}
+
+// Payment days as the column keeps them, a whole number ("30,0" is 30); a value out of their
+// bounds ends the run naming its cell, a blank one is none.
+QString paymentDays(const QString &value, int row, int column)
+{
+    if (value.trimmed().isEmpty())
+        return QString();
+    if (const auto refusal = core::checkTypedNumber(
+                core::NumberKind::PaymentDays, QStringLiteral("Apmaksas dienas"), value, QString()))
+        core::refuseSheetCell(row, column, refusal->message);
+    return QString::number(qint64(*core::readTypedNumber(value)));
+}
 
 // A REGNR as the database compares it: trailing blanks do not count.
 QString comparable(const QString &regNr)
@@ -105,6 +126,12 @@ void ClientSheetImport::run(const QString &path)
     }
     const QList<fb::Sql> &known = clientImportColumns();
 
+    // Checked before anything is written: the rows are committed as they go.
+    for (int row = 1; row <= sheet.recordCount() && !sheet.text(row, 1).isEmpty(); ++row)
+        for (int c = 0; c < columns; ++c)
+            if (headers.at(c) == PaymentDays)
+                paymentDays(cellValue(sheet, row, c + 1), row, c + 1);
+
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     StatementCache statements(tran);
@@ -127,8 +154,9 @@ void ClientSheetImport::run(const QString &path)
         QString unknown;
         for (int c = 0; c < columns; ++c) {
             QString name = headers.at(c);
-            const QString value = core::TranslateChars(
-                    sheet.text(row, c + 1), QStringLiteral("'\""), QStringLiteral("  "));
+            QString value = cellValue(sheet, row, c + 1);
+            if (name == PaymentDays)
+                value = paymentDays(value, row, c + 1);
             if (name == QLatin1String("REGNR"))
                 regNr = value;
             if (name == QLatin1String("ISBANKA_KODS") && c + 1 < columns

@@ -28,7 +28,9 @@ class ClientSheetImport
 public:
     explicit ClientSheetImport(core::TMainFormDati &session);
 
-    // Throws sheets::SheetError on a file that cannot be read; rows written before stay.
+    // Throws sheets::SheetError on a file that cannot be read; rows written before stay. Throws
+    // core::ConversionError naming the cell, before anything is written, when a KONSIGN_DIENAS
+    // value is no whole number from 0 to 36 500.
     void run(const QString &path);
 
     int rowsRead() const { return m_rowsRead; }

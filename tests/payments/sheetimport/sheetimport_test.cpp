@@ -610,13 +610,18 @@ TEST(SheetListImport, AFailedRowUndoesTheWholeRun)
 
 namespace {
 
-// Two good journal entries, then one with the cell of the column (from 1) replaced.
+// Two good records of the list, then one with the cell of the column (from 1) replaced.
+QList<Cells> withThirdCell(SheetList list, int column, const QVariant &cell)
+{
+    const ListCase &c = listCases().at(int(list));
+    Cells third = c.good(3);
+    third[column - 1] = cell;
+    return {Cells(c.width, "T"), c.good(1), c.good(2), third};
+}
+
 QList<Cells> journalWithThirdCell(int column, const QVariant &cell)
 {
-    const ListCase &journal = listCases().at(int(SheetList::Journal));
-    Cells bad = journal.good(3);
-    bad[column - 1] = cell;
-    return {Cells(journal.width, "T"), journal.good(1), journal.good(2), bad};
+    return withThirdCell(SheetList::Journal, column, cell);
 }
 
 const int PriceColumn = 16;
@@ -711,6 +716,179 @@ TEST(SheetListImport, JournalNumbersOutOfTheirBoundsEndTheRunNamingTheCell)
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
+    }
+}
+
+namespace {
+
+// One day's entries of a client, each real work of its own: the first, then what each of the
+// others changes of it (columns from 1).
+struct EntryVariant
+{
+    const char *what;
+    QList<std::pair<int, QVariant>> cells;
+};
+
+QList<EntryVariant> entryVariants()
+{
+    return {
+            {"the first", {}},
+            {"another employee, 3 h, 150,00",
+             {{4, "Anna Liepa"}, {10, "3h 0 min"}, {11, "3h 0 min"}, {16, "150,00"}}},
+            {"other hours", {{10, "2h 0 min"}}},
+            {"other hours to invoice", {{11, "0h 30 min"}}},
+            {"another price", {{16, "60"}}},
+            {"another VAT", {{18, "0%"}}},
+            {"the placeholder contract and case", {{6, QVariant()}, {7, QVariant()}}},
+            {"not to invoice", {{19, "Nē"}}},
+            {"neither price nor VAT", {{16, QVariant()}, {18, QVariant()}}},
+            {"a third of an hour at 12,345",
+             {{10, "0h 20 min"}, {11, "0h 20 min"}, {16, "12,345"}}},
+    };
+}
+
+QList<Cells> dayOfEntries()
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    QList<Cells> rows{Cells(journal.width, "T")};
+    for (const EntryVariant &v : entryVariants()) {
+        Cells row = journal.good(1);
+        for (const auto &[column, cell] : v.cells)
+            row[column - 1] = cell;
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(SheetListImport, EveryEntryOfADayIsAddedOnceWhateverItsInvoicedMark)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("day.xls"), dayOfEntries()))
+        GTEST_SKIP() << NoCalc;
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Anna', 'Liepa')"));
+    const int entries = int(entryVariants().size());
+
+    f.import(SheetList::Journal, QStringLiteral("day.xls"));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), entries);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS"),
+                      QStringLiteral("ILGUMS=3 AND CENA=150 AND ISAGENTS<>%1").arg(f.agent)),
+              1);
+
+    // Invoicing and deleting invoices turn the mark; the entries stay the ones of the sheet.
+    f.exec(fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F'"));
+    f.import(SheetList::Journal, QStringLiteral("day.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), entries);
+}
+
+namespace {
+
+struct DateCase
+{
+    QVariant cell;
+    const char *stored;  // DATUMS as the third entry keeps it, or nothing when refused
+    const char *refusal; // after "Rinda 3, kolonna A: ", %1 the cell as the sheet shows it
+};
+
+QList<DateCase> dateCases()
+{
+    const char *before = "Nav ievadīts datums !!! (%1 ir pirms 01.01.2000)";
+    return {
+            {QDate(2000, 1, 1), "01.01.2000 00:00:00", nullptr},
+            {QStringLiteral("05.03.2024"), "05.03.2024 00:00:00", nullptr},
+            {QStringLiteral("2024-03-05"), "05.03.2024 00:00:00", nullptr},
+            {QDateTime(QDate(2024, 5, 7), QTime(9, 15)), "07.05.2024 09:15:00", nullptr},
+            {QStringLiteral("03/05/2024"), nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
+            {QStringLiteral("today"), nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
+            {QStringLiteral("5.3.24"), nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
+            {45000, nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
+            {QVariant(), nullptr, "Nav ievadīts datums !!!"},
+            {QStringLiteral("31.12.1999"), nullptr, before},
+            {QDate(1999, 12, 31), nullptr, before},
+            {QStringLiteral("01.01.0001"), nullptr, before},
+    };
+}
+
+} // namespace
+
+TEST(SheetListImport, AJournalDateIsReadAsTheOfficeWritesItFromTheJournalsFirstDay)
+{
+    for (const DateCase &c : dateCases()) {
+        SCOPED_TRACE(c.cell.toString().toStdString());
+        ImportFixture f;
+        if (!f.make(QStringLiteral("dates.xls"), journalWithThirdCell(1, c.cell)))
+            GTEST_SKIP() << NoCalc;
+        try {
+            f.import(SheetList::Journal, QStringLiteral("dates.xls"));
+            EXPECT_TRUE(c.stored) << "imported";
+        } catch (const platform::Error &e) {
+            const QString shown = c.cell.typeId() == QMetaType::QDate
+                                          ? c.cell.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                          : c.cell.toString();
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Rinda 3, kolonna A: ")
+                              + QString::fromUtf8(c.refusal).replace("%1", shown));
+        }
+        if (c.stored)
+            EXPECT_EQ(f.row(fb::Sql("SELECT DATUMS FROM O_ZURNALS WHERE TXT_REKINA='Darbs 3'")),
+                      QString::fromLatin1(c.stored));
+        else
+            EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
+    }
+}
+
+namespace {
+
+// Payment days of the third client (column 20) and what is kept, or nothing when refused.
+struct DaysCase
+{
+    QVariant cell;
+    const char *stored;
+};
+
+QList<DaysCase> daysCases()
+{
+    return {{14, "14"},
+            {QStringLiteral("0"), "0"},
+            {QStringLiteral("36500"), "36500"},
+            {QStringLiteral("30,0"), "30"},
+            {QVariant(), "-"},
+            {QStringLiteral("30.5"), nullptr},
+            {30.5, nullptr},
+            {QStringLiteral("30,4"), nullptr},
+            {QStringLiteral("-5"), nullptr},
+            {QStringLiteral("40000"), nullptr},
+            {QStringLiteral("30 d"), nullptr}};
+}
+
+const int DaysColumn = 20;
+
+} // namespace
+
+TEST(SheetListImport, ClientPaymentDaysAreWholeDaysUpTo36500)
+{
+    for (const DaysCase &c : daysCases()) {
+        SCOPED_TRACE(c.cell.toString().toStdString());
+        ImportFixture f;
+        if (!f.make(QStringLiteral("days.xls"),
+                    withThirdCell(SheetList::Clients, DaysColumn, c.cell)))
+            GTEST_SKIP() << NoCalc;
+        const int before = f.count(QStringLiteral("N_KLIENTS"));
+        try {
+            f.import(SheetList::Clients, QStringLiteral("days.xls"));
+            EXPECT_TRUE(c.stored) << "imported";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Rinda 3, kolonna T: Nekorekta vērtība laukā \"Apmaksas "
+                                     "dienas\": jābūt veselam skaitlim no 0 līdz 36 500 !!!"));
+        }
+        if (c.stored)
+            EXPECT_EQ(f.row(fb::Sql("SELECT KONSIGN_DIENAS FROM N_KLIENTS WHERE GNOS='Klients 3'")),
+                      QString::fromLatin1(c.stored));
+        else
+            EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
     }
 }
 
@@ -817,6 +995,11 @@ const testsupport::ListedWorkbooks workbooks([] {
         all << firstSheet(journalWithThirdCell(PriceColumn, c.price));
     for (const NumberCase &c : numberCases())
         all << firstSheet(journalWithThirdCell(c.column, c.cell));
+    all << firstSheet(dayOfEntries());
+    for (const DateCase &c : dateCases())
+        all << firstSheet(journalWithThirdCell(1, c.cell));
+    for (const DaysCase &c : daysCases())
+        all << firstSheet(withThirdCell(SheetList::Clients, DaysColumn, c.cell));
     for (const auto &[list, rows] : fiveLists())
         all << firstSheet(rows);
     return all;

@@ -1,3 +1,4 @@
+#include "platform/error.h"
 #include "platform/sheets/sheetreader.h"
 #include "reference/clients/import/clientimport.h"
 #include "tests/reference/clients/clientsfixture.h"
@@ -224,11 +225,81 @@ TEST(ClientImport, FormulasInTheFirstColumnImportTheirResultsAndAnErrorWritesNot
 
 namespace {
 
+// Payment days of the third client and what is kept, or nothing when refused.
+struct DaysCase
+{
+    QVariant cell;
+    const char *stored;
+};
+
+QList<DaysCase> daysCases()
+{
+    return {{QStringLiteral("36500"), "36500"},
+            {QStringLiteral("30,0"), "30"},
+            {0, "0"},
+            {QStringLiteral("30.5"), nullptr},
+            {30.5, nullptr},
+            {QStringLiteral("30,4"), nullptr},
+            {QStringLiteral("-5"), nullptr},
+            {QStringLiteral("40000"), nullptr}};
+}
+
+// The days in the third column, after a client already there whose days change.
+WorkbookSetup clientsWithDays(const QVariant &third)
+{
+    return {SheetSetup{
+            QStringLiteral("Lapa"),
+            {{QStringLiteral("REGNR"), QStringLiteral("GNOS"), QStringLiteral("KONSIGN_DIENAS")},
+             {QStringLiteral("D1"), QStringLiteral("Ir jau"), 10},
+             {QStringLiteral("D2"), QStringLiteral("Bez dienām")},
+             {QStringLiteral("D3"), QStringLiteral("Trešais"), third}}}};
+}
+
+} // namespace
+
+TEST(ClientImport, PaymentDaysAreWholeDaysUpTo36500OrNothingIsWritten)
+{
+    for (const DaysCase &c : daysCases()) {
+        SCOPED_TRACE(c.cell.toString().toStdString());
+        ImportFixture f;
+        if (!f.make(QStringLiteral("d.xls"), clientsWithDays(c.cell)))
+            GTEST_SKIP() << NoCalc;
+        f.exec(fb::Sql("INSERT INTO N_KLIENTS (REGNR, GNOS, KONSIGN_DIENAS, ISKLGRUPA) VALUES "
+                       "('D1', 'Ir jau', 5, 1)"));
+        const int before = f.count(QStringLiteral("N_KLIENTS"));
+        try {
+            f.import(QStringLiteral("d.xls"));
+            EXPECT_TRUE(c.stored) << "imported";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Rinda 3, kolonna C: Nekorekta vērtība laukā \"Apmaksas "
+                                     "dienas\": jābūt veselam skaitlim no 0 līdz 36 500 !!!"));
+        }
+        EXPECT_TRUE(f.dialogs.messages().isEmpty())
+                << f.dialogs.messages().join('\n').toStdString();
+        QStringList days;
+        fb::Query q(f.tran(),
+                    fb::Sql("SELECT KONSIGN_DIENAS FROM N_KLIENTS WHERE REGNR STARTING 'D' "
+                            "ORDER BY REGNR"));
+        for (const fb::Query &row : q.rows())
+            days << (row.field(0).isNull() ? QStringLiteral("-") : row.field(0).asString());
+        EXPECT_EQ(days.join(';'),
+                  c.stored ? QStringLiteral("10;-;") + QString::fromLatin1(c.stored)
+                           : QStringLiteral("5"));
+        EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), c.stored ? before + 2 : before);
+    }
+}
+
+namespace {
+
 // The workbooks above, for the build to make.
 const testsupport::ListedWorkbooks workbooks([] {
     const auto [computed, broken] = formulaSheets();
-    return QList<WorkbookSetup>{
+    QList<WorkbookSetup> all{
             clientsThenAnotherSheet(), bankDateAndBadHeaders(), longSheet(), {computed}, {broken}};
+    for (const DaysCase &c : daysCases())
+        all << clientsWithDays(c.cell);
+    return all;
 });
 
 } // namespace
