@@ -74,6 +74,9 @@ QStringList bankReferences(const BankEntry &entry)
         if (!ref.isEmpty() && !refs.contains(whole))
             refs << whole;
     }
+    for (const QString &ref : entry.transaction)
+        if (!refs.contains(ref))
+            refs << ref;
     return refs;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace payments::statements {
 
@@ -20,6 +21,10 @@ struct BankEntry
     QString reference;
     QString other;
     QString part;
+    // The references the payer's bank gave the transaction itself (camt TxDtls/Refs: EndToEndId,
+    // TxId, InstrId, UETR): the same in a notification and in the statement, whatever
+    // references each gives the entry.
+    QStringList transaction;
 };
 
 // One payment read from a bank statement, before it is saved. The texts are already cut to the

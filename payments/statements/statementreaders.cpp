@@ -87,6 +87,17 @@ double amount(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
+// What a bank writes where a reference is required and none was given.
+bool isPlaceholderReference(const QString &text)
+{
+    static const QStringList placeholders{QStringLiteral("NOTPROVIDED"),
+                                          QStringLiteral("NOTAVAILABLE"),
+                                          QStringLiteral("NONREF"),
+                                          QStringLiteral("NONE")};
+    const QString plain = accountKey(text);
+    return plain.isEmpty() || placeholders.contains(plain);
+}
+
 BankEntry bankEntry(const QString &account,
                     const QDate &day,
                     bool debit,
@@ -280,6 +291,7 @@ struct Transaction
     std::optional<double> ownAmount; // TxDtls/Amt
     std::optional<double> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
     QString ownRef;                  // TxDtls/Refs/AcctSvcrRef
+    QStringList refs;                // the payer's references of it, TxDtls/Refs
     double amount() const { return ownAmount ? *ownAmount : txAmount.value_or(0); }
 };
 
@@ -309,7 +321,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
               TxAmt = xml.id(u"TxAmt"), AmtDtls = xml.id(u"AmtDtls"), IBAN = xml.id(u"IBAN"),
               Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd"),
               Acct = xml.id(u"Acct"), AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs"),
-              Id = xml.id(u"Id"), Othr = xml.id(u"Othr");
+              Id = xml.id(u"Id"), Othr = xml.id(u"Othr"), EndToEndId = xml.id(u"EndToEndId"),
+              TxId = xml.id(u"TxId"), InstrId = xml.id(u"InstrId"), UETR = xml.id(u"UETR");
     if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
@@ -397,6 +410,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 if (batch)
                     line.entry.part
                             = t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1) : t.ownRef;
+                line.entry.transaction = std::move(t.refs);
             }
         } else if (depth == entryDepth) { // the entry's own elements
             if (name == NtryRef) {
@@ -418,6 +432,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
         } else if (detailDepth && name == AcctSvcrRef && parent == Refs
                    && depth == detailDepth + 1) {
             current().ownRef = text;
+        } else if (detailDepth && parent == Refs && depth == detailDepth + 1
+                   && (name == EndToEndId || name == TxId || name == InstrId || name == UETR)) {
+            if (!isPlaceholderReference(text) && !current().refs.contains(text))
+                current().refs << text;
         } else if (detailDepth && name == Amt && depth == detailDepth) {
             current().ownAmount = amount(text);
         } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt

@@ -1,14 +1,17 @@
 // A second workstation saving a bank statement, for the tests: connects, reads the statement
-// (incoming entries, every line for CLIENT as an advance of payment type TYPE), says "ready",
-// waits for a line on its input, saves, and says how many lines it saved, skipped and found
-// entered elsewhere. Every question is answered No.
-// statementworker PATH STATEMENT CLIENT TYPE
+// (incoming entries as advances of payment type TYPE; CLIENTS is one client key for every line,
+// or one for each line in the file's order, separated by ","), says "ready", waits for a line on
+// its input, saves, and says how many lines it saved, skipped, found entered elsewhere and
+// refused; then how long the save took ("ms N") and each refusal's reason ("refused ...").
+// Every question is answered No.
+// statementworker PATH STATEMENT CLIENTS TYPE
 #include "core/session/mainformdati.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -43,9 +46,10 @@ int main(int argc, char *argv[])
         QFile file(args[1]);
         if (!file.open(QIODevice::ReadOnly))
             return 3;
+        const QStringList clients = args[2].split(QLatin1Char(','));
         std::vector<ImportLine> lines;
         for (StatementLine &l : readCamt(file.readAll(), Direction::Incoming, args[1])) {
-            l.isKlientLine = args[2] + QLatin1Char('|');
+            l.isKlientLine = clients[qsizetype(lines.size()) % clients.size()] + QLatin1Char('|');
             lines.push_back({l, args[3].toInt()});
         }
         core::TMainFormDati session;
@@ -55,12 +59,18 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         std::string go;
         std::getline(std::cin, go);
+        QElapsedTimer timer;
+        timer.start();
         const SaveResult result = saveStatementList(session, lines);
+        const qint64 ms = timer.elapsed();
         std::printf("saved %d skipped %d elsewhere %d refused %d\n",
                     result.count(LineResult::Saved),
                     result.count(LineResult::Skipped),
                     result.count(LineResult::EnteredElsewhere),
                     result.count(LineResult::Refused));
+        std::printf("ms %lld\n", static_cast<long long>(ms));
+        for (const LineFailure &f : result.failures)
+            std::printf("refused %s\n", f.reason.toUtf8().constData());
         session.CORVANTIS_DB_TRAN.commit();
         return 0;
     } catch (const std::exception &e) {

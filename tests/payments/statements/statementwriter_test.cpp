@@ -1,3 +1,4 @@
+#include "core/procs/defaultrows.h"
 #include "core/ui/numberfield.h"
 #include "database/upgrade.h"
 #include "payments/received/paymentrules.h"
@@ -6,7 +7,9 @@
 #include "payments/statements/statementwriter.h"
 #include "platform/error.h"
 #include "tests/payments/received/paymentsfixture.h"
+#include "tests/support/serverworkstation.h"
 #include "tests/support/sqltestdoor.h"
+#include "tests/support/testdb.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <latch>
@@ -898,6 +902,7 @@ struct Entry
     QByteArray payer = "Ozols SIA";
     QByteArray iban = "LV20OZOLS00000000002";
     QByteArray amountText = {}; // written in place of the amount
+    QByteArray endToEnd = {};   // the transaction's EndToEndId; empty: none
 };
 
 // How the statement names its own account: by its IBAN, by another identifier (the same account,
@@ -931,9 +936,13 @@ QByteArray camtOf(const std::vector<Entry> &entries,
                + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>" + e.day + "</Dt></BookgDt>";
         if (!e.servicerRef.isEmpty())
             xml += "<AcctSvcrRef>" + e.servicerRef + "</AcctSvcrRef>";
-        xml += "<NtryDtls><TxDtls><RltdPties><Dbtr><Nm>" + e.payer
-               + "</Nm></Dbtr><DbtrAcct><Id><IBAN>" + e.iban
-               + "</IBAN></Id></DbtrAcct></RltdPties></TxDtls></NtryDtls></Ntry>\n";
+        xml += "<NtryDtls><TxDtls>";
+        if (!e.endToEnd.isEmpty())
+            xml += "<Refs><EndToEndId>" + e.endToEnd + "</EndToEndId></Refs>";
+        xml += "<RltdPties><Dbtr><Nm>" + e.payer + "</Nm></Dbtr>";
+        if (!e.iban.isEmpty())
+            xml += "<DbtrAcct><Id><IBAN>" + e.iban + "</IBAN></Id></DbtrAcct>";
+        xml += "</RltdPties></TxDtls></NtryDtls></Ntry>\n";
     }
     return xml + "</" + inner + "></" + outer + "></Document>\n";
 }
@@ -1185,11 +1194,13 @@ TEST(TwoWorkstations, TwoProgramsSavingAtTheSameMomentBookEachLineOnce)
         }
         for (auto &p : desks)
             p->write("go\n");
+        for (auto &p : desks)
+            p->waitForBytesWritten(10000);
         int saved = 0;
         for (auto &p : desks) {
             ASSERT_TRUE(p->waitForFinished(120000));
             ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().data();
-            const QList<QByteArray> said = p->readAll().trimmed().split(' ');
+            const QList<QByteArray> said = p->readLine().trimmed().split(' ');
             ASSERT_EQ(said.size(), 8);
             saved += said[1].toInt();
             EXPECT_EQ(said[7], "0") << "refused";
@@ -1199,6 +1210,187 @@ TEST(TwoWorkstations, TwoProgramsSavingAtTheSameMomentBookEachLineOnce)
         EXPECT_EQ(entered, 20);
         EXPECT_NEAR(sum, total, 0.001);
     }
+}
+
+namespace {
+
+// What a desk (a worker process) said of its save.
+struct DeskSaid
+{
+    int saved = 0, skipped = 0, elsewhere = 0, refused = 0;
+    qint64 ms = 0;
+    QStringList reasons;
+};
+
+// Two desks on the server's database `path`, each saving its own statement with the clients of its
+// lines, started at the same moment.
+std::array<DeskSaid, 2> twoDesksSave(const QString &path,
+                                     const std::array<QByteArray, 2> &statements,
+                                     const std::array<QString, 2> &clients,
+                                     int type)
+{
+    std::array<DeskSaid, 2> out;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const QString file = dir.filePath(QStringLiteral("izraksts%1.xml").arg(k));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(statements[k]);
+        f.close();
+        auto &p = desks.emplace_back(std::make_unique<QProcess>());
+        p->start(QStringLiteral(CORVANTIS_STATEMENTWORKER),
+                 {testsupport::testServer() + QLatin1Char(':') + path,
+                  file,
+                  clients[k],
+                  QString::number(type)});
+        EXPECT_TRUE(p->waitForStarted(10000));
+    }
+    for (auto &p : desks) {
+        while (!p->canReadLine())
+            if (!p->waitForReadyRead(30000)) {
+                ADD_FAILURE() << p->readAllStandardError().data();
+                return out;
+            }
+        EXPECT_EQ(p->readLine().trimmed(), "ready");
+    }
+    // Both told at once: a write waits in the process's buffer until it is flushed.
+    for (auto &p : desks)
+        p->write("go\n");
+    for (auto &p : desks)
+        p->waitForBytesWritten(10000);
+    for (std::size_t k = 0; k < 2; ++k) {
+        QProcess &p = *desks[k];
+        EXPECT_TRUE(p.waitForFinished(300000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().data();
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> w = line.trimmed().split(' ');
+            if (w.first() == "saved" && w.size() == 8) {
+                out[k].saved = w[1].toInt();
+                out[k].skipped = w[3].toInt();
+                out[k].elsewhere = w[5].toInt();
+                out[k].refused = w[7].toInt();
+            } else if (w.first() == "ms") {
+                out[k].ms = w.value(1).toLongLong();
+            } else if (w.first() == "refused") {
+                out[k].reasons << QString::fromUtf8(line.mid(8));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Two desks (two programs on the server) saving at the same moment, each line of its own client:
+// one statement, the second desk's file in reverse order; or two statements whose payers
+// include the same two clients in opposite order. Neither waits for the other: each line is
+// booked once, a line the other desk took is named as entered there, none is refused, and each
+// save ends within seconds.
+TEST(TwoWorkstations, TwoDesksAtOnceNeitherWaitsNorRefuses)
+{
+    REQUIRE_SERVER();
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
+    testsupport::ServerWorkstation office(
+            file.path(), QStringLiteral("ANNA"), QStringLiteral("10_TTTT"));
+    core::MainFormDati = &office.session;
+    core::EnsureDefaultRows(office.session);
+    const int type = office.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
+    std::vector<int> clients;
+    for (int k = 0; k < 22; ++k)
+        clients.push_back(office.insert("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, "
+                                        "ISKLGRUPA) VALUES ('Klients', 1, 1, 1) RETURNING ISN"));
+    office.session.CORVANTIS_DB_TRAN.commit();
+    const auto keysOf = [&](const std::vector<int> &which) {
+        QStringList out;
+        for (int k : which)
+            out << QString::number(clients[std::size_t(k)]);
+        return out.join(QLatin1Char(','));
+    };
+    // Entries of a trial: references, amounts and payers' accounts of their own.
+    const auto entriesOf = [](int trial, const char *desk, int count) {
+        std::vector<Entry> out;
+        for (int i = 1; i <= count; ++i) {
+            Entry e;
+            e.servicerRef = QByteArray("D") + desk + QByteArray::number(trial) + "-"
+                            + QByteArray::number(i);
+            e.entryRef = e.servicerRef;
+            e.amount = 10 + i + trial / 100.0;
+            e.iban = QByteArray("LV20DESK") + desk
+                     + QByteArray::number(trial * 100 + i).rightJustified(11, '0');
+            out.push_back(e);
+        }
+        return out;
+    };
+    constexpr qint64 WithinMs = 15000;
+    for (int trial = 1; trial <= 3; ++trial) {
+        {
+            SCOPED_TRACE(QStringLiteral("one statement, the second desk's reversed, trial %1")
+                                 .arg(trial)
+                                 .toStdString());
+            std::vector<Entry> entries = entriesOf(trial, "S", 20);
+            std::vector<int> forward;
+            for (int k = 0; k < 20; ++k)
+                forward.push_back(k);
+            std::vector<Entry> reversed(entries.rbegin(), entries.rend());
+            std::vector<int> backward(forward.rbegin(), forward.rend());
+            const auto said = twoDesksSave(file.path(),
+                                           {camtOf(entries), camtOf(reversed)},
+                                           {keysOf(forward), keysOf(backward)},
+                                           type);
+            EXPECT_EQ(said[0].saved + said[1].saved, 20);
+            for (const DeskSaid &d : said) {
+                // Each desk's lines: booked there, or found entered by the other.
+                EXPECT_EQ(d.saved + d.elsewhere + d.skipped, 20);
+                EXPECT_EQ(d.refused, 0);
+                EXPECT_EQ(d.reasons, QStringList());
+                EXPECT_LT(d.ms, WithinMs);
+            }
+            // Each line once, for its own client.
+            for (std::size_t k = 0; k < 20; ++k)
+                EXPECT_NEAR(
+                        office.scalar(fb::SqlTestDoor::of(
+                                              QStringLiteral("SELECT SUM(SUMMA+PARPALIKUMS) "
+                                                             "FROM O_APMAKS_HD WHERE "
+                                                             "NUMURS='%1' AND ISKLIENTS=%2")
+                                                      .arg(QString::fromLatin1(entries[k].entryRef))
+                                                      .arg(clients[k])))
+                                .toDouble(),
+                        entries[k].amount,
+                        0.001)
+                        << k;
+        }
+        {
+            SCOPED_TRACE(QStringLiteral("two statements, two clients shared in opposite order, "
+                                        "trial %1")
+                                 .arg(trial)
+                                 .toStdString());
+            // Desk A's lines: client 20 first, 21 last; desk B's: 21 first, 20 last.
+            std::vector<int> a{20, 0, 1, 2, 3, 4, 5, 6, 7, 21},
+                    b{21, 10, 11, 12, 13, 14, 15, 16, 17, 20};
+            const auto said = twoDesksSave(
+                    file.path(),
+                    {camtOf(entriesOf(trial, "A", 10)), camtOf(entriesOf(trial, "B", 10))},
+                    {keysOf(a), keysOf(b)},
+                    type);
+            for (const DeskSaid &d : said) {
+                EXPECT_EQ(d.saved, 10);
+                EXPECT_EQ(d.refused, 0);
+                EXPECT_EQ(d.reasons, QStringList());
+                EXPECT_LT(d.ms, WithinMs);
+            }
+        }
+    }
+    EXPECT_EQ(office.scalar("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 3 * (20 + 20));
+    EXPECT_EQ(office.scalar("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 3 * (20 + 20));
+    // Each shared client learnt both desks' accounts of every trial.
+    EXPECT_EQ(office.scalar(fb::SqlTestDoor::of(
+                                    QStringLiteral("SELECT PAPILDKONTI FROM N_KLIENTS WHERE ISN=%1")
+                                            .arg(clients[20])))
+                      .toString()
+                      .count(QStringLiteral("LV20DESK")),
+              6);
 }
 
 // The same bank entry, however a file writes it, is known from the first file saved: asked
@@ -1319,4 +1511,148 @@ TEST(StatementSave, AmountsAreWholeCents)
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 1);
     EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
     EXPECT_EQ(f.dialogs.messages(), QStringList());
+}
+
+// One bank entry is one line however it reaches the office: the transaction's own references
+// pair a notification with its statement (placeholders pair nothing), and payers without an
+// account are told apart, not taken for one another.
+TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
+{
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const auto notified = [](const char *servicerRef, const char *endToEnd) {
+        Entry e{servicerRef, "", 25};
+        e.iban.clear(); // a notification without the payer's account
+        e.endToEnd = endToEnd;
+        return e;
+    };
+    const auto stated = [](const char *servicerRef, const char *endToEnd) {
+        Entry e{servicerRef, "", 25};
+        e.endToEnd = endToEnd;
+        return e;
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray first, second;
+        QString heading; // of the one question about the second file's line; none: saved
+    } cases[] = {
+            {"the notification, then the statement of another reference, the same EndToEndId",
+             camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
+             camtOf({stated("S-1", "E2E-77")}),
+             entered},
+            {"the same with the statement naming no account of its own",
+             camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
+             camtOf({stated("S-1", "E2E-77")}, OwnAccount::None),
+             entered},
+            {"a placeholder pairs nothing",
+             camtOf({notified("N-1", "NOTPROVIDED")}, OwnAccount::Iban, true),
+             camtOf({stated("S-1", "NOTPROVIDED")}),
+             QString()},
+            {"another transaction's EndToEndId",
+             camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
+             camtOf({stated("S-1", "E2E-78")}),
+             QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        ASSERT_EQ(payments::statements::saveStatementList(f.session, linesOf(f, c.first))
+                          .count(LineResult::Saved),
+                  1);
+        if (!c.heading.isEmpty())
+            f.dialogs.answerNo();
+        const auto again = payments::statements::saveStatementList(f.session, linesOf(f, c.second));
+        if (c.heading.isEmpty()) {
+            EXPECT_EQ(f.dialogs.questions(), QStringList());
+            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+            EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        } else {
+            ASSERT_EQ(f.dialogs.questions().size(), 1);
+            EXPECT_TRUE(f.dialogs.questions().first().startsWith(c.heading + "\n"))
+                    << f.dialogs.questions().first().toStdString();
+            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
+            EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+        }
+    }
+
+    {
+        SCOPED_TRACE("two cash deposits of one day and amount, the second saved once mended");
+        PaymentsFixture f;
+        Entry ozols{"", "", 25}, berzs{"", "", 25};
+        ozols.iban.clear();
+        berzs.iban.clear();
+        berzs.payer = "Bērzs AS";
+        std::vector<ImportLine> lines = linesOf(f, camtOf({ozols, berzs}));
+        ASSERT_EQ(lines.size(), 2u);
+        lines[1].line.isKlientLine.clear(); // no client found for it yet
+        EXPECT_EQ(payments::statements::saveStatementList(f.session, lines).lines,
+                  (std::vector<LineResult>{LineResult::Saved, LineResult::Refused}));
+        ImportLine mended = lines[1];
+        mended.line.isKlientLine = QString::number(f.other) + QLatin1Char('|');
+        const auto again = payments::statements::saveStatementList(f.session, {mended});
+        EXPECT_EQ(f.dialogs.questions(), QStringList());
+        EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+        EXPECT_DOUBLE_EQ(credited(f, f.other), 25);
+    }
+}
+
+// A line's payments are its payments wherever they are now: moved to another day (open or
+// locked) or to another client, the line is entered, not partly; "Jā" for a line one of whose
+// payments was deleted writes that part as it was written, paying its invoice again whatever the
+// list matches now.
+TEST(StatementSave, ALinesPaymentsAreFoundByItsKey)
+{
+    const struct
+    {
+        const char *what;
+        const char *change; // of the line's one payment
+    } moves[] = {
+            {"its payment moved to a day outside the file", "DATUMS='2024-05-20'"},
+            {"its payment moved to a locked day", "DATUMS='2024-03-05'"},
+            {"its payment given to another client", "ISKLIENTS=%1"},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.what);
+        PaymentsFixture f;
+        const ImportLine line = importLine(f, "NTRY-1", 25, QString(), keys({f.client}));
+        payments::statements::saveStatementList(f.session, {line});
+        f.exec(fb::SqlTestDoor::of(QStringLiteral("UPDATE O_APMAKS_HD SET %1")
+                                           .arg(QString::fromLatin1(m.change).replace(
+                                                   "%1", QString::number(f.other)))));
+        f.tran().commitRetaining();
+        f.lockDay("05.03.2024");
+        f.dialogs.answerYes();
+        const auto again = payments::statements::saveStatementList(f.session, {line});
+        EXPECT_EQ(asked(f),
+                  QStringList(
+                          {"Šāda apmaksa jau ir ievadīta :", "MAKSĀTĀJS " + core::moneyText(25)}));
+        EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+        // "Jā" enters it again as an entry of its own: two payments of 25,00, one row more.
+        EXPECT_EQ(f.count("O_APMAKS_HD"), 2);
+        EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
+    }
+
+    {
+        SCOPED_TRACE("the missing part paid its invoice; the list now matches none");
+        PaymentsFixture f;
+        const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
+        const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
+        ImportLine both = importLine(f, "NTRY-1", 70, keys({a, b}), keys({f.client}));
+        payments::statements::saveStatementList(f.session, {both});
+        payments::PaymentRules(f.session).deletePayment(
+                f.scalar(fb::SqlTestDoor::of(
+                                 QStringLiteral("SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS=%1")
+                                         .arg(f.other)))
+                        .toInt());
+        f.tran().commitRetaining();
+        ASSERT_DOUBLE_EQ(f.paid(b), 0);
+        both.line.isRekini.clear();
+        f.dialogs.answerYes();
+        const auto result = payments::statements::saveStatementList(f.session, {both});
+        EXPECT_EQ(result.lines, std::vector<LineResult>{LineResult::Saved});
+        EXPECT_DOUBLE_EQ(f.paid(b), 40);
+        EXPECT_DOUBLE_EQ(credited(f, f.other), 40);
+        EXPECT_DOUBLE_EQ(f.paid(a), 30);
+        EXPECT_EQ(f.brokenInvariants(), "");
+    }
 }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "payments/statements/linewriter.h"
+#include "payments/statements/statementwriter.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMultiHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace fb {
+class Transaction;
+}
+
+namespace payments::statements {
+
+// What the database holds of a statement line.
+enum class Entered {
+    No,
+    Yes,        // the payments it was written as
+    Partly,     // some of them: one was deleted since
+    LookAlike,  // its references are new, but a line of another file with its account, day,
+                // direction, amount and payer's account was entered
+    Unrecorded, // payments written before lines were recorded resemble it
+};
+
+qint64 cents(double amount);
+
+// A line entered before, as the database keeps it (O_IZRAKSTA_RINDAS), with its payments.
+struct EnteredRow
+{
+    QString key;
+    QDate day;
+    bool described = false; // its bank entry was kept (not so for lines typed in, nor for those
+                            // entered before entries were kept: those are known by key only)
+    bool debit = false;
+    qint64 cents = 0;
+    QString account;      // the statement's own
+    QString counterparty; // the payer's or payee's
+    QStringList references;
+    std::vector<Part> parts; // as written; none known for a line entered before parts were kept
+    int partCount = 0;
+    int version = 0;
+    // Its payments there now: the ordinal of each among the parts (0 where none was kept), and
+    // what each holds.
+    std::vector<std::pair<int, Part>> kept;
+    bool paired = false;
+};
+
+// What a line of the save is, and the row it was paired with.
+struct Match
+{
+    Entered kind = Entered::No;
+    int row = -1;
+};
+
+class UnrecordedLines;
+
+// The lines entered on the days of a save, read once; each line of the save is paired with at
+// most one of them, as a reconciliation pairs a statement with the books.
+class EnteredLines
+{
+public:
+    EnteredLines(fb::Transaction &tran, const QDate &first, const QDate &last);
+    ~EnteredLines();
+
+    bool has(const QString &key) const { return m_byKey.contains(key); }
+    EnteredRow &row(int index) { return m_rows[std::size_t(index)]; }
+
+    // Pairs the lines with what was entered: first each line with the row of its own key, then
+    // by any of the bank's references it carries, then the lines left with a look-alike of
+    // another file, and with payments written before lines were recorded.
+    std::vector<Match> pair(const std::vector<ImportLine> &lines,
+                            const std::vector<QString> &keys,
+                            const std::vector<bool> &excluded);
+
+    // How many of the parts a row was written as have no payment now.
+    static int missing(const EnteredRow &row);
+
+private:
+    QHash<QString, int>::const_iterator add(EnteredRow row);
+    template<typename Fits>
+    int find(const StatementLine &l, Fits fits);
+
+    std::unique_ptr<UnrecordedLines> m_unrecorded;
+    std::vector<EnteredRow> m_rows;
+    QHash<QString, int> m_byKey;
+    QMultiHash<qint64, int> m_byCents;
+};
+
+// The parts of a partly entered line that have no payment, by their ordinal (0: a line entered
+// before parts were kept, whose missing amount goes to its first candidate).
+std::vector<std::pair<int, Part>> missingParts(const StatementLine &l, const EnteredRow &row);
+
+} // namespace payments::statements
