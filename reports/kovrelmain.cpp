@@ -435,7 +435,7 @@ void TKovrelMain::firstActivation()
     m_builder.LoadDictionary(
             m_rootTable,
             [&dati](const QString &table) { return dati.readDictionary(table); },
-            [&dati](const QString &name) { return dati.checkName(name); });
+            dati.nameChecks());
     fillTree();
     settle();
 }

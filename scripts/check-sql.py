@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """What the compiler cannot hold of the doors into a statement's text.
 
-The compiler takes a statement only as fb::Sql, made from string literals, and holds each door
-that lets run-time text in: Sql::table()/column() take only the catalogue's names, number() no
-floating-point number, assembled() a key only reports::freereport::ReportStatement can make, and
-the tests' door (tests/support/sqltestdoor.h) opens only in a file compiled with
-CORVANTIS_TEST_DOOR. Two things stay outside what a compiler sees, and are checked here:
+The compiler takes a statement only as fb::Sql, made from string literals, and lets run-time
+text in only through its doors: Sql::table()/column() (which ask the catalogue at run time),
+number() (no floating-point number compiles), assembled() (its key only a class named
+reports::freereport::ReportStatement can make) and the tests' door (tests/support/sqltestdoor.h),
+open only where CORVANTIS_TEST_DOOR is defined before platform/fb/sql.h is read. A tests/ header
+that defines it, included by a product file, is refused by the layer check, not here. Two things
+stay outside what a compiler sees, and are checked here:
 - which files are compiled with CORVANTIS_TEST_DOOR: only those of the targets of tests/ and
   bench/. No other file may name it (a #define's name cannot be pasted together), and with
   --build the build's own compile commands are read, so a definition however the build files

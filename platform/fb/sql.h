@@ -37,12 +37,16 @@ QStringList splitScript(const QString &script);
 // time does not build where a statement is taken. What is read or typed at run time travels as
 // a parameter (":NAME"), and reaches the text itself only through one of the doors below, each
 // taking only what it is for:
-// - table() and column(): a name the connected database's catalogue holds for a table of its own;
+// - table() and column(): a name the connected database's catalogue holds for a table of its own,
+//   asked at run time;
 // - number(): a whole number (floating-point arguments do not compile);
-// - assembled(): the free report's statement, whose key only that report's builder can make.
+// - assembled(): the free report's statement, whose key only a class of its builder's name can
+//   make (below).
 // listed() is no door: it picks one of the program's own literals by a choice made at run time.
-// Tests and benches have their own door (tests/support/sqltestdoor.h), which does not build
-// anywhere else.
+// Tests and benches have their own door (tests/support/sqltestdoor.h), open only where
+// CORVANTIS_TEST_DOOR is defined before this header is read. The build defines it for tests/ and
+// bench/ alone; a tests/ header that defines it, included by a product file, would build, and
+// what refuses that is the layer check (scripts/check-layers.sh), read from a build.
 class Sql
 {
 public:
@@ -78,8 +82,10 @@ public:
     template<std::floating_point T>
     static Sql number(T value) = delete;
 
-    // What only the free report's builder can make, and only as it calls assembled(): it cannot
-    // be copied, so no other code can pass one.
+    // What only a class named reports::freereport::ReportStatement can make, and only as it calls
+    // assembled(): it cannot be copied, so no other class can pass one. That class is defined in
+    // reports/free/reportsql.cpp; declaring another of its name elsewhere would build, a deliberate
+    // act the compiler is not asked to catch (scripts/check-sql.sh refuses the name elsewhere).
     class AssemblyKey
     {
         AssemblyKey() = default;
@@ -89,8 +95,10 @@ public:
         AssemblyKey(const AssemblyKey &) = delete;
         AssemblyKey &operator=(const AssemblyKey &) = delete;
     };
-    // The free report's statement, which its builder assembles from the report dictionary's
-    // names (each checked against the dictionary's catalogue) with every typed value a parameter.
+    // The free report's statement; nothing is checked here. Its builder writes into it only the
+    // names of dictionary rows, each held to the main database's catalogue and the password rule
+    // when the dictionary is read (a heading names a dictionary and is never written), and
+    // binds every typed value as a parameter.
     static Sql assembled(AssemblyKey key, const QString &statement);
 
     // The one of `names` (the program's own literals) whose text is `choice`; none when no
@@ -128,8 +136,8 @@ public:
 
 private:
 #ifdef CORVANTIS_TEST_DOOR
-    // Only tests and benches are compiled with CORVANTIS_TEST_DOOR: elsewhere no type of that name
-    // is the statement's friend, so a door a product file made itself would not build either.
+    // Where CORVANTIS_TEST_DOOR is not defined no type of that name is the statement's friend, so
+    // a door a product file made itself does not build either.
     friend struct SqlTestDoor;
 #endif
     static Sql made(QString text)

@@ -147,16 +147,28 @@ bool isColumnName(const QString &name)
     return parts.size() == 2 && fb::isPlainName(parts[0]) && fb::isPlainName(parts[1]);
 }
 
+bool isHeading(const DictionaryRow &row)
+{
+    return row.FIELD_NUM == 0 && row.field.FILE_RELA.isEmpty();
+}
+
 // Why a dictionary row may not go into a statement, naming the row; none when it may.
 std::optional<core::Refusal> checkRow(const DictionaryRow &row,
                                       const ReportField &field,
-                                      const FreeReportBuilder::NameCheck &check)
+                                      const FreeReportBuilder::NameChecks &checks)
 {
-    // A heading's name is a plain name, the rest the catalogue's.
+    const auto check = [&checks](const QString &name) -> std::optional<core::Refusal> {
+        if (!checks.field)
+            return invalidField(name);
+        return checks.field(name);
+    };
+    // A heading's name is a plain name of the dictionary database's, the rest the catalogue's.
     std::optional<core::Refusal> refusal;
-    if (row.FIELD_NUM == 0 && field.FILE_RELA.isEmpty()) {
-        if (!fb::isPlainName(field.FIELD_NAME))
+    if (isHeading(row)) {
+        if (!fb::isPlainName(field.FIELD_NAME) || !checks.heading)
             refusal = invalidField(field.FIELD_NAME);
+        else
+            refusal = checks.heading(field.FIELD_NAME);
     } else {
         refusal = check(field.FIELD_NAME);
     }
@@ -218,7 +230,7 @@ int FreeReportBuilder::findNode(const QString &fieldName) const
 
 void FreeReportBuilder::LoadDictionary(const QString &table,
                                        const DictionaryReader &reader,
-                                       const NameCheck &check)
+                                       const NameChecks &checks)
 {
     // A dictionary reached twice is read once.
     if (m_readDictionaries.contains(table))
@@ -234,16 +246,18 @@ void FreeReportBuilder::LoadDictionary(const QString &table,
             field->FIELD_NAME = field->FIELD_NAME.toUpper();
             field->FILE_RELA = field->FILE_RELA.toUpper();
             field->PixelWidth = 0;
-            if (check) {
-                // Names go into statements and look-ups.
-                if (const std::optional<core::Refusal> refusal = checkRow(row, *field, check))
-                    throw platform::Error(refusal->message);
-            }
+            // Names go into statements and look-ups.
+            if (const std::optional<core::Refusal> refusal = checkRow(row, *field, checks))
+                throw platform::Error(refusal->message);
             m_allFields.push_back(field);
             if (!row.FIELD_MAST.isEmpty() && !field->FIELD_DESC.isEmpty()) {
-                m_combo.push_back(field);
+                // A heading names no column: the filter never offers it.
+                const bool heading = isHeading(row);
+                if (!heading)
+                    m_combo.push_back(field);
                 TreeNode node;
                 node.field = field;
+                node.heading = heading;
                 const int index = int(m_nodes.size());
                 if (row.FIELD_NUM != 0) {
                     node.state = 1;
@@ -280,7 +294,7 @@ void FreeReportBuilder::LoadDictionary(const QString &table,
         return;
     }
     for (const QString &next : queue)
-        LoadDictionary(next, reader, check);
+        LoadDictionary(next, reader, checks);
 }
 
 void FreeReportBuilder::toggleIn(EntryList &list, const ReportField &field)
@@ -434,9 +448,10 @@ void FreeReportBuilder::LoadDefinition(const QStringList &lines)
                 return;
             }
     };
+    // A filter row's field is one the filter offers: no heading.
     const auto lookup = [this](const QString &name) -> FieldPtr {
         const int n = findNode(name);
-        return n < 0 ? nullptr : m_nodes[size_t(n)].field;
+        return n < 0 || m_nodes[size_t(n)].heading ? nullptr : m_nodes[size_t(n)].field;
     };
 
     for (const QString &line : lines) {

@@ -28,7 +28,8 @@ struct TreeNode
 {
     FieldPtr field;
     int parent = -1;
-    int state = 0; // 0 no check box, 1 unticked, 2 ticked
+    int state = 0;        // 0 no check box, 1 unticked, 2 ticked
+    bool heading = false; // names a dictionary, not a column: never offered as a field
     std::vector<int> children;
 };
 
@@ -51,6 +52,13 @@ public:
     using DictionaryReader = std::function<std::vector<DictionaryRow>(const QString &table)>;
     // None when the text may go into a statement, else why not.
     using NameCheck = std::function<std::optional<core::Refusal>(const QString &name)>;
+    // A field's names are held to the main database's catalogue; a heading's name (FIELD_NUM 0,
+    // no relation) to the dictionary database's tables. Without a check nothing is taken.
+    struct NameChecks
+    {
+        NameCheck field;
+        NameCheck heading;
+    };
 
     FreeReportBuilder(const QString &rootDictionary, platform::Dialogs &dialogs);
 
@@ -59,7 +67,7 @@ public:
     // Reads the dictionary into the tree, the field combo and AllFields, then the
     // dictionaries it refers to. Failures are shown; what was read stays.
     void
-    LoadDictionary(const QString &table, const DictionaryReader &reader, const NameCheck &check);
+    LoadDictionary(const QString &table, const DictionaryReader &reader, const NameChecks &checks);
     bool treeEmpty() const { return m_nodes.empty(); }
 
     const FieldList &AllFields() const { return m_allFields; }

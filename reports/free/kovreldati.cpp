@@ -172,6 +172,23 @@ std::optional<core::Refusal> TKovrelDati::checkName(const QString &name)
     return freereport::checkFieldExpression(name, catalogue(), secretColumns());
 }
 
+std::optional<core::Refusal> TKovrelDati::checkHeading(const QString &name)
+{
+    DBF_D_Trn.startIfNeeded();
+    if (fb::Sql::table(DBF_D_Trn, name))
+        return std::nullopt;
+    return core::Refusal{
+            QStringLiteral("Virsraksts ") + name + QStringLiteral(" nav vārdnīcas tabula"), {}};
+}
+
+freereport::FreeReportBuilder::NameChecks TKovrelDati::nameChecks()
+{
+    return {[this](const QString &name) { return checkName(name); },
+            [this](const QString &name) {
+                return checkHeading(name);
+            }};
+}
+
 core::LookupItems TKovrelDati::lookupValues(const freereport::Lookup &lookup)
 {
     for (const QString &column : {lookup.listColumn, lookup.keyColumn})

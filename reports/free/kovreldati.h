@@ -37,6 +37,10 @@ public:
     const QSet<QString> &secretColumns();
     // None when the dictionary's text names columns the main database has, and no password.
     std::optional<core::Refusal> checkName(const QString &name);
+    // None when a heading's name is a table of the dictionary database: a dictionary.
+    std::optional<core::Refusal> checkHeading(const QString &name);
+    // Both, as the builder takes them.
+    freereport::FreeReportBuilder::NameChecks nameChecks();
     // A look-up's list texts with their keys, in the list column's order where the main
     // database can sort by it, else in the table's. Throws platform::Error, reading nothing,
     // when the look-up names a column checkName refuses.

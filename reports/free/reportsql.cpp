@@ -37,6 +37,16 @@ bool isNumberText(const QString &value)
     return digits > 0 && separators <= 1;
 }
 
+// " AND (" + the filter without its leading " AND " + " ) ": the closing blank lets the text be
+// read back as rows.
+QString wrappedFilter(const QString &filter)
+{
+    const QLatin1String andWord(" AND ");
+    return andWord + QLatin1Char('(')
+           + (filter.startsWith(andWord) ? filter.mid(andWord.size()) : filter)
+           + QLatin1String(" ) ");
+}
+
 bool isNullOperator(const QString &op)
 {
     return op == QLatin1String("IS NULL") || op == QLatin1String("IS NOT NULL");
@@ -204,6 +214,12 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
 
     QString previous = QStringLiteral("Izteiksme"); // the heading row's column 1
     int paramNo = 0;
+    std::vector<size_t> openRows; // the opening brackets not closed yet
+    const auto rowError = [&out](size_t row, const char *what) {
+        out.error = QStringLiteral("Filtra rindā Nr ") + QString::number(row + 1) + QLatin1Char(' ')
+                    + QString::fromUtf8(what) + QStringLiteral(" !!!");
+        return out;
+    };
     for (size_t i = 0; i < c.filter.size(); ++i) {
         const FilterRow &row = c.filter[i];
         const QString &op = row.cells[1];
@@ -225,12 +241,16 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
             continue;
         }
         if (op == OpenMarker) {
+            openRows.push_back(i);
             andRule();
             s.FilterText += QLatin1String(" ( ");
             s.runFilterText += QLatin1String(" ( ");
             continue;
         }
         if (op == CloseMarker) {
+            if (openRows.empty())
+                return rowError(i, "aizverošajai iekavai nav atbilstošas atverošās iekavas");
+            openRows.pop_back();
             s.FilterText += QLatin1String(" ) ");
             s.runFilterText += QLatin1String(" ) ");
             continue;
@@ -250,11 +270,8 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
                           + QLatin1Char('\'');
                 s.params.insert(name, value);
             } else {
-                if (!isNumberText(value)) {
-                    out.error = QStringLiteral("Filtra rindā Nr ") + QString::number(i + 1)
-                                + QStringLiteral(" nav skaitlis !!!");
-                    return out;
-                }
+                if (!isNumberText(value))
+                    return rowError(i, "nav skaitlis");
                 literal = QString(value).replace(QLatin1Char(','), QLatin1Char('.'));
                 s.params.insert(name, literal);
             }
@@ -266,13 +283,19 @@ BuiltReport buildReport(const ReportChoices &c, const FieldList &allFields)
         AddJoinChain(s, allFields, field.FIELD_NAME);
     }
 
+    if (!openRows.empty())
+        return rowError(openRows.back(), "atverošā iekava nav aizvērta");
+
     if (!s.FilterText.isEmpty()) {
-        if (!s.WhereText.isEmpty() && !s.FilterText.startsWith(QLatin1String(" AND "))) {
-            s.WhereText += QLatin1String(" AND ");
-            s.runWhereText += QLatin1String(" AND ");
+        if (s.WhereText.isEmpty()) {
+            s.WhereText = QLatin1Char(' ') + s.FilterText;
+            s.runWhereText = QLatin1Char(' ') + s.runFilterText;
+        } else {
+            // The user's conditions are one whole after the joins: bare, an OR among them would
+            // let rows through that no join holds together.
+            s.WhereText += wrappedFilter(s.FilterText);
+            s.runWhereText += wrappedFilter(s.runFilterText);
         }
-        s.WhereText += QLatin1Char(' ') + s.FilterText;
-        s.runWhereText += QLatin1Char(' ') + s.runFilterText;
     }
 
     QString from = s.FromList.trimmed();
@@ -385,11 +408,16 @@ qsizetype conditionEnd(const QString &text)
     return text.size();
 }
 
+bool isJoinCondition(const QString &condition)
+{
+    return condition.contains(QLatin1String(" = N_")) || condition.contains(QLatin1String(" = O_"));
+}
+
 FilterRow conditionRow(const QString &condition, const FieldLookup &lookup, bool *ok)
 {
     *ok = false;
     FilterRow row;
-    if (condition.contains(QLatin1String(" = N_")) || condition.contains(QLatin1String(" = O_")))
+    if (isJoinCondition(condition))
         return row;
     const qsizetype blank = condition.indexOf(QLatin1Char(' '));
     const QString name = blank < 0 ? condition : condition.left(blank);
@@ -442,6 +470,7 @@ FilterRow conditionRow(const QString &condition, const FieldLookup &lookup, bool
 std::vector<FilterRow> ParseWhereClause(const QString &whereText, const FieldLookup &lookup)
 {
     std::vector<FilterRow> rows;
+    bool joined = false;
     QString text = whereText;
     const auto marker = [&rows](const QString &m) {
         FilterRow row;
@@ -470,12 +499,29 @@ std::vector<FilterRow> ParseWhereClause(const QString &whereText, const FieldLoo
             const qsizetype end = conditionEnd(text);
             const QString condition = text.left(end).trimmed();
             text = text.mid(end);
+            joined = joined || isJoinCondition(condition);
             bool ok = false;
             FilterRow row = conditionRow(condition, lookup, &ok);
             if (ok)
                 rows.push_back(row);
             if (end == 0) // a separator the steps above do not take: drop it
                 text = text.mid(1);
+        }
+    }
+    // After joins the generation brackets the user's conditions as a whole; the brackets are
+    // its own, not a row. (A pair the user set around them all means the same, and goes too.)
+    if (joined && rows.size() >= 2 && rows.front().cells[1] == OpenMarker
+        && rows.back().cells[1] == CloseMarker) {
+        int depth = 0;
+        size_t closing = 0;
+        for (size_t i = 0; i < rows.size() && closing == 0; ++i) {
+            depth += rows[i].cells[1] == OpenMarker;
+            if (rows[i].cells[1] == CloseMarker && --depth == 0)
+                closing = i;
+        }
+        if (closing == rows.size() - 1) {
+            rows.pop_back();
+            rows.erase(rows.begin());
         }
     }
     return rows;

@@ -226,6 +226,17 @@ const Snippet CleanInTests[] = {
          "#include \"tests/support/sqltestdoor.h\"\n"},
 };
 
+// What builds, though no product file may do it: a class of the builder's own name declared
+// elsewhere makes the key, a deliberate act the compiler is not asked to catch; check-sql refuses
+// the name outside the builder's file (SqlCheck.HoldsWhatTheCompilerCannot).
+const Snippet Forged[] = {
+        {"assembled_by_a_class_of_the_builders_name",
+         "fb::Query q(t, reports::freereport::ReportStatement::of(name));",
+         "namespace reports::freereport {\nclass ReportStatement\n{\npublic:\n    static fb::Sql "
+         "of(const QString &s) { return fb::Sql::assembled(fb::Sql::AssemblyKey(), s); }\n};\n"
+         "} // namespace reports::freereport\n"},
+};
+
 // Statement text is a type the compiler checks: a value pasted into it does not build, however
 // it is spelled, while the same prelude with a literal does. Each paste must fail on the
 // statement's type, not on something else.
@@ -239,7 +250,8 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
                                "set(CMAKE_POSITION_INDEPENDENT_CODE ON)\n"
                                "find_package(Qt6 REQUIRED COMPONENTS Core)\n"
                                "file(GLOB sources ${CMAKE_SOURCE_DIR}/pastes/*.cpp "
-                               "${CMAKE_SOURCE_DIR}/clean/*.cpp)\n"
+                               "${CMAKE_SOURCE_DIR}/clean/*.cpp "
+                               "${CMAKE_SOURCE_DIR}/forged/*.cpp)\n"
                                "add_library(planted OBJECT ${sources})\n"
                                // The prelude every file includes first, parsed once.
                                "target_precompile_headers(planted PRIVATE "
@@ -255,7 +267,7 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
                                ")\n  target_link_libraries(${t} PRIVATE Qt6::Core)\n"
                                "endforeach()\n"));
     const std::pair<std::span<const Snippet>, const char *> tables[]
-            = {{Pastes, "pastes"}, {Clean, "clean"}, {CleanInTests, "tests"}};
+            = {{Pastes, "pastes"}, {Clean, "clean"}, {CleanInTests, "tests"}, {Forged, "forged"}};
     for (const auto &[snippets, folder] : tables)
         for (const Snippet &s : snippets)
             writeSource(
@@ -277,7 +289,7 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
     // The build's output, one block per object that failed; what comes before the first failure
     // is no block.
     QMap<QString, QString> failed;
-    const QRegularExpression object(QStringLiteral("(pastes|clean|tests)/(\\w+)\\.cpp\\.o"));
+    const QRegularExpression object(QStringLiteral("(pastes|clean|tests|forged)/(\\w+)\\.cpp\\.o"));
     for (const QString &block : built.errors.split(QStringLiteral("FAILED: ")).mid(1)) {
         const QRegularExpressionMatch m = object.match(block.section(QLatin1Char('\n'), 0, 0));
         if (m.hasMatch())
@@ -292,7 +304,8 @@ TEST(SqlType, AValuePastedIntoAStatementDoesNotCompile)
     }
     for (const auto &[snippets, folder] :
          {std::pair<std::span<const Snippet>, const char *>{Clean, "clean"},
-          {CleanInTests, "tests"}})
+          {CleanInTests, "tests"},
+          {Forged, "forged"}})
         for (const Snippet &s : snippets) {
             const QString key = QLatin1String(folder) + QLatin1Char('/') + QLatin1String(s.name);
             EXPECT_FALSE(failed.contains(key)) << s.body << "\n" << failed.value(key).toStdString();

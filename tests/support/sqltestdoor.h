@@ -2,7 +2,8 @@
 
 // Only the targets of tests/ and bench/ are compiled with CORVANTIS_TEST_DOOR
 // (tests/CMakeLists.txt, bench/CMakeLists.txt); a product file that includes this header does not
-// build.
+// build unless something defines it first, and a tests/ header that does is refused by the layer
+// check, not by the compiler.
 #ifndef CORVANTIS_TEST_DOOR
 #error "tests/support/sqltestdoor.h, the tests' door into fb::Sql, is for tests/ and bench/ only"
 #endif
@@ -17,8 +18,7 @@ namespace fb {
 
 // The tests' own door into a statement: text read at run time, such as an old schema's file
 // kept among the test data, or a fixture's statement made with its own names and row keys.
-// Product code cannot name it: fb::Sql takes it as its friend only where CORVANTIS_TEST_DOOR is
-// defined.
+// fb::Sql takes it as its friend only where CORVANTIS_TEST_DOOR is defined.
 struct SqlTestDoor
 {
     static Sql of(const QString &text) { return Sql::made(text); }

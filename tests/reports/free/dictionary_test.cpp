@@ -86,7 +86,7 @@ TEST(FreeReportDictionary, FixtureTreeHeadingsAndMissingTables)
     b.LoadDictionary(
             "D_ZURNALS",
             [&](const QString &t) { return dati->readDictionary(t); },
-            [&](const QString &n) { return dati->checkName(n); });
+            dati->nameChecks());
     EXPECT_EQ(treeLines(b),
               (QStringList{"Ieraksts",
                            "  [ ] Datums",
@@ -135,6 +135,11 @@ TEST(FreeReportDictionary, ExpressionsAndLookUpsAreChecked)
             {"'A'", "Lauks nav derīgs: 'A'"},
             {"N_USERS.PAROLE", "Datu bāzē nav lauka N_USERS.PAROLE"},
             {"O_ZURNALS.CENA /* */", "Lauks nav derīgs: O_ZURNALS.CENA /* */"},
+            // A comment would hide the rest of the statement, though its words pass alone.
+            {"O_ZURNALS.CENA--1", "Lauks nav derīgs: O_ZURNALS.CENA--1"},
+            {"O_ZURNALS.CENA/*2", "Lauks nav derīgs: O_ZURNALS.CENA/*2"},
+            {"O_ZURNALS.CENA*/O_ZURNALS.ILGUMS",
+             "Lauks nav derīgs: O_ZURNALS.CENA*/O_ZURNALS.ILGUMS"},
             {"1", "Lauks nav derīgs: 1"},
     };
     for (const auto &c : cases) {
@@ -229,9 +234,7 @@ QStringList load(FreeReportFixture &f,
     dati->connectDictionary(dictionary.path());
     FreeReportBuilder b(root, f.dialogs);
     b.LoadDictionary(
-            root,
-            [&](const QString &t) { return dati->readDictionary(t); },
-            [&](const QString &n) { return dati->checkName(n); });
+            root, [&](const QString &t) { return dati->readDictionary(t); }, dati->nameChecks());
     if (fields)
         *fields = b.AllFields();
     return f.dialogs.messages();
@@ -373,6 +376,61 @@ TEST(FreeReportDictionary, NoPasswordHashReachesAReportOrALookUp)
     }
     const core::LookupItems names = dati->lookupValues({"N_USERS", "GNOS", "ISN"});
     ASSERT_EQ(names.size(), 1u);
+}
+
+// A heading (FIELD_NUM 0, no relation) names a dictionary; it is a caption of the tree and never
+// a field, so no name of one reaches a filter or a statement.
+TEST(FreeReportDictionary, AHeadingNamesADictionaryAndIsNeverAField)
+{
+    FreeReportFixture f;
+    testsupport::TestDatabaseFile bare(QStringLiteral("bare-dictionary"), createBareDictionary);
+    std::shared_ptr<TKovrelDati> dati = KovrelDati();
+    dati->connectMain(f.main.path());
+    dati->connectDictionary(bare.path());
+    const struct
+    {
+        const char *heading;
+        const char *message; // empty: it loads
+    } cases[] = {
+            {"D_KLGRUPA", ""},
+            {"D_KLIENTS", ""},
+            {"PASWORD", "Virsraksts PASWORD nav vārdnīcas tabula"},
+            {"N_USERS", "Virsraksts N_USERS nav vārdnīcas tabula"},
+            {"N_USERS.PASWORD", "Lauks nav derīgs: N_USERS.PASWORD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heading);
+        execute(bare.path(),
+                {"DELETE FROM D_KLGRUPA",
+                 row("D_KLGRUPA", "Nosaukums", "N_KLGRUPA.GNOS", "C", "", "T", 1),
+                 row("D_KLGRUPA", "Grupa", c.heading, "", "", "T", 0)});
+        f.dialogs.clear();
+        FreeReportBuilder b(QStringLiteral("D_KLGRUPA"), f.dialogs);
+        b.LoadDictionary(
+                "D_KLGRUPA",
+                [&](const QString &t) { return dati->readDictionary(t); },
+                dati->nameChecks());
+        if (*c.message) {
+            EXPECT_EQ(f.dialogs.messages(),
+                      QStringList{"Radušās problēmas ar sākuma datu ielasīšanu - tabula D_KLGRUPA "
+                                  "!!! "
+                                  + QString::fromUtf8(c.message)});
+            continue;
+        }
+        EXPECT_TRUE(f.dialogs.messages().isEmpty())
+                << f.dialogs.messages().join("\n").toStdString();
+        ASSERT_EQ(b.nodes().size(), 2u);
+        ASSERT_EQ(b.comboFields().size(), 1u) << "the filter offers the field alone";
+        EXPECT_EQ(b.comboFields()[0]->FIELD_NAME, "N_KLGRUPA.GNOS");
+        // Nor does a definition file make a filter row of it.
+        b.LoadDefinition(
+                {"/* SAKUMS=D_KLGRUPA */",
+                 "SELECT N_KLGRUPA.GNOS",
+                 "  FROM N_KLGRUPA",
+                 "  WHERE " + QString::fromUtf8(c.heading) + " > 'A'  AND  N_KLGRUPA.GNOS = 'B'"});
+        ASSERT_EQ(b.filter().size(), 2u);
+        EXPECT_EQ(b.filter()[0].field->FIELD_NAME, "N_KLGRUPA.GNOS");
+    }
 }
 
 TEST(FreeReportDictionary, EveryOfferedFieldOfEachRootRunsOnAFreshDatabase)

@@ -499,3 +499,118 @@ TEST(FreeReportWindow, DefinitionFilesReadBack)
                       "Failā atrodas cita veida informācija. Jābūt D_ZURNALS, bet ir D_PAVOUT_DT",
                       "Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!"}));
 }
+
+namespace {
+
+// A click on a cell of the filter grid, as its user makes it.
+void clickCell(QTableWidget *grid, int row, int column)
+{
+    QTest::mouseClick(grid->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      grid->visualRect(grid->model()->index(row, column)).center());
+}
+
+// Fills a filter row through its editors: the field from the list, "Vienāds", the typed value.
+void typeCondition(TKovrelMain &w, int row, const char *fieldName, const char *value)
+{
+    auto *grid = child<QTableWidget>(w, "FiltraTikls");
+    clickCell(grid, row, 0);
+    auto *fields = child<QComboBox>(w, "cboLauks");
+    ASSERT_TRUE(fields->isVisible());
+    int index = -1;
+    for (int i = 0; i < fields->count() && index < 0; ++i)
+        if (w.builder().comboFields()[size_t(fields->itemData(i).toInt())]->FIELD_NAME
+            == QLatin1String(fieldName))
+            index = i;
+    ASSERT_GE(index, 0) << fieldName;
+    fields->setCurrentIndex(index);
+    Q_EMIT fields->activated(index);
+    clickCell(grid, row, 1);
+    auto *ops = child<QComboBox>(w, "cboIzteksme");
+    ASSERT_TRUE(ops->isVisible());
+    Q_EMIT ops->activated(ops->findText("Vienāds"));
+    clickCell(grid, row, 2);
+    auto *edit = child<QLineEdit>(w, "edPiemers");
+    ASSERT_TRUE(edit->isVisible());
+    QTest::keyClicks(edit, QLatin1String(value));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Presses a button of the filter with a row of the grid current.
+void pressAt(TKovrelMain &w, int row, const char *button)
+{
+    clickCell(child<QTableWidget>(w, "FiltraTikls"), row, 1);
+    child<QToolButton>(w, button)->click();
+}
+
+// Runs the report with the run button; the dates the browse window shows, sorted, or "none"
+// when it did not open.
+QStringList runDates(TKovrelMain &w)
+{
+    QStringList dates{QStringLiteral("none")};
+    QTimer::singleShot(0, [&dates] {
+        for (QWidget *tw : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<TSQLBrow *>(tw); b && b->isVisible()) {
+                b->FormActivate();
+                dates.clear();
+                const QAbstractItemModel *m = b->grid()->model();
+                for (int r = 0; m && r < m->rowCount(); ++r)
+                    dates << m->index(r, 0).data().toString();
+                b->cpCloseClick();
+            }
+    });
+    child<QToolButton>(w, "btAtskaite")->click();
+    QCoreApplication::processEvents(); // a refused run leaves the answer waiting
+    dates.sort();
+    return dates;
+}
+
+} // namespace
+
+// The filter typed as its user types it, with "VAI" and brackets, over a report that joins the
+// client: the rows the conditions ask for, and brackets that do not pair refused before the run.
+TEST(FreeReportWindow, FilterWithOrAndBracketsReturnsWhatItAsks)
+{
+    FreeReportFixture f;
+    f.addJournalRows();
+    auto w = f.window();
+    w->show();
+    for (const char *name : {"O_ZURNALS.DATUMS", "N_KLIENTS.GNOS"})
+        tick(*w, name);
+    child<QTabWidget>(*w, "IzvelesLappuses")->setCurrentWidget(child<QWidget>(*w, "Atlase"));
+    QCoreApplication::processEvents();
+
+    typeCondition(*w, 0, "O_ZURNALS.CENA", "40");
+    pressAt(*w, 1, "VaiFiltru");
+    typeCondition(*w, 2, "O_ZURNALS.CENA", "10");
+    ASSERT_EQ(w->builder().filter().size(), 3u);
+    const QStringList both{"01.03.2024", "31.12.2023"};
+    EXPECT_EQ(runDates(*w), both) << "each entry once, with its own client";
+
+    // ") VAI (": the closing bracket has nothing to close.
+    pressAt(*w, 2, "IekavaFiltrs");
+    pressAt(*w, 1, "IekavaFiltrs");
+    ASSERT_EQ(w->builder().filter()[1].cells[1], freereport::CloseMarker);
+    ASSERT_EQ(w->builder().filter()[3].cells[1], freereport::OpenMarker);
+    f.dialogs.clear();
+    EXPECT_EQ(runDates(*w), QStringList{"none"});
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Filtra rindā Nr 2 aizverošajai iekavai nav atbilstošas atverošās "
+                          "iekavas !!!"});
+
+    // Without it, the opening bracket stays open.
+    pressAt(*w, 1, "DzestFiltru");
+    f.dialogs.clear();
+    EXPECT_EQ(runDates(*w), QStringList{"none"});
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{"Filtra rindā Nr 3 atverošā iekava nav aizvērta !!!"});
+
+    // Closed on a new last row: the report runs.
+    child<QToolButton>(*w, "IevetotJaunuFiltru")->click();
+    pressAt(*w, 4, "IekavaFiltrs");
+    ASSERT_EQ(w->builder().filter()[4].cells[1], freereport::CloseMarker);
+    f.dialogs.clear();
+    EXPECT_EQ(runDates(*w), both);
+    EXPECT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join("\n").toStdString();
+}

@@ -87,15 +87,15 @@ TEST(FreeReportSql, JoinExampleLineByLine)
     EXPECT_EQ(r.statementLines,
               (QStringList{"SELECT O_ZURNALS.DATUMS, N_KLIENTS.GNOS, SUM(O_ZURNALS.CENA)",
                            "  FROM O_ZURNALS, N_KLIENTS",
-                           "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  O_ZURNALS.DATUMS >= "
-                           "'01.01.2024'",
+                           "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( O_ZURNALS.DATUMS >= "
+                           "'01.01.2024' ) ",
                            "  GROUP BY O_ZURNALS.DATUMS, N_KLIENTS.GNOS",
                            "  ORDER BY 1"}));
     // What runs binds the typed value.
     EXPECT_EQ(r.run.sql,
               "SELECT O_ZURNALS.DATUMS, N_KLIENTS.GNOS, SUM(O_ZURNALS.CENA)  FROM O_ZURNALS, "
               "N_KLIENTS"
-              "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  O_ZURNALS.DATUMS >= :P1"
+              "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( O_ZURNALS.DATUMS >= :P1 ) "
               "  GROUP BY O_ZURNALS.DATUMS, N_KLIENTS.GNOS  ORDER BY 1");
     EXPECT_EQ(r.run.values, (QVariantMap{{"P1", "01.01.2024"}}));
     EXPECT_EQ(r.text, r.statementLines.join(QString()));
@@ -155,11 +155,11 @@ TEST(FreeReportSql, FilterValues)
             {j.cena, "12,5", "  WHERE   O_ZURNALS.CENA = 12.5", "12.5"},
             {j.gnos,
              "12,5",
-             "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND   N_KLIENTS.GNOS = '12,5'",
+             "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( N_KLIENTS.GNOS = '12,5' ) ",
              "12,5"},
             {j.gnos,
              "O'Brien",
-             "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND   N_KLIENTS.GNOS = 'O''Brien'",
+             "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( N_KLIENTS.GNOS = 'O''Brien' ) ",
              "O'Brien"},
     };
     for (const Case &c : cases) {
@@ -195,6 +195,65 @@ TEST(FreeReportSql, BracketsAndOrRows)
               "  WHERE   (  O_ZURNALS.CENA = 1 OR  O_ZURNALS.CENA = 2 )  AND  O_ZURNALS.DATUMS IS "
               "NULL ");
     EXPECT_EQ(r.run.values.size(), 2);
+}
+
+// After the joins the user's conditions stand as one bracketed whole, so an OR among them keeps
+// the joins; brackets that do not pair are refused naming the row, and such a report runs not.
+TEST(FreeReportSql, TheFilterIsOneWholeAfterTheJoins)
+{
+    Journal j;
+    const FilterRow ozols = condition(j.gnos, "Vienāds", "SIA Ozols");
+    const FilterRow cena = condition(j.cena, "Vienāds", "10");
+    const FilterRow open = marker(OpenMarker), close = marker(CloseMarker),
+                    orRow = marker(OrMarker);
+    const struct
+    {
+        const char *what;
+        std::vector<FilterRow> rows;
+        const char *run; // the WHERE line that runs, or the refusal
+    } cases[] = {
+            {"an OR",
+             {ozols, orRow, cena},
+             "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( N_KLIENTS.GNOS = :P1 OR  "
+             "O_ZURNALS.CENA = :P2 ) "},
+            {"the user's own brackets",
+             {open, ozols, orRow, cena, close},
+             "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( (  N_KLIENTS.GNOS = :P1 OR  "
+             "O_ZURNALS.CENA = :P2 )  ) "},
+            {") VAI (",
+             {ozols, close, orRow, open, cena},
+             "Filtra rindā Nr 2 aizverošajai iekavai nav atbilstošas atverošās iekavas !!!"},
+            {"an unclosed bracket",
+             {open, ozols, orRow, open, cena, close},
+             "Filtra rindā Nr 1 atverošā iekava nav aizvērta !!!"},
+            {"two unclosed",
+             {ozols, open, open, cena},
+             "Filtra rindā Nr 3 atverošā iekava nav aizvērta !!!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        j.choices.filter = c.rows;
+        j.choices.filter.push_back(FilterRow{});
+        const BuiltReport r = buildReport(j.choices, j.all);
+        if (!r.error.isEmpty()) {
+            EXPECT_EQ(r.error, QString::fromUtf8(c.run));
+            continue;
+        }
+        const QString where = r.run.sql.text().mid(r.run.sql.text().indexOf("  WHERE "));
+        EXPECT_TRUE(where.startsWith(QString::fromUtf8(c.run))) << where.toStdString();
+
+        // Read back from the definition, the rows are the user's, without the generation's pair.
+        const auto lookup = [&j](const QString &name) -> FieldPtr {
+            for (const FieldPtr &f : j.all)
+                if (f->FIELD_NAME == name)
+                    return f;
+            return nullptr;
+        };
+        const std::vector<FilterRow> back = ParseWhereClause(r.statementLines[2].mid(8), lookup);
+        ASSERT_EQ(back.size(), c.rows.size());
+        for (size_t i = 0; i < back.size(); ++i)
+            EXPECT_TRUE(back[i] == c.rows[i]) << i;
+    }
 }
 
 TEST(FreeReportSql, JoinChainFollowsTheFirstRelationOnly)
@@ -247,7 +306,8 @@ TEST(FreeReportSql, EachRelationJoinsOnce)
         c.filter = {condition(j.gnos, "Vienāds", QStringLiteral("SIA Ozols")), FilterRow{}};
         const BuiltReport r = buildReport(c, j.all);
         EXPECT_EQ(r.statementLines.value(2),
-                  "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  N_KLIENTS.GNOS = 'SIA Ozols'");
+                  "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( N_KLIENTS.GNOS = 'SIA Ozols' "
+                  ") ");
         EXPECT_EQ(r.run.sql.text().count("N_KLIENTS.ISN"), 1) << r.run.sql.text().toStdString();
     }
     {
@@ -258,7 +318,7 @@ TEST(FreeReportSql, EachRelationJoinsOnce)
         const BuiltReport r = buildReport(c, j.all);
         EXPECT_EQ(r.statementLines.value(1), "  FROM O_ZURNALS, N_KLIENTS");
         EXPECT_EQ(r.statementLines.value(2),
-                  "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN  AND  N_KLIENTS.REGNR = '4000'");
+                  "  WHERE O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN AND ( N_KLIENTS.REGNR = '4000' ) ");
         EXPECT_EQ(r.run.sql.text().count("N_KLIENTS.ISN"), 1) << r.run.sql.text().toStdString();
     }
 }
