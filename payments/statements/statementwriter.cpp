@@ -7,6 +7,7 @@
 #include "core/ui/numberfield.h"
 #include "payments/received/paymentrules.h"
 #include "payments/statements/lineidentity.h"
+#include "payments/statements/statementamount.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -49,13 +50,6 @@ int firstKey(const QString &list)
 qint64 cents(double amount)
 {
     return std::llround(amount * 100);
-}
-
-// An amount a bank can book: a positive whole number of cents.
-bool wholeCents(double amount)
-{
-    return amount > 0 && core::isMoneyAmount(amount)
-           && std::abs(amount * 100 - std::round(amount * 100)) < 1e-6;
 }
 
 // A part a line was written as: one payment header, its client and what it holds (allocated and
@@ -235,7 +229,8 @@ bool LineWriter::write(const StatementPayment &line, bool commitRetaining)
         return false;
     if (line.type <= 0)
         throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
-    requireMoneyAmount(line.amount);
+    if (const QString refusal = amountRefusal(line.amount); !refusal.isEmpty())
+        throw platform::Error(refusal);
     m_tran.startIfNeeded();
     fb::ChangeUnit unit(m_tran);
     // The invoices and their clients first: each header records how many the line was written
@@ -977,13 +972,9 @@ SaveResult saveStatementList(core::TMainFormDati &session,
             excluded[i] = true;
             ++lockedDays[l.datums];
             ++result.lockedLines;
-        } else if (!wholeCents(l.summa)) {
+        } else if (const QString refusal = lineRefusal(l); !refusal.isEmpty()) {
             excluded[i] = true;
-            badAmounts.push_back(
-                    {i,
-                     QStringLiteral("summa %1 nav pozitīvs vesels centu skaits, nekas nav "
-                                    "saglabāts")
-                             .arg(QString::number(l.summa, 'g', 15))});
+            badAmounts.push_back({i, refusal + QStringLiteral(", nekas nav saglabāts")});
         } else if (l.datums.isValid()) {
             first = !first.isValid() || l.datums < first ? l.datums : first;
             last = !last.isValid() || l.datums > last ? l.datums : last;
