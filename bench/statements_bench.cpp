@@ -142,7 +142,7 @@ void BM_StatementReadAndMatch(benchmark::State &state)
                        bare / double(state.iterations()),
                        QStringLiteral("read and match"),
                        total / double(state.iterations()),
-                       1.6,
+                       1.5,
                        1,
                        QStringLiteral(", %1 lines matched, %2 dialogs").arg(matched).arg(asked)});
 }

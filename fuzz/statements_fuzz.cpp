@@ -1,5 +1,7 @@
 // Both bank-statement readers over any bytes, with each direction choice: a line or a clear
-// refusal, never a crash or a hang. The first byte chooses the reader and the direction.
+// refusal, never a crash or a hang; a line the reader does not refuse holds an amount a bank
+// books. The first byte chooses the reader and the direction.
+#include "payments/statements/statementamount.h"
 #include "payments/statements/statementreaders.h"
 
 #include <cstdint>
@@ -18,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &line : lines)
             if (line.numurs.size() > 20 || line.konts.size() > 30 || line.klients.size() > 100
                 || line.pamats.size() > 200 || line.regnr.size() > 30)
+                std::abort();
+            else if (!line.summaText && line.refusal.isEmpty()
+                     && !payments::statements::amountRefusal(line.summa).isEmpty())
                 std::abort();
     } catch (const payments::statements::StatementError &) {
     }

@@ -179,6 +179,7 @@ public:
                 return false;
             }
             l.summa = *v;
+            l.summaText.reset(); // the file's text no longer stands for it
             break;
         }
         case Klients:

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace payments::statements {
 
 // What the bank says of the entry a line was read from: the save knows an entered line by it,
@@ -38,6 +40,12 @@ struct StatementLine
     QString pamats;  // the purpose text
     QString regnr;   // the counterparty's registration number
     double summa = 0;
+    // The amount as the file wrote it, kept when it is no positive whole number of cents: the line
+    // is refused naming it until an amount is typed in its place.
+    std::optional<QString> summaText;
+    // Why the bank's entry cannot be booked as the file gives it (a currency the office does not
+    // keep, a batch whose transactions do not add up to the entry): no line of it is saved.
+    QString refusal;
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;
     QString isRekini;
@@ -48,7 +56,8 @@ struct StatementLine
     {
         return datums == o.datums && numurs == o.numurs && konts == o.konts && klients == o.klients
                && pamats == o.pamats && regnr == o.regnr && summa == o.summa
-               && isKlientLine == o.isKlientLine && isRekini == o.isRekini;
+               && summaText == o.summaText && refusal == o.refusal && isKlientLine == o.isKlientLine
+               && isRekini == o.isRekini;
     }
 };
 

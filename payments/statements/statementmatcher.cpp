@@ -144,9 +144,12 @@ StatementMatcher::StatementMatcher(core::TMainFormDati &session)
         inv.apmaksSum = row.field(5).asDouble();
         m_invoices.push_back(std::move(inv));
     }
-    std::sort(m_invoices.begin(), m_invoices.end(), [](const Invoice &a, const Invoice &b) {
+    const auto byKey = [](const Invoice &a, const Invoice &b) {
         return a.isn < b.isn;
-    });
+    };
+    // The table's order is mostly the keys' already.
+    if (!std::is_sorted(m_invoices.begin(), m_invoices.end(), byKey))
+        std::sort(m_invoices.begin(), m_invoices.end(), byKey);
     m_invoicesByNumber.reserve(qsizetype(m_invoices.size()));
     m_sameNumberNext.assign(m_invoices.size(), -1);
     // Walked backwards, each number's chain comes out in key order.

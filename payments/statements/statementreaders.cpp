@@ -3,6 +3,7 @@
 #include "core/procs/dates.h"
 #include "core/procs/money.h"
 #include "payments/statements/lineidentity.h"
+#include "payments/statements/statementamount.h"
 #include "platform/xmllimits.h"
 
 #include <QHash>
@@ -96,6 +97,23 @@ bool isPlaceholderReference(const QString &text)
                                           QStringLiteral("NONE")};
     const QString plain = accountKey(text);
     return plain.isEmpty() || placeholders.contains(plain);
+}
+
+// An amount as read: what the line shows and, when it is no amount a bank books, what the file
+// wrote, which the line is refused with.
+struct Amount
+{
+    double value = 0;
+    qint64 cents = 0; // 0 when it is no bookable amount
+    std::optional<QString> text;
+    QString currency; // other than the euro; empty for the euro or none written
+};
+
+Amount readAmount(const QString &text, const QString &currency = {})
+{
+    if (const auto cents = bookableCents(text))
+        return {double(*cents) / 100, *cents, std::nullopt, currency};
+    return {amount(text), 0, text, currency};
 }
 
 BankEntry bankEntry(const QString &account,
@@ -231,6 +249,17 @@ public:
         }
     }
 
+    // The currency (attribute Ccy) of the element just started when it is not the euro; empty for
+    // the euro or none written.
+    QString currency() const
+    {
+        const QXmlStreamAttributes attributes = m_xml.attributes();
+        const QStringView ccy = attributes.value(QLatin1StringView("Ccy"));
+        if (ccy == u"EUR" || !attributes.hasAttribute(QLatin1StringView("Ccy")))
+            return {};
+        return ccy.isEmpty() ? QStringLiteral("\"\"") : ccy.toString();
+    }
+
     [[noreturn]] void fail(const QString &reason) const
     {
         throw StatementError(QStringLiteral("Konta izraksta fails ir bojāts !!!\n") + m_path
@@ -288,12 +317,49 @@ struct Transaction
 {
     StatementLine line; // party, account and purpose
     bool hasParties = false;
-    std::optional<double> ownAmount; // TxDtls/Amt
-    std::optional<double> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
+    std::optional<Amount> ownAmount; // TxDtls/Amt
+    std::optional<Amount> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
     QString ownRef;                  // TxDtls/Refs/AcctSvcrRef
     QStringList refs;                // the payer's references of it, TxDtls/Refs
-    double amount() const { return ownAmount ? *ownAmount : txAmount.value_or(0); }
+    Amount amount() const
+    {
+        return ownAmount ? *ownAmount : txAmount.value_or(Amount{0, 0, QString(""), {}});
+    }
 };
+
+// Why an accepted entry is not booked, said on each of its lines; empty when it is booked. Its
+// currency and that of each transaction's amount must be the euro; a batch must book what the
+// bank booked: its transactions' amounts, each bookable, add up to the entry's.
+QString refusalOf(const Amount &entry,
+                  const std::vector<Transaction> &transactions,
+                  bool batch,
+                  const QString &reference)
+{
+    if (!entry.currency.isEmpty())
+        return currencyRefusal(entry.currency);
+    if (!batch)
+        return {};
+    for (const Transaction &t : transactions)
+        if (const Amount a = t.amount(); !a.currency.isEmpty())
+            return currencyRefusal(a.currency);
+    if (entry.text)
+        return entryRefusal(reference, amountRefusal(*entry.text));
+    qint64 sum = 0;
+    for (const Transaction &t : transactions) {
+        const Amount a = t.amount();
+        if (a.text)
+            return entryRefusal(reference, amountRefusal(*a.text));
+        sum += a.cents;
+    }
+    return sum == entry.cents ? QString() : batchRefusal(reference, entry.cents, sum);
+}
+
+// The lines a file will likely give, by its entries' tags (each opened and closed), so that the
+// list is not moved as it grows; never more than its size allows, whatever it holds.
+qsizetype expectedLines(const QByteArray &bytes, const char *entryTag)
+{
+    return std::min(bytes.count(entryTag) / 2, bytes.size() / 256);
+}
 
 // Reads the rest of the document so that a file broken after its last entry is refused too.
 template<typename OnStep>
@@ -328,6 +394,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
 
     std::vector<StatementLine> lines;
+    lines.reserve(expectedLines(bytes, "Ntry>"));
     // Kept from entry to entry: an entry without them takes the previous one's.
     QDate date(1899, 12, 30);
     QString ref;
@@ -338,7 +405,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     QDate entryDate;
     bool debit = false;
     bool accepted = false;
-    double entryAmount = 0;
+    Amount entryAmount;
+    QString amountCurrency;                // of the Amt being read
     std::vector<Transaction> transactions; // one per TxDtls
     int detailDepth = 0;                   // of the TxDtls being read, 0 outside one
     bool nameTaken = false;                // the first Nm of the party element being read counts
@@ -357,7 +425,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 entryDepth = xml.depth();
                 debit = false;
                 accepted = false;
-                entryAmount = 0;
+                entryAmount = Amount();
                 entryRef.clear();
                 entryServicerRef.clear();
                 entryDate = QDate();
@@ -366,6 +434,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             } else if (entryDepth && name == TxDtls && !detailDepth) {
                 transactions.emplace_back();
                 detailDepth = xml.depth();
+            } else if (entryDepth && name == Amt) {
+                amountCurrency = xml.currency();
             } else if (entryDepth && name == RltdPties) {
                 current().hasParties = true;
             } else if (entryDepth && (name == Dbtr || name == Cdtr)) {
@@ -394,14 +464,19 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             // entry's, which is what the account moved by.
             const bool batch = transactions.size() > 1;
             const QString bankRef = !entryServicerRef.isEmpty() ? entryServicerRef : entryRef;
+            const QString refusal = refusalOf(
+                    entryAmount, transactions, batch, bankRef.isEmpty() ? ref : bankRef);
             for (std::size_t k = 0; k < transactions.size(); ++k) {
                 Transaction &t = transactions[k];
                 if (!t.hasParties)
                     continue;
+                const Amount booked = batch ? t.amount() : entryAmount;
                 StatementLine &line = lines.emplace_back(std::move(t.line));
                 line.datums = date;
                 line.numurs = ref;
-                line.summa = batch ? t.amount() : entryAmount;
+                line.summa = booked.value;
+                line.summaText = booked.text;
+                line.refusal = refusal;
                 line.entry = bankEntry(ownAccount,
                                        entryDate,
                                        debit,
@@ -419,7 +494,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             } else if (name == AcctSvcrRef)
                 entryServicerRef = text;
             else if (name == Amt)
-                entryAmount = amount(text);
+                entryAmount = readAmount(text, amountCurrency);
             else if (name == CdtDbtInd) {
                 debit = text == QStringLiteral("DBIT");
                 accepted = (text == QStringLiteral("CRDT") || debit) && takes(choice, debit);
@@ -437,10 +512,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             if (!isPlaceholderReference(text) && !current().refs.contains(text))
                 current().refs << text;
         } else if (detailDepth && name == Amt && depth == detailDepth) {
-            current().ownAmount = amount(text);
+            current().ownAmount = readAmount(text, amountCurrency);
         } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt
                    && xml.at(detailDepth + 1) == AmtDtls) {
-            current().txAmount = amount(text);
+            current().txAmount = readAmount(text, amountCurrency);
         } else if (!transactions.empty() && transactions.back().hasParties) {
             StatementLine &line = transactions.back().line;
             const int party = debit ? Cdtr : Dbtr;
@@ -466,14 +541,17 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
               BankRef = xml.id(u"BankRef"), DocNo = xml.id(u"DocNo"), CorD = xml.id(u"CorD"),
               AccNo = xml.id(u"AccNo"), CPartySet = xml.id(u"CPartySet"), Name = xml.id(u"Name"),
               PmtInfo = xml.id(u"PmtInfo"), AccAmt = xml.id(u"AccAmt"),
-              AccountSet = xml.id(u"AccountSet"), IBAN = xml.id(u"IBAN");
+              AccountSet = xml.id(u"AccountSet"), IBAN = xml.id(u"IBAN"),
+              CcyStmt = xml.id(u"CcyStmt"), Ccy = xml.id(u"Ccy");
     if (!xml.root() || xml.name() != FIDAVISTA || !isFidaVistaNamespace(xml.namespaceUri()))
         throw StatementError(QStringLiteral("Šis fails nav FidaVista konta izraksts !!!"));
 
     std::vector<StatementLine> lines;
+    lines.reserve(expectedLines(bytes, "TrxSet>"));
     QDate date(1899, 12, 30);
     QString ref;
     QString ownAccount; // the statement's own, read before its transactions
+    QString currency;   // of the statement's part being read, when not the euro
     bool inTrx = false;
     bool accepted = false;
     bool debit = false;
@@ -495,6 +573,8 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 docNo.clear();
                 line = StatementLine();
                 nameTaken = false;
+            } else if (name == CcyStmt && !inTrx) {
+                currency.clear();
             }
             if (name != LegalId)
                 legalIdNext = false;
@@ -503,6 +583,10 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
         if (!inTrx) {
             if ((name == IBAN || name == AccNo) && xml.inside(AccountSet))
                 ownAccount = accountKey(xml.text());
+            else if (name == Ccy && xml.parent() == CcyStmt)
+                currency = xml.text() == u"EUR"   ? QString()
+                           : xml.text().isEmpty() ? QStringLiteral("\"\"")
+                                                  : xml.text();
             return;
         }
         const QString &text = xml.text();
@@ -516,6 +600,8 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 line.datums = date;
                 line.numurs = ref;
                 line.entry = bankEntry(ownAccount, trxDate, debit, bankRef, docNo);
+                if (!currency.isEmpty())
+                    line.refusal = currencyRefusal(currency);
                 lines.push_back(line);
             }
         } else if (name == BookDate) {
@@ -539,7 +625,9 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
         } else if (name == PmtInfo) {
             line.pamats = composed(text).left(PamatsWidth);
         } else if (name == AccAmt) {
-            line.summa = amount(text);
+            const Amount a = readAmount(text);
+            line.summa = a.value;
+            line.summaText = a.text;
         }
         if (name != LegalId)
             legalIdNext = false;

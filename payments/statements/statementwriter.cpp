@@ -10,6 +10,7 @@
 #include "payments/statements/linepairing.h"
 #include "payments/statements/linequestions.h"
 #include "payments/statements/linewriter.h"
+#include "payments/statements/statementamount.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -31,13 +32,6 @@
 namespace payments::statements {
 
 namespace {
-
-// An amount a bank can book: a positive whole number of cents.
-bool wholeCents(double amount)
-{
-    return amount > 0 && core::isMoneyAmount(amount)
-           && std::abs(amount * 100 - std::round(amount * 100)) < 1e-6;
-}
 
 // The bank's references of a line as its row keeps them, as many as the column holds.
 QString storedReferences(const BankEntry &e)
@@ -275,7 +269,8 @@ bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment 
         return false;
     if (line.type <= 0)
         throw platform::Error(QStringLiteral("Nav izvēlēts apmaksas veids !!!"));
-    requireMoneyAmount(line.amount);
+    if (const QString refusal = amountRefusal(line.amount); !refusal.isEmpty())
+        throw platform::Error(refusal);
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     fb::ChangeUnit unit(tran);
@@ -418,13 +413,9 @@ SaveResult saveStatementList(core::TMainFormDati &session,
             excluded[i] = true;
             ++lockedDays[l.datums];
             ++result.lockedLines;
-        } else if (!wholeCents(l.summa)) {
+        } else if (const QString refusal = lineRefusal(l); !refusal.isEmpty()) {
             excluded[i] = true;
-            badAmounts.push_back(
-                    {i,
-                     QStringLiteral("summa %1 nav pozitīvs vesels centu skaits, nekas nav "
-                                    "saglabāts")
-                             .arg(QString::number(l.summa, 'g', 15))});
+            badAmounts.push_back({i, refusal + QStringLiteral(", nekas nav saglabāts")});
         } else if (l.datums.isValid()) {
             first = !first.isValid() || l.datums < first ? l.datums : first;
             last = !last.isValid() || l.datums > last ? l.datums : last;

@@ -457,6 +457,41 @@ TEST(ImportWindow, TypedSumThatIsNoAmountIsRefusedNamingTheColumn)
     }
 }
 
+// An amount the file wrote as no amount is refused at the save naming it; an amount typed in its
+// place is saved.
+TEST(ImportWindow, ATypedSumTakesThePlaceOfWhatTheFileWrote)
+{
+    PaymentsFixture f;
+    const int a = f.addInvoice(f.client, "01.02.2024", "A", 100);
+    TImportsNoBankam window(f.session, nullptr);
+    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+    types->setCurrentIndex(types->findData(f.bank));
+    payments::statements::StatementLine line = matchedLine(f, a, 0);
+    line.summaText = QStringLiteral("5,00");
+    window.setLines({line});
+    auto *save = window.findChild<QPushButton *>("btApmaksat");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(f.dialogs.messages()[0].contains(
+            "summa 5,00 nav pozitīvs vesels centu skaits, nekas nav saglabāts"))
+            << f.dialogs.messages()[0].toStdString();
+    EXPECT_DOUBLE_EQ(f.paid(a), 0);
+
+    f.dialogs.clear();
+    window.show();
+    auto *grid = window.findChild<QTableView *>("grdApmaksas");
+    const QModelIndex index = grid->model()->index(0, 2);
+    QAbstractItemDelegate *delegate = grid->itemDelegateForIndex(index);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), {}, index));
+    auto *box = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(box, nullptr);
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("5,00"));
+    delegate->setModelData(box, grid->model(), index);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(f.paid(a), 5);
+}
+
 // Under a real (virtual) X display, two top-level windows: another window of the program holds
 // the focus when the import window's save ends; its message opens above the import window, and
 // active, so that it is never hidden behind it.

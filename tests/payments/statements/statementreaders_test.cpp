@@ -1,4 +1,5 @@
 #include "payments/statements/lineidentity.h"
+#include "payments/statements/statementamount.h"
 #include "payments/statements/statementreaders.h"
 #include "platform/registry.h"
 #include "tests/support/tempregistry.h"
@@ -79,19 +80,20 @@ TEST(StatementReaders, FilesByChoice)
                                          QStringLiteral("Rēķins RK57, RK58"),
                                          121.00);
     // A batch entry: a line per transaction with its own amount, party and purpose; the date
-    // and reference of the entry before it.
-    const StatementLine ownDebit1 = line(mar5,
-                                         QStringLiteral("1234567890"),
-                                         QStringLiteral("LV11FIRST"),
-                                         QStringLiteral("Pirmais"),
-                                         QStringLiteral("Pirmais maksājums"),
-                                         100.00);
-    const StatementLine ownDebit2 = line(mar5,
-                                         QStringLiteral("1234567890"),
-                                         QStringLiteral("LV22SECOND"),
-                                         QStringLiteral("Otrais"),
-                                         QStringLiteral("Otrais maksājums"),
-                                         200.50);
+    // and reference of the entry before it. Its transactions are in dollars: refused.
+    StatementLine ownDebit1 = line(mar5,
+                                   QStringLiteral("1234567890"),
+                                   QStringLiteral("LV11FIRST"),
+                                   QStringLiteral("Pirmais"),
+                                   QStringLiteral("Pirmais maksājums"),
+                                   100.00);
+    StatementLine ownDebit2 = line(mar5,
+                                   QStringLiteral("1234567890"),
+                                   QStringLiteral("LV22SECOND"),
+                                   QStringLiteral("Otrais"),
+                                   QStringLiteral("Otrais maksājums"),
+                                   200.50);
+    ownDebit1.refusal = ownDebit2.refusal = currencyRefusal(QStringLiteral("USD"));
     const StatementLine genkgo8 = line(QDate(2014, 12, 31),
                                        QString(),
                                        QStringLiteral("NL56AGDH9619008421"),
@@ -417,4 +419,93 @@ TEST(StatementReaders, FileIsRememberedBeforeItIsOpened)
     // The name is kept even though the file could not be read.
     readStatementFile(StatementKind::Camt, Direction::Incoming, answer(path));
     EXPECT_EQ(proposed, missing);
+}
+
+// An entry is taken only when it books euro, to the cent, and a batch only when its transactions
+// add up to what the bank booked; otherwise each of its lines carries why, naming what the file
+// wrote.
+TEST(StatementReaders, EntriesABankBooksOtherwiseAreRefusedWhole)
+{
+    const auto eur = [](const char *amount) {
+        return QByteArray("<Amt Ccy=\"EUR\">") + amount + "</Amt>";
+    };
+    const auto txAmt = [](const char *currency, const char *amount) {
+        return QByteArray("<AmtDtls><InstdAmt><Amt Ccy=\"USD\">1.00</Amt></InstdAmt><TxAmt><Amt "
+                          "Ccy=\"")
+               + currency + "\">" + amount + "</Amt></TxAmt></AmtDtls>";
+    };
+    const QString ref = QStringLiteral("N-1");
+    const struct
+    {
+        QByteArray amount;               // the entry's
+        std::vector<QByteArray> details; // each transaction's amount elements
+        QString refusal;                 // of every line
+    } cases[] = {
+            {eur("25.00"), {""}, {}},
+            {"<Amt Ccy=\"USD\">25.00</Amt>", {""}, currencyRefusal(QStringLiteral("USD"))},
+            {"<Amt>25.00</Amt>", {""}, {}},
+            // One transaction books the entry's euro, whatever its detail was sent in.
+            {eur("25.00"), {"<Amt Ccy=\"USD\">27.00</Amt>"}, {}},
+            {eur("25.00"),
+             {eur("10.00"), "<Amt Ccy=\"USD\">15.00</Amt>"},
+             currencyRefusal(QStringLiteral("USD"))},
+            {eur("25.00"), {eur("10.00"), txAmt("EUR", "15.00")}, {}},
+            {eur("25.00"),
+             {eur("10.00"), txAmt("GBP", "15.00")},
+             currencyRefusal(QStringLiteral("GBP"))},
+            {eur("10.00"), {eur("5000.00"), eur("5000.00")}, batchRefusal(ref, 1000, 1000000)},
+            {eur("100.00"), {eur("30.00"), eur("40.00")}, batchRefusal(ref, 10000, 7000)},
+            {eur("100.00"), {eur("60.000"), eur("40")}, {}},
+            {eur("50.00"),
+             {eur("20.00"), eur("30.001")},
+             entryRefusal(ref, amountRefusal(u"30.001"))},
+            {eur("50.00"), {eur("20.00"), ""}, entryRefusal(ref, amountRefusal(u""))},
+            {eur("5,00"), {eur("2.50"), eur("2.50")}, entryRefusal(ref, amountRefusal(u"5,00"))},
+            {eur("1e2"), {""}, amountRefusal(u"1e2")},
+            {eur("0.000000001"), {""}, amountRefusal(u"0.000000001")},
+            {eur("5.000000001"), {""}, amountRefusal(u"5.000000001")},
+            {eur(""), {""}, amountRefusal(u"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount.toStdString() + " " + c.details.front().toStdString());
+        QByteArray xml = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                         "<BkToCstmrStmt><Stmt><Ntry><NtryRef>N-1</NtryRef>"
+                         + c.amount
+                         + "<CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt></BookgDt>"
+                           "<NtryDtls>";
+        for (const QByteArray &detail : c.details)
+            xml += "<TxDtls>" + detail + "<RltdPties><Dbtr><Nm>P</Nm></Dbtr></RltdPties></TxDtls>";
+        xml += "</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+        const auto lines = readCamt(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), c.details.size());
+        for (const StatementLine &l : lines)
+            EXPECT_EQ(lineRefusal(l), c.refusal);
+    }
+    const struct
+    {
+        QByteArray currency; // the statement's, as its element
+        QByteArray amount;
+        QString refusal;
+    } fidaVista[] = {
+            {"<Ccy>EUR</Ccy>", "5.000", {}},
+            {"", "5.00", {}},
+            {"<Ccy>USD</Ccy>", "5.00", currencyRefusal(QStringLiteral("USD"))},
+            {"<Ccy>LVL</Ccy>", "1e2", currencyRefusal(QStringLiteral("LVL"))},
+            {"<Ccy>EUR</Ccy>", "1e2", amountRefusal(u"1e2")},
+            {"<Ccy>EUR</Ccy>", "25.001", amountRefusal(u"25.001")},
+    };
+    for (const auto &c : fidaVista) {
+        SCOPED_TRACE(c.currency.toStdString() + " " + c.amount.toStdString());
+        const QByteArray xml = "<FIDAVISTA><Statement><AccountSet><IBAN>LV00OWN0000000000001</IBAN>"
+                               "<CcyStmt>"
+                               + c.currency
+                               + "<TrxSet><BookDate>2024-03-05</BookDate><CorD>C</CorD><AccAmt>"
+                               + c.amount
+                               + "</AccAmt><CPartySet><AccHolder><Name>P</Name></AccHolder>"
+                                 "<Ccy>EUR</Ccy></CPartySet></TrxSet></CcyStmt></AccountSet>"
+                                 "</Statement></FIDAVISTA>";
+        const auto lines = readFidaVista(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lineRefusal(lines[0]), c.refusal);
+    }
 }

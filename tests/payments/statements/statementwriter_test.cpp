@@ -121,6 +121,34 @@ TEST(StatementWriter, RefusedLinesLeaveNothingAndTheSaveGoesOn)
     EXPECT_DOUBLE_EQ(f.paid(a), 10);
 }
 
+// The single-line write takes what the list save takes: a positive whole number of cents, judged
+// as the decimal the amount stands for.
+TEST(StatementWriter, TheSingleLineWriteTakesWholeCentsOnly)
+{
+    PaymentsFixture f;
+    const struct
+    {
+        double amount;
+        const char *refusal; // empty: written
+    } cases[] = {
+            {5.000000001, "summa 5.000000001 nav pozitīvs vesels centu skaits"},
+            {1e-9, "summa 0.000000001 nav pozitīvs vesels centu skaits"},
+            {0, "summa 0 nav pozitīvs vesels centu skaits"},
+            {269448086.10, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        f.dialogs.clear();
+        EXPECT_EQ(saveStatementLine(f.session, line(f, c.amount, QString())), !*c.refusal);
+        EXPECT_EQ(f.dialogs.messages(),
+                  *c.refusal ? QStringList{QStringLiteral("Apmaksu izdarīt neizdevās !!! ")
+                                           + QString::fromUtf8(c.refusal)}
+                             : QStringList());
+    }
+    EXPECT_EQ(f.scalar("SELECT CAST(PARPALIKUMS * 100 AS BIGINT) FROM O_APMAKS_HD").toLongLong(),
+              26944808610);
+}
+
 TEST(StatementSave, LearnsTheAccountAndAsksBeforeADuplicate)
 {
     PaymentsFixture f;
@@ -1482,35 +1510,113 @@ TEST(StatementSave, TheSameEntryWrittenAnotherWayIsKnown)
     }
 }
 
-// An amount that is not a positive whole number of cents is refused and named with the reason;
-// nothing of its line is stored, the other lines are.
+// An amount that is not a positive whole number of cents as the file writes it is refused and
+// named as written; nothing of its line is stored, the other lines are, to the cent however large.
 TEST(StatementSave, AmountsAreWholeCents)
 {
     PaymentsFixture f;
+    const struct
+    {
+        const char *text;
+        qint64 cents; // stored; 0: refused
+    } cases[] = {
+            {"12.345", 0},
+            {"0.004", 0},
+            {"0.005", 0},
+            {"-5.00", 0},
+            {"0.000000001", 0},
+            {"5.000000001", 0},
+            {"1e2", 0},
+            {"0x10", 0},
+            {"5,00", 0},
+            {"25.00", 2500},
+            {"5.000", 500},
+            {"25.100", 2510},
+            {"269448086.10", 26944808610},
+            {"134400174.73", 13440017473},
+            {"9841079958.71", 984107995871},
+    };
     std::vector<Entry> entries;
-    for (const char *text : {"12.345", "0.004", "0.005", "-5.00", "25.00"}) {
-        Entry e{QByteArray("A-") + text, "", 0};
-        e.amountText = text;
+    std::vector<LineResult> expected;
+    qint64 stored = 0;
+    for (const auto &c : cases) {
+        Entry e{QByteArray("A-") + c.text, "", 0};
+        e.amountText = c.text;
         entries.push_back(e);
+        expected.push_back(c.cents ? LineResult::Saved : LineResult::Refused);
+        stored += c.cents;
     }
     const std::vector<ImportLine> lines = linesOf(f, camtOf(entries));
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    const auto result = payments::statements::saveStatementList(f.session, lines);
+    EXPECT_EQ(result.lines, expected);
+    const QString summary = payments::statements::saveSummary(result, lines);
+    for (const auto &c : cases)
+        EXPECT_EQ(summary.contains(QStringLiteral("summa %1 nav pozitīvs vesels centu skaits, "
+                                                  "nekas nav saglabāts")
+                                           .arg(QLatin1String(c.text))),
+                  c.cents == 0)
+                << c.text << summary.toStdString();
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 6);
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 6);
+    EXPECT_EQ(f.scalar("SELECT CAST(SUM(SUMMA + PARPALIKUMS) * 100 AS BIGINT) FROM O_APMAKS_HD")
+                      .toLongLong(),
+              stored);
+    EXPECT_EQ(f.dialogs.messages(), QStringList());
+}
+
+// An entry in another currency, or a batch whose transactions do not add up to what the bank
+// booked, is refused before anything is written and named; nothing of it is stored.
+TEST(StatementSave, EntriesTheBankBookedOtherwiseAreRefusedWhole)
+{
+    PaymentsFixture f;
+    const auto entry = [](const char *ref,
+                          const char *amount,
+                          const std::vector<const char *> &details,
+                          const char *currency = "EUR") {
+        QByteArray xml = QByteArray("<Ntry><AcctSvcrRef>") + ref + "</AcctSvcrRef><Amt Ccy=\""
+                         + currency + "\">" + amount
+                         + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-04-10</Dt>"
+                           "</BookgDt><NtryDtls>";
+        for (const char *d : details)
+            xml += QByteArray("<TxDtls>")
+                   + (*d ? "<Amt Ccy=\"EUR\">" + QByteArray(d) + "</Amt>" : "")
+                   + "<RltdPties><Dbtr><Nm>Ozols SIA</Nm></Dbtr></RltdPties></TxDtls>";
+        return xml + "</NtryDtls></Ntry>\n";
+    };
+    const QByteArray xml
+            = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\"><BkToCstmrStmt>"
+              "<Stmt><Acct><Id><IBAN>LV00OFIS0000000000001</IBAN></Id></Acct>\n"
+              + entry("USD-1", "25.00", {""}, "USD")
+              + entry("B-10", "10.00", {"5000.00", "5000.00"})
+              + entry("B-100", "100.00", {"30.00", "40.00"})
+              + entry("OK-1", "100.00", {"60.00", "40.00"}) + entry("OK-2", "99.00", {""})
+              + "</Stmt></BkToCstmrStmt></Document>\n";
+    const std::vector<ImportLine> lines = linesOf(f, xml);
+    ASSERT_EQ(lines.size(), 8u);
     const auto result = payments::statements::saveStatementList(f.session, lines);
     EXPECT_EQ(result.lines,
               (std::vector<LineResult>{LineResult::Refused,
                                        LineResult::Refused,
                                        LineResult::Refused,
                                        LineResult::Refused,
+                                       LineResult::Refused,
+                                       LineResult::Saved,
+                                       LineResult::Saved,
                                        LineResult::Saved}));
     const QString summary = payments::statements::saveSummary(result, lines);
-    for (const char *text : {"12.345", "0.004", "0.005", "-5"})
-        EXPECT_TRUE(summary.contains(QStringLiteral("summa %1 nav pozitīvs vesels centu skaits")
-                                             .arg(QLatin1String(text))))
-                << text << summary.toStdString();
-    EXPECT_EQ(f.count("O_APMAKS_HD"), 1);
-    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 1);
-    EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
-    EXPECT_EQ(f.dialogs.messages(), QStringList());
+    for (const QString &reason :
+         {QStringLiteral("valūta USD: maksājumi tiek uzskaitīti tikai eiro (EUR), nekas nav "
+                         "saglabāts"),
+          QStringLiteral("ieraksts B-10: bankas summa %1, tā darījumu summa kopā %2, nekas nav "
+                         "saglabāts")
+                  .arg(core::moneyText(10), core::moneyText(10000)),
+          QStringLiteral("ieraksts B-100: bankas summa %1, tā darījumu summa kopā %2, nekas nav "
+                         "saglabāts")
+                  .arg(core::moneyText(100), core::moneyText(70))})
+        EXPECT_TRUE(summary.contains(reason)) << reason.toStdString() << summary.toStdString();
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 3);
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 199);
 }
 
 // One bank entry is one line however it reaches the office: the transaction's own references
