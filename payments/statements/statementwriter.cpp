@@ -69,7 +69,8 @@ public:
                    "N_KLIENTS.ISN=:ISKLIENTS")
         , m_learn(m_tran,
                   "UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
-                  "N_KLIENTS.ISN=:ISKLIENTS")
+                  "N_KLIENTS.ISN=:ISKLIENTS AND N_KLIENTS.PAPILDKONTI IS NOT DISTINCT FROM "
+                  ":LASITIE")
         , m_claim(m_tran,
                   "INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, "
                   "PRETKONTS, ATSAUCES) VALUES (:ATSLEGA, :DATUMS, :VIRZIENS, :SUMMA, :KONTS, "
@@ -82,28 +83,37 @@ public:
     {}
 
     // The line's account added to its client's extra accounts (of the placeholder bank), unless
-    // the client has it. Counts the rows changed.
+    // the client has it. Counts the rows changed. Written only over the accounts it read: another
+    // workstation may have learnt one since, committed, and that one is kept (read again).
     int learnAccount(const StatementLine &l)
     {
         const int key = firstKey(l.isKlientLine);
         if (l.konts.isEmpty() || key <= 0)
             return 0;
-        m_client.setParam(QStringLiteral("ISKLIENTS"), key);
-        m_client.open();
-        if (m_client.eof() || m_client.field(0).asInt() < 1) {
+        for (int tries = 0;; ++tries) {
+            m_client.setParam(QStringLiteral("ISKLIENTS"), key);
+            m_client.open();
+            if (m_client.eof() || m_client.field(0).asInt() < 1) {
+                m_client.close();
+                return 0;
+            }
+            const QString own = m_client.field(1).asString();
+            const QVariant read = m_client.field(2).value();
             m_client.close();
-            return 0;
+            const QString extra = read.toString();
+            if (own == l.konts || reference::holdsExtraAccount(extra, l.konts)
+                || !reference::isStorableExtraAccount(l.konts))
+                return 0;
+            m_learn.exec(
+                    {{QStringLiteral("PAPILDKONTI"), reference::addExtraAccount(extra, 1, l.konts)},
+                     {QStringLiteral("ISKLIENTS"), key},
+                     {QStringLiteral("LASITIE"), read}});
+            if (m_learn.rowsAffected() > 0)
+                return 1;
+            if (tries == 100)
+                throw platform::Error(QStringLiteral("Klienta kontus pašlaik maina cita "
+                                                     "darbstacija, saglabājiet vēlreiz"));
         }
-        const QString own = m_client.field(1).asString();
-        const QString extra = m_client.field(2).asString();
-        m_client.close();
-        if (own == l.konts || reference::holdsExtraAccount(extra, l.konts)
-            || !reference::isStorableExtraAccount(l.konts))
-            return 0;
-        m_learn.exec(
-                {{QStringLiteral("PAPILDKONTI"), reference::addExtraAccount(extra, 1, l.konts)},
-                 {QStringLiteral("ISKLIENTS"), key}});
-        return 1;
     }
 
     // The account of a line not entered, learnt in a unit of its own; none while another
