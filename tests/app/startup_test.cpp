@@ -291,8 +291,13 @@ TEST_F(StartupRun, AnEndAskedWhileAQuestionIsOpenEndsTheSession)
                      });
                  }},
                 // To this thread, which takes it: another would die of it in a test.
-                {boxUp, [] {
+                {boxUp, [&] {
                      pthread_kill(pthread_self(), SIGTERM);
+                     // A box left open fails the test instead of blocking it.
+                     QTimer::singleShot(10000, mainWindow(), [&] {
+                         if (boxUp())
+                             QApplication::activeModalWidget()->close();
+                     });
                  }}});
     pthread_sigmask(SIG_SETMASK, &former, nullptr);
     platform::setDialogs(recording);
