@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "core/ui/guardedapplication.h"
+#include "platform/endsignals.h"
 #include "platform/memory.h"
 #include "platform/timezone.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: each inherits the signals held back.
+    platform::holdEndSignals();
     platform::pinLocalTimeZone();
     platform::keepLargeBuffers();
     core::GuardedApplication application(argc, argv);

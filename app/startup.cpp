@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/corvantismain.h"
+#include "app/endrequest.h"
 #include "app/invoicehooks.h"
 #include "app/menuwindows.h"
 #include "app/startform.h"
@@ -130,6 +131,7 @@ bool checkRegionalFormats()
 int runStartup()
 {
     const LatvianQtTexts qtTexts;
+    EndOnRequest endOnRequest;
     if (!checkRegionalFormats())
         return 0;
 
@@ -153,7 +155,9 @@ int runStartup()
             // Down first: on top of everything, it would hide the box and so keep the program
             // waiting for an answer nobody can give.
             splash->close();
-            platform::dialogs().message(initFailed);
+            // Ended on request, the log-on was not a failure.
+            if (!endOnRequest.requested())
+                platform::dialogs().message(initFailed);
         } else {
             platform::setApplicationTitle(QStringLiteral("Corvantis-A"));
             registerMainMenuWindows();

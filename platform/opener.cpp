@@ -1,5 +1,6 @@
 #include "platform/opener.h"
 
+#include "platform/endsignals.h"
 #include "platform/process.h"
 
 #include <QDesktopServices>
@@ -62,6 +63,9 @@ bool openWithXdgOpen(const QString &path)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+#ifndef Q_OS_WIN
+    process->setChildProcessModifier(&releaseEndSignals);
+#endif
     process->start();
     if (!process->waitForStarted(-1)) {
         delete process;

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/endsignals.h"
 #include "platform/paths.h"
 
 #include <QDeadlineTimer>
@@ -44,8 +45,14 @@ ProcessResult runProcess(const ProcessRequest &request)
     process.setProcessEnvironment(environment);
 
 #ifndef Q_OS_WIN
-    if (request.privateFiles)
-        process.setChildProcessModifier([] { ::umask(077); });
+    if (request.privateFiles) {
+        process.setChildProcessModifier([] {
+            releaseEndSignals();
+            ::umask(077);
+        });
+    } else {
+        process.setChildProcessModifier(&releaseEndSignals);
+    }
 #endif
 
     process.start(QIODevice::ReadWrite);

@@ -8,7 +8,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libzip-dev zipcmp zipmerge ziptool libfreexl-dev libxlsxwriter-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth libxcb1-dev fonts-dejavu-core
   fonts-liberation2 poppler-utils
   libreoffice-writer-nogui libreoffice-calc-nogui
   locales clang clang-format libclang-rt-14-dev

@@ -15,6 +15,7 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -25,6 +26,11 @@ namespace {
 
 // How deep includes may nest, as the engine allows.
 constexpr int includeLimit = 64;
+// databases.conf with all it includes, read before every open: an office's list is a few
+// kilobytes, so a larger one is a broken or hostile file and is not read at all.
+constexpr qsizetype readLimit = 1024 * 1024;
+// A value with its macros expanded: a path, never as long as this.
+constexpr qsizetype valueLimit = 64 * 1024;
 
 // databases.conf read otherwise than the engine would read it: the engine refuses every local
 // name then, and which file a name stands for cannot be told.
@@ -51,14 +57,16 @@ QByteArray joined(const QByteArray &folder, const QByteArray &name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-QByteArray trimmedOf(QByteArray text, const char *blanks)
+QByteArray trimmedOf(const QByteArray &text, const char *blanks)
 {
     const QByteArray set(blanks);
-    while (!text.isEmpty() && set.contains(text.front()))
-        text.remove(0, 1);
-    while (!text.isEmpty() && set.contains(text.back()))
-        text.chop(1);
-    return text;
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && set.contains(text[from]))
+        ++from;
+    while (to > from && set.contains(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
 }
 
 bool hasWildcards(const QByteArray &text)
@@ -101,7 +109,9 @@ public:
     }
 
 private:
-    void readFile(const QByteArray &fileName, int depth);
+    using FileId = QPair<quint64, quint64>; // device and inode
+    std::optional<QByteArray> contents(const QByteArray &fileName, FileId &id);
+    bool readFile(const QByteArray &fileName, int depth);
     void include(const QByteArray &fileName, const QByteArray &what, int depth);
     bool
     includeMatches(const QByteArray &prefix, const QList<QByteArray> &parts, int at, int depth);
@@ -113,22 +123,68 @@ private:
     const EngineNaming &m_naming;
     std::vector<Parameter> m_parameters;
     QSet<QByteArray> m_files;
+    QSet<FileId> m_reading; // the files being read, each including the next
+    qsizetype m_read = 0;
 };
 
-void ConfReader::readFile(const QByteArray &fileName, int depth)
+// A file's text, or nothing for a file that does not open. Only a regular file is read, and
+// only within the limit: a device, a FIFO or an endless file would hang or exhaust the desk.
+std::optional<QByteArray> ConfReader::contents(const QByteArray &fileName, FileId &id)
 {
+#ifdef Q_OS_LINUX
+    // Without blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = ::open(fileName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt; // a folder opens to no text, as the engine finds it
+    if (!S_ISREG(st.st_mode))
+        throw Unreadable{QStringLiteral("%1 nav parasts fails").arg(QFile::decodeName(fileName))};
+    id = {quint64(st.st_dev), quint64(st.st_ino)};
+#else
     QFile file(QFile::decodeName(fileName));
     if (!file.open(QIODevice::ReadOnly))
-        return; // the engine reads no aliases from a file it cannot open either
+        return std::nullopt;
+    id = {};
+#endif
+    // One byte past the limit tells a file that grew after it was opened.
+    const QByteArray text = file.read(readLimit - m_read + 1);
+    m_read += text.size();
+    if (m_read > readLimit)
+        throw Unreadable{QStringLiteral("fails %1 ir par lielu (kopā ar iekļautajiem failiem "
+                                        "vairāk nekā %2 KiB)")
+                                 .arg(QFile::decodeName(fileName))
+                                 .arg(readLimit / 1024)};
+    return text;
+}
+
+// False for a file that does not open.
+bool ConfReader::readFile(const QByteArray &fileName, int depth)
+{
+    FileId id;
+    const std::optional<QByteArray> text = contents(fileName, id);
+    if (!text)
+        return false; // the engine reads no aliases from a file it cannot open either
+    m_reading.insert(id);
     QList<QByteArray> lines;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
+    for (const QByteArray &raw : text->split('\n')) {
         const QByteArray line = trimmedOf(raw, " \t\r");
         if (!line.isEmpty() && line.front() != '#')
             lines.push_back(line);
     }
     const auto bad = [&](const QByteArray &line) {
-        return Unreadable{QStringLiteral("nederīga rinda %1 failā %2")
-                                  .arg(quoted(line), QFile::decodeName(fileName))};
+        // A hostile line can be a megabyte: its start tells which it is.
+        constexpr qsizetype shown = 80;
+        return Unreadable{
+                QStringLiteral("nederīga rinda %1 failā %2")
+                        .arg(quoted(line.size() > shown ? line.left(shown) + "..." : line),
+                             QFile::decodeName(fileName))};
     };
     std::optional<size_t> previous;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -174,6 +230,8 @@ void ConfReader::readFile(const QByteArray &fileName, int depth)
         }
         }
     }
+    m_reading.remove(id);
+    return true;
 }
 
 // "include" names a file, or files by * and ?, beside the including file unless its path is
@@ -225,13 +283,20 @@ bool ConfReader::includeMatches(const QByteArray &prefix,
                 found = includeMatches(path, parts, at + 1, depth) || found;
             continue;
         }
+#ifdef Q_OS_LINUX
+        // A file being read, by whatever path: a loop, named as one (and not skipped as a
+        // file read already).
+        struct stat st = {};
+        if (::stat(path.constData(), &st) == 0
+            && m_reading.contains({quint64(st.st_dev), quint64(st.st_ino)}))
+            throw Unreadable{QStringLiteral("iekļaušanas cilpa: fails %1 (tieši vai caur "
+                                            "citiem failiem) iekļauj pats sevi")
+                                     .arg(QFile::decodeName(path))};
+#endif
         if (m_files.contains(path))
-            continue; // no loops
+            continue; // read already, by another include
         m_files.insert(path);
-        if (QFile(QFile::decodeName(path)).open(QIODevice::ReadOnly)) {
-            found = true;
-            readFile(path, depth);
-        }
+        found = readFile(path, depth) || found;
     }
     return found;
 }
@@ -239,7 +304,9 @@ bool ConfReader::includeMatches(const QByteArray &prefix,
 Line ConfReader::parse(const QByteArray &text, const QByteArray &fileName) const
 {
     Line line;
-    QByteArray input = text;
+    // The line as the engine reads it, "{{" and "}}" made single as they are met.
+    QByteArray input;
+    input.reserve(text.size());
     int inString = 0; // 1 inside quotes, 2 after them (or after a block's "{")
     bool named = false;
     qsizetype valueStart = 0;
@@ -248,8 +315,10 @@ Line ConfReader::parse(const QByteArray &text, const QByteArray &fileName) const
     const auto bad = [] {
         return Line{Line::Kind::Bad, {}, {}};
     };
-    for (qsizetype n = 0; n < input.size(); ++n) {
-        const char c = input[n];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const qsizetype n = input.size();
+        input.append(c);
         if (c == '"') {
             if (!named || inString >= 2)
                 return bad();
@@ -272,17 +341,17 @@ Line ConfReader::parse(const QByteArray &text, const QByteArray &fileName) const
         } else if (c == ' ' || c == '\t') {
             if (n == 7 && !named && input.left(7).toLower() == "include") {
                 line.kind = Line::Kind::Include;
-                line.value = trimmedOf(input.mid(7), " \t\r");
+                line.value = trimmedOf(text.mid(i), " \t\r");
                 return expand(line.value, fileName) ? line : bad();
             }
         } else if (c == '\r') {
             // a blank
         } else if (c == '{' || c == '}') {
-            if (n + 1 < input.size() && input[n + 1] == c) {
-                input.remove(n, 1);
+            if (i + 1 < text.size() && text[i + 1] == c) {
+                ++i;
             } else if (inString != 1) {
                 if (c == '}') {
-                    const QByteArray rest = trimmedOf(input.mid(n + 1), " \t\r");
+                    const QByteArray rest = trimmedOf(text.mid(i + 1), " \t\r");
                     if (!rest.isEmpty() && rest.front() != '#')
                         return bad();
                     line.kind = Line::Kind::BlockEnd;
@@ -311,28 +380,40 @@ Line ConfReader::parse(const QByteArray &text, const QByteArray &fileName) const
     return line;
 }
 
-// $(name) replaced by its folder, a slash on either side not doubled.
+// $(name) replaced by its folder, a slash on either side not doubled; once a value has a
+// macro, '/' stands for every '\\' in it. In one pass: a line of many macros costs its length.
 bool ConfReader::expand(QByteArray &value, const QByteArray &fileName) const
 {
+    qsizetype from = value.indexOf("$(");
+    if (from < 0)
+        return true;
+    const auto slash = [](char c) {
+        return c == '/' || c == '\\';
+    };
+    QByteArray expanded;
     qsizetype at = 0;
-    qsizetype from = 0;
-    while ((from = value.indexOf("$(", at)) >= 0) {
-        qsizetype to = value.indexOf(')', from);
+    while (from >= 0) {
+        const qsizetype to = value.indexOf(')', from);
         if (to < 0)
             return false;
         std::optional<QByteArray> replacement = macro(value.mid(from + 2, to - from - 2), fileName);
         if (!replacement)
             return false;
-        ++to;
         replacement->replace('\\', '/');
-        value.replace('\\', '/');
-        if (replacement->startsWith('/') && from > 0 && value[from - 1] == '/')
-            --from;
-        if (replacement->endsWith('/') && to < value.size() && value[to] == '/')
-            ++to;
-        value.replace(from, to - from, *replacement);
-        at = from + replacement->size();
+        expanded.append(value.constData() + at, from - at);
+        if (replacement->startsWith('/') && !expanded.isEmpty() && slash(expanded.back()))
+            expanded.chop(1);
+        expanded.append(*replacement);
+        at = to + 1;
+        if (replacement->endsWith('/') && at < value.size() && slash(value[at]))
+            ++at;
+        if (expanded.size() > valueLimit)
+            return false;
+        from = value.indexOf("$(", at);
     }
+    expanded.append(value.constData() + at, value.size() - at);
+    expanded.replace('\\', '/');
+    value = expanded;
     return true;
 }
 

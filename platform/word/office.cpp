@@ -1,5 +1,6 @@
 #include "platform/word/office.h"
 
+#include "platform/endsignals.h"
 #include "platform/process.h"
 #include "platform/word/error.h"
 #include "platform/xmllimits.h"
@@ -207,7 +208,10 @@ void runOffice(const QStringList &args, const QString &workDir)
     process.setWorkingDirectory(workDir);
     process.setProcessEnvironment(platform::childEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.setChildProcessModifier([] {
+        platform::releaseEndSignals();
+        ::setpgid(0, 0);
+    });
     process.start();
     if (!process.waitForStarted(30000))
         throw DocumentError(platform::withSystemText(QStringLiteral("Nevar palaist LibreOffice"),

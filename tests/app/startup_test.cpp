@@ -4,6 +4,7 @@
 #include "core/logon/passworddlg.h"
 #include "core/session/mainformdati.h"
 #include "platform/dialogs.h"
+#include "platform/endsignals.h"
 #include "reports/dizaineris.h"
 #include "tests/support/logonfixture.h"
 
@@ -16,8 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include <pthread.h>
 
 using namespace reports;
 
@@ -259,6 +264,49 @@ TEST_F(StartupRun, NormalSessionEndsItsLogonRecord)
               1);
     EXPECT_EQ(Dizaineris, nullptr);
     EXPECT_EQ(core::MainFormDati, nullptr);
+}
+
+// The system asks the program to end while a question is open: the question is answered as by
+// Escape, and the session ends as by "Beigt darbu".
+TEST_F(StartupRun, AnEndAskedWhileAQuestionIsOpenEndsTheSession)
+{
+    platform::Dialogs *recording = platform::setDialogs(nullptr);
+    sigset_t former;
+    pthread_sigmask(SIG_SETMASK, nullptr, &former);
+    platform::holdEndSignals();
+    std::optional<bool> answer;
+    const auto boxUp = [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return box && box->isVisible();
+    };
+    runStartup({{dialogUp,
+                 [] {
+                     core::PasswordDlg->shLietotajs->setText(QStringLiteral("ANNA"));
+                     core::PasswordDlg->BtOK->click();
+                 }},
+                {[] { return mainWindow() != nullptr; },
+                 [&] {
+                     QTimer::singleShot(0, mainWindow(), [&] {
+                         answer = platform::dialogs().question(QStringLiteral("Dzēst?"));
+                     });
+                 }},
+                // To this thread, which takes it: another would die of it in a test.
+                {boxUp, [&] {
+                     pthread_kill(pthread_self(), SIGTERM);
+                     // A box left open fails the test instead of blocking it.
+                     QTimer::singleShot(10000, mainWindow(), [&] {
+                         if (boxUp())
+                             QApplication::activeModalWidget()->close();
+                     });
+                 }}});
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+    platform::setDialogs(recording);
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(scalar(fb::Sql("SELECT COUNT(*) FROM O_LOGON WHERE LOGOFF = 'OK'"
+                             " AND END_TIME >= START_TIME"))
+                      .toInt(),
+              1);
 }
 
 TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)

@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace fb;
@@ -93,6 +100,17 @@ const Case cases[] = {
          "birojs",
          nullptr,
          "nav atrasts"},
+        {"an include of a device, not a file",
+         "include /dev/zero\nbirojs = %1/a.fdb\n",
+         "birojs",
+         nullptr,
+         "/dev/zero nav parasts fails"},
+        {"an include of the list itself, by another path",
+         "include conf.d/../databases.conf\nbirojs = %1/a.fdb\n",
+         "birojs",
+         nullptr,
+         "iekļaušanas cilpa: fails %1/root/conf.d/../databases.conf (tieši vai caur citiem "
+         "failiem)"},
         {"a block never closed", "birojs = %1/a.fdb {\n", "birojs", nullptr, "trūkst \"}\""},
         {"a quote before a setting's =",
          "birojs = %1/a.fdb {\n\"x\" = 1\n}\n",
@@ -161,10 +179,69 @@ TEST(FbAliases, ANameStandsForTheFileTheEngineWouldOpen)
             const QString file = engineFileFor(in(c.name), naming);
             EXPECT_EQ(file, c.file ? in(c.file) : QStringLiteral("(refused)"));
         } catch (const DbError &e) {
-            EXPECT_TRUE(c.refusal && e.message().contains(QString::fromUtf8(c.refusal)))
+            EXPECT_TRUE(c.refusal && e.message().contains(in(c.refusal)))
                     << e.message().toStdString();
         }
     }
+}
+
+// Read before every open: a hostile list is refused at once and in full, the rest of the desk
+// untouched.
+TEST(FbAliases, AHostileListIsRefusedWithoutHangingOrExhaustingTheDesk)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader that waits on the FIFO is let go again and again, so that a wait fails the test
+    // rather than hanging it.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const QByteArray alias = QFile::encodeName(QStringLiteral("birojs = %1/a.fdb\n").arg(folder));
+    const QByteArray comments = QByteArray(1024, '#') + '\n';
+    struct Hostile
+    {
+        const char *what;
+        QByteArray conf;
+        QString refusal;
+    };
+    const Hostile cases[] = {
+            {"an include of a FIFO",
+             "include " + fifo + '\n' + alias,
+             QString::fromUtf8(fifo) + QStringLiteral(" nav parasts fails")},
+            {"a list larger than any office's",
+             comments.repeated(1025) + alias,
+             QStringLiteral("ir par lielu (kopā ar iekļautajiem failiem vairāk nekā 1024 KiB)")},
+            // Each $(root) the whole root: a path longer than any.
+            {"a line of 80,000 macros",
+             "birojs = " + QByteArray("$(root)").repeated(80000) + '\n',
+             QStringLiteral("nederīga rinda \"birojs = $(root)$(root)")},
+    };
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile conf(folder + QStringLiteral("/databases.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(c.conf);
+        conf.close();
+        EngineNaming naming;
+        naming.databasesConf = conf.fileName();
+        naming.root = folder;
+        try {
+            engineFileFor(QStringLiteral("birojs"), naming);
+            ADD_FAILURE() << "not refused";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(c.refusal)) << e.message().toStdString();
+        }
+    }
+    done = true;
+    writer.join();
 }
 
 // The program's own engine root: a name its databases.conf does not list is refused before the

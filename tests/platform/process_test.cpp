@@ -1,10 +1,14 @@
+#include "platform/endsignals.h"
 #include "platform/process.h"
 #include "tests/support/scopedenvironment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 using platform::ProcessRequest;
 using platform::runProcess;
@@ -120,4 +124,26 @@ TEST(Process, OutputBeyondItsBoundStopsTheChild)
         EXPECT_FALSE(result.timedOut) << c.script;
         EXPECT_LE(result.output.size(), 1000) << c.script;
     }
+}
+
+// The program holds back the signals that end it; the programs it starts are ended by them as
+// usual.
+TEST(Process, ChildrenCanBeEndedByTheSignalsTheProgramHoldsBack)
+{
+    sigset_t former;
+    pthread_sigmask(SIG_SETMASK, nullptr, &former);
+    platform::holdEndSignals();
+    for (const bool privateFiles : {false, true}) {
+        ProcessRequest request;
+        request.program = QStringLiteral("grep");
+        request.arguments = {QStringLiteral("SigBlk"), QStringLiteral("/proc/self/status")};
+        request.privateFiles = privateFiles;
+        const QByteArray line = runProcess(request).output.trimmed();
+        bool read = false;
+        const qulonglong held = line.mid(line.indexOf('\t') + 1).toULongLong(&read, 16);
+        EXPECT_TRUE(read) << line.constData();
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            EXPECT_EQ(held & (1ull << (signal - 1)), 0u) << privateFiles << ' ' << signal;
+    }
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
 }
