@@ -153,7 +153,7 @@ constexpr int SavedLines = 10000;
 // The clients and invoices, and a payment type.
 QString saveDatabase()
 {
-    static const QString path = bench::database("statementsave", 2, [](core::TMainFormDati &s) {
+    static const QString path = bench::database("statementsave", 3, [](core::TMainFormDati &s) {
         fillClientsAndInvoices(s);
         bench::execBlock(s.CORVANTIS_DB,
                          fb::Sql("EXECUTE BLOCK AS BEGIN INSERT INTO N_APMVEIDS (ISN, GNOS, "
