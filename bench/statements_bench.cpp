@@ -153,7 +153,7 @@ constexpr int SavedLines = 10000;
 // The clients and invoices, and a payment type.
 QString saveDatabase()
 {
-    static const QString path = bench::database("statementsave", 2, [](core::TMainFormDati &s) {
+    static const QString path = bench::database("statementsave", 3, [](core::TMainFormDati &s) {
         fillClientsAndInvoices(s);
         bench::execBlock(s.CORVANTIS_DB,
                          fb::Sql("EXECUTE BLOCK AS BEGIN INSERT INTO N_APMVEIDS (ISN, GNOS, "
@@ -202,8 +202,8 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                              "RETURNING ISN"));
     fb::Query row(t,
                   fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, "
-                          "KONTS, PRETKONTS, ATSAUCES, DALAS) VALUES (:R, :D, 'C', :S, :K, :P, "
-                          ":A, :DALAS)"));
+                          "KONTS, PRETKONTS, MAKSATAJS, ATSAUCES, DALAS) VALUES (:R, :D, 'C', "
+                          ":S, :K, :P, :M, :A, :DALAS)"));
     fb::Query audit(t,
                     fb::Sql("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
                             "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
@@ -266,6 +266,7 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                   {QStringLiteral("S"), l.summa},
                   {QStringLiteral("K"), l.entry.account},
                   {QStringLiteral("P"), l.konts},
+                  {QStringLiteral("M"), l.klients},
                   {QStringLiteral("A"), l.entry.reference},
                   {QStringLiteral("DALAS"),
                    QStringLiteral("%1:%2|").arg(payer).arg(l.summa, 0, 'f', 2)}});

@@ -26,7 +26,8 @@ struct Step
     QList<fb::Sql> statements;
     // Rows for what the statements made: Firebird lets a transaction use a table or column it
     // created only after its commit, so these run in a transaction of their own after it. The
-    // relation the statements create tells, on a second try, that they were committed.
+    // relation (or "RELATION.COLUMN") the statements create tells, on a second try, that they
+    // were committed.
     QList<fb::Sql> fill = {};
     const char *creates = nullptr;
 };
@@ -78,7 +79,11 @@ const std::vector<Step> &steps()
             {5,
              {// A statement line entered is a row of its own, unique by its key, so that two
               // workstations never enter it twice; its payments number their parts.
-              schemaStatement(fb::Sql("TABLE O_IZRAKSTA_RINDAS ")),
+              // As it stood then: later steps add to it.
+              fb::Sql("CREATE TABLE O_IZRAKSTA_RINDAS (ATSLEGA VARCHAR(64) NOT NULL, DATUMS DATE, "
+                      "VIRZIENS CHAR(1), SUMMA NUMERIC(18,2), KONTS VARCHAR(40), PRETKONTS "
+                      "VARCHAR(40), ATSAUCES VARCHAR(1000), DALAS VARCHAR(4000), VERSIJA INTEGER "
+                      "DEFAULT 0 NOT NULL, CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA))"),
               schemaStatement(fb::Sql("INDEX IX_O_IZRAKSTA_RINDAS_DATUMS ")),
               fb::Sql("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_DALA INTEGER"),
               schemaObject(fb::Sql("TRIGGER O_APMAKS_HD_AD "))},
@@ -87,6 +92,12 @@ const std::vector<Step> &steps()
                       "MIN(CAST(DATUMS AS DATE)) FROM O_APMAKS_HD WHERE IZRAKSTA_RINDA>'' "
                       "GROUP BY IZRAKSTA_RINDA")},
              "O_IZRAKSTA_RINDAS"},
+            {6,
+             {// Payers without an account are told apart by their names; the lines entered
+              // before keep NULL, a name never read.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJS VARCHAR(100)")},
+             {},
+             "O_IZRAKSTA_RINDAS.MAKSATAJS"},
     };
     return all;
 }
@@ -106,6 +117,20 @@ bool relationExists(fb::Transaction &t, const QString &name)
                 "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME ="
                 " :NAME");
     q.setParam(QStringLiteral("NAME"), name);
+    return q.scalar().toInt() > 0;
+}
+
+// A relation, or a column given as "RELATION.COLUMN".
+bool created(fb::Transaction &t, const QString &name)
+{
+    const QString relation = name.section(QLatin1Char('.'), 0, 0);
+    const QString column = name.section(QLatin1Char('.'), 1);
+    if (column.isEmpty())
+        return relationExists(t, relation);
+    fb::Query q(t,
+                "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :RELATION"
+                " AND RDB$FIELD_NAME = :COLUMN");
+    q.setParams({{QStringLiteral("RELATION"), relation}, {QStringLiteral("COLUMN"), column}});
     return q.scalar().toInt() > 0;
 }
 
@@ -272,7 +297,7 @@ UpgradeResult upgradeMainDatabase(fb::Database &db)
             if (!step.fill.isEmpty() && fills.isEmpty())
                 reached = step.version - 1;
             fills += step.fill;
-            if (step.creates && relationExists(t, QString::fromLatin1(step.creates)))
+            if (step.creates && created(t, QString::fromLatin1(step.creates)))
                 continue; // committed by a try whose fill failed
             for (const fb::Sql &statement : step.statements)
                 t.executeImmediate(statement);

@@ -29,11 +29,12 @@ CREATE TABLE O_APMAKS_HD (
    IZRAKSTA_RINDA: the key being unique, two workstations saving one statement enter each line
    once. What the bank says of the line (its day, direction, amount, the statement's own account,
    the payer's account and the bank's references, one per text line) tells it again however
-   another file writes it; DALAS keeps the parts it was written as ("client:amount:invoices|"
-   each, the invoices it paid separated by ","; "client:amount|" before they were kept), so that
-   a deleted one can be entered again alone, as it was. Rows of lines typed in, and those the upgrade
-   made from earlier payments, have only the key, the day and their parts' count on the
-   payments. The line is forgotten with its last payment. */
+   another file writes it; payers without an account are told apart by their names (MAKSATAJS,
+   as read; NULL on a line entered before names were kept). DALAS keeps the parts it was written
+   as ("client:amount:invoices|" each, the invoices it paid separated by ","; "client:amount|"
+   before they were kept), so that a deleted one can be entered again alone, as it was. Rows of
+   lines typed in, and those the upgrade made from earlier payments, have only the key, the day
+   and their parts' count on the payments. The line is forgotten with its last payment. */
 CREATE TABLE O_IZRAKSTA_RINDAS (
   ATSLEGA VARCHAR(64) NOT NULL,
   DATUMS DATE,
@@ -41,6 +42,7 @@ CREATE TABLE O_IZRAKSTA_RINDAS (
   SUMMA NUMERIC(18,2),
   KONTS VARCHAR(40),
   PRETKONTS VARCHAR(40),
+  MAKSATAJS VARCHAR(100),
   ATSAUCES VARCHAR(1000),
   DALAS VARCHAR(4000),
   VERSIJA INTEGER DEFAULT 0 NOT NULL,

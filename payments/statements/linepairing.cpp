@@ -1,6 +1,7 @@
 #include "payments/statements/linepairing.h"
 
 #include "payments/statements/lineidentity.h"
+#include "platform/codec.h"
 #include "platform/fb/database.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDat
         return;
     fb::Query rows(tran,
                    "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
-                   "DALAS, VERSIJA FROM O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND "
+                   "DALAS, VERSIJA, MAKSATAJS FROM O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND "
                    "DATUMS<=:LIDZ");
     rows.setParams({{QStringLiteral("NO"), first}, {QStringLiteral("LIDZ"), last}});
     for (const fb::Query &r : rows.rows()) {
@@ -94,6 +95,7 @@ EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDat
         row.parts = partsOf(r.field(7).asString());
         row.partCount = int(row.parts.size());
         row.version = r.field(8).asInt();
+        row.name = r.field(9).asString();
         add(std::move(row));
     }
     // A line's payments by its key, whatever day or client they carry now.
@@ -170,12 +172,19 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         if (excluded[i] || out[i].row >= 0)
             continue;
         const StatementLine &l = lines[i].line;
-        // An empty payer's account tells nothing: payers without one differ by name.
+        // An empty payer's account tells nothing: payers without one are told apart by their
+        // names, the line's as the database would keep it. A line entered before names were
+        // kept, or without one, is like no other.
         const QString counterparty = accountKey(l.konts);
+        const QString name = counterparty.isEmpty()
+                                     ? platform::fromWin1257(platform::toWin1257(l.klients))
+                                     : QString();
         const int index = l.entry.read ? find(l,
                                               [&](const EnteredRow &row) {
-                                                  return !counterparty.isEmpty()
-                                                         && row.counterparty == counterparty;
+                                                  if (!counterparty.isEmpty())
+                                                      return row.counterparty == counterparty;
+                                                  return row.counterparty.isEmpty()
+                                                         && !name.isEmpty() && row.name == name;
                                               })
                                        : -1;
         if (index >= 0)

@@ -25,7 +25,7 @@ enum class Entered {
     Yes,        // the payments it was written as
     Partly,     // some of them: one was deleted since
     LookAlike,  // its references are new, but a line of another file with its account, day,
-                // direction, amount and payer's account was entered
+                // direction, amount and payer's account (none: payer's name) was entered
     Unrecorded, // payments written before lines were recorded resemble it
 };
 
@@ -42,6 +42,7 @@ struct EnteredRow
     qint64 cents = 0;
     QString account;      // the statement's own
     QString counterparty; // the payer's or payee's
+    QString name;         // the payer's or payee's, as stored; none before names were kept
     QStringList references;
     std::vector<Part> parts; // as written; none known for a line entered before parts were kept
     int partCount = 0;

@@ -73,8 +73,8 @@ public:
                   ":LASITIE")
         , m_claim(m_tran,
                   "INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, "
-                  "PRETKONTS, ATSAUCES) VALUES (:ATSLEGA, :DATUMS, :VIRZIENS, :SUMMA, :KONTS, "
-                  ":PRETKONTS, :ATSAUCES)")
+                  "PRETKONTS, MAKSATAJS, ATSAUCES) VALUES (:ATSLEGA, :DATUMS, :VIRZIENS, "
+                  ":SUMMA, :KONTS, :PRETKONTS, :MAKSATAJS, :ATSAUCES)")
         , m_parts(m_tran, "UPDATE O_IZRAKSTA_RINDAS SET DALAS=:DALAS WHERE ATSLEGA=:ATSLEGA")
         , m_reclaim(m_tran,
                     "UPDATE O_IZRAKSTA_RINDAS SET VERSIJA=VERSIJA+1 WHERE ATSLEGA=:ATSLEGA AND "
@@ -148,6 +148,7 @@ public:
                                   {QStringLiteral("SUMMA"), l.summa},
                                   {QStringLiteral("KONTS"), e.account},
                                   {QStringLiteral("PRETKONTS"), accountKey(l.konts)},
+                                  {QStringLiteral("MAKSATAJS"), l.klients},
                                   {QStringLiteral("ATSAUCES"), storedReferences(e)}});
                     learnAccount(l);
                     const StatementPayment payment = paymentOf(item, key, l.summa);

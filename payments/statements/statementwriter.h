@@ -89,7 +89,7 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 // transaction's too) for the same account, day, direction and amount. Paired lines are entered,
 // or partly entered when a payment of theirs was deleted since (its payments are found by its
 // key, whatever their day or client now); a line left whose account, day, direction, amount and
-// payer's account (a named one) are those of a line entered from another file, or which payments
+// payer's account (none: its name) are those of a line entered from another file, or which payments
 // written before lines were recorded resemble, is possibly entered. Each kind is asked about in a
 // question of its own, No as the default: Yes enters the entered lines again as entries of their
 // own, only the missing parts of the partly entered ones (each as it was written: its client and

@@ -267,6 +267,64 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     EXPECT_EQ(again.to, database::currentSchemaVersion());
 }
 
+// A database of version 5 takes the payer's name of its entered lines, each row kept as it was
+// with no name. One of version 4 whose upgrade committed its steps but failed to fill their rows
+// finds on the next try that they were made.
+TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
+{
+    const struct
+    {
+        const char *what;
+        int version;
+        const char *change;
+        bool added; // the name column comes with this upgrade
+    } cases[] = {
+            {"version 5", 5, "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS", true},
+            {"version 4, its steps committed by a try whose fill failed", 4, nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabaseFile file(QStringLiteral("main"), testsupport::createMainSchemaDatabase);
+        Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+        db.connect();
+        QMap<QString, QList<QVariantList>> kept;
+        {
+            Transaction t(db);
+            if (c.change)
+                t.executeImmediate(fb::SqlTestDoor::of(QString::fromLatin1(c.change)));
+            t.commit();
+            testsupport::markSchemaVersion(t, c.version);
+            t.executeImmediate(
+                    fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, "
+                            "KONTS, PRETKONTS, ATSAUCES, DALAS, VERSIJA) VALUES ('A1', "
+                            "'2024-04-10', 'C', 25.5, 'LV00OFIS0000000000001', '', 'S-1', "
+                            "'7:25.50:|', 2)"));
+            t.executeImmediate(fb::Sql(
+                    "INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS) VALUES ('A2', '2024-04-11')"));
+            t.commit();
+            kept = everyRow(t);
+            t.commit();
+        }
+        db.disconnect();
+        ASSERT_EQ(kept[QStringLiteral("O_IZRAKSTA_RINDAS")].size(), 2);
+        if (c.added)
+            for (QVariantList &row : kept[QStringLiteral("O_IZRAKSTA_RINDAS")])
+                row << QVariant();
+
+        const database::UpgradeResult result = database::upgradeMainDatabase(file.path());
+        EXPECT_EQ(result.from, c.version);
+        EXPECT_EQ(result.to, database::currentSchemaVersion());
+        db.connect();
+        Transaction t(db);
+        EXPECT_EQ(stampedVersion(t), database::currentSchemaVersion());
+        EXPECT_EQ(everyRow(t), kept);
+        testsupport::SchemaConnection fresh;
+        EXPECT_EQ(columnTypes(t), columnTypes(fresh.tran));
+        t.commit();
+        db.disconnect();
+    }
+}
+
 // Three lines of 20 minutes at 25.00 an hour: a database issued the invoice with totals rounded
 // from the unrounded sum (25.00 without VAT). Upgraded, it keeps them through a write of the
 // header (a payment), and once a line changes the totals are the sums of the rounded lines.

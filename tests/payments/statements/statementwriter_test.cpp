@@ -795,9 +795,13 @@ void downgrade(PaymentsFixture &f, int version)
             fb::ConnectionParams::withSettings(f.file.path(), QStringLiteral("WIN1257_LV")));
     db.connect();
     fb::Transaction t(db);
-    t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
-    t.executeImmediate(fb::Sql("DROP TABLE O_IZRAKSTA_RINDAS"));
-    t.executeImmediate(fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_DALA"));
+    if (version == 5) {
+        t.executeImmediate(fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS"));
+    } else {
+        t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
+        t.executeImmediate(fb::Sql("DROP TABLE O_IZRAKSTA_RINDAS"));
+        t.executeImmediate(fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_DALA"));
+    }
     if (version < 4) {
         t.executeImmediate(fb::Sql("DROP INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA"));
         t.executeImmediate(
@@ -841,7 +845,7 @@ TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
     oldPayments(f, {"'OLD-1', 0, 20", "'OLD-2', 0, 30"}, false);
     const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
     ASSERT_EQ(upgraded.from, 3);
-    ASSERT_EQ(upgraded.to, 5);
+    ASSERT_EQ(upgraded.to, database::currentSchemaVersion());
     f.session.CORVANTIS_DB.connect();
 
     const QByteArray statement
@@ -890,7 +894,7 @@ TEST(StatementSave, TheUpgradeEntersTheLinesThePaymentsCarry)
                 true);
     const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
     ASSERT_EQ(upgraded.from, 4);
-    ASSERT_EQ(upgraded.to, 5);
+    ASSERT_EQ(upgraded.to, database::currentSchemaVersion());
     f.session.CORVANTIS_DB.connect();
     EXPECT_EQ(f.count("O_APMAKS_HD"), 4);
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
@@ -932,6 +936,11 @@ struct Entry
     QByteArray amountText = {}; // written in place of the amount
     QByteArray endToEnd = {};   // the transaction's EndToEndId; empty: none
 };
+
+// The question about a line of another file alike in all the bank says but its references.
+const QString lookAlike = QStringLiteral(
+        "Varbūt jau ievadīta (cita faila rinda ar to pašu kontu, dienu, virzienu, summu un "
+        "maksātāja kontu, bet citu bankas numuru) :");
 
 // How the statement names its own account: by its IBAN, by another identifier (the same account,
 // or the office's second one), or not at all.
@@ -1436,9 +1445,6 @@ TEST(StatementSave, TheSameEntryWrittenAnotherWayIsKnown)
     otherNumbering.servicerRef = "AB12-000001";
     otherNumbering.entryRef.clear();
     const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
-    const QString lookAlike = QStringLiteral(
-            "Varbūt jau ievadīta (cita faila rinda ar to pašu kontu, dienu, virzienu, summu un "
-            "maksātāja kontu, bet citu bankas numuru) :");
     const struct
     {
         const char *what;
@@ -1621,7 +1627,7 @@ TEST(StatementSave, EntriesTheBankBookedOtherwiseAreRefusedWhole)
 
 // One bank entry is one line however it reaches the office: the transaction's own references
 // pair a notification with its statement (placeholders pair nothing), and payers without an
-// account are told apart, not taken for one another.
+// account are told apart by their names, not taken for one another.
 TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
 {
     const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
@@ -1636,11 +1642,18 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
         e.endToEnd = endToEnd;
         return e;
     };
+    const auto deposit = [](const char *servicerRef, const char *payer) {
+        Entry e{servicerRef, "", 25};
+        e.iban.clear(); // cash: no payer's account
+        e.payer = payer;
+        return e;
+    };
     const struct
     {
         const char *what;
         QByteArray first, second;
-        QString heading; // of the one question about the second file's line; none: saved
+        QString heading;       // of the one question about the second file's line; none: saved
+        bool nameless = false; // the first line entered before payers' names were kept
     } cases[] = {
             {"the notification, then the statement of another reference, the same EndToEndId",
              camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
@@ -1658,6 +1671,23 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
              camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
              camtOf({stated("S-1", "E2E-78")}),
              QString()},
+            {"no payer's account: another payer of the same day and amount",
+             camtOf({deposit("S-1", "Ozols SIA")}),
+             camtOf({deposit("S-2", "Bērzs AS")}),
+             QString()},
+            {"no payer's account: the same payer in another file",
+             camtOf({deposit("S-1", "Ozols SIA")}),
+             camtOf({deposit("S-2", "Ozols SIA")}),
+             lookAlike},
+            {"no payer's account: the same payer, a name the database keeps in substitutes",
+             camtOf({deposit("S-1", "Иванов ООО")}),
+             camtOf({deposit("S-2", "Иванов ООО")}),
+             lookAlike},
+            {"no payer's account: the same payer, entered before names were kept",
+             camtOf({deposit("S-1", "Ozols SIA")}),
+             camtOf({deposit("S-2", "Ozols SIA")}),
+             QString(),
+             true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1665,6 +1695,10 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
         ASSERT_EQ(payments::statements::saveStatementList(f.session, linesOf(f, c.first))
                           .count(LineResult::Saved),
                   1);
+        if (c.nameless) {
+            f.exec(fb::Sql("UPDATE O_IZRAKSTA_RINDAS SET MAKSATAJS=NULL"));
+            f.tran().commitRetaining();
+        }
         if (!c.heading.isEmpty())
             f.dialogs.answerNo();
         const auto again = payments::statements::saveStatementList(f.session, linesOf(f, c.second));
