@@ -87,6 +87,9 @@ const std::vector<Step> &steps()
                       "MIN(CAST(DATUMS AS DATE)) FROM O_APMAKS_HD WHERE IZRAKSTA_RINDA>'' "
                       "GROUP BY IZRAKSTA_RINDA")},
              "O_IZRAKSTA_RINDAS"},
+            {6,
+             {// Two workstations importing one worksheet at once take turns on its list.
+              schemaStatement(fb::Sql("TABLE O_IMPORTI "))}},
     };
     return all;
 }

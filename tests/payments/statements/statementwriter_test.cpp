@@ -763,6 +763,7 @@ void downgrade(PaymentsFixture &f, int version)
             fb::ConnectionParams::withSettings(f.file.path(), QStringLiteral("WIN1257_LV")));
     db.connect();
     fb::Transaction t(db);
+    t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTI"));
     t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
     t.executeImmediate(fb::Sql("DROP TABLE O_IZRAKSTA_RINDAS"));
     t.executeImmediate(fb::Sql("ALTER TABLE O_APMAKS_HD DROP IZRAKSTA_DALA"));
@@ -809,7 +810,7 @@ TEST(StatementSave, PaymentsOfAnUpgradedDatabaseMakeTheirLinesPossiblyNew)
     oldPayments(f, {"'OLD-1', 0, 20", "'OLD-2', 0, 30"}, false);
     const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
     ASSERT_EQ(upgraded.from, 3);
-    ASSERT_EQ(upgraded.to, 5);
+    ASSERT_EQ(upgraded.to, database::currentSchemaVersion());
     f.session.CORVANTIS_DB.connect();
 
     const QByteArray statement
@@ -858,7 +859,7 @@ TEST(StatementSave, TheUpgradeEntersTheLinesThePaymentsCarry)
                 true);
     const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
     ASSERT_EQ(upgraded.from, 4);
-    ASSERT_EQ(upgraded.to, 5);
+    ASSERT_EQ(upgraded.to, database::currentSchemaVersion());
     f.session.CORVANTIS_DB.connect();
     EXPECT_EQ(f.count("O_APMAKS_HD"), 4);
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
