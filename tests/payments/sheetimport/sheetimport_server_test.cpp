@@ -5,9 +5,9 @@
 #include "tests/support/builtxls.h"
 #include "tests/support/privateserver.h"
 #include "tests/support/testdb.h"
+#include "tests/support/workerdesks.h"
 
 #include <QDate>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -201,26 +201,15 @@ TEST(TwoWorkstations, ImportingOneSheetAtTheSameMomentAddsEachRowOnce)
         for (int trial = 1; trial <= 3; ++trial) {
             SCOPED_TRACE(trial);
             ServedDatabase db(server);
-            std::vector<std::unique_ptr<QProcess>> desks;
-            for (int k = 0; k < 2; ++k) {
-                auto &p = desks.emplace_back(std::make_unique<QProcess>());
-                p->setProcessEnvironment(env);
-                p->start(QStringLiteral(CORVANTIS_SHEETWORKER),
-                         {db.session.CORVANTIS_DB.path(), QString::fromLatin1(c.list), sheet});
-                ASSERT_TRUE(p->waitForStarted(10000));
-            }
-            for (auto &p : desks) {
-                while (!p->canReadLine())
-                    ASSERT_TRUE(p->waitForReadyRead(30000)) << p->readAllStandardError().data();
-                ASSERT_EQ(p->readLine().trimmed(), "ready");
-            }
-            // Written out now: a QProcess sends what it is given only when it is waited on.
-            for (auto &p : desks)
-                p->write("go\n");
-            for (auto &p : desks)
-                ASSERT_TRUE(p->waitForBytesWritten(10000));
+            testsupport::WorkerDesks desks(QStringLiteral(CORVANTIS_SHEETWORKER), env);
+            for (int k = 0; k < 2; ++k)
+                ASSERT_EQ(desks.start({db.session.CORVANTIS_DB.path(),
+                                       QString::fromLatin1(c.list),
+                                       sheet}),
+                          QString());
+            ASSERT_EQ(desks.go(), QString());
             int saying = 0;
-            for (auto &p : desks) {
+            for (const auto &p : desks.processes()) {
                 ASSERT_TRUE(p->waitForFinished(120000));
                 ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().data();
                 QStringList said = QString::fromUtf8(p->readAll())
