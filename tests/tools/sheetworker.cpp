@@ -5,20 +5,18 @@
 // sheetworker PATH LIST SHEET
 //   LIST: agents, clients, cases, contracts or journal ("Datu imports no XLS failiem"), or
 //         clientlist (the client list's import)
-#include "core/session/mainformdati.h"
 #include "payments/sheetimport/sheetimport.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "reference/clients/import/clientimport.h"
+#include "tests/tools/deskworker.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <optional>
-#include <string>
 #include <thread>
 
 namespace {
@@ -71,12 +69,7 @@ int main(int argc, char *argv[])
     platform::setDialogs(&dialogs);
     try {
         core::TMainFormDati session;
-        session.CORVANTIS_DB.setPath(args[0]);
-        session.CORVANTIS_DB.connect();
-        std::puts("ready");
-        std::fflush(stdout);
-        std::string go;
-        std::getline(std::cin, go);
+        connectAndWaitForGo(session, args[0]);
         // A desk paints its status or progress at each row, as the windows do.
         const auto paint = [](auto &&...) {
             std::this_thread::sleep_for(PaintTime);

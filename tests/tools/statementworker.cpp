@@ -3,17 +3,15 @@
 // waits for a line on its input, saves, and says how many lines it saved, skipped and found
 // entered elsewhere. Every question is answered No.
 // statementworker PATH STATEMENT CLIENT TYPE
-#include "core/session/mainformdati.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/dialogs.h"
+#include "tests/tools/deskworker.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -49,12 +47,7 @@ int main(int argc, char *argv[])
             lines.push_back({l, args[3].toInt()});
         }
         core::TMainFormDati session;
-        session.CORVANTIS_DB.setPath(args[0]);
-        session.CORVANTIS_DB.connect();
-        std::puts("ready");
-        std::fflush(stdout);
-        std::string go;
-        std::getline(std::cin, go);
+        connectAndWaitForGo(session, args[0]);
         const SaveResult result = saveStatementList(session, lines);
         std::printf("saved %d skipped %d elsewhere %d refused %d\n",
                     result.count(LineResult::Saved),
