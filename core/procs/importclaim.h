@@ -17,7 +17,7 @@ enum class ImportedList { Agents, Clients, Cases, Contracts, Journal };
 // take turns: the second waits until the first has committed (or undone) its rows, and then
 // finds them already there. The claim is a row inserted in a transaction of its own that is
 // never committed: it goes with release(), the destructor, or a lost connection. A waiting
-// claim asks again at short intervals (200 ms at most), its transaction a no-wait one as all.
+// claim asks again at short intervals (at most 200 ms): no transaction here waits on a lock.
 class ImportClaim
 {
 public:
