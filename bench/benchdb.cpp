@@ -2,6 +2,7 @@
 
 #include "bench/rawfetch.h"
 #include "database/schema.h"
+#include "database/upgrade.h"
 #include "platform/registry.h"
 
 #include <QApplication>
@@ -32,8 +33,14 @@ QString database(const char *name,
                  const std::function<void(core::TMainFormDati &)> &fill,
                  Schema schema)
 {
-    const QString p = QDir::temp().filePath(
-            QStringLiteral("corvantis-bench-%1-v%2.fdb").arg(QLatin1String(name)).arg(version));
+    // A database of the main schema is made again when the schema changes.
+    const QString schemaMark
+            = schema == Schema::Main ? QStringLiteral("-s%1").arg(database::currentSchemaVersion())
+                                     : QString();
+    const QString p = QDir::temp().filePath(QStringLiteral("corvantis-bench-%1-v%2%3.fdb")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(version)
+                                                    .arg(schemaMark));
     if (QFile::exists(p))
         return p;
     const QString part = p + QStringLiteral(".part");

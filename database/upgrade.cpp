@@ -98,6 +98,11 @@ const std::vector<Step> &steps()
               fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJS VARCHAR(100)")},
              {},
              "O_IZRAKSTA_RINDAS.MAKSATAJS"},
+            {7,
+             {// Two workstations importing one worksheet at once take turns on its list.
+              schemaStatement(fb::Sql("TABLE O_IMPORTI "))},
+             {},
+             "O_IMPORTI"},
     };
     return all;
 }

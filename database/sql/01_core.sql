@@ -85,6 +85,14 @@ CREATE TABLE O_DIENAS (
   CONSTRAINT UQ_O_DIENAS_DATUMS UNIQUE (DATUMS)
 );
 
+/* A worksheet import's claim on the list it writes, under the list's table name. The row is
+   inserted in a transaction of the import's own and never committed: another workstation's
+   import of the same list waits for it, and so finds the first one's rows already there. */
+CREATE TABLE O_IMPORTI (
+  SARAKSTS VARCHAR(31) NOT NULL,
+  CONSTRAINT PK_O_IMPORTI PRIMARY KEY (SARAKSTS)
+);
+
 CREATE GENERATOR N_USERSGEN;
 CREATE GENERATOR O_LOGONGEN;
 

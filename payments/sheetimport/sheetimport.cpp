@@ -1,6 +1,7 @@
 #include "payments/sheetimport/sheetimport.h"
 
 #include "core/procs/conversion.h"
+#include "core/procs/importclaim.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
@@ -506,6 +507,23 @@ private:
     Statement m_insert;
 };
 
+core::ImportedList claimedList(SheetList list)
+{
+    switch (list) {
+    case SheetList::Agents:
+        return core::ImportedList::Agents;
+    case SheetList::Clients:
+        return core::ImportedList::Clients;
+    case SheetList::Cases:
+        return core::ImportedList::Cases;
+    case SheetList::Contracts:
+        return core::ImportedList::Contracts;
+    case SheetList::Journal:
+        break;
+    }
+    return core::ImportedList::Journal;
+}
+
 std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)
 {
     switch (list) {
@@ -542,8 +560,13 @@ void SheetListImport::run(SheetList list, const QString &path)
     const core::SheetRows sheet(path);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
-    fb::ChangeUnit unit(tran);
+    // Taken before any row is looked at: an import of this list on another workstation is
+    // waited for, and its rows are then found here as already there.
+    core::ImportClaim claim(m_session, claimedList(list), claimWaitSeconds, [this] {
+        status(core::waitingForImportText());
+    });
     {
+        fb::ChangeUnit unit(tran);
         const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
         for (int record = 1; record <= sheet.recordCount(); ++record) {
             const Row row{sheet, record};
@@ -555,9 +578,14 @@ void SheetListImport::run(SheetList list, const QString &path)
             if (onProgress)
                 onProgress(record, sheet.recordCount());
         }
+        unit.commit();
     }
-    unit.commit();
+    claim.release();
     status(texts.finished);
+    if (claim.waited())
+        platform::dialogs().message(
+                QStringLiteral("Šo sarakstu tajā pašā laikā importēja cita darbstacija: rindas, "
+                               "ko tā jau bija ievadījusi, izlaistas."));
 }
 
 } // namespace payments

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/procs/importclaim.h"
+
 #include <QString>
 
 #include <functional>
-
-namespace core {
-class TMainFormDati;
-}
 
 namespace payments {
 
@@ -34,7 +32,11 @@ public:
 
     // One change unit: at the end it commits retaining; on any error (the file, a cell that
     // cannot be converted, a refused statement) nothing of the run stays and the error is thrown.
+    // An import of the same list on another workstation is waited for (at most
+    // claimWaitSeconds, then the run is refused): its rows are passed over as already there,
+    // and a message says so at the end.
     void run(SheetList list, const QString &path);
+    int claimWaitSeconds = core::ImportClaim::DefaultWaitSeconds;
 
     // The row last handled, counted from 1 after the title row.
     int rowReached() const { return m_row; }

@@ -5,18 +5,16 @@
 // refused; then how long the save took ("ms N") and each refusal's reason ("refused ...").
 // Every question is answered No.
 // statementworker PATH STATEMENT CLIENTS TYPE
-#include "core/session/mainformdati.h"
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/dialogs.h"
+#include "tests/tools/deskworker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -53,12 +51,7 @@ int main(int argc, char *argv[])
             lines.push_back({l, args[3].toInt()});
         }
         core::TMainFormDati session;
-        session.CORVANTIS_DB.setPath(args[0]);
-        session.CORVANTIS_DB.connect();
-        std::puts("ready");
-        std::fflush(stdout);
-        std::string go;
-        std::getline(std::cin, go);
+        connectAndWaitForGo(session, args[0]);
         QElapsedTimer timer;
         timer.start();
         const SaveResult result = saveStatementList(session, lines);

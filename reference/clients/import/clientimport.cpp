@@ -1,5 +1,6 @@
 #include "reference/clients/import/clientimport.h"
 
+#include "core/procs/importclaim.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
 #include "core/procs/textutil.h"
@@ -134,6 +135,9 @@ void ClientSheetImport::run(const QString &path)
 
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
+    // Held to the end, across the commits on the way: another workstation's import of clients
+    // is waited for, and the clients it wrote are then found by their REGNR.
+    core::ImportClaim claim(m_session, core::ImportedList::Clients, claimWaitSeconds);
     StatementCache statements(tran);
     // The stored REGNR, read once rather than a look-up per row; rows this run inserts join them.
     QSet<QString> stored;
@@ -235,6 +239,12 @@ void ClientSheetImport::run(const QString &path)
         if (onCommit)
             onCommit(m_rowsRead);
     }
+    claim.release();
+    if (claim.waited())
+        platform::dialogs().message(
+                QStringLiteral("Klientus tajā pašā laikā importēja cita darbstacija: klienti ar "
+                               "tās jau ievadītu reģistrācijas numuru atjaunināti, nevis "
+                               "pievienoti vēlreiz."));
 }
 
 } // namespace reference

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/importclaim.h"
 #include "platform/fb/sql.h"
 
 #include <QList>
@@ -7,10 +8,6 @@
 #include <QStringList>
 
 #include <functional>
-
-namespace core {
-class TMainFormDati;
-}
 
 namespace reference {
 
@@ -30,8 +27,11 @@ public:
 
     // Throws sheets::SheetError on a file that cannot be read; rows written before stay. Throws
     // core::ConversionError naming the cell, before anything is written, when a KONSIGN_DIENAS
-    // value is no whole number from 0 to 36 500.
+    // value is no whole number from 0 to 36 500. An import of clients on another workstation is
+    // waited for (at most claimWaitSeconds, then the run is refused with nothing written); its
+    // clients are then found, and a message says so.
     void run(const QString &path);
+    int claimWaitSeconds = core::ImportClaim::DefaultWaitSeconds;
 
     int rowsRead() const { return m_rowsRead; }
     int rowsFailed() const { return m_failed; }

@@ -6,9 +6,14 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 using payments::SheetList;
 using testsupport::SheetSetup;
@@ -906,6 +911,104 @@ TEST(SheetListImport, AFileThatIsNoWorkbookWritesNothing)
 
 namespace {
 
+// Three agents, the first two of which another workstation enters meanwhile.
+QList<Cells> threeAgents()
+{
+    return {Cells(6, "T"),
+            cells(6, {{1, "Pirmais"}, {2, "Aģents"}}),
+            cells(6, {{1, "Otrais"}, {2, "Aģents"}}),
+            cells(6, {{1, "Trešais"}, {2, "Aģents"}})};
+}
+
+} // namespace
+
+// Another workstation's import of the list holds its claim: the import waits and then passes
+// over what that one entered, saying so; when the other does not end in time, it is refused
+// with nothing written, and the next import goes ahead.
+TEST(SheetListImport, AnImportOfTheListElsewhereIsWaitedForOrRefused)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("agents3.xls"), threeAgents()))
+        GTEST_SKIP() << NoCalc;
+    const QString waiting = QStringLiteral("Gaida citas darbstacijas importu...");
+    const QString agents = QStringLiteral("UZVARDS='Aģents'");
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    {
+        std::optional<core::ImportClaim> claim;
+        claim.emplace(other, core::ImportedList::Agents);
+        std::atomic<bool> waits = false;
+        payments::SheetListImport run(f.session);
+        run.onStatus = [&](const QString &text) {
+            if (text == waiting)
+                waits = true;
+        };
+        QString failure;
+        std::thread desk([&] {
+            try {
+                run.run(SheetList::Agents, f.dir.filePath("agents3.xls"));
+            } catch (const std::exception &e) {
+                failure = platform::errorMessage(e);
+                waits = true;
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        while (!waits && timer.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(waits) << "the import did not wait";
+        fb::Transaction &t = other.CORVANTIS_DB_TRAN;
+        t.start();
+        fb::Query(t,
+                  fb::Sql("INSERT INTO N_AGENTS (VARDS, UZVARDS) SELECT 'Pirmais', 'Aģents' FROM "
+                          "RDB$DATABASE UNION ALL SELECT 'Otrais', 'Aģents' FROM RDB$DATABASE"))
+                .exec();
+        t.commit();
+        claim.reset();
+        desk.join();
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), agents), 3);
+        EXPECT_EQ(f.dialogs.messages(),
+                  QStringList{QStringLiteral(
+                          "Šo sarakstu tajā pašā laikā importēja cita darbstacija: rindas, ko tā "
+                          "jau bija ievadījusi, izlaistas.")});
+    }
+
+    f.exec(fb::Sql("DELETE FROM N_AGENTS WHERE UZVARDS='Aģents'"));
+    f.tran().commitRetaining();
+    f.dialogs.clear();
+    {
+        const core::ImportClaim claim(other, core::ImportedList::Agents);
+        payments::SheetListImport run(f.session);
+        run.claimWaitSeconds = 1;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            run.run(SheetList::Agents, f.dir.filePath("agents3.xls"));
+            ADD_FAILURE() << "imported while the other workstation's import ran";
+        } catch (const platform::Error &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Šo sarakstu pašlaik importē cita darbstacija. Mēģiniet "
+                                     "vēlreiz, kad tā būs beigusi."));
+        }
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(run.rowReached(), 0);
+        EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), agents), 0);
+        // The other lists are not held.
+        ASSERT_TRUE(f.make(QStringLiteral("clients.xls"),
+                           endCellRows(listCases().at(int(SheetList::Clients)))));
+        f.import(SheetList::Clients, QStringLiteral("clients.xls"));
+        EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS LIKE 'Klients %'")), 3);
+    }
+    f.import(SheetList::Agents, QStringLiteral("agents3.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), agents), 3);
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_AGENTS WHERE UZVARDS='Aģents'")).toInt(),
+              3);
+}
+
+namespace {
+
 // One record of each list, each naming the ones before it.
 QList<std::pair<SheetList, QList<Cells>>> fiveLists()
 {
@@ -981,6 +1084,7 @@ namespace {
 // The workbooks above, for the build to make.
 const testsupport::ListedWorkbooks workbooks([] {
     QList<WorkbookSetup> all = {agentsOnTwoSheets(),
+                                firstSheet(threeAgents()),
                                 firstSheet(agentRows()),
                                 firstSheet(clientRows()),
                                 firstSheet(caseRows()),

@@ -10,9 +10,9 @@
 #include "tests/support/serverworkstation.h"
 #include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
+#include "tests/support/workerdesks.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -795,6 +795,7 @@ void downgrade(PaymentsFixture &f, int version)
             fb::ConnectionParams::withSettings(f.file.path(), QStringLiteral("WIN1257_LV")));
     db.connect();
     fb::Transaction t(db);
+    t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTI"));
     if (version == 5) {
         t.executeImmediate(fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS"));
     } else {
@@ -1217,24 +1218,16 @@ TEST(TwoWorkstations, TwoProgramsSavingAtTheSameMomentBookEachLineOnce)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(trialStatement(trial, 20, &total));
         }
-        std::vector<std::unique_ptr<QProcess>> desks;
-        for (int k = 0; k < 2; ++k) {
-            auto &p = desks.emplace_back(std::make_unique<QProcess>());
-            p->start(QStringLiteral(CORVANTIS_STATEMENTWORKER),
-                     {f.file.path(), path, QString::number(f.client), QString::number(f.bank)});
-            ASSERT_TRUE(p->waitForStarted(10000));
-        }
-        for (auto &p : desks) {
-            while (!p->canReadLine())
-                ASSERT_TRUE(p->waitForReadyRead(30000)) << p->readAllStandardError().data();
-            ASSERT_EQ(p->readLine().trimmed(), "ready");
-        }
-        for (auto &p : desks)
-            p->write("go\n");
-        for (auto &p : desks)
-            p->waitForBytesWritten(10000);
+        testsupport::WorkerDesks desks(QStringLiteral(CORVANTIS_STATEMENTWORKER));
+        for (int k = 0; k < 2; ++k)
+            ASSERT_EQ(desks.start({f.file.path(),
+                                   path,
+                                   QString::number(f.client),
+                                   QString::number(f.bank)}),
+                      QString());
+        ASSERT_EQ(desks.go(), QString());
         int saved = 0;
-        for (auto &p : desks) {
+        for (const auto &p : desks.processes()) {
             ASSERT_TRUE(p->waitForFinished(120000));
             ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().data();
             const QList<QByteArray> said = p->readLine().trimmed().split(' ');

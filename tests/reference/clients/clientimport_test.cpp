@@ -1,3 +1,4 @@
+#include "core/procs/importclaim.h"
 #include "platform/error.h"
 #include "platform/sheets/sheetreader.h"
 #include "reference/clients/import/clientimport.h"
@@ -186,6 +187,33 @@ ASSERT_EQ(steps.size(), 1200) << "each row counted for the progress";
 EXPECT_EQ(steps.first(), std::make_pair(1, 1200));
 EXPECT_EQ(steps.last(), std::make_pair(1200, 1200));
 EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("REGNR STARTING 'R'")), 1200);
+}
+
+// The clients import of "Datu imports no XLS failiem" running on another workstation holds the
+// clients: an import that it outlasts is refused and writes nothing.
+TEST(ClientImport, AnImportOfClientsElsewhereThatDoesNotEndRefusesThisOne)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("k.xls"), clientsThenAnotherSheet()))
+        GTEST_SKIP() << NoCalc;
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    const core::ImportClaim claim(other, core::ImportedList::Clients);
+    reference::ClientSheetImport import(f.session);
+    import.claimWaitSeconds = 1;
+    try {
+        f.import(QStringLiteral("k.xls"), &import);
+        ADD_FAILURE() << "imported while the other workstation's import ran";
+    } catch (const platform::Error &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Šo sarakstu pašlaik importē cita darbstacija. Mēģiniet vēlreiz, "
+                                 "kad tā būs beigusi."));
+    }
+    EXPECT_EQ(import.rowsRead(), 0);
+    EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before);
 }
 
 TEST(ClientImport, UnreadableFileWritesNothing)

@@ -1,0 +1,95 @@
+#include "core/procs/importclaim.h"
+
+#include "core/session/mainformdati.h"
+#include "platform/error.h"
+#include "platform/fb/error.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+QString tableOf(ImportedList list)
+{
+    switch (list) {
+    case ImportedList::Agents:
+        return QStringLiteral("N_AGENTS");
+    case ImportedList::Clients:
+        return QStringLiteral("N_KLIENTS");
+    case ImportedList::Cases:
+        return QStringLiteral("N_LIETA");
+    case ImportedList::Contracts:
+        return QStringLiteral("N_LIGUMS");
+    case ImportedList::Journal:
+        return QStringLiteral("O_ZURNALS");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString waitingForImportText()
+{
+    return QStringLiteral("Gaida citas darbstacijas importu...");
+}
+
+ImportClaim::ImportClaim(TMainFormDati &session,
+                         ImportedList list,
+                         int waitSeconds,
+                         const std::function<void()> &onWait)
+    : m_tran(session.CORVANTIS_DB)
+{
+    const QString name = tableOf(list);
+    if (tryClaim(name))
+        return;
+    m_waited = true;
+    if (onWait)
+        onWait();
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 20;; pause = std::min(pause * 2, 200)) {
+        QThread::msleep(pause);
+        if (tryClaim(name))
+            return;
+        if (waited.elapsed() >= qint64(waitSeconds) * 1000)
+            throw platform::Error(
+                    QStringLiteral("Šo sarakstu pašlaik importē cita darbstacija. Mēģiniet "
+                                   "vēlreiz, kad tā būs beigusi."));
+    }
+}
+
+ImportClaim::~ImportClaim()
+{
+    try {
+        release();
+    } catch (const fb::DbError &) {
+        // A lost connection took the claim with it.
+    }
+}
+
+bool ImportClaim::tryClaim(const QString &name)
+{
+    try {
+        fb::Query claim(m_tran, "INSERT INTO O_IMPORTI (SARAKSTS) VALUES (:SARAKSTS)");
+        claim.exec({{QStringLiteral("SARAKSTS"), name}});
+        return true;
+    } catch (const fb::DbError &e) {
+        if (m_tran.active())
+            m_tran.rollback();
+        if (e.lockConflict() || e.duplicateKey())
+            return false;
+        throw;
+    }
+}
+
+void ImportClaim::release()
+{
+    if (m_tran.active())
+        m_tran.rollback();
+}
+
+} // namespace core

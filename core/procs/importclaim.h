@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/fb/database.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace core {
+
+class TMainFormDati;
+
+// The lists the worksheet imports write, each claimed under its table's name.
+enum class ImportedList { Agents, Clients, Cases, Contracts, Journal };
+
+// Held while a worksheet import writes its list, so that two workstations importing at once
+// take turns: the second waits until the first has committed (or undone) its rows, and then
+// finds them already there. The claim is a row inserted in a transaction of its own that is
+// never committed: it goes with release(), the destructor, or a lost connection. A waiting
+// claim asks again at short intervals (at most 200 ms): no transaction here waits on a lock.
+class ImportClaim
+{
+public:
+    static constexpr int DefaultWaitSeconds = 30;
+
+    // Takes the claim; when another workstation holds it, tells onWait and waits at most
+    // waitSeconds for it to go, then refuses with platform::Error in Latvian.
+    ImportClaim(TMainFormDati &session,
+                ImportedList list,
+                int waitSeconds = DefaultWaitSeconds,
+                const std::function<void()> &onWait = {});
+    ~ImportClaim();
+    ImportClaim(const ImportClaim &) = delete;
+    ImportClaim &operator=(const ImportClaim &) = delete;
+
+    // Whether another workstation's import of the list was under way as this one began.
+    bool waited() const { return m_waited; }
+    // Lets the next import of the list go: after the import's rows are committed or undone.
+    void release();
+
+private:
+    bool tryClaim(const QString &name);
+
+    fb::Transaction m_tran;
+    bool m_waited = false;
+};
+
+// What the status says while a workstation waits for another's import.
+QString waitingForImportText();
+
+} // namespace core
