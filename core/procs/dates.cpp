@@ -152,4 +152,9 @@ QDate IsoTextToDate(const QString &text)
     return date;
 }
 
+QDate firstEntryDay()
+{
+    return QDate(2000, 1, 1);
+}
+
 } // namespace core

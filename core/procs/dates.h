@@ -27,4 +27,8 @@ QString DateToSlashText(const QDate &date);
 // Year from characters 1-4, month 6-7, day 9-10; the rest of the text is not read.
 QDate IsoTextToDate(const QString &text);
 
+// The first day a journal entry may be dated (in the journal and in its imports): an earlier one
+// is refused as no date at all.
+QDate firstEntryDay();
+
 } // namespace core

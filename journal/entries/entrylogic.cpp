@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/procs/audit.h"
+#include "core/procs/dates.h"
 #include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
@@ -116,7 +117,7 @@ ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &cli
         return std::optional<core::Refusal>(
                 core::Refusal{QString::fromUtf8(message), QString::fromLatin1(control)});
     };
-    if (!e.day.isValid() || e.day < firstEntryDay())
+    if (!e.day.isValid() || e.day < core::firstEntryDay())
         return refuse("Nav ievadīts datums !!!", "dtDatums");
     if (e.service == 0)
         return refuse("Nav ievadīts pakalpojums !!!", "ISPRECE");

@@ -172,11 +172,6 @@ QStringList quickPeriodCaptions()
             QStringLiteral("No iepriekšējā gada sākuma")};
 }
 
-QDate firstEntryDay()
-{
-    return QDate(2000, 1, 1);
-}
-
 std::pair<QDate, QDate> quickPeriod(int index, const QDate &t)
 {
     const QDate lastWeek = t.addDays(-7);

@@ -42,9 +42,6 @@ fb::Sql journalSelectSql(const fb::Sql &conditions, const QString &orderText);
 // from the registry that no click makes gives the list unsorted.
 const core::SortOrders &journalSortOrders();
 
-// The first day an entry may be dated: an earlier one is refused as no date at all.
-QDate firstEntryDay();
-
 // The quick periods of the selection dialog and the journal's menus, in menu order.
 QStringList quickPeriodCaptions();
 std::pair<QDate, QDate> quickPeriod(int index, const QDate &today);

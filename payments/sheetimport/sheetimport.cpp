@@ -1,12 +1,12 @@
 #include "payments/sheetimport/sheetimport.h"
 
 #include "core/procs/conversion.h"
+#include "core/procs/dates.h"
 #include "core/procs/importclaim.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
 #include "core/session/mainformdati.h"
-#include "journal/entries/journalrules.h"
 #include "payments/sheetimport/cellrules.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
@@ -103,7 +103,7 @@ QVariant entryDate(const Row &row, int column)
         refuseCell(row,
                    column,
                    QStringLiteral("\"%1\" nav datums formā dd.mm.gggg !!!").arg(text.left(40)));
-    const QDate first = journal::firstEntryDay();
+    const QDate first = core::firstEntryDay();
     if (date.toDate() < first)
         refuseCell(row,
                    column,
