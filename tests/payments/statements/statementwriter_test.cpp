@@ -570,6 +570,19 @@ double credited(PaymentsFixture &f, int client)
             .toDouble();
 }
 
+// A second save that was asked about under `heading` and, answered No, entered nothing more than
+// the first save's 25,00.
+void expectAskedAndLeft(PaymentsFixture &f,
+                        const payments::statements::SaveResult &again,
+                        const QString &heading)
+{
+    ASSERT_EQ(f.dialogs.questions().size(), 1);
+    EXPECT_TRUE(f.dialogs.questions().first().startsWith(heading + "\n"))
+            << f.dialogs.questions().first().toStdString();
+    EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+}
+
 // The lines of the one question, under their headings, without the counts.
 QStringList asked(PaymentsFixture &f)
 {
@@ -1478,11 +1491,7 @@ TEST(StatementSave, TheSameEntryWrittenAnotherWayIsKnown)
                   1);
         f.dialogs.answerNo();
         const auto again = payments::statements::saveStatementList(f.session, linesOf(f, c.second));
-        ASSERT_EQ(f.dialogs.questions().size(), 1);
-        EXPECT_TRUE(f.dialogs.questions().first().startsWith(c.heading + "\n"))
-                << f.dialogs.questions().first().toStdString();
-        EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
-        EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+        expectAskedAndLeft(f, again, c.heading);
     }
 
     {
@@ -1700,11 +1709,7 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
             EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
             EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
         } else {
-            ASSERT_EQ(f.dialogs.questions().size(), 1);
-            EXPECT_TRUE(f.dialogs.questions().first().startsWith(c.heading + "\n"))
-                    << f.dialogs.questions().first().toStdString();
-            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
-            EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+            expectAskedAndLeft(f, again, c.heading);
         }
     }
 
