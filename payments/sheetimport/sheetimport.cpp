@@ -46,6 +46,13 @@ struct Row
     int record;
 
     QString text(int column) const { return sheet.text(record, column); }
+    // The cell's text, or no value (NULL) for a blank cell: an empty text would be taken for
+    // a value, a REGNR above all.
+    QVariant value(int column) const
+    {
+        const QString t = text(column);
+        return t.trimmed().isEmpty() ? QVariant() : QVariant(t);
+    }
     sheets::Cell cell(int column) const { return sheet.cell(record, column); }
     // "T" when the cell says "Nē", else "F"; yesFlag the other way round.
     QString noFlag(int column) const
@@ -253,32 +260,32 @@ public:
         const int agent = m_agents.responsible(row.text(14));
         if (agent == 0)
             return;
-        m_insert.exec({{QStringLiteral("ADRESE"), row.text(10)},
-                       {QStringLiteral("BANKAS_KONTS"), row.text(18)},
-                       {QStringLiteral("E_MAIL"), row.text(25)},
+        m_insert.exec({{QStringLiteral("ADRESE"), row.value(10)},
+                       {QStringLiteral("BANKAS_KONTS"), row.value(18)},
+                       {QStringLiteral("E_MAIL"), row.value(25)},
                        {QStringLiteral("GNOS"), row.text(3)},
-                       {QStringLiteral("IDKODS"), row.text(2)},
+                       {QStringLiteral("IDKODS"), row.value(2)},
                        {QStringLiteral("ISAGENTS"), agent},
-                       {QStringLiteral("JURIDADRESE"), row.text(11)},
-                       {QStringLiteral("KOMENTARS"), row.text(27)},
+                       {QStringLiteral("JURIDADRESE"), row.value(11)},
+                       {QStringLiteral("KOMENTARS"), row.value(27)},
                        {QStringLiteral("KONSIGN_DIENAS"),
                         boundedNumber(row,
                                       20,
                                       core::NumberKind::PaymentDays,
                                       row.text(20),
                                       QStringLiteral("Apmaksas dienas"))},
-                       {QStringLiteral("KONTAKTERSONA"), row.text(21)},
-                       {QStringLiteral("MOB_TEL"), row.text(22)},
+                       {QStringLiteral("KONTAKTERSONA"), row.value(21)},
+                       {QStringLiteral("MOB_TEL"), row.value(22)},
                        {QStringLiteral("NAVPVNNOD"), row.noFlag(15)},
                        {QStringLiteral("NEAKTIVS"), row.noFlag(4)},
                        {QStringLiteral("PILSETA"), QVariant()},
-                       {QStringLiteral("PVNKODS"), row.text(8)},
-                       {QStringLiteral("REGNR"), row.text(7)},
-                       {QStringLiteral("TELEFONS"), row.text(23)},
-                       {QStringLiteral("VALSTS"), row.text(9)},
-                       {QStringLiteral("WWW"), row.text(26)},
+                       {QStringLiteral("PVNKODS"), row.value(8)},
+                       {QStringLiteral("REGNR"), row.value(7)},
+                       {QStringLiteral("TELEFONS"), row.value(23)},
+                       {QStringLiteral("VALSTS"), row.value(9)},
+                       {QStringLiteral("WWW"), row.value(26)},
                        {QStringLiteral("ZIP_NR"), QVariant()},
-                       {QStringLiteral("VALODA"), row.text(6)}});
+                       {QStringLiteral("VALODA"), row.value(6)}});
     }
 
 private:
