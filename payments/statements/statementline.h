@@ -43,8 +43,9 @@ struct StatementLine
     // The amount as the file wrote it, kept when it is no positive whole number of cents: the line
     // is refused naming it until an amount is typed in its place.
     std::optional<QString> summaText;
-    // Why the bank's entry cannot be booked as the file gives it (a currency the office does not
-    // keep, a batch whose transactions do not add up to the entry): no line of it is saved.
+    // Why the bank's entry cannot be booked as the file gives it (not booked by the bank yet, a
+    // currency the office does not keep, a batch whose transactions do not add up to the entry):
+    // no line of it is saved.
     QString refusal;
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;

@@ -1627,6 +1627,83 @@ TEST(StatementSave, EntriesTheBankBookedOtherwiseAreRefusedWhole)
     EXPECT_DOUBLE_EQ(credited(f, f.client), 199);
 }
 
+// Only what the bank has booked is money received: an entry pending or given for information
+// writes nothing and is named at the end with its status; the file that later books it books it
+// once, and saved again nothing more.
+TEST(StatementSave, OnlyWhatTheBankBookedIsSaved)
+{
+    const auto file = [](const QByteArray &version, const QByteArray &status) {
+        const auto entry = [](const char *ref, const char *amount, const QByteArray &sts) {
+            return QByteArray("<Ntry><NtryRef>") + ref + "</NtryRef><Amt Ccy=\"EUR\">" + amount
+                   + "</Amt><CdtDbtInd>CRDT</CdtDbtInd>" + sts
+                   + "<BookgDt><Dt>2024-04-10</Dt></BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr>"
+                     "<Nm>Ozols SIA</Nm></Dbtr></RltdPties></TxDtls></NtryDtls></Ntry>\n";
+        };
+        const QByteArray booked
+                = version.endsWith(".02") ? "<Sts>BOOK</Sts>" : "<Sts><Cd>BOOK</Cd></Sts>";
+        const bool statement = version.startsWith("camt.053");
+        const QByteArray outer = statement ? "BkToCstmrStmt" : "BkToCstmrDbtCdtNtfctn";
+        const QByteArray inner = statement ? "Stmt" : "Ntfctn";
+        return "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:" + version + "\"><" + outer + "><"
+               + inner + "><Acct><Id><IBAN>LV00OFIS0000000000001</IBAN></Id></Acct>\n"
+               + entry("N-1", "40.00", status) + entry("N-2", "10.00", booked) + "</" + inner
+               + "></" + outer + "></Document>\n";
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray version; // of the notification
+        QByteArray status;  // of its 40,00 entry
+        QString reason;     // it is refused with; empty: booked
+    } cases[] = {
+            {"pending",
+             "camt.054.001.08",
+             "<Sts><Cd>PDNG</Cd></Sts>",
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts"},
+            {"information",
+             "camt.054.001.08",
+             "<Sts><Cd>INFO</Cd></Sts>",
+             "ieraksts N-1: banka to nav iegrāmatojusi (INFO), nekas nav saglabāts"},
+            {"pending, as the earlier versions write it",
+             "camt.054.001.02",
+             "<Sts>PDNG</Sts>",
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts"},
+            {"booked", "camt.054.001.08", "<Sts><Cd>BOOK</Cd></Sts>", {}},
+            {"no status written", "camt.054.001.02", "", {}},
+    };
+    const QByteArray statement = file("camt.053.001.02", "<Sts>BOOK</Sts>");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        const std::vector<ImportLine> lines = linesOf(f, file(c.version, c.status));
+        ASSERT_EQ(lines.size(), 2u);
+        const bool refused = !c.reason.isEmpty();
+        const auto notified = payments::statements::saveStatementList(f.session, lines);
+        EXPECT_EQ(notified.lines,
+                  (std::vector<LineResult>{refused ? LineResult::Refused : LineResult::Saved,
+                                           LineResult::Saved}));
+        const QString summary = payments::statements::saveSummary(notified, lines);
+        EXPECT_TRUE(refused ? summary.contains(c.reason)
+                            : !summary.contains(QStringLiteral("iegrāmatojusi")))
+                << summary.toStdString();
+        EXPECT_DOUBLE_EQ(credited(f, f.client), refused ? 10 : 50);
+
+        // The statement books both; what the notification booked is asked about, and No keeps
+        // it once.
+        f.dialogs.answerNo();
+        const auto stated
+                = payments::statements::saveStatementList(f.session, linesOf(f, statement));
+        EXPECT_EQ(stated.lines,
+                  (std::vector<LineResult>{refused ? LineResult::Saved : LineResult::Skipped,
+                                           LineResult::Skipped}));
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        f.dialogs.answerNo();
+        payments::statements::saveStatementList(f.session, linesOf(f, statement));
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
+    }
+}
+
 // One bank entry is one line however it reaches the office: the transaction's own references
 // pair a notification with its statement (placeholders pair nothing), and payers without an
 // account are told apart by their names, not taken for one another.
