@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payments/statements/statementline.h"
+#include "payments/statements/importline.h"
 
 #include <QDate>
 #include <QString>
@@ -14,20 +14,6 @@ class TMainFormDati;
 
 namespace payments::statements {
 
-// One statement line as it is saved: the bank's number, the matched invoice keys ("12|34|"), the
-// payment type, the amount, the date, the candidate clients ("5|") and the key of the entered line
-// (O_IZRAKSTA_RINDAS), which every payment written from it keeps (none: '').
-struct StatementPayment
-{
-    QString number;
-    QString invoices;
-    int type = 0;
-    double amount = 0;
-    QDate date;
-    QString clients;
-    QString identity;
-};
-
 // Writes one line as payments, one change unit committed retaining: a header for each run of
 // consecutive invoices of one client, the invoices paid through PaymentRules (read WITH LOCK, so
 // two imports never overpay one invoice), the last header keeping the rest; each header records
@@ -40,13 +26,6 @@ bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment 
 // and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
 // True when the line was written.
 bool saveStatementLine(core::TMainFormDati &session, const StatementPayment &line);
-
-// A line of the import list with the payment type chosen for it.
-struct ImportLine
-{
-    StatementLine line;
-    int type = 0;
-};
 
 // What a save did with a line of the list.
 enum class LineResult {
@@ -62,6 +41,9 @@ struct LineFailure
 {
     std::size_t line = 0;
     QString reason;
+    // Refused for its bank entry (StatementLine::refusal): the bank's file is wrong, and nothing
+    // typed over the line mends it.
+    bool entry = false;
 };
 
 struct SaveResult
@@ -78,7 +60,8 @@ QString noPaymentTypeMessage();
 
 // The one message at the end of a save: how many lines were saved, skipped and refused, and the
 // lines that failed with payer, date, number, amount and reason (the first 20, then how many
-// more).
+// more). Refused lines may be mended and saved again, but for those refused for their bank entry:
+// of those it says that the bank's file is wrong.
 QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lines);
 
 // "&Saglabāt apmaksas". Before anything is written: a list none of whose lines has a payment
@@ -109,5 +92,11 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int saved, int total)> &progress = {});
+
+// Where set, called between reading a client's accounts and writing them back when a save learns
+// an account, so that a test can change them there from another workstation. Returns the one set
+// before.
+using AccountsReadHook = std::function<void(int client)>;
+AccountsReadHook setAccountsReadHook(AccountsReadHook hook);
 
 } // namespace payments::statements
