@@ -66,29 +66,31 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 
 // "&Saglabāt apmaksas". Before anything is written: a list none of whose lines has a payment
 // type is refused with one message (stopped); the lines of a locked day are refused, said once
-// with their days, and those whose amount is not a positive whole number of cents are refused
-// with the reason. Each other line is paired with at most one line entered before
-// (O_IZRAKSTA_RINDAS): by its key, else by any of the bank's references it carries (its
-// transaction's too) for the same account, day, direction and amount. Paired lines are entered,
-// or partly entered when a payment of theirs was deleted since (its payments are found by its
-// key, whatever their day or client now); a line left whose account, day, direction, amount and
-// payer's account (none: its name) are those of a line entered from another file, or which payments
-// written before lines were recorded resemble, is possibly entered. Each kind is asked about in a
-// question of its own, No as the default: Yes enters the entered lines again as entries of their
-// own, only the missing parts of the partly entered ones (each as it was written: its client and
-// invoices), and the possibly entered ones as new. Payments typed by hand never make a line
-// entered. Each line written is its own change unit: its row is claimed first, so that a line
-// another workstation has entered meanwhile is skipped (EnteredElsewhere), then its client learns
-// its account (an extra account of the placeholder bank; a line skipped learns it too) and it is
-// written as WriteStatementPayment writes it. A line that fails takes back only itself and is kept
-// in the result's failures, said by the caller in the one message at the end. A line whose rows
-// (its own, its client's, an invoice's) another workstation holds uncommitted is never waited for
-// while this one holds rows: what is written is committed, the line is left for the end of the save
-// and settled then (refused after a minute still held). The statements are prepared once for all
-// lines; what is written is committed (retaining) every thousand lines, whenever another
-// workstation holds a row this one needs, and at the end. A failure of the look-ups or of the
-// account update of a skipped line ends the save there (lines written before stay committed).
-// progress hears, after each line, how many lines were saved of the total.
+// with their days, and those whose amount is not a positive whole number of cents, or whose bank
+// entry the reader refused (whatever amount is typed over them), are refused with the reason. Each
+// other line is paired with at most one line entered before (O_IZRAKSTA_RINDAS): by its key, else
+// by any of the bank's references it carries (its transaction's too) for the same account, day,
+// direction and amount, else by one its payer wrote where the payers agree and one came in a
+// notification, the other in a statement. Paired lines are entered, or partly entered when a
+// payment of theirs was deleted since (its payments are found by its key, whatever their day or
+// client now); a line left whose account, day, direction, amount and payer's account (none: its
+// name) are those of a line entered from another file, or which payments written before lines were
+// recorded resemble, is possibly entered. Each kind is asked about in a question of its own, No as
+// the default: Yes enters the entered lines again as entries of their own, only the missing parts
+// of the partly entered ones (each as it was written: its client and invoices), and the possibly
+// entered ones as new. Payments typed by hand never make a line entered. Each line written is its
+// own change unit: its row is claimed first, so that a line another workstation has entered
+// meanwhile is skipped (EnteredElsewhere), then its client learns its account (an extra account of
+// the placeholder bank; a line skipped learns it too) and it is written as WriteStatementPayment
+// writes it. A line that fails takes back only itself and is kept in the result's failures, said by
+// the caller in the one message at the end. A line whose rows (its own, its client's, an invoice's)
+// another workstation holds uncommitted is never waited for while this one holds rows: what is
+// written is committed, the line is left for the end of the save and settled then (refused after a
+// minute still held). The statements are prepared once for all lines; what is written is committed
+// (retaining) every thousand lines, whenever another workstation holds a row this one needs, and at
+// the end. A failure of the look-ups or of the account update of a skipped line ends the save there
+// (lines written before stay committed). progress hears, after each line, how many lines were saved
+// of the total.
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int saved, int total)> &progress = {});
