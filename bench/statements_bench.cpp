@@ -202,8 +202,8 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                              "RETURNING ISN"));
     fb::Query row(t,
                   fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, "
-                          "KONTS, PRETKONTS, MAKSATAJS, ATSAUCES, DALAS) VALUES (:R, :D, 'C', "
-                          ":S, :K, :P, :M, :A, :DALAS)"));
+                          "KONTS, PRETKONTS, MAKSATAJS, ATSAUCES, MAKSATAJA_ATSAUCES, ZINOJUMS, "
+                          "DALAS) VALUES (:R, :D, 'C', :S, :K, :P, :M, :A, :E, 'I', :DALAS)"));
     fb::Query audit(t,
                     fb::Sql("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
                             "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
@@ -268,6 +268,7 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                   {QStringLiteral("P"), l.konts},
                   {QStringLiteral("M"), l.klients},
                   {QStringLiteral("A"), l.entry.reference},
+                  {QStringLiteral("E"), l.entry.payer.join(QLatin1Char('\n'))},
                   {QStringLiteral("DALAS"),
                    QStringLiteral("%1:%2|").arg(payer).arg(l.summa, 0, 'f', 2)}});
     }

@@ -103,6 +103,14 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("TABLE O_IMPORTI "))},
              {},
              "O_IMPORTI"},
+            {8,
+             {// The payer's references pair only a notification with a statement: a line keeps
+              // them apart from the bank's, and the message it came in. The lines entered before
+              // keep NULL in both, their references as they were.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJA_ATSAUCES VARCHAR(1000)"),
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD ZINOJUMS CHAR(1)")},
+             {},
+             "O_IZRAKSTA_RINDAS.ZINOJUMS"},
     };
     return all;
 }

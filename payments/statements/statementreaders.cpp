@@ -320,7 +320,8 @@ struct Transaction
     std::optional<Amount> ownAmount; // TxDtls/Amt
     std::optional<Amount> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
     QString ownRef;                  // TxDtls/Refs/AcctSvcrRef
-    QStringList refs;                // the payer's references of it, TxDtls/Refs
+    QStringList refs;                // the bank's references of it, TxDtls/Refs
+    QStringList payerRefs;           // the payer's, TxDtls/Refs
     Amount amount() const
     {
         return ownAmount ? *ownAmount : txAmount.value_or(Amount{0, 0, QString(""), {}});
@@ -398,6 +399,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
+    const bool notification = xml.namespaceUri().contains(u"camt.054");
 
     std::vector<StatementLine> lines;
     lines.reserve(expectedLines(bytes, "Ntry>"));
@@ -495,6 +497,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                     line.entry.part
                             = t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1) : t.ownRef;
                 line.entry.transaction = std::move(t.refs);
+                line.entry.payer = std::move(t.payerRefs);
+                line.entry.notification = notification;
             }
         } else if (depth == entryDepth) { // the entry's own elements
             if (name == NtryRef) {
@@ -523,8 +527,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             current().ownRef = text;
         } else if (detailDepth && parent == Refs && depth == detailDepth + 1
                    && (name == EndToEndId || name == TxId || name == InstrId || name == UETR)) {
-            if (!isPlaceholderReference(text) && !current().refs.contains(text))
-                current().refs << text;
+            QStringList &refs
+                    = name == EndToEndId || name == InstrId ? current().payerRefs : current().refs;
+            if (!isPlaceholderReference(text) && !refs.contains(text))
+                refs << text;
         } else if (detailDepth && name == Amt && depth == detailDepth) {
             current().ownAmount = readAmount(text, amountCurrency);
         } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt

@@ -267,9 +267,10 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     EXPECT_EQ(again.to, database::currentSchemaVersion());
 }
 
-// A database of version 5 takes the payer's name of its entered lines, each row kept as it was
-// with no name. One of version 4 whose upgrade committed its steps but failed to fill their rows
-// finds on the next try that they were made.
+// A database of version 5 takes the payer's name of its entered lines, and one of version 7 the
+// payer's references and the message of each, each row kept as it was with none. One of version 4
+// whose upgrade committed its steps but failed to fill their rows finds on the next try that they
+// were made.
 TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
 {
     const struct
@@ -277,10 +278,18 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
         const char *what;
         int version;
         const char *change;
-        bool added; // the name column comes with this upgrade
+        int added; // the columns that come with this upgrade
     } cases[] = {
-            {"version 5", 5, "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS", true},
-            {"version 4, its steps committed by a try whose fill failed", 4, nullptr, false},
+            {"version 5",
+             5,
+             "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS, DROP MAKSATAJA_ATSAUCES, DROP "
+             "ZINOJUMS",
+             3},
+            {"version 7",
+             7,
+             "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJA_ATSAUCES, DROP ZINOJUMS",
+             2},
+            {"version 4, its steps committed by a try whose fill failed", 4, nullptr, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,8 +316,8 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
         }
         db.disconnect();
         ASSERT_EQ(kept[QStringLiteral("O_IZRAKSTA_RINDAS")].size(), 2);
-        if (c.added)
-            for (QVariantList &row : kept[QStringLiteral("O_IZRAKSTA_RINDAS")])
+        for (QVariantList &row : kept[QStringLiteral("O_IZRAKSTA_RINDAS")])
+            for (int k = 0; k < c.added; ++k)
                 row << QVariant();
 
         const database::UpgradeResult result = database::upgradeMainDatabase(file.path());

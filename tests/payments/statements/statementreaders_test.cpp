@@ -421,6 +421,36 @@ TEST(StatementReaders, FileIsRememberedBeforeItIsOpened)
     EXPECT_EQ(proposed, missing);
 }
 
+// A transaction's references are kept by who wrote them: the payer's (InstrId, EndToEndId) apart
+// from its bank's (TxId, UETR), placeholders none; and each line knows whether it came in a
+// notification.
+TEST(StatementReaders, TheTransactionsReferencesByWhoWroteThem)
+{
+    const struct
+    {
+        const char *message, *outer, *inner;
+    } messages[] = {{"camt.053.001.02", "BkToCstmrStmt", "Stmt"},
+                    {"camt.054.001.08", "BkToCstmrDbtCdtNtfctn", "Ntfctn"}};
+    for (const auto &[message, outer, inner] : messages) {
+        SCOPED_TRACE(message);
+        const QByteArray xml
+                = QByteArray("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:") + message + "\"><"
+                  + outer + "><" + inner
+                  + "><Ntry><AcctSvcrRef>S-1</AcctSvcrRef><Amt "
+                    "Ccy=\"EUR\">25.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05"
+                    "</Dt></BookgDt><NtryDtls><TxDtls><Refs><InstrId>I-1</InstrId><EndToEndId>1"
+                    "</EndToEndId><TxId>TX-1</TxId><UETR>NOTPROVIDED</UETR></Refs><RltdPties><Dbtr>"
+                    "<Nm>P</Nm></Dbtr></RltdPties></TxDtls></NtryDtls></Ntry></"
+                  + inner + "></" + outer + "></Document>";
+        const auto lines = readCamt(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].entry.payer, QStringList({"I-1", "1"}));
+        EXPECT_EQ(lines[0].entry.transaction, QStringList({"TX-1"}));
+        EXPECT_EQ(bankReferences(lines[0].entry), QStringList({"S-1", "TX-1"}));
+        EXPECT_EQ(lines[0].entry.notification, QByteArray(message).contains("054"));
+    }
+}
+
 // An entry is taken only when it books euro, to the cent, and a batch only when its transactions
 // add up to what the bank booked; otherwise each of its lines carries why, naming what the file
 // wrote.
