@@ -111,6 +111,15 @@ const std::vector<Step> &steps()
               fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD ZINOJUMS CHAR(1)")},
              {},
              "O_IZRAKSTA_RINDAS.ZINOJUMS"},
+            {9,
+             {// An entry the journal import makes keeps the sheet row it came from, so that the
+              // row is passed over however the entry is edited since; the entries there before
+              // have none and are judged by what they hold.
+              schemaStatement(fb::Sql("TABLE O_IMPORTA_RINDAS ")),
+              schemaStatement(fb::Sql("INDEX IX_O_IMPORTA_RINDAS_ISZURNALS ")),
+              schemaObject(fb::Sql("TRIGGER O_ZURNALS_AD "))},
+             {},
+             "O_IMPORTA_RINDAS"},
     };
     return all;
 }

@@ -11,6 +11,10 @@
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
+
 #include <memory>
 
 namespace payments {
@@ -371,6 +375,24 @@ private:
     Statement m_insert;
 };
 
+// What tells a journal row apart: the cells the import reads, as read, but the invoiced mark,
+// which an office turns in its sheet when it invoices.
+QString journalRowIdentity(const Row &row)
+{
+    QStringList cells;
+    for (const int column : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 17, 18, 19})
+        cells << row.text(column);
+    return cells.join(QChar(0x1f));
+}
+
+// The key an imported row's entry keeps (O_IMPORTA_RINDAS.ATSLEGA): a digest of the row's identity
+// and its place among the rows of the sheet alike in it, the first being 1.
+QString journalRowKey(const QString &identity, int place)
+{
+    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+}
+
 class JournalRows : public ListRows
 {
 public:
@@ -386,9 +408,10 @@ public:
         , m_findClient(tran,
                        "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
                        "WHERE N_KLIENTS.GNOS=:GNOS")
-        // An entry is there when it holds all the row gives but the invoiced mark, which
-        // invoicing sets: a second entry of that day with another employee, hours or price is
-        // real work. Price and VAT may be empty.
+        // A row never imported finds an entry there when one typed in (or imported before rows
+        // were kept) holds all the row gives but the invoiced mark, which invoicing sets: a
+        // second entry of that day with another employee, hours or price is real work, as is
+        // each of the sheet's rows alike. Price and VAT may be empty.
         , m_findEntry(tran,
                       "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
                       "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
@@ -398,7 +421,8 @@ public:
                       "O_ZURNALS.ILGUMS=:ILGUMS AND O_ZURNALS.ILGUMS_REKINA=:ILGUMS_REKINA AND "
                       "O_ZURNALS.CENA IS NOT DISTINCT FROM :CENA AND "
                       "O_ZURNALS.NODOKLIS IS NOT DISTINCT FROM :NODOKLIS AND "
-                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA")
+                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA AND NOT EXISTS (SELECT 1 "
+                      "FROM O_IMPORTA_RINDAS WHERE O_IMPORTA_RINDAS.ISZURNALS=O_ZURNALS.ISN)")
         , m_agents(tran)
         , m_placeholderContract(tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
@@ -415,11 +439,26 @@ public:
                    "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) values "
                    "(0, :CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, "
                    ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
-                   ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)")
-    {}
+                   ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA) RETURNING ISN")
+        , m_keep(tran,
+                 "INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) VALUES (:ATSLEGA, "
+                 ":ISZURNALS)")
+    {
+        // Read once: after the claim, so that another workstation's rows are among them.
+        fb::Query kept(tran, "SELECT ATSLEGA FROM O_IMPORTA_RINDAS");
+        for (const fb::Query &r : kept.rows())
+            m_imported.insert(r.field(0).asString());
+    }
     bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
     void handle(const Row &row) override
     {
+        // A row imported before is passed over as it is, whatever became of its entry, its
+        // service or its client since.
+        const QString identity = journalRowIdentity(row);
+        const QString rowKey = journalRowKey(identity, ++m_alike[identity]);
+        if (m_imported.contains(rowKey))
+            return;
+
         // Groups and services are made even for rows passed over further on.
         const QString groupName = row.text(2);
         int group = m_findGroup.key({{QStringLiteral("GNOS"), groupName}});
@@ -496,7 +535,8 @@ public:
         entry[QStringLiteral("PIEZIMES")] = QVariant();
         entry[QStringLiteral("REKINS_IZRAKSTITS")] = row.yesFlag(20);
         entry[QStringLiteral("VALUTA")] = QVariant();
-        m_insert.exec(entry);
+        m_keep.exec({{QStringLiteral("ATSLEGA"), rowKey},
+                     {QStringLiteral("ISZURNALS"), m_insert.key(entry)}});
     }
 
 private:
@@ -512,6 +552,9 @@ private:
     Statement m_placeholderCase;
     Statement m_findCase;
     Statement m_insert;
+    Statement m_keep;
+    QSet<QString> m_imported;    // the keys of the rows imported before
+    QHash<QString, int> m_alike; // the rows read so far of each identity
 };
 
 core::ImportedList claimedList(SheetList list)
