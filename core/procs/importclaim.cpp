@@ -7,8 +7,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <algorithm>
-
 namespace core {
 
 namespace {
@@ -47,18 +45,27 @@ ImportClaim::ImportClaim(TMainFormDati &session,
     if (tryClaim(name))
         return;
     m_waited = true;
-    if (onWait)
-        onWait();
+    // From here each try waits on the holder's lock for a second. Only a request that waits
+    // makes the embedded engine look whether the holder's process still lives: one that merely
+    // asks would find the claim of a program that died held until every program on the file
+    // had ended.
+    m_tran.setParams(fb::TransactionParams::waitingAtMost(1));
     QElapsedTimer waited;
     waited.start();
-    for (int pause = 20;; pause = std::min(pause * 2, 200)) {
-        QThread::msleep(pause);
-        if (tryClaim(name))
-            return;
+    for (;;) {
+        if (onWait)
+            onWait();
         if (waited.elapsed() >= qint64(waitSeconds) * 1000)
             throw platform::Error(
                     QStringLiteral("Šo sarakstu pašlaik importē cita darbstacija. Mēģiniet "
                                    "vēlreiz, kad tā būs beigusi."));
+        QElapsedTimer attempt;
+        attempt.start();
+        if (tryClaim(name))
+            return;
+        // A try refused without its wait is not repeated at once.
+        if (attempt.elapsed() < 100)
+            QThread::msleep(100);
     }
 }
 

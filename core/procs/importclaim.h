@@ -16,15 +16,17 @@ enum class ImportedList { Agents, Clients, Cases, Contracts, Journal };
 // Held while a worksheet import writes its list, so that two workstations importing at once
 // take turns: the second waits until the first has committed (or undone) its rows, and then
 // finds them already there. The claim is a row inserted in a transaction of its own that is
-// never committed: it goes with release(), the destructor, or a lost connection. A waiting
-// claim asks again at short intervals (at most 200 ms): no transaction here waits on a lock.
+// never committed: it goes with release(), the destructor, or a lost connection, and with the
+// program when it dies. A waiting claim tries again and again, each try waiting a second on the
+// holder's lock, so that it goes on as soon as the holder ends or dies.
 class ImportClaim
 {
 public:
     static constexpr int DefaultWaitSeconds = 30;
 
-    // Takes the claim; when another workstation holds it, tells onWait and waits at most
-    // waitSeconds for it to go, then refuses with platform::Error in Latvian.
+    // Takes the claim; when another workstation holds it, waits at most waitSeconds for it to
+    // go, then refuses with platform::Error in Latvian. onWait is told as the wait begins and
+    // again after each try (about once a second), so that a window can show it and paint.
     ImportClaim(TMainFormDati &session,
                 ImportedList list,
                 int waitSeconds = DefaultWaitSeconds,

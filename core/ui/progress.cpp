@@ -1,5 +1,8 @@
 #include "core/ui/progress.h"
 
+#include "core/procs/importclaim.h"
+
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -49,6 +52,23 @@ ProgressCounter RunProgress::counter()
 {
     return [this](int done, int total) {
         step(done, total);
+    };
+}
+
+void RunProgress::say(const QString &text)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->setLabelText(text);
+    m_dialog->show();
+    // Modal to the window, as while the run counts: the window paints and takes no clicks.
+    QCoreApplication::processEvents();
+}
+
+std::function<void()> RunProgress::waitingForImport()
+{
+    return [this] {
+        say(waitingForImportText());
     };
 }
 

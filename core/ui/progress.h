@@ -29,6 +29,11 @@ public:
 
     void step(int done, int total);
     ProgressCounter counter();
+    // Shows `text` at once in place of the count (the next step puts the count back) and lets
+    // the window paint: for a run that waits before it can begin.
+    void say(const QString &text);
+    // For a worksheet import's onWait: the dialog says that it waits for another workstation's.
+    std::function<void()> waitingForImport();
 
     static constexpr int ShowAfterMs = 1000;
 

@@ -111,6 +111,7 @@ void TImportsNoXLS::importList(payments::SheetList list)
         import.onStatus = [this](const QString &text) { showStatus(text); };
         core::RunProgress progress(this, QStringLiteral("Apstrādātas rindas: %1 no %2"));
         import.onProgress = progress.counter();
+        import.onWait = progress.waitingForImport();
         import.run(list, path);
 });
 setButtonsEnabled(true);

@@ -614,6 +614,8 @@ void SheetListImport::run(SheetList list, const QString &path)
     // waited for, and its rows are then found here as already there.
     core::ImportClaim claim(m_session, claimedList(list), claimWaitSeconds, [this] {
         status(core::waitingForImportText());
+        if (onWait)
+            onWait();
     });
     {
         fb::ChangeUnit unit(tran);

@@ -46,6 +46,9 @@ public:
     std::function<void(const QString &)> onStatus;
     // Told each row handled and the rows the sheet has (the end-marking row may come earlier).
     std::function<void(int done, int total)> onProgress;
+    // Told while the run waits for another workstation's import of the list: as the wait
+    // begins and about once a second after (the status says so too).
+    std::function<void()> onWait;
 
 private:
     void status(const QString &text);

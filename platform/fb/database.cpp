@@ -782,6 +782,8 @@ void Transaction::start()
             break;
         }
         tpb->insertTag(&st, m_params.wait ? isc_tpb_wait : isc_tpb_nowait);
+        if (m_params.wait && m_params.lockTimeoutSeconds > 0)
+            tpb->insertInt(&st, isc_tpb_lock_timeout, m_params.lockTimeoutSeconds);
         m_transaction = m_db->attachment()->startTransaction(
                 &st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     });

@@ -117,6 +117,9 @@ struct TransactionParams
     bool recVersion = true;
     bool wait = false;
     bool readOnly = false;
+    // With wait: how long a lock is waited for before the statement fails as a lock conflict
+    // (0: until it is free).
+    int lockTimeoutSeconds = 0;
 
     // The shared transaction: "read_committed", "rec_version", "nowait".
     static TransactionParams shared() { return {}; }
@@ -124,6 +127,13 @@ struct TransactionParams
     {
         TransactionParams p;
         p.readOnly = true;
+        return p;
+    }
+    static TransactionParams waitingAtMost(int seconds)
+    {
+        TransactionParams p;
+        p.wait = true;
+        p.lockTimeoutSeconds = seconds;
         return p;
     }
 };

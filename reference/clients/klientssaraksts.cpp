@@ -431,6 +431,7 @@ void Tn_klientsSaraksts::KlientuimportsnoXLSfaila1Click()
         reference::ClientSheetImport import(session());
         core::RunProgress progress(this, QStringLiteral("Apstrādātas rindas: %1 no %2"));
         import.onProgress = progress.counter();
+        import.onWait = progress.waitingForImport();
         try {
             import.run(path);
         } catch (...) {

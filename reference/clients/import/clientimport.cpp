@@ -159,7 +159,7 @@ void ClientSheetImport::run(const QString &path)
     tran.startIfNeeded();
     // Held to the end, across the commits on the way: another workstation's import of clients
     // is waited for, and the clients it wrote are then found by their REGNR.
-    core::ImportClaim claim(m_session, core::ImportedList::Clients, claimWaitSeconds);
+    core::ImportClaim claim(m_session, core::ImportedList::Clients, claimWaitSeconds, onWait);
     StatementCache statements(tran);
     // The stored REGNR, read once rather than a look-up per row; rows this run inserts join them.
     QSet<QString> stored;

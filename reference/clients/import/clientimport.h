@@ -39,6 +39,9 @@ public:
     std::function<void(int rowsRead)> onCommit;
     // Told each row handled and the rows the sheet has (the first empty row may come earlier).
     std::function<void(int done, int total)> onProgress;
+    // Told while the run waits for another workstation's import of clients: as the wait begins
+    // and about once a second after.
+    std::function<void()> onWait;
 
 private:
     core::TMainFormDati &m_session;

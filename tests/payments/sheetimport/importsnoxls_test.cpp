@@ -3,6 +3,7 @@
 #include "app/corvantismain.h"
 #include "app/menuwindows.h"
 #include "core/procs/defaultrows.h"
+#include "core/procs/importclaim.h"
 #include "core/ui/windowregistry.h"
 #include "tests/support/builtxls.h"
 #include "tests/support/recordingdialogs.h"
@@ -11,12 +12,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -85,18 +90,31 @@ const testsupport::ListedWorkbooks workbooks([] {
             twoAgents(), contractsTheThirdUndated(), clientOfAnUnknownAgent()};
 });
 
+// A database with the placeholder rows, dialogs of the test's own and the sheet of two employees.
+struct AgentsFixture : SessionFixture
+{
+    AgentsFixture()
+    {
+        tran().startIfNeeded();
+        core::EnsureDefaultRows(session);
+        sheetMade = testsupport::copyBuiltXls(path, twoAgents());
+    }
+
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("darbinieki.xls"));
+    bool sheetMade = false;
+};
+
 } // namespace
 
 TEST(ImportsNoXLSWindow, ButtonsAskForTheirFileAndImport)
 {
-    SessionFixture f;
-    f.tran().startIfNeeded();
-    core::EnsureDefaultRows(f.session);
-    testsupport::RecordingDialogs dialogs;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("darbinieki.xls"));
-    if (!testsupport::copyBuiltXls(path, twoAgents()))
+    AgentsFixture f;
+    if (!f.sheetMade)
         GTEST_SKIP() << "LibreOffice Calc is not installed";
+    testsupport::RecordingDialogs &dialogs = f.dialogs;
+    const QString &path = f.path;
 
     TImportsNoXLS w(f.session, nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Datu imports no XLS failiem"));
@@ -211,4 +229,41 @@ TEST(ImportsNoXLSWindow, NoSecondImportStartsWhileAMessageWaits)
     EXPECT_EQ(w.statusText(), QStringLiteral("Klienti noimportēti"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(button(&w, "btN_KLIENTS")->isEnabled());
+}
+
+// Another workstation's import of employees under way: the window says that it waits, in its
+// status and over the window, and keeps painting until that one ends.
+TEST(ImportsNoXLSWindow, AnImportWaitingForAnotherWorkstationSaysSoAndPaints)
+{
+    AgentsFixture f;
+    if (!f.sheetMade)
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    std::optional<core::ImportClaim> claim(std::in_place, other, core::ImportedList::Agents);
+
+    TImportsNoXLS w(f.session, nullptr);
+    w.show();
+    f.dialogs.answerFile(f.path);
+    QStringList seen;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const auto *progress = w.findChild<QProgressDialog *>(QStringLiteral("dlgProgress"));
+        if (!claim || !progress || !progress->isVisible())
+            return;
+        seen = QStringList{progress->labelText(), w.statusText()};
+        claim.reset();
+    });
+    look.start();
+    QTest::mouseClick(button(&w, "btN_AGENTS"), Qt::LeftButton);
+    look.stop();
+    const QString waiting = QStringLiteral("Gaida citas darbstacijas importu...");
+    EXPECT_EQ(seen, (QStringList{waiting, waiting}));
+    EXPECT_EQ(w.statusText(), QStringLiteral("Darbinieki noimportēti"));
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM N_AGENTS WHERE UZVARDS IN ('Kalna', "
+                                  "'Lejas')"))
+                      .toInt(),
+              2);
 }

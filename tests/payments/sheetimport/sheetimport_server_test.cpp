@@ -1,5 +1,6 @@
-// Two workstations, each a program of its own on one database of a Firebird server, importing
-// one worksheet at the same moment.
+// Two workstations, each a program of its own on one database, importing one worksheet: through
+// a Firebird server at the same moment, and one of them dying in the middle of its import, there
+// and on the embedded engine.
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "tests/support/builtxls.h"
@@ -8,6 +9,8 @@
 #include "tests/support/workerdesks.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,13 +154,17 @@ QString row(fb::Transaction &t, const fb::Sql &sql)
     return values.join(QLatin1Char('|'));
 }
 
-// A fresh database on the server with the placeholder rows, employee "Jānis Ozols" and client
-// "Alfa SIA"; the session stays connected to read what the desks did.
+// A fresh database with the placeholder rows, employee "Jānis Ozols" and client "Alfa SIA", on
+// the server or, without one, a file of the embedded engine; the session stays connected to read
+// what the desks did.
 struct ServedDatabase
 {
-    explicit ServedDatabase(const testsupport::PrivateServer &server)
+    explicit ServedDatabase(const testsupport::PrivateServer *server)
     {
-        session.CORVANTIS_DB.setParams(server.params(file.path()));
+        if (server)
+            session.CORVANTIS_DB.setParams(server->params(file.path()));
+        else
+            session.CORVANTIS_DB.setPath(file.path());
         session.CORVANTIS_DB.connect();
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.start();
@@ -200,7 +207,7 @@ TEST(TwoWorkstations, ImportingOneSheetAtTheSameMomentAddsEachRowOnce)
         int spoke = 0;
         for (int trial = 1; trial <= 3; ++trial) {
             SCOPED_TRACE(trial);
-            ServedDatabase db(server);
+            ServedDatabase db(&server);
             testsupport::WorkerDesks desks(QStringLiteral(CORVANTIS_SHEETWORKER), env);
             for (int k = 0; k < 2; ++k)
                 ASSERT_EQ(desks.start({db.session.CORVANTIS_DB.path(),
@@ -215,7 +222,10 @@ TEST(TwoWorkstations, ImportingOneSheetAtTheSameMomentAddsEachRowOnce)
                 QStringList said = QString::fromUtf8(p->readAll())
                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
                 ASSERT_FALSE(said.isEmpty());
+                const bool waited = said.removeAll(QStringLiteral("waiting")) > 0;
+                ASSERT_FALSE(said.isEmpty());
                 EXPECT_EQ(said.takeFirst(), QStringLiteral("done"));
+                EXPECT_EQ(said.isEmpty(), !waited) << "the desk that waited says so";
                 if (!said.isEmpty()) {
                     EXPECT_EQ(said, QStringList{c.spoken});
                     ++saying;
@@ -238,6 +248,84 @@ TEST(TwoWorkstations, ImportingOneSheetAtTheSameMomentAddsEachRowOnce)
         }
         // The desks were told to start together: the second one met the first's import.
         EXPECT_GT(spoke, 0);
+    }
+}
+
+namespace {
+
+// The next line a desk says, or why there is none.
+QString nextLine(QProcess &desk)
+{
+    while (!desk.canReadLine())
+        if (!desk.waitForReadyRead(60000))
+            return QStringLiteral("(nothing: %1)").arg(desk.readAllStandardError().data());
+    return QString::fromUtf8(desk.readLine()).trimmed();
+}
+
+} // namespace
+
+// A desk killed in the middle of its import, its rows written but not committed, holds up no
+// other: one that waits for it goes on within seconds of its death and adds every row once. On
+// the embedded engine (two programs on one file, this one holding it open too) as through a
+// server.
+TEST(TwoWorkstations, ADeskKilledInTheMiddleOfItsImportHoldsUpNoOther)
+{
+    std::optional<testsupport::PrivateServer> server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (testsupport::PrivateServer::installed()) {
+        server.emplace();
+        ASSERT_TRUE(server->failure.isEmpty()) << server->failure.toStdString();
+        env.insert(QStringLiteral("CORVANTIS_DB_USER"), QStringLiteral("SYSDBA"));
+        env.insert(QStringLiteral("CORVANTIS_DB_PASSWORD"), server->password);
+    }
+    QTemporaryDir dir;
+    const QString expected = QStringLiteral("%1|%1").arg(Rows);
+    for (const bool served : {false, true}) {
+        if (served && !server)
+            GTEST_SKIP() << "no Firebird server installed (/usr/sbin/firebird): tried on the "
+                            "embedded engine only";
+        for (const DeskCase &c : deskCases()) {
+            const QString list = QString::fromLatin1(c.list);
+            if (list != QLatin1String("journal") && list != QLatin1String("clientlist"))
+                continue;
+            SCOPED_TRACE(served ? "server" : "embedded");
+            SCOPED_TRACE(c.list);
+            const QString sheet = dir.filePath(list + QStringLiteral(".xls"));
+            if (!testsupport::copyBuiltXls(sheet, sheetOf(c)))
+                GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+            ServedDatabase db(served ? &*server : nullptr);
+            const QString path = db.session.CORVANTIS_DB.path();
+
+            testsupport::WorkerDesks holder(QStringLiteral(CORVANTIS_SHEETWORKER), env);
+            ASSERT_EQ(holder.start({path, list, sheet, QString::number(Rows / 4)}), QString());
+            ASSERT_EQ(holder.go(), QString());
+            QProcess &dying = *holder.processes().front();
+            ASSERT_EQ(nextLine(dying), QStringLiteral("holding"));
+            testsupport::WorkerDesks other(QStringLiteral(CORVANTIS_SHEETWORKER), env);
+            ASSERT_EQ(other.start({path, list, sheet}), QString());
+            ASSERT_EQ(other.go(), QString());
+            QProcess &waiting = *other.processes().front();
+            ASSERT_EQ(nextLine(waiting), QStringLiteral("waiting"));
+
+            dying.kill();
+            ASSERT_TRUE(dying.waitForFinished(10000));
+            QElapsedTimer sinceDeath;
+            sinceDeath.start();
+            ASSERT_TRUE(waiting.waitForFinished(120000));
+            EXPECT_LT(sinceDeath.elapsed(), 10000) << "ms from the death to the end";
+            ASSERT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().data();
+            EXPECT_EQ(nextLine(waiting), QStringLiteral("done"));
+
+            fb::Transaction &t = db.session.CORVANTIS_DB_TRAN;
+            t.startIfNeeded();
+            const QString added = row(t, c.added);
+            EXPECT_EQ(added.section(QLatin1Char('|'), 0, 1), expected) << "rows, distinct";
+            if (list == QLatin1String("journal")) {
+                EXPECT_EQ(added, expected + QStringLiteral("|300|15000"));
+                EXPECT_EQ(row(t, c.made), QStringLiteral("1|1"));
+            }
+            t.commit();
+        }
     }
 }
 

@@ -4,12 +4,18 @@
 #include "reference/clients/klientedit.h"
 #include "reference/clients/klientssaraksts.h"
 #include "tests/reference/clients/clientsfixture.h"
+#include "tests/support/builtxls.h"
 #include "tests/support/sqltestdoor.h"
+#include "tests/support/workerdesks.h"
 
+#include <QAction>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +39,21 @@ QString currentName(Tn_klientsSaraksts &w)
 {
     return w.data()->field(QStringLiteral("GNOS")).asString();
 }
+
+// Twenty clients by their REGNR.
+testsupport::WorkbookSetup twentyClients()
+{
+    testsupport::SheetSetup sheet{QStringLiteral("Lapa1"),
+                                  {{QStringLiteral("REGNR"), QStringLiteral("GNOS")}}};
+    for (int i = 1; i <= 20; ++i)
+        sheet.rows << QList<QVariant>{QStringLiteral("5000%1").arg(i, 7, 10, QLatin1Char('0')),
+                                      QStringLiteral("Importēts %1").arg(i)};
+    return {sheet};
+}
+
+const testsupport::ListedWorkbooks workbooks([] {
+    return QList<testsupport::WorkbookSetup>{twentyClients()};
+});
 
 } // namespace
 
@@ -377,4 +398,57 @@ TEST(ClientList, NewClientIsFoundAfterTheSaveAndACancelledOneLeavesTheRow)
     w.findChild<QToolButton *>(QStringLiteral("spMekletKlientu"))->click();
     EXPECT_EQ(currentName(w), QStringLiteral("Alfa"));
     EXPECT_TRUE(w.findPrompt()->shMeklet->text() == QStringLiteral("alf"));
+}
+
+// "Klientu imports no XLS faila" while another program's import of clients is under way: the
+// window says that it waits and keeps painting; when that program is killed in the middle of its
+// import, this one goes on within seconds and adds every client.
+TEST(ClientList, AnImportWaitingForAnotherWorkstationSaysSoAndOutlivesItsDeath)
+{
+    ClientsFixture f;
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("klienti.xls"));
+    if (!testsupport::copyBuiltXls(sheet, twentyClients()))
+        GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    testsupport::WorkerDesks other(QStringLiteral(CORVANTIS_SHEETWORKER));
+    ASSERT_EQ(
+            other.start({f.file.path(), QStringLiteral("clientlist"), sheet, QStringLiteral("5")}),
+            QString());
+    ASSERT_EQ(other.go(), QString());
+    QProcess &holder = *other.processes().front();
+    while (!holder.canReadLine())
+        ASSERT_TRUE(holder.waitForReadyRead(60000)) << holder.readAllStandardError().data();
+    ASSERT_EQ(holder.readLine().trimmed(), "holding");
+
+    Tn_klientsSaraksts w(f.session, nullptr);
+    w.show();
+    f.dialogs.answerFile(sheet);
+    QString shown;
+    QElapsedTimer sinceDeath;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const auto *progress = w.findChild<QProgressDialog *>(QStringLiteral("dlgProgress"));
+        if (!shown.isEmpty() || !progress || !progress->isVisible())
+            return;
+        shown = progress->labelText();
+        holder.kill();
+        holder.waitForFinished(10000);
+        sinceDeath.start();
+    });
+    look.start();
+    w.importAction()->trigger();
+    look.stop();
+
+    EXPECT_EQ(shown, QStringLiteral("Gaida citas darbstacijas importu..."));
+    ASSERT_TRUE(sinceDeath.isValid()) << "the window did not paint while it waited";
+    EXPECT_LT(sinceDeath.elapsed(), 10000) << "ms from the death to the end of the import";
+    for (const QString &message : f.dialogs.messages())
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Klientus tajā pašā laikā importēja")))
+                << message.toStdString();
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) || '|' || COUNT(DISTINCT REGNR) FROM "
+                                  "N_KLIENTS WHERE GNOS STARTING WITH 'Importēts '"))
+                      .toString(),
+              QStringLiteral("20|20"));
+    EXPECT_TRUE(names(w).contains(QStringLiteral("Importēts 20")));
 }
