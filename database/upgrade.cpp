@@ -103,6 +103,11 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("TABLE O_IMPORTI "))},
              {},
              "O_IMPORTI"},
+            {8,
+             {// The day the indexes' statistics were last computed; none yet.
+              fb::Sql("ALTER TABLE N_ISI ADD STATISTIKA_DIENA DATE")},
+             {},
+             "N_ISI.STATISTIKA_DIENA"},
     };
     return all;
 }
