@@ -1,6 +1,6 @@
-// The journal import over a 3,000-row sheet against the same look-ups and inserts run plainly
-// with the values already in memory: what the sheet, the frame and the change unit add. One
-// workbook, made by LibreOffice Calc once.
+// The journal import over a 3,000-row sheet against the same look-ups and inserts (each entry
+// with the row it came from) run plainly with the values already in memory: what the sheet, the
+// frame and the change unit add. One workbook, made by LibreOffice Calc once.
 #include "bench/benchdb.h"
 #include "bench/benchxls.h"
 #include "core/procs/defaultrows.h"
@@ -8,6 +8,7 @@
 #include "payments/sheetimport/sheetimport.h"
 #include "platform/fb/database.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,10 +103,13 @@ int key(fb::Query &q, const QVariantMap &params)
 
 void BM_JournalStatementsPlain(benchmark::State &state)
 {
-    QStringList dates, texts;
+    QStringList dates, texts, keys;
     for (int i = 1; i <= Rows; ++i) {
         dates << rowDate(i).toString(QStringLiteral("dd.MM.yyyy"));
         texts << rowText(i);
+        keys << QString::fromLatin1(
+                QCryptographicHash::hash(texts.last().toUtf8(), QCryptographicHash::Sha256)
+                        .toHex());
     }
     plainSeconds = bench::meanSecondsOnCopies(
             state, freshDatabase, [&](core::TMainFormDati &session) {
@@ -144,7 +148,11 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                                          ":CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, "
                                          ":ISAGENTS, :ISKLIENTS, :ISLIETA, "
                                          ":ISLIGUMS, :ISPRECE, 'F', :NODOKLIS, NULL, 'T', "
-                                         ":TXT_REKINA, NULL)"));
+                                         ":TXT_REKINA, NULL) RETURNING ISN"));
+                // Each entry keeps the row it came from.
+                fb::Query keep(t,
+                               fb::Sql("INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) "
+                                       "VALUES (:ATSLEGA, :ISZURNALS)"));
                 const QString groupName = QStringLiteral("Konsultācijas");
                 const QString serviceName = QStringLiteral("Padoms");
                 for (int i = 0; i < Rows; ++i) {
@@ -177,17 +185,20 @@ void BM_JournalStatementsPlain(benchmark::State &state)
                              {QStringLiteral("L"), l}})
                         != 0)
                         continue;
-                    insert.exec({{QStringLiteral("CENA"), QStringLiteral("50")},
-                                 {QStringLiteral("DATUMS"), dates.at(i)},
-                                 {QStringLiteral("ILGUMS"), 1.5},
-                                 {QStringLiteral("ILGUMS_REKINA"), 1.0},
-                                 {QStringLiteral("ISAGENTS"), a},
-                                 {QStringLiteral("ISKLIENTS"), k},
-                                 {QStringLiteral("ISLIETA"), l},
-                                 {QStringLiteral("ISLIGUMS"), c},
-                                 {QStringLiteral("ISPRECE"), p},
-                                 {QStringLiteral("NODOKLIS"), QStringLiteral("21")},
-                                 {QStringLiteral("TXT_REKINA"), texts.at(i)}});
+                    const int made = key(insert,
+                                         {{QStringLiteral("CENA"), QStringLiteral("50")},
+                                          {QStringLiteral("DATUMS"), dates.at(i)},
+                                          {QStringLiteral("ILGUMS"), 1.5},
+                                          {QStringLiteral("ILGUMS_REKINA"), 1.0},
+                                          {QStringLiteral("ISAGENTS"), a},
+                                          {QStringLiteral("ISKLIENTS"), k},
+                                          {QStringLiteral("ISLIETA"), l},
+                                          {QStringLiteral("ISLIGUMS"), c},
+                                          {QStringLiteral("ISPRECE"), p},
+                                          {QStringLiteral("NODOKLIS"), QStringLiteral("21")},
+                                          {QStringLiteral("TXT_REKINA"), texts.at(i)}});
+                    keep.exec({{QStringLiteral("ATSLEGA"), keys.at(i)},
+                               {QStringLiteral("ISZURNALS"), made}});
                 }
                 t.commitRetaining();
             });

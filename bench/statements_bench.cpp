@@ -67,13 +67,13 @@ QByteArray statement()
     for (int i = 1; i <= Entries; ++i) {
         const int invoice = 1 + (i * 7) % Invoices;
         const int client = 1 + invoice % Clients; // the number in its client's account
-        xml += QStringLiteral(
-                       "<Ntry>\n <NtryRef>REF%1</NtryRef>\n <Amt Ccy=\"EUR\">%2.00</Amt>\n"
-                       " <CdtDbtInd>CRDT</CdtDbtInd>\n <BookgDt><Dt>2024-03-05</Dt></BookgDt>\n"
-                       " <NtryDtls><TxDtls><RltdPties>\n  <Dbtr><Nm>Klients %3</Nm></Dbtr>\n"
-                       "  <DbtrAcct><Id><IBAN>LV00BANK%4</IBAN></Id></DbtrAcct>\n"
-                       " </RltdPties><RmtInf><Ustrd>Rēķins RK%5 apmaksa</Ustrd></RmtInf>"
-                       "</TxDtls></NtryDtls>\n</Ntry>\n")
+        xml += QStringLiteral("<Ntry>\n <NtryRef>REF%1</NtryRef>\n <Amt Ccy=\"EUR\">%2.00</Amt>\n"
+                              " <CdtDbtInd>CRDT</CdtDbtInd>\n <Sts>BOOK</Sts>\n"
+                              " <BookgDt><Dt>2024-03-05</Dt></BookgDt>\n"
+                              " <NtryDtls><TxDtls><RltdPties>\n  <Dbtr><Nm>Klients %3</Nm></Dbtr>\n"
+                              "  <DbtrAcct><Id><IBAN>LV00BANK%4</IBAN></Id></DbtrAcct>\n"
+                              " </RltdPties><RmtInf><Ustrd>Rēķins RK%5 apmaksa</Ustrd></RmtInf>"
+                              "</TxDtls></NtryDtls>\n</Ntry>\n")
                        .arg(i)
                        .arg(10 + invoice % 500)
                        .arg(client)
@@ -202,8 +202,8 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                              "RETURNING ISN"));
     fb::Query row(t,
                   fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, "
-                          "KONTS, PRETKONTS, MAKSATAJS, ATSAUCES, DALAS) VALUES (:R, :D, 'C', "
-                          ":S, :K, :P, :M, :A, :DALAS)"));
+                          "KONTS, PRETKONTS, MAKSATAJS, ATSAUCES, MAKSATAJA_ATSAUCES, ZINOJUMS, "
+                          "DALAS) VALUES (:R, :D, 'C', :S, :K, :P, :M, :A, :E, 'I', :DALAS)"));
     fb::Query audit(t,
                     fb::Sql("INSERT INTO O_OPERACIJAS (TAUSTINS, IEVKODS, IEVDAT, IEVLAIKS, "
                             "DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) VALUES ('J', '', "
@@ -268,6 +268,7 @@ void plainWrites(core::TMainFormDati &session, const std::vector<ImportLine> &li
                   {QStringLiteral("P"), l.konts},
                   {QStringLiteral("M"), l.klients},
                   {QStringLiteral("A"), l.entry.reference},
+                  {QStringLiteral("E"), l.entry.payer.join(QLatin1Char('\n'))},
                   {QStringLiteral("DALAS"),
                    QStringLiteral("%1:%2|").arg(payer).arg(l.summa, 0, 'f', 2)}});
     }

@@ -1,6 +1,6 @@
 // The journal's look-ups on a database grown through the program from an empty one, as the
 // program leaves its index statistics, against the same after SET STATISTICS by hand: the
-// import's "already there" look-up (a sheet of rows all there), a 65,535-row sheet against the
+// import's "already there" look-up (a sheet of rows never imported), a 65,535-row sheet against the
 // plain statements on fresh statistics, the same sheet again, and the refresh itself on 100,000
 // entries. Three workbooks, made by LibreOffice Calc once.
 #include "bench/benchdb.h"
@@ -74,7 +74,7 @@ void import(core::TMainFormDati &session, const QString &path, int rows)
 // then the grown sheet imported into the empty journal.
 QString grownDatabase()
 {
-    static const QString path = bench::database("statsgrown", 1, [](core::TMainFormDati &session) {
+    static const QString path = bench::database("statsgrown", 2, [](core::TMainFormDati &session) {
         fb::Transaction &t = session.CORVANTIS_DB_TRAN;
         t.startIfNeeded();
         core::EnsureDefaultRows(session);
@@ -121,7 +121,7 @@ QString copyByHand()
 
 bool sheetsMade(benchmark::State &state)
 {
-    if (sheetPath('g', GrownRows).isEmpty() || sheetPath('g', LookupRows).isEmpty()
+    if (sheetPath('g', GrownRows).isEmpty() || sheetPath('n', LookupRows).isEmpty()
         || sheetPath('m', SheetRows).isEmpty()) {
         state.SkipWithError("LibreOffice Calc is not installed");
         return false;
@@ -131,14 +131,14 @@ bool sheetsMade(benchmark::State &state)
 
 double lookupByHandSeconds = 0;
 
-// The sheet's first rows again: every row is there, so each is the import's look-ups alone.
+// A sheet of rows never imported: each is looked up among the journal's entries, then added.
 void BM_StatsLookupByHand(benchmark::State &state)
 {
     if (!sheetsMade(state))
         return;
     lookupByHandSeconds
             = bench::meanSecondsOnCopies(state, copyByHand, [](core::TMainFormDati &session) {
-                  import(session, sheetPath('g', LookupRows), LookupRows);
+                  import(session, sheetPath('n', LookupRows), LookupRows);
               });
 }
 BENCHMARK(BM_StatsLookupByHand)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -149,12 +149,12 @@ void BM_StatsLookupAsLeft(benchmark::State &state)
         return;
     const double seconds
             = bench::meanSecondsOnCopies(state, copyAsLeft, [](core::TMainFormDati &session) {
-                  import(session, sheetPath('g', LookupRows), LookupRows);
+                  import(session, sheetPath('n', LookupRows), LookupRows);
               });
     bench::printRatio(
             state,
             "time_per_by_hand",
-            {QStringLiteral("journal look-up on %1 entries, a sheet of %2 rows there")
+            {QStringLiteral("journal look-up on %1 entries, a sheet of %2 new rows")
                      .arg(GrownRows)
                      .arg(LookupRows),
              QStringLiteral("statistics by hand"),
@@ -202,14 +202,19 @@ void BM_StatsSheetPlain(benchmark::State &state)
                                 "AND TXT_REKINA=:T AND ISKLIENTS=:K AND ISAGENTS=:A "
                                 "AND ISLIGUMS=:C AND ISLIETA=:L AND ILGUMS=1.5 AND "
                                 "ILGUMS_REKINA=1 AND CENA IS NOT DISTINCT FROM 50 AND "
-                                "NODOKLIS IS NOT DISTINCT FROM 21 AND NEIEKLAUT_REKINA='F'"));
+                                "NODOKLIS IS NOT DISTINCT FROM 21 AND NEIEKLAUT_REKINA='F' AND NOT "
+                                "EXISTS (SELECT 1 FROM O_IMPORTA_RINDAS R WHERE R.ISZURNALS = "
+                                "O_ZURNALS.ISN)"));
         fb::Query insert(t,
                          fb::Sql("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, "
                                  "ILGUMS_REKINA, ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, "
                                  "ISPRECE, NEIEKLAUT_REKINA, NODOKLIS, PIEZIMES, "
                                  "REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) VALUES (0, 50, :DATUMS, "
                                  "1.5, 1, :ISAGENTS, :ISKLIENTS, :ISLIETA, :ISLIGUMS, :ISPRECE, "
-                                 "'F', 21, NULL, 'T', :TXT_REKINA, NULL)"));
+                                 "'F', 21, NULL, 'T', :TXT_REKINA, NULL) RETURNING ISN"));
+        fb::Query keep(t,
+                       fb::Sql("INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) VALUES "
+                               "(:ATSLEGA, :ISZURNALS)"));
         const QString groupName = QStringLiteral("Konsultācijas");
         for (int i = 0; i < SheetRows; ++i) {
             const int g = key(group, {{QStringLiteral("GNOS"), groupName}});
@@ -238,6 +243,8 @@ void BM_StatsSheetPlain(benchmark::State &state)
                          {QStringLiteral("ISLIGUMS"), c},
                          {QStringLiteral("ISPRECE"), p},
                          {QStringLiteral("TXT_REKINA"), texts.at(i)}});
+            keep.exec({{QStringLiteral("ATSLEGA"), texts.at(i)},
+                       {QStringLiteral("ISZURNALS"), insert.field(0).asInt()}});
         }
         t.commitRetaining();
     });

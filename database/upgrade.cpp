@@ -104,6 +104,23 @@ const std::vector<Step> &steps()
              {},
              "O_IMPORTI"},
             {8,
+             {// The payer's references pair only a notification with a statement: a line keeps
+              // them apart from the bank's, and the message it came in. The lines entered before
+              // keep NULL in both, their references as they were.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJA_ATSAUCES VARCHAR(1000)"),
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD ZINOJUMS CHAR(1)")},
+             {},
+             "O_IZRAKSTA_RINDAS.ZINOJUMS"},
+            {9,
+             {// An entry the journal import makes keeps the sheet row it came from, so that the
+              // row is passed over however the entry is edited since; the entries there before
+              // have none and are judged by what they hold.
+              schemaStatement(fb::Sql("TABLE O_IMPORTA_RINDAS ")),
+              schemaStatement(fb::Sql("INDEX IX_O_IMPORTA_RINDAS_ISZURNALS ")),
+              schemaObject(fb::Sql("TRIGGER O_ZURNALS_AD "))},
+             {},
+             "O_IMPORTA_RINDAS"},
+            {10,
              {// The day the indexes' statistics were last computed; none yet.
               fb::Sql("ALTER TABLE N_ISI ADD STATISTIKA_DIENA DATE")},
              {},

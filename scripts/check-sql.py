@@ -12,7 +12,8 @@ stay outside what a compiler sees, and are checked here:
   bench/. No other file may name it (a #define's name cannot be pasted together), and with
   --build the build's own compile commands are read, so a definition however the build files
   spell it is found;
-- that ReportStatement is defined once, in reports/free/reportsql.cpp: no other file names it.
+- that ReportStatement is defined once, in reports/free/reportsql.cpp: no other file writes the
+  name (one the preprocessor pastes together, Report##Statement, is not seen).
 Every file is read (an .inc as much as a .cpp), documents and scripts aside; comments and string
 literals of C++ and comments of CMake are not read.
 """

@@ -179,8 +179,9 @@ QString body(const Variant &v)
     b += paragraph(v.draft ? QStringLiteral("RĒĶINA PROJEKTS")
                            : QStringLiteral("RĒĶINS Nr. <NUMURS>"),
                    {.bold = true, .halfPoints = 32});
+    // The label comes with the case: none for the placeholder case.
     if (v.draft)
-        b += labelled(QStringLiteral("Lieta:"), QStringLiteral("<NUMURS>"));
+        b += labelled(QStringLiteral("<LIETA_TXT>"), QStringLiteral("<NUMURS>"));
     b += labelled(QStringLiteral("Datums:"), QStringLiteral("<DATUMS>"));
     b += paragraph(QString());
 
@@ -203,7 +204,7 @@ QString body(const Variant &v)
     b += paragraph(QString());
 
     b += paragraph(QStringLiteral("<LIGUMS_TXT> <LIGUMS_GNOS>"));
-    b += labelled(QStringLiteral("Lieta:"), QStringLiteral("<LIETA_GNOS>"));
+    b += labelled(QStringLiteral("<LIETA_TXT>"), QStringLiteral("<LIETA_GNOS>"));
     b += labelled(QStringLiteral("Periods:"), QStringLiteral("<PERIODS> (<PERIODS_VARDI>)"));
     b += paragraph(QString());
 

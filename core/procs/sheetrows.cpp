@@ -26,12 +26,19 @@ sheets::Cell SheetRows::cell(int record, int column) const
     return m_book.cell(std::uint32_t(record), std::uint32_t(column - 1));
 }
 
+QString sheetCellPlace(int record, int column, const QString &title)
+{
+    QString place = QStringLiteral("Rinda %1, kolonna %2")
+                            .arg(record)
+                            .arg(sheets::columnName(std::uint32_t(column - 1)));
+    if (!title.isEmpty())
+        place += QStringLiteral(" (%1)").arg(title);
+    return place;
+}
+
 void refuseSheetCell(int record, int column, const QString &message)
 {
-    throw ConversionError(QStringLiteral("Rinda %1, kolonna %2: ")
-                                  .arg(record)
-                                  .arg(sheets::columnName(std::uint32_t(column - 1)))
-                          + message);
+    throw ConversionError(sheetCellPlace(record, column) + QStringLiteral(": ") + message);
 }
 
 } // namespace core

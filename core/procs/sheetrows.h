@@ -26,8 +26,12 @@ private:
     sheets::Workbook m_book;
 };
 
-// Ends an import at a cell: throws ConversionError with the message after the record's number and
-// the column's letters ("Rinda 3, kolonna T: ..."), record and column counted as above.
+// A cell as a message names it: the record's number and the column's letters ("Rinda 3, kolonna
+// T"), with the column's title after them when one is given ("Rinda 3, kolonna B (GNOS)").
+QString sheetCellPlace(int record, int column, const QString &title = QString());
+
+// Ends an import at a cell: throws ConversionError with the message after the cell's place
+// ("Rinda 3, kolonna T: ..."), record and column counted as above.
 [[noreturn]] void refuseSheetCell(int record, int column, const QString &message);
 
 } // namespace core

@@ -34,6 +34,18 @@ CREATE TABLE O_ZURNALS (
   CONSTRAINT FK_O_ZURNALS_PRECE FOREIGN KEY (ISPRECE) REFERENCES N_PRECE (ISN)
 );
 
+/* A journal entry made by the worksheet import keeps the sheet row it came from: ATSLEGA is a
+   64-character digest of the cells the import reads from the row (all but the invoiced mark) and
+   of the row's place among the rows alike in them, the first being 1. A row whose key is here is
+   passed over however its entry was edited since; unique by the key, so that two workstations
+   never add one row twice. The key goes with its entry. Entries typed in, and those imported
+   before keys were kept, have none. */
+CREATE TABLE O_IMPORTA_RINDAS (
+  ATSLEGA VARCHAR(64) CHARACTER SET ASCII NOT NULL,
+  ISZURNALS INTEGER NOT NULL,
+  CONSTRAINT PK_O_IMPORTA_RINDAS PRIMARY KEY (ATSLEGA)
+);
+
 /* Invoice headers. BEZPVNSUMMA, PVNSUMMA and KOPSUMMA are derived from the lines by the triggers
    below, whatever a statement writes into them. */
 CREATE TABLE O_PAVOUT_HD (
@@ -89,6 +101,7 @@ CREATE TABLE O_PAVOUT_DT (
 
 CREATE INDEX IX_O_ZURNALS_DATUMS ON O_ZURNALS (DATUMS);
 CREATE INDEX IX_O_ZURNALS_ISPAVOUTDT ON O_ZURNALS (ISPAVOUTDT);
+CREATE INDEX IX_O_IMPORTA_RINDAS_ISZURNALS ON O_IMPORTA_RINDAS (ISZURNALS);
 CREATE INDEX IX_O_PAVOUT_HD_DATUMS ON O_PAVOUT_HD (DATUMS);
 CREATE INDEX IX_O_PAVOUT_HD_NUMURS ON O_PAVOUT_HD (NUMURS);
 
@@ -101,6 +114,11 @@ SET TERM ^ ;
 CREATE TRIGGER O_ZURNALS_BI FOR O_ZURNALS ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   IF (NEW.ISN IS NULL) THEN NEW.ISN = GEN_ID(O_ZURNALSGEN, 1);
+END^
+
+CREATE TRIGGER O_ZURNALS_AD FOR O_ZURNALS ACTIVE AFTER DELETE POSITION 0 AS
+BEGIN
+  DELETE FROM O_IMPORTA_RINDAS WHERE ISZURNALS = OLD.ISN;
 END^
 
 CREATE TRIGGER O_PAVOUT_HD_BI FOR O_PAVOUT_HD ACTIVE BEFORE INSERT POSITION 0 AS

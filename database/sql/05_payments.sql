@@ -30,7 +30,11 @@ CREATE TABLE O_APMAKS_HD (
    once. What the bank says of the line (its day, direction, amount, the statement's own account,
    the payer's account and the bank's references, one per text line) tells it again however
    another file writes it; payers without an account are told apart by their names (MAKSATAJS,
-   as read; NULL on a line entered before names were kept). DALAS keeps the parts it was written
+   as read; NULL on a line entered before names were kept). The references the payer wrote
+   (MAKSATAJA_ATSAUCES: EndToEndId, InstrId) pair only a notification with a statement, so each
+   line keeps the message it came in (ZINOJUMS: 'P' a notification, 'I' a statement; NULL on a
+   line typed in, and on one entered before, whose ATSAUCES hold the payer's references too).
+   DALAS keeps the parts it was written
    as ("client:amount:invoices|" each, the invoices it paid separated by ","; "client:amount|"
    before they were kept), so that a deleted one can be entered again alone, as it was. Rows of
    lines typed in, and those the upgrade made from earlier payments, have only the key, the day
@@ -44,6 +48,8 @@ CREATE TABLE O_IZRAKSTA_RINDAS (
   PRETKONTS VARCHAR(40),
   MAKSATAJS VARCHAR(100),
   ATSAUCES VARCHAR(1000),
+  MAKSATAJA_ATSAUCES VARCHAR(1000),
+  ZINOJUMS CHAR(1),
   DALAS VARCHAR(4000),
   VERSIJA INTEGER DEFAULT 0 NOT NULL,
   CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA)

@@ -269,16 +269,28 @@ fb::Sql lineDurationSql(const fb::Sql &column, const fb::Sql &alias)
             .arg(documentQuantitySql(column, fb::Sql()), hoursMinutesSql(column, fb::Sql()), alias);
 }
 
+fb::Sql unlessPlaceholder(const fb::Sql &key, const fb::Sql &value)
+{
+    return fb::Sql("IIF(%1 IS NULL OR %1 = 1, NULL, %2)").arg(key, value);
+}
+
 fb::Sql contractColumns(bool english, const fb::Sql &contractKey)
 {
-    // The placeholder contract 1 ("Nav noteikts") or none: no sentence about a contract.
-    const fb::Sql none = fb::Sql("(%1 IS NULL OR %1 = 1)").arg(contractKey);
-    return english ? fb::Sql(" IIF(%1, NULL, 'Law service according to ') LIGUMS_TXT, "
-                             "IIF(%1, NULL, N_LIGUMS.GNOS_EN) LIGUMS_GNOS, ")
-                             .arg(none)
-                   : fb::Sql(" IIF(%1, NULL, 'Juridisko pakalpojumu sniegšana saskaņā ar') "
-                             "LIGUMS_TXT, IIF(%1, NULL, N_LIGUMS.GNOS) LIGUMS_GNOS, ")
-                             .arg(none);
+    return fb::Sql(" %1 LIGUMS_TXT, %2 LIGUMS_GNOS, ")
+            .arg(unlessPlaceholder(
+                         contractKey,
+                         english ? fb::Sql("'Law service according to '")
+                                 : fb::Sql("'Juridisko pakalpojumu sniegšana saskaņā ar'")),
+                 unlessPlaceholder(contractKey,
+                                   english ? fb::Sql("N_LIGUMS.GNOS_EN")
+                                           : fb::Sql("N_LIGUMS.GNOS")));
+}
+
+fb::Sql caseColumns(const fb::Sql &caseKey)
+{
+    return fb::Sql(" %1 LIETA_TXT, %2 LIETA_GNOS, ")
+            .arg(unlessPlaceholder(caseKey, fb::Sql("'Lieta:'")),
+                 unlessPlaceholder(caseKey, fb::Sql("N_LIETA.GNOS")));
 }
 
 fb::Sql totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
@@ -464,7 +476,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                      + computed.text(fb::Sql("PERIODS"), period) + fb::Sql(", ")
                      + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
     header += contractColumns(language.toUpper() == QLatin1String("EN"));
-    header += fb::Sql(" N_LIETA.GNOS LIETA_GNOS, ")
+    header += caseColumns()
               + totalsColumns({hours, gross, expenses, total, totalVat, advance}, computed);
     const bool shownDiscount = discount != 0 || advance != 0 || lineDiscountNet != 0;
     fb::Sql discountColumns;

@@ -102,10 +102,16 @@ fb::Sql hoursMinutesSql(const fb::Sql &column, const fb::Sql &alias);
 // A line's duration as hoursMinutesSql() writes it, or a counted service's quantity as
 // documentQuantitySql() does ("1"); N_PRECE is the line's service.
 fb::Sql lineDurationSql(const fb::Sql &column, const fb::Sql &alias);
+// The value, or NULL for the placeholder row (key 1, "Nav noteikts") and for no row at all: the
+// documents say nothing about a contract or case that was never chosen.
+fb::Sql unlessPlaceholder(const fb::Sql &key, const fb::Sql &value);
 // The lead-in and contract name columns (LIGUMS_TXT, LIGUMS_GNOS), in English or Latvian; none
 // for the placeholder contract or no contract, told by `contractKey` (in a grouped select an
 // aggregate of N_LIGUMS.ISN).
 fb::Sql contractColumns(bool english, const fb::Sql &contractKey = "N_LIGUMS.ISN");
+// The case's label and name columns (LIETA_TXT "Lieta:", LIETA_GNOS); none for the placeholder
+// case or no case, as contractColumns() leaves off the contract.
+fb::Sql caseColumns(const fb::Sql &caseKey = "N_LIETA.ISN");
 // The totals as the templates show them, from KOPA_STUNDAS to KOPSUMMA (the total and VAT less
 // the advance), then KOPSUMMA_NUM, the amount to pay with a point whatever the locale, for the
 // amount-in-words markers; each followed by ", " and its value bound in `columns`.

@@ -343,11 +343,13 @@ QString buildDraft(core::TMainFormDati &session,
     fb::Sql main = fb::Sql("SELECT N_KLIENTS.GNOS KLIENTS, N_KLIENTS.REGNR, "
                            "N_KLIENTS.PVNKODS, N_KLIENTS.JURIDADRESE, ")
                    + computed.text(fb::Sql("DATUMS"), first.toString(QStringLiteral("dd.MM.yyyy")))
-                   + fb::Sql(", N_LIETA.NUMURS||' '||N_LIETA.GNOS NUMURS, ")
+                   + fb::Sql(", %1 NUMURS, ")
+                             .arg(unlessPlaceholder(fb::Sql("N_LIETA.ISN"),
+                                                    fb::Sql("N_LIETA.NUMURS||' '||N_LIETA.GNOS")))
                    + computed.text(fb::Sql("PERIODS"), period) + fb::Sql(", ")
                    + computed.text(fb::Sql("PERIODS_VARDI"), words) + fb::Sql(", ");
     main += contractColumns(t.englishContract());
-    main += fb::Sql("N_LIETA.GNOS LIETA_GNOS, ")
+    main += caseColumns()
             + totalsColumns({t.hours, services, expenses, total, totalVat, advance}, computed)
             + fb::Sql("O_ZURNALS.DATUMS ZURNALS_DATUMS, "
                       "O_ZURNALS.TXT_REKINA, N_AGENTS.INOS, O_ZURNALS.CENA, ")

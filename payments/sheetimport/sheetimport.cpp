@@ -12,6 +12,10 @@
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
+
 #include <memory>
 
 namespace payments {
@@ -47,6 +51,13 @@ struct Row
     int record;
 
     QString text(int column) const { return sheet.text(record, column); }
+    // The cell's text, or no value (NULL) for a blank cell: an empty text would be taken for
+    // a value, a REGNR above all.
+    QVariant value(int column) const
+    {
+        const QString t = text(column);
+        return t.trimmed().isEmpty() ? QVariant() : QVariant(t);
+    }
     sheets::Cell cell(int column) const { return sheet.cell(record, column); }
     // "T" when the cell says "Nē", else "F"; yesFlag the other way round.
     QString noFlag(int column) const
@@ -264,32 +275,32 @@ public:
         const int agent = m_agents.responsible(row.text(14));
         if (agent == 0)
             return;
-        m_insert.exec({{QStringLiteral("ADRESE"), row.text(10)},
-                       {QStringLiteral("BANKAS_KONTS"), row.text(18)},
-                       {QStringLiteral("E_MAIL"), row.text(25)},
+        m_insert.exec({{QStringLiteral("ADRESE"), row.value(10)},
+                       {QStringLiteral("BANKAS_KONTS"), row.value(18)},
+                       {QStringLiteral("E_MAIL"), row.value(25)},
                        {QStringLiteral("GNOS"), row.text(3)},
-                       {QStringLiteral("IDKODS"), row.text(2)},
+                       {QStringLiteral("IDKODS"), row.value(2)},
                        {QStringLiteral("ISAGENTS"), agent},
-                       {QStringLiteral("JURIDADRESE"), row.text(11)},
-                       {QStringLiteral("KOMENTARS"), row.text(27)},
+                       {QStringLiteral("JURIDADRESE"), row.value(11)},
+                       {QStringLiteral("KOMENTARS"), row.value(27)},
                        {QStringLiteral("KONSIGN_DIENAS"),
                         boundedNumber(row,
                                       20,
                                       core::NumberKind::PaymentDays,
                                       row.text(20),
                                       QStringLiteral("Apmaksas dienas"))},
-                       {QStringLiteral("KONTAKTERSONA"), row.text(21)},
-                       {QStringLiteral("MOB_TEL"), row.text(22)},
+                       {QStringLiteral("KONTAKTERSONA"), row.value(21)},
+                       {QStringLiteral("MOB_TEL"), row.value(22)},
                        {QStringLiteral("NAVPVNNOD"), row.noFlag(15)},
                        {QStringLiteral("NEAKTIVS"), row.noFlag(4)},
                        {QStringLiteral("PILSETA"), QVariant()},
-                       {QStringLiteral("PVNKODS"), row.text(8)},
-                       {QStringLiteral("REGNR"), row.text(7)},
-                       {QStringLiteral("TELEFONS"), row.text(23)},
-                       {QStringLiteral("VALSTS"), row.text(9)},
-                       {QStringLiteral("WWW"), row.text(26)},
+                       {QStringLiteral("PVNKODS"), row.value(8)},
+                       {QStringLiteral("REGNR"), row.value(7)},
+                       {QStringLiteral("TELEFONS"), row.value(23)},
+                       {QStringLiteral("VALSTS"), row.value(9)},
+                       {QStringLiteral("WWW"), row.value(26)},
                        {QStringLiteral("ZIP_NR"), QVariant()},
-                       {QStringLiteral("VALODA"), row.text(6)}});
+                       {QStringLiteral("VALODA"), row.value(6)}});
     }
 
 private:
@@ -375,6 +386,24 @@ private:
     Statement m_insert;
 };
 
+// What tells a journal row apart: the cells the import reads, as read, but the invoiced mark,
+// which an office turns in its sheet when it invoices.
+QString journalRowIdentity(const Row &row)
+{
+    QStringList cells;
+    for (const int column : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 17, 18, 19})
+        cells << row.text(column);
+    return cells.join(QChar(0x1f));
+}
+
+// The key an imported row's entry keeps (O_IMPORTA_RINDAS.ATSLEGA): a digest of the row's identity
+// and its place among the rows of the sheet alike in it, the first being 1.
+QString journalRowKey(const QString &identity, int place)
+{
+    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+}
+
 class JournalRows : public ListRows
 {
 public:
@@ -390,9 +419,10 @@ public:
         , m_findClient(tran,
                        "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
                        "WHERE N_KLIENTS.GNOS=:GNOS")
-        // An entry is there when it holds all the row gives but the invoiced mark, which
-        // invoicing sets: a second entry of that day with another employee, hours or price is
-        // real work. Price and VAT may be empty.
+        // A row never imported finds an entry there when one typed in (or imported before rows
+        // were kept) holds all the row gives but the invoiced mark, which invoicing sets: a
+        // second entry of that day with another employee, hours or price is real work, as is
+        // each of the sheet's rows alike. Price and VAT may be empty.
         , m_findEntry(tran,
                       "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
                       "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
@@ -402,7 +432,8 @@ public:
                       "O_ZURNALS.ILGUMS=:ILGUMS AND O_ZURNALS.ILGUMS_REKINA=:ILGUMS_REKINA AND "
                       "O_ZURNALS.CENA IS NOT DISTINCT FROM :CENA AND "
                       "O_ZURNALS.NODOKLIS IS NOT DISTINCT FROM :NODOKLIS AND "
-                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA")
+                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA AND NOT EXISTS (SELECT 1 "
+                      "FROM O_IMPORTA_RINDAS WHERE O_IMPORTA_RINDAS.ISZURNALS=O_ZURNALS.ISN)")
         , m_agents(tran)
         , m_placeholderContract(tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
@@ -419,11 +450,26 @@ public:
                    "NODOKLIS, PIEZIMES, REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) values "
                    "(0, :CENA, :DATUMS, :ILGUMS, :ILGUMS_REKINA, :ISAGENTS, :ISKLIENTS, "
                    ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
-                   ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA)")
-    {}
+                   ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA) RETURNING ISN")
+        , m_keep(tran,
+                 "INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) VALUES (:ATSLEGA, "
+                 ":ISZURNALS)")
+    {
+        // Read once: after the claim, so that another workstation's rows are among them.
+        fb::Query kept(tran, "SELECT ATSLEGA FROM O_IMPORTA_RINDAS");
+        for (const fb::Query &r : kept.rows())
+            m_imported.insert(r.field(0).asString());
+    }
     bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
     void handle(const Row &row) override
     {
+        // A row imported before is passed over as it is, whatever became of its entry, its
+        // service or its client since.
+        const QString identity = journalRowIdentity(row);
+        const QString rowKey = journalRowKey(identity, ++m_alike[identity]);
+        if (m_imported.contains(rowKey))
+            return;
+
         // Groups and services are made even for rows passed over further on.
         const QString groupName = row.text(2);
         int group = m_findGroup.key({{QStringLiteral("GNOS"), groupName}});
@@ -500,7 +546,8 @@ public:
         entry[QStringLiteral("PIEZIMES")] = QVariant();
         entry[QStringLiteral("REKINS_IZRAKSTITS")] = row.yesFlag(20);
         entry[QStringLiteral("VALUTA")] = QVariant();
-        m_insert.exec(entry);
+        m_keep.exec({{QStringLiteral("ATSLEGA"), rowKey},
+                     {QStringLiteral("ISZURNALS"), m_insert.key(entry)}});
     }
 
 private:
@@ -516,6 +563,9 @@ private:
     Statement m_placeholderCase;
     Statement m_findCase;
     Statement m_insert;
+    Statement m_keep;
+    QSet<QString> m_imported;    // the keys of the rows imported before
+    QHash<QString, int> m_alike; // the rows read so far of each identity
 };
 
 core::ImportedList claimedList(SheetList list)
@@ -550,7 +600,7 @@ QList<fb::Sql> writtenTables(SheetList list)
     case SheetList::Journal:
         break;
     }
-    return {"O_ZURNALS"};
+    return {"O_ZURNALS", "O_IMPORTA_RINDAS"};
 }
 
 std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)

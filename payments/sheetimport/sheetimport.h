@@ -24,7 +24,9 @@ const SheetListTexts &sheetListTexts(SheetList list);
 // is passed over, so a sheet can be loaded again; a row naming a client, employee, contract or
 // case that does not exist is passed over after its message (a client or contract row with an
 // unknown client, and a journal row already booked, silently). A journal row is already booked
-// when an entry holds all it gives but the invoiced mark. No audit record is written.
+// when its entry was made by an import of the same row (its cells and its place among the rows
+// alike), however edited since; a row never imported, when an entry typed in (or imported before
+// rows were kept) holds all it gives but the invoiced mark. No audit record is written.
 class SheetListImport
 {
 public:

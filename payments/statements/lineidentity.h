@@ -25,7 +25,8 @@ QString lineKey(const QString &identity, int place);
 std::vector<QString> lineKeys(const std::vector<StatementLine> &lines);
 
 // The bank's references a line carries, each as the file gives it (a batch's transaction: each
-// with its part), whichever field carried it; then those of its transaction.
+// with its part), whichever field carried it; then those its bank gave its transaction (not the
+// payer's own, BankEntry::payer).
 QStringList bankReferences(const BankEntry &entry);
 
 // An account as it is compared: without blanks, in capitals.

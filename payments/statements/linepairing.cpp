@@ -2,12 +2,10 @@
 
 #include "payments/statements/lineidentity.h"
 #include "platform/codec.h"
-#include "platform/fb/database.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace payments::statements {
 
@@ -27,15 +25,8 @@ public:
     {
         if (!first.isValid())
             return;
-        fb::Query q(tran,
-                    "SELECT NUMURS, CAST(DATUMS AS DATE), COALESCE(SUMMA,0)"
-                    "+COALESCE(PARPALIKUMS,0) FROM O_APMAKS_HD WHERE DATUMS>=:NO "
-                    "AND DATUMS<:LIDZ AND IZRAKSTA_RINDA IS NULL ORDER BY ISN");
-        q.setParams({{QStringLiteral("NO"), QDateTime(first, QTime(0, 0))},
-                     {QStringLiteral("LIDZ"), QDateTime(last.addDays(1), QTime(0, 0))}});
-        for (const fb::Query &row : q.rows())
-            m_headers[{row.field(0).asString(), row.field(1).asDate()}].push_back(
-                    {row.field(2).asDouble()});
+        for (const UnrecordedPayment &p : unrecordedPayments(tran, first, last))
+            m_headers[{p.number, p.day}].push_back({p.total});
     }
 
     // Whether such payments resemble the line; each run of headers answers for one line only.
@@ -72,48 +63,63 @@ private:
     QHash<std::pair<QString, QDate>, std::vector<Header>> m_headers;
 };
 
+namespace {
+
+// A line's payer as the database would keep it: the account compared as accounts are, the name
+// as stored (worked out only where it is compared).
+class Payer
+{
+public:
+    explicit Payer(const StatementLine &l)
+        : account(accountKey(l.konts))
+        , m_line(l)
+    {}
+
+    const QString &name() const
+    {
+        if (!m_name)
+            m_name = platform::fromWin1257(platform::toWin1257(m_line.klients));
+        return *m_name;
+    }
+
+    // Whether a row's payer can be this one: the same account, or where either names none, the
+    // same name (or either names nobody at all).
+    bool agrees(const EnteredRow &row) const
+    {
+        if (!account.isEmpty() && !row.counterparty.isEmpty())
+            return account == row.counterparty;
+        return name().isEmpty() || row.name.isEmpty() || name() == row.name;
+    }
+
+    const QString account;
+
+private:
+    const StatementLine &m_line;
+    mutable std::optional<QString> m_name;
+};
+
+} // namespace
+
 EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDate &last)
     : m_unrecorded(std::make_unique<UnrecordedLines>(tran, first, last))
 {
     if (!first.isValid())
         return;
-    fb::Query rows(tran,
-                   "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
-                   "DALAS, VERSIJA, MAKSATAJS FROM O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND "
-                   "DATUMS<=:LIDZ");
-    rows.setParams({{QStringLiteral("NO"), first}, {QStringLiteral("LIDZ"), last}});
-    for (const fb::Query &r : rows.rows()) {
+    for (StoredLine &stored : storedLines(tran, first, last)) {
         EnteredRow row;
-        row.key = r.field(0).asString();
-        row.day = r.field(1).asDate();
-        row.described = !r.field(2).isNull();
-        row.debit = r.field(2).asString() == QStringLiteral("D");
-        row.cents = cents(r.field(3).asDouble());
-        row.account = r.field(4).asString();
-        row.counterparty = r.field(5).asString();
-        row.references = r.field(6).asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        row.parts = partsOf(r.field(7).asString());
+        static_cast<StoredLine &>(row) = std::move(stored);
         row.partCount = int(row.parts.size());
-        row.version = r.field(8).asInt();
-        row.name = r.field(9).asString();
         add(std::move(row));
     }
     // A line's payments by its key, whatever day or client they carry now.
-    fb::Query headers(tran,
-                      "SELECT H.IZRAKSTA_RINDA, H.IZRAKSTA_DALA, H.IZRAKSTA_DALAS, H.ISKLIENTS, "
-                      "COALESCE(H.SUMMA,0)+COALESCE(H.PARPALIKUMS,0) FROM O_IZRAKSTA_RINDAS R "
-                      "JOIN O_APMAKS_HD H ON H.IZRAKSTA_RINDA=R.ATSLEGA WHERE R.DATUMS>=:NO "
-                      "AND R.DATUMS<=:LIDZ");
-    headers.setParams({{QStringLiteral("NO"), first}, {QStringLiteral("LIDZ"), last}});
-    for (const fb::Query &h : headers.rows()) {
-        const auto at = m_byKey.constFind(h.field(0).asString());
+    for (LinePayment &p : linePayments(tran, first, last)) {
+        const auto at = m_byKey.constFind(p.line);
         if (at == m_byKey.constEnd())
             continue; // its row was entered after the rows were read
         EnteredRow &row = m_rows[std::size_t(*at)];
         if (row.parts.empty())
-            row.partCount = std::max(row.partCount, h.field(2).asInt());
-        row.kept.push_back(
-                {h.field(1).asInt(), {h.field(3).asInt(), h.field(4).asDouble(), std::nullopt}});
+            row.partCount = std::max(row.partCount, p.parts);
+        row.kept.push_back({p.ordinal, std::move(p.part)});
     }
 }
 
@@ -153,6 +159,10 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         if (at != m_byKey.constEnd() && !m_rows[std::size_t(*at)].paired)
             take(i, *at, Entered::Yes);
     }
+    const auto anyOf = [](const QStringList &refs, const QStringList &among) {
+        return std::any_of(
+                refs.begin(), refs.end(), [&](const QString &ref) { return among.contains(ref); });
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (excluded[i] || out[i].row >= 0 || !lines[i].line.entry.read)
             continue;
@@ -160,10 +170,25 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         const QStringList refs = bankReferences(l.entry);
         if (refs.isEmpty())
             continue;
+        const int index
+                = find(l, [&](const EnteredRow &row) { return anyOf(refs, row.references); });
+        if (index >= 0)
+            take(i, index, Entered::Yes);
+    }
+    // Payers reuse what they write ("1", a contract number): it pairs only one payer's transfer
+    // as a notification gives it and as the statement does, whose bank references may differ.
+    // Two notifications, or two statements, are two transfers. A row entered before the message
+    // was kept keeps the payer's references among the bank's.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const StatementLine &l = lines[i].line;
+        if (excluded[i] || out[i].row >= 0 || !l.entry.read || l.entry.payer.isEmpty())
+            continue;
+        const Payer payer(l);
         const int index = find(l, [&](const EnteredRow &row) {
-            return std::any_of(refs.begin(), refs.end(), [&](const QString &ref) {
-                return row.references.contains(ref);
-            });
+            if (row.notification && *row.notification == l.entry.notification)
+                return false;
+            return anyOf(l.entry.payer, row.notification ? row.payerReferences : row.references)
+                   && payer.agrees(row);
         });
         if (index >= 0)
             take(i, index, Entered::Yes);
@@ -173,18 +198,15 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
             continue;
         const StatementLine &l = lines[i].line;
         // An empty payer's account tells nothing: payers without one are told apart by their
-        // names, the line's as the database would keep it. A line entered before names were
-        // kept, or without one, is like no other.
-        const QString counterparty = accountKey(l.konts);
-        const QString name = counterparty.isEmpty()
-                                     ? platform::fromWin1257(platform::toWin1257(l.klients))
-                                     : QString();
+        // names. A line entered before names were kept, or without one, is like no other.
+        const Payer payer(l);
         const int index = l.entry.read ? find(l,
                                               [&](const EnteredRow &row) {
-                                                  if (!counterparty.isEmpty())
-                                                      return row.counterparty == counterparty;
+                                                  if (!payer.account.isEmpty())
+                                                      return row.counterparty == payer.account;
                                                   return row.counterparty.isEmpty()
-                                                         && !name.isEmpty() && row.name == name;
+                                                         && !payer.name().isEmpty()
+                                                         && row.name == payer.name();
                                               })
                                        : -1;
         if (index >= 0)

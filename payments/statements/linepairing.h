@@ -1,7 +1,7 @@
 #pragma once
 
-#include "payments/statements/linewriter.h"
-#include "payments/statements/statementwriter.h"
+#include "payments/statements/importline.h"
+#include "payments/statements/statementstore.h"
 
 #include <QDate>
 #include <QHash>
@@ -12,10 +12,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-namespace fb {
-class Transaction;
-}
 
 namespace payments::statements {
 
@@ -31,22 +27,10 @@ enum class Entered {
 
 qint64 cents(double amount);
 
-// A line entered before, as the database keeps it (O_IZRAKSTA_RINDAS), with its payments.
-struct EnteredRow
+// A line entered before, with its payments.
+struct EnteredRow : StoredLine
 {
-    QString key;
-    QDate day;
-    bool described = false; // its bank entry was kept (not so for lines typed in, nor for those
-                            // entered before entries were kept: those are known by key only)
-    bool debit = false;
-    qint64 cents = 0;
-    QString account;      // the statement's own
-    QString counterparty; // the payer's or payee's
-    QString name;         // the payer's or payee's, as stored; none before names were kept
-    QStringList references;
-    std::vector<Part> parts; // as written; none known for a line entered before parts were kept
     int partCount = 0;
-    int version = 0;
     // Its payments there now: the ordinal of each among the parts (0 where none was kept), and
     // what each holds.
     std::vector<std::pair<int, Part>> kept;
@@ -74,8 +58,9 @@ public:
     EnteredRow &row(int index) { return m_rows[std::size_t(index)]; }
 
     // Pairs the lines with what was entered: first each line with the row of its own key, then
-    // by any of the bank's references it carries, then the lines left with a look-alike of
-    // another file, and with payments written before lines were recorded.
+    // by any of the bank's references it carries, then by a reference its payer wrote where the
+    // payers agree and one came in a notification, the other in a statement; then the lines left
+    // with a look-alike of another file, and with payments written before lines were recorded.
     std::vector<Match> pair(const std::vector<ImportLine> &lines,
                             const std::vector<QString> &keys,
                             const std::vector<bool> &excluded);

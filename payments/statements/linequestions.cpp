@@ -2,7 +2,6 @@
 
 #include "core/ui/numberfield.h"
 #include "platform/dialogs.h"
-#include "platform/fb/database.h"
 
 #include <QStringList>
 
@@ -125,15 +124,10 @@ QHash<std::size_t, PartlyText> describePartly(fb::Transaction &tran,
                                               EnteredLines &entered)
 {
     QHash<std::size_t, PartlyText> out;
-    fb::Query name(tran, "SELECT GNOS FROM N_KLIENTS WHERE ISN=:ISN");
-    QHash<int, QString> names;
+    ClientNames names(tran);
     const auto partText = [&](const Part &p) {
-        auto it = names.constFind(p.client);
-        if (it == names.constEnd()) {
-            name.setParam(QStringLiteral("ISN"), p.client);
-            it = names.insert(p.client, name.scalar().toString());
-        }
-        return (it->isEmpty() ? QString() : *it + QLatin1Char(' ')) + core::moneyText(p.amount);
+        const QString name = names.of(p.client);
+        return (name.isEmpty() ? QString() : name + QLatin1Char(' ')) + core::moneyText(p.amount);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (matches[i].kind != Entered::Partly)

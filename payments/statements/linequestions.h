@@ -1,7 +1,7 @@
 #pragma once
 
+#include "payments/statements/importline.h"
 #include "payments/statements/linepairing.h"
-#include "payments/statements/statementwriter.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "payments/received/paymentrules.h"
-#include "payments/statements/statementwriter.h"
+#include "payments/statements/importline.h"
+#include "payments/statements/statementstore.h"
 
 #include "core/procs/audit.h"
-#include "platform/fb/database.h"
 
 #include <QDate>
 #include <QHash>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace core {
@@ -18,23 +17,6 @@ class TMainFormDati;
 }
 
 namespace payments::statements {
-
-// The text before the first "|" as a key, 0 when it is none.
-int firstKey(const QString &list);
-
-// A part a line was written as: one payment header, its client, what it holds (allocated and
-// advance) and the invoices it paid (unknown for a part written before they were kept).
-struct Part
-{
-    int client = 0;
-    double amount = 0;
-    std::optional<std::vector<int>> invoices;
-};
-
-// "client:amount:invoice,invoice|" for each part, in the order written; a part written before
-// its invoices were kept reads "client:amount|".
-QString partsText(const std::vector<Part> &parts);
-std::vector<Part> partsOf(const QString &text);
 
 // A run of consecutive invoices of one client, written as one header. An invoice of no client
 // (no key, or one no invoice has) is a run of its own.
@@ -60,15 +42,10 @@ public:
                                 int parts);
 
 private:
-    void closeHeader(int header, double allocated, double rest);
-
     core::TMainFormDati &m_session;
-    fb::Transaction &m_tran;
     PaymentRules m_rules;
     core::OperationLog m_log;
-    fb::Query m_client;
-    fb::Query m_addHeader;
-    fb::Query m_headerSums;
+    HeaderStore m_store;
     QHash<QDate, bool> m_openDays; // a statement spans a few days
 };
 

@@ -8,7 +8,7 @@ namespace payments::statements {
 
 namespace {
 
-// Whole digits an amount below 10^13 can have.
+// Whole digits an amount below 10^13 euros can have.
 constexpr int MaxWholeDigits = 13;
 
 enum class Verdict { Bookable, NoAmount, TooLarge };
@@ -108,6 +108,16 @@ QString batchRefusal(const QString &reference, qint64 bookedCents, qint64 detail
                         QStringLiteral("bankas summa %1, tā darījumu summa kopā %2")
                                 .arg(core::formatDecimal(double(bookedCents) / 100, 2),
                                      core::formatDecimal(double(detailsCents) / 100, 2)));
+}
+
+QString statusRefusal(const QString &reference, const QString &status)
+{
+    // Pending and future entries are still to be booked; information is never booked.
+    const QString shown = status.isEmpty() ? QStringLiteral("\"\"") : status.left(35);
+    return entryRefusal(reference,
+                        status == u"PDNG" || status == u"FUTR"
+                                ? QStringLiteral("banka to vēl nav iegrāmatojusi (%1)").arg(shown)
+                                : QStringLiteral("banka to nav iegrāmatojusi (%1)").arg(shown));
 }
 
 QString entryRefusal(const QString &reference, const QString &why)

@@ -10,8 +10,9 @@
 namespace payments::statements {
 
 // An amount as a statement writes it, a decimal of XML Schema (digits with at most one ".", a "+"
-// at most; no exponent, no ","): its cents when it is a positive whole number of cents below
-// 10^13, past the second decimal only zeros. Nothing for any other text.
+// at most; no exponent, no ","): its cents when it is a positive whole number of cents up to
+// 9 999 999 999 999,99 (below 10^13 euros), past the second decimal only zeros. Nothing for any
+// other text.
 std::optional<qint64> bookableCents(QStringView text);
 
 // Why an amount of a statement cannot be booked, naming it as the file wrote it; empty when it
@@ -31,6 +32,9 @@ QString currencyRefusal(const QString &currency);
 
 // A batch whose transactions do not add up to what the bank booked, by the entry's reference.
 QString batchRefusal(const QString &reference, qint64 bookedCents, qint64 detailsCents);
+
+// An entry the bank has not booked (its status is other than BOOK), by its reference.
+QString statusRefusal(const QString &reference, const QString &status);
 
 // Any other refusal of a batch entry, by its reference.
 QString entryRefusal(const QString &reference, const QString &why);

@@ -23,10 +23,14 @@ struct BankEntry
     QString reference;
     QString other;
     QString part;
-    // The references the payer's bank gave the transaction itself (camt TxDtls/Refs: EndToEndId,
-    // TxId, InstrId, UETR): the same in a notification and in the statement, whatever
-    // references each gives the entry.
+    // The references the payer's bank gave the transaction itself (camt TxDtls/Refs: TxId, UETR):
+    // the same in a notification and in the statement, whatever references each gives the entry.
     QStringList transaction;
+    // Those the payer wrote (EndToEndId, InstrId): payers reuse them ("1", a contract number), so
+    // they tell only a notification and a statement of one payer's transfer apart from others.
+    QStringList payer;
+    // Read from a notification (camt.054) rather than a statement (camt.053, FidaVista).
+    bool notification = false;
 };
 
 // One payment read from a bank statement, before it is saved. The texts are already cut to the
@@ -43,8 +47,10 @@ struct StatementLine
     // The amount as the file wrote it, kept when it is no positive whole number of cents: the line
     // is refused naming it until an amount is typed in its place.
     std::optional<QString> summaText;
-    // Why the bank's entry cannot be booked as the file gives it (a currency the office does not
-    // keep, a batch whose transactions do not add up to the entry): no line of it is saved.
+    // Why the bank's entry cannot be booked as the file gives it (not booked by the bank yet, a
+    // currency the office does not keep, a batch whose transactions do not add up to the entry):
+    // no line of it is saved, and nothing typed over the line mends it; the save's message says the
+    // bank's file is wrong.
     QString refusal;
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;

@@ -320,21 +320,27 @@ struct Transaction
     std::optional<Amount> ownAmount; // TxDtls/Amt
     std::optional<Amount> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
     QString ownRef;                  // TxDtls/Refs/AcctSvcrRef
-    QStringList refs;                // the payer's references of it, TxDtls/Refs
+    QStringList refs;                // the bank's references of it, TxDtls/Refs
+    QStringList payerRefs;           // the payer's, TxDtls/Refs
     Amount amount() const
     {
         return ownAmount ? *ownAmount : txAmount.value_or(Amount{0, 0, QString(""), {}});
     }
 };
 
-// Why an accepted entry is not booked, said on each of its lines; empty when it is booked. Its
-// currency and that of each transaction's amount must be the euro; a batch must book what the
-// bank booked: its transactions' amounts, each bookable, add up to the entry's.
-QString refusalOf(const Amount &entry,
+// Why an accepted entry is not booked, said on each of its lines; empty when it is booked. The
+// bank must have booked it (a status of BOOK, or none written: pending and information entries
+// are no money received yet). Its currency and that of each transaction's amount must be the
+// euro; a batch must book what the bank booked: its transactions' amounts, each bookable, add up
+// to the entry's.
+QString refusalOf(const std::optional<QString> &status,
+                  const Amount &entry,
                   const std::vector<Transaction> &transactions,
                   bool batch,
                   const QString &reference)
 {
+    if (status && *status != u"BOOK")
+        return statusRefusal(reference, *status);
     if (!entry.currency.isEmpty())
         return currencyRefusal(entry.currency);
     if (!batch)
@@ -388,10 +394,12 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
               Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd"),
               Acct = xml.id(u"Acct"), AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs"),
               Id = xml.id(u"Id"), Othr = xml.id(u"Othr"), EndToEndId = xml.id(u"EndToEndId"),
-              TxId = xml.id(u"TxId"), InstrId = xml.id(u"InstrId"), UETR = xml.id(u"UETR");
+              TxId = xml.id(u"TxId"), InstrId = xml.id(u"InstrId"), UETR = xml.id(u"UETR"),
+              Sts = xml.id(u"Sts"), Cd = xml.id(u"Cd"), Prtry = xml.id(u"Prtry");
     if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
+    const bool notification = xml.namespaceUri().contains(u"camt.054");
 
     std::vector<StatementLine> lines;
     lines.reserve(expectedLines(bytes, "Ntry>"));
@@ -406,6 +414,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
     bool debit = false;
     bool accepted = false;
     Amount entryAmount;
+    // Its status as written: Sts's own text (camt.05x.001.02 to .07), else its Cd or Prtry.
+    std::optional<QString> status;
     QString amountCurrency;                // of the Amt being read
     std::vector<Transaction> transactions; // one per TxDtls
     int detailDepth = 0;                   // of the TxDtls being read, 0 outside one
@@ -426,6 +436,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 debit = false;
                 accepted = false;
                 entryAmount = Amount();
+                status.reset();
                 entryRef.clear();
                 entryServicerRef.clear();
                 entryDate = QDate();
@@ -465,7 +476,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             const bool batch = transactions.size() > 1;
             const QString bankRef = !entryServicerRef.isEmpty() ? entryServicerRef : entryRef;
             const QString refusal = refusalOf(
-                    entryAmount, transactions, batch, bankRef.isEmpty() ? ref : bankRef);
+                    status, entryAmount, transactions, batch, bankRef.isEmpty() ? ref : bankRef);
             for (std::size_t k = 0; k < transactions.size(); ++k) {
                 Transaction &t = transactions[k];
                 if (!t.hasParties)
@@ -486,6 +497,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                     line.entry.part
                             = t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1) : t.ownRef;
                 line.entry.transaction = std::move(t.refs);
+                line.entry.payer = std::move(t.payerRefs);
+                line.entry.notification = notification;
             }
         } else if (depth == entryDepth) { // the entry's own elements
             if (name == NtryRef) {
@@ -495,6 +508,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 entryServicerRef = text;
             else if (name == Amt)
                 entryAmount = readAmount(text, amountCurrency);
+            else if (name == Sts && !status)
+                status = text;
             else if (name == CdtDbtInd) {
                 debit = text == QStringLiteral("DBIT");
                 accepted = (text == QStringLiteral("CRDT") || debit) && takes(choice, debit);
@@ -502,6 +517,9 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
         } else if (parent == BookgDt && depth == entryDepth + 1) {
             if (name == Dt || name == DtTm)
                 date = entryDate = xml.date(text);
+        } else if (parent == Sts && depth == entryDepth + 1) {
+            if ((name == Cd || name == Prtry) && !status)
+                status = text;
         } else if (detailDepth && depth + 1 == detailDepth && name == TxDtls) {
             detailDepth = 0;
         } else if (detailDepth && name == AcctSvcrRef && parent == Refs
@@ -509,8 +527,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             current().ownRef = text;
         } else if (detailDepth && parent == Refs && depth == detailDepth + 1
                    && (name == EndToEndId || name == TxId || name == InstrId || name == UETR)) {
-            if (!isPlaceholderReference(text) && !current().refs.contains(text))
-                current().refs << text;
+            QStringList &refs
+                    = name == EndToEndId || name == InstrId ? current().payerRefs : current().refs;
+            if (!isPlaceholderReference(text) && !refs.contains(text))
+                refs << text;
         } else if (detailDepth && name == Amt && depth == detailDepth) {
             current().ownAmount = readAmount(text, amountCurrency);
         } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt

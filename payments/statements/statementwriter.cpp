@@ -12,6 +12,7 @@
 #include "payments/statements/linequestions.h"
 #include "payments/statements/linewriter.h"
 #include "payments/statements/statementamount.h"
+#include "payments/statements/statementstore.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
@@ -34,18 +35,10 @@ namespace payments::statements {
 
 namespace {
 
-// The bank's references of a line as its row keeps them, as many as the column holds.
-QString storedReferences(const BankEntry &e)
+AccountsReadHook &accountsReadHook()
 {
-    constexpr qsizetype Width = 1000;
-    QString out;
-    for (const QString &ref : bankReferences(e)) {
-        const QString more = out.isEmpty() ? ref : out + QLatin1Char('\n') + ref;
-        if (more.size() > Width)
-            break;
-        out = more;
-    }
-    return out;
+    static AccountsReadHook hook;
+    return hook;
 }
 
 void showLockedDay()
@@ -64,23 +57,7 @@ public:
         : m_tran(session.CORVANTIS_DB_TRAN)
         , m_writer(writer)
         , m_release(std::move(release))
-        , m_client(m_tran,
-                   "SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
-                   "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
-                   "N_KLIENTS.ISN=:ISKLIENTS")
-        , m_learn(m_tran,
-                  "UPDATE N_KLIENTS SET PAPILDKONTI=:PAPILDKONTI WHERE "
-                  "N_KLIENTS.ISN=:ISKLIENTS AND N_KLIENTS.PAPILDKONTI IS NOT DISTINCT FROM "
-                  ":LASITIE")
-        , m_claim(m_tran,
-                  "INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, "
-                  "PRETKONTS, MAKSATAJS, ATSAUCES) VALUES (:ATSLEGA, :DATUMS, :VIRZIENS, "
-                  ":SUMMA, :KONTS, :PRETKONTS, :MAKSATAJS, :ATSAUCES)")
-        , m_parts(m_tran, "UPDATE O_IZRAKSTA_RINDAS SET DALAS=:DALAS WHERE ATSLEGA=:ATSLEGA")
-        , m_reclaim(m_tran,
-                    "UPDATE O_IZRAKSTA_RINDAS SET VERSIJA=VERSIJA+1 WHERE ATSLEGA=:ATSLEGA AND "
-                    "VERSIJA=:VERSIJA")
-        , m_entered(m_tran, "SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA=:ATSLEGA")
+        , m_store(m_tran)
     {}
 
     // The line's account added to its client's extra accounts (of the placeholder bank), unless
@@ -92,24 +69,17 @@ public:
         if (l.konts.isEmpty() || key <= 0)
             return 0;
         for (int tries = 0;; ++tries) {
-            m_client.setParam(QStringLiteral("ISKLIENTS"), key);
-            m_client.open();
-            if (m_client.eof() || m_client.field(0).asInt() < 1) {
-                m_client.close();
+            const std::optional<ClientAccounts> read = m_store.accounts(key);
+            if (!read)
                 return 0;
-            }
-            const QString own = m_client.field(1).asString();
-            const QVariant read = m_client.field(2).value();
-            m_client.close();
-            const QString extra = read.toString();
-            if (own == l.konts || reference::holdsExtraAccount(extra, l.konts)
+            const QString extra = read->extra.toString();
+            if (read->own == l.konts || reference::holdsExtraAccount(extra, l.konts)
                 || !reference::isStorableExtraAccount(l.konts))
                 return 0;
-            m_learn.exec(
-                    {{QStringLiteral("PAPILDKONTI"), reference::addExtraAccount(extra, 1, l.konts)},
-                     {QStringLiteral("ISKLIENTS"), key},
-                     {QStringLiteral("LASITIE"), read}});
-            if (m_learn.rowsAffected() > 0)
+            if (const AccountsReadHook &hook = accountsReadHook())
+                hook(key);
+            if (m_store.writeExtraAccounts(
+                        key, reference::addExtraAccount(extra, 1, l.konts), read->extra))
                 return 1;
             if (tries == 100)
                 throw platform::Error(QStringLiteral("Klienta kontus pašlaik maina cita "
@@ -139,18 +109,7 @@ public:
         const StatementLine &l = item.line;
         return claimed(
                 [&] {
-                    const BankEntry &e = l.entry;
-                    m_claim.exec({{QStringLiteral("ATSLEGA"), key},
-                                  {QStringLiteral("DATUMS"), l.datums},
-                                  {QStringLiteral("VIRZIENS"),
-                                   !e.read ? QVariant()
-                                           : QVariant(e.debit ? QStringLiteral("D")
-                                                              : QStringLiteral("C"))},
-                                  {QStringLiteral("SUMMA"), l.summa},
-                                  {QStringLiteral("KONTS"), e.account},
-                                  {QStringLiteral("PRETKONTS"), accountKey(l.konts)},
-                                  {QStringLiteral("MAKSATAJS"), l.klients},
-                                  {QStringLiteral("ATSAUCES"), storedReferences(e)}});
+                    m_store.claim(key, l);
                     learnAccount(l);
                     const StatementPayment payment = paymentOf(item, key, l.summa);
                     const std::vector<Run> runs = m_writer.runs(l.isRekini);
@@ -159,8 +118,7 @@ public:
                         ordinals.push_back(int(r) + 1);
                     const std::vector<Part> parts
                             = m_writer.writeRuns(payment, runs, ordinals, int(runs.size()));
-                    m_parts.exec({{QStringLiteral("DALAS"), partsText(parts)},
-                                  {QStringLiteral("ATSLEGA"), key}});
+                    m_store.keepParts(key, parts);
                     return true;
                 },
                 key,
@@ -175,9 +133,7 @@ public:
         const StatementLine &l = item.line;
         return claimed(
                 [&] {
-                    m_reclaim.exec({{QStringLiteral("ATSLEGA"), row.key},
-                                    {QStringLiteral("VERSIJA"), row.version}});
-                    if (m_reclaim.rowsAffected() == 0)
+                    if (!m_store.reclaim(row.key, row.version))
                         return false;
                     learnAccount(l);
                     const std::vector<Run> runs = m_writer.runs(l.isRekini);
@@ -238,7 +194,7 @@ private:
                 return LineResult::Saved;
             } catch (const fb::DbError &e) {
                 const bool duplicate = !key.isEmpty() && e.duplicateKey();
-                if (duplicate && enteredCommitted(key))
+                if (duplicate && m_store.entered(key))
                     return LineResult::EnteredElsewhere;
                 if (!duplicate && !e.lockConflict())
                     throw;
@@ -253,23 +209,12 @@ private:
         }
     }
 
-    bool enteredCommitted(const QString &key)
-    {
-        m_entered.setParam(QStringLiteral("ATSLEGA"), key);
-        return m_entered.scalar().toInt() > 0;
-    }
-
     static constexpr qint64 MaxWaitMs = 60000;
 
     fb::Transaction &m_tran;
     LineWriter &m_writer;
     std::function<void()> m_release;
-    fb::Query m_client;
-    fb::Query m_learn;
-    fb::Query m_claim;
-    fb::Query m_parts;
-    fb::Query m_reclaim;
-    fb::Query m_entered;
+    LineStore m_store;
 };
 
 } // namespace
@@ -365,9 +310,21 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
     }
     if (result.lockedLines > 0)
         text += QStringLiteral("\nBloķēta datuma dēļ atteiktas: %1").arg(result.lockedLines);
-    if (refused > 0)
-        text += QStringLiteral("\nAtteiktās rindas palika sarakstā: tās var labot un saglabāt "
-                               "vēlreiz.");
+    // A line refused for its bank entry stays refused whatever is typed over it: only another
+    // file of the bank books it.
+    const auto ofEntry = std::count_if(result.failures.begin(),
+                                       result.failures.end(),
+                                       [](const LineFailure &f) { return f.entry; });
+    if (ofEntry > 0)
+        text += QStringLiteral("\nBankas ieraksta dēļ atteiktās rindas (%1) labot nevar: nepareizs "
+                               "ir bankas fails, nevis saraksts; tās var saglabāt tikai no bankas "
+                               "faila, kurā to ieraksts ir kārtībā.")
+                        .arg(ofEntry);
+    if (refused > ofEntry)
+        text += ofEntry > 0 ? QStringLiteral("\nPārējās atteiktās rindas palika sarakstā: tās "
+                                             "var labot un saglabāt vēlreiz.")
+                            : QStringLiteral("\nAtteiktās rindas palika sarakstā: tās var labot "
+                                             "un saglabāt vēlreiz.");
     return text;
 }
 
@@ -427,7 +384,8 @@ SaveResult saveStatementList(core::TMainFormDati &session,
             ++result.lockedLines;
         } else if (const QString refusal = lineRefusal(l); !refusal.isEmpty()) {
             excluded[i] = true;
-            badAmounts.push_back({i, refusal + QStringLiteral(", nekas nav saglabāts")});
+            badAmounts.push_back(
+                    {i, refusal + QStringLiteral(", nekas nav saglabāts"), !l.refusal.isEmpty()});
         } else if (l.datums.isValid()) {
             first = !first.isValid() || l.datums < first ? l.datums : first;
             last = !last.isValid() || l.datums > last ? l.datums : last;
@@ -543,6 +501,11 @@ SaveResult saveStatementList(core::TMainFormDati &session,
     core::refreshAfterWrite(
             session, 3 * saved, {"O_IZRAKSTA_RINDAS", "O_APMAKS_HD", "O_APMAKS_DT"});
     return result;
+}
+
+AccountsReadHook setAccountsReadHook(AccountsReadHook hook)
+{
+    return std::exchange(accountsReadHook(), std::move(hook));
 }
 
 } // namespace payments::statements

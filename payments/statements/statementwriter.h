@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payments/statements/statementline.h"
+#include "payments/statements/importline.h"
 
 #include <QDate>
 #include <QString>
@@ -14,20 +14,6 @@ class TMainFormDati;
 
 namespace payments::statements {
 
-// One statement line as it is saved: the bank's number, the matched invoice keys ("12|34|"), the
-// payment type, the amount, the date, the candidate clients ("5|") and the key of the entered line
-// (O_IZRAKSTA_RINDAS), which every payment written from it keeps (none: '').
-struct StatementPayment
-{
-    QString number;
-    QString invoices;
-    int type = 0;
-    double amount = 0;
-    QDate date;
-    QString clients;
-    QString identity;
-};
-
 // Writes one line as payments, one change unit committed retaining: a header for each run of
 // consecutive invoices of one client, the invoices paid through PaymentRules (read WITH LOCK, so
 // two imports never overpay one invoice), the last header keeping the rest; each header records
@@ -40,13 +26,6 @@ bool WriteStatementPayment(core::TMainFormDati &session, const StatementPayment 
 // and "Apmaksu izdarīt neizdevās !!! " with the reason; the save then goes on with the next line.
 // True when the line was written.
 bool saveStatementLine(core::TMainFormDati &session, const StatementPayment &line);
-
-// A line of the import list with the payment type chosen for it.
-struct ImportLine
-{
-    StatementLine line;
-    int type = 0;
-};
 
 // What a save did with a line of the list.
 enum class LineResult {
@@ -62,6 +41,9 @@ struct LineFailure
 {
     std::size_t line = 0;
     QString reason;
+    // Refused for its bank entry (StatementLine::refusal): the bank's file is wrong, and nothing
+    // typed over the line mends it.
+    bool entry = false;
 };
 
 struct SaveResult
@@ -78,36 +60,45 @@ QString noPaymentTypeMessage();
 
 // The one message at the end of a save: how many lines were saved, skipped and refused, and the
 // lines that failed with payer, date, number, amount and reason (the first 20, then how many
-// more).
+// more). Refused lines may be mended and saved again, but for those refused for their bank entry:
+// of those it says that the bank's file is wrong.
 QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lines);
 
 // "&Saglabāt apmaksas". Before anything is written: a list none of whose lines has a payment
 // type is refused with one message (stopped); the lines of a locked day are refused, said once
-// with their days, and those whose amount is not a positive whole number of cents are refused
-// with the reason. Each other line is paired with at most one line entered before
-// (O_IZRAKSTA_RINDAS): by its key, else by any of the bank's references it carries (its
-// transaction's too) for the same account, day, direction and amount. Paired lines are entered,
-// or partly entered when a payment of theirs was deleted since (its payments are found by its
-// key, whatever their day or client now); a line left whose account, day, direction, amount and
-// payer's account (none: its name) are those of a line entered from another file, or which payments
-// written before lines were recorded resemble, is possibly entered. Each kind is asked about in a
-// question of its own, No as the default: Yes enters the entered lines again as entries of their
-// own, only the missing parts of the partly entered ones (each as it was written: its client and
-// invoices), and the possibly entered ones as new. Payments typed by hand never make a line
-// entered. Each line written is its own change unit: its row is claimed first, so that a line
-// another workstation has entered meanwhile is skipped (EnteredElsewhere), then its client learns
-// its account (an extra account of the placeholder bank; a line skipped learns it too) and it is
-// written as WriteStatementPayment writes it. A line that fails takes back only itself and is kept
-// in the result's failures, said by the caller in the one message at the end. A line whose rows
-// (its own, its client's, an invoice's) another workstation holds uncommitted is never waited for
-// while this one holds rows: what is written is committed, the line is left for the end of the save
-// and settled then (refused after a minute still held). The statements are prepared once for all
-// lines; what is written is committed (retaining) every thousand lines, whenever another
-// workstation holds a row this one needs, and at the end. A failure of the look-ups or of the
-// account update of a skipped line ends the save there (lines written before stay committed).
-// progress hears, after each line, how many lines were saved of the total.
+// with their days, and those whose amount is not a positive whole number of cents, or whose bank
+// entry the reader refused (whatever amount is typed over them), are refused with the reason. Each
+// other line is paired with at most one line entered before (O_IZRAKSTA_RINDAS): by its key, else
+// by any of the bank's references it carries (its transaction's too) for the same account, day,
+// direction and amount, else by one its payer wrote where the payers agree and one came in a
+// notification, the other in a statement. Paired lines are entered, or partly entered when a
+// payment of theirs was deleted since (its payments are found by its key, whatever their day or
+// client now); a line left whose account, day, direction, amount and payer's account (none: its
+// name) are those of a line entered from another file, or which payments written before lines were
+// recorded resemble, is possibly entered. Each kind is asked about in a question of its own, No as
+// the default: Yes enters the entered lines again as entries of their own, only the missing parts
+// of the partly entered ones (each as it was written: its client and invoices), and the possibly
+// entered ones as new. Payments typed by hand never make a line entered. Each line written is its
+// own change unit: its row is claimed first, so that a line another workstation has entered
+// meanwhile is skipped (EnteredElsewhere), then its client learns its account (an extra account of
+// the placeholder bank; a line skipped learns it too) and it is written as WriteStatementPayment
+// writes it. A line that fails takes back only itself and is kept in the result's failures, said by
+// the caller in the one message at the end. A line whose rows (its own, its client's, an invoice's)
+// another workstation holds uncommitted is never waited for while this one holds rows: what is
+// written is committed, the line is left for the end of the save and settled then (refused after a
+// minute still held). The statements are prepared once for all lines; what is written is committed
+// (retaining) every thousand lines, whenever another workstation holds a row this one needs, and at
+// the end. A failure of the look-ups or of the account update of a skipped line ends the save there
+// (lines written before stay committed). progress hears, after each line, how many lines were saved
+// of the total.
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int saved, int total)> &progress = {});
+
+// Where set, called between reading a client's accounts and writing them back when a save learns
+// an account, so that a test can change them there from another workstation. Returns the one set
+// before.
+using AccountsReadHook = std::function<void(int client)>;
+AccountsReadHook setAccountsReadHook(AccountsReadHook hook);
 
 } // namespace payments::statements

@@ -35,18 +35,18 @@ QStringList splitScript(const QString &script);
 // The text of a statement. The compiler makes one from string literals (the constructor runs at
 // compile time) and from other such texts; a QString, a std::string or a buffer filled at run
 // time does not build where a statement is taken. What is read or typed at run time travels as
-// a parameter (":NAME"), and reaches the text itself only through one of the doors below, each
-// taking only what it is for:
+// a parameter (":NAME"); the compiler holds that the text is made of the program's literals and
+// of what the doors below give, each taking only what it is for:
 // - table() and column(): a name the connected database's catalogue holds for a table of its own,
 //   asked at run time; indexes(): the names it holds for such a table's indexes;
 // - number(): a whole number (floating-point arguments do not compile);
 // - assembled(): the free report's statement, whose key only a class of its builder's name can
 //   make (below).
-// listed() is no door: it picks one of the program's own literals by a choice made at run time.
-// Tests and benches have their own door (tests/support/sqltestdoor.h), open only where
-// CORVANTIS_TEST_DOOR is defined before this header is read. The build defines it for tests/ and
-// bench/ alone; a tests/ header that defines it, included by a product file, would build, and
-// what refuses that is the layer check (scripts/check-layers.sh), read from a build.
+// listed() is no door: it picks one of the program's literals by a choice made at run time; the
+// compiler does not hold its lists to whole names (one-letter literals, picked and joined, could
+// spell any text). Tests and benches have their own door (tests/support/sqltestdoor.h), open only
+// where CORVANTIS_TEST_DOOR is defined before this header is read; the build defines it for tests/
+// and bench/ alone (a tests/ header defining it, in a product file, fails the layer check).
 class Sql
 {
 public:
@@ -88,8 +88,8 @@ public:
 
     // What only a class named reports::freereport::ReportStatement can make, and only as it calls
     // assembled(): it cannot be copied, so no other class can pass one. That class is defined in
-    // reports/free/reportsql.cpp; declaring another of its name elsewhere would build, a deliberate
-    // act the compiler is not asked to catch (scripts/check-sql.sh refuses the name elsewhere).
+    // reports/free/reportsql.cpp; another of its name declared elsewhere would build (check-sql.sh
+    // refuses the name written elsewhere, not one pasted together by the preprocessor).
     class AssemblyKey
     {
         AssemblyKey() = default;

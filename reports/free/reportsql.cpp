@@ -408,28 +408,52 @@ qsizetype conditionEnd(const QString &text)
     return text.size();
 }
 
-bool isJoinCondition(const QString &condition)
+// A condition read as its words: the field, the word after it and the rest after that word.
+struct ConditionWords
 {
-    return condition.contains(QLatin1String(" = N_")) || condition.contains(QLatin1String(" = O_"));
+    QString name, rest, word, afterWord;
+};
+
+ConditionWords conditionWords(const QString &condition)
+{
+    ConditionWords w;
+    const qsizetype blank = condition.indexOf(QLatin1Char(' '));
+    w.name = blank < 0 ? condition : condition.left(blank);
+    w.rest = blank < 0 ? QString() : condition.mid(blank + 1).trimmed();
+    const qsizetype restBlank = w.rest.indexOf(QLatin1Char(' '));
+    w.word = restBlank < 0 ? w.rest : w.rest.left(restBlank);
+    w.afterWord = restBlank < 0 ? QString() : w.rest.mid(restBlank + 1);
+    return w;
 }
 
-FilterRow conditionRow(const QString &condition, const FieldLookup &lookup, bool *ok)
+bool isBareName(const QString &text)
+{
+    return !text.isEmpty() && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\''));
+}
+
+// A join the generation writes: a field, "=" and the related table's key, nothing quoted. What
+// the user types is quoted or a number, so a value holding " = O_" stays a condition.
+bool isJoinCondition(const ConditionWords &w)
+{
+    return w.word == QLatin1String("=") && isBareName(w.name) && isBareName(w.afterWord)
+           && (w.afterWord.startsWith(QLatin1String("N_"))
+               || w.afterWord.startsWith(QLatin1String("O_")));
+}
+
+FilterRow conditionRow(const ConditionWords &w, const FieldLookup &lookup, bool *ok)
 {
     *ok = false;
     FilterRow row;
-    if (isJoinCondition(condition))
+    if (isJoinCondition(w))
         return row;
-    const qsizetype blank = condition.indexOf(QLatin1Char(' '));
-    const QString name = blank < 0 ? condition : condition.left(blank);
-    const FieldPtr field = lookup ? lookup(name) : nullptr;
+    const FieldPtr field = lookup ? lookup(w.name) : nullptr;
     if (!field)
         return row;
     *ok = true;
     row.cells[0] = field->FIELD_DESC;
     row.field = *field;
-    const QString rest = blank < 0 ? QString() : condition.mid(blank + 1).trimmed();
-    const qsizetype restBlank = rest.indexOf(QLatin1Char(' '));
-    const QString word = restBlank < 0 ? rest : rest.left(restBlank);
+    const QString &rest = w.rest;
+    const QString &word = w.word;
     static const QList<std::pair<QString, QString>> ops = {
             {QStringLiteral("="), QStringLiteral("Vienāds")},
             {QStringLiteral("=="), QStringLiteral("Pilnīgi vienāds")},
@@ -444,7 +468,7 @@ FilterRow conditionRow(const QString &condition, const FieldLookup &lookup, bool
     for (const auto &[sign, op] : ops) {
         if (word == sign) {
             row.cells[1] = op;
-            value = restBlank < 0 ? QString() : rest.mid(restBlank + 1);
+            value = w.afterWord;
             found = true;
             break;
         }
@@ -499,9 +523,10 @@ std::vector<FilterRow> ParseWhereClause(const QString &whereText, const FieldLoo
             const qsizetype end = conditionEnd(text);
             const QString condition = text.left(end).trimmed();
             text = text.mid(end);
-            joined = joined || isJoinCondition(condition);
+            const ConditionWords words = conditionWords(condition);
+            joined = joined || isJoinCondition(words);
             bool ok = false;
-            FilterRow row = conditionRow(condition, lookup, &ok);
+            FilterRow row = conditionRow(words, lookup, &ok);
             if (ok)
                 rows.push_back(row);
             if (end == 0) // a separator the steps above do not take: drop it

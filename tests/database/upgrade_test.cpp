@@ -128,8 +128,12 @@ void fillEveryTable(Transaction &t)
             params << QLatin1Char(':') + c.name;
             QVariant v;
             switch (c.type) {
-            case 8: // INTEGER
+            case 8:  // INTEGER
+            case 16: // BIGINT, NUMERIC(18,2)
                 v = 1;
+                break;
+            case 12: // DATE
+                v = QDate(2025, 11, 28);
                 break;
             case 27: // DOUBLE PRECISION
                 v = 1234.56;
@@ -137,6 +141,7 @@ void fillEveryTable(Transaction &t)
             case 35: // TIMESTAMP
                 v = QDateTime(QDate(2025, 11, 28), QTime(0, 0));
                 break;
+            case 14: // CHAR
             case 37: // VARCHAR
                 if (c.octets) {
                     QByteArray bytes;
@@ -269,9 +274,10 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     EXPECT_EQ(again.to, database::currentSchemaVersion());
 }
 
-// A database of version 5 takes the payer's name of its entered lines, each row kept as it was
-// with no name. One of version 4 whose upgrade committed its steps but failed to fill their rows
-// finds on the next try that they were made.
+// A database of version 5 takes the payer's name of its entered lines, and one of version 7 the
+// payer's references and the message of each, each row kept as it was with none. One of version 4
+// whose upgrade committed its steps but failed to fill their rows finds on the next try that they
+// were made.
 TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
 {
     const struct
@@ -279,10 +285,18 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
         const char *what;
         int version;
         const char *change;
-        bool added; // the name column comes with this upgrade
+        int added; // the columns that come with this upgrade
     } cases[] = {
-            {"version 5", 5, "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS", true},
-            {"version 4, its steps committed by a try whose fill failed", 4, nullptr, false},
+            {"version 5",
+             5,
+             "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS, DROP MAKSATAJA_ATSAUCES, DROP "
+             "ZINOJUMS",
+             3},
+            {"version 7",
+             7,
+             "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJA_ATSAUCES, DROP ZINOJUMS",
+             2},
+            {"version 4, its steps committed by a try whose fill failed", 4, nullptr, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,8 +323,8 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
         }
         db.disconnect();
         ASSERT_EQ(kept[QStringLiteral("O_IZRAKSTA_RINDAS")].size(), 2);
-        if (c.added)
-            for (QVariantList &row : kept[QStringLiteral("O_IZRAKSTA_RINDAS")])
+        for (QVariantList &row : kept[QStringLiteral("O_IZRAKSTA_RINDAS")])
+            for (int k = 0; k < c.added; ++k)
                 row << QVariant();
 
         const database::UpgradeResult result = database::upgradeMainDatabase(file.path());
@@ -325,6 +339,50 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
         t.commit();
         db.disconnect();
     }
+}
+
+// A database of version 7, a row in every table, takes the keys of imported journal rows with
+// every row kept: the entries there have none. Upgraded, a key is held once and goes with its
+// entry.
+TEST(SchemaUpgrade, JournalKeepsEveryRowAndTakesTheKeysOfImportedRows)
+{
+    TestDatabaseFile file(QStringLiteral("main"), testsupport::createMainSchemaDatabase);
+    Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    QMap<QString, QList<QVariantList>> kept;
+    {
+        Transaction t(db);
+        t.executeImmediate(fb::Sql("DROP TRIGGER O_ZURNALS_AD"));
+        t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTA_RINDAS"));
+        t.commit();
+        testsupport::markSchemaVersion(t, 7);
+        t.commit();
+        fillEveryTable(t);
+        kept = everyRow(t);
+        t.commit();
+    }
+    db.disconnect();
+    ASSERT_EQ(kept[QStringLiteral("O_ZURNALS")].size(), 1);
+
+    const database::UpgradeResult result = database::upgradeMainDatabase(file.path());
+    EXPECT_EQ(result.from, 7);
+    EXPECT_EQ(result.to, database::currentSchemaVersion());
+    db.connect();
+    Transaction t(db);
+    EXPECT_EQ(stampedVersion(t), database::currentSchemaVersion());
+    EXPECT_EQ(everyRow(t), kept);
+    testsupport::SchemaConnection fresh;
+    EXPECT_EQ(columnTypes(t), columnTypes(fresh.tran));
+
+    const fb::Sql keep
+            = fb::Sql("INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) VALUES ('R1', 1)");
+    t.executeImmediate(keep);
+    EXPECT_THROW(t.executeImmediate(keep), DbError);
+    t.executeImmediate(fb::Sql("DELETE FROM O_ZURNALS WHERE ISN = 1"));
+    Query left(t, fb::Sql("SELECT COUNT(*) FROM O_IMPORTA_RINDAS"));
+    EXPECT_EQ(left.scalar().toInt(), 0);
+    t.rollback();
+    db.disconnect();
 }
 
 // Three lines of 20 minutes at 25.00 an hour: a database issued the invoice with totals rounded

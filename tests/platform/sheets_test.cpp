@@ -240,6 +240,57 @@ testsupport::WorkbookSetup longTextWorkbook(const QString &text)
 
 } // namespace
 
+namespace {
+
+// Days around the century years, as the cells hold them and as the reader gives them back.
+const QList<QVariant> &calendarCells()
+{
+    static const QList<QVariant> cells = {QDate(1900, 3, 1),
+                                          QDate(1999, 12, 31),
+                                          QDate(2000, 2, 29),
+                                          QDate(2000, 3, 1),
+                                          QDate(2100, 2, 28),
+                                          QDate(2100, 3, 1),
+                                          QDate(2150, 6, 1),
+                                          QDate(2200, 3, 1),
+                                          QDate(2400, 2, 29),
+                                          QDate(9999, 12, 31),
+                                          QDateTime(QDate(2100, 3, 1), QTime(8, 30)),
+                                          QDateTime(QDate(2150, 6, 1), QTime(23, 59, 59))};
+    return cells;
+}
+
+testsupport::WorkbookSetup calendarWorkbook()
+{
+    testsupport::SheetSetup sheet{QStringLiteral("Datumi"), {{QStringLiteral("Datums")}}};
+    for (const QVariant &cell : calendarCells())
+        sheet.rows << QList<QVariant>{cell};
+    return {sheet};
+}
+
+} // namespace
+
+TEST(SheetCells, DatesAreTheWorkbooksDaysPastTheCenturyYearsThatAreNoLeapYears)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("datumi.xls"));
+    if (!testsupport::copyBuiltXls(path, calendarWorkbook()))
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    Workbook book(path);
+    book.selectSheet(0);
+    std::uint32_t row = 1;
+    for (const QVariant &cell : calendarCells()) {
+        const bool withTime = cell.typeId() == QMetaType::QDateTime;
+        const QString expected
+                = withTime ? cell.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                           : cell.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        EXPECT_EQ(book.cell(row, 0).type, withTime ? CellType::DateTime : CellType::Date)
+                << expected.toStdString();
+        EXPECT_EQ(book.cellText(row, 0).toStdString(), expected.toStdString());
+        ++row;
+    }
+}
+
 TEST(SheetBounds, CellsRepeatingOneLongSharedTextAreRefusedAsTooLarge)
 {
     // 316 KB, 20,000 cells of one 16,000-character shared text: 320 MB of text if read in full.
@@ -513,7 +564,8 @@ namespace {
 
 // The workbooks above, for the build to make.
 const testsupport::ListedWorkbooks workbooks([] {
-    QList<testsupport::WorkbookSetup> all = {typedWorkbook(), formulaWorkbook()};
+    QList<testsupport::WorkbookSetup> all
+            = {typedWorkbook(), formulaWorkbook(), calendarWorkbook()};
     for (const LongTextCase &c : longTextCases())
         all << longTextWorkbook(c.text);
     return all;

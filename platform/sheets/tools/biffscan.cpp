@@ -732,4 +732,25 @@ WorkbookScan scanWorkbook(const unsigned char *data, std::size_t size, std::uint
     return scanFile(Bytes(data, data + size), maxCells);
 }
 
+std::string freexlDateText(const std::string &text)
+{
+    int year = 0, month = 0, day = 0;
+    if (text.size() < 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3)
+        return text;
+    // Up to 28 February 2100 FreeXL's calendar is the workbook's (29 February 1900 included).
+    if (year < 2100 || (year == 2100 && (month == 1 || (month == 2 && day <= 28))))
+        return text;
+    // Days from 1 January 2000 by FreeXL's count (Julian day numbers), the same days on.
+    const auto fourYearDays = [](std::int64_t y, std::int64_t m, std::int64_t d) {
+        const std::int64_t a = (14 - m) / 12;
+        const std::int64_t yy = y + 4800 - a;
+        const std::int64_t mm = m + 12 * a - 3;
+        return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - 32083;
+    };
+    const std::int64_t serial2000 = 36526;
+    const std::int64_t serial
+            = serial2000 + fourYearDays(year, month, day) - fourYearDays(2000, 1, 1);
+    return dayText(serial, false) + text.substr(10);
+}
+
 } // namespace sheets::scan

@@ -44,4 +44,9 @@ struct WorkbookScan
 WorkbookScan scanWorkbook(const char *path, std::uint64_t maxCells);
 WorkbookScan scanWorkbook(const unsigned char *data, std::size_t size, std::uint64_t maxCells);
 
+// The text FreeXL gives a date or date-time cell ("YYYY-MM-DD", a time may follow) with the
+// workbook's day: FreeXL counts every fourth year a leap year, so from 1 March 2100 on it is a
+// day early for each century year that is none (2100, 2200, 2300, 2500 ...).
+std::string freexlDateText(const std::string &text);
+
 } // namespace sheets::scan

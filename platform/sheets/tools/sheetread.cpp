@@ -39,6 +39,11 @@ void putText(const char *text)
     put(text ? text : "", length);
 }
 
+void putDate(const char *text)
+{
+    putText(text ? sheets::scan::freexlDateText(text).c_str() : nullptr);
+}
+
 int finish()
 {
     return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0
@@ -228,11 +233,11 @@ int main(int argc, char **argv)
                     break;
                 case FREEXL_CELL_DATE:
                     put(std::uint8_t(sheets::stream::Date));
-                    putText(value.value.text_value);
+                    putDate(value.value.text_value);
                     break;
                 case FREEXL_CELL_DATETIME:
                     put(std::uint8_t(sheets::stream::DateTime));
-                    putText(value.value.text_value);
+                    putDate(value.value.text_value);
                     break;
                 case FREEXL_CELL_TIME:
                     put(std::uint8_t(sheets::stream::Time));

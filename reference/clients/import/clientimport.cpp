@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/fb/database.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <unordered_map>
@@ -76,6 +77,26 @@ QString paymentDays(const QString &value, int row, int column)
     return QString::number(qint64(*core::readTypedNumber(value)));
 }
 
+bool isBlank(const QString &value)
+{
+    return value.trimmed().isEmpty();
+}
+
+// The most characters each text column of the clients holds.
+QHash<QString, int> textLengths(fb::Transaction &tran)
+{
+    QHash<QString, int> lengths;
+    fb::Query columns(tran,
+                      "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH "
+                      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                      "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                      "WHERE RF.RDB$RELATION_NAME = 'N_KLIENTS' "
+                      "AND F.RDB$CHARACTER_LENGTH IS NOT NULL");
+    for (const fb::Query &column : columns.rows())
+        lengths.insert(column.field(0).asString(), column.field(1).asInt());
+    return lengths;
+}
+
 // A REGNR as the database compares it: trailing blanks do not count.
 QString comparable(const QString &regNr)
 {
@@ -120,9 +141,10 @@ void ClientSheetImport::run(const QString &path)
     const core::SheetRows sheet(path);
 
     const int columns = sheet.columnCount();
-    QStringList headers;
+    QStringList titles, headers;
     for (int c = 0; c < columns; ++c) {
         const QString h = sheet.title(c + 1).trimmed();
+        titles << h;
         // An unnamed column is called as the old provider called it.
         headers << (h.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : h.toUpper());
     }
@@ -147,6 +169,7 @@ void ClientSheetImport::run(const QString &path)
         for (const fb::Query &client : all.rows())
             stored.insert(comparable(client.field(0).asString()));
     }
+    const QHash<QString, int> lengths = textLengths(tran);
 
     int counter = 2;
     for (int row = 1; row <= sheet.recordCount(); ++row) {
@@ -156,12 +179,16 @@ void ClientSheetImport::run(const QString &path)
         QList<fb::Sql> names;
         QStringList values;
         QString regNr;
-        QString unknown;
+        QString refusal;
         for (int c = 0; c < columns; ++c) {
+            const int column = c + 1;
             QString name = headers.at(c);
-            QString value = cellValue(sheet, row, c + 1);
+            QString value = cellValue(sheet, row, column);
+            // A blank cell is no value: the client keeps none there (NULL), as a new one does.
+            if (isBlank(value))
+                value.clear();
             if (name == PaymentDays)
-                value = paymentDays(value, row, c + 1);
+                value = paymentDays(value, row, column);
             if (name == QLatin1String("REGNR"))
                 regNr = value;
             if (name == QLatin1String("ISBANKA_KODS") && c + 1 < columns
@@ -170,23 +197,39 @@ void ClientSheetImport::run(const QString &path)
                 if (!value.isEmpty())
                     ++c;
             }
-            if (value.isEmpty())
+            if (value.isEmpty() || !refusal.isEmpty())
                 continue;
             // A header is never put into a statement: it picks a client column of the list.
-            const std::optional<fb::Sql> column = fb::Sql::listed(name, known);
-            if (!column) {
-                if (unknown.isEmpty())
-                    unknown = name;
+            const std::optional<fb::Sql> field = fb::Sql::listed(name, known);
+            const QString place = core::sheetCellPlace(row, column, titles.at(c));
+            if (!field) {
+                refusal = place
+                          + (titles.at(c).isEmpty()
+                                     ? QStringLiteral(": kolonnai nav virsraksta")
+                                     : QStringLiteral(": klientiem nav tādas kolonnas"));
                 continue;
             }
-            names << *column;
+            // Said here, by the cell, rather than by the database's parameter.
+            const auto length = lengths.constFind(name);
+            const qsizetype characters = length != lengths.cend() && value.size() > *length
+                                                 ? value.toUcs4().size()
+                                                 : 0;
+            if (length != lengths.cend() && characters > *length) {
+                refusal = place
+                          + QStringLiteral(": pārāk garš teksts (%1 rakstzīmes, laukā ietilpst %2)")
+                                    .arg(characters)
+                                    .arg(*length);
+                continue;
+            }
+            names << *field;
             values << value;
         }
 
         try {
-            if (!unknown.isEmpty())
-                throw platform::Error(QStringLiteral("Column unknown ") + unknown);
-            if (stored.contains(comparable(regNr))) {
+            if (!refusal.isEmpty())
+                throw platform::Error(refusal);
+            // A blank REGNR is no client's: the row is a new client each time.
+            if (!regNr.isEmpty() && stored.contains(comparable(regNr))) {
                 if (!names.isEmpty() && !regNr.isEmpty()) {
                     QList<fb::Sql> assignments;
                     for (int i = 0; i < names.size(); ++i)
@@ -218,6 +261,11 @@ void ClientSheetImport::run(const QString &path)
                 if (!regNr.isEmpty())
                     stored.insert(comparable(regNr));
             }
+        } catch (const fb::DbError &e) {
+            // The database names no cell: the row at least.
+            platform::dialogs().message(Failed + QStringLiteral("Rinda %1: ").arg(row)
+                                        + e.message());
+            ++m_failed;
         } catch (const std::exception &e) {
             platform::dialogs().message(Failed + platform::errorMessage(e));
             ++m_failed;

@@ -567,6 +567,40 @@ TEST(ShippedTemplates, ACountedLineAndThePlaceholderContract)
                  {"saskaņā ar", "Nav noteikts", "1h 00 min"});
 }
 
+// The placeholder case ("Nav noteikts"), which the first day's entries have, puts no line about a
+// case on the invoice or the draft, as the placeholder contract puts none; a real case its own.
+TEST(ShippedTemplates, ThePlaceholderCasePrintsNoCaseLine)
+{
+    for (const bool placeholder : {true, false}) {
+        SCOPED_TRACE(placeholder ? "placeholder case" : "real case");
+        ShippedFixture f;
+        const int caseKey = placeholder ? 1 : f.caseKey;
+        const int inv = f.data.addInvoice(f.client, f.contract, caseKey);
+        f.data.addInvoiceLine(inv, f.data.service, 80, 1, 0, "Konsultācija");
+        f.data.addEntry({.client = f.client,
+                         .caseKey = caseKey,
+                         .contract = f.contract,
+                         .service = f.data.service,
+                         .hours = 1,
+                         .price = 80,
+                         .text = "Konsultācija"});
+        const QString invoice = f.invoiceDocument(inv);
+        const QStringList drafts = f.drafts();
+        ASSERT_FALSE(invoice.isEmpty()) << f.dialogs.texts().join(" / ").toStdString();
+        ASSERT_EQ(drafts.size(), 1) << f.dialogs.texts().join(" / ").toStdString();
+        const QStringList contract{"saskaņā ar Līgums Nr. L-1", "Konsultācija"};
+        if (placeholder) {
+            expectFilled(invoice, contract, {"Lieta:", "Nav noteikts"});
+            expectFilled(drafts[0], contract, {"Lieta:", "Nav noteikts"});
+        } else {
+            expectFilled(invoice, contract + QStringList{"Lieta: Strīds"}, {"Nav noteikts"});
+            expectFilled(drafts[0],
+                         contract + QStringList{"Lieta: L-7 Strīds", "Lieta: Strīds"},
+                         {"Nav noteikts"});
+        }
+    }
+}
+
 // A new database's settings name the office "OSTRELM": no document from a shipped template
 // prints that as the supplier; the user is sent to the settings. Once they name the office, it
 // is made.

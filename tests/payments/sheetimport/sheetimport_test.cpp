@@ -738,6 +738,7 @@ QList<EntryVariant> entryVariants()
 {
     return {
             {"the first", {}},
+            {"another employee", {{4, "Anna Liepa"}}},
             {"another employee, 3 h, 150,00",
              {{4, "Anna Liepa"}, {10, "3h 0 min"}, {11, "3h 0 min"}, {16, "150,00"}}},
             {"other hours", {{10, "2h 0 min"}}},
@@ -786,6 +787,130 @@ TEST(SheetListImport, EveryEntryOfADayIsAddedOnceWhateverItsInvoicedMark)
     f.exec(fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F'"));
     f.import(SheetList::Journal, QStringLiteral("day.xls"));
     EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), entries);
+
+    // Entries typed in, or imported before the rows were kept, are what a row never imported is
+    // judged by: one that differs from such an entry in any one thing it writes is added. Here
+    // the first row's entry as if typed in: no other entry, no kept row.
+    f.exec(fb::Sql("DELETE FROM O_ZURNALS WHERE ISN > (SELECT MIN(ISN) FROM O_ZURNALS)"));
+    f.exec(fb::Sql("DELETE FROM O_IMPORTA_RINDAS"));
+
+    f.import(SheetList::Journal, QStringLiteral("day.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), entries);
+    EXPECT_EQ(f.count(QStringLiteral("O_IMPORTA_RINDAS")), entries - 1);
+
+    // All of them from before the rows were kept, invoiced since: nothing comes again.
+    f.exec(fb::Sql("DELETE FROM O_IMPORTA_RINDAS"));
+    f.exec(fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T'"));
+    f.import(SheetList::Journal, QStringLiteral("day.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), entries);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('\n').toStdString();
+}
+
+namespace {
+
+// The title row and the journal rows good(1) to good(rows), then those of `more`.
+QList<Cells> journalSheet(int rows, const QList<int> &more = {})
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    QList<Cells> out{titles(journal)};
+    for (int i = 1; i <= rows; ++i)
+        out << journal.good(i);
+    for (const int i : more)
+        out << journal.good(i);
+    return out;
+}
+
+// What an office changes in an imported entry, each on its own entry (:ISN).
+struct EntryEdit
+{
+    const char *what;
+    fb::Sql update;
+};
+
+const QList<EntryEdit> &entryEdits()
+{
+    static const QList<EntryEdit> edits = {
+            {"hours 1,5 -> 2", "UPDATE O_ZURNALS SET ILGUMS=2 WHERE ISN=:ISN"},
+            {"hours to invoice", "UPDATE O_ZURNALS SET ILGUMS_REKINA=1.5 WHERE ISN=:ISN"},
+            {"price", "UPDATE O_ZURNALS SET CENA=60 WHERE ISN=:ISN"},
+            {"VAT", "UPDATE O_ZURNALS SET NODOKLIS=0 WHERE ISN=:ISN"},
+            {"invoice text", "UPDATE O_ZURNALS SET TXT_REKINA='Labots apraksts' WHERE ISN=:ISN"},
+            {"contract", "UPDATE O_ZURNALS SET ISLIGUMS=1 WHERE ISN=:ISN"},
+            {"case", "UPDATE O_ZURNALS SET ISLIETA=1 WHERE ISN=:ISN"},
+            {"employee",
+             "UPDATE O_ZURNALS SET ISAGENTS=(SELECT MAX(ISN) FROM N_AGENTS) WHERE ISN=:ISN"},
+            {"day", "UPDATE O_ZURNALS SET DATUMS='2024-04-30' WHERE ISN=:ISN"},
+            {"not to invoice", "UPDATE O_ZURNALS SET NEIEKLAUT_REKINA='T' WHERE ISN=:ISN"},
+            {"invoiced", "UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='F' WHERE ISN=:ISN"},
+    };
+    return edits;
+}
+
+int entryOfText(ImportFixture &f, const QString &text)
+{
+    return f.scalar(fb::Sql("SELECT MIN(ISN) FROM O_ZURNALS WHERE TXT_REKINA=:T"),
+                    {{QStringLiteral("T"), text}})
+            .toInt();
+}
+
+} // namespace
+
+// The office's sheet grows by a few days: imported again, it adds only those, whatever was
+// changed in the program in the entries it made before.
+TEST(SheetListImport, AGrownSheetAddsOnlyItsNewRowsHoweverTheEntriesWereEdited)
+{
+    ImportFixture f;
+    const int rows = int(entryEdits().size());
+    if (!f.make(QStringLiteral("first.xls"), journalSheet(rows))
+        || !f.make(QStringLiteral("grown.xls"), journalSheet(rows + 2)))
+        GTEST_SKIP() << NoCalc;
+    f.exec(fb::Sql("INSERT INTO N_AGENTS (VARDS, UZVARDS) VALUES ('Anna', 'Liepa')"));
+    f.import(SheetList::Journal, QStringLiteral("first.xls"));
+    ASSERT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
+    QList<int> edited;
+    for (int i = 0; i < rows; ++i) {
+        edited << entryOfText(f, QStringLiteral("Darbs %1").arg(i + 1));
+        f.exec(entryEdits().at(i).update, {{QStringLiteral("ISN"), edited.last()}});
+    }
+
+    f.import(SheetList::Journal, QStringLiteral("grown.xls"));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows + 2);
+    for (int i = 0; i < rows; ++i) {
+        SCOPED_TRACE(entryEdits().at(i).what);
+        EXPECT_EQ(f.scalar(fb::Sql("SELECT COUNT(*) FROM O_ZURNALS WHERE ISN=:ISN OR "
+                                   "TXT_REKINA=:T"),
+                           {{QStringLiteral("ISN"), edited.at(i)},
+                            {QStringLiteral("T"), QStringLiteral("Darbs %1").arg(i + 1)}})
+                          .toInt(),
+                  1);
+    }
+}
+
+// Rows alike in every cell are each an entry, told apart by their place among them; a deleted
+// entry's row is imported again, as if it had never been.
+TEST(SheetListImport, RowsAlikeAreEachAnEntryKnownByItsPlace)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("alike.xls"), journalSheet(0, {1, 1, 2}))
+        || !f.make(QStringLiteral("alike3.xls"), journalSheet(0, {1, 1, 2, 1, 3})))
+        GTEST_SKIP() << NoCalc;
+    const QString first = QStringLiteral("TXT_REKINA='Darbs 1'");
+    f.import(SheetList::Journal, QStringLiteral("alike.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 3);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS"), first), 2);
+
+    f.exec(fb::Sql("UPDATE O_ZURNALS SET ILGUMS=2 WHERE TXT_REKINA='Darbs 1'"));
+    f.import(SheetList::Journal, QStringLiteral("alike3.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 5);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS"), first), 3);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS"), first + QStringLiteral(" AND ILGUMS=2")), 2);
+
+    f.exec(fb::Sql("DELETE FROM O_ZURNALS WHERE TXT_REKINA='Darbs 2'"));
+    EXPECT_EQ(f.count(QStringLiteral("O_IMPORTA_RINDAS")), 4);
+    f.import(SheetList::Journal, QStringLiteral("alike3.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 5);
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS"), QStringLiteral("TXT_REKINA='Darbs 2'")), 1);
 }
 
 namespace {
@@ -1100,6 +1225,9 @@ const testsupport::ListedWorkbooks workbooks([] {
     for (const NumberCase &c : numberCases())
         all << firstSheet(journalWithThirdCell(c.column, c.cell));
     all << firstSheet(dayOfEntries());
+    all << firstSheet(journalSheet(int(entryEdits().size())))
+        << firstSheet(journalSheet(int(entryEdits().size()) + 2))
+        << firstSheet(journalSheet(0, {1, 1, 2})) << firstSheet(journalSheet(0, {1, 1, 2, 1, 3}));
     for (const DateCase &c : dateCases())
         all << firstSheet(journalWithThirdCell(1, c.cell));
     for (const DaysCase &c : daysCases())

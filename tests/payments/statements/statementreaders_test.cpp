@@ -421,6 +421,36 @@ TEST(StatementReaders, FileIsRememberedBeforeItIsOpened)
     EXPECT_EQ(proposed, missing);
 }
 
+// A transaction's references are kept by who wrote them: the payer's (InstrId, EndToEndId) apart
+// from its bank's (TxId, UETR), placeholders none; and each line knows whether it came in a
+// notification.
+TEST(StatementReaders, TheTransactionsReferencesByWhoWroteThem)
+{
+    const struct
+    {
+        const char *message, *outer, *inner;
+    } messages[] = {{"camt.053.001.02", "BkToCstmrStmt", "Stmt"},
+                    {"camt.054.001.08", "BkToCstmrDbtCdtNtfctn", "Ntfctn"}};
+    for (const auto &[message, outer, inner] : messages) {
+        SCOPED_TRACE(message);
+        const QByteArray xml
+                = QByteArray("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:") + message + "\"><"
+                  + outer + "><" + inner
+                  + "><Ntry><AcctSvcrRef>S-1</AcctSvcrRef><Amt "
+                    "Ccy=\"EUR\">25.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05"
+                    "</Dt></BookgDt><NtryDtls><TxDtls><Refs><InstrId>I-1</InstrId><EndToEndId>1"
+                    "</EndToEndId><TxId>TX-1</TxId><UETR>NOTPROVIDED</UETR></Refs><RltdPties><Dbtr>"
+                    "<Nm>P</Nm></Dbtr></RltdPties></TxDtls></NtryDtls></Ntry></"
+                  + inner + "></" + outer + "></Document>";
+        const auto lines = readCamt(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].entry.payer, QStringList({"I-1", "1"}));
+        EXPECT_EQ(lines[0].entry.transaction, QStringList({"TX-1"}));
+        EXPECT_EQ(bankReferences(lines[0].entry), QStringList({"S-1", "TX-1"}));
+        EXPECT_EQ(lines[0].entry.notification, QByteArray(message).contains("054"));
+    }
+}
+
 // An entry is taken only when it books euro, to the cent, and a batch only when its transactions
 // add up to what the bank booked; otherwise each of its lines carries why, naming what the file
 // wrote.
@@ -507,5 +537,58 @@ TEST(StatementReaders, EntriesABankBooksOtherwiseAreRefusedWhole)
         const auto lines = readFidaVista(xml, Direction::Incoming, QString());
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lineRefusal(lines[0]), c.refusal);
+    }
+}
+
+// Only an entry the bank has booked is money received: a status of BOOK, or none written, in
+// either of the forms camt writes it. Any other status refuses every line of its entry, naming
+// the entry and the status; the entry after it is read as its own.
+TEST(StatementReaders, OnlyEntriesTheBankBookedAreTaken)
+{
+    const QByteArray v02 = "camt.054.001.02", v08 = "camt.054.001.08";
+    const QString notYet = QStringLiteral("ieraksts N-1: banka to vēl nav iegrāmatojusi (%1)");
+    const QString notBooked = QStringLiteral("ieraksts N-1: banka to nav iegrāmatojusi (%1)");
+    const struct
+    {
+        QByteArray version;
+        QByteArray status; // the first entry's, as the file writes it
+        QString refusal;   // of each of its lines
+        QByteArray currency = "EUR";
+    } cases[] = {
+            {v02, "", {}},
+            {v02, "<Sts>BOOK</Sts>", {}},
+            {v02, "<Sts>PDNG</Sts>", notYet.arg("PDNG")},
+            {v02, "<Sts>INFO</Sts>", notBooked.arg("INFO")},
+            {v02, "<Sts> PDNG\n</Sts>", notYet.arg("PDNG")},
+            {v02, "<Sts></Sts>", notBooked.arg("\"\"")},
+            {v08, "<Sts>\n  <Cd>BOOK</Cd>\n</Sts>", {}},
+            {v08, "<Sts><Cd>PDNG</Cd></Sts>", notYet.arg("PDNG")},
+            {v08, "<Sts><Cd>INFO</Cd></Sts>", notBooked.arg("INFO")},
+            {v08, "<Sts><Cd>FUTR</Cd></Sts>", notYet.arg("FUTR")},
+            {v08, "<Sts><Prtry>RSRV</Prtry></Sts>", notBooked.arg("RSRV")},
+            // Not booked comes first: nothing else of such an entry matters yet.
+            {v08, "<Sts><Cd>PDNG</Cd></Sts>", notYet.arg("PDNG"), "USD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version.toStdString() + " " + c.status.toStdString());
+        // A batch of two transactions with the status, then a single entry with none.
+        const QByteArray xml
+                = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:" + c.version
+                  + "\"><BkToCstmrDbtCdtNtfctn><Ntfctn><Ntry><NtryRef>N-1</NtryRef><Amt Ccy=\""
+                  + c.currency + "\">40.00</Amt><CdtDbtInd>CRDT</CdtDbtInd>" + c.status
+                  + "<BookgDt><Dt>2024-03-05</Dt></BookgDt><NtryDtls>"
+                    "<TxDtls><Amt Ccy=\"EUR\">15.00</Amt><RltdPties><Dbtr><Nm>P</Nm></Dbtr>"
+                    "</RltdPties></TxDtls><TxDtls><Amt Ccy=\"EUR\">25.00</Amt><RltdPties><Dbtr>"
+                    "<Nm>Q</Nm></Dbtr></RltdPties></TxDtls></NtryDtls></Ntry>"
+                    "<Ntry><NtryRef>N-2</NtryRef><Amt Ccy=\"EUR\">10.00</Amt>"
+                    "<CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt></BookgDt>"
+                    "<NtryDtls><TxDtls><RltdPties><Dbtr><Nm>R</Nm></Dbtr></RltdPties></TxDtls>"
+                    "</NtryDtls></Ntry></Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+        const auto lines = readCamt(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lineRefusal(lines[0]), c.refusal);
+        EXPECT_EQ(lineRefusal(lines[1]), c.refusal);
+        EXPECT_EQ(lineRefusal(lines[2]), QString());
+        EXPECT_EQ(lines[2].summa, 10);
     }
 }

@@ -729,7 +729,7 @@ TEST(StatementSave, APartlyEnteredLineIsCompletedNeverDoubled)
     PaymentsFixture f;
     const int a = f.addInvoice(f.client, "01.02.2024", "A", 30);
     const int b = f.addInvoice(f.other, "01.02.2024", "B", 40);
-    const ImportLine both = importLine(f, "NTRY-1", 70, keys({a, b}), keys({f.client}));
+    const ImportLine both = importLine(f, "NTRY-1", 75, keys({a, b}), keys({f.client}));
     const ImportLine typed = importLine(f, "NTRY-2", 12, QString(), keys({f.client}));
     payments::statements::saveStatementList(f.session, {both});
     ASSERT_EQ(f.count("O_APMAKS_HD"), 2);
@@ -752,21 +752,28 @@ TEST(StatementSave, APartlyEnteredLineIsCompletedNeverDoubled)
     EXPECT_EQ(f.dialogs.questions(),
               QStringList("Daļēji ievadīta (kāda no tās apmaksām kopš tam dzēsta) :\nKlients : "
                           "MAKSĀTĀJS Datums: 10.04.2024 Numurs: NTRY-1 Summa: "
-                          + core::moneyText(70) + "\n   ievadīts: Ozols SIA " + core::moneyText(30)
-                          + "; trūkst: Bērzs AS " + core::moneyText(40)
-                          + "\nDaļēji ievadītas rindas: 1, summa kopā: " + core::moneyText(70)
-                          + ", trūkst kopā: " + core::moneyText(40)
+                          + core::moneyText(75) + "\n   ievadīts: Ozols SIA " + core::moneyText(30)
+                          + "; trūkst: Bērzs AS " + core::moneyText(45)
+                          + "\nDaļēji ievadītas rindas: 1, summa kopā: " + core::moneyText(75)
+                          + ", trūkst kopā: " + core::moneyText(45)
                           + "\n\"Jā\" ievada tikai trūkstošās daļas, \"Nē\" tās izlaiž.\nVai "
                             "ievadīt trūkstošās daļas ?"));
     EXPECT_EQ(result.lines, (std::vector<LineResult>{LineResult::Skipped, LineResult::Saved}));
     EXPECT_DOUBLE_EQ(credited(f, f.other), 0);
 
-    // "Jā": only Bērzs's 40,00, paying its invoice; Ozols's 30,00 is not written again.
+    // "Jā": only Bērzs's part, its invoice's 40,00 and the line's 5,00 left over as its advance;
+    // Ozols's 30,00 is not written again.
     f.dialogs.clear();
     f.dialogs.answerYes();
     result = payments::statements::saveStatementList(f.session, {both});
     EXPECT_EQ(result.lines, std::vector<LineResult>{LineResult::Saved});
-    EXPECT_DOUBLE_EQ(credited(f, f.other), 40);
+    EXPECT_DOUBLE_EQ(credited(f, f.other), 45);
+    EXPECT_DOUBLE_EQ(
+            f.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT SUM(PARPALIKUMS) FROM O_APMAKS_HD "
+                                                        "WHERE ISKLIENTS=%1")
+                                                 .arg(f.other)))
+                    .toDouble(),
+            5);
     EXPECT_DOUBLE_EQ(f.paid(b), 40);
     EXPECT_DOUBLE_EQ(f.paid(a), 30);
     EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("NUMURS='NTRY-1'")), 2);
@@ -777,7 +784,7 @@ TEST(StatementSave, APartlyEnteredLineIsCompletedNeverDoubled)
     f.dialogs.answerNo();
     result = payments::statements::saveStatementList(f.session, {both});
     EXPECT_EQ(asked(f),
-              QStringList({"Šāda apmaksa jau ir ievadīta :", "MAKSĀTĀJS " + core::moneyText(70)}));
+              QStringList({"Šāda apmaksa jau ir ievadīta :", "MAKSĀTĀJS " + core::moneyText(75)}));
     EXPECT_EQ(f.count("O_APMAKS_HD", QStringLiteral("NUMURS='NTRY-1'")), 2);
 }
 
@@ -810,7 +817,8 @@ void downgrade(PaymentsFixture &f, int version)
     fb::Transaction t(db);
     t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTI"));
     if (version == 5) {
-        t.executeImmediate(fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS"));
+        t.executeImmediate(fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS, DROP "
+                                   "MAKSATAJA_ATSAUCES, DROP ZINOJUMS"));
     } else {
         t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
         t.executeImmediate(fb::Sql("DROP TABLE O_IZRAKSTA_RINDAS"));
@@ -949,6 +957,8 @@ struct Entry
     QByteArray iban = "LV20OZOLS00000000002";
     QByteArray amountText = {}; // written in place of the amount
     QByteArray endToEnd = {};   // the transaction's EndToEndId; empty: none
+    QByteArray txId = {};       // its TxId and UETR, the bank's; empty: none
+    QByteArray uetr = {};
 };
 
 // The question about a line of another file alike in all the bank says but its references.
@@ -988,8 +998,16 @@ QByteArray camtOf(const std::vector<Entry> &entries,
         if (!e.servicerRef.isEmpty())
             xml += "<AcctSvcrRef>" + e.servicerRef + "</AcctSvcrRef>";
         xml += "<NtryDtls><TxDtls>";
-        if (!e.endToEnd.isEmpty())
-            xml += "<Refs><EndToEndId>" + e.endToEnd + "</EndToEndId></Refs>";
+        if (!e.endToEnd.isEmpty() || !e.txId.isEmpty() || !e.uetr.isEmpty()) {
+            xml += "<Refs>";
+            if (!e.endToEnd.isEmpty())
+                xml += "<EndToEndId>" + e.endToEnd + "</EndToEndId>";
+            if (!e.txId.isEmpty())
+                xml += "<TxId>" + e.txId + "</TxId>";
+            if (!e.uetr.isEmpty())
+                xml += "<UETR>" + e.uetr + "</UETR>";
+            xml += "</Refs>";
+        }
         xml += "<RltdPties><Dbtr><Nm>" + e.payer + "</Nm></Dbtr>";
         if (!e.iban.isEmpty())
             xml += "<DbtrAcct><Id><IBAN>" + e.iban + "</IBAN></Id></DbtrAcct>";
@@ -1436,6 +1454,59 @@ TEST(TwoWorkstations, TwoDesksAtOnceNeitherWaitsNorRefuses)
               6);
 }
 
+// Another workstation learns an account of the client between this save's read of its accounts
+// and its write: the save writes only over what it read, so both accounts stay.
+TEST(TwoWorkstations, AnAccountLearntBetweenReadAndWriteIsKept)
+{
+    REQUIRE_SERVER();
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
+    testsupport::ServerWorkstation desk(
+            file.path(), QStringLiteral("ANNA"), QStringLiteral("10_TTTT"));
+    testsupport::ServerWorkstation other(
+            file.path(), QStringLiteral("ANNA"), QStringLiteral("10_TTTT"));
+    core::MainFormDati = &desk.session;
+    core::EnsureDefaultRows(desk.session);
+    const int type = desk.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
+    const int client = desk.insert("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                                   "VALUES ('Ozols SIA', 1, 1, 1) RETURNING ISN");
+    desk.session.CORVANTIS_DB_TRAN.commit();
+
+    int calls = 0;
+    const auto previous = payments::statements::setAccountsReadHook([&](int key) {
+        if (calls++ > 0)
+            return;
+        EXPECT_EQ(key, client);
+        fb::Transaction &t = other.session.CORVANTIS_DB_TRAN;
+        t.startIfNeeded();
+        fb::Query learn(
+                t, "UPDATE N_KLIENTS SET PAPILDKONTI='|1:LV11OTRA0000000000001|' WHERE ISN=:ISN");
+        learn.exec({{QStringLiteral("ISN"), key}});
+        t.commit();
+    });
+    ImportLine item;
+    item.type = type;
+    item.line.datums = QDate(2024, 4, 10);
+    item.line.numurs = QStringLiteral("NTRY-1");
+    item.line.konts = QStringLiteral("LV80BANK0000435195001");
+    item.line.klients = QStringLiteral("Ozols SIA");
+    item.line.summa = 30;
+    item.line.isKlientLine = QString::number(client) + QLatin1Char('|');
+    const auto result = payments::statements::saveStatementList(desk.session, {item});
+    payments::statements::setAccountsReadHook(previous);
+    EXPECT_EQ(result.lines, std::vector<LineResult>{LineResult::Saved});
+    EXPECT_EQ(calls, 2); // read again after the other's change
+    const QString accounts
+            = desk.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT PAPILDKONTI FROM "
+                                                             "N_KLIENTS WHERE ISN=%1")
+                                                      .arg(client)))
+                      .toString();
+    EXPECT_TRUE(accounts.contains(QStringLiteral("LV11OTRA0000000000001")))
+            << accounts.toStdString();
+    EXPECT_TRUE(accounts.contains(QStringLiteral("LV80BANK0000435195001")))
+            << accounts.toStdString();
+}
+
 // The same bank entry, however a file writes it, is known from the first file saved: asked
 // about, never booked without a question. Two payments that only look alike stay two.
 TEST(StatementSave, TheSameEntryWrittenAnotherWayIsKnown)
@@ -1599,9 +1670,9 @@ TEST(StatementSave, EntriesTheBankBookedOtherwiseAreRefusedWhole)
               + entry("B-10", "10.00", {"5000.00", "5000.00"})
               + entry("B-100", "100.00", {"30.00", "40.00"})
               + entry("OK-1", "100.00", {"60.00", "40.00"}) + entry("OK-2", "99.00", {""})
-              + "</Stmt></BkToCstmrStmt></Document>\n";
+              + entry("A-1", "12.345", {""}) + "</Stmt></BkToCstmrStmt></Document>\n";
     const std::vector<ImportLine> lines = linesOf(f, xml);
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 9u);
     const auto result = payments::statements::saveStatementList(f.session, lines);
     EXPECT_EQ(result.lines,
               (std::vector<LineResult>{LineResult::Refused,
@@ -1611,7 +1682,8 @@ TEST(StatementSave, EntriesTheBankBookedOtherwiseAreRefusedWhole)
                                        LineResult::Refused,
                                        LineResult::Saved,
                                        LineResult::Saved,
-                                       LineResult::Saved}));
+                                       LineResult::Saved,
+                                       LineResult::Refused}));
     const QString summary = payments::statements::saveSummary(result, lines);
     for (const QString &reason :
          {QStringLiteral("valūta USD: maksājumi tiek uzskaitīti tikai eiro (EUR), nekas nav "
@@ -1623,8 +1695,110 @@ TEST(StatementSave, EntriesTheBankBookedOtherwiseAreRefusedWhole)
                          "saglabāts")
                   .arg(core::moneyText(100), core::moneyText(70))})
         EXPECT_TRUE(summary.contains(reason)) << reason.toStdString() << summary.toStdString();
+    // Only the amount the file wrote wrong can be mended in the list; of the entries refused the
+    // message says that the bank's file is what is wrong.
+    const QString ofEntry = QStringLiteral(
+            "\nBankas ieraksta dēļ atteiktās rindas (%1) labot nevar: nepareizs ir bankas fails, "
+            "nevis saraksts; tās var saglabāt tikai no bankas faila, kurā to ieraksts ir kārtībā.");
+    EXPECT_TRUE(summary.endsWith(ofEntry.arg(5)
+                                 + "\nPārējās atteiktās rindas palika sarakstā: tās var labot un "
+                                   "saglabāt vēlreiz."))
+            << summary.toStdString();
     EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 3);
     EXPECT_DOUBLE_EQ(credited(f, f.client), 199);
+
+    // Typed over, as in the list, the entries' lines stay refused; the amount's line is saved.
+    std::vector<ImportLine> mended;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 8u}) {
+        ImportLine l = lines[i];
+        l.line.summa = 12.34;
+        l.line.summaText.reset();
+        mended.push_back(l);
+    }
+    const auto again = payments::statements::saveStatementList(f.session, mended);
+    EXPECT_EQ(again.count(LineResult::Refused), 5);
+    EXPECT_EQ(again.lines.back(), LineResult::Saved);
+    const QString said = payments::statements::saveSummary(again, mended);
+    EXPECT_TRUE(said.endsWith(ofEntry.arg(5))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("var labot"))) << said.toStdString();
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 199 + 12.34);
+}
+
+// Only what the bank has booked is money received: an entry pending or given for information
+// writes nothing and is named at the end with its status; the file that later books it books it
+// once, and saved again nothing more.
+TEST(StatementSave, OnlyWhatTheBankBookedIsSaved)
+{
+    const auto file = [](const QByteArray &version, const QByteArray &status) {
+        const auto entry = [](const char *ref, const char *amount, const QByteArray &sts) {
+            return QByteArray("<Ntry><NtryRef>") + ref + "</NtryRef><Amt Ccy=\"EUR\">" + amount
+                   + "</Amt><CdtDbtInd>CRDT</CdtDbtInd>" + sts
+                   + "<BookgDt><Dt>2024-04-10</Dt></BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr>"
+                     "<Nm>Ozols SIA</Nm></Dbtr></RltdPties></TxDtls></NtryDtls></Ntry>\n";
+        };
+        const QByteArray booked
+                = version.endsWith(".02") ? "<Sts>BOOK</Sts>" : "<Sts><Cd>BOOK</Cd></Sts>";
+        const bool statement = version.startsWith("camt.053");
+        const QByteArray outer = statement ? "BkToCstmrStmt" : "BkToCstmrDbtCdtNtfctn";
+        const QByteArray inner = statement ? "Stmt" : "Ntfctn";
+        return "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:" + version + "\"><" + outer + "><"
+               + inner + "><Acct><Id><IBAN>LV00OFIS0000000000001</IBAN></Id></Acct>\n"
+               + entry("N-1", "40.00", status) + entry("N-2", "10.00", booked) + "</" + inner
+               + "></" + outer + "></Document>\n";
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray version; // of the notification
+        QByteArray status;  // of its 40,00 entry
+        QString reason;     // it is refused with; empty: booked
+    } cases[] = {
+            {"pending",
+             "camt.054.001.08",
+             "<Sts><Cd>PDNG</Cd></Sts>",
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts"},
+            {"information",
+             "camt.054.001.08",
+             "<Sts><Cd>INFO</Cd></Sts>",
+             "ieraksts N-1: banka to nav iegrāmatojusi (INFO), nekas nav saglabāts"},
+            {"pending, as the earlier versions write it",
+             "camt.054.001.02",
+             "<Sts>PDNG</Sts>",
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts"},
+            {"booked", "camt.054.001.08", "<Sts><Cd>BOOK</Cd></Sts>", {}},
+            {"no status written", "camt.054.001.02", "", {}},
+    };
+    const QByteArray statement = file("camt.053.001.02", "<Sts>BOOK</Sts>");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        const std::vector<ImportLine> lines = linesOf(f, file(c.version, c.status));
+        ASSERT_EQ(lines.size(), 2u);
+        const bool refused = !c.reason.isEmpty();
+        const auto notified = payments::statements::saveStatementList(f.session, lines);
+        EXPECT_EQ(notified.lines,
+                  (std::vector<LineResult>{refused ? LineResult::Refused : LineResult::Saved,
+                                           LineResult::Saved}));
+        const QString summary = payments::statements::saveSummary(notified, lines);
+        EXPECT_TRUE(refused ? summary.contains(c.reason)
+                            : !summary.contains(QStringLiteral("iegrāmatojusi")))
+                << summary.toStdString();
+        EXPECT_DOUBLE_EQ(credited(f, f.client), refused ? 10 : 50);
+
+        // The statement books both; what the notification booked is asked about, and No keeps
+        // it once.
+        f.dialogs.answerNo();
+        const auto stated
+                = payments::statements::saveStatementList(f.session, linesOf(f, statement));
+        EXPECT_EQ(stated.lines,
+                  (std::vector<LineResult>{refused ? LineResult::Saved : LineResult::Skipped,
+                                           LineResult::Skipped}));
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        f.dialogs.answerNo();
+        payments::statements::saveStatementList(f.session, linesOf(f, statement));
+        EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
+    }
 }
 
 // One bank entry is one line however it reaches the office: the transaction's own references
@@ -1685,6 +1859,10 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
              camtOf({deposit("S-1", "Иванов ООО")}),
              camtOf({deposit("S-2", "Иванов ООО")}),
              lookAlike},
+            {"neither account nor name: two cash deposits are two",
+             camtOf({deposit("S-1", "")}),
+             camtOf({deposit("S-2", "")}),
+             QString()},
             {"no payer's account: the same payer, entered before names were kept",
              camtOf({deposit("S-1", "Ozols SIA")}),
              camtOf({deposit("S-2", "Ozols SIA")}),
@@ -1731,6 +1909,131 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
         EXPECT_EQ(f.dialogs.questions(), QStringList());
         EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
         EXPECT_DOUBLE_EQ(credited(f, f.other), 25);
+    }
+}
+
+// What the payer writes (EndToEndId, InstrId) is reused from transfer to transfer: it pairs one
+// payer's transfer as its notification and its statement give it, never two payers, nor two
+// files of one kind. The bank's own references (TxId, UETR) pair as they are.
+TEST(StatementSave, APayersReferenceIsThePayers)
+{
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const auto transfer = [](const char *servicerRef,
+                             const char *payer,
+                             const char *iban,
+                             const char *endToEnd,
+                             double amount = 50) {
+        Entry e{servicerRef, "", amount};
+        e.payer = payer;
+        e.iban = iban;
+        e.endToEnd = endToEnd;
+        return e;
+    };
+    const Entry ozols = transfer("N-1", "Ozols SIA", "LV20OZOLS00000000002", "1");
+    const Entry ozolsAgain = transfer("S-1", "Ozols SIA", "LV20OZOLS00000000002", "1");
+    const Entry berzs = transfer("S-2", "Bērzs AS", "LV10BERZS00000000001", "1");
+    Entry nextDay = ozolsAgain, otherAmount = ozolsAgain;
+    nextDay.day = "2024-04-11";
+    otherAmount.amount = 60;
+    Entry byTxId = ozols, byUetr = ozols;
+    byTxId.endToEnd = byUetr.endToEnd = "NOTPROVIDED";
+    byTxId.txId = "TX-900";
+    byUetr.uetr = "3c2b7e7a-4a2f-4f5e-9d3e-1b2c3d4e5f60";
+    Entry byTxIdStated = byTxId, byUetrStated = byUetr;
+    byTxIdStated.servicerRef = byUetrStated.servicerRef = "S-1";
+    // Another payer's name, no account: a notification that names only the payer.
+    Entry nameOnly = transfer("S-3", "Kļava SIA", "", "1");
+    const struct
+    {
+        const char *what;
+        QByteArray first, second;
+        QString heading;     // of the one question about the second file's line; none: saved
+        bool before = false; // the first line entered before the message it came in was kept
+    } cases[] = {
+            {"the notification, then the statement, the same EndToEndId",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({ozolsAgain}),
+             entered},
+            {"the notification, then the statement, the same TxId",
+             camtOf({byTxId}, OwnAccount::Iban, true),
+             camtOf({byTxIdStated}),
+             entered},
+            {"the notification, then the statement, the same UETR",
+             camtOf({byUetr}, OwnAccount::Iban, true),
+             camtOf({byUetrStated}),
+             entered},
+            {"two payers' notifications, the same EndToEndId, day and amount",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({berzs}, OwnAccount::Iban, true),
+             QString()},
+            {"two payers' statements, the same EndToEndId, day and amount",
+             camtOf({ozolsAgain}),
+             camtOf({berzs}),
+             QString()},
+            {"one payer's notification, another payer's statement",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({berzs}),
+             QString()},
+            {"the notification, then another payer's statement naming only its name",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({nameOnly}),
+             QString()},
+            {"one payer's two notifications",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({ozolsAgain}, OwnAccount::Iban, true),
+             lookAlike},
+            {"one payer's two statements", camtOf({ozols}), camtOf({ozolsAgain}), lookAlike},
+            {"the same EndToEndId on another day",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({nextDay}),
+             QString()},
+            {"the same EndToEndId for another amount",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({otherAmount}),
+             QString()},
+            {"a placeholder for the EndToEndId pairs nothing",
+             camtOf({transfer("N-1", "Ozols SIA", "", "NOTPROVIDED")}, OwnAccount::Iban, true),
+             camtOf({transfer("S-1", "Ozols SIA", "", "NOTPROVIDED")}),
+             lookAlike},
+            {"entered before the message was kept: the same payer's statement",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({ozolsAgain}),
+             entered,
+             true},
+            {"entered before the message was kept: another payer's statement",
+             camtOf({ozols}, OwnAccount::Iban, true),
+             camtOf({berzs}),
+             QString(),
+             true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        const std::vector<ImportLine> first = linesOf(f, c.first);
+        ASSERT_EQ(
+                payments::statements::saveStatementList(f.session, first).count(LineResult::Saved),
+                1);
+        if (c.before) {
+            f.exec(fb::Sql("UPDATE O_IZRAKSTA_RINDAS SET ATSAUCES=ATSAUCES || ASCII_CHAR(10) || "
+                           "MAKSATAJA_ATSAUCES, MAKSATAJA_ATSAUCES=NULL, ZINOJUMS=NULL"));
+            f.tran().commitRetaining();
+        }
+        if (!c.heading.isEmpty())
+            f.dialogs.answerNo();
+        const std::vector<ImportLine> second = linesOf(f, c.second);
+        const auto again = payments::statements::saveStatementList(f.session, second);
+        if (c.heading.isEmpty()) {
+            EXPECT_EQ(f.dialogs.questions(), QStringList());
+            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+            EXPECT_DOUBLE_EQ(credited(f, f.client),
+                             first.at(0).line.summa + second.at(0).line.summa);
+        } else {
+            ASSERT_EQ(f.dialogs.questions().size(), 1);
+            EXPECT_TRUE(f.dialogs.questions().first().startsWith(c.heading + "\n"))
+                    << f.dialogs.questions().first().toStdString();
+            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
+            EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        }
     }
 }
 

@@ -129,8 +129,10 @@ TEST(ClientImport, InsertsThenUpdatesFromTheFirstSheetWithBadRowsCounted)
     const int before = f.count(QStringLiteral("N_KLIENTS"));
 
     f.import(QStringLiteral("k.xls"));
-    const QStringList failed = {QStringLiteral("Neizdevās pievienot !!! Column unknown PASTS"),
-                                QStringLiteral("Nepievienoti : 1")};
+    const QStringList failed
+            = {QStringLiteral("Neizdevās pievienot !!! Rinda 2, kolonna D (PASTS): "
+                              "klientiem nav tādas kolonnas"),
+               QStringLiteral("Nepievienoti : 1")};
     EXPECT_EQ(f.dialogs.messages(), failed);
     const QStringList expected = {QStringLiteral("40000000000;O Brien;EN;1;-;-;-"),
                                   QStringLiteral("222;Bērzs  B ;-;1;-;-;-"),
@@ -162,8 +164,10 @@ TEST(ClientImport, BankPairDatesAndHeadersThatAreNoColumns)
                            QStringLiteral("-;Tikai banka;-;1;1;-;-")}));
     const QStringList shown = f.dialogs.messages();
     ASSERT_EQ(shown.size(), 3);
-    EXPECT_EQ(shown.at(0), QStringLiteral("Neizdevās pievienot !!! Column unknown GNOS='X'"));
-    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Neizdevās pievienot !!! ")))
+    EXPECT_EQ(shown.at(0),
+              QStringLiteral("Neizdevās pievienot !!! Rinda 3, kolonna E (GNOS='x'): klientiem "
+                             "nav tādas kolonnas"));
+    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Neizdevās pievienot !!! Rinda 4: ")))
             << shown.at(1).toStdString();
     EXPECT_EQ(shown.at(2), QStringLiteral("Nepievienoti : 2"));
 }
@@ -320,11 +324,118 @@ TEST(ClientImport, PaymentDaysAreWholeDaysUpTo36500OrNothingIsWritten)
 
 namespace {
 
+// Rows the database would refuse, each named by its row and column, and rows at the bounds.
+struct RefusedCase
+{
+    QList<QVariant> cells; // GNOS, REGNR, NOSAUKUMS2, a column without a title
+    const char *shown;     // after "Neizdevās pievienot !!! ", or nothing when the row is added
+};
+
+const QList<RefusedCase> &refusedCases()
+{
+    static const QList<RefusedCase> cases = {
+            {{QStringLiteral("Nezināma kolonna"), QStringLiteral("N1"), QStringLiteral("x")},
+             "Rinda 1, kolonna C (Nosaukums2): klientiem nav tādas kolonnas"},
+            {{QString(251, u'G'), QStringLiteral("N2")},
+             "Rinda 2, kolonna A (GNOS): pārāk garš teksts (251 rakstzīmes, laukā ietilpst 250)"},
+            {{QStringLiteral("Garš numurs"), QStringLiteral("1234567890123456")},
+             "Rinda 3, kolonna B (REGNR): pārāk garš teksts (16 rakstzīmes, laukā ietilpst 15)"},
+            {{QStringLiteral("Bez virsraksta"), QStringLiteral("N4"), QVariant(), 7},
+             "Rinda 4, kolonna D: kolonnai nav virsraksta"},
+            {{QString(250, u'ā'), QStringLiteral("123456789012345")}, nullptr},
+            {{QStringLiteral("Tukšas kolonnas"), QStringLiteral("N6"), QVariant(), QVariant()},
+             nullptr},
+    };
+    return cases;
+}
+
+WorkbookSetup refusedRows()
+{
+    SheetSetup sheet{QStringLiteral("Lapa"),
+                     {{QStringLiteral("GNOS"),
+                       QStringLiteral("REGNR"),
+                       QStringLiteral("Nosaukums2"),
+                       QVariant()}}};
+    for (const RefusedCase &c : refusedCases())
+        sheet.rows << c.cells;
+    return {sheet};
+}
+
+// Every column a header may name, blank in the row but for the name.
+WorkbookSetup blankCells()
+{
+    QList<QVariant> titles, blank;
+    for (const fb::Sql &column : reference::clientImportColumns()) {
+        titles << column.text();
+        blank << (column.text() == QLatin1String("GNOS") ? QStringLiteral("Tukšumi")
+                                                         : QStringLiteral("  "));
+    }
+    return {SheetSetup{QStringLiteral("Lapa"), {titles, blank}}};
+}
+
+} // namespace
+
+TEST(ClientImport, RefusedRowsAreNamedByRowAndColumnTitle)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("r.xls"), refusedRows()))
+        GTEST_SKIP() << NoCalc;
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    reference::ClientSheetImport import(f.session);
+    f.import(QStringLiteral("r.xls"), &import);
+
+    QStringList shown;
+    QStringList added;
+    for (const RefusedCase &c : refusedCases())
+        if (c.shown)
+            shown << QStringLiteral("Neizdevās pievienot !!! ") + QString::fromUtf8(c.shown);
+        else
+            added << c.cells.at(0).toString() + QLatin1Char(';') + c.cells.at(1).toString();
+    shown << QStringLiteral("Nepievienoti : %1").arg(shown.size());
+    EXPECT_EQ(f.dialogs.messages(), shown);
+    EXPECT_EQ(import.rowsFailed(), shown.size() - 1);
+    QStringList stored;
+    fb::Query q(f.tran(), fb::Sql("SELECT GNOS, REGNR FROM N_KLIENTS ORDER BY ISN"));
+    for (const fb::Query &row : q.rows())
+        stored << row.field(0).asString() + QLatin1Char(';') + row.field(1).asString();
+    EXPECT_EQ(stored.mid(before), added);
+}
+
+TEST(ClientImport, BlankCellsOfEveryColumnAreNoValue)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("t.xls"), blankCells()))
+        GTEST_SKIP() << NoCalc;
+    for (int run = 1; run <= 2; ++run) {
+        f.import(QStringLiteral("t.xls"));
+        EXPECT_TRUE(f.dialogs.messages().isEmpty())
+                << f.dialogs.messages().join('\n').toStdString();
+        // No REGNR: a new client each time.
+        EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("GNOS='Tukšumi'")), run);
+    }
+    for (const fb::Sql &column : reference::clientImportColumns()) {
+        const QString name = column.text();
+        if (name == QLatin1String("GNOS") || name == QLatin1String("ISKLGRUPA"))
+            continue;
+        EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"),
+                          QStringLiteral("GNOS='Tukšumi' AND %1 IS NULL").arg(name)),
+                  2)
+                << name.toStdString();
+    }
+}
+
+namespace {
+
 // The workbooks above, for the build to make.
 const testsupport::ListedWorkbooks workbooks([] {
     const auto [computed, broken] = formulaSheets();
-    QList<WorkbookSetup> all{
-            clientsThenAnotherSheet(), bankDateAndBadHeaders(), longSheet(), {computed}, {broken}};
+    QList<WorkbookSetup> all{clientsThenAnotherSheet(),
+                             bankDateAndBadHeaders(),
+                             longSheet(),
+                             {computed},
+                             {broken},
+                             refusedRows(),
+                             blankCells()};
     for (const DaysCase &c : daysCases())
         all << clientsWithDays(c.cell);
     return all;

@@ -566,6 +566,18 @@ QStringList runDates(TKovrelMain &w)
     return dates;
 }
 
+// A shown window with the date and the client's name ticked, on the filter's tab.
+std::unique_ptr<TKovrelMain> filterWindow(FreeReportFixture &f)
+{
+    auto w = f.window();
+    w->show();
+    for (const char *name : {"O_ZURNALS.DATUMS", "N_KLIENTS.GNOS"})
+        tick(*w, name);
+    child<QTabWidget>(*w, "IzvelesLappuses")->setCurrentWidget(child<QWidget>(*w, "Atlase"));
+    QCoreApplication::processEvents();
+    return w;
+}
+
 } // namespace
 
 // The filter typed as its user types it, with "VAI" and brackets, over a report that joins the
@@ -574,12 +586,7 @@ TEST(FreeReportWindow, FilterWithOrAndBracketsReturnsWhatItAsks)
 {
     FreeReportFixture f;
     f.addJournalRows();
-    auto w = f.window();
-    w->show();
-    for (const char *name : {"O_ZURNALS.DATUMS", "N_KLIENTS.GNOS"})
-        tick(*w, name);
-    child<QTabWidget>(*w, "IzvelesLappuses")->setCurrentWidget(child<QWidget>(*w, "Atlase"));
-    QCoreApplication::processEvents();
+    auto w = filterWindow(f);
 
     typeCondition(*w, 0, "O_ZURNALS.CENA", "40");
     pressAt(*w, 1, "VaiFiltru");
@@ -613,4 +620,80 @@ TEST(FreeReportWindow, FilterWithOrAndBracketsReturnsWhatItAsks)
     f.dialogs.clear();
     EXPECT_EQ(runDates(*w), both);
     EXPECT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join("\n").toStdString();
+}
+
+namespace {
+
+// Journal entries of client 2 with the given invoice texts, one a day from 01.05.2024.
+void addEntriesWithTexts(const QString &path, const QStringList &texts)
+{
+    fb::Database db(fb::ConnectionParams::withSettings(path, QStringLiteral("WIN1257_LV")));
+    db.connect();
+    fb::Transaction t(db);
+    fb::Query q(t,
+                "INSERT INTO O_ZURNALS (ISN, ISKLIENTS, DATUMS, ILGUMS, CENA, TXT_REKINA) "
+                "VALUES (:ISN, 2, :DATUMS, 1, 10, :TXT)");
+    for (int i = 0; i < texts.size(); ++i)
+        q.exec({{"ISN", 100 + i}, {"DATUMS", QDate(2024, 5, 1 + i)}, {"TXT", texts[i]}});
+    t.commit();
+    db.disconnect();
+}
+
+} // namespace
+
+// What the user types is a value, whatever it holds: a report saved and opened again has every
+// condition it had and gives the rows of its first run; the joins of its WHERE line give no row.
+TEST(FreeReportWindow, TypedValuesOpenAsTheyWereSaved)
+{
+    const QStringList values = {"Tilts = O_ZURNALS",
+                                "Tilts = N_KLIENTS.ISN",
+                                "O_ZURNALS.ISKLIENTS = N_KLIENTS.ISN",
+                                "O'Brien = O_X",
+                                "a' = N_B AND c = 'O_D",
+                                "Tilts ) OR ( 1 = 1"};
+    FreeReportFixture f;
+    f.addJournalRows();
+    addEntriesWithTexts(f.main.path(), values);
+    const QString path = f.dir.filePath("TILTS.BRV");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].toStdString());
+        auto w = filterWindow(f);
+        typeCondition(*w, 0, "O_ZURNALS.TXT_REKINA", values[i].toUtf8().constData());
+        const QStringList first = runDates(*w);
+        EXPECT_EQ(first, QStringList{QDate(2024, 5, 1 + int(i)).toString("dd.MM.yyyy")});
+        f.dialogs.answerFile(path);
+        w->btSaveClick();
+
+        auto other = f.window();
+        other->show();
+        f.dialogs.answerFile(path);
+        other->LoadFromSQL();
+        const auto &saved = w->builder().filter();
+        const auto &opened = other->builder().filter();
+        EXPECT_EQ(opened.size(), saved.size());
+        for (size_t r = 0; r < std::min(saved.size(), opened.size()); ++r)
+            EXPECT_TRUE(opened[r] == saved[r]) << r << ": " << opened[r].cells[1].toStdString()
+                                               << "|" << opened[r].cells[2].toStdString();
+        EXPECT_EQ(runDates(*other), first);
+        EXPECT_TRUE(f.dialogs.messages().isEmpty())
+                << f.dialogs.messages().join("\n").toStdString();
+    }
+
+    // A file saved before, read from disk: joins, brackets, "VAI" and such a value.
+    auto w = f.window();
+    w->show();
+    f.dialogs.answerFile(QStringLiteral(CORVANTIS_SOURCE_DIR "/tests/data/free-reports/TILTS.BRV"));
+    w->LoadFromSQL();
+    const auto &rows = w->builder().filter();
+    QStringList read;
+    for (const freereport::FilterRow &r : rows)
+        read << r.cells[0] + "|" + r.cells[1] + "|" + r.cells[2];
+    EXPECT_EQ(read,
+              (QStringList{"|" + freereport::OpenMarker + "|",
+                           "Darba apraksts|Vienāds|Tilts = O_ZURNALS",
+                           "|" + freereport::OrMarker + "|",
+                           "Cena|Vienāds|40",
+                           "|" + freereport::CloseMarker + "|",
+                           "||"}));
+    EXPECT_EQ(runDates(*w), (QStringList{"01.03.2024", "01.05.2024"}));
 }
