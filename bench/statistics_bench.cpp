@@ -25,7 +25,7 @@ namespace {
 
 constexpr int GrownRows = 34465; // the journal before the measured sheet
 constexpr int SheetRows = 65535; // the measured sheet: 100,000 entries after it
-constexpr int LookupRows = 1000; // the first rows of the grown journal's sheet, imported again
+constexpr int LookupRows = 1000; // new rows, each looked up among the entries first
 
 QDate rowDate(int i)
 {
