@@ -2,6 +2,7 @@
 
 #include "app/mainwindowlogic.h"
 #include "app/startup.h"
+#include "core/procs/indexstatistics.h"
 #include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/gridlayout.h"
@@ -76,6 +77,13 @@ TCorvantisMain::TCorvantisMain(const QString &databaseName, QWidget *owner)
     ArhivaLaiks->setObjectName(QStringLiteral("ArhivaLaiks"));
     ArhivaLaiks->setInterval(1000);
     connect(ArhivaLaiks, &QTimer::timeout, this, &TCorvantisMain::ArhivaLaiksTimer);
+    statisticsTimer = new QTimer(this);
+    statisticsTimer->setObjectName(QStringLiteral("statisticsTimer"));
+    statisticsTimer->setInterval(10 * 60 * 1000);
+    connect(statisticsTimer, &QTimer::timeout, this, [] {
+        if (core::MainFormDati)
+            core::refreshStatisticsOfTheDay(*core::MainFormDati);
+    });
     buildMenuAndToolBar();
     FormCreate(databaseName);
 }
@@ -112,6 +120,7 @@ void TCorvantisMain::FormCreate(const QString &databaseName)
         return;
     }
     StartupComplete = true;
+    statisticsTimer->start();
     AutoLockOldDays();
     ApplyMenuRights();
 

@@ -44,6 +44,8 @@ public:
     void ShowJournal(bool maximized);
 
     QTimer *ArhivaLaiks = nullptr;
+    // Asks at intervals whether the indexes' statistics of the day are still to be computed.
+    QTimer *statisticsTimer = nullptr;
 
     // The window each free-report item opened last, in menu order.
     std::array<QPointer<reports::TKovrelMain>, 5> lastFreeReports;

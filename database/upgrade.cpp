@@ -120,6 +120,11 @@ const std::vector<Step> &steps()
               schemaObject(fb::Sql("TRIGGER O_ZURNALS_AD "))},
              {},
              "O_IMPORTA_RINDAS"},
+            {10,
+             {// The day the indexes' statistics were last computed; none yet.
+              fb::Sql("ALTER TABLE N_ISI ADD STATISTIKA_DIENA DATE")},
+             {},
+             "N_ISI.STATISTIKA_DIENA"},
     };
     return all;
 }

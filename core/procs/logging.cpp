@@ -13,5 +13,6 @@ Q_LOGGING_CATEGORY(lcPurge, "corvantis.purge")
 Q_LOGGING_CATEGORY(lcTemplates, "corvantis.templates")
 Q_LOGGING_CATEGORY(lcInvoicing, "corvantis.invoicing")
 Q_LOGGING_CATEGORY(lcSearch, "corvantis.search")
+Q_LOGGING_CATEGORY(lcStatistics, "corvantis.statistics")
 
 } // namespace core

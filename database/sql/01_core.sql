@@ -29,6 +29,8 @@ CREATE TABLE N_ISI (
   ISUSER_EDIT INTEGER,
   IEVDAT_NEW TIMESTAMP,
   IEVDAT_EDIT TIMESTAMP,
+  /* The day the indexes' statistics were last computed for the whole database. */
+  STATISTIKA_DIENA DATE,
   CONSTRAINT PK_N_ISI PRIMARY KEY (ISN)
 );
 

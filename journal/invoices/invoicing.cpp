@@ -1,6 +1,7 @@
 #include "journal/invoices/invoicing.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/indexstatistics.h"
 #include "core/procs/logging.h"
 #include "core/procs/lookups.h"
 #include "core/procs/numberrules.h"
@@ -327,6 +328,7 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
     }
     m_settings.setInvoiceCounter(counter);
     unit.commit(false);
+    m_rowsWritten += made + 2 * int(rows.size());
     return made;
 }
 
@@ -373,6 +375,8 @@ QStringList createInvoicesForClients(InvoiceMaker &maker,
         if (progress)
             progress(++done, int(clients.size()));
     }
+    core::refreshAfterWrite(
+            maker.session(), maker.takeRowsWritten(), {"O_PAVOUT_HD", "O_PAVOUT_DT", "O_ZURNALS"});
     return failures;
 }
 

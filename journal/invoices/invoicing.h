@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace core {
 class TMainFormDati;
@@ -48,6 +49,10 @@ public:
     // out, in the order the database returns them.
     QList<int> clients(const core::BoundSql &conditions);
 
+    // The rows the runs since the last ask have written (headers, lines, entries marked); the
+    // count starts again.
+    int takeRowsWritten() { return std::exchange(m_rowsWritten, 0); }
+
 private:
     int write(int client, const core::BoundSql &conditions, const QList<int> &entries);
 
@@ -56,6 +61,7 @@ private:
     core::OperationLog m_audit;
     core::SettingsStore m_settings;
     std::unique_ptr<fb::Query> m_entries, m_header, m_line, m_mark;
+    int m_rowsWritten = 0;
 };
 
 // A line's amounts as invoices keep them: without VAT (price x quantity with the line's percent)

@@ -3,6 +3,7 @@
 #include "core/procs/conversion.h"
 #include "core/procs/dates.h"
 #include "core/procs/importclaim.h"
+#include "core/procs/indexstatistics.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
@@ -137,6 +138,10 @@ double durationCell(const Row &row, int column, const QString &field)
     return hours;
 }
 
+// The rows the running import has written, for the statistics refresh at its end (an import
+// runs on the window's one thread).
+int writtenRows = 0;
+
 // A statement prepared once for the whole run.
 class Statement : public fb::Query
 {
@@ -145,6 +150,12 @@ public:
         : fb::Query(tran, sql)
     {
         prepare();
+    }
+
+    void exec(const QVariantMap &values)
+    {
+        fb::Query::exec(values);
+        writtenRows += int(rowsAffected());
     }
 
     // The first column of the first row as a key, 0 when there is none.
@@ -574,6 +585,24 @@ core::ImportedList claimedList(SheetList list)
     return core::ImportedList::Journal;
 }
 
+// The tables whose statistics an import of many rows refreshes.
+QList<fb::Sql> writtenTables(SheetList list)
+{
+    switch (list) {
+    case SheetList::Agents:
+        return {"N_AGENTS"};
+    case SheetList::Clients:
+        return {"N_KLIENTS"};
+    case SheetList::Cases:
+        return {"N_LIETA"};
+    case SheetList::Contracts:
+        return {"N_LIGUMS"};
+    case SheetList::Journal:
+        break;
+    }
+    return {"O_ZURNALS", "O_IMPORTA_RINDAS"};
+}
+
 std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)
 {
     switch (list) {
@@ -606,6 +635,7 @@ void SheetListImport::status(const QString &text)
 void SheetListImport::run(SheetList list, const QString &path)
 {
     m_row = 0;
+    writtenRows = 0;
     const SheetListTexts &texts = sheetListTexts(list);
     const core::SheetRows sheet(path);
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
@@ -633,6 +663,7 @@ void SheetListImport::run(SheetList list, const QString &path)
         unit.commit();
     }
     claim.release();
+    core::refreshAfterWrite(m_session, writtenRows, writtenTables(list));
     status(texts.finished);
     if (claim.waited())
         platform::dialogs().message(

@@ -1,6 +1,7 @@
 #include "payments/statements/statementwriter.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/indexstatistics.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
 #include "core/session/mainformdati.h"
@@ -496,6 +497,9 @@ SaveResult saveStatementList(core::TMainFormDati &session,
                      [](const LineFailure &x, const LineFailure &y) { return x.line < y.line; });
     if (!lost)
         commitDone();
+    // A line writes its own row, a payment and the payment's invoice rows.
+    core::refreshAfterWrite(
+            session, 3 * saved, {"O_IZRAKSTA_RINDAS", "O_APMAKS_HD", "O_APMAKS_DT"});
     return result;
 }
 

@@ -331,6 +331,29 @@ std::optional<Sql> Sql::column(Transaction &transaction, const Sql &table, const
     return made(upper);
 }
 
+QList<Sql> Sql::indexes(Transaction &transaction, const Sql &table)
+{
+    // The engine's own names of the indexes it makes for a primary key, a foreign key or a
+    // unique constraint: the names the plain-name rule keeps out as the system's.
+    static const QRegularExpression constraintIndex(
+            QStringLiteral("^RDB\\$(PRIMARY|FOREIGN)?[0-9]{1,20}$"));
+    QList<Sql> names;
+    if (!isPlainName(table.text()))
+        return names;
+    Query q(transaction,
+            "SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I"
+            " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME"
+            " WHERE I.RDB$RELATION_NAME = :TABLE_NAME AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"
+            " AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 ORDER BY 1");
+    q.setParam(QStringLiteral("TABLE_NAME"), table.text());
+    for (const Query &row : q.rows()) {
+        const QString name = row.field(0).asString();
+        if (isPlainName(name) || constraintIndex.match(name).hasMatch())
+            names << made(name);
+    }
+    return names;
+}
+
 Sql Sql::assembled(AssemblyKey, const QString &statement)
 {
     return made(statement);

@@ -38,7 +38,7 @@ QStringList splitScript(const QString &script);
 // a parameter (":NAME"); the compiler holds that the text is made of the program's literals and
 // of what the doors below give, each taking only what it is for:
 // - table() and column(): a name the connected database's catalogue holds for a table of its own,
-//   asked at run time;
+//   asked at run time; indexes(): the names it holds for such a table's indexes;
 // - number(): a whole number (floating-point arguments do not compile);
 // - assembled(): the free report's statement, whose key only a class of its builder's name can
 //   make (below).
@@ -67,6 +67,10 @@ public:
     // A column of such a table (`table` is what table() gave), likewise.
     static std::optional<Sql>
     column(Transaction &transaction, const Sql &table, const QString &name);
+    // The active indexes the catalogue holds for such a table (what table() gave), each named
+    // under the identifier rule or as the engine names a constraint's index (RDB$PRIMARY12,
+    // RDB$FOREIGN7, RDB$3); none for any other table. For SET STATISTICS INDEX.
+    static QList<Sql> indexes(Transaction &transaction, const Sql &table);
 
     // A whole number: a size in DDL, a version, a constant of a select list, the number of a
     // parameter's or a savepoint's name. A value a statement compares or stores is a parameter.

@@ -548,6 +548,18 @@ TEST_F(MainWindowTest, ArchiveTimerStartsAtFirstShowingWhenSwitchedOn)
     }
 }
 
+TEST_F(MainWindowTest, TheStatisticsTimerRefreshesOnceADay)
+{
+    auto w = makeMain(QStringLiteral("ANNA"), QString());
+    ASSERT_TRUE(w->StartupComplete);
+    EXPECT_TRUE(w->statisticsTimer->isActive());
+    EXPECT_EQ(w->statisticsTimer->interval(), 10 * 60 * 1000);
+    EXPECT_TRUE(f.scalar(fb::Sql("SELECT STATISTIKA_DIENA FROM N_ISI")).isNull());
+    QMetaObject::invokeMethod(w->statisticsTimer, "timeout");
+    EXPECT_EQ(f.committed(fb::Sql("SELECT STATISTIKA_DIENA FROM N_ISI")).toDate(),
+              QDate::currentDate());
+}
+
 TEST_F(MainWindowTest, CloseCommandsEndTheMainWindowWithoutQuestion)
 {
     testsupport::RecordingDialogs dialogs;

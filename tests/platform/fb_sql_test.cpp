@@ -6,6 +6,8 @@
 #include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -114,6 +116,42 @@ TEST(SqlNames, TheCatalogueNamesOnlyTheDatabasesOwnTablesAndColumns)
     // A column of the catalogue, but of another table.
     EXPECT_FALSE(fb::Sql::column(c.tran, *table, QStringLiteral("NUMURS")));
     EXPECT_TRUE(fb::Sql::column(c.tran, "N_LIETA", QStringLiteral("NUMURS")));
+}
+
+TEST(SqlNames, TheCatalogueNamesATablesActiveIndexesAsTheEngineMadeThem)
+{
+    TestConnection c;
+    c.tran.executeImmediate("CREATE TABLE N_KLIENTS (ISN INTEGER NOT NULL PRIMARY KEY, GNOS "
+                            "VARCHAR(20), REGNR VARCHAR(20) UNIQUE)");
+    c.tran.executeImmediate("CREATE TABLE O_ZURNALS (ISN INTEGER NOT NULL, ISKLIENTS INTEGER "
+                            "REFERENCES N_KLIENTS, DATUMS DATE)");
+    c.tran.executeImmediate("CREATE INDEX IX_ZURNALS_DATUMS ON O_ZURNALS (DATUMS)");
+    c.tran.executeImmediate("CREATE INDEX IX_ZURNALS_VECS ON O_ZURNALS (ISN)");
+    c.tran.commit();
+    c.tran.executeImmediate("ALTER INDEX IX_ZURNALS_VECS INACTIVE");
+    c.tran.commit();
+
+    const auto names = [&](const fb::Sql &table) {
+        QStringList out;
+        for (const fb::Sql &name : fb::Sql::indexes(c.tran, table))
+            out << name.text();
+        return out;
+    };
+    // The constraints' indexes bear the engine's names; an inactive index has no statistics.
+    const QStringList journal = names("O_ZURNALS");
+    ASSERT_EQ(journal.size(), 2) << journal.join(u' ').toStdString();
+    EXPECT_EQ(journal.at(0), QStringLiteral("IX_ZURNALS_DATUMS"));
+    EXPECT_TRUE(journal.at(1).startsWith(QStringLiteral("RDB$FOREIGN")))
+            << journal.at(1).toStdString();
+    const QStringList clients = names("N_KLIENTS");
+    ASSERT_EQ(clients.size(), 2);
+    EXPECT_EQ(clients.filter(QRegularExpression(QStringLiteral("^RDB\\$PRIMARY[0-9]+$"))).size(),
+              1);
+    EXPECT_EQ(clients.filter(QRegularExpression(QStringLiteral("^RDB\\$[0-9]+$"))).size(), 1);
+    // The system's tables, and text that is no table of the catalogue, name nothing.
+    EXPECT_TRUE(names("RDB$RELATIONS").isEmpty());
+    EXPECT_TRUE(names(fb::SqlTestDoor::of(QStringLiteral("O_ZURNALS WHERE 1=1"))).isEmpty());
+    EXPECT_TRUE(names("N_LIGUMS").isEmpty());
 }
 
 TEST(SqlText, TheOperationsTheProgramNeeds)

@@ -1,6 +1,7 @@
 #include "reference/clients/import/clientimport.h"
 
 #include "core/procs/importclaim.h"
+#include "core/procs/indexstatistics.h"
 #include "core/procs/numberrules.h"
 #include "core/procs/sheetrows.h"
 #include "core/procs/textutil.h"
@@ -288,6 +289,7 @@ void ClientSheetImport::run(const QString &path)
             onCommit(m_rowsRead);
     }
     claim.release();
+    core::refreshAfterWrite(m_session, m_rowsRead - m_failed, {"N_KLIENTS"});
     if (claim.waited())
         platform::dialogs().message(
                 QStringLiteral("Klientus tajā pašā laikā importēja cita darbstacija: klienti ar "
