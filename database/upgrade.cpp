@@ -116,7 +116,6 @@ const std::vector<Step> &steps()
               // row is passed over however the entry is edited since; the entries there before
               // have none and are judged by what they hold.
               schemaStatement(fb::Sql("TABLE O_IMPORTA_RINDAS ")),
-              schemaStatement(fb::Sql("INDEX IX_O_IMPORTA_RINDAS_ISZURNALS ")),
               schemaObject(fb::Sql("TRIGGER O_ZURNALS_AD "))},
              {},
              "O_IMPORTA_RINDAS"},

@@ -37,13 +37,15 @@ CREATE TABLE O_ZURNALS (
 /* A journal entry made by the worksheet import keeps the sheet row it came from: ATSLEGA is a
    64-character digest of the cells the import reads from the row (all but the invoiced mark) and
    of the row's place among the rows alike in them, the first being 1. A row whose key is here is
-   passed over however its entry was edited since; unique by the key, so that two workstations
-   never add one row twice. The key goes with its entry. Entries typed in, and those imported
-   before keys were kept, have none. */
+   passed over however its entry was edited since. An entry keeps one key, and the key goes with
+   it. The keys are read whole by the import and never looked up here: an index on digests, each
+   put in a random place of it, would cost the import more than all its other writes, and two
+   workstations never add one row twice because their imports of a list take turns. Entries typed
+   in, and those imported before keys were kept, have none. */
 CREATE TABLE O_IMPORTA_RINDAS (
   ATSLEGA VARCHAR(64) CHARACTER SET ASCII NOT NULL,
   ISZURNALS INTEGER NOT NULL,
-  CONSTRAINT PK_O_IMPORTA_RINDAS PRIMARY KEY (ATSLEGA)
+  CONSTRAINT PK_O_IMPORTA_RINDAS PRIMARY KEY (ISZURNALS)
 );
 
 /* Invoice headers. BEZPVNSUMMA, PVNSUMMA and KOPSUMMA are derived from the lines by the triggers
@@ -101,7 +103,6 @@ CREATE TABLE O_PAVOUT_DT (
 
 CREATE INDEX IX_O_ZURNALS_DATUMS ON O_ZURNALS (DATUMS);
 CREATE INDEX IX_O_ZURNALS_ISPAVOUTDT ON O_ZURNALS (ISPAVOUTDT);
-CREATE INDEX IX_O_IMPORTA_RINDAS_ISZURNALS ON O_IMPORTA_RINDAS (ISZURNALS);
 CREATE INDEX IX_O_PAVOUT_HD_DATUMS ON O_PAVOUT_HD (DATUMS);
 CREATE INDEX IX_O_PAVOUT_HD_NUMURS ON O_PAVOUT_HD (NUMURS);
 

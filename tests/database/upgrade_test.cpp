@@ -342,8 +342,8 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
 }
 
 // A database of version 7, a row in every table, takes the keys of imported journal rows with
-// every row kept: the entries there have none. Upgraded, a key is held once and goes with its
-// entry.
+// every row kept: the entries there have none. Upgraded, an entry holds one key, which goes with
+// it.
 TEST(SchemaUpgrade, JournalKeepsEveryRowAndTakesTheKeysOfImportedRows)
 {
     TestDatabaseFile file(QStringLiteral("main"), testsupport::createMainSchemaDatabase);
