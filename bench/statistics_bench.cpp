@@ -7,7 +7,6 @@
 #include "bench/benchxls.h"
 #include "core/procs/defaultrows.h"
 #include "core/procs/indexstatistics.h"
-#include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "payments/sheetimport/sheetimport.h"
 #include "platform/error.h"
@@ -273,15 +272,6 @@ void BM_StatsSheetImport(benchmark::State &state)
         timer.start();
         core::refreshIndexStatistics(session.CORVANTIS_DB, {"O_ZURNALS"});
         tables += double(timer.nsecsElapsed()) / 1e9;
-        state.PauseTiming();
-        {
-            // The settings row the start-up makes.
-            fb::Transaction t(session.CORVANTIS_DB);
-            t.start();
-            core::SettingsStore(t).office();
-            t.commit();
-        }
-        state.ResumeTiming();
         timer.start();
         core::refreshStatisticsOfTheDay(session, QDate(2100, 1, 1));
         daily += double(timer.nsecsElapsed()) / 1e9;

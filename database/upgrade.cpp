@@ -120,10 +120,10 @@ const std::vector<Step> &steps()
              {},
              "O_IMPORTA_RINDAS"},
             {10,
-             {// The day the indexes' statistics were last computed; none yet.
-              fb::Sql("ALTER TABLE N_ISI ADD STATISTIKA_DIENA DATE")},
+             {// The days the indexes' statistics were computed for the whole database; none yet.
+              schemaStatement(fb::Sql("TABLE O_STATISTIKAS_DIENAS "))},
              {},
-             "N_ISI.STATISTIKA_DIENA"},
+             "O_STATISTIKAS_DIENAS"},
     };
     return all;
 }

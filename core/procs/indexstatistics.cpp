@@ -72,23 +72,24 @@ bool refreshStatisticsOfTheDay(TMainFormDati &session, const QDate &today)
 {
     QList<fb::Sql> tables;
     try {
-        // The day is marked and committed at once, before the work: the row is the office's
-        // settings row, which invoicing holds while it numbers.
-        fb::Transaction t(session.CORVANTIS_DB);
+        // The day's row is inserted and committed at once, before the work, in a table of its own
+        // that holds no other work up; without waiting, so another workstation's row of the same
+        // day, committed or not, fails the insert at once.
+        fb::Transaction t(session.CORVANTIS_DB, fb::TransactionParams::shared());
         t.start();
-        fb::Query mark(t,
-                       "UPDATE N_ISI SET STATISTIKA_DIENA=:DIENA WHERE STATISTIKA_DIENA IS NULL"
-                       " OR STATISTIKA_DIENA<:DIENA");
-        mark.exec({{QStringLiteral("DIENA"), today}});
-        if (mark.rowsAffected() == 0) {
+        fb::Query done(t, "SELECT COUNT(*) FROM O_STATISTIKAS_DIENAS WHERE DIENA>=:DIENA");
+        done.setParam(QStringLiteral("DIENA"), today);
+        if (done.scalar().toInt() > 0) {
             t.rollback();
             return false;
         }
+        fb::Query(t, "INSERT INTO O_STATISTIKAS_DIENAS (DIENA) VALUES (:DIENA)")
+                .exec({{QStringLiteral("DIENA"), today}});
         tables = ownTables(t);
         t.commit();
     } catch (const std::exception &e) {
-        // Another workstation marking the day, or the settings row held by invoicing: asked
-        // again later.
+        // Another workstation marking the same day at once (that one refreshes), or a lost
+        // connection: asked again later.
         qCWarning(lcStatistics) << "day of the statistics not marked:" << e.what();
         return false;
     }

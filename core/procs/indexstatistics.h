@@ -37,8 +37,8 @@ bool refreshIndexStatistics(fb::Database &db,
 bool refreshAfterWrite(TMainFormDati &session, int rowsWritten, const QList<fb::Sql> &tables);
 
 // The daily refresh of every table of the database's own: the first workstation to ask on a day
-// marks N_ISI.STATISTIKA_DIENA with it and refreshes; every other ask that day does nothing. True
-// when this one refreshed.
+// commits the day's row of O_STATISTIKAS_DIENAS and refreshes; every other ask that day, or of a
+// day before it, does nothing. True when this one refreshed.
 bool refreshStatisticsOfTheDay(TMainFormDati &session, const QDate &today = QDate::currentDate());
 
 } // namespace core

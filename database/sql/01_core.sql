@@ -29,8 +29,6 @@ CREATE TABLE N_ISI (
   ISUSER_EDIT INTEGER,
   IEVDAT_NEW TIMESTAMP,
   IEVDAT_EDIT TIMESTAMP,
-  /* The day the indexes' statistics were last computed for the whole database. */
-  STATISTIKA_DIENA DATE,
   CONSTRAINT PK_N_ISI PRIMARY KEY (ISN)
 );
 
@@ -93,6 +91,13 @@ CREATE TABLE O_DIENAS (
 CREATE TABLE O_IMPORTI (
   SARAKSTS VARCHAR(31) NOT NULL,
   CONSTRAINT PK_O_IMPORTI PRIMARY KEY (SARAKSTS)
+);
+
+/* The days the indexes' statistics were computed for the whole database, one row each: the
+   workstation whose row of the day commits computes them. No other table's work touches it. */
+CREATE TABLE O_STATISTIKAS_DIENAS (
+  DIENA DATE NOT NULL,
+  CONSTRAINT PK_O_STATISTIKAS_DIENAS PRIMARY KEY (DIENA)
 );
 
 CREATE GENERATOR N_USERSGEN;

@@ -554,10 +554,12 @@ TEST_F(MainWindowTest, TheStatisticsTimerRefreshesOnceADay)
     ASSERT_TRUE(w->StartupComplete);
     EXPECT_TRUE(w->statisticsTimer->isActive());
     EXPECT_EQ(w->statisticsTimer->interval(), 10 * 60 * 1000);
-    EXPECT_TRUE(f.scalar(fb::Sql("SELECT STATISTIKA_DIENA FROM N_ISI")).isNull());
+    EXPECT_TRUE(f.scalar(fb::Sql("SELECT MAX(DIENA) FROM O_STATISTIKAS_DIENAS")).isNull());
     QMetaObject::invokeMethod(w->statisticsTimer, "timeout");
-    EXPECT_EQ(f.committed(fb::Sql("SELECT STATISTIKA_DIENA FROM N_ISI")).toDate(),
+    QMetaObject::invokeMethod(w->statisticsTimer, "timeout");
+    EXPECT_EQ(f.committed(fb::Sql("SELECT MAX(DIENA) FROM O_STATISTIKAS_DIENAS")).toDate(),
               QDate::currentDate());
+    EXPECT_EQ(f.committed(fb::Sql("SELECT COUNT(*) FROM O_STATISTIKAS_DIENAS")).toInt(), 1);
 }
 
 TEST_F(MainWindowTest, CloseCommandsEndTheMainWindowWithoutQuestion)

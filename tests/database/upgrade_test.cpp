@@ -247,8 +247,6 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     QMap<QString, QList<QVariantList>> kept = before;
     for (QVariantList &row : kept[QStringLiteral("O_APMAKS_HD")])
         row << QVariant() << QVariant() << QVariant();
-    for (QVariantList &row : kept[QStringLiteral("N_ISI")])
-        row << QVariant(); // the statistics' day, never yet
     EXPECT_EQ(everyRow(t), kept);
     storeLongNumbers(t);
     t.commit();

@@ -1,6 +1,10 @@
 #include "core/procs/indexstatistics.h"
 
+#include "core/procs/settingsstore.h"
+
 #include "tests/support/sessionfixture.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +35,6 @@ TEST(IndexStatistics, TheDailyRefreshRunsOnceADayWhicheverDeskAsks)
 {
     SessionFixture f;
     f.tran().startIfNeeded();
-    f.exec(fb::Sql("UPDATE OR INSERT INTO N_ISI (ISN) VALUES (10) MATCHING (ISN)"));
     addAgents(f.tran(), 49);
     f.tran().commitRetaining();
     ASSERT_EQ(agentKeySelectivity(f), 0.0);
@@ -55,7 +58,45 @@ TEST(IndexStatistics, TheDailyRefreshRunsOnceADayWhicheverDeskAsks)
     EXPECT_TRUE(core::refreshStatisticsOfTheDay(other, day.addDays(1)));
     EXPECT_NEAR(agentKeySelectivity(f), 1.0 / 100, 1e-6);
     EXPECT_FALSE(core::refreshStatisticsOfTheDay(f.session, day.addDays(1)));
-    EXPECT_EQ(f.scalar(fb::Sql("SELECT STATISTIKA_DIENA FROM N_ISI")).toDate(), day.addDays(1));
+    EXPECT_EQ(f.committed(fb::Sql("SELECT LIST(DIENA, ' ') FROM (SELECT DIENA FROM "
+                                  "O_STATISTIKAS_DIENAS ORDER BY DIENA)"))
+                      .toString(),
+              QStringLiteral("2026-03-02 2026-03-03"));
+
+    // A desk's row of the day not yet committed: another desk's ask leaves the day to it at
+    // once rather than wait.
+    fb::Transaction marking(other.CORVANTIS_DB);
+    marking.start();
+    fb::Query(marking, "INSERT INTO O_STATISTIKAS_DIENAS (DIENA) VALUES (:DIENA)")
+            .exec({{QStringLiteral("DIENA"), day.addDays(2)}});
+    QElapsedTimer asked;
+    asked.start();
+    EXPECT_FALSE(core::refreshStatisticsOfTheDay(f.session, day.addDays(2)));
+    EXPECT_LT(asked.elapsed(), 5000);
+    marking.rollback();
+}
+
+TEST(IndexStatistics, TheDailyRefreshHoldsNoInvoicingUp)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    core::SettingsStore(f.tran()).office();
+    addAgents(f.tran(), 49);
+    f.tran().commitRetaining();
+
+    // Another desk numbering invoices holds the settings row uncommitted across the refresh.
+    fb::Database invoicing(f.session.CORVANTIS_DB.params());
+    invoicing.connect();
+    fb::Transaction numbering(invoicing);
+    numbering.start();
+    core::SettingsStore counter(numbering);
+    const int next = counter.lockInvoiceCounter().next + 1;
+    counter.setInvoiceCounter(next);
+
+    EXPECT_TRUE(core::refreshStatisticsOfTheDay(f.session, QDate(2026, 3, 2)));
+    EXPECT_NEAR(agentKeySelectivity(f), 1.0 / 49, 1e-6);
+    EXPECT_NO_THROW(numbering.commit());
+    EXPECT_EQ(f.committed(fb::Sql("SELECT PAVNR_COUNTER FROM N_ISI")).toInt(), next);
 }
 
 TEST(IndexStatistics, ASecondDeskWorkingMeanwhileWaitsForNothingNorIsWaitedFor)
