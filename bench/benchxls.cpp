@@ -2,6 +2,7 @@
 
 #include "platform/word/office.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,6 +20,22 @@ bool makeXls(const QString &xlsPath, const testsupport::WorkbookSetup &sheets)
     file.close();
     word::convertWithOffice(fods, xlsPath, QStringLiteral("xls:MS Excel 97"));
     return true;
+}
+
+QList<QVariant> journalRow(const QDate &day, const QString &text)
+{
+    QList<QVariant> row(20);
+    row[0] = day;
+    row[1] = QStringLiteral("Konsultācijas");
+    row[2] = QStringLiteral("Padoms");
+    row[3] = QStringLiteral("Jānis Ozols");
+    row[4] = QStringLiteral("Alfa SIA");
+    row[8] = text;
+    row[9] = QStringLiteral("1h 30 min");
+    row[10] = QStringLiteral("1h 0 min");
+    row[15] = QStringLiteral("50");
+    row[17] = QStringLiteral("21%");
+    return row;
 }
 
 } // namespace bench

@@ -9,4 +9,8 @@ namespace bench {
 // Calc.
 bool makeXls(const QString &xlsPath, const testsupport::WorkbookSetup &sheets);
 
+// A row of the journal's worksheet as an office's is: an hour and a half of advice for the one
+// client at 50 with 21% VAT, an hour of it to invoice.
+QList<QVariant> journalRow(const QDate &day, const QString &text);
+
 } // namespace bench

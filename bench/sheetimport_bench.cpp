@@ -39,19 +39,9 @@ QString sheetPath()
             return p;
         testsupport::SheetSetup sheet{QStringLiteral("Zurnals"), {QList<QVariant>(20, "T")}};
         for (int i = 1; i <= Rows; ++i) {
-            QList<QVariant> row(20);
-            row[0] = rowDate(i);
-            row[1] = QStringLiteral("Konsultācijas");
-            row[2] = QStringLiteral("Padoms");
-            row[3] = QStringLiteral("Jānis Ozols");
-            row[4] = QStringLiteral("Alfa SIA");
+            QList<QVariant> row = bench::journalRow(rowDate(i), rowText(i));
             row[5] = QStringLiteral("L-1");
             row[6] = QStringLiteral("Tiesa");
-            row[8] = rowText(i);
-            row[9] = QStringLiteral("1h 30 min");
-            row[10] = QStringLiteral("1h 0 min");
-            row[15] = QStringLiteral("50");
-            row[17] = QStringLiteral("21%");
             sheet.rows << row;
         }
         if (!bench::makeXls(p, {sheet}))

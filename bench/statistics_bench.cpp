@@ -44,20 +44,8 @@ QString sheetPath(char sheet, int rows)
     if (QFile::exists(p))
         return p;
     testsupport::SheetSetup setup{QStringLiteral("Zurnals"), {QList<QVariant>(20, "T")}};
-    for (int i = 1; i <= rows; ++i) {
-        QList<QVariant> row(20);
-        row[0] = rowDate(i);
-        row[1] = QStringLiteral("Konsultācijas");
-        row[2] = QStringLiteral("Padoms");
-        row[3] = QStringLiteral("Jānis Ozols");
-        row[4] = QStringLiteral("Alfa SIA");
-        row[8] = rowText(sheet, i);
-        row[9] = QStringLiteral("1h 30 min");
-        row[10] = QStringLiteral("1h 0 min");
-        row[15] = QStringLiteral("50");
-        row[17] = QStringLiteral("21%");
-        setup.rows << row;
-    }
+    for (int i = 1; i <= rows; ++i)
+        setup.rows << bench::journalRow(rowDate(i), rowText(sheet, i));
     return bench::makeXls(p, {setup}) ? p : QString();
 }
 
