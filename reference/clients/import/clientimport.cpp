@@ -230,7 +230,7 @@ void ClientSheetImport::run(const QString &path)
                 throw platform::Error(refusal);
             // A blank REGNR is no client's: the row is a new client each time.
             if (!regNr.isEmpty() && stored.contains(comparable(regNr))) {
-                if (!names.isEmpty() && !regNr.isEmpty()) {
+                if (!names.isEmpty()) {
                     QList<fb::Sql> assignments;
                     for (int i = 0; i < names.size(); ++i)
                         assignments << names.at(i) + "=:P" + fb::Sql::number(i);
