@@ -1,9 +1,11 @@
 #include "platform/codec.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <array>
+#include <optional>
 
 namespace platform {
 
@@ -61,6 +63,80 @@ QByteArray toWin1257(const QString &text)
 bool fitsWin1257(const QString &text)
 {
     return fromWin1257(toWin1257(text)) == text;
+}
+
+QString charsNotInWin1257(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (!fitsWin1257(ch) && !out.contains(ch))
+            out += ch;
+        i += n - 1;
+    }
+    return out;
+}
+
+namespace {
+
+// Russian, Ukrainian and Belarusian letters as Latvian writes them.
+std::optional<QString> cyrillicLetter(char32_t c)
+{
+    static const QHash<char32_t, QString> table = [] {
+        QHash<char32_t, QString> t;
+        const std::pair<char32_t, const char16_t *> lower[] = {
+                {U'а', u"a"},  {U'б', u"b"},  {U'в', u"v"},  {U'г', u"g"}, {U'д', u"d"},
+                {U'е', u"e"},  {U'ё', u"jo"}, {U'ж', u"ž"},  {U'з', u"z"}, {U'и', u"i"},
+                {U'й', u"j"},  {U'к', u"k"},  {U'л', u"l"},  {U'м', u"m"}, {U'н', u"n"},
+                {U'о', u"o"},  {U'п', u"p"},  {U'р', u"r"},  {U'с', u"s"}, {U'т', u"t"},
+                {U'у', u"u"},  {U'ф', u"f"},  {U'х', u"h"},  {U'ц', u"c"}, {U'ч', u"č"},
+                {U'ш', u"š"},  {U'щ', u"šč"}, {U'ъ', u""},   {U'ы', u"y"}, {U'ь', u""},
+                {U'э', u"e"},  {U'ю', u"ju"}, {U'я', u"ja"}, {U'і', u"i"}, {U'ї', u"ji"},
+                {U'є', u"je"}, {U'ґ', u"g"},  {U'ў', u"u"},
+        };
+        for (const auto &[letter, latin] : lower) {
+            const QString l = QString::fromUtf16(latin);
+            t.insert(letter, l);
+            const QString upper = QString::fromUcs4(&letter, 1).toUpper();
+            t.insert(upper.toUcs4().value(0), l.left(1).toUpper() + l.mid(1));
+        }
+        return t;
+    }();
+    const auto it = table.constFind(c);
+    return it == table.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+} // namespace
+
+QString readableInWin1257(const QString &text)
+{
+    if (fitsWin1257(text))
+        return text;
+    QString out;
+    for (const char32_t c : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        if (fitsWin1257(ch)) {
+            out += ch;
+            continue;
+        }
+        if (const auto latin = cyrillicLetter(c)) {
+            out += *latin;
+            continue;
+        }
+        QString bare;
+        for (const QChar d : ch.normalized(QString::NormalizationForm_D))
+            if (d.category() != QChar::Mark_NonSpacing)
+                bare += d;
+        if (!bare.isEmpty() && bare != ch && fitsWin1257(bare)) {
+            out += bare;
+            continue;
+        }
+        out += QStringLiteral("{U+%1}").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return out;
 }
 
 } // namespace platform

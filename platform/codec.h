@@ -12,5 +12,11 @@ QByteArray toWin1257(const QString &text);
 // Whether every character has a byte of its own in Windows-1257 (toWin1257 gives the others
 // one substitute byte, so two different texts could come out the same).
 bool fitsWin1257(const QString &text);
+// The characters of text that Windows-1257 cannot hold, each once, in their first order.
+QString charsNotInWin1257(const QString &text);
+// Text that Windows-1257 can hold and that still reads as the original: Cyrillic letters in
+// the Latvian transliteration, accented letters the code page lacks without their accents, any
+// other character as "{U+XXXX}", so two different names never come out the same.
+QString readableInWin1257(const QString &text);
 
 } // namespace platform

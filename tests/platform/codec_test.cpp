@@ -29,3 +29,32 @@ TEST(Win1257, LatvianLetters)
     EXPECT_EQ(uchar(bytes.at(8)), 0xF0); // š
     EXPECT_EQ(platform::fromWin1257(bytes), latvian);
 }
+
+// What the code page cannot hold is named once each, and a bank's name in another script
+// is kept readable and apart from any other name of its length.
+TEST(Win1257, TextTheCodePageCannotHold)
+{
+    EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("Jānis Bērziņš")), QString());
+    EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("Иванов Ж")), QStringLiteral("Ивано Ж"));
+    EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("a😀b😀")), QStringLiteral("😀"));
+
+    const struct
+    {
+        QString given;
+        QString stored;
+    } cases[] = {
+            {QStringLiteral("Ozols SIA"), QStringLiteral("Ozols SIA")},
+            {QStringLiteral("Иванов"), QStringLiteral("Ivanov")},
+            {QStringLiteral("Петров"), QStringLiteral("Petrov")},
+            {QStringLiteral("ЖУКОВ Щука Ёлка"), QStringLiteral("ŽUKOV Ščuka Jolka")},
+            {QStringLiteral("Ľuba"), QStringLiteral("Luba")},
+            {QStringLiteral("Ωmega"), QStringLiteral("{U+03A9}mega")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(platform::readableInWin1257(c.given), c.stored) << c.given.toStdString();
+        EXPECT_TRUE(platform::fitsWin1257(platform::readableInWin1257(c.given)))
+                << c.given.toStdString();
+    }
+    EXPECT_NE(platform::toWin1257(platform::readableInWin1257(QStringLiteral("Иванов"))),
+              platform::toWin1257(platform::readableInWin1257(QStringLiteral("Петров"))));
+}
