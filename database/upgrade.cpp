@@ -114,8 +114,11 @@ const std::vector<Step> &steps()
             {9,
              {// An entry the journal import makes keeps the sheet row it came from, so that the
               // row is passed over however the entry is edited since; the entries there before
-              // have none and are judged by what they hold.
-              schemaStatement(fb::Sql("TABLE O_IMPORTA_RINDAS ")),
+              // have none and are judged by what they hold. As it stood then: later steps add
+              // to it.
+              fb::Sql("CREATE TABLE O_IMPORTA_RINDAS (ATSLEGA VARCHAR(64) CHARACTER SET ASCII "
+                      "NOT NULL, ISZURNALS INTEGER NOT NULL, CONSTRAINT PK_O_IMPORTA_RINDAS "
+                      "PRIMARY KEY (ISZURNALS))"),
               schemaObject(fb::Sql("TRIGGER O_ZURNALS_AD "))},
              {},
              "O_IMPORTA_RINDAS"},
@@ -124,6 +127,18 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("TABLE O_STATISTIKAS_DIENAS "))},
              {},
              "O_STATISTIKAS_DIENAS"},
+            {11,
+             {// A journal entry's day is a day: rows imported from date-time cells kept their
+              // time, which left them out of their day's period.
+              fb::Sql("UPDATE O_ZURNALS SET DATUMS=CAST(CAST(DATUMS AS DATE) AS TIMESTAMP) "
+                      "WHERE DATUMS<>CAST(DATUMS AS DATE)")}},
+            {12,
+             {// An imported row changed in its hours or amounts is known by the rest of it. The
+              // keys kept before have none until an import makes them over.
+              fb::Sql("ALTER TABLE O_IMPORTA_RINDAS ADD DARBA_ATSLEGA VARCHAR(64) CHARACTER SET "
+                      "ASCII")},
+             {},
+             "O_IMPORTA_RINDAS.DARBA_ATSLEGA"},
     };
     return all;
 }

@@ -103,7 +103,8 @@ QVariant boundedNumber(const Row &row,
 }
 
 // An entry's day as the journal takes it: a date cell, or a text written as the office writes
-// dates, not before the journal's first day (the journal windows refuse one as no date).
+// dates, not before the journal's first day (the journal windows refuse one as no date). A
+// date-time cell gives its day: with its time the entry would fall out of its day's period.
 QVariant entryDate(const Row &row, int column)
 {
     const QString noDate = QStringLiteral("Nav ievadīts datums !!!");
@@ -122,7 +123,7 @@ QVariant entryDate(const Row &row, int column)
                    noDate
                            + QStringLiteral(" (%1 ir pirms %2)")
                                      .arg(text, first.toString(QStringLiteral("dd.MM.yyyy"))));
-    return date;
+    return date.toDate();
 }
 
 double durationCell(const Row &row, int column, const QString &field)
@@ -167,6 +168,20 @@ public:
         close();
         return found;
     }
+
+    // The first column's key of the first row not among `taken`, 0 when there is none.
+    int keyBesides(const QVariantMap &params, const QSet<int> &taken)
+    {
+        setParams(params);
+        for (const fb::Query &r : rows())
+            if (!taken.contains(r.field(0).asInt())) {
+                const int found = r.field(0).asInt();
+                close();
+                return found;
+            }
+        close();
+        return 0;
+    }
 };
 
 void notFound(const QString &text)
@@ -181,6 +196,8 @@ public:
     // The row that ends the import (its end-marking cell is empty); it is not handled.
     virtual bool ends(const Row &row) const = 0;
     virtual void handle(const Row &row) = 0;
+    // Said once the run has committed; empty when there is nothing to say.
+    virtual QString endMessage() const { return QString(); }
 };
 
 class AgentLookup
@@ -386,9 +403,82 @@ private:
     Statement m_insert;
 };
 
-// What tells a journal row apart: the cells the import reads, as read, but the invoiced mark,
-// which an office turns in its sheet when it invoices.
-QString journalRowIdentity(const Row &row)
+// A text as a journal row's key reads it: a change of form (blanks around or doubled) is the
+// same row; the case stays, as the database compares names.
+QString keyText(const QString &text)
+{
+    return text.simplified();
+}
+
+// A number as the key reads it; a cell that is none as its text (the row is refused further on).
+QString keyNumber(const std::optional<double> &value, const QString &text)
+{
+    return value ? QString::number(*value, 'g', 17) : keyText(text);
+}
+
+QString keyDuration(const QString &text)
+{
+    try {
+        return keyNumber(parseDurationCell(text), text);
+    } catch (const core::ConversionError &) {
+        return keyText(text);
+    }
+}
+
+// What tells a journal row apart, in two parts: the work (the day, the service, who did it, for
+// whom and the text) and its hours and amounts; each as the import reads it. The invoiced mark is
+// in neither: an office turns it in its sheet when it invoices.
+struct JournalRowIdentity
+{
+    QString work;
+    QString amounts;
+    QString whole() const { return work + QChar(0x1e) + amounts; }
+};
+
+// The hours, hours to invoice, price and VAT as the key reads them.
+QString amountsText(const QStringList &amounts)
+{
+    return amounts.join(QChar(0x1f));
+}
+
+JournalRowIdentity journalRowIdentity(const Row &row)
+{
+    const QVariant day = cellDate(row.cell(1));
+    QStringList work{day.isValid() ? day.toDate().toString(Qt::ISODate) : keyText(row.text(1))};
+    for (const int column : {2, 3, 4, 5})
+        work << keyText(row.text(column));
+    work << keyText(numberText(row.text(6))) << keyText(row.text(7)) << keyText(row.text(9))
+         << row.noFlag(19);
+
+    QString invoiceHours = keyDuration(row.text(11));
+    if (invoiceHours == QLatin1String("0")) {
+        try {
+            if (cellNumber(row.cell(17)) > 0)
+                invoiceHours = QStringLiteral("1");
+        } catch (const core::ConversionError &) {
+            invoiceHours += QChar(0x1f) + keyText(row.text(17));
+        }
+    }
+    const QString price = row.text(16);
+    const QString vat = vatPercentText(row.text(18));
+    return {work.join(QChar(0x1f)),
+            amountsText({keyDuration(row.text(10)),
+                         invoiceHours,
+                         keyNumber(core::readTypedNumber(price), price),
+                         keyNumber(core::readTypedNumber(vat), vat)})};
+}
+
+// The key an imported row's entry keeps (O_IMPORTA_RINDAS): a digest of an identity and the
+// row's place among the rows of the sheet alike in it, the first being 1.
+QString journalRowKey(const QString &identity, int place)
+{
+    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+}
+
+// The identity keys were made of before they were made of values: the cells' texts as they
+// stand, all but the invoiced mark.
+QString cellTextsIdentity(const Row &row)
 {
     QStringList cells;
     for (const int column : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 17, 18, 19})
@@ -396,13 +486,8 @@ QString journalRowIdentity(const Row &row)
     return cells.join(QChar(0x1f));
 }
 
-// The key an imported row's entry keeps (O_IMPORTA_RINDAS.ATSLEGA): a digest of the row's identity
-// and its place among the rows of the sheet alike in it, the first being 1.
-QString journalRowKey(const QString &identity, int place)
-{
-    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
-}
+// The rows the end message names at most; the rest are counted.
+constexpr int NamedChangedRows = 20;
 
 class JournalRows : public ListRows
 {
@@ -422,7 +507,8 @@ public:
         // A row never imported finds an entry there when one typed in (or imported before rows
         // were kept) holds all the row gives but the invoiced mark, which invoicing sets: a
         // second entry of that day with another employee, hours or price is real work, as is
-        // each of the sheet's rows alike. Price and VAT may be empty.
+        // each of the sheet's rows alike. Price and VAT may be empty. An entry stands for one
+        // row only, the first found.
         , m_findEntry(tran,
                       "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
                       "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
@@ -433,7 +519,8 @@ public:
                       "O_ZURNALS.CENA IS NOT DISTINCT FROM :CENA AND "
                       "O_ZURNALS.NODOKLIS IS NOT DISTINCT FROM :NODOKLIS AND "
                       "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA AND NOT EXISTS (SELECT 1 "
-                      "FROM O_IMPORTA_RINDAS WHERE O_IMPORTA_RINDAS.ISZURNALS=O_ZURNALS.ISN)")
+                      "FROM O_IMPORTA_RINDAS WHERE O_IMPORTA_RINDAS.ISZURNALS=O_ZURNALS.ISN) "
+                      "ORDER BY O_ZURNALS.ISN")
         , m_agents(tran)
         , m_placeholderContract(tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
@@ -452,23 +539,57 @@ public:
                    ":ISLIETA, :ISLIGUMS, :ISPRECE, :NEIEKLAUT_REKINA, :NODOKLIS, "
                    ":PIEZIMES, :REKINS_IZRAKSTITS, :TXT_REKINA, :VALUTA) RETURNING ISN")
         , m_keep(tran,
-                 "INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) VALUES (:ATSLEGA, "
-                 ":ISZURNALS)")
+                 "INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, DARBA_ATSLEGA, ISZURNALS) VALUES "
+                 "(:ATSLEGA, :DARBA_ATSLEGA, :ISZURNALS)")
+        , m_rekey(tran,
+                  "UPDATE O_IMPORTA_RINDAS SET ATSLEGA=:ATSLEGA, DARBA_ATSLEGA=:DARBA_ATSLEGA "
+                  "WHERE ISZURNALS=:ISZURNALS")
+        , m_amounts(tran,
+                    "SELECT ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS FROM O_ZURNALS WHERE ISN=:ISN")
     {
-        // Read once: after the claim, so that another workstation's rows are among them.
-        fb::Query kept(tran, "SELECT ATSLEGA FROM O_IMPORTA_RINDAS");
-        for (const fb::Query &r : kept.rows())
-            m_imported.insert(r.field(0).asString());
+        // Read once: after the claim, so that another workstation's rows are among them. A key
+        // without its work's key was kept before keys were made of values.
+        fb::Query kept(tran, "SELECT ATSLEGA, DARBA_ATSLEGA, ISZURNALS FROM O_IMPORTA_RINDAS");
+        for (const fb::Query &r : kept.rows()) {
+            const int entry = r.field(2).asInt();
+            if (r.field(1).isNull()) {
+                m_cellKeys.insert(r.field(0).asString(), entry);
+            } else {
+                m_imported.insert(r.field(0).asString());
+                m_workKeys.insert(r.field(1).asString(), entry);
+            }
+        }
     }
     bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
     void handle(const Row &row) override
     {
         // A row imported before is passed over as it is, whatever became of its entry, its
         // service or its client since.
-        const QString identity = journalRowIdentity(row);
-        const QString rowKey = journalRowKey(identity, ++m_alike[identity]);
+        const JournalRowIdentity identity = journalRowIdentity(row);
+        const QString whole = identity.whole();
+        const QString rowKey = journalRowKey(whole, ++m_alike[whole]);
+        const QString workKey = journalRowKey(identity.work, ++m_alikeWork[identity.work]);
+        const QString cells = cellTextsIdentity(row);
+        const int cellsPlace = ++m_alikeCells[cells];
         if (m_imported.contains(rowKey))
             return;
+        const auto keptBefore = m_cellKeys.isEmpty()
+                                        ? m_cellKeys.cend()
+                                        : m_cellKeys.constFind(journalRowKey(cells, cellsPlace));
+        if (keptBefore != m_cellKeys.cend()) {
+            rekey(*keptBefore, rowKey, workKey);
+            return;
+        }
+        // The same work with other hours or amounts: its entry is corrected in the journal, where
+        // it may have been invoiced, never added beside it. Once it holds them, the row is it.
+        const auto sameWork = m_workKeys.constFind(workKey);
+        if (sameWork != m_workKeys.cend()) {
+            if (holds(*sameWork, identity.amounts))
+                rekey(*sameWork, rowKey, workKey);
+            else
+                m_changed << changedRow(row);
+            return;
+        }
 
         // Groups and services are made even for rows passed over further on.
         const QString groupName = row.text(2);
@@ -541,13 +662,30 @@ public:
                           {QStringLiteral("NEIEKLAUT_REKINA"), row.noFlag(19)},
                           {QStringLiteral("NODOKLIS"), vat},
                           {QStringLiteral("TXT_REKINA"), row.text(9)}};
-        if (m_findEntry.key(entry) != 0)
+        const int typedIn = m_findEntry.keyBesides(entry, m_vouched);
+        if (typedIn != 0) {
+            m_vouched.insert(typedIn);
             return;
+        }
         entry[QStringLiteral("PIEZIMES")] = QVariant();
         entry[QStringLiteral("REKINS_IZRAKSTITS")] = row.yesFlag(20);
         entry[QStringLiteral("VALUTA")] = QVariant();
         m_keep.exec({{QStringLiteral("ATSLEGA"), rowKey},
+                     {QStringLiteral("DARBA_ATSLEGA"), workKey},
                      {QStringLiteral("ISZURNALS"), m_insert.key(entry)}});
+    }
+
+    QString endMessage() const override
+    {
+        if (m_changed.isEmpty())
+            return QString();
+        QStringList lines{QStringLiteral(
+                "Šīs rindas jau ir importētas ar citām stundām vai summām un nav pievienotas "
+                "otrreiz; izlabojiet to ierakstus žurnālā:")};
+        lines << m_changed.mid(0, NamedChangedRows);
+        if (m_changed.size() > NamedChangedRows)
+            lines << QStringLiteral("... un vēl %1").arg(m_changed.size() - NamedChangedRows);
+        return lines.join(QLatin1Char('\n'));
     }
 
 private:
@@ -564,8 +702,48 @@ private:
     Statement m_findCase;
     Statement m_insert;
     Statement m_keep;
-    QSet<QString> m_imported;    // the keys of the rows imported before
-    QHash<QString, int> m_alike; // the rows read so far of each identity
+    Statement m_rekey;
+    Statement m_amounts;
+    QSet<QString> m_imported;         // the keys of the rows imported before
+    QHash<QString, int> m_workKeys;   // their works' keys, with their entries
+    QHash<QString, int> m_cellKeys;   // keys kept before they were made of values
+    QHash<QString, int> m_alike;      // the rows read so far of each identity
+    QHash<QString, int> m_alikeWork;  // ... of each work
+    QHash<QString, int> m_alikeCells; // ... of each row's cell texts
+    QSet<int> m_vouched;              // entries typed in that rows of this run stand for
+    QStringList m_changed;            // rows changed in their hours or amounts
+
+    void rekey(int entry, const QString &rowKey, const QString &workKey)
+    {
+        m_rekey.exec({{QStringLiteral("ATSLEGA"), rowKey},
+                      {QStringLiteral("DARBA_ATSLEGA"), workKey},
+                      {QStringLiteral("ISZURNALS"), entry}});
+    }
+
+    // Whether the entry holds the row's hours and amounts (amountsText()).
+    bool holds(int entry, const QString &amounts)
+    {
+        m_amounts.setParams({{QStringLiteral("ISN"), entry}});
+        m_amounts.open();
+        QStringList held;
+        for (int i = 0; !m_amounts.eof() && i < 4; ++i) {
+            const fb::FieldValue f = m_amounts.field(i);
+            held << keyNumber(f.isNull() ? std::nullopt : std::optional(f.asDouble()), QString());
+        }
+        m_amounts.close();
+        return held.size() == 4 && amountsText(held) == amounts;
+    }
+
+    static QString changedRow(const Row &row)
+    {
+        const QVariant day = cellDate(row.cell(1));
+        return QStringLiteral("Rinda %1: %2, %3, %4")
+                .arg(row.record)
+                .arg(day.isValid() ? day.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                   : row.text(1).trimmed(),
+                     row.text(5).trimmed(),
+                     row.text(9).simplified().left(60));
+    }
 };
 
 core::ImportedList claimedList(SheetList list)
@@ -647,6 +825,7 @@ void SheetListImport::run(SheetList list, const QString &path)
         if (onWait)
             onWait();
     });
+    QString endMessage;
     {
         fb::ChangeUnit unit(tran);
         const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
@@ -661,6 +840,7 @@ void SheetListImport::run(SheetList list, const QString &path)
                 onProgress(record, sheet.recordCount());
         }
         unit.commit();
+        endMessage = rows->endMessage();
     }
     claim.release();
     core::refreshAfterWrite(m_session, writtenRows, writtenTables(list));
@@ -669,6 +849,8 @@ void SheetListImport::run(SheetList list, const QString &path)
         platform::dialogs().message(
                 QStringLiteral("Šo sarakstu tajā pašā laikā importēja cita darbstacija: rindas, "
                                "ko tā jau bija ievadījusi, izlaistas."));
+    if (!endMessage.isEmpty())
+        platform::dialogs().message(endMessage);
 }
 
 } // namespace payments

@@ -383,6 +383,49 @@ TEST(SchemaUpgrade, JournalKeepsEveryRowAndTakesTheKeysOfImportedRows)
     db.disconnect();
 }
 
+// A database of version 10: journal entries imported from date-time cells kept their time, and
+// the keys of imported rows have no work's key. Upgraded, each entry is on its day, the keys stay
+// as they were, waiting for the next import to make them over.
+TEST(SchemaUpgrade, JournalEntriesComeToTheirDaysAndKeptKeysStay)
+{
+    TestDatabaseFile file(QStringLiteral("main"), testsupport::createMainSchemaDatabase);
+    Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    {
+        Transaction t(db);
+        t.executeImmediate(fb::Sql("ALTER TABLE O_IMPORTA_RINDAS DROP DARBA_ATSLEGA"));
+        t.commit();
+        testsupport::markSchemaVersion(t, 10);
+        Query add(t, fb::Sql("INSERT INTO O_ZURNALS (DATUMS) VALUES (:DATUMS)"));
+        for (const QDateTime &day : {QDateTime(QDate(2024, 5, 7), QTime(9, 15)),
+                                     QDateTime(QDate(2024, 5, 31), QTime(17, 0)),
+                                     QDateTime(QDate(2024, 5, 1), QTime(0, 0))})
+            add.exec({{QStringLiteral("DATUMS"), day}});
+        t.executeImmediate(fb::Sql("INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) SELECT "
+                                   "'K' || ISN, ISN FROM O_ZURNALS"));
+        t.commit();
+    }
+    db.disconnect();
+
+    const database::UpgradeResult result = database::upgradeMainDatabase(file.path());
+    EXPECT_EQ(result.from, 10);
+    EXPECT_EQ(result.to, database::currentSchemaVersion());
+    db.connect();
+    Transaction t(db);
+    EXPECT_EQ(strings(t, fb::Sql("SELECT DATUMS FROM O_ZURNALS ORDER BY ISN")),
+              QStringList({QStringLiteral("07.05.2024 00:00:00"),
+                           QStringLiteral("31.05.2024 00:00:00"),
+                           QStringLiteral("01.05.2024 00:00:00")}));
+    EXPECT_EQ(strings(t,
+                      fb::Sql("SELECT COUNT(*) FROM O_IMPORTA_RINDAS WHERE DARBA_ATSLEGA IS "
+                              "NULL AND ATSLEGA STARTING WITH 'K'")),
+              QStringList{QStringLiteral("3")});
+    testsupport::SchemaConnection fresh;
+    EXPECT_EQ(columnTypes(t), columnTypes(fresh.tran));
+    t.commit();
+    db.disconnect();
+}
+
 // Three lines of 20 minutes at 25.00 an hour: a database issued the invoice with totals rounded
 // from the unrounded sum (25.00 without VAT). Upgraded, it keeps them through a write of the
 // header (a payment), and once a line changes the totals are the sums of the rounded lines.

@@ -1,11 +1,14 @@
 #include "payments/sheetimport/sheetimport.h"
 
 #include "core/procs/defaultrows.h"
+#include "core/procs/sheetrows.h"
+#include "journal/entries/journalrules.h"
 #include "platform/error.h"
 #include "tests/support/builtxls.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -929,7 +932,8 @@ QList<DateCase> dateCases()
             {QDate(2000, 1, 1), "01.01.2000 00:00:00", nullptr},
             {QStringLiteral("05.03.2024"), "05.03.2024 00:00:00", nullptr},
             {QStringLiteral("2024-03-05"), "05.03.2024 00:00:00", nullptr},
-            {QDateTime(QDate(2024, 5, 7), QTime(9, 15)), "07.05.2024 09:15:00", nullptr},
+            {QDateTime(QDate(2024, 5, 7), QTime(9, 15)), "07.05.2024 00:00:00", nullptr},
+            {QDateTime(QDate(2024, 5, 31), QTime(17, 0)), "31.05.2024 00:00:00", nullptr},
             {QStringLiteral("03/05/2024"), nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
             {QStringLiteral("today"), nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
             {QStringLiteral("5.3.24"), nullptr, "\"%1\" nav datums formā dd.mm.gggg !!!"},
@@ -961,10 +965,21 @@ TEST(SheetListImport, AJournalDateIsReadAsTheOfficeWritesItFromTheJournalsFirstD
                       QStringLiteral("Rinda 3, kolonna A: ")
                               + QString::fromUtf8(c.refusal).replace("%1", shown));
         }
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(f.row(fb::Sql("SELECT DATUMS FROM O_ZURNALS WHERE TXT_REKINA='Darbs 3'")),
                       QString::fromLatin1(c.stored));
-        else
+            // The journal's list of that one day holds it.
+            journal::JournalFilter day;
+            day.from = day.to
+                    = QDate::fromString(QString::fromLatin1(c.stored).left(10), "dd.MM.yyyy");
+            const core::BoundSql conditions = journal::journalConditions(day, {});
+            fb::Query list(f.tran(), journal::journalSelectSql(conditions.sql, QString()));
+            list.setParams(conditions.values);
+            QStringList texts;
+            for (const fb::Query &r : list.rows())
+                texts << r.field(QStringLiteral("TXT_REKINA")).asString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Darbs 3"))) << texts.join(',').toStdString();
+        } else
             EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);
     }
 }
@@ -1206,6 +1221,186 @@ TEST(SheetListImport, TheFiveListsInOrderOnAFreshDatabase)
 
 namespace {
 
+// A journal row changed after its import, in form only (the same row) or in its hours or amounts
+// (named at the end, never added beside its entry). `cell` gives the changed cell of row i.
+struct RowChange
+{
+    const char *what;
+    int column;
+    std::function<QVariant(int)> cell;
+    bool named;
+};
+
+QList<RowChange> rowChanges()
+{
+    const auto is = [](const QVariant &v) {
+        return [v](int) {
+            return v;
+        };
+    };
+    return {
+            {"a blank after the description",
+             9,
+             [](int i) { return QVariant(QStringLiteral("Darbs %1 ").arg(i)); },
+             false},
+            {"the day as a text, year first",
+             1,
+             [](int i) { return QVariant(QDate(2024, 3, i).toString(Qt::ISODate)); },
+             false},
+            {"the day as a text, as the office writes it",
+             1,
+             [](int i) { return QVariant(QDate(2024, 3, i).toString("dd.MM.yyyy")); },
+             false},
+            {"the price with its cents", 16, is("50.00"), false},
+            {"a blank before the VAT's %", 18, is("21 %"), false},
+            {"two blanks inside the employee's name", 4, is("Jānis  Ozols"), false},
+            {"a blank after the client's name", 5, is("Alfa SIA "), false},
+            {"the invoiced mark turned", 20, is("Nē"), false},
+            {"hours corrected", 10, is("2h 0 min"), true},
+            {"hours to invoice", 11, is("0h 30 min"), true},
+            {"the price", 16, is("60"), true},
+            {"the VAT", 18, is("0%"), true},
+    };
+}
+
+// The journal rows good(1) ... good(n), each changed as its change says.
+QList<Cells> changedJournalSheet()
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    QList<Cells> rows{titles(journal)};
+    const QList<RowChange> changes = rowChanges();
+    for (int i = 1; i <= changes.size(); ++i) {
+        Cells row = journal.good(i);
+        row[changes.at(i - 1).column - 1] = changes.at(i - 1).cell(i);
+        rows << row;
+    }
+    return rows;
+}
+
+QString changedRowsMessage(const QList<int> &rows)
+{
+    QStringList lines{QStringLiteral("Šīs rindas jau ir importētas ar citām stundām vai summām "
+                                     "un nav pievienotas otrreiz; izlabojiet to ierakstus "
+                                     "žurnālā:")};
+    for (const int i : rows)
+        lines << QStringLiteral("Rinda %1: %2.03.2024, Alfa SIA, Darbs %1")
+                         .arg(i)
+                         .arg(i, 2, 10, QLatin1Char('0'));
+    return lines.join('\n');
+}
+
+} // namespace
+
+TEST(SheetListImport, AJournalRowIsTheValuesItGivesAndOneChangedInItsAmountsIsNamed)
+{
+    ImportFixture f;
+    const QList<RowChange> changes = rowChanges();
+    const int rows = int(changes.size());
+    if (!f.make(QStringLiteral("first.xls"), journalSheet(rows))
+        || !f.make(QStringLiteral("changed.xls"), changedJournalSheet()))
+        GTEST_SKIP() << NoCalc;
+    f.import(SheetList::Journal, QStringLiteral("first.xls"));
+    ASSERT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
+
+    QList<int> named;
+    for (int i = 1; i <= rows; ++i)
+        if (changes.at(i - 1).named)
+            named << i;
+    f.import(SheetList::Journal, QStringLiteral("changed.xls"));
+    EXPECT_EQ(f.dialogs.messages(), QStringList{changedRowsMessage(named)});
+    for (int i = 1; i <= rows; ++i) {
+        SCOPED_TRACE(changes.at(i - 1).what);
+        EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS"),
+                          QStringLiteral("TXT_REKINA='Darbs %1' OR TXT_REKINA='Darbs %1 '").arg(i)),
+                  1);
+    }
+
+    // The office corrects the first named entry: its row is it from then on; the others are
+    // named again, also on the next run.
+    const int corrected = named.takeFirst();
+    f.exec(fb::Sql("UPDATE O_ZURNALS SET ILGUMS=2 WHERE TXT_REKINA=:T"),
+           {{QStringLiteral("T"), QStringLiteral("Darbs %1").arg(corrected)}});
+    for (int run = 0; run < 2; ++run) {
+        f.dialogs.clear();
+        f.import(SheetList::Journal, QStringLiteral("changed.xls"));
+        EXPECT_EQ(f.dialogs.messages(), QStringList{changedRowsMessage(named)});
+        EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
+    }
+}
+
+// Entries there without a kept row (typed in, or imported before rows were kept) each stand for
+// one row of the sheet alike in all it gives: the rows beyond them are added.
+TEST(SheetListImport, AnEntryThereStandsForOneRowOnly)
+{
+    struct Case
+    {
+        int entries; // alike, without kept rows
+        int rows;    // alike in the sheet
+    };
+    for (const Case &c : {Case{1, 2}, Case{2, 3}, Case{2, 2}, Case{2, 1}}) {
+        SCOPED_TRACE(
+                QStringLiteral("%1 entries, %2 rows").arg(c.entries).arg(c.rows).toStdString());
+        ImportFixture f;
+        if (!f.make(QStringLiteral("before.xls"), journalSheet(0, QList<int>(c.entries, 1)))
+            || !f.make(QStringLiteral("sheet.xls"), journalSheet(0, QList<int>(c.rows, 1))))
+            GTEST_SKIP() << NoCalc;
+        f.import(SheetList::Journal, QStringLiteral("before.xls"));
+        f.exec(fb::Sql("DELETE FROM O_IMPORTA_RINDAS"));
+
+        for (int run = 0; run < 2; ++run) {
+            f.import(SheetList::Journal, QStringLiteral("sheet.xls"));
+            EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), std::max(c.entries, c.rows));
+        }
+        EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// The key a row's entry kept before keys were made of values: a digest of the cells' texts as
+// the sheet gives them and the row's place among the rows alike in them.
+QString keyOfCellTexts(const QString &path, int record, int place)
+{
+    const core::SheetRows sheet(path);
+    QStringList texts;
+    for (const int column : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 17, 18, 19})
+        texts << sheet.text(record, column);
+    const QString whole = texts.join(QChar(0x1f)) + QChar(0x1f) + QString::number(place);
+    return QString::fromLatin1(
+            QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// Entries whose rows were kept by their cells' texts are their rows still, however edited; the
+// next import keeps them by their values, so that a change of form is theirs too.
+TEST(SheetListImport, RowsKeptByTheirCellTextsStayKnown)
+{
+    ImportFixture f;
+    const int rows = int(rowChanges().size());
+    if (!f.make(QStringLiteral("first.xls"), journalSheet(rows))
+        || !f.make(QStringLiteral("changed.xls"), changedJournalSheet()))
+        GTEST_SKIP() << NoCalc;
+    f.import(SheetList::Journal, QStringLiteral("first.xls"));
+    for (int i = 1; i <= rows; ++i)
+        f.exec(fb::Sql("UPDATE O_IMPORTA_RINDAS SET ATSLEGA=:K, DARBA_ATSLEGA=NULL WHERE "
+                       "ISZURNALS=(SELECT ISN FROM O_ZURNALS WHERE TXT_REKINA=:T)"),
+               {{QStringLiteral("K"), keyOfCellTexts(f.dir.filePath("first.xls"), i, 1)},
+                {QStringLiteral("T"), QStringLiteral("Darbs %1").arg(i)}});
+    // Edited since: no entry there holds what the rows give.
+    f.exec(fb::Sql("UPDATE O_ZURNALS SET CENA=70"));
+
+    f.import(SheetList::Journal, QStringLiteral("first.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
+    EXPECT_EQ(f.count(QStringLiteral("O_IMPORTA_RINDAS"), QStringLiteral("DARBA_ATSLEGA IS NULL")),
+              0);
+    f.import(SheetList::Journal, QStringLiteral("changed.xls"));
+    EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
+    EXPECT_EQ(f.dialogs.messages().size(), 1);
+}
+
+namespace {
+
 // The workbooks above, for the build to make.
 const testsupport::ListedWorkbooks workbooks([] {
     QList<WorkbookSetup> all = {agentsOnTwoSheets(),
@@ -1228,6 +1423,9 @@ const testsupport::ListedWorkbooks workbooks([] {
     all << firstSheet(journalSheet(int(entryEdits().size())))
         << firstSheet(journalSheet(int(entryEdits().size()) + 2))
         << firstSheet(journalSheet(0, {1, 1, 2})) << firstSheet(journalSheet(0, {1, 1, 2, 1, 3}));
+    all << firstSheet(changedJournalSheet()) << firstSheet(journalSheet(int(rowChanges().size())));
+    for (const int alike : {1, 2, 3})
+        all << firstSheet(journalSheet(0, QList<int>(alike, 1)));
     for (const DateCase &c : dateCases())
         all << firstSheet(journalWithThirdCell(1, c.cell));
     for (const DaysCase &c : daysCases())
