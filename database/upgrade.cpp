@@ -124,6 +124,12 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("TABLE O_STATISTIKAS_DIENAS "))},
              {},
              "O_STATISTIKAS_DIENAS"},
+            {11,
+             {// An invoice keeps the advance its document took off; those made before take it
+              // when their document is next made.
+              fb::Sql("ALTER TABLE O_PAVOUT_HD ADD AVANSS DOUBLE PRECISION")},
+             {},
+             "O_PAVOUT_HD.AVANSS"},
     };
     return all;
 }
