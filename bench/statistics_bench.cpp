@@ -1,8 +1,9 @@
 // The journal's look-ups on a database grown through the program from an empty one, as the
 // program leaves its index statistics, against the same after SET STATISTICS by hand: the
 // import's "already there" look-up (a sheet of rows never imported), a 65,535-row sheet against the
-// plain statements on fresh statistics, the same sheet again, and the refresh itself on 100,000
-// entries. Three workbooks, made by LibreOffice Calc once.
+// plain statements on fresh statistics, the same sheet into a new database's empty journal, the
+// same sheet again, and the refresh itself on 100,000 entries. Three workbooks, made by
+// LibreOffice Calc once.
 #include "bench/benchdb.h"
 #include "bench/benchxls.h"
 #include "core/procs/defaultrows.h"
@@ -57,22 +58,34 @@ void import(core::TMainFormDati &session, const QString &path, int rows)
         throw platform::Error(QStringLiteral("the import stopped early"));
 }
 
-// The journal grown through the program: the placeholder rows, the employee and the client,
-// then the grown sheet imported into the empty journal.
+// A new database's rows before its journal: the placeholder rows, the employee and the client.
+void firstRows(core::TMainFormDati &session)
+{
+    fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+    t.startIfNeeded();
+    core::EnsureDefaultRows(session);
+    for (const fb::Sql &sql : std::initializer_list<fb::Sql>{
+                 "INSERT INTO N_AGENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Jānis', 'Ozols')",
+                 "INSERT INTO N_KLIENTS (ISN, GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (2, "
+                 "'Alfa SIA', 2, 1, 1)"})
+        fb::Query(t, sql).exec();
+    t.commitRetaining();
+}
+
+// The journal grown through the program: the grown sheet imported into the empty journal.
 QString grownDatabase()
 {
     static const QString path = bench::database("statsgrown", 2, [](core::TMainFormDati &session) {
-        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
-        t.startIfNeeded();
-        core::EnsureDefaultRows(session);
-        for (const fb::Sql &sql : std::initializer_list<fb::Sql>{
-                     "INSERT INTO N_AGENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Jānis', 'Ozols')",
-                     "INSERT INTO N_KLIENTS (ISN, GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) VALUES (2, "
-                     "'Alfa SIA', 2, 1, 1)"})
-            fb::Query(t, sql).exec();
-        t.commitRetaining();
+        firstRows(session);
         import(session, sheetPath('g', GrownRows), GrownRows);
     });
+    return path;
+}
+
+// The journal empty, its statistics those of empty tables.
+QString newDatabase()
+{
+    static const QString path = bench::database("statsnew", 1, firstRows);
     return path;
 }
 
@@ -237,6 +250,31 @@ void BM_StatsSheetPlain(benchmark::State &state)
     });
 }
 BENCHMARK(BM_StatsSheetPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The measured sheet imported into a new database's empty journal: the look-ups must not stay
+// planned on the empty tables' statistics.
+void BM_StatsSheetIntoNew(benchmark::State &state)
+{
+    if (!sheetsMade(state))
+        return;
+    const double seconds = bench::meanSecondsOnCopies(
+            state,
+            [] { return bench::freshCopy(newDatabase(), "corvantis-bench-statsnew-run.fdb"); },
+            [](core::TMainFormDati &session) {
+                import(session, sheetPath('m', SheetRows), SheetRows);
+            });
+    bench::printRatio(state,
+                      "time_per_plain",
+                      {QStringLiteral("journal import of %1 rows into a new database's empty "
+                                      "journal")
+                               .arg(SheetRows),
+                       QStringLiteral("plain statements on fresh statistics"),
+                       plainSeconds,
+                       QStringLiteral("import"),
+                       seconds,
+                       2.0});
+}
+BENCHMARK(BM_StatsSheetIntoNew)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The measured sheet imported, the same sheet again, then the refreshes on 100,000 entries.
 void BM_StatsSheetImport(benchmark::State &state)

@@ -139,6 +139,12 @@ const std::vector<Step> &steps()
                       "ASCII")},
              {},
              "O_IMPORTA_RINDAS.DARBA_ATSLEGA"},
+            {13,
+             {// An invoice keeps the advance its document took off; those made before take it
+              // when their document is next made.
+              fb::Sql("ALTER TABLE O_PAVOUT_HD ADD AVANSS DOUBLE PRECISION")},
+             {},
+             "O_PAVOUT_HD.AVANSS"},
     };
     return all;
 }

@@ -78,6 +78,10 @@ CREATE TABLE O_PAVOUT_HD (
   IEVDAT_EDIT TIMESTAMP,
   ISAPMAKSVEIDS INTEGER,
   ATLAIDE DOUBLE PRECISION,
+  /* The client's advance the invoice's document took off when it was first made, at most the
+     invoice's total: a reprint states it again, whatever the client's advance is by then. NULL
+     until the document is made. */
+  AVANSS DOUBLE PRECISION,
   CONSTRAINT PK_O_PAVOUT_HD PRIMARY KEY (ISN),
   CONSTRAINT FK_O_PAVOUT_HD_KLIENTS FOREIGN KEY (ISKLIENTS) REFERENCES N_KLIENTS (ISN),
   CONSTRAINT FK_O_PAVOUT_HD_LIGUMS FOREIGN KEY (ISLIGUMS) REFERENCES N_LIGUMS (ISN),

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace journal {
 
@@ -42,6 +43,15 @@ QList<TemplateSetting> invoiceTemplateSettings()
 double money(double value)
 {
     return core::RoundHalfAway(2, value);
+}
+
+// The advance an invoice's document first took off, kept with the invoice for its reprints.
+void keepAdvance(fb::Transaction &tran, int invoice, double advance)
+{
+    fb::ChangeUnit unit(tran);
+    fb::Query(tran, "UPDATE O_PAVOUT_HD SET AVANSS = :A WHERE ISN = :K AND AVANSS IS NULL")
+            .exec({{QStringLiteral("A"), advance}, {QStringLiteral("K"), invoice}});
+    unit.commit();
 }
 
 } // namespace
@@ -380,10 +390,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     // today's contract or client settings must not reprice an invoice already issued.
     int client = 0;
     QString language, documentName;
+    std::optional<double> keptAdvance; // the advance taken off when the document was first made
     {
         fb::Query q(tran,
                     "SELECT O_PAVOUT_HD.ISKLIENTS, N_KLIENTS.VALODA, O_PAVOUT_HD.NUMURS, "
-                    "N_KLIENTS.GNOS FROM O_PAVOUT_HD "
+                    "N_KLIENTS.GNOS, O_PAVOUT_HD.AVANSS FROM O_PAVOUT_HD "
                     "LEFT JOIN N_KLIENTS ON O_PAVOUT_HD.ISKLIENTS = N_KLIENTS.ISN "
                     "WHERE O_PAVOUT_HD.ISN=:K");
         q.setParam(QStringLiteral("K"), invoice);
@@ -393,6 +404,8 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         client = q.field(0).asInt();
         language = q.field(1).asString().trimmed();
         documentName = invoiceDocumentName(q.field(2).asString(), q.field(3).asString());
+        if (!q.field(4).isNull())
+            keptAdvance = q.field(4).asDouble();
     }
 
     // Every line's amounts rounded to cents once, as the invoice's stored totals take them, so
@@ -454,7 +467,7 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         lineDiscountVat = money(discountLines.vat);
         if (lineDiscountNet == 0) {
             lineDiscountVat = 0;
-            advance = clientAdvance(session, client);
+            advance = keptAdvance ? *keptAdvance : clientAdvance(session, client);
         }
     }
 
@@ -465,6 +478,10 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     const double expenses = money(expenseSums.net);
     total += expenses;
     totalVat += money(expenseSums.vat);
+
+    // The advance pays at most the invoice: the amount to pay is never below zero, so that its
+    // words, which write no sign, say what its figures say.
+    advance = money(std::clamp(advance, 0.0, std::max(0.0, money(total + totalVat))));
 
     const QString period = periodText(periodFrom, periodTo);
     // The invoice's own columns: client, number, period, contract, totals, the discount line and
@@ -571,8 +588,9 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
 
     const QString templatePath
             = templates.path(InvoiceTemplates::choose(expenseCount != 0, shownDiscount));
+    QString made;
     try {
-        return documents::MakeDOC_List({templatePath},
+        made = documents::MakeDOC_List({templatePath},
                                        {main, second},
                                        session.CORVANTIS_DB.path(),
                                        outputPath,
@@ -581,6 +599,9 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();
     }
+    if (!keptAdvance && !made.isEmpty())
+        keepAdvance(tran, invoice, advance);
+    return made;
 }
 
 } // namespace journal

@@ -157,8 +157,10 @@ QString printInvoiceDocument(core::TMainFormDati &session,
                              const QDate &periodTo);
 
 // Fills the template chosen for invoice `invoice` from the four (which must exist) and returns
-// the document's path; empty after a failure that was shown. `outputPath` empty: the engine's
-// own folder, under the invoice's number and client ("RK-7 SIA Ozols.docx", then " (2)").
+// the document's path; empty after a failure that was shown. The client's advance taken off (at
+// most the invoice's total) is the one the first document made took off, kept with the invoice.
+// `outputPath` empty: the engine's own folder, under the invoice's number and client ("RK-7 SIA
+// Ozols.docx", then " (2)").
 QString BuildInvoiceDocument(core::TMainFormDati &session,
                              const InvoiceTemplates &templates,
                              int invoice,

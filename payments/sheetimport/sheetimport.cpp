@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace payments {
@@ -139,11 +140,15 @@ double durationCell(const Row &row, int column, const QString &field)
     return hours;
 }
 
-// The rows the running import has written, for the statistics refresh at its end (an import
-// runs on the window's one thread).
+// The rows the running import has written, for the statistics refreshes (an import runs on the
+// window's one thread).
 int writtenRows = 0;
 
-// A statement prepared once for the whole run.
+class Statement;
+// The running import's statements, prepared again on statistics refreshed while it writes.
+QList<Statement *> runStatements;
+
+// A statement prepared once for the whole run, and again after a refresh of the statistics.
 class Statement : public fb::Query
 {
 public:
@@ -151,7 +156,11 @@ public:
         : fb::Query(tran, sql)
     {
         prepare();
+        runStatements << this;
     }
+    ~Statement() { runStatements.removeOne(this); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
 
     void exec(const QVariantMap &values)
     {
@@ -829,6 +838,7 @@ void SheetListImport::run(SheetList list, const QString &path)
     {
         fb::ChangeUnit unit(tran);
         const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
+        int refreshedAt = 0; // the rows written at the last refresh
         for (int record = 1; record <= sheet.recordCount(); ++record) {
             const Row row{sheet, record};
             if (rows->ends(row))
@@ -836,6 +846,16 @@ void SheetListImport::run(SheetList list, const QString &path)
             m_row = record;
             status(texts.rowStatus + QString::number(record));
             rows->handle(row);
+            // On a new database the statistics are those of empty tables, and a look-up planned
+            // on them walks an index that grows with every row: they are computed again (its own
+            // uncommitted rows counted) whenever the rows written have doubled since, and the
+            // statements planned anew.
+            if (writtenRows >= std::max(core::ManyWrittenRows, 2 * refreshedAt)) {
+                refreshedAt = writtenRows;
+                if (core::refreshIndexStatistics(m_session.CORVANTIS_DB, writtenTables(list)))
+                    for (Statement *statement : std::as_const(runStatements))
+                        statement->prepare();
+            }
             if (onProgress)
                 onProgress(record, sheet.recordCount());
         }

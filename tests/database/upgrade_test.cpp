@@ -242,11 +242,13 @@ TEST(SchemaUpgrade, FirstSchemaDatabaseKeepsEveryRowAndTakesLongNumbers)
     db.connect();
     Transaction t(db);
     EXPECT_EQ(stampedVersion(t), database::currentSchemaVersion());
-    // The columns added since (a payment's statement line and its part) stand empty in the rows
-    // already there.
+    // The columns added since (a payment's statement line and its part, an invoice's advance)
+    // stand empty in the rows already there.
     QMap<QString, QList<QVariantList>> kept = before;
     for (QVariantList &row : kept[QStringLiteral("O_APMAKS_HD")])
         row << QVariant() << QVariant() << QVariant();
+    for (QVariantList &row : kept[QStringLiteral("O_PAVOUT_HD")])
+        row << QVariant();
     EXPECT_EQ(everyRow(t), kept);
     storeLongNumbers(t);
     t.commit();

@@ -29,16 +29,20 @@ struct DocumentFixture : SessionFixture
     ~DocumentFixture() { word::Document::setOpener(nullptr); }
 
     // A template naming itself in its first paragraph, then one paragraph per field of the main
-    // query's first row, then the rows of both queries in tables.
+    // query's first row and the paragraphs `lines` as they stand, then the rows of both queries
+    // in tables.
     QString writeTemplate(const QString &name,
                           const QStringList &fields,
                           const QStringList &rowFields,
-                          const QStringList &expenseFields)
+                          const QStringList &expenseFields,
+                          const QStringList &lines = {})
     {
         using namespace testsupport;
         QString body = textPara(QStringLiteral("Šablons ") + name);
         for (const QString &f : fields)
             body += textPara(f + QStringLiteral("=<") + f + QLatin1Char('>'));
+        for (const QString &line : lines)
+            body += textPara(line);
         const auto repeat = [](const QStringList &columns) {
             QStringList cells;
             for (qsizetype i = 0; i < columns.size(); ++i)

@@ -245,6 +245,68 @@ TEST(InvoiceDocument, AReprintShowsTheInvoiceAsStored)
     }
 }
 
+// The advance an invoice took off when its document was first made, whatever the client's
+// advance is when it is printed again: never more than the invoice, and the amount to pay in
+// words as in figures.
+TEST(InvoiceDocument, AReprintStatesTheAdvanceAndTheAmountToPayAsFirstMade)
+{
+    const struct
+    {
+        const char *name;
+        double price;         // one line at 21% VAT
+        double advanceBefore; // the client's advance when the document is first made
+        double advanceAfter;  // added before it is printed again
+        const char *printed;  // ATLAIDE_TXT | ATLAIDESUMMA_TXT | KOPSUMMA | the words
+    } cases[] = {
+            {"RK-1 paid exactly, another invoice over-paid after it",
+             235.55,
+             0,
+             27.40,
+             " | 0.00 | 285.02 |  Divi simti astoņdesmit pieci EUR  divi  centi"},
+            {"RK-2 over-paid by a transfer of 100,00",
+             60,
+             0,
+             27.40,
+             " | 0.00 | 72.60 |  Septiņdesmit divi EUR sešdesmit   centi"},
+            {"the advance left by RK-2, then a duplicate statement entered",
+             60,
+             27.40,
+             285.02,
+             "Avanss/Retainer | 27.40 | 45.20 |  Četrdesmit pieci EUR divdesmit   centi"},
+            {"a duplicate statement entered before the invoice was made",
+             235.55,
+             312.42,
+             100,
+             "Avanss/Retainer | 285.02 | 0.00 |  0 EUR 0 centi"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceDocumentFixture f;
+        for (int i = 0; i < 4; ++i)
+            f.templates.paths[i] = f.writeTemplate(QStringLiteral("Avanss%1").arg(i),
+                                                   MainFields + QStringList{"ATLAIDESUMMA_TXT"},
+                                                   {"TXT_REKINA"},
+                                                   {"TXT_REKINA2"},
+                                                   {"Vārdiem=SumLat(<KOPSUMMA_NUM>,EUR)"});
+        if (c.advanceBefore != 0)
+            f.addAdvance(c.advanceBefore);
+        const int inv = f.addInvoice();
+        f.addLine(inv, f.data.service, c.price, 1);
+        const auto printed = [&f, inv] {
+            const QMap<QString, QString> fields = f.make(inv);
+            return QStringList{fields.value("ATLAIDE_TXT"),
+                               fields.value("ATLAIDESUMMA_TXT"),
+                               fields.value("KOPSUMMA"),
+                               fields.value("Vārdiem")}
+                    .join(" | ");
+        };
+        EXPECT_EQ(printed(), c.printed);
+        f.addAdvance(c.advanceAfter);
+        EXPECT_EQ(printed(), c.printed);
+        EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    }
+}
+
 TEST(InvoiceDocument, LinesExpensesAndClientTextsReachTheDocument)
 {
     InvoiceDocumentFixture f;
@@ -275,11 +337,26 @@ TEST(InvoiceDocument, InvoicesOfOnlyExpensesOrOnlyServicesFillTheirHeader)
     {
         const char *name;
         bool services, expenses;
-        const char *net, *vat, *total, *chosen;
+        const char *net, *vat, *advance, *total, *chosen;
     };
+    // The advance of 50 takes off at most the invoice.
     const Case cases[] = {
-            {"expenses only", false, true, "31.00", "6.51", "-12.49", "ArIzdevumiemArAtlaidi"},
-            {"services only", true, false, "100.00", "21.00", "71.00", "BezIzdevumiemArAtlaidi"},
+            {"expenses only",
+             false,
+             true,
+             "31.00",
+             "6.51",
+             "37.51",
+             "0.00",
+             "ArIzdevumiemArAtlaidi"},
+            {"services only",
+             true,
+             false,
+             "100.00",
+             "21.00",
+             "50",
+             "71.00",
+             "BezIzdevumiemArAtlaidi"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +377,7 @@ TEST(InvoiceDocument, InvoicesOfOnlyExpensesOrOnlyServicesFillTheirHeader)
         EXPECT_EQ(fields.value("BEZPVNSUMMA"), c.net);
         EXPECT_EQ(fields.value("PVNKOPSUMMA"), c.vat);
         EXPECT_EQ(fields.value("ATLAIDE_TXT"), "Avanss/Retainer");
-        EXPECT_EQ(fields.value("ATLAIDESUMMA"), "50");
+        EXPECT_EQ(fields.value("ATLAIDESUMMA"), c.advance);
         EXPECT_EQ(fields.value("KOPSUMMA"), c.total);
         EXPECT_TRUE(f.dialogs.messages().isEmpty());
     }
