@@ -1,9 +1,13 @@
 #include "core/procs/settingsstore.h"
 
+#include "platform/error.h"
 #include "platform/fb/database.h"
 #include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 
 namespace {
 
@@ -112,13 +116,30 @@ QString SettingsStore::contractPrefix()
     });
 }
 
-InvoiceCounter SettingsStore::lockInvoiceCounter()
+InvoiceCounter SettingsStore::lockInvoiceCounter(int waitSeconds)
 {
     if (!m_lock)
         m_lock = std::make_unique<fb::Query>(
                 m_transaction, fb::Sql("SELECT REKINA_PREFIX, PAVNR_COUNTER FROM N_ISI WITH LOCK"));
     fb::Query &lock = *m_lock;
-    lock.open();
+    // The shared transaction does not wait on a lock, so the wait is ours: each refused try
+    // undoes only itself, and the next one reads what the holder committed.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            lock.open();
+            break;
+        } catch (const fb::DbError &e) {
+            if (!e.lockConflict())
+                throw;
+            if (waited.elapsed() >= qint64(waitSeconds) * 1000)
+                throw platform::Error(
+                        QStringLiteral("Rēķinu numurus pašlaik piešķir cita darbstacija. "
+                                       "Mēģiniet vēlreiz, kad tā būs beigusi."));
+            QThread::msleep(50);
+        }
+    }
     if (lock.eof()) {
         fb::Query(m_transaction, insertRow).exec();
         lock.close();

@@ -56,10 +56,13 @@ public:
     int discountService();    // ISATLAIDE
     QString contractPrefix(); // KL_LIGUMA_NR_PREFIX
 
-    // Reads the counter with a lock held until the transaction ends, so that another
-    // workstation's run fails at once; a missing row is made first. Prepared once per store,
-    // as is the write.
-    InvoiceCounter lockInvoiceCounter();
+    static constexpr int InvoiceCounterWaitSeconds = 30;
+
+    // Reads the counter with a lock held until the transaction ends; a missing row is made
+    // first. While another workstation holds it (its invoicing run or invoice save under way)
+    // the read is tried again and again, at most waitSeconds, then refused with
+    // platform::Error in Latvian. Prepared once per store, as is the write.
+    InvoiceCounter lockInvoiceCounter(int waitSeconds = InvoiceCounterWaitSeconds);
     void setInvoiceCounter(int next);
 
     // The settings window's row: its select and refresh statements, and the update of the

@@ -7,8 +7,10 @@
 #include "core/procs/numberrules.h"
 #include "core/procs/rounding.h"
 #include "core/session/mainformdati.h"
+#include "journal/invoices/pavoutdati.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
+#include "platform/fb/error.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -218,13 +220,36 @@ QList<int> InvoiceMaker::clients(const core::BoundSql &conditions)
     return out;
 }
 
+bool InvoiceMaker::hasEntriesLeft(int client, const core::BoundSql &conditions)
+{
+    fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                "SELECT FIRST 1 O_ZURNALS.ISN " + entryTables
+                        + "AND O_ZURNALS.ISKLIENTS=:ISKLIENTS_LEFT" + conditions.sql);
+    q.setParams(conditions.values);
+    q.setParam(QStringLiteral("ISKLIENTS_LEFT"), client);
+    q.open();
+    return !q.eof();
+}
+
 int InvoiceMaker::run(int client, const core::BoundSql &conditions, const QList<int> &entries)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     int made = 0;
     try {
-        made = write(client, conditions, entries);
+        try {
+            made = write(client, conditions, entries);
+        } catch (const fb::DbError &e) {
+            // The engine's words for a row another workstation holds mean nothing to the office.
+            if (!e.lockConflict())
+                throw;
+            qCWarning(core::lcInvoicing) << "invoicing run refused:" << e.what();
+            throw platform::Error(
+                    QStringLiteral("Šī klienta ierakstus pašlaik maina cita darbstacija. "
+                                   "Mēģiniet vēlreiz, kad tā būs beigusi."));
+        }
     } catch (...) {
         // The unit has undone the run; the commit frees the counter's lock.
         try {
@@ -244,9 +269,9 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
 
-    // The counter first, locked: a run elsewhere waits for nothing and fails here, and once we
-    // hold it the entries another run marked are committed and so left out below.
-    const core::InvoiceCounter locked = m_settings.lockInvoiceCounter();
+    // The counter first, locked: a run elsewhere is waited for here, and once we hold it the
+    // entries that run marked are committed and so left out below.
+    const core::InvoiceCounter locked = m_settings.lockInvoiceCounter(m_counterWait);
     const QString prefix = locked.prefix;
     int counter = locked.next;
     if (counter <= 0)
@@ -277,7 +302,16 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
                 tran,
                 fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T', ISPAVOUTDT = "
                         ":ISPAVOUTDT WHERE O_ZURNALS.ISN=:ISN"));
+        m_numberUsed = std::make_unique<fb::Query>(tran, invoiceNumberUsedSql());
     }
+    // The next number no invoice without a series has yet (a hand-made one may have taken it).
+    const auto freeNumber = [&] {
+        for (;; ++counter) {
+            const QString number = prefix + QString::number(counter);
+            if (!findInvoiceNumber(*m_numberUsed, number, QString(), 0))
+                return number;
+        }
+    };
 
     const QDateTime day(today(), QTime(0, 0));
     const QString number = QString::number(client);
@@ -289,7 +323,7 @@ int InvoiceMaker::write(int client, const core::BoundSql &conditions, const QLis
         m_header->setParam(QStringLiteral("ISLIGUMS"), first.contract);
         m_header->setParam(QStringLiteral("ISLIETA"), first.caseKey);
         m_header->setParam(QStringLiteral("DATUMS"), day);
-        m_header->setParam(QStringLiteral("NUMURS"), prefix + QString::number(counter));
+        m_header->setParam(QStringLiteral("NUMURS"), freeNumber());
         m_header->setParam(QStringLiteral("APMAKS_LIDZ"), day.addDays(first.paymentDays));
         m_header->exec();
         const int header = m_header->field(0).asInt();
@@ -357,7 +391,9 @@ QStringList createInvoicesForClients(InvoiceMaker &maker,
     int done = 0;
     for (int client : clients) {
         try {
-            CreateInvoicesForClient(maker, client, conditions);
+            // A client whose entries another workstation invoiced meanwhile has nothing to say.
+            if (maker.run(client, conditions) == 0 && maker.hasEntriesLeft(client, conditions))
+                platform::dialogs().message(noEntriesText());
         } catch (const std::exception &e) {
             QString name;
             try {

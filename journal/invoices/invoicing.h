@@ -38,12 +38,21 @@ public:
     QDate today() const;
     core::TMainFormDati &session() const { return m_session; }
 
+    // How long a run waits for the office counter while another workstation holds it.
+    void setCounterWaitSeconds(int seconds) { m_counterWait = seconds; }
+
     // Makes the invoices of `client` from its billable entries that `conditions` admit (and, when
     // `entries` is not empty, only those entries). Returns the number of invoices made; 0 when
     // no entry qualified. One change unit: a refused statement throws and leaves nothing, the
-    // counter as it was. The office counter is locked first, so a run on another workstation
-    // fails at once; every run ends with a commit retaining, which also frees that lock.
+    // counter as it was. The office counter is locked first: a run or an invoice save on another
+    // workstation is waited for (a bounded wait), and the entries it marked are then left out.
+    // A number some invoice without a series already has is passed over. Every run ends with a
+    // commit retaining, which also frees the counter.
     int run(int client, const core::BoundSql &conditions, const QList<int> &entries = {});
+
+    // Whether `client` still has entries that `conditions` admit and that are neither invoiced
+    // nor left out (as clients() lists them).
+    bool hasEntriesLeft(int client, const core::BoundSql &conditions);
 
     // The clients with entries that `conditions` admit and that are neither invoiced nor left
     // out, in the order the database returns them.
@@ -60,8 +69,9 @@ private:
     QDate m_today;
     core::OperationLog m_audit;
     core::SettingsStore m_settings;
-    std::unique_ptr<fb::Query> m_entries, m_header, m_line, m_mark;
+    std::unique_ptr<fb::Query> m_entries, m_header, m_line, m_mark, m_numberUsed;
     int m_rowsWritten = 0;
+    int m_counterWait = core::SettingsStore::InvoiceCounterWaitSeconds;
 };
 
 // A line's amounts as invoices keep them: without VAT (price x quantity with the line's percent)
@@ -110,8 +120,9 @@ int CreateInvoicesForClient(InvoiceMaker &maker,
                             const QList<int> &entries = {});
 
 // "Veidot rēķinu - visiem atlasītajiem": each client in turn as CreateInvoicesForClient does; a
-// client whose run fails keeps nothing of it and the run goes on with the next. Returns, per client
-// left uninvoiced, its name and why.
+// client whose run fails keeps nothing of it and the run goes on with the next. A client that
+// another workstation invoiced meanwhile is passed over without a word. Returns, per client left
+// uninvoiced, its name and why.
 QStringList createInvoicesForClients(InvoiceMaker &maker,
                                      const QList<int> &clients,
                                      const core::BoundSql &conditions,

@@ -6,6 +6,7 @@
 #include "core/procs/lookups.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
+#include "core/procs/settingsstore.h"
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
 #include "journal/entries/entrylogic.h"
@@ -414,10 +415,106 @@ void prepareHeaderStatements(fb::DataSet &headers)
     }
 }
 
+fb::Sql invoiceNumberUsedSql()
+{
+    return "SELECT FIRST 1 H.ISN, H.DATUMS, K.GNOS FROM O_PAVOUT_HD H LEFT JOIN N_KLIENTS K ON "
+           "K.ISN = H.ISKLIENTS WHERE H.NUMURS=:NUMURS AND COALESCE(H.SERIJA,'')=:SERIJA AND "
+           "H.ISN<>:ISN ORDER BY H.ISN";
+}
+
+std::optional<InvoiceNumberHolder>
+findInvoiceNumber(fb::Query &prepared, const QString &number, const QString &series, int except)
+{
+    prepared.setParam(QStringLiteral("NUMURS"), number);
+    // Never NULL: a blank series is the empty one.
+    prepared.setParam(QStringLiteral("SERIJA"),
+                      QString(series.isNull() ? QLatin1String("") : series));
+    prepared.setParam(QStringLiteral("ISN"), except);
+    prepared.open();
+    std::optional<InvoiceNumberHolder> holder;
+    if (!prepared.eof())
+        holder = InvoiceNumberHolder{prepared.field(0).asInt(),
+                                     prepared.field(1).asDate(),
+                                     prepared.field(2).asString()};
+    prepared.close();
+    return holder;
+}
+
+QString invoiceNumberUsedText(const QString &number,
+                              const QString &series,
+                              const InvoiceNumberHolder &holder)
+{
+    const QString inSeries
+            = series.trimmed().isEmpty() ? QString() : QStringLiteral(" sērijā \"%1\"").arg(series);
+    return QStringLiteral("Rēķina numurs \"%1\"%2 jau ir citam rēķinam: %3, klients \"%4\". "
+                          "Ievadiet citu numuru !!!")
+            .arg(number,
+                 inSeries,
+                 holder.date.toString(QStringLiteral("dd.MM.yyyy")),
+                 holder.client);
+}
+
+namespace {
+
+int writeInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit);
+
+// Whether the save gives the header a number it did not have: new, or its number or series
+// changed. An old invoice keeps the number it has, even one that old data holds twice.
+bool newNumber(const fb::DataSet &headers)
+{
+    if (headers.state() == fb::DataSet::State::Insert)
+        return true;
+    for (const fb::DataSet::Change &c : headers.changedFields())
+        if (c.field == QLatin1String("NUMURS") || c.field == QLatin1String("SERIJA"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit)
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
+    if (!newNumber(headers))
+        return writeInvoiceHeader(session, headers, discountAtEdit);
+    try {
+        // Under the counter's lock, which the journal's invoicing holds too: what another
+        // workstation saved is committed and seen, and nobody saves meanwhile.
+        core::SettingsStore counter(tran);
+        try {
+            counter.lockInvoiceCounter();
+        } catch (const fb::DbError &) {
+            throw;
+        } catch (const platform::Error &busy) {
+            throw InvoiceNumberRefused(busy.message());
+        }
+        const QString number = headers.field(QStringLiteral("NUMURS")).asString();
+        const QString series = headers.field(QStringLiteral("SERIJA")).asString();
+        fb::Query used(tran, invoiceNumberUsedSql());
+        const int isn = headers.state() == fb::DataSet::State::Insert
+                                ? 0
+                                : headers.field(QStringLiteral("ISN")).asInt();
+        if (const auto holder = findInvoiceNumber(used, number, series, isn))
+            throw InvoiceNumberRefused(invoiceNumberUsedText(number, series, *holder));
+        return writeInvoiceHeader(session, headers, discountAtEdit);
+    } catch (...) {
+        // Nothing of the save is left to commit; the commit frees the counter.
+        try {
+            if (tran.active() && tran.openUnits() == 0)
+                tran.commitRetaining();
+        } catch (const std::exception &) {
+            // The save's own error is what the user must see.
+        }
+        throw;
+    }
+}
+
+namespace {
+
+int writeInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit)
+{
+    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     const bool isNew = headers.state() == fb::DataSet::State::Insert;
     prepareHeaderStatements(headers);
     fb::ChangeUnit unit(tran);
@@ -458,6 +555,8 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
     unit.commit();
     return isn;
 }
+
+} // namespace
 
 std::optional<core::Refusal> checkInvoiceDelete(int isn, const QVariant &paid)
 {

@@ -4,6 +4,7 @@
 #include "core/procs/lookupitems.h"
 #include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
+#include "platform/error.h"
 #include "platform/fb/dataset.h"
 
 #include <QDate>
@@ -151,9 +152,37 @@ std::optional<core::Refusal> checkInvoiceLine(const InvoiceLineValues &line);
 // so a payment made since the list was read survives the save.
 void prepareHeaderStatements(fb::DataSet &headers);
 
+// The invoice that already holds a number in a series (no series and an empty one alike).
+struct InvoiceNumberHolder
+{
+    int isn = 0;
+    QDate date;
+    QString client;
+};
+// The select findInvoiceNumber() runs, to be prepared once where it runs often.
+fb::Sql invoiceNumberUsedSql();
+// The first invoice other than `except` whose number is `number` in `series`, by `prepared`
+// (invoiceNumberUsedSql()).
+std::optional<InvoiceNumberHolder>
+findInvoiceNumber(fb::Query &prepared, const QString &number, const QString &series, int except);
+QString invoiceNumberUsedText(const QString &number,
+                              const QString &series,
+                              const InvoiceNumberHolder &holder);
+
+// A header save refused before anything was written: its number is another invoice's, or the
+// numbering was busy on another workstation too long. The header stays as typed.
+class InvoiceNumberRefused : public platform::Error
+{
+public:
+    using platform::Error::Error;
+};
+
 // Writes the new or edited header with its audit record ("J" new, "L" edited) and, after an
 // edit that changed the discount, gives every service line of the invoice the new discount; one
-// change unit, committed retaining. Returns the header's key.
+// change unit, committed retaining. Returns the header's key. A new number (a new header, or an
+// edit of its number or series) is checked under the office counter's lock, so that two
+// workstations never both save one number; one another invoice has throws
+// InvoiceNumberRefused.
 int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double discountAtEdit);
 
 // An invoice (0: none) with a payment (APMAKS_SUM; empty counts as 0) is not deleted.

@@ -1010,6 +1010,9 @@ void To_pavoutEdit::BtSaveClick()
         m_defaultSeries = d.field(QStringLiteral("SERIJA")).asString();
         try {
             isn = journal::saveInvoiceHeader(m_session, d, 0);
+        } catch (const journal::InvoiceNumberRefused &refused) {
+            core::showRefusal({refused.message(), QStringLiteral("NUMURS")}, this);
+            return;
         } catch (const std::exception &error) {
             d.cancel();
             platform::showError(
@@ -1023,6 +1026,9 @@ void To_pavoutEdit::BtSaveClick()
     } else {
         try {
             isn = journal::saveInvoiceHeader(m_session, d, m_discountAtEdit);
+        } catch (const journal::InvoiceNumberRefused &refused) {
+            core::showRefusal({refused.message(), QStringLiteral("NUMURS")}, this);
+            return;
         } catch (const fb::StaleRowError &e) {
             showHeaderAfresh(e);
             return;

@@ -271,7 +271,8 @@ bool StatementMatcher::isOpen(const Invoice &invoice) const
 }
 
 QString StatementMatcher::invoicesByNumber(const QString &pamats,
-                                           const QList<int> &candidates) const
+                                           const QList<int> &candidates,
+                                           bool &unclear) const
 {
     static const QString separators = QStringLiteral(" .,;");
     QString found;
@@ -289,16 +290,21 @@ QString StatementMatcher::invoicesByNumber(const QString &pamats,
             rest = rest.sliced(at + 1);
         }
         const QStringView number = padless(token.first(std::min<qsizetype>(token.size(), 15)));
-        // The first invoice of the candidates under that number, in key order.
-        for (int at = m_invoicesByNumber.value(number.toString(), -1); at >= 0;
+        // The one invoice of the candidates under that number. Old data may hold a number
+        // twice: which of them is paid is the office's choice, not the first key's.
+        int only = 0, holders = 0;
+        for (int at = m_invoicesByNumber.value(number.toString(), -1); at >= 0 && holders < 2;
              at = m_sameNumberNext[std::size_t(at)]) {
             const Invoice &inv = m_invoices[std::size_t(at)];
             if (!candidates.contains(inv.klients))
                 continue;
-            if (inv.isn >= 1)
-                found += QString::number(inv.isn) + QLatin1Char('|');
-            break;
+            only = inv.isn;
+            ++holders;
         }
+        if (holders > 1)
+            unclear = true;
+        else if (holders == 1 && only >= 1)
+            found += QString::number(only) + QLatin1Char('|');
     }
     return found;
 }
@@ -366,10 +372,11 @@ void StatementMatcher::match(std::vector<StatementLine> &lines,
         line.isRekini.clear();
         if (candidates.isEmpty())
             continue;
-        line.isRekini = invoicesByNumber(line.pamats, candidates);
-        if (line.isRekini.isEmpty())
+        bool unclear = false;
+        line.isRekini = invoicesByNumber(line.pamats, candidates, unclear);
+        if (line.isRekini.isEmpty() && !unclear)
             line.isRekini = invoiceByAmount(line.summa, candidates);
-        if (!line.isRekini.isEmpty() && candidates.size() < 2)
+        if (!line.isRekini.isEmpty() && candidates.size() < 2 && !unclear)
             continue;
         PickRequest request;
         request.candidates = candidates;

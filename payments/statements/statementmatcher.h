@@ -79,7 +79,10 @@ private:
     QList<int> byEstonianAccount(const QString &konts) const;
     static QList<int> lookup(const Index &index, const QString &value);
     bool isOpen(const Invoice &invoice) const;
-    QString invoicesByNumber(const QString &pamats, const QList<int> &candidates) const;
+    // The invoices the purpose names; a number the candidates' invoices hold more than once
+    // names none of them and sets `unclear`.
+    QString
+    invoicesByNumber(const QString &pamats, const QList<int> &candidates, bool &unclear) const;
     QString invoiceByAmount(double summa, const QList<int> &candidates) const;
     int firstByName(const QList<int> &candidates) const;
     std::vector<PickInvoice> openInvoices(int client) const;

@@ -27,23 +27,6 @@ namespace {
 
 constexpr std::chrono::milliseconds PaintTime{2};
 
-class KeepsMessages : public platform::Dialogs
-{
-public:
-    QStringList messages;
-
-protected:
-    void showMessage(const QString &text, const QString &, platform::DialogIcon) override
-    {
-        messages << text;
-    }
-    bool askQuestion(const QString &, const QString &, platform::DefaultButton) override
-    {
-        return false;
-    }
-    QString chooseFile(const platform::FileDialogRequest &, bool) override { return {}; }
-};
-
 // Said at once: the test waits for it.
 void say(const char *line)
 {

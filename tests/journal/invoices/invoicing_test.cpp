@@ -260,6 +260,58 @@ TEST(Invoicing, AllSelectedClientsAreThoseWithOpenEntriesInTheSelection)
     EXPECT_EQ(f.count("O_PAVOUT_HD"), 1);
 }
 
+// A client listed for the run but invoiced meanwhile (by another workstation) is passed over
+// without a word; one whose entries have no invoiced duration is still told of.
+TEST(Invoicing, AClientInvoicedMeanwhileIsPassedOverInSilence)
+{
+    InvoicingFixture f;
+    const int a = f.data.addClient("A"), b = f.data.addClient("B");
+    const int caseA = f.data.addCase(a, "A"), caseB = f.data.addCase(b, "B");
+    f.data.addEntry({.client = a, .caseKey = caseA, .contract = f.data.addContract(a, "A")});
+    f.data.addEntry(
+            {.client = b, .caseKey = caseB, .contract = f.data.addContract(b, "B"), .hours = 0});
+    const QList<int> clients = f.maker.clients(f.period());
+    ASSERT_EQ(clients.size(), 2);
+    journal::InvoiceMaker elsewhere(f.session);
+    ASSERT_EQ(elsewhere.run(a, f.period()), 1);
+
+    EXPECT_EQ(journal::createInvoicesForClients(f.maker, clients, f.period()), QStringList());
+    EXPECT_EQ(f.dialogs.texts(), QStringList{"Nav ierakstu, kam veidot rēķinu !!!"});
+    EXPECT_EQ(f.count("O_PAVOUT_HD"), 1);
+}
+
+// The counter passes over a number an invoice without a series has already (typed by hand, or
+// from old data); one in a series is another number.
+TEST(Invoicing, TheCounterPassesOverNumbersTakenWithoutASeries)
+{
+    InvoicingFixture f;
+    const int other = f.data.addClient("Ar roku");
+    const struct
+    {
+        const char *number;
+        QVariant series;
+    } taken[] = {{"RK57", QVariant()}, {"RK58", "X"}, {"RK59", ""}, {"RK62", " "}};
+    for (const auto &t : taken)
+        f.data.exec("INSERT INTO O_PAVOUT_HD (ISKLIENTS, DATUMS, NUMURS, SERIJA, APMAKS_SUM) "
+                    "VALUES (:K, '2024-05-01', :N, :S, 0)",
+                    {{"K", other}, {"N", t.number}, {"S", t.series}});
+    const int client = f.data.addClient("Egle SIA");
+    const int contract = f.data.addContract(client, "L");
+    for (int c = 0; c < 4; ++c)
+        f.data.addEntry({.client = client,
+                         .caseKey = f.data.addCase(client, QString::number(c)),
+                         .contract = contract});
+
+    EXPECT_EQ(f.maker.run(client, f.period()), 4);
+    QStringList numbers;
+    fb::Query q(f.tran(), "SELECT NUMURS FROM O_PAVOUT_HD WHERE ISKLIENTS=:K ORDER BY ISLIETA");
+    q.setParam("K", client);
+    for (const fb::Query &row : q.rows())
+        numbers << row.field(0).asString();
+    EXPECT_EQ(numbers, (QStringList{"RK58", "RK60", "RK61", "RK63"}));
+    EXPECT_EQ(f.counter(), 64);
+}
+
 // Entries each within their bounds whose invoice is not: refused before anything is written,
 // naming the client and case; a total just inside the bound is made.
 TEST(Invoicing, AnInvoiceTotalPastTheAmountBoundIsRefused)

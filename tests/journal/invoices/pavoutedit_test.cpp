@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -809,4 +810,76 @@ TEST(InvoiceLineSave, ANewLineIsTriedThreeTimes)
     EXPECT_EQ(lines.state(), fb::DataSet::State::Insert);
     EXPECT_EQ(f.count("O_PAVOUT_DT"), 1);
     EXPECT_EQ(f.audit().size(), 1);
+}
+
+// A number another invoice of the same series has is refused, naming that invoice; the header
+// stays as typed. No series and an empty one are alike; an old invoice that old data holds under
+// a number twice is still saved when its number is left as it is.
+TEST(InvoiceWindow, ANumberAnotherInvoiceOfTheSeriesHasIsRefused)
+{
+    InvoiceWindowFixture f;
+    f.addInvoice("41");
+    const int inSeries = f.addInvoice("000041");
+    f.data.exec("UPDATE O_PAVOUT_HD SET SERIJA='RK' WHERE ISN=:I", {{"I", inSeries}});
+    const int twice = f.addInvoice("41");
+    const QString taken = QStringLiteral("jau ir citam rēķinam: 03.05.2024, klients \"Egle SIA\". "
+                                         "Ievadiet citu numuru !!!");
+    const struct
+    {
+        const char *series, *number;
+        QString refusal;
+    } cases[] = {
+            {"", "41", "Rēķina numurs \"41\" " + taken},
+            {"RK", "000041", "Rēķina numurs \"000041\" sērijā \"RK\" " + taken},
+            {"RK", "41", ""},
+            {"", "000041", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.series) + "/" + c.number);
+        f.dialogs.clear();
+        const int before = f.count("O_PAVOUT_HD");
+        auto w = f.window();
+        QTest::mouseClick(child<QToolButton>(*w, "btNew"), Qt::LeftButton);
+        auto *number = child<QLineEdit>(*w, "NUMURS");
+        number->clear();
+        QTest::keyClicks(number, QString::fromUtf8(c.number));
+        auto *series = child<QLineEdit>(*w, "SERIJA");
+        series->clear(); // the last invoice's series is offered
+        QTest::keyClicks(series, QString::fromUtf8(c.series));
+        auto *clientBox = child<QComboBox>(*w, "cmbISKLIENTS");
+        clientBox->setCurrentIndex(clientBox->findData(f.client));
+        Q_EMIT clientBox->activated(clientBox->currentIndex());
+        w->dateEdit()->setDate(QDate(2024, 5, 3));
+        QTest::mouseClick(child<QToolButton>(*w, "btSave"), Qt::LeftButton);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(f.dialogs.messages(), QStringList());
+            EXPECT_EQ(f.count("O_PAVOUT_HD"), before + 1);
+            continue;
+        }
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.refusal});
+        EXPECT_EQ(f.count("O_PAVOUT_HD"), before);
+        EXPECT_TRUE(w->editingHeader());
+        EXPECT_EQ(number->text(), QString::fromUtf8(c.number));
+        EXPECT_EQ(f.tran().openUnits(), 0);
+    }
+
+    // Edits: the old duplicate keeps its number; another invoice cannot take one in use.
+    auto w = f.window();
+    const auto edit = [&](int isn, const QString &number) {
+        f.dialogs.clear();
+        w->RefreshInvoiceList(isn, true);
+        QTest::mouseClick(child<QToolButton>(*w, "btEdit"), Qt::LeftButton);
+        auto *box = child<QLineEdit>(*w, "NUMURS");
+        box->clear();
+        QTest::keyClicks(box, number);
+        child<QLineEdit>(*w, "edATLAIDE")->setText("-5");
+        QTest::mouseClick(child<QToolButton>(*w, "btSave"), Qt::LeftButton);
+        return f.dialogs.messages();
+    };
+    EXPECT_EQ(edit(twice, "41"), QStringList());
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='41' AND ATLAIDE=-5"), 1);
+    EXPECT_EQ(edit(inSeries, "000041"), QStringList());
+    EXPECT_EQ(edit(twice, "000041"), QStringList{"Rēķina numurs \"000041\" " + taken});
+    EXPECT_TRUE(w->editingHeader());
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='000041'"), 2) << "the one saved above, and RK's";
 }

@@ -236,7 +236,8 @@ TEST(StatementMatcher, InvoiceNumbersInThePurpose)
 }
 
 // Invoices are looked at in key order whatever order the table keeps them in: a number used
-// twice names the older one, and the dialog lists invoices of one day oldest first.
+// twice names neither (not even by the amount one of them has), and the dialog lists the
+// invoices of one day oldest first.
 TEST(StatementMatcher, InvoicesInKeyOrder)
 {
     MatcherFixture db;
@@ -252,13 +253,51 @@ TEST(StatementMatcher, InvoicesInKeyOrder)
     db.client({{"GNOS", "A"}}); // a second "A": a line paid by "A" is unclear
 
     using F = MatcherFixture;
-    EXPECT_EQ(db.match({F::line("LV01A", {}, {}, "DUP", 1.00)}),
-              QStringList{F::keys({a}) + " / " + F::keys({older})});
+    EXPECT_EQ(db.match({F::line("LV01A", {}, {}, "DUP", 20.00)}), QStringList{"| / "});
     db.match({F::line({}, {}, "A", "nav", 1.00)});
-    ASSERT_EQ(db.asked.size(), 1u);
-    ASSERT_EQ(db.asked[0].invoices.size(), 2u);
-    EXPECT_EQ(db.asked[0].invoices[0].isn, older);
-    EXPECT_EQ(db.asked[0].invoices[1].isn, 900000);
+    ASSERT_EQ(db.asked.size(), 2u);
+    for (const PickRequest &asked : db.asked) {
+        ASSERT_EQ(asked.invoices.size(), 2u);
+        EXPECT_EQ(asked.invoices[0].isn, older);
+        EXPECT_EQ(asked.invoices[1].isn, 900000);
+    }
+}
+
+// A number old data holds on two invoices of the payer (a hand-typed one and the journal's) pays
+// neither of them unasked: the office chooses in the dialog. Another client's invoice of that
+// number is no second one.
+TEST(StatementMatcher, ANumberHeldTwiceIsLeftForTheOffice)
+{
+    MatcherFixture db;
+    const int a = db.client({{"GNOS", "A"}, {"BANKAS_KONTS", "LV01A"}});
+    db.invoice(a, "41", 0.00); // typed by hand, nothing on it
+    const int journal41 = db.invoice(a, "41", 121.00);
+    const int a42 = db.invoice(a, "42", 10.00);
+    const int b = db.client({{"GNOS", "B"}, {"BANKAS_KONTS", "LV02B"}});
+    const int b41 = db.invoice(b, "41", 121.00);
+
+    using F = MatcherFixture;
+    const struct
+    {
+        const char *konts, *pamats;
+        QString found;
+        bool asked;
+    } cases[] = {
+            {"LV01A", "Rēķins 41", F::keys({a}) + " / " + F::keys({journal41}), true},
+            {"LV01A", "Rēķins 41, 42", F::keys({a}) + " / " + F::keys({journal41}), true},
+            {"LV01A", "Rēķins 42", F::keys({a}) + " / " + F::keys({a42}), false},
+            {"LV02B", "Rēķins 41", F::keys({b}) + " / " + F::keys({b41}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pamats);
+        db.asked.clear();
+        // The office picks the journal's 41 whenever it is asked.
+        EXPECT_EQ(db.match({F::line(c.konts, {}, {}, QString::fromUtf8(c.pamats), 121.00)},
+                           false,
+                           PickAnswer{a, F::keys({journal41})}),
+                  QStringList{c.found});
+        EXPECT_EQ(db.asked.size(), c.asked ? 1u : 0u);
+    }
 }
 
 // A credit batch of two payers: each is read as its own payment and matched to its own client;
