@@ -86,7 +86,12 @@ const std::vector<Step> &steps()
                       "DEFAULT 0 NOT NULL, CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA))"),
               schemaStatement(fb::Sql("INDEX IX_O_IZRAKSTA_RINDAS_DATUMS ")),
               fb::Sql("ALTER TABLE O_APMAKS_HD ADD IZRAKSTA_DALA INTEGER"),
-              schemaObject(fb::Sql("TRIGGER O_APMAKS_HD_AD "))},
+              // As it stood then: a later step takes the schema's own.
+              fb::Sql("CREATE OR ALTER TRIGGER O_APMAKS_HD_AD FOR O_APMAKS_HD ACTIVE AFTER DELETE "
+                      "POSITION 0 AS\nBEGIN\n  IF (OLD.IZRAKSTA_RINDA > '' AND NOT EXISTS (SELECT "
+                      "1 FROM O_APMAKS_HD\n      WHERE IZRAKSTA_RINDA = OLD.IZRAKSTA_RINDA)) THEN\n"
+                      "    DELETE FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA = "
+                      "OLD.IZRAKSTA_RINDA;\nEND")},
              {// Every line that payments carry is entered, as of its first payment's day.
               fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS) SELECT IZRAKSTA_RINDA, "
                       "MIN(CAST(DATUMS AS DATE)) FROM O_APMAKS_HD WHERE IZRAKSTA_RINDA>'' "
@@ -145,6 +150,15 @@ const std::vector<Step> &steps()
               fb::Sql("ALTER TABLE O_PAVOUT_HD ADD AVANSS DOUBLE PRECISION")},
              {},
              "O_PAVOUT_HD.AVANSS"},
+            {14,
+             {// A purge keeps the statement lines of the payments it deletes, marked with its day,
+              // so that a file saved again knows them as entered; what it keeps of the payments
+              // and invoices before its day is worked out in a table of its transaction.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD ATTIRITS DATE"),
+              schemaObject(fb::Sql("TRIGGER O_APMAKS_HD_AD ")),
+              schemaStatement(fb::Sql("GLOBAL TEMPORARY TABLE O_ATTIRISANA_PALIEK "))},
+             {},
+             "O_ATTIRISANA_PALIEK"},
     };
     return all;
 }

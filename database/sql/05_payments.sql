@@ -38,7 +38,9 @@ CREATE TABLE O_APMAKS_HD (
    as ("client:amount:invoices|" each, the invoices it paid separated by ","; "client:amount|"
    before they were kept), so that a deleted one can be entered again alone, as it was. Rows of
    lines typed in, and those the upgrade made from earlier payments, have only the key, the day
-   and their parts' count on the payments. The line is forgotten with its last payment. */
+   and their parts' count on the payments. The line is forgotten with its last payment, but for
+   one a purge has taken payments of: ATTIRITS keeps the purge's day, and the line stays entered
+   whole with none. */
 CREATE TABLE O_IZRAKSTA_RINDAS (
   ATSLEGA VARCHAR(64) NOT NULL,
   DATUMS DATE,
@@ -52,6 +54,7 @@ CREATE TABLE O_IZRAKSTA_RINDAS (
   ZINOJUMS CHAR(1),
   DALAS VARCHAR(4000),
   VERSIJA INTEGER DEFAULT 0 NOT NULL,
+  ATTIRITS DATE,
   CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA)
 );
 
@@ -74,6 +77,14 @@ CREATE TABLE O_APMAKS_DT (
   CONSTRAINT FK_O_APMAKS_DT_PAVOUT FOREIGN KEY (ISPAVOUTHD) REFERENCES O_PAVOUT_HD (ISN)
 );
 
+/* The payments ('A') and invoices ('R') before a purge's day that it keeps, because an allocation
+   joins them to a kept one; worked out and read in the purge's own transaction. */
+CREATE GLOBAL TEMPORARY TABLE O_ATTIRISANA_PALIEK (
+  VEIDS CHAR(1) NOT NULL,
+  ISN INTEGER NOT NULL,
+  CONSTRAINT PK_O_ATTIRISANA_PALIEK PRIMARY KEY (VEIDS, ISN)
+) ON COMMIT DELETE ROWS;
+
 CREATE INDEX IX_O_APMAKS_HD_DATUMS ON O_APMAKS_HD (DATUMS);
 CREATE INDEX IX_O_APMAKS_HD_IZRAKSTA_RINDA ON O_APMAKS_HD (IZRAKSTA_RINDA);
 
@@ -91,7 +102,7 @@ CREATE TRIGGER O_APMAKS_HD_AD FOR O_APMAKS_HD ACTIVE AFTER DELETE POSITION 0 AS
 BEGIN
   IF (OLD.IZRAKSTA_RINDA > '' AND NOT EXISTS (SELECT 1 FROM O_APMAKS_HD
       WHERE IZRAKSTA_RINDA = OLD.IZRAKSTA_RINDA)) THEN
-    DELETE FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA = OLD.IZRAKSTA_RINDA;
+    DELETE FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA = OLD.IZRAKSTA_RINDA AND ATTIRITS IS NULL;
 END^
 
 CREATE TRIGGER O_APMAKS_DT_BI FOR O_APMAKS_DT ACTIVE BEFORE INSERT POSITION 0 AS

@@ -222,6 +222,9 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
 
 int EnteredLines::missing(const EnteredRow &row)
 {
+    // What a purge deleted is kept in the copy: none of it is missing here.
+    if (row.purged)
+        return 0;
     return std::max(0, row.partCount - int(row.kept.size()));
 }
 

@@ -126,7 +126,9 @@ QHash<std::size_t, PartlyText> describePartly(fb::Transaction &tran,
     QHash<std::size_t, PartlyText> out;
     ClientNames names(tran);
     const auto partText = [&](const Part &p) {
-        const QString name = names.of(p.client);
+        QString name = names.of(p.client);
+        if (name.isEmpty() && p.client > 0)
+            name = QStringLiteral("(klients ar kodu %1 dzēsts)").arg(p.client);
         return (name.isEmpty() ? QString() : name + QLatin1Char(' ')) + core::moneyText(p.amount);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {

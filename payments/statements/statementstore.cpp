@@ -121,7 +121,7 @@ std::vector<StoredLine> storedLines(fb::Transaction &tran, const QDate &first, c
     std::vector<StoredLine> out;
     fb::Query rows(tran,
                    "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
-                   "DALAS, VERSIJA, MAKSATAJS, MAKSATAJA_ATSAUCES, ZINOJUMS FROM "
+                   "DALAS, VERSIJA, MAKSATAJS, MAKSATAJA_ATSAUCES, ZINOJUMS, ATTIRITS FROM "
                    "O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND DATUMS<=:LIDZ");
     rows.setParams({{QStringLiteral("NO"), first}, {QStringLiteral("LIDZ"), last}});
     for (const fb::Query &r : rows.rows()) {
@@ -140,6 +140,7 @@ std::vector<StoredLine> storedLines(fb::Transaction &tran, const QDate &first, c
         row.payerReferences = referencesOf(r.field(10).asString());
         if (!r.field(11).isNull())
             row.notification = r.field(11).asString() == QStringLiteral("P");
+        row.purged = !r.field(12).isNull();
         out.push_back(std::move(row));
     }
     return out;

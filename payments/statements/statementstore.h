@@ -55,6 +55,7 @@ struct StoredLine
     std::optional<bool> notification;
     std::vector<Part> parts; // as written; none known for a line entered before parts were kept
     int version = 0;
+    bool purged = false; // a purge has deleted payments of it: entered whole whatever is left
 };
 
 // A payment written from an entered line: its line's key, which of the line's parts it is (0:

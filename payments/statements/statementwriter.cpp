@@ -140,6 +140,14 @@ public:
                     for (const auto &[ordinal, part] : missingParts(l, row)) {
                         if (part.amount < 0.005)
                             continue; // what is kept holds the whole line already
+                        if (part.client > 0 && !m_store.accounts(part.client))
+                            throw platform::Error(
+                                    QStringLiteral("daļa %1 bija ievadīta klientam ar kodu %2, "
+                                                   "kura vairs nav klientu sarakstā; to var "
+                                                   "ievadīt tikai kā jaunu rindu, izvēloties "
+                                                   "klientu")
+                                            .arg(core::moneyText(part.amount))
+                                            .arg(part.client));
                         // As it was written: its client and the invoices it paid. A part written
                         // before those were kept: the run it was written for, when the line's
                         // invoices are as they were; otherwise every invoice of the line of that

@@ -223,7 +223,8 @@ void TPreceKlientMaina::btBankaUzClick()
     pick(BankaUz, &pickBank);
 }
 
-void TPreceKlientMaina::runMerge(const Tab &tab, void (*mergeFn)(TMainFormDati &, int, int, bool))
+void TPreceKlientMaina::runMerge(const Tab &tab,
+                                 MergeReport (*mergeFn)(TMainFormDati &, int, int, bool))
 {
     const bool deleteSource = tab.deleteBox->isChecked();
     std::optional<core::Refusal> refusal;
@@ -240,12 +241,15 @@ void TPreceKlientMaina::runMerge(const Tab &tab, void (*mergeFn)(TMainFormDati &
                 QStringLiteral("Vai tiešām vēlaties veikt preču/pakalpojumu maiņu ?")))
         return;
     bool done = false;
+    MergeReport report;
     {
         const platform::BusyCursor busy;
-        done = core::guarded([&] { mergeFn(m_session, *tab.source, *tab.target, deleteSource); });
+        done = core::guarded(
+                [&] { report = mergeFn(m_session, *tab.source, *tab.target, deleteSource); });
     }
     if (done)
-        platform::dialogs().message(QStringLiteral("Process beidzies !!!"));
+        platform::dialogs().message(QStringLiteral("Process beidzies !!!\n")
+                                    + mergeReportText(report));
 }
 
 void TPreceKlientMaina::btMainitPrecesClick()

@@ -74,8 +74,9 @@ private:
     void pick(int &key, int (*picker)(QWidget *, int));
     // Shows the names of the chosen records.
     void showNames();
-    // The steps every "Mainīt" follows: checks, the question, the merge, the closing message.
-    void runMerge(const Tab &tab, void (*mergeFn)(TMainFormDati &, int, int, bool));
+    // The steps every "Mainīt" follows: checks, the question, the merge, the closing message
+    // with what it carried.
+    void runMerge(const Tab &tab, MergeReport (*mergeFn)(TMainFormDati &, int, int, bool));
 
     TMainFormDati &m_session;
 };

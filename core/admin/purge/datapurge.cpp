@@ -4,6 +4,7 @@
 #include "core/admin/purge/purgestatements.h"
 #include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
+#include "core/ui/numberfield.h"
 #include "core/ui/windowregistry.h"
 #include "platform/busycursor.h"
 #include "platform/codec.h"
@@ -20,6 +21,11 @@ namespace core {
 namespace {
 
 const QString purgeKey = QStringLiteral("Software\\OSTRELM\\Corvantis\\DatuAttirisana");
+
+QVariantMap dayParams(const QDate &purgeDate)
+{
+    return {{QStringLiteral("DATUMS"), QDateTime(purgeDate, QTime(0, 0))}};
+}
 
 } // namespace
 
@@ -156,6 +162,20 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
         return Outcome::NoCopyFile;
     }
     SavePurgeSettings(settings);
+    // Asked before anything is copied or deleted, the reckoning taken back with the answer.
+    OpenMoney open;
+    try {
+        open = openMoney(purgeDate);
+        TRN_ATTIRISANA.rollback();
+    } catch (const std::exception &e) {
+        if (TRN_ATTIRISANA.active())
+            TRN_ATTIRISANA.rollback();
+        showStandardError(e);
+        return Outcome::DeleteFailed;
+    }
+    if (open.any()
+        && !dialogs.question(openMoneyQuestion(open), QString(), platform::DefaultButton::No))
+        return Outcome::Declined;
     if (QFileInfo::exists(platform::localPath(settings.copyPath))) {
         if (!dialogs.question(QStringLiteral("Šāds datu kopijas fails jau eksistē.\n Kopija netiks "
                                              "izveidota.\n\n Vai turpināt procesu ?"),
@@ -190,11 +210,73 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
     return Outcome::Done;
 }
 
+std::pair<int, int> DataPurge::keepJoined(const QDate &purgeDate)
+{
+    TRN_ATTIRISANA.startIfNeeded();
+    const QVariantMap date = dayParams(purgeDate);
+    // A transaction kept open by an earlier run may still hold its rows.
+    fb::Query(TRN_ATTIRISANA, "DELETE FROM O_ATTIRISANA_PALIEK").exec();
+    fb::Query payments(TRN_ATTIRISANA, purge::keepPayments);
+    fb::Query invoices(TRN_ATTIRISANA, purge::keepInvoices);
+    for (bool added = true; added;) {
+        payments.exec(date);
+        invoices.exec(date);
+        added = payments.rowsAffected() + invoices.rowsAffected() > 0;
+    }
+    fb::Query kept(TRN_ATTIRISANA, purge::keptCount);
+    kept.open();
+    return {kept.field(0).asInt(), kept.field(1).asInt()};
+}
+
+DataPurge::OpenMoney DataPurge::openMoney(const QDate &purgeDate)
+{
+    keepJoined(purgeDate);
+    const QVariantMap date = dayParams(purgeDate);
+    OpenMoney out;
+    fb::Query invoices(TRN_ATTIRISANA, purge::openInvoices);
+    invoices.setParams(date);
+    invoices.open();
+    out.invoices = invoices.field(0).asInt();
+    out.unpaid = invoices.field(1).asDouble();
+    fb::Query advances(TRN_ATTIRISANA, purge::openAdvances);
+    advances.setParams(date);
+    advances.open();
+    out.advances = advances.field(0).asInt();
+    out.advanceSum = advances.field(1).asDouble();
+    fb::Query work(TRN_ATTIRISANA, purge::unbilledWork);
+    work.setParams(date);
+    work.open();
+    out.entries = work.field(0).asInt();
+    out.hours = work.field(1).asDouble();
+    out.work = work.field(2).asDouble();
+    return out;
+}
+
+QString DataPurge::openMoneyQuestion(const OpenMoney &open)
+{
+    QString text = QStringLiteral("Attīrīšana dzēsīs vēl neslēgtu naudu:");
+    if (open.invoices > 0)
+        text += QStringLiteral("\nNeapmaksāti rēķini: %1, neapmaksāts kopā %2")
+                        .arg(open.invoices)
+                        .arg(core::moneyText(open.unpaid));
+    if (open.advances > 0)
+        text += QStringLiteral("\nNeizlietoti avansi: %1, kopā %2")
+                        .arg(open.advances)
+                        .arg(core::moneyText(open.advanceSum));
+    if (open.entries > 0)
+        text += QStringLiteral("\nRēķinā neiekļauts darbs: ieraksti %1, stundas %2, summa bez "
+                               "PVN %3")
+                        .arg(open.entries)
+                        .arg(core::moneyText(open.hours))
+                        .arg(core::moneyText(open.work));
+    return text + QStringLiteral("\nTie paliks tikai datu kopijā.\n\nVai tiešām dzēst tos ?");
+}
+
 void DataPurge::deleteOldRows(const QDate &purgeDate)
 {
     platform::BusyCursor busy;
     TRN_ATTIRISANA.startIfNeeded();
-    const QVariantMap date{{QStringLiteral("DATUMS"), QDateTime(purgeDate, QTime(0, 0))}};
+    const QVariantMap date = dayParams(purgeDate);
     int done = 2;
     auto run = [&](const fb::Sql &sql) {
         fb::Query query(TRN_ATTIRISANA, sql);
@@ -203,7 +285,18 @@ void DataPurge::deleteOldRows(const QDate &purgeDate)
     };
     LogPurgeStep(QStringLiteral("Dzēšu operāciju žurnālu"));
     run(purge::deleteJournal);
+    const auto [keptPayments, keptInvoices] = keepJoined(purgeDate);
+    if (keptPayments + keptInvoices > 0)
+        LogPurgeStep(QStringLiteral("Paliek saistītās apmaksas: %1, rēķini: %2")
+                             .arg(keptPayments)
+                             .arg(keptInvoices));
     LogPurgeStep(QStringLiteral("Dzēšu apmaksas"));
+    {
+        fb::Query mark(TRN_ATTIRISANA, purge::markLines);
+        QVariantMap marked = date;
+        marked.insert(QStringLiteral("DIENA"), purgeDate);
+        mark.exec(marked);
+    }
     run(purge::deleteAllocations);
     run(purge::deletePayments);
     LogPurgeStep(QStringLiteral("Dzēšu izrakstītos rēķinus"));

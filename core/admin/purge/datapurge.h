@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace core {
 class TMainFormDati;
@@ -68,9 +69,30 @@ public:
     // both runs succeeded and the copy exists, else -1.
     int CopyDatabaseForPurge(const PurgeSettings &settings, const QString &databasePath);
 
-    // "Veikt procesu": saves the settings, copies (or, when the copy exists and the user agrees,
-    // goes on without a copy), then deletes everything up to `purgeDate` and commits. A refused
-    // delete shows the database's text and undoes the whole purge.
+    // What a purge of `purgeDate` would delete that is money still open: unpaid invoices (their
+    // unpaid rest), unspent advances and work not invoiced (hours and amount without VAT). Works
+    // in TRN_ATTIRISANA and takes nothing back: the caller does.
+    struct OpenMoney
+    {
+        int invoices = 0;
+        double unpaid = 0;
+        int advances = 0;
+        double advanceSum = 0;
+        int entries = 0;
+        double hours = 0;
+        double work = 0;
+        bool any() const { return invoices + advances + entries > 0; }
+    };
+    OpenMoney openMoney(const QDate &purgeDate);
+    // The question before deleting open money, naming what and how much.
+    static QString openMoneyQuestion(const OpenMoney &open);
+
+    // "Veikt procesu": saves the settings; when the purge would delete money still open, says
+    // what and how much and asks (No by default); copies (or, when the copy exists and the user
+    // agrees, goes on without a copy), then deletes everything up to `purgeDate` but for the
+    // payments and invoices before it that allocations join to kept ones, and commits. The
+    // statement lines of the payments deleted stay known as entered. A refused delete shows the
+    // database's text and undoes the whole purge.
     Outcome
     process(const PurgeSettings &settings, const QString &databasePath, const QDate &purgeDate);
 
@@ -78,6 +100,8 @@ public:
 
 private:
     void deleteOldRows(const QDate &purgeDate);
+    // Fills O_ATTIRISANA_PALIEK with what is kept before the day; how many payments and invoices.
+    std::pair<int, int> keepJoined(const QDate &purgeDate);
 
     core::TMainFormDati &m_session;
     void progress(int done);

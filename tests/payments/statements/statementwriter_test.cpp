@@ -816,9 +816,11 @@ void downgrade(PaymentsFixture &f, int version)
     db.connect();
     fb::Transaction t(db);
     t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTI"));
+    t.executeImmediate(fb::Sql("DROP TABLE O_ATTIRISANA_PALIEK"));
     if (version == 5) {
+        t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
         t.executeImmediate(fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJS, DROP "
-                                   "MAKSATAJA_ATSAUCES, DROP ZINOJUMS"));
+                                   "MAKSATAJA_ATSAUCES, DROP ZINOJUMS, DROP ATTIRITS"));
     } else {
         t.executeImmediate(fb::Sql("DROP TRIGGER O_APMAKS_HD_AD"));
         t.executeImmediate(fb::Sql("DROP TABLE O_IZRAKSTA_RINDAS"));

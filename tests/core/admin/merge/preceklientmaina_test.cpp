@@ -168,7 +168,10 @@ TEST_F(MergeWindow, ServicesMergeAsksFirstAndNoWritesNothing)
     dialogs.clear();
     dialogs.answerYes();
     w.btMainitPreces->click();
-    EXPECT_EQ(dialogs.texts(), QStringList({question, QStringLiteral("Process beidzies !!!")}));
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    EXPECT_EQ(dialogs.texts()[0], question);
+    EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Process beidzies !!!\nPārnests:\n")))
+            << dialogs.texts()[1].toStdString();
     EXPECT_EQ(serviceRefs(ServiceFrom), MergeFixture::withCount(before, 0));
     EXPECT_EQ(mergeAudit().size(), 1);
     // The keys and names stay.
@@ -204,7 +207,12 @@ TEST_F(MergeWindow, ClientMergeEndsWithItsMessageAndAFailureWithTheErrorBoxOnly)
     otherTran.commit();
     dialogs.clear();
     w.btMainitKlientus->click();
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Process beidzies !!!")});
+    // What it carried is said; both had a price of each service, the target's own stay.
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Process beidzies !!!\nPārnests:\napmaksas: 1\nrēķini: "
+                                         "1\nžurnāla ieraksti: 4\nlietas: 1\nlīgumi: 1\nBankas "
+                                         "konti: LV00TEST12\nNepārnestas speciālās cenas: 2 "
+                                         "(paliek tās, kas jau bija ierakstam, uz kuru mainīts)")});
     EXPECT_EQ(clientRefs(ClientFrom), MergeFixture::withCount(before, 0));
     EXPECT_EQ(count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISN=12")), 0);
     EXPECT_EQ(mergeAudit().size(), 1);
@@ -284,7 +292,8 @@ TEST_F(MergeWindow, WorksOnTheSessionItIsGivenNotTheProgramsOwn)
         w.BankaUz = BankTo;
         w.cbDzestBanku->setChecked(true);
         w.btBankaMaina->click();
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Process beidzies !!!")});
+        EXPECT_EQ(dialogs.texts(),
+                  QStringList{QStringLiteral("Process beidzies !!!\nPārnests:\nklienti: 1")});
         EXPECT_EQ(count(QStringLiteral("N_BANKA"), QStringLiteral("ISN=31")), 0);
         EXPECT_EQ(count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISBANKA=31")), 0);
     }

@@ -1,6 +1,7 @@
 #include "core/admin/merge/recordmerge.h"
 #include "platform/error.h"
 #include "tests/core/admin/merge/mergefixture.h"
+#include "tests/support/sqltestdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,10 @@ TEST(RecordMerge, ClientMergeWithDeleteMovesEveryReferenceAndDeletesTheClient)
     core::mergeClients(f.session, f.ClientFrom, f.ClientTo, true);
 
     EXPECT_EQ(f.clientRefs(f.ClientFrom), f.withCount(from, 0));
-    EXPECT_EQ(f.clientRefs(f.ClientTo), f.summed(from, to));
+    // Both had a price of each service: the target's own stay, the source's are left out.
+    QStringList moved = f.summed(from, to);
+    moved[3] = to[3];
+    EXPECT_EQ(f.clientRefs(f.ClientTo), moved);
     EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS"), QStringLiteral("ISN=12")), 0);
     EXPECT_EQ(f.scalar(invoiceTotals), totals);
     EXPECT_EQ(f.mergeAudit(),
@@ -48,7 +52,9 @@ TEST(RecordMerge, ServiceMergeWithoutDeleteLeavesTheServiceWithNothing)
     core::MergeGoods(f.session, f.ServiceFrom, f.ServiceTo, false);
 
     EXPECT_EQ(f.serviceRefs(f.ServiceFrom), f.withCount(from, 0));
-    EXPECT_EQ(f.serviceRefs(f.ServiceTo), f.summed(from, to));
+    QStringList moved = f.summed(from, to);
+    moved[2] = to[2]; // the target's own special prices, the source's left out
+    EXPECT_EQ(f.serviceRefs(f.ServiceTo), moved);
     EXPECT_EQ(f.count(QStringLiteral("N_PRECE"), QStringLiteral("ISN=21")), 1);
     EXPECT_EQ(f.scalar(invoiceTotals), totals);
     EXPECT_EQ(f.mergeAudit(),
@@ -77,6 +83,125 @@ TEST(RecordMerge, BankMergeMovesClientsBankAndLeavesTheirExtraAccounts)
     EXPECT_EQ(f.mergeAudit(),
               QStringList{QStringLiteral("BANKU APV||N_BANKA|0|ISBANKANO=31 ISBANKAUZ=35 DZĒST=-1|")
                           + f.today()});
+}
+
+// Where both records had a special price for one pair, the target's own stays and the source's
+// is left out; a price only the source had is carried. Clients and services alike; the report
+// says so.
+TEST(RecordMerge, TheTargetsOwnSpecialPriceStays)
+{
+    const fb::Sql prices = fb::Sql("SELECT LIST(ISKLIENTS || '/' || ISPRECE || '=' || "
+                                   "CAST(CENA AS INTEGER), ' ') FROM (SELECT * FROM O_SPECCENAS "
+                                   "ORDER BY ISKLIENTS, ISPRECE, CENA)");
+    struct Case
+    {
+        MergeKind kind;
+        const char *setup;
+        QString left;
+    };
+    const Case cases[] = {
+            {MergeKind::Clients,
+             "UPDATE O_SPECCENAS SET CENA=50 WHERE ISKLIENTS=15 AND ISPRECE=21; DELETE FROM "
+             "O_SPECCENAS WHERE ISKLIENTS=15 AND ISPRECE=25",
+             QStringLiteral("15/21=50 15/25=35")},
+            {MergeKind::Goods,
+             "UPDATE O_SPECCENAS SET CENA=50 WHERE ISKLIENTS=12 AND ISPRECE=25; DELETE FROM "
+             "O_SPECCENAS WHERE ISKLIENTS=15 AND ISPRECE=25",
+             QStringLiteral("12/25=50 15/25=35")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        MergeFixture f;
+        for (const QString &sql : QString::fromUtf8(c.setup).split(QStringLiteral("; ")))
+            f.exec(fb::SqlTestDoor::of(sql));
+        f.exec(fb::Sql("UPDATE O_SPECCENAS SET CENA=35 WHERE CENA<>50"));
+        f.tran().commitRetaining();
+        const core::MergeReport report
+                = c.kind == MergeKind::Clients
+                          ? core::mergeClients(f.session, f.ClientFrom, f.ClientTo, true)
+                          : core::MergeGoods(f.session, f.ServiceFrom, f.ServiceTo, true);
+        EXPECT_EQ(f.scalar(prices).toString(), c.left);
+        EXPECT_EQ(report.pricesLeft, 1);
+        EXPECT_TRUE(core::mergeReportText(report).contains(
+                QStringLiteral("Nepārnestas speciālās cenas: 1")));
+    }
+}
+
+// A client merged away gives the target its bank accounts, each once: its main one becomes the
+// target's where that has none, else an extra one of its bank; its extra ones are added.
+TEST(RecordMerge, TheTargetKeepsTheAccountsOfBoth)
+{
+    const fb::Sql accounts = fb::Sql("SELECT COALESCE(BANKAS_KONTS, '') || ' ' || "
+                                     "COALESCE(ISBANKA, 0) || ' ' || COALESCE(PAPILDKONTI, '') "
+                                     "FROM N_KLIENTS WHERE ISN=15");
+    struct Case
+    {
+        const char *what;
+        QString targetMain;
+        QString targetExtra;
+        bool deleteSource;
+        QString after;
+        QStringList carried;
+    };
+    const QString sourceExtra = QStringLiteral("|1:LV02|35:LV03|");
+    const Case cases[] = {
+            {"the target has a main account",
+             QStringLiteral("LV09"),
+             QStringLiteral("|35:LV03|"),
+             true,
+             QStringLiteral("LV09 35 |35:LV03||31:LV01||1:LV02|"),
+             {"LV01", "LV02"}},
+            {"the target has none",
+             QString(),
+             QString(),
+             true,
+             QStringLiteral("LV01 31 |1:LV02||35:LV03|"),
+             {"LV01", "LV02", "LV03"}},
+            {"the target holds them all already",
+             QStringLiteral("LV02"),
+             QStringLiteral("|1:LV01||35:LV03|"),
+             true,
+             QStringLiteral("LV02 35 |1:LV01||35:LV03|"),
+             {}},
+            {"the source stays",
+             QStringLiteral("LV09"),
+             QString(),
+             false,
+             QStringLiteral("LV09 35 "),
+             {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MergeFixture f;
+        f.exec(fb::Sql("UPDATE N_KLIENTS SET BANKAS_KONTS='LV01', PAPILDKONTI=:P WHERE ISN=12"),
+               {{QStringLiteral("P"), sourceExtra}});
+        f.exec(fb::Sql("UPDATE N_KLIENTS SET BANKAS_KONTS=:M, PAPILDKONTI=:P WHERE ISN=15"),
+               {{QStringLiteral("M"), c.targetMain}, {QStringLiteral("P"), c.targetExtra}});
+        f.tran().commitRetaining();
+        const core::MergeReport report
+                = core::mergeClients(f.session, f.ClientFrom, f.ClientTo, c.deleteSource);
+        EXPECT_EQ(f.scalar(accounts).toString(), c.after);
+        EXPECT_EQ(report.accounts, c.carried);
+    }
+}
+
+// The parts a statement line was written as name their clients: they go to the target too, and
+// only the part of that client.
+TEST(RecordMerge, StatementLinePartsGoToTheTarget)
+{
+    MergeFixture f;
+    f.exec(fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, DALAS) VALUES ('A', "
+                   "'2026-02-10', '12:30.00:101,12|15:45.00:102|112:5.00|')"));
+    f.exec(fb::Sql("INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, DALAS) VALUES ('B', "
+                   "'2026-02-10', '112:5.00|')"));
+    f.tran().commitRetaining();
+    const core::MergeReport report = core::mergeClients(f.session, f.ClientFrom, f.ClientTo, true);
+    EXPECT_EQ(f.scalar(fb::Sql("SELECT LIST(DALAS, ' ') FROM (SELECT DALAS FROM "
+                               "O_IZRAKSTA_RINDAS ORDER BY ATSLEGA)"))
+                      .toString(),
+              QStringLiteral("15:30.00:101,12|15:45.00:102|112:5.00| 112:5.00|"));
+    EXPECT_TRUE(core::mergeReportText(report).contains(QStringLiteral("bankas izrakstu rindas: 1")))
+            << core::mergeReportText(report).toStdString();
 }
 
 TEST(RecordMerge, SecondMergeOfTheSameKeysWritesOnlyASecondAuditRecord)

@@ -1,5 +1,6 @@
 #include "core/admin/archive/gbak.h"
 #include "core/admin/purge/datapurge.h"
+#include "core/ui/numberfield.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -47,6 +48,9 @@ const char *const fixtureRows[] = {
         "1, '2024-03-01', 'A2', 70)",
         "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (40, 30, 10, 50)",
         "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (41, 31, 11, 70)",
+        // Nothing of it is open: the invoices paid, the work invoiced.
+        "UPDATE O_PAVOUT_HD SET APMAKS_SUM=KOPSUMMA",
+        "UPDATE O_ZURNALS SET REKINS_IZRAKSTITS='T'",
 };
 
 const char *const tables[]
@@ -292,29 +296,141 @@ TEST(DataPurge, ARestoreFailingMidwayLeavesNoCopyAndDeletesNothing)
     EXPECT_EQ(PurgeFixture::keysIn(copyTran), allKeys);
 }
 
-TEST(DataPurge, ALaterPaymentOnAnOlderInvoiceStopsThePurgeWhole)
+// What the purge keeps keeps its balance: a payment and an invoice on either side of the day that
+// an allocation joins stay both, with whatever else they join.
+TEST(DataPurge, RowsJoinedToKeptOnesAreKept)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList rows;
+        QStringList left;
+    };
+    const QString laterPayment = QStringLiteral(
+            "INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA) VALUES "
+            "(32, 1, 1, '2024-03-05', 'A3', 5)");
+    const QString earlierInvoice = QStringLiteral(
+            "INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS, APMAKS_SUM) VALUES (12, 1, "
+            "'2024-02-10', '3', 0)");
+    const QString laterInvoice = QStringLiteral(
+            "INSERT INTO O_PAVOUT_HD (ISN, ISKLIENTS, DATUMS, NUMURS, APMAKS_SUM) VALUES (12, 1, "
+            "'2024-03-04', '3', 0)");
+    const QString earlierPayment = QStringLiteral(
+            "INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS, SUMMA) VALUES "
+            "(32, 1, 1, '2024-02-20', 'A3', 0)");
+    const Case cases[] = {
+            {"a later payment on an older invoice keeps it, and the older payment on it",
+             {laterPayment,
+              "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, 32, 10, "
+              "5)"},
+             {"O_ZURNALS:3",
+              "O_PAVOUT_HD:10,11",
+              "O_PAVOUT_DT:20,21",
+              "O_APMAKS_HD:30,31,32",
+              "O_APMAKS_DT:40,41,42"}},
+            {"an older payment on a later invoice is kept, and so is its older invoice",
+             {laterInvoice,
+              "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, 30, 12, "
+              "5)"},
+             {"O_ZURNALS:3",
+              "O_PAVOUT_HD:10,11,12",
+              "O_PAVOUT_DT:20,21",
+              "O_APMAKS_HD:30,31",
+              "O_APMAKS_DT:40,41,42"}},
+            {"a chain of older rows joined to a later one through each other",
+             {earlierInvoice,
+              earlierPayment,
+              "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, 32, 12, 5)",
+              "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (43, 32, 11, "
+              "1)"},
+             {"O_ZURNALS:3",
+              "O_PAVOUT_HD:11,12",
+              "O_PAVOUT_DT:21",
+              "O_APMAKS_HD:31,32",
+              "O_APMAKS_DT:41,42,43"}},
+            {"older rows joined only among themselves go",
+             {earlierInvoice,
+              earlierPayment,
+              "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, 32, 12, 5)",
+              "INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (43, 32, 10, "
+              "1)"},
+             {"O_ZURNALS:3",
+              "O_PAVOUT_HD:11",
+              "O_PAVOUT_DT:21",
+              "O_APMAKS_HD:31",
+              "O_APMAKS_DT:41"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PurgeFixture f;
+        for (const QString &sql : c.rows)
+            f.exec(fb::SqlTestDoor::of(sql));
+        f.tran().commitRetaining();
+        EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+                  core::DataPurge::Outcome::Done)
+                << f.dialogs.texts().join(" / ").toStdString();
+        EXPECT_EQ(f.committedKeys(), c.left);
+    }
+}
+
+TEST(DataPurge, ARefusedDeleteUndoesThePurgeWhole)
 {
     PurgeFixture f;
-    f.exec(fb::Sql("INSERT INTO O_APMAKS_HD (ISN, ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) "
-                   "VALUES (32, 1, 1, '2024-03-05', 'A3')"));
-    f.exec(fb::Sql("INSERT INTO O_APMAKS_DT (ISN, ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (42, "
-                   "32, 10, 5)"));
-    f.tran().commitRetaining();
-    QStringList before = f.committedKeys();
+    // Another workstation holds the old payment.
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    fb::Transaction otherTran(other);
+    otherTran.start();
+    fb::Query(otherTran, fb::Sql("UPDATE O_APMAKS_HD SET NUMURS='B1' WHERE ISN=30")).exec();
+    const QStringList before = f.committedKeys();
 
     EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
               core::DataPurge::Outcome::DeleteFailed);
     ASSERT_EQ(f.dialogs.shown().size(), 1);
     EXPECT_EQ(f.dialogs.shown()[0].icon, platform::DialogIcon::Error);
-    EXPECT_TRUE(f.dialogs.shown()[0].text.contains(QStringLiteral("FK_O_APMAKS_DT_PAVOUT")))
-            << f.dialogs.shown()[0].text.toStdString();
     EXPECT_FALSE(f.steps.contains(QStringLiteral("*********** PROCESS BEIDZIES ***************")));
 
     // Later commits of either transaction commit nothing of it.
+    otherTran.commit();
     f.tran().commit();
     if (f.purge.TRN_ATTIRISANA.active())
         f.purge.TRN_ATTIRISANA.commit();
     EXPECT_EQ(f.committedKeys(), before);
+}
+
+// Money still open among what goes is said, with how much, and deleted only on "Jā".
+TEST(DataPurge, OpenMoneyIsNamedAndAskedAbout)
+{
+    PurgeFixture f;
+    f.exec(fb::Sql("UPDATE O_PAVOUT_HD SET APMAKS_SUM=20 WHERE ISN=10"));
+    f.exec(fb::Sql("UPDATE O_APMAKS_HD SET PARPALIKUMS=12.5 WHERE ISN=30"));
+    f.exec(fb::Sql("UPDATE O_ZURNALS SET REKINS_IZRAKSTITS=NULL, CENA=40, ILGUMS_REKINA=1.5, "
+                   "ATLAIDE=-10 WHERE ISN IN (1, 2, 3)"));
+    f.tran().commitRetaining();
+    const QString question
+            = QStringLiteral("Attīrīšana dzēsīs vēl neslēgtu naudu:\nNeapmaksāti rēķini: 1, "
+                             "neapmaksāts kopā %1\nNeizlietoti avansi: 1, kopā %2\nRēķinā "
+                             "neiekļauts darbs: ieraksti 2, stundas %3, summa bez PVN %4\nTie "
+                             "paliks tikai datu kopijā.\n\nVai tiešām dzēst tos ?")
+                      .arg(core::moneyText(30),
+                           core::moneyText(12.5),
+                           core::moneyText(3),
+                           core::moneyText(108));
+
+    f.dialogs.answerNo();
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::Declined);
+    EXPECT_EQ(f.dialogs.questions(), QStringList{question});
+    EXPECT_TRUE(f.steps.isEmpty());
+    EXPECT_FALSE(QFile::exists(f.settings.copyPath));
+    EXPECT_EQ(f.committedKeys(), allKeys);
+
+    f.dialogs.clear();
+    f.dialogs.answerYes();
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
+              core::DataPurge::Outcome::Done);
+    EXPECT_EQ(f.dialogs.questions(), QStringList{question});
+    EXPECT_EQ(f.committedKeys().constFirst(), QStringLiteral("O_ZURNALS:3"));
 }
 
 TEST(DataPurge, SettingsAreStoredWithoutPassword)
