@@ -5,10 +5,13 @@
 #include "core/procs/dates.h"
 #include "core/procs/lockedchange.h"
 #include "core/procs/lockeddays.h"
+#include "core/procs/lookups.h"
 #include "core/procs/money.h"
 #include "core/procs/numberrules.h"
 #include "core/session/mainformdati.h"
 #include "platform/fb/dataset.h"
+
+#include <QHash>
 
 namespace journal {
 
@@ -62,34 +65,93 @@ loadServicePrice(core::TMainFormDati &session, int service, int client, double d
     return out;
 }
 
-QString plainClientName(const QString &text)
+ClientItems clientItems(core::TMainFormDati &session)
 {
-    const qsizetype at = text.indexOf(QStringLiteral(" ("));
-    return at < 0 ? text : text.left(at);
-}
-
-int clientByName(core::TMainFormDati &session, const QString &name)
-{
-    fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS");
-    q.setParam(QStringLiteral("GNOS"), name);
-    q.open();
-    return q.eof() ? 0 : q.field(0).asInt();
-}
-
-QStringList clientItems(core::TMainFormDati &session)
-{
-    QStringList items;
+    ClientItems items;
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA FROM "
-                "N_KLIENTS ORDER BY N_KLIENTS.GNOS");
+                "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS, N_KLIENTS.VALODA, N_KLIENTS.REGNR FROM "
+                "N_KLIENTS ORDER BY N_KLIENTS.GNOS, N_KLIENTS.ISN");
+    QStringList numbers;
     for (const fb::Query &row : q.rows()) {
+        ClientItem item;
+        item.isn = row.field(0).asInt();
+        item.name = row.field(1).asString();
         // No language, no empty brackets: "Nav noteikts", not "Nav noteikts ()".
         const QString language = row.field(2).asString().trimmed();
-        items << (language.isEmpty() ? row.field(1).asString()
-                                     : row.field(1).asString() + QStringLiteral(" (") + language
-                                               + QLatin1Char(')'));
+        item.text = language.isEmpty()
+                            ? item.name
+                            : item.name + QStringLiteral(" (") + language + QLatin1Char(')');
+        items << item;
+        numbers << row.field(3).asString().trimmed();
+    }
+    // What tells namesakes apart: the registration number where it is the client's own.
+    QHash<QString, int> sameName, sameNumber;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        ++sameName[items[i].name];
+        ++sameNumber[items[i].name + QChar(0) + numbers[i]];
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        ClientItem &item = items[i];
+        if (sameName.value(item.name) < 2)
+            continue;
+        item.namesake = true;
+        const QString &number = numbers[i];
+        item.text += !number.isEmpty() && sameNumber.value(item.name + QChar(0) + number) == 1
+                             ? QStringLiteral(", reģ. nr. ") + number
+                             : QStringLiteral(", klients nr. ") + QString::number(item.isn);
     }
     return items;
+}
+
+static const ClientItem *findClient(const ClientItems &items, int isn)
+{
+    for (const ClientItem &item : items)
+        if (item.isn == isn)
+            return &item;
+    return nullptr;
+}
+
+QString clientBoxText(const ClientItems &items, int isn)
+{
+    const ClientItem *item = findClient(items, isn);
+    if (!item)
+        return QString();
+    return item->namesake ? item->text : item->name;
+}
+
+int entryClient(core::TMainFormDati &session,
+                const ClientItems &items,
+                const QString &text,
+                int held)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    if (held > 0) {
+        const ClientItem *item = findClient(items, held);
+        // A client added since the box was filled is not among its items.
+        const QString name
+                = item ? item->name
+                       : core::LookupText(
+                               session, QStringLiteral("N_KLIENTS"), held, QStringLiteral("GNOS"));
+        if ((item && text == item->text) || (!name.isEmpty() && text == name))
+            return held;
+    }
+    for (const ClientItem &item : items)
+        if (item.text == text)
+            return item.isn;
+    QList<int> named;
+    for (const ClientItem &item : items)
+        if (item.name == text)
+            named << item.isn;
+    if (named.isEmpty()) {
+        fb::Query q(session.CORVANTIS_DB_TRAN, "SELECT ISN FROM N_KLIENTS WHERE GNOS=:GNOS");
+        q.setParam(QStringLiteral("GNOS"), text);
+        for (const fb::Query &row : q.rows())
+            named << row.field(0).asInt();
+    }
+    if (named.size() > 1)
+        return -1;
+    return named.isEmpty() ? 0 : named.first();
 }
 
 int defaultService(core::TMainFormDati &session)
@@ -110,8 +172,10 @@ static bool belongsTo(core::TMainFormDati &session, const fb::Sql &table, int ke
     return !q.eof() && q.field(0).asInt() == client;
 }
 
-std::optional<core::Refusal>
-ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &client)
+std::optional<core::Refusal> ValidateJournalEntry(core::TMainFormDati &session,
+                                                  const EntryInput &e,
+                                                  int &client,
+                                                  const QDate &storedDay)
 {
     auto refuse = [](const char *message, const char *control) {
         return std::optional<core::Refusal>(
@@ -126,7 +190,11 @@ ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &cli
     const core::VisibleAgents visible = core::parseVisibleAgentList(session.VisibleAgentList);
     if (!visible.all && !visible.keys.contains(e.agent))
         return refuse("Jums nav tiesību reģistrēt darbu uz šo darbinieku !!!", "ISAGENTS");
-    client = clientByName(session, plainClientName(e.clientText));
+    client = entryClient(session, e.clients, e.clientText, e.heldClient);
+    if (client < 0)
+        return refuse("Klienti ar šādu nosaukumu ir vairāki, izvēlieties klientu sarakstā "
+                      "vai ar pogu \"Klients\" !!!",
+                      "cmbKlients");
     if (client == 0)
         return refuse("Nav ievadīts klients !!!", "cmbKlients");
     // A contract or case of another client is refused like a missing one.
@@ -138,6 +206,8 @@ ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &e, int &cli
         return refuse("Nav ievadīts darba apraksts !!!", "TXT_REKINA");
     if (!core::IsDayOpen(session, e.day))
         return refuse("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!", "");
+    if (storedDay.isValid() && !core::IsDayOpen(session, storedDay))
+        return core::Refusal{core::lockedStoredDayMessage(storedDay), QString()};
     return checkEntryNumbers(e);
 }
 

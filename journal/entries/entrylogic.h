@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <optional>
 
@@ -33,13 +34,25 @@ struct ServicePrice
 ServicePrice
 loadServicePrice(core::TMainFormDati &session, int service, int client, double discount);
 
+// One client of the client box: its key, its name and the text the box offers.
+struct ClientItem
+{
+    int isn = 0;
+    QString name;
+    QString text;
+    bool namesake = false; // another client has the same name
+};
+using ClientItems = QVector<ClientItem>;
+
 // The entry as the panel holds it before saving.
 struct EntryInput
 {
     QDate day;
     int service = 0;
     int agent = 0;
-    QString clientText; // the client box's text: "name (language)" or the plain name
+    QString clientText;  // the client box's text: an item's text or a client's name
+    int heldClient = 0;  // the entry's client, or the one chosen with the picker or a box item
+    ClientItems clients; // the box's items
     int contract = 0;
     int caseKey = 0;
     QString description;
@@ -57,9 +70,12 @@ struct EntryInput
 
 // The first check that fails, in order: the look-ups, the description and the day, then the
 // numbers (checkEntryNumbers). The refusal's field is the entry panel's control that gets the
-// focus (empty: the focus stays). `client` is the key found for the client box's text.
-std::optional<core::Refusal>
-ValidateJournalEntry(core::TMainFormDati &session, const EntryInput &entry, int &client);
+// focus (empty: the focus stays). `client` is the entry's client (entryClient). `storedDay` is the
+// day an edited entry is stored under: a locked one is neither changed nor left.
+std::optional<core::Refusal> ValidateJournalEntry(core::TMainFormDati &session,
+                                                  const EntryInput &entry,
+                                                  int &client,
+                                                  const QDate &storedDay = {});
 
 // A duration box left empty (or showing only its mask's ":").
 bool isBlankDuration(QString text);
@@ -73,13 +89,21 @@ bool lacksInvoicedDuration(const EntryInput &entry, bool excluded);
 // The question asked before such an entry is saved.
 QString noInvoicedDurationQuestion(bool counted);
 
-// The first key of a client named `name`, 0 when none.
-int clientByName(core::TMainFormDati &session, const QString &name);
-// The client box's text up to the first " (".
-QString plainClientName(const QString &text);
-// The client box's list: every client as "name (language)", or the name alone without a
-// language, by name.
-QStringList clientItems(core::TMainFormDati &session);
+// The client box's list, by name: every client as "name (language)", or the name alone without a
+// language; a name several clients share is followed by ", reģ. nr. " and the registration
+// number, or ", klients nr. " and the key where the number is missing or shared too.
+ClientItems clientItems(core::TMainFormDati &session);
+// The text the box shows for client `isn`: its name, or its item's text for a namesake.
+QString clientBoxText(const ClientItems &items, int isn);
+
+// The client an entry is saved under. While the box's text still names the client held (the
+// entry's own, or the one chosen with the picker or a box item), that client, by its key;
+// otherwise the client whose item text or name is typed. 0 when the text names none; -1 when it
+// names several (a name namesakes share).
+int entryClient(core::TMainFormDati &session,
+                const ClientItems &items,
+                const QString &text,
+                int held);
 
 // The service a new entry starts with (DEF_PRECE "T"), 0 when none is marked.
 int defaultService(core::TMainFormDati &session);

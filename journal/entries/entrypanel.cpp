@@ -153,13 +153,14 @@ void EntryPanel::buildDescription(QGridLayout *grid)
     grid->addWidget(box, 0, 4, 8, 1);
 }
 
-void EntryPanel::setClientItems(const QStringList &items)
+void EntryPanel::setClientItems(const core::LookupItems &items)
 {
     m_clientItems = items;
     const QSignalBlocker block(m_client);
     const QString text = m_client->currentText();
     m_client->clear();
-    m_client->addItems(m_clientItems);
+    for (const core::LookupItem &item : std::as_const(m_clientItems))
+        m_client->addItem(item.text, item.isn);
     m_client->setCurrentIndex(-1);
     m_client->setEditText(text);
 }
@@ -172,9 +173,9 @@ void EntryPanel::filterClients(const QString &text)
     }
     const QSignalBlocker block(m_client);
     m_client->clear();
-    for (const QString &item : std::as_const(m_clientItems))
-        if (item.toUpper().contains(text.toUpper()))
-            m_client->addItem(item);
+    for (const core::LookupItem &item : std::as_const(m_clientItems))
+        if (item.text.toUpper().contains(text.toUpper()))
+            m_client->addItem(item.text, item.isn);
     m_client->setCurrentIndex(-1);
     // The drop-down is not opened here: its list would take the keys still being typed.
     m_client->setEditText(text);

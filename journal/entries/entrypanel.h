@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -42,8 +44,8 @@ public:
     QToolButton *pickAgentButton() const { return m_pickAgent; }
     QToolButton *pickClientButton() const { return m_pickClient; }
 
-    // The client box's whole list; the text in the box stays.
-    void setClientItems(const QStringList &items);
+    // The client box's whole list, each item's key as its data; the text in the box stays.
+    void setClientItems(const core::LookupItems &items);
     // Only the clients whose item holds `text` stay offered.
     void filterClients(const QString &text);
     void showPrices(bool show);
@@ -68,5 +70,5 @@ private:
     QCheckBox *m_exclude = nullptr, *m_invoiced = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QToolButton *m_pickService = nullptr, *m_pickAgent = nullptr, *m_pickClient = nullptr;
-    QStringList m_clientItems;
+    core::LookupItems m_clientItems;
 };

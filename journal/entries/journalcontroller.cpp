@@ -444,11 +444,13 @@ void JournalController::connectPanel()
                                        core::selectedKey(m_panel->agent()));
     });
     core::connectGuarded(p->client(), &QComboBox::activated, this, [this](int index) {
-        clientChosen(journal::clientByName(
-                m_session, journal::plainClientName(m_panel->client()->itemText(index))));
+        clientChosen(m_panel->client()->itemData(index).toInt());
     });
     connect(p->client(), &QComboBox::editTextChanged, this, [this](const QString &text) {
-        if (!m_filling)
+        // An item being chosen shows its text first: filtering then would drop the item, and
+        // with it the choice.
+        const QComboBox *box = m_panel->client();
+        if (!m_filling && !(box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == text))
             FilterClientList(text);
     });
     core::connectGuarded(
@@ -479,7 +481,7 @@ void JournalController::fillPanel()
     core::selectKey(m_panel->service(), f("ISPRECE").asInt());
     core::fillLookup(m_panel->agent(), m_dati->employees);
     core::selectKey(m_panel->agent(), f("ISAGENTS").asInt());
-    m_panel->client()->setEditText(f("KLIENTS").asString());
+    m_panel->client()->setEditText(clientText(f("ISKLIENTS").asInt(), f("KLIENTS").asString()));
     m_panel->duration()->setEditText(
             has && !inserting ? m_dati->calculated(QStringLiteral("shIlgums"), row) : QString());
     m_counted = f("DAUDZUMS_GABALI").asString() == QLatin1String("T");
@@ -541,7 +543,28 @@ void JournalController::ShowEntrySum()
 
 void JournalController::LoadClientList()
 {
-    m_panel->setClientItems(journal::clientItems(m_session));
+    m_clients = journal::clientItems(m_session);
+    core::LookupItems items;
+    items.reserve(m_clients.size());
+    for (const journal::ClientItem &c : std::as_const(m_clients))
+        items.append({c.isn, c.text});
+    m_panel->setClientItems(items);
+}
+
+QString JournalController::clientText(int isn, const QString &name) const
+{
+    const QString text = journal::clientBoxText(m_clients, isn);
+    return text.isEmpty() ? name : text;
+}
+
+QString JournalController::clientText(int isn) const
+{
+    return clientText(isn, clientName(isn));
+}
+
+QString JournalController::clientName(int isn) const
+{
+    return core::LookupText(m_session, QStringLiteral("N_KLIENTS"), isn, QStringLiteral("GNOS"));
 }
 
 void JournalController::DefaultContractAndCase()
@@ -681,8 +704,7 @@ void JournalController::newEntry()
         d.setValue(QStringLiteral("ISKLIENTS"), m_lastClient);
         DefaultContractAndCase();
         m_filling = true;
-        m_panel->client()->setEditText(core::LookupText(
-                m_session, QStringLiteral("N_KLIENTS"), m_lastClient, QStringLiteral("GNOS")));
+        m_panel->client()->setEditText(clientText(m_lastClient));
         m_filling = false;
     }
     ApplyServicePrice();
@@ -734,6 +756,8 @@ bool JournalController::saveEntry()
     in.service = core::selectedKey(m_panel->service());
     in.agent = core::selectedKey(m_panel->agent());
     in.clientText = m_panel->client()->currentText();
+    in.heldClient = m_dati->O_ZURNALS.field(QStringLiteral("ISKLIENTS")).asInt();
+    in.clients = m_clients;
     in.contract = core::selectedKey(m_panel->contract());
     in.caseKey = core::selectedKey(m_panel->caseBox());
     in.description = m_panel->text()->toPlainText();
@@ -747,7 +771,9 @@ bool JournalController::saveEntry()
     in.discount
             = boxNumber(m_panel->discount(), d.field(QStringLiteral("ATLAIDE")), core::moneyText);
     int client = 0;
-    if (const auto refusal = journal::ValidateJournalEntry(m_session, in, client)) {
+    // An edited entry's day as read: the save is refused should another workstation move it.
+    const QDate storedDay = d.oldValue(QStringLiteral("DATUMS")).toDate();
+    if (const auto refusal = journal::ValidateJournalEntry(m_session, in, client, storedDay)) {
         core::showRefusal(*refusal, m_panel);
         return false;
     }
@@ -762,7 +788,7 @@ bool JournalController::saveEntry()
     }
     d.setValue(QStringLiteral("ISKLIENTS"), client);
     setFieldsFromPanel();
-    const QString name = journal::plainClientName(m_panel->client()->currentText());
+    const QString name = clientName(client);
     const bool appending = d.state() == fb::DataSet::State::Insert;
     int isn = 0;
     if (appending) {
@@ -845,9 +871,11 @@ void JournalController::pickClient()
                                   m_dati->O_ZURNALS.field(QStringLiteral("ISKLIENTS")).asInt());
     if (isn == 0 || !editing())
         return;
+    // A client added in the list is offered too.
+    if (journal::clientBoxText(m_clients, isn).isEmpty())
+        LoadClientList();
     m_filling = true;
-    m_panel->client()->setEditText(
-            core::LookupText(m_session, QStringLiteral("N_KLIENTS"), isn, QStringLiteral("GNOS")));
+    m_panel->client()->setEditText(clientText(isn));
     m_filling = false;
     clientChosen(isn);
 }

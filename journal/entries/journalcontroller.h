@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/entries/entrylogic.h"
 #include "journal/entries/entrypanel.h"
 #include "journal/entries/journalrules.h"
 
@@ -124,6 +125,11 @@ private:
     void durationLeft();
     void invoicedDurationChanged();
     void clientChosen(int client);
+    // What the client box shows for client `isn`: its item's text for a namesake, else `name`
+    // (else its name as stored).
+    QString clientText(int isn, const QString &name) const;
+    QString clientText(int isn) const;
+    QString clientName(int isn) const;
     void setFieldsFromPanel();
     void pickService();
     void pickAgent();
@@ -141,6 +147,7 @@ private:
     bool m_mayEdit = false, m_mayAdd = false, m_mayDelete = false, m_mayInvoice = false;
     int m_lastService = 0;
     int m_lastClient = 0;
+    journal::ClientItems m_clients; // the client box's whole list
     bool m_counted = false;
     QString m_copiedDuration; // the duration last copied into "Rēķinā" of the new entry
     bool m_filling = false;

@@ -307,6 +307,8 @@ std::optional<core::Refusal> checkInvoiceHeader(core::TMainFormDati &session,
     if (!core::IsDayOpen(session, h.date))
         return core::Refusal{QStringLiteral("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"),
                              QStringLiteral("dtDatums")};
+    if (h.storedDay.isValid() && !core::IsDayOpen(session, h.storedDay))
+        return core::Refusal{core::lockedStoredDayMessage(h.storedDay), QStringLiteral("dtDatums")};
     if (h.number.isEmpty())
         return core::Refusal{QStringLiteral("Nav ievadīts rēķina numurs !!!"),
                              QStringLiteral("NUMURS")};

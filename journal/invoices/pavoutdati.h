@@ -96,6 +96,7 @@ struct InvoiceHeaderInput
     int client = 0;
     int contract = 0;
     int caseKey = 0;
+    QDate storedDay{}; // an edited header's day as read: a locked one is neither changed nor left
 };
 // The first check that fails, in order, or nothing; the refusal's field is the invoice window's
 // control that gets the focus.

@@ -929,6 +929,7 @@ int To_pavoutEdit::ValidateInvoiceHeader()
     d.setValue(QStringLiteral("APMAKS_LIDZ"), pickerValue(m_due));
     journal::InvoiceHeaderInput h;
     h.date = pickerDate(m_date);
+    h.storedDay = d.oldValue(QStringLiteral("DATUMS")).toDate();
     h.number = d.field(QStringLiteral("NUMURS")).asString();
     h.client = d.field(QStringLiteral("ISKLIENTS")).asInt();
     h.contract = d.field(QStringLiteral("ISLIGUMS")).asInt();

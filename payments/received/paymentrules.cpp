@@ -309,7 +309,8 @@ void PaymentRules::UndoAllocations(int header)
     }
 }
 
-std::optional<core::Refusal> PaymentRules::check(const PaymentInput &p, bool isNew) const
+std::optional<core::Refusal>
+PaymentRules::check(const PaymentInput &p, bool isNew, const QDate &storedDay) const
 {
     // A date picker's "no date" is the system's day 0, 30.12.1899.
     if (!p.date.isValid() || p.date == QDate(1899, 12, 30))
@@ -318,6 +319,8 @@ std::optional<core::Refusal> PaymentRules::check(const PaymentInput &p, bool isN
         return core::Refusal{str("Datums nevar būt mazāks par 01.01.1900 !!!"), dateField};
     if (!core::IsDayOpen(m_session, p.date))
         return core::Refusal{str("Datums ir bloķēts, labošanu izdarīt nedrīkst !!!"), dateField};
+    if (storedDay.isValid() && !core::IsDayOpen(m_session, storedDay))
+        return core::Refusal{core::lockedStoredDayMessage(storedDay), dateField};
     if (p.number.trimmed().isEmpty())
         return core::Refusal{str("Nav ievadīts apmaksas dokumenta numurs !!!"), numberField};
     if (p.client <= 0)

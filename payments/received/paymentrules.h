@@ -129,7 +129,10 @@ public:
     // The checks of a save, in order; nothing when the payment may be saved. A new payment needs
     // an amount of its own; a saved one may consist of its remainder only. The refusal's field is
     // the payments window's control: dtDatums, NUMURS, btKlients, ISAPMAKSVEIDS or SUMMA.
-    std::optional<core::Refusal> check(const PaymentInput &payment, bool isNew) const;
+    // `storedDay` is the day an edited payment is stored under: a locked one is neither changed
+    // nor left.
+    std::optional<core::Refusal>
+    check(const PaymentInput &payment, bool isNew, const QDate &storedDay = {}) const;
 
     // The pay dialog's checks, in order; nothing when the invoice may be paid. The refusal's field
     // is the dialog's control: ISAPMAKSVEIDS, shSumma or shApmaksDok; a locked day names none.

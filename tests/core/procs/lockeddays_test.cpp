@@ -41,6 +41,41 @@ TEST(LockedDays, IsDayOpen)
     EXPECT_EQ(f.count(QStringLiteral("O_DIENAS")), 3);
 }
 
+// With "Atļauto pēdējo dienu skaits" = N only the last N days are open: an older day is closed
+// whether it has a row or not, an opened row included, and last year's days too.
+TEST(LockedDays, DaysOlderThanTheLastNAreClosedRowOrNoRow)
+{
+    const QDate today(2027, 3, 1);
+    struct Case
+    {
+        QVariant blokdienas;
+        QDate day;
+        bool open;
+    };
+    const Case cases[] = {
+            {30, QDate(2027, 1, 15), false},  // no row
+            {30, QDate(2025, 12, 10), false}, // last year, no row
+            {30, QDate(2027, 1, 30), false},  // a row opened by hand
+            {30, QDate(2027, 1, 31), true},   // the first of the last 30 days
+            {30, QDate(2027, 2, 5), false},   // a locked row among them stays locked
+            {30, QDate(2027, 3, 1), true},
+            {1, QDate(2027, 2, 28), false},
+            {0, QDate(2027, 1, 15), true},
+            {QVariant(), QDate(2025, 12, 10), true},
+            {100000000, QDate(2025, 12, 10), true}, // before any date
+    };
+    for (const Case &c : cases) {
+        SessionFixture f;
+        f.session.LoadSystemSettings();
+        f.exec(fb::Sql("UPDATE N_ISI SET BLOKDIENAS = :N"), {{"N", c.blokdienas}});
+        addDay(f, QDate(2027, 1, 30), QStringLiteral("F"));
+        addDay(f, QDate(2027, 2, 5), QStringLiteral("T"));
+        EXPECT_EQ(core::IsDayOpen(f.session, c.day, today), c.open)
+                << c.blokdienas.toString().toStdString() << " "
+                << c.day.toString("dd.MM.yyyy").toStdString();
+    }
+}
+
 TEST(LockedDays, IsDayOpenLetsDatabaseErrorsThrough)
 {
     SessionFixture f;

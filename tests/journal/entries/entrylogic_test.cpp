@@ -16,7 +16,9 @@ TEST(EntryStore, ClientListDefaultServiceAndEntryDay)
     JournalFixture f;
     f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
              "VALUES ('Bērziņš', 'EN', 1, 1, 1) RETURNING ISN");
-    const QStringList clients = journal::clientItems(f.session);
+    QStringList clients;
+    for (const journal::ClientItem &item : journal::clientItems(f.session))
+        clients << item.text;
     EXPECT_TRUE(clients.indexOf("Bērziņš (EN)") >= 0);
     EXPECT_LT(clients.indexOf("Bērziņš (EN)"), clients.indexOf("O'BRIEN SIA (LV)"));
 
@@ -37,13 +39,14 @@ const QString kAmountRange
                          "9 999 999 999 999,99 !!!");
 
 // An entry the look-up checks pass: the fixture's client, contract, case, service and employee.
-journal::EntryInput validEntry(const JournalFixture &f)
+journal::EntryInput validEntry(JournalFixture &f)
 {
     journal::EntryInput in;
     in.day = QDate(2024, 5, 3);
     in.service = f.service;
     in.agent = f.agent;
     in.clientText = QStringLiteral("O'BRIEN SIA (LV)");
+    in.clients = journal::clientItems(f.session);
     in.contract = f.ligums;
     in.caseKey = f.lieta;
     in.description = QStringLiteral("Konsultācija");
@@ -135,6 +138,88 @@ TEST(EntryChecks, NumbersRefusedNamingTheirBox)
         EXPECT_EQ(refusal.value_or(core::Refusal{}).field, c.field);
         EXPECT_EQ(client, f.client);
     }
+}
+
+// Namesakes are told apart in the client box; what is typed names a client only where it names
+// one, and an entry keeps the client it holds while the box still names that client.
+TEST(EntryClient, BoxItemsTellNamesakesApartAndTypedTextNamesOneClientOrNone)
+{
+    JournalFixture f;
+    auto client = [&f](const char *name, const QVariant &regNr, const QVariant &language = "LV") {
+        return testsupport::addClient(f.tran(),
+                                      {.name = name, .language = language, .regNr = regNr});
+    };
+    const int janis1 = client("Jānis Bērziņš", "40003001");
+    const int janis2 = client("Jānis Bērziņš", "40003002");
+    const int ozols1 = client("Ozols", QVariant(), QVariant());
+    const int ozols2 = client("Ozols", QVariant(), QVariant());
+    const int alfaRiga = client("SIA Alfa (Rīga)", "40003003");
+    const int alfa = client("SIA Alfa", "40003004");
+    f.tran().commitRetaining();
+    const journal::ClientItems items = journal::clientItems(f.session);
+    QHash<int, QString> texts;
+    for (const journal::ClientItem &item : items)
+        texts.insert(item.isn, item.text);
+    EXPECT_EQ(texts.value(janis1), "Jānis Bērziņš (LV), reģ. nr. 40003001");
+    EXPECT_EQ(texts.value(janis2), "Jānis Bērziņš (LV), reģ. nr. 40003002");
+    EXPECT_EQ(texts.value(ozols2), QStringLiteral("Ozols, klients nr. %1").arg(ozols2));
+    EXPECT_EQ(texts.value(alfaRiga), "SIA Alfa (Rīga) (LV)");
+    EXPECT_EQ(journal::clientBoxText(items, janis2), "Jānis Bērziņš (LV), reģ. nr. 40003002");
+    EXPECT_EQ(journal::clientBoxText(items, alfaRiga), "SIA Alfa (Rīga)");
+
+    // Added by another workstation after the box was filled.
+    const int later = client("Vēlāk SIA", QVariant());
+    f.tran().commitRetaining();
+    const struct
+    {
+        QString text;
+        int held;
+        int expected; // -1: several clients have the name
+    } cases[] = {
+            {"Jānis Bērziņš", janis2, janis2},
+            {"Jānis Bērziņš (LV), reģ. nr. 40003002", janis2, janis2},
+            {"Jānis Bērziņš (LV), reģ. nr. 40003002", janis1, janis2},
+            {"Jānis Bērziņš", f.client, -1},
+            {"Jānis Bērziņš", 0, -1},
+            {"Ozols", 0, -1},
+            {QStringLiteral("Ozols, klients nr. %1").arg(ozols1), 0, ozols1},
+            {"SIA Alfa (Rīga)", 0, alfaRiga},
+            {"SIA Alfa (Rīga) (LV)", 0, alfaRiga},
+            {"SIA Alfa (Rīga)", alfaRiga, alfaRiga},
+            {"SIA Alfa", alfaRiga, alfa},
+            {"SIA Alfa", 0, alfa},
+            {"Vēlāk SIA", 0, later},
+            {"Vēlāk SIA", later, later},
+            {"Nav tāda", f.client, 0},
+            {"  ", f.client, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(journal::entryClient(f.session, items, c.text, c.held), c.expected)
+                << c.text.toStdString() << " held " << c.held;
+
+    // The checks judge that client: a namesake's own contract and case are its own.
+    const int contract = f.insert(fb::Sql("INSERT INTO N_LIGUMS (ISKLIENTS, DATUMS, GNOS, NUMURS) "
+                                          "VALUES (:K, '2024-01-01', 'L', 'JB-2') RETURNING ISN"),
+                                  {{"K", janis2}});
+    const int caseKey = f.insert(fb::Sql("INSERT INTO N_LIETA (ISKLIENTS, ISAGENTS, GNOS) VALUES "
+                                         "(:K, :A, 'Mantojums') RETURNING ISN"),
+                                 {{"K", janis2}, {"A", f.agent}});
+    journal::EntryInput in = validEntry(f);
+    in.clients = journal::clientItems(f.session);
+    in.clientText = "Jānis Bērziņš";
+    in.heldClient = janis2;
+    in.contract = contract;
+    in.caseKey = caseKey;
+    int chosen = 0;
+    EXPECT_EQ(journal::ValidateJournalEntry(f.session, in, chosen), std::nullopt);
+    EXPECT_EQ(chosen, janis2);
+    in.heldClient = f.client;
+    const auto refusal = journal::ValidateJournalEntry(f.session, in, chosen);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message,
+              "Klienti ar šādu nosaukumu ir vairāki, izvēlieties klientu sarakstā vai ar pogu "
+              "\"Klients\" !!!");
+    EXPECT_EQ(refusal->field, "cmbKlients");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/journal/invoices/invoicedata.h"
 #include "tests/support/child.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/lockeddayedits.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/sqltestdoor.h"
@@ -164,6 +165,30 @@ TEST(InvoiceWindow, HeaderChecksInOrder)
     EXPECT_EQ(with([](H &h) { h.contract = 0; }), "Nav izvēlēts līgums !!! @ISLIGUMS");
     EXPECT_EQ(with([&](H &h) { h.contract = otherContract; }), "Nav izvēlēts līgums !!! @ISLIGUMS");
     EXPECT_EQ(with([](H &h) { h.caseKey = 0; }), "Nav izvēlēta lieta !!! @ISLIETA");
+}
+
+// An invoice header of a locked day is neither changed nor moved out of it, the date typed as a
+// user types it.
+TEST(InvoiceWindow, AHeaderOfALockedDayIsNeitherChangedNorMoved)
+{
+    for (const auto &c : testsupport::lockedDayEdits({2024, 5, 3}, "06052024")) {
+        SCOPED_TRACE(c.what);
+        InvoiceWindowFixture f;
+        const int isn = f.addInvoice("RK1");
+        f.data.exec("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, '2024-05-03', 'T')");
+        f.tran().commitRetaining();
+        auto w = f.window();
+        ASSERT_EQ(w->currentInvoice(), isn);
+        w->BtEditClick();
+        if (!c.newDay.isEmpty())
+            testsupport::typeDate(w->dateEdit(), c.newDay);
+        if (c.otherChange)
+            child<QLineEdit>(*w, "NUMURS")->setText("RK2");
+        w->BtSaveClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        EXPECT_TRUE(w->editingHeader());
+        EXPECT_EQ(f.count("O_PAVOUT_HD", "DATUMS='2024-05-03' AND NUMURS='RK1'"), 1);
+    }
 }
 
 TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)

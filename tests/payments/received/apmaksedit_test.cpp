@@ -8,6 +8,7 @@
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/child.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/lockeddayedits.h"
 #include "tests/support/sqltestdoor.h"
 
 #include <QAbstractItemModel>
@@ -157,6 +158,31 @@ TEST(PaymentsWindow, StaleEditIsRefusedAndShownAfreshWithTheTypedNumber)
     EXPECT_EQ(f.dialogs.texts().size(), 1);
     EXPECT_EQ(f.invoice(inv).number.toString(), "P-3");
     EXPECT_EQ(f.invoice(inv).date.toDateTime().date(), QDate(2024, 4, 12));
+}
+
+// A payment of a locked day is neither changed nor moved out of it, the date typed as a user
+// types it.
+TEST(PaymentsWindow, APaymentOfALockedDayIsNeitherChangedNorMoved)
+{
+    for (const auto &c : testsupport::lockedDayEdits({2024, 4, 10}, "12042024")) {
+        SCOPED_TRACE(c.what);
+        WindowFixture f;
+        auto w = f.open();
+        f.type(*w, "10.04.2024", "B-1", "100");
+        w->BtSaveClick();
+        ASSERT_EQ(f.dialogs.texts(), QStringList());
+        f.exec("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, '2024-04-10', 'T')");
+        f.tran().commitRetaining();
+        w->BtEditClick();
+        if (!c.newDay.isEmpty())
+            testsupport::typeDate(child<QDateEdit>(w.get(), "dtDatums"), c.newDay);
+        if (c.otherChange)
+            child<QLineEdit>(w.get(), "NUMURS")->setText("B-2");
+        w->BtSaveClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::Edit);
+        EXPECT_EQ(f.count("O_APMAKS_HD", "DATUMS='2024-04-10' AND NUMURS='B-1'"), 1);
+    }
 }
 
 TEST(PaymentsWindow, RefusedSaveKeepsTheEntryAndRemembersTheDate)
