@@ -49,8 +49,9 @@ echo "== biffscan_fuzz, $seconds s"
   -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2560 -timeout=30 \
   -artifact_prefix="$build/crashes/biffscan_fuzz/" -print_final_stats=1
 # The statement readers start from the test statements, once for each reader and direction
-# (the first byte chooses them).
+# (the first byte chooses them), and from the inputs that once stopped them.
 mkdir -p "$build/crashes/statements_fuzz" "$corpus/statements_fuzz"
+cp "$root/fuzz/corpus/statements"/*.bin "$corpus/statements_fuzz/"
 for file in "$root/tests/data/bank-statements"/*.xml; do
   for choice in 0 1 2 4 5 6; do
     { printf "\\$(printf '%03o' "$choice")"; cat "$file"; } \

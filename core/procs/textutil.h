@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/procs/refusal.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,5 +33,10 @@ void ShowFunctionError(const QString &functionName,
 std::optional<double> readDecimal(const QString &text);
 // The number with that many decimals and the locale's decimal separator, no group separators.
 QString formatDecimal(double value, int decimals);
+
+// Typed text the database's code page (Windows-1257) cannot hold, refused rather than stored
+// with its characters substituted: the message names the box by its caption and the characters.
+std::optional<Refusal>
+codePageRefusal(const QString &caption, const QString &text, const QString &field);
 
 } // namespace core

@@ -48,7 +48,7 @@ bool EditorWindow::saveRecord()
 {
     bool saved = false;
     guarded([this, &saved] {
-        if (!m_binder.checkInput())
+        if (!m_binder.checkInput() || !checkTypedText(this))
             return;
         m_binder.store();
         if (const auto missing = m_editor.firstMissing()) {

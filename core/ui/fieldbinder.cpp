@@ -14,7 +14,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -77,23 +76,6 @@ std::optional<Refusal> numberRefusal(const fb::Column &c,
     if (v && std::fabs(*v) < double(integerLimit(c)) / std::pow(10.0, -c.scale))
         return std::nullopt;
     return Refusal{core::amountMessage(caption), column};
-}
-
-// The caption a user knows the box by: its label, else the column.
-QString captionOf(QWidget *control, const QString &column)
-{
-    for (const QLabel *label : control->window()->findChildren<QLabel *>()) {
-        if (label->buddy() != control)
-            continue;
-        QString text = label->text();
-        text.remove(QLatin1Char('&'));
-        text = text.trimmed();
-        while (text.endsWith(QLatin1Char(':')))
-            text = text.chopped(1).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return column;
 }
 
 } // namespace
@@ -261,13 +243,20 @@ std::optional<Refusal> FieldBinder::refusal() const
         if (b.kind != Kind::Line && b.kind != Kind::Plain)
             continue;
         const fb::Column *column = columnOf(m_data, b.column);
-        if (!column || !column->isNumeric())
+        if (!column)
             continue;
         const QVariant state = controlState(b);
         const QString text = state.toString();
-        if (state == b.loaded || text.trimmed().isEmpty())
+        if (state == b.loaded)
             continue;
         auto *control = static_cast<QWidget *>(b.control);
+        if (!column->isNumeric()) {
+            if (auto r = codePageRefusal(captionOf(control, b.column), text, b.column))
+                return r;
+            continue;
+        }
+        if (text.trimmed().isEmpty())
+            continue;
         if (auto r = numberRefusal(*column, text, captionOf(control, b.column), b.column))
             return r;
     }

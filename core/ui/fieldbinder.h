@@ -52,8 +52,8 @@ public:
     void store();
 
     // A box whose changed text its column cannot store (no number, a fraction in a whole-number
-    // column, beyond the column's range or 10^13), with a message naming the box by its label;
-    // the refusal's field is the box's column.
+    // column, beyond the column's range or 10^13; characters the code page lacks), with a message
+    // naming the box by its label; the refusal's field is the box's column.
     std::optional<Refusal> refusal() const;
     // Shows the first refusal and puts the focus on its box; false then.
     bool checkInput() const;

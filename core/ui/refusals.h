@@ -2,6 +2,10 @@
 
 #include "core/procs/refusal.h"
 
+#include <QString>
+
+#include <optional>
+
 class QStatusBar;
 class QWidget;
 
@@ -16,5 +20,17 @@ void showRefusal(const Refusal &refusal, QWidget *window);
 void showRefusal(const Refusal &refusal, const FieldBinder &binder);
 // The same with the message in the window's status bar instead of a box (the log-on dialog).
 void showRefusal(const Refusal &refusal, QWidget *window, QStatusBar *statusBar);
+
+// The caption a user knows a box by: its label (a buddy, the form's label, or the label or
+// picker button before it in its grid or row), else the title of the group holding it, else
+// `fallback`.
+QString captionOf(QWidget *control, const QString &fallback);
+
+// The first box inside `container` (a line edit, an editable combo, a text edit) holding typed
+// text the database's code page cannot hold; its field is the box's object name. Every editor
+// asks it before its save, so no text is stored with characters substituted.
+std::optional<Refusal> typedTextRefusal(QWidget *container);
+// Shows that refusal and focuses its box; false then.
+bool checkTypedText(QWidget *container);
 
 } // namespace core

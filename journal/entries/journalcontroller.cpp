@@ -750,6 +750,8 @@ bool JournalController::saveEntry()
 {
     if (!editing())
         return false;
+    if (!core::checkTypedText(m_panel))
+        return false;
     durationLeft();
     journal::EntryInput in;
     in.day = m_panel->date()->date();

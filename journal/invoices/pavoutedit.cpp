@@ -986,7 +986,7 @@ void To_pavoutEdit::BtSaveClick()
     if (!editingHeader())
         return;
     m_hidden->setFocus();
-    if (!checkHeaderNumbers())
+    if (!checkHeaderNumbers() || !m_headerBinder->checkInput())
         return;
     fb::DataSet &d = m_dati->O_PAVOUT_HD;
     m_headerBinder->store();
@@ -1316,7 +1316,7 @@ void To_pavoutEdit::BtSavePRClick()
     if (!editingLine())
         return;
     m_hidden->setFocus();
-    if (!checkLineNumbers())
+    if (!checkLineNumbers() || !m_lineBinder->checkInput())
         return;
     fb::DataSet &d = m_dati->O_PAVOUT_DT;
     m_lineBinder->store();

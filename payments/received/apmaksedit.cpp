@@ -803,6 +803,8 @@ void To_apmaksEdit::BtSaveClick()
     const bool isNew = m_mode == Mode::New;
     auto refusal = typedAmountRefusal();
     if (!refusal)
+        refusal = core::typedTextRefusal(this);
+    if (!refusal)
         refusal = m_rules.check(p, isNew, isNew ? QDate() : m_old.date);
     if (isNew && (!refusal || refusal->field != m_date->objectName()))
         m_newDate = p.date;

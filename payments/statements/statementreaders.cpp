@@ -435,7 +435,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 entryDepth = xml.depth();
                 debit = false;
                 accepted = false;
-                entryAmount = Amount();
+                // An entry that writes no amount is refused for it, as one written empty.
+                entryAmount = Amount{0, 0, QString(""), {}};
                 status.reset();
                 entryRef.clear();
                 entryServicerRef.clear();
@@ -479,7 +480,9 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                     status, entryAmount, transactions, batch, bankRef.isEmpty() ? ref : bankRef);
             for (std::size_t k = 0; k < transactions.size(); ++k) {
                 Transaction &t = transactions[k];
-                if (!t.hasParties)
+                // A batch's money is booked whole: a transaction naming no party is a line
+                // without a client, for the office to choose.
+                if (!t.hasParties && !batch)
                     continue;
                 const Amount booked = batch ? t.amount() : entryAmount;
                 StatementLine &line = lines.emplace_back(std::move(t.line));
@@ -592,6 +595,8 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 bankRef.clear();
                 docNo.clear();
                 line = StatementLine();
+                // Refused for its amount until an AccAmt gives one.
+                line.summaText = QString("");
                 nameTaken = false;
             } else if (name == CcyStmt && !inTrx) {
                 currency.clear();

@@ -94,6 +94,8 @@ void Tn_prgrupa::showEvent(QShowEvent *e)
 
 bool Tn_prgrupa::save()
 {
+    if (!m_binder.checkInput())
+        return false;
     m_binder.store();
     if (const auto missing = m_editor.firstMissing()) {
         core::showRefusal(*missing, m_binder);

@@ -16,6 +16,7 @@
 #include "tests/support/sessionfixture.h"
 #include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
+#include "tests/support/typing.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -901,4 +902,66 @@ TEST(JournalInvoicing, ARunOverManyClientsGoesOnPastOneThatFails)
                 << client;
     EXPECT_EQ(f.count("O_ZURNALS", "REKINS_IZRAKSTITS='T'"), 2);
     EXPECT_EQ(f.count("O_PAVOUT_HD", "APMAKS_LIDZ = DATUMS + 14"), 1);
+}
+
+// Text the database's code page cannot hold is refused in both journal windows before any other
+// check, naming the box and the characters; the entry stays open with what was typed.
+TEST(JournalEntry, TextTheDatabaseCannotHoldIsRefusedNamingTheBox)
+{
+    const struct
+    {
+        bool newLook;
+        const char *box;
+        QString typed;
+        QString message;
+    } cases[] = {
+            {false,
+             "TXT_REKINA",
+             "Консультация",
+             "Laukā \"Darba apraksts\" ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+             "(Windows-1257): К о н с у л ь т а ц и я !!!"},
+            {true,
+             "TXT_REKINA",
+             "Tikšanās ✓",
+             "Laukā \"Darba apraksts\" ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+             "(Windows-1257): ✓ !!!"},
+            {false,
+             "cmbKlients",
+             "Ωmega",
+             "Laukā \"Klients\" ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257): Ω "
+             "!!!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        JournalFixture f;
+        f.session.CurrentAgentIsn = f.agent;
+        std::unique_ptr<QWidget> w;
+        JournalController *controller = nullptr;
+        if (c.newLook) {
+            auto *n = new To_zurnalsNewEdit(f.session, nullptr);
+            controller = n->controller();
+            w.reset(n);
+        } else {
+            auto *o = new To_zurnalsEdit(f.session, nullptr);
+            controller = o->controller();
+            w.reset(o);
+        }
+        const int before = f.count("O_ZURNALS");
+        controller->RefreshJournal(0, false);
+        controller->actNew->trigger();
+        f.chooseClientAndService(*w);
+        testsupport::typeText(w->findChild<QPlainTextEdit *>("TXT_REKINA"), "Konsultācija");
+        auto *box = w->findChild<QWidget *>(c.box);
+        ASSERT_NE(box, nullptr);
+        if (auto *combo = qobject_cast<QComboBox *>(box)) {
+            combo->lineEdit()->clear();
+            testsupport::typeText(combo->lineEdit(), c.typed);
+        } else {
+            testsupport::typeText(box, c.typed);
+        }
+        controller->actSave->trigger();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        EXPECT_TRUE(controller->editing());
+        EXPECT_EQ(f.count("O_ZURNALS"), before);
+    }
 }

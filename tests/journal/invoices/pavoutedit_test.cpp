@@ -13,6 +13,7 @@
 #include "tests/support/sessionfixture.h"
 #include "tests/support/sqltestdoor.h"
 #include "tests/support/tempregistry.h"
+#include "tests/support/typing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,21 @@ struct InvoiceWindowFixture : SessionFixture
         auto w = std::make_unique<To_pavoutEdit>(session, nullptr);
         w->show();
         return w;
+    }
+    // A new invoice in `w` for the fixture's client, chosen in its box.
+    void newInvoiceOfClient(To_pavoutEdit &w)
+    {
+        w.BtNewClick();
+        auto *clientBox = child<QComboBox>(w, "cmbISKLIENTS");
+        clientBox->setCurrentIndex(clientBox->findData(client));
+        Q_EMIT clientBox->activated(clientBox->currentIndex());
+    }
+    // The service chosen in the line's box, as the user picks it.
+    void chooseService(To_pavoutEdit &w)
+    {
+        auto *service = child<QComboBox>(w, "ISPRECE");
+        service->setCurrentIndex(service->findData(data.service));
+        Q_EMIT service->activated(service->currentIndex());
     }
     QStringList numbers(To_pavoutEdit &w)
     {
@@ -197,10 +213,7 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
     const testsupport::DefaultLocale english(QLocale::c());
     InvoiceWindowFixture f;
     auto w = f.window();
-    w->BtNewClick();
-    auto *clientBox = child<QComboBox>(*w, "cmbISKLIENTS");
-    clientBox->setCurrentIndex(clientBox->findData(f.client));
-    Q_EMIT clientBox->activated(clientBox->currentIndex());
+    f.newInvoiceOfClient(*w);
     // The client's payment days, contract and case are preset.
     EXPECT_EQ(w->dueEdit()->date(), QDate::currentDate().addDays(10));
     EXPECT_EQ(child<QComboBox>(*w, "ISLIGUMS")->currentData().toInt(), f.contract);
@@ -214,9 +227,7 @@ TEST(InvoiceWindow, TypedInvoiceGetsItsLinesAndTotals)
     EXPECT_EQ(w->pages()->currentIndex(), 1);
     ASSERT_TRUE(w->editingLine());
 
-    auto *service = child<QComboBox>(*w, "ISPRECE");
-    service->setCurrentIndex(service->findData(f.data.service));
-    Q_EMIT service->activated(service->currentIndex());
+    f.chooseService(*w);
     EXPECT_EQ(child<QLineEdit>(*w, "CENA")->text(), "80.00");
     w->durationEdit()->setText("1:30");
     w->serviceDateEdit()->setDate(QDate(2024, 5, 2));
@@ -907,4 +918,58 @@ TEST(InvoiceWindow, ANumberAnotherInvoiceOfTheSeriesHasIsRefused)
     EXPECT_EQ(edit(twice, "000041"), QStringList{"Rēķina numurs \"000041\" " + taken});
     EXPECT_TRUE(w->editingHeader());
     EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='000041'"), 2) << "the one saved above, and RK's";
+}
+
+// Text the database's code page cannot hold is refused in the invoice's header and in its lines,
+// naming the box and the characters; nothing is saved and the record stays open.
+TEST(InvoiceWindow, TextTheDatabaseCannotHoldIsRefusedNamingTheBox)
+{
+    const struct
+    {
+        bool line;
+        const char *box;
+        QString typed;
+        QString message;
+    } cases[] = {
+            {false,
+             "NUMURS",
+             "RK-Ж1",
+             "Laukā \"Rēķina numurs\" ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+             "(Windows-1257): Ж !!!"},
+            {true,
+             "KOMENTARS",
+             "Пётр",
+             "Laukā \"Komentārs\" ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+             "(Windows-1257): П ё т р !!!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        InvoiceWindowFixture f;
+        auto w = f.window();
+        f.newInvoiceOfClient(*w);
+        w->dateEdit()->setDate(QDate(2024, 5, 3));
+        if (c.line) {
+            w->BtSaveClick();
+            ASSERT_TRUE(w->editingLine());
+            f.chooseService(*w);
+            w->durationEdit()->setText("1:00");
+        }
+        ASSERT_TRUE(f.dialogs.texts().isEmpty()) << f.dialogs.texts().join("\n").toStdString();
+        const int headers = f.count("O_PAVOUT_HD");
+        auto *box = w->findChild<QWidget *>(c.box);
+        ASSERT_NE(box, nullptr);
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+            plain->clear();
+        else
+            static_cast<QLineEdit *>(box)->clear();
+        testsupport::typeText(box, c.typed);
+        if (c.line)
+            w->BtSavePRClick();
+        else
+            w->BtSaveClick();
+        EXPECT_EQ(f.dialogs.messages(), QStringList{c.message});
+        EXPECT_EQ(f.count("O_PAVOUT_HD"), headers);
+        EXPECT_EQ(f.count("O_PAVOUT_DT"), 0);
+        EXPECT_TRUE(c.line ? w->editingLine() : w->editingHeader());
+    }
 }

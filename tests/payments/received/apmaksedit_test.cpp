@@ -10,6 +10,7 @@
 #include "tests/support/defaultlocale.h"
 #include "tests/support/lockeddayedits.h"
 #include "tests/support/sqltestdoor.h"
+#include "tests/support/typing.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -701,4 +702,20 @@ TEST(PaymentsWindow, APaymentIsWholeCentsInEveryBox)
         }
     }
     EXPECT_EQ(f.brokenInvariants(), "");
+}
+
+// A payment's number the database's code page cannot hold is refused naming the box and the
+// characters, before the payment's own checks; nothing is saved and the entry stays open.
+TEST(PaymentsWindow, TextTheDatabaseCannotHoldIsRefusedNamingTheBox)
+{
+    WindowFixture f;
+    auto w = f.open();
+    f.type(*w, "10.04.2024", "", "100");
+    testsupport::typeText(child<QLineEdit>(w.get(), "NUMURS"), QStringLiteral("Счёт 7"));
+    w->BtSaveClick();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList({"Laukā \"Apmaksas Nr.\" ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+                           "(Windows-1257): С ч ё т !!!"}));
+    EXPECT_EQ(w->mode(), To_apmaksEdit::Mode::New);
+    EXPECT_EQ(f.count("O_APMAKS_HD"), 0);
 }

@@ -592,3 +592,87 @@ TEST(StatementReaders, OnlyEntriesTheBankBookedAreTaken)
         EXPECT_EQ(lines[2].summa, 10);
     }
 }
+
+// Every transaction of a batch is a line, one naming no party a line without a client; an entry
+// of one transaction naming no party is no payment to anyone and adds no line.
+TEST(StatementReaders, EveryTransactionOfABatchIsALine)
+{
+    const QByteArray named = "<TxDtls><Amt Ccy=\"EUR\">60.00</Amt><RltdPties><Dbtr><Nm>P</Nm>"
+                             "</Dbtr><DbtrAcct><Id><IBAN>LV00PAYER</IBAN></Id></DbtrAcct>"
+                             "</RltdPties></TxDtls>";
+    const auto unnamed = [](const char *amount) {
+        return QByteArray("<TxDtls><Amt Ccy=\"EUR\">") + amount
+               + "</Amt><RmtInf><Ustrd>Bez nosaukuma</Ustrd></RmtInf></TxDtls>";
+    };
+    const struct
+    {
+        QByteArray entryAmount;
+        QByteArray details;
+        std::vector<double> summas; // of the lines, in order
+        QString refusal;            // of every line
+    } cases[] = {
+            {"100.00", named + unnamed("40.00"), {60, 40}, {}},
+            {"100.00", unnamed("40.00") + named, {40, 60}, {}},
+            {"70.00", unnamed("30.00") + unnamed("40.00"), {30, 40}, {}},
+            // Not adding up refuses the whole entry, the unnamed part too.
+            {"100.00", named + unnamed("30.00"), {60, 30}, batchRefusal("N-1", 10000, 9000)},
+            {"60.00", named, {60}, {}},
+            {"40.00", unnamed("40.00"), {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.details.toStdString());
+        const QByteArray xml = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                               "<BkToCstmrStmt><Stmt><Ntry><NtryRef>N-1</NtryRef><Amt Ccy=\"EUR\">"
+                               + c.entryAmount
+                               + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt>"
+                                 "</BookgDt><NtryDtls>"
+                               + c.details + "</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+        const auto lines = readCamt(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), c.summas.size());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k].summa, c.summas[k]);
+            EXPECT_EQ(lineRefusal(lines[k]), c.refusal);
+            EXPECT_EQ(lines[k].klients.isEmpty(), c.summas[k] != 60);
+            EXPECT_EQ(lines[k].konts.isEmpty(), c.summas[k] != 60);
+        }
+        EXPECT_EQ(lineKeys(lines).size(), lines.size());
+        if (lines.size() == 2) {
+            EXPECT_NE(lineKeys(lines)[0], lineKeys(lines)[1]);
+        }
+    }
+}
+
+// A transaction that writes no amount is refused for it by the reader, in both formats.
+TEST(StatementReaders, TransactionWithoutAmountIsRefused)
+{
+    const QByteArray fidaVista
+            = "<FIDAVISTA><Statement><AccountSet><IBAN>LV00OWN0000000000001</IBAN><CcyStmt>"
+              "<Ccy>EUR</Ccy><TrxSet><BookDate>2024-03-05</BookDate><BankRef>RF1</BankRef>"
+              "<DocNo>DOC1</DocNo><CorD>C</CorD>%1<CPartySet><AccHolder><Name>P</Name>"
+              "</AccHolder></CPartySet></TrxSet></CcyStmt></AccountSet></Statement></FIDAVISTA>";
+    const QByteArray camt = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                            "<BkToCstmrStmt><Stmt><Ntry><NtryRef>N-1</NtryRef>%1"
+                            "<CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-05</Dt></BookgDt>"
+                            "<NtryDtls><TxDtls><RltdPties><Dbtr><Nm>P</Nm></Dbtr></RltdPties>"
+                            "</TxDtls></NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+    const struct
+    {
+        bool camt;
+        QByteArray amount; // the amount's element, as the file writes it
+        QString refusal;
+    } cases[] = {
+            {false, "", amountRefusal(u"")},
+            {false, "<AccAmt>25.00</AccAmt>", {}},
+            {true, "", amountRefusal(u"")},
+            {true, "<Amt Ccy=\"EUR\">25.00</Amt>", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount.toStdString());
+        const QByteArray xml = QByteArray(c.camt ? camt : fidaVista).replace("%1", c.amount);
+        const auto lines = c.camt ? readCamt(xml, Direction::Incoming, QString())
+                                  : readFidaVista(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lineRefusal(lines[0]), c.refusal);
+        EXPECT_EQ(lines[0].summaText.has_value(), !c.refusal.isEmpty());
+    }
+}

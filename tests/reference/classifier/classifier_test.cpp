@@ -3,14 +3,24 @@
 #include "core/ui/recordeditor.h"
 #include "reference/classifier/classifier.h"
 #include "reference/classifier/editorsetups.h"
+#include "reference/classifier/n_agentsedit.h"
+#include "reference/classifier/n_bankaedit.h"
+#include "reference/clients/klientedit.h"
+#include "reference/departments/n_nodalaedit.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
 #include "tests/support/sqltestdoor.h"
+#include "tests/support/typing.h"
 
 #include <QDateTime>
+#include <QLineEdit>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -271,5 +281,65 @@ TEST(ReferenceEditors, StaleEditorWritesNothingAndShowsTheOtherWorkstationsChang
     } catch (const fb::StaleRowError &e) {
         EXPECT_TRUE(e.deleted());
         EXPECT_FALSE(here.prepareAfresh(e));
+    }
+}
+
+// Every editor over the kit refuses typed text the database's code page cannot hold, naming the
+// box as its label shows it and the characters; nothing is saved and the editor stays open.
+TEST(ReferenceEditors, TextTheDatabaseCannotHoldIsRefusedNamingTheBox)
+{
+    const struct
+    {
+        const char *table;
+        std::function<core::EditorWindow *(core::TMainFormDati &)> make;
+        const char *box;
+        QString typed;
+        QString caption;
+        QString chars;
+    } cases[] = {
+            {"N_KLIENTS",
+             [](auto &s) { return new Tn_klientEdit(s, nullptr); },
+             "GNOS",
+             QStringLiteral("ООО Ромашка"),
+             QStringLiteral("Nosaukums"),
+             QStringLiteral("О Р о м а ш к")},
+            {"N_AGENTS",
+             [](auto &s) { return new Tn_agentsEdit(s, nullptr); },
+             "UZVARDS",
+             QStringLiteral("Петров"),
+             QStringLiteral("Uzvārds"),
+             QStringLiteral("П е т р о в")},
+            {"N_BANKA",
+             [](auto &s) { return new Tn_bankaEdit(s, nullptr); },
+             "GNOS",
+             QStringLiteral("Τράπεζα"),
+             QStringLiteral("Nosaukums"),
+             QStringLiteral("Τ ρ ά π ε ζ α")},
+            {"N_NODALA",
+             [](auto &s) { return new Tn_nodalaEdit(s, nullptr); },
+             "GNOS",
+             QStringLiteral("Nodaļa №1"),
+             QStringLiteral("Nosaukums"),
+             QStringLiteral("№")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        ReferenceFixture f;
+        testsupport::RecordingDialogs dialogs;
+        const int before = f.count(QString::fromLatin1(c.table));
+        std::unique_ptr<core::EditorWindow> w(c.make(f.session));
+        w->setEditIsn(0);
+        w->show();
+        auto *box = w->findChild<QLineEdit *>(QString::fromLatin1(c.box));
+        ASSERT_NE(box, nullptr);
+        testsupport::typeText(box, c.typed);
+        EXPECT_FALSE(w->saveRecord());
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("Laukā \"%1\" ir rakstzīmes, kuru nav Baltijas kodu "
+                                             "tabulā (Windows-1257): %2 !!!")
+                                      .arg(c.caption, c.chars)});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(box->text(), c.typed);
+        EXPECT_EQ(f.count(QString::fromLatin1(c.table)), before);
     }
 }

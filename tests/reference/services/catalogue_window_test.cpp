@@ -8,6 +8,7 @@
 #include "tests/reference/services/servicesfixture.h"
 #include "tests/support/defaultlocale.h"
 #include "tests/support/sqltestdoor.h"
+#include "tests/support/typing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -456,5 +457,25 @@ TEST_F(CatalogueWindow, DeletingAServiceAnotherWorkstationChangesSaysWhy)
     EXPECT_EQ(shown.count(QStringLiteral("cita darbstacija")), 1);
     holding.rollback();
     EXPECT_EQ(count(QStringLiteral("N_PRECE"), QStringLiteral("ISN=%1").arg(s)), 1);
+    w.hide();
+}
+
+// A service named in letters the database's code page cannot hold is refused naming the box and
+// the characters; nothing is saved and the editor keeps what was typed.
+TEST_F(CatalogueWindow, TextTheDatabaseCannotHoldIsRefusedNamingTheBox)
+{
+    addGroup(QStringLiteral("Konsultācijas"));
+    Tn_prece &w = openShown();
+    const int before = count(QStringLiteral("N_PRECE"));
+    w.newService();
+    auto *name = w.tabDati->findChild<QLineEdit *>(QStringLiteral("GNOS"));
+    testsupport::typeText(name, QStringLiteral("Юрист ☎"));
+    EXPECT_FALSE(w.SaveService());
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Laukā \"Nosaukums\" ir rakstzīmes, kuru nav Baltijas "
+                                         "kodu tabulā (Windows-1257): Ю р и с т ☎ !!!")});
+    EXPECT_EQ(w.Lappuses->currentWidget(), w.tabDati);
+    EXPECT_EQ(name->text(), QStringLiteral("Юрист ☎"));
+    EXPECT_EQ(count(QStringLiteral("N_PRECE")), before);
     w.hide();
 }
