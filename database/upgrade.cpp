@@ -124,6 +124,12 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("TABLE O_STATISTIKAS_DIENAS "))},
              {},
              "O_STATISTIKAS_DIENAS"},
+            {11,
+             {// A client list import that dies leaves the keys of the clients it entered, so
+              // that the next one knows their rows.
+              schemaStatement(fb::Sql("TABLE O_IMPORTA_KLIENTI "))},
+             {},
+             "O_IMPORTA_KLIENTI"},
     };
     return all;
 }
