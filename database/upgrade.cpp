@@ -159,6 +159,12 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("GLOBAL TEMPORARY TABLE O_ATTIRISANA_PALIEK "))},
              {},
              "O_ATTIRISANA_PALIEK"},
+            {15,
+             {// A client list import that dies leaves the keys of the clients it entered, so
+              // that the next one knows their rows.
+              schemaStatement(fb::Sql("TABLE O_IMPORTA_KLIENTI "))},
+             {},
+             "O_IMPORTA_KLIENTI"},
     };
     return all;
 }

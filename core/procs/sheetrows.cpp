@@ -1,6 +1,8 @@
 #include "core/procs/sheetrows.h"
 
 #include "core/procs/conversion.h"
+#include "platform/codec.h"
+#include "platform/fb/database.h"
 
 namespace core {
 
@@ -39,6 +41,36 @@ QString sheetCellPlace(int record, int column, const QString &title)
 void refuseSheetCell(int record, int column, const QString &message)
 {
     throw ConversionError(sheetCellPlace(record, column) + QStringLiteral(": ") + message);
+}
+
+QHash<QString, int> textColumnLengths(fb::Transaction &tran, const QStringList &tables)
+{
+    QHash<QString, int> lengths;
+    fb::Query columns(tran,
+                      "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), "
+                      "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                      "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                      "WHERE F.RDB$CHARACTER_LENGTH IS NOT NULL");
+    for (const fb::Query &column : columns.rows())
+        if (tables.contains(column.field(0).asString()))
+            lengths.insert(column.field(0).asString() + QLatin1Char('.')
+                                   + column.field(1).asString(),
+                           column.field(2).asInt());
+    return lengths;
+}
+
+QString sheetTextRefusal(const QString &text, int length)
+{
+    const QString unfit = platform::charsNotInWin1257(text);
+    if (!unfit.isEmpty())
+        return QStringLiteral("ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257): ")
+               + unfit;
+    const qsizetype characters = text.size() > length ? text.toUcs4().size() : 0;
+    if (length > 0 && characters > length)
+        return QStringLiteral("pārāk garš teksts (%1 rakstzīmes, laukā ietilpst %2)")
+                .arg(characters)
+                .arg(length);
+    return QString();
 }
 
 } // namespace core

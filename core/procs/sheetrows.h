@@ -2,7 +2,13 @@
 
 #include "platform/sheets/sheetreader.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+namespace fb {
+class Transaction;
+}
 
 namespace core {
 
@@ -33,5 +39,13 @@ QString sheetCellPlace(int record, int column, const QString &title = QString())
 // Ends an import at a cell: throws ConversionError with the message after the cell's place
 // ("Rinda 3, kolonna T: ..."), record and column counted as above.
 [[noreturn]] void refuseSheetCell(int record, int column, const QString &message);
+
+// The most characters each text column of `tables` holds, by "TABLE.COLUMN".
+QHash<QString, int> textColumnLengths(fb::Transaction &tran, const QStringList &tables);
+
+// Why a cell's text cannot go into a text column of `length` characters (0: a look-up, of any
+// length) as it stands: characters the database's code page cannot hold, or more characters than
+// the column has. Empty when it can; a text is never cut nor changed.
+QString sheetTextRefusal(const QString &text, int length);
 
 } // namespace core

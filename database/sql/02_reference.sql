@@ -98,6 +98,19 @@ CREATE TABLE N_KLIENTS (
   CONSTRAINT FK_N_KLIENTS_BANKA FOREIGN KEY (ISBANKA) REFERENCES N_BANKA (ISN)
 );
 
+/* The clients a client list import has inserted while it has not ended: ATSLEGA is a 64-character
+   digest of the values the import read from the row and of the row's place among the rows alike
+   in them, the first being 1. An import that ends removes them all, in its last commit; those of
+   an import that died with its workstation are read whole by the next, which passes their rows
+   over rather than adding the clients again. The key goes with its client. */
+CREATE TABLE O_IMPORTA_KLIENTI (
+  ATSLEGA VARCHAR(64) CHARACTER SET ASCII NOT NULL,
+  ISKLIENTS INTEGER NOT NULL,
+  CONSTRAINT PK_O_IMPORTA_KLIENTI PRIMARY KEY (ISKLIENTS),
+  CONSTRAINT FK_O_IMPORTA_KLIENTI_KLIENTS FOREIGN KEY (ISKLIENTS) REFERENCES N_KLIENTS (ISN)
+    ON DELETE CASCADE
+);
+
 CREATE TABLE N_LIETA (
   ISN INTEGER NOT NULL,
   ISKLIENTS INTEGER NOT NULL,

@@ -73,7 +73,7 @@ QString vatPercentText(const QString &cell)
 
 QString numberText(const QString &cell)
 {
-    return cell.trimmed().left(50);
+    return cell.trimmed();
 }
 
 QVariant cellDate(const sheets::Cell &cell)

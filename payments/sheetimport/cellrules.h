@@ -28,7 +28,8 @@ bool isNo(const QString &cell);
 // The text before the first "%" (the VAT percent of "21%"), or the whole text.
 QString vatPercentText(const QString &cell);
 
-// A contract or case number as the lists store it: blanks trimmed, at most 50 characters.
+// A contract or case number as the lists store it: blanks trimmed (never cut: a number longer than
+// its column is refused).
 QString numberText(const QString &cell);
 
 // A date or date-time cell as it is (a QDate or a QDateTime), a text cell as the office writes

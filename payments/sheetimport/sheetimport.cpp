@@ -59,6 +59,12 @@ struct Row
         const QString t = text(column);
         return t.trimmed().isEmpty() ? QVariant() : QVariant(t);
     }
+    // The same, blanks trimmed on both sides.
+    QVariant trimmedValue(int column) const
+    {
+        const QString t = text(column).trimmed();
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
     sheets::Cell cell(int column) const { return sheet.cell(record, column); }
     // "T" when the cell says "Nē", else "F"; yesFlag the other way round.
     QString noFlag(int column) const
@@ -71,21 +77,85 @@ struct Row
     }
 };
 
+// Ends the run naming the row, the column's letter and the field.
+[[noreturn]] void refuseCell(const Row &row, int column, const QString &message)
+{
+    core::refuseSheetCell(row.record, column, message);
+}
+
 // The database would read a price of 30 digits or "1e308" as it stands; no office means one.
 void checkPrice(const Row &row, int column)
 {
     const QString text = row.text(column);
     if (core::isOutOfRangeNumber(text))
-        throw core::ConversionError(QStringLiteral("Rinda %1: cena \"%2\" nav pieļaujama.\n")
-                                            .arg(row.record)
-                                            .arg(text.trimmed().left(40))
-                                    + core::moneyRangeMessage());
+        refuseCell(row,
+                   column,
+                   QStringLiteral("cena \"%1\" nav pieļaujama.\n").arg(text.trimmed().left(40))
+                           + core::moneyRangeMessage());
 }
 
-// Ends the run naming the row, the column's letter and the field.
-[[noreturn]] void refuseCell(const Row &row, int column, const QString &message)
+// A text cell of a list and the column it is written into or looked up in ("TABLE.COLUMN"), or
+// none for a person's names, looked up by their parts; trimmed when the list trims it.
+struct TextCell
 {
-    core::refuseSheetCell(row.record, column, message);
+    int column;
+    const char *field;
+    bool trimmed = false;
+};
+
+QList<TextCell> textCells(SheetList list)
+{
+    switch (list) {
+    case SheetList::Agents:
+        return {{1, "N_AGENTS.VARDS"}, {2, "N_AGENTS.UZVARDS"}, {6, "N_AGENTS.AMATS"}};
+    case SheetList::Clients:
+        return {{2, "N_KLIENTS.IDKODS"},
+                {3, "N_KLIENTS.GNOS"},
+                {6, "N_KLIENTS.VALODA"},
+                {7, "N_KLIENTS.REGNR", true},
+                {8, "N_KLIENTS.PVNKODS"},
+                {9, "N_KLIENTS.VALSTS"},
+                {10, "N_KLIENTS.ADRESE"},
+                {11, "N_KLIENTS.JURIDADRESE"},
+                {14, nullptr},
+                {18, "N_KLIENTS.BANKAS_KONTS"},
+                {21, "N_KLIENTS.KONTAKTERSONA"},
+                {22, "N_KLIENTS.MOB_TEL"},
+                {23, "N_KLIENTS.TELEFONS"},
+                {25, "N_KLIENTS.E_MAIL"},
+                {26, "N_KLIENTS.WWW"},
+                {27, "N_KLIENTS.KOMENTARS"}};
+    case SheetList::Cases:
+        return {{1, "N_KLIENTS.GNOS"},
+                {4, "N_LIETA.NUMURS", true},
+                {5, "N_LIETA.GNOS"},
+                {7, nullptr}};
+    case SheetList::Contracts:
+        return {{2, "N_LIGUMS.NUMURS", true}, {3, "N_KLIENTS.GNOS"}, {4, "N_LIGUMS.GNOS"}};
+    case SheetList::Journal:
+        break;
+    }
+    return {{2, "N_PRGRUPA.GNOS"},
+            {3, "N_PRECE.GNOS"},
+            {4, nullptr},
+            {5, "N_KLIENTS.GNOS"},
+            {6, "N_LIGUMS.NUMURS", true},
+            {7, "N_LIETA.GNOS"},
+            {9, "O_ZURNALS.TXT_REKINA"}};
+}
+
+// A text the database would change is refused naming its cell, before the row is handled: one
+// its code page cannot hold, or one longer than its column (never cut). `lengths` by
+// "TABLE.COLUMN"; a column without one (a text blob, a person's names) any length.
+void checkTexts(const Row &row, const QList<TextCell> &cells, const QHash<QString, int> &lengths)
+{
+    for (const TextCell &cell : cells) {
+        const QString text = cell.trimmed ? row.text(cell.column).trimmed() : row.text(cell.column);
+        const QString refusal = core::sheetTextRefusal(
+                text, cell.field ? lengths.value(QLatin1String(cell.field)) : 0);
+        if (!refusal.isEmpty())
+            refuseCell(row, cell.column, refusal);
+    }
 }
 
 // A cell's number of its kind within its bounds; NULL for an empty cell.
@@ -196,6 +266,16 @@ public:
 void notFound(const QString &text)
 {
     platform::dialogs().message(text);
+}
+
+// The number of column 17 that gives an hour to invoice when the duration to invoice is none.
+double invoicedHoursNumber(const Row &row, int column)
+{
+    try {
+        return cellNumber(row.cell(column));
+    } catch (const core::ConversionError &) {
+        refuseCell(row, column, core::noNumberMessage(QStringLiteral("Stundas rēķinā")));
+    }
 }
 
 class ListRows
@@ -321,7 +401,7 @@ public:
                        {QStringLiteral("NEAKTIVS"), row.noFlag(4)},
                        {QStringLiteral("PILSETA"), QVariant()},
                        {QStringLiteral("PVNKODS"), row.value(8)},
-                       {QStringLiteral("REGNR"), row.value(7)},
+                       {QStringLiteral("REGNR"), row.trimmedValue(7)},
                        {QStringLiteral("TELEFONS"), row.value(23)},
                        {QStringLiteral("VALSTS"), row.value(9)},
                        {QStringLiteral("WWW"), row.value(26)},
@@ -399,7 +479,13 @@ public:
         if (m_find.key({{QStringLiteral("ISKLIENTS"), client}, {QStringLiteral("NUMURS"), number}})
             != 0)
             return;
-        m_insert.exec({{QStringLiteral("DATUMS"), contractDate(row.cell(1))},
+        QVariant date;
+        try {
+            date = contractDate(row.cell(1));
+        } catch (const core::ConversionError &e) {
+            refuseCell(row, 1, e.message());
+        }
+        m_insert.exec({{QStringLiteral("DATUMS"), date},
                        {QStringLiteral("GNOS"), row.text(4)},
                        {QStringLiteral("ISKLIENTS"), client},
                        {QStringLiteral("NEAKTIVS"), row.noFlag(12)},
@@ -647,7 +733,7 @@ public:
         const QVariant date = entryDate(row, 1);
         const double hours = durationCell(row, 10, "Ilgums");
         double invoiceHours = durationCell(row, 11, "Ilgums rēķinā");
-        if (invoiceHours == 0 && cellNumber(row.cell(17)) > 0)
+        if (invoiceHours == 0 && invoicedHoursNumber(row, 17) > 0)
             invoiceHours = 1;
         checkPrice(row, 16);
         const QString priceText = row.text(16);
@@ -839,12 +925,22 @@ void SheetListImport::run(SheetList list, const QString &path)
         fb::ChangeUnit unit(tran);
         const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
         int refreshedAt = 0; // the rows written at the last refresh
+        const QList<TextCell> cells = textCells(list);
+        const QHash<QString, int> lengths = core::textColumnLengths(tran,
+                                                                    {QStringLiteral("N_AGENTS"),
+                                                                     QStringLiteral("N_KLIENTS"),
+                                                                     QStringLiteral("N_LIETA"),
+                                                                     QStringLiteral("N_LIGUMS"),
+                                                                     QStringLiteral("N_PRGRUPA"),
+                                                                     QStringLiteral("N_PRECE"),
+                                                                     QStringLiteral("O_ZURNALS")});
         for (int record = 1; record <= sheet.recordCount(); ++record) {
             const Row row{sheet, record};
             if (rows->ends(row))
                 break;
             m_row = record;
             status(texts.rowStatus + QString::number(record));
+            checkTexts(row, cells, lengths);
             rows->handle(row);
             // On a new database the statistics are those of empty tables, and a look-up planned
             // on them walks an index that grows with every row: they are computed again (its own

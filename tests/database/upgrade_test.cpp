@@ -354,6 +354,9 @@ TEST(SchemaUpgrade, JournalKeepsEveryRowAndTakesTheKeysOfImportedRows)
         Transaction t(db);
         t.executeImmediate(fb::Sql("DROP TRIGGER O_ZURNALS_AD"));
         t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTA_RINDAS"));
+        // Made at version 11; its ASCII key would take none of the letters the rows are filled
+        // with.
+        t.executeImmediate(fb::Sql("DROP TABLE O_IMPORTA_KLIENTI"));
         t.commit();
         testsupport::markSchemaVersion(t, 7);
         t.commit();

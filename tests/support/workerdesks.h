@@ -56,4 +56,13 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_desks;
 };
 
+// The next line a desk says, or why there is none.
+inline QString nextLine(QProcess &desk)
+{
+    while (!desk.canReadLine())
+        if (!desk.waitForReadyRead(60000))
+            return QStringLiteral("(nothing: %1)").arg(desk.readAllStandardError().data());
+    return QString::fromUtf8(desk.readLine()).trimmed();
+}
+
 } // namespace testsupport

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/fb/database.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -82,21 +83,6 @@ bool isBlank(const QString &value)
     return value.trimmed().isEmpty();
 }
 
-// The most characters each text column of the clients holds.
-QHash<QString, int> textLengths(fb::Transaction &tran)
-{
-    QHash<QString, int> lengths;
-    fb::Query columns(tran,
-                      "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH "
-                      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
-                      "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                      "WHERE RF.RDB$RELATION_NAME = 'N_KLIENTS' "
-                      "AND F.RDB$CHARACTER_LENGTH IS NOT NULL");
-    for (const fb::Query &column : columns.rows())
-        lengths.insert(column.field(0).asString(), column.field(1).asInt());
-    return lengths;
-}
-
 // A REGNR as the database compares it: trailing blanks do not count.
 QString comparable(const QString &regNr)
 {
@@ -104,6 +90,24 @@ QString comparable(const QString &regNr)
     while (end > 0 && regNr.at(end - 1) == QLatin1Char(' '))
         --end;
     return regNr.left(end);
+}
+
+// What tells a row apart: the values the import read from it, by their columns, in any order.
+QString rowIdentity(const QList<fb::Sql> &names, const QStringList &values)
+{
+    QStringList cells;
+    for (int i = 0; i < names.size(); ++i)
+        cells << names.at(i).text() + QLatin1Char('=') + values.at(i);
+    cells.sort();
+    return cells.join(QChar(0x1f));
+}
+
+// The key a client inserted by a run not yet ended keeps: a digest of the row's identity and its
+// place among the rows alike in it, the first being 1.
+QString rowKey(const QString &identity, int place)
+{
+    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
 }
 
 // Statements differ only by which columns a row fills: each text is prepared once.
@@ -169,7 +173,20 @@ void ClientSheetImport::run(const QString &path)
         for (const fb::Query &client : all.rows())
             stored.insert(comparable(client.field(0).asString()));
     }
-    const QHash<QString, int> lengths = textLengths(tran);
+    const QHash<QString, int> lengths
+            = core::textColumnLengths(tran, {QStringLiteral("N_KLIENTS")});
+    // The rows of a run that died before its end: their clients are there, committed with the
+    // run's last commit; each is known by its row and passed over.
+    QSet<QString> unfinished;
+    {
+        fb::Query kept(tran, "SELECT ATSLEGA FROM O_IMPORTA_KLIENTI");
+        for (const fb::Query &r : kept.rows())
+            unfinished.insert(r.field(0).asString());
+    }
+    fb::Query &keep = statements.get(
+            "INSERT INTO O_IMPORTA_KLIENTI (ATSLEGA, ISKLIENTS) VALUES (:ATSLEGA, :ISKLIENTS)");
+    QHash<QString, int> alike;
+    int knownRows = 0;
 
     int counter = 2;
     for (int row = 1; row <= sheet.recordCount(); ++row) {
@@ -189,8 +206,9 @@ void ClientSheetImport::run(const QString &path)
                 value.clear();
             if (name == PaymentDays)
                 value = paymentDays(value, row, column);
+            // A blank before the number makes it no other number than the blank after it does.
             if (name == QLatin1String("REGNR"))
-                regNr = value;
+                regNr = value = value.trimmed();
             if (name == QLatin1String("ISBANKA_KODS") && c + 1 < columns
                 && headers.at(c + 1) == QLatin1String("ISBANKA")) {
                 name = QStringLiteral("ISBANKA");
@@ -209,22 +227,19 @@ void ClientSheetImport::run(const QString &path)
                                      : QStringLiteral(": klientiem nav tādas kolonnas"));
                 continue;
             }
-            // Said here, by the cell, rather than by the database's parameter.
-            const auto length = lengths.constFind(name);
-            const qsizetype characters = length != lengths.cend() && value.size() > *length
-                                                 ? value.toUcs4().size()
-                                                 : 0;
-            if (length != lengths.cend() && characters > *length) {
-                refusal = place
-                          + QStringLiteral(": pārāk garš teksts (%1 rakstzīmes, laukā ietilpst %2)")
-                                    .arg(characters)
-                                    .arg(*length);
+            // Said here, by the cell, rather than by the database's parameter; never cut.
+            const QString unfit = core::sheetTextRefusal(
+                    value, lengths.value(QStringLiteral("N_KLIENTS.") + name));
+            if (!unfit.isEmpty()) {
+                refusal = place + QStringLiteral(": ") + unfit;
                 continue;
             }
             names << *field;
             values << value;
         }
 
+        const QString identity = rowIdentity(names, values);
+        const QString key = rowKey(identity, ++alike[identity]);
         try {
             if (!refusal.isEmpty())
                 throw platform::Error(refusal);
@@ -242,6 +257,8 @@ void ClientSheetImport::run(const QString &path)
                     update.setParam(QStringLiteral("RegNr"), regNr);
                     update.exec();
                 }
+            } else if (!names.isEmpty() && unfinished.contains(key)) {
+                ++knownRows;
             } else if (!names.isEmpty()) {
                 if (!names.contains(fb::Sql("ISKLGRUPA"))) {
                     names << "ISKLGRUPA";
@@ -252,12 +269,14 @@ void ClientSheetImport::run(const QString &path)
                     columns << names.at(i);
                     params << ":P" + fb::Sql::number(i);
                 }
-                fb::Query &insert
-                        = statements.get("INSERT INTO N_KLIENTS (" + fb::Sql::join(columns, ",")
-                                         + ") values (" + fb::Sql::join(params, ",") + ") ");
+                fb::Query &insert = statements.get(
+                        "INSERT INTO N_KLIENTS (" + fb::Sql::join(columns, ",") + ") values ("
+                        + fb::Sql::join(params, ",") + ") RETURNING ISN");
                 for (int i = 0; i < values.size(); ++i)
                     insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                 insert.exec();
+                keep.exec({{QStringLiteral("ATSLEGA"), key},
+                           {QStringLiteral("ISKLIENTS"), insert.field(0).asInt()}});
                 if (!regNr.isEmpty())
                     stored.insert(comparable(regNr));
             }
@@ -283,6 +302,9 @@ void ClientSheetImport::run(const QString &path)
 
     if (m_failed > 0)
         platform::dialogs().message(QStringLiteral("Nepievienoti : ") + QString::number(m_failed));
+    // Ended: its clients need no keys, and a later run adds a row without a REGNR again.
+    tran.startIfNeeded();
+    fb::Query(tran, "DELETE FROM O_IMPORTA_KLIENTI").exec();
     if (tran.active()) {
         tran.commitRetaining();
         if (onCommit)
@@ -290,6 +312,11 @@ void ClientSheetImport::run(const QString &path)
     }
     claim.release();
     core::refreshAfterWrite(m_session, m_rowsRead - m_failed, {"N_KLIENTS"});
+    if (knownRows > 0)
+        platform::dialogs().message(
+                QStringLiteral("Iepriekšējais klientu imports netika pabeigts: %1 tā ievadīti "
+                               "klienti atpazīti pēc to rindām un nav pievienoti vēlreiz.")
+                        .arg(knownRows));
     if (claim.waited())
         platform::dialogs().message(
                 QStringLiteral("Klientus tajā pašā laikā importēja cita darbstacija: klienti ar "

@@ -61,7 +61,7 @@ TEST(SheetCellRules, OnlyExactNeIsNoAndVatBeforePercent)
     EXPECT_EQ(vatPercentText(QStringLiteral("21")), QStringLiteral("21"));
     EXPECT_EQ(vatPercentText(QStringLiteral("12%%")), QStringLiteral("12"));
     EXPECT_EQ(numberText(QStringLiteral("  L-1 ")), QStringLiteral("L-1"));
-    EXPECT_EQ(numberText(QString(60, QLatin1Char('7'))), QString(50, QLatin1Char('7')));
+    EXPECT_EQ(numberText(QString(60, QLatin1Char('7'))), QString(60, QLatin1Char('7')));
 }
 
 TEST(SheetCellRules, ContractDatesAndNumbersAsTyped)

@@ -1,7 +1,9 @@
 // The planner's statistics of an import: computed again when it wrote many rows, and while it
 // writes them, so that a new database's look-ups are not planned on empty tables.
+#include "core/procs/defaultrows.h"
 #include "core/procs/indexstatistics.h"
 #include "payments/sheetimport/sheetimport.h"
+#include "reference/clients/import/clientimport.h"
 #include "tests/support/builtxls.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
@@ -14,6 +16,9 @@ using testsupport::SheetSetup;
 using testsupport::WorkbookSetup;
 
 namespace {
+
+// Many rows, as an office counts them: a thousand.
+constexpr int Many = 1000;
 
 // An employees' list of `rows` people, each new.
 WorkbookSetup agentsSheet(int rows)
@@ -28,11 +33,33 @@ WorkbookSetup agentsSheet(int rows)
     return {sheet};
 }
 
+// The client list's own sheet of `rows` new clients.
+WorkbookSetup clientListSheet(int rows)
+{
+    SheetSetup sheet{QStringLiteral("Klienti"),
+                     {{QStringLiteral("GNOS"), QStringLiteral("REGNR")}}};
+    for (int i = 1; i <= rows; ++i)
+        sheet.rows << QList<QVariant>{QStringLiteral("Klients %1").arg(i),
+                                      QStringLiteral("S%1").arg(i)};
+    return {sheet};
+}
+
 const testsupport::ListedWorkbooks workbooks([] {
-    return QList<WorkbookSetup>{agentsSheet(core::ManyWrittenRows),
+    return QList<WorkbookSetup>{agentsSheet(Many),
                                 agentsSheet(40),
-                                agentsSheet(core::ManyWrittenRows * 5 / 2)};
+                                agentsSheet(core::ManyWrittenRows * 5 / 2),
+                                clientListSheet(Many)};
 });
+
+// The selectivity the database keeps for the clients' primary key.
+double clientKeySelectivity(SessionFixture &f)
+{
+    return f.committed(fb::Sql("SELECT I.RDB$STATISTICS FROM RDB$INDICES I JOIN "
+                               "RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                               "WHERE C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND "
+                               "C.RDB$RELATION_NAME = 'N_KLIENTS'"))
+            .toDouble();
+}
 
 } // namespace
 
@@ -42,7 +69,7 @@ TEST(ImportStatistics, AnImportOfManyRowsRefreshesItsTablesStatisticsAndASmallOn
     {
         int rows;
         bool refreshed;
-    } cases[] = {{core::ManyWrittenRows, true}, {40, false}};
+    } cases[] = {{Many, true}, {40, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rows);
         SessionFixture f;
@@ -92,4 +119,22 @@ TEST(ImportStatistics, ALongImportComputesThemAgainEachTimeItsRowsHaveDoubled)
         EXPECT_NEAR(seen.value(done), 1.0 / n, 1e-6) << done;
     for (const int done : {2 * n, rows})
         EXPECT_NEAR(seen.value(done), 1.0 / (2 * n), 1e-6) << done;
+}
+
+// The client list's own import refreshes the clients' statistics, not another table's.
+TEST(ImportStatistics, TheClientListImportOfManyRowsRefreshesTheClientsStatistics)
+{
+    SessionFixture f;
+    f.tran().startIfNeeded();
+    core::EnsureDefaultRows(f.session);
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("klienti.xls"));
+    if (!testsupport::copyBuiltXls(path, clientListSheet(Many)))
+        GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
+    reference::ClientSheetImport(f.session).run(path);
+    const int clients = f.count(QStringLiteral("N_KLIENTS"));
+    ASSERT_GE(clients, Many);
+    EXPECT_NEAR(clientKeySelectivity(f), 1.0 / clients, 1e-6);
 }

@@ -251,18 +251,7 @@ TEST(TwoWorkstations, ImportingOneSheetAtTheSameMomentAddsEachRowOnce)
     }
 }
 
-namespace {
-
-// The next line a desk says, or why there is none.
-QString nextLine(QProcess &desk)
-{
-    while (!desk.canReadLine())
-        if (!desk.waitForReadyRead(60000))
-            return QStringLiteral("(nothing: %1)").arg(desk.readAllStandardError().data());
-    return QString::fromUtf8(desk.readLine()).trimmed();
-}
-
-} // namespace
+using testsupport::nextLine;
 
 // A desk killed in the middle of its import, its rows written but not committed, holds up no
 // other: one that waits for it goes on within seconds of its death and adds every row once. On

@@ -393,7 +393,8 @@ TEST(SheetListImport, AgentsAndClientsTakeTheirColumnsAsTyped)
 
 namespace {
 
-// Cases of no known client, of no known agent, and one with a number too long for its column.
+// Cases of no known client, of no known agent, and one whose number fills its column between
+// blanks.
 QList<Cells> caseRows()
 {
     return {Cells(7, QStringLiteral("T")),
@@ -402,7 +403,7 @@ QList<Cells> caseRows()
             cells(7,
                   {{1, "Alfa SIA"},
                    {2, "Nē"},
-                   {4, QStringLiteral("  ") + QString(55, QLatin1Char('9'))},
+                   {4, QStringLiteral("  ") + QString(50, QLatin1Char('9')) + QLatin1Char(' ')},
                    {5, "Apelācija"},
                    {7, "Jānis Ozols"}})};
 }
@@ -661,10 +662,12 @@ TEST(SheetListImport, APriceThatIsNoAmountEndsTheRunNamingItsRow)
             f.import(SheetList::Journal, QStringLiteral("price.xls"));
             ADD_FAILURE() << "imported";
         } catch (const platform::Error &e) {
-            EXPECT_EQ(e.message(),
-                      QStringLiteral("Rinda 3: cena \"%1\" nav pieļaujama.\nNekorekta summa: tai "
-                                     "jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")
-                              .arg(QString::fromLatin1(c.shown)));
+            EXPECT_EQ(
+                    e.message(),
+                    QStringLiteral(
+                            "Rinda 3, kolonna P: cena \"%1\" nav pieļaujama.\nNekorekta summa: tai "
+                            "jābūt no -9 999 999 999 999,99 līdz 9 999 999 999 999,99 !!!")
+                            .arg(QString::fromLatin1(c.shown)));
         }
         EXPECT_EQ(f.reached, 3);
         EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), 0);

@@ -345,6 +345,9 @@ const QList<RefusedCase> &refusedCases()
             {{QString(250, u'ā'), QStringLiteral("123456789012345")}, nullptr},
             {{QStringLiteral("Tukšas kolonnas"), QStringLiteral("N6"), QVariant(), QVariant()},
              nullptr},
+            {{QStringLiteral("Иванов"), QStringLiteral("N7")},
+             "Rinda 7, kolonna A (GNOS): ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+             "(Windows-1257): Ивано"},
     };
     return cases;
 }
@@ -426,6 +429,53 @@ TEST(ClientImport, BlankCellsOfEveryColumnAreNoValue)
 
 namespace {
 
+// A REGNR as rows give it: blanks around a stored number, and blank ones.
+WorkbookSetup regNrRows()
+{
+    return {SheetSetup{QStringLiteral("Lapa"),
+                       {{QStringLiteral("GNOS"), QStringLiteral("REGNR")},
+                        {QStringLiteral("Priekšā"), QStringLiteral(" 40001")},
+                        {QStringLiteral("Aizmugurē"), QStringLiteral("40001 ")},
+                        {QStringLiteral("Tukšs"), QVariant()},
+                        {QStringLiteral("Atstarpes"), QStringLiteral("   ")}}}};
+}
+
+} // namespace
+
+// A REGNR is its text without blanks on either side; a blank one is no client's, not even of the
+// clients stored without one or with an empty or blank text there.
+TEST(ClientImport, ARegNrIsTrimmedAndABlankOneFindsNoClient)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("n.xls"), regNrRows()))
+        GTEST_SKIP() << NoCalc;
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, REGNR, ISKLGRUPA) VALUES ('Numurs', '40001', 1)"));
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, REGNR, ISKLGRUPA) VALUES ('Bez', NULL, 1)"));
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, REGNR, ISKLGRUPA) VALUES ('Tukšais', '', 1)"));
+    f.exec(fb::Sql("INSERT INTO N_KLIENTS (GNOS, REGNR, ISKLGRUPA) VALUES ('Tukšumi', '  ', 1)"));
+    f.tran().commitRetaining();
+    const int before = f.count(QStringLiteral("N_KLIENTS"));
+    f.import(QStringLiteral("n.xls"));
+    EXPECT_TRUE(f.dialogs.messages().isEmpty()) << f.dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(f.count(QStringLiteral("N_KLIENTS")), before + 2);
+    QStringList stored;
+    fb::Query q(f.tran(),
+                fb::Sql("SELECT GNOS, COALESCE('[' || REGNR || ']', '-') FROM N_KLIENTS WHERE "
+                        "GNOS IN ('Numurs', 'Bez', 'Tukšais', 'Tukšumi', 'Tukšs', 'Atstarpes', "
+                        "'Priekšā', 'Aizmugurē') ORDER BY ISN"));
+    for (const fb::Query &row : q.rows())
+        stored << row.field(0).asString() + QLatin1Char(' ') + row.field(1).asString();
+    EXPECT_EQ(stored,
+              QStringList({QStringLiteral("Aizmugurē [40001]"),
+                           QStringLiteral("Bez -"),
+                           QStringLiteral("Tukšais []"),
+                           QStringLiteral("Tukšumi [  ]"),
+                           QStringLiteral("Tukšs -"),
+                           QStringLiteral("Atstarpes -")}));
+}
+
+namespace {
+
 // The workbooks above, for the build to make.
 const testsupport::ListedWorkbooks workbooks([] {
     const auto [computed, broken] = formulaSheets();
@@ -435,7 +485,8 @@ const testsupport::ListedWorkbooks workbooks([] {
                              {computed},
                              {broken},
                              refusedRows(),
-                             blankCells()};
+                             blankCells(),
+                             regNrRows()};
     for (const DaysCase &c : daysCases())
         all << clientsWithDays(c.cell);
     return all;
