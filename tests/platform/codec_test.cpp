@@ -35,7 +35,7 @@ TEST(Win1257, LatvianLetters)
 TEST(Win1257, TextTheCodePageCannotHold)
 {
     EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("Jānis Bērziņš")), QString());
-    EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("Иванов Ж")), QStringLiteral("Ивано Ж"));
+    EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("Иванов Ж")), QStringLiteral("ИваноЖ"));
     EXPECT_EQ(platform::charsNotInWin1257(QStringLiteral("a😀b😀")), QStringLiteral("😀"));
 
     const struct
