@@ -38,7 +38,10 @@ CREATE TABLE O_APMAKS_HD (
    as ("client:amount:invoices|" each, the invoices it paid separated by ","; "client:amount|"
    before they were kept), so that a deleted one can be entered again alone, as it was. Rows of
    lines typed in, and those the upgrade made from earlier payments, have only the key, the day
-   and their parts' count on the payments. The line is forgotten with its last payment. */
+   and their parts' count on the payments. A line of another file found to be this one and not
+   entered (a notification's statement line, or the other way round) is kept in PARA_RINDA by
+   its key: from then on this line pairs with no other. The line is forgotten with its last
+   payment. */
 CREATE TABLE O_IZRAKSTA_RINDAS (
   ATSLEGA VARCHAR(64) NOT NULL,
   DATUMS DATE,
@@ -52,6 +55,7 @@ CREATE TABLE O_IZRAKSTA_RINDAS (
   ZINOJUMS CHAR(1),
   DALAS VARCHAR(4000),
   VERSIJA INTEGER DEFAULT 0 NOT NULL,
+  PARA_RINDA VARCHAR(64),
   CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA)
 );
 
