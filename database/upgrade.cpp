@@ -165,6 +165,12 @@ const std::vector<Step> &steps()
               schemaStatement(fb::Sql("TABLE O_IMPORTA_KLIENTI "))},
              {},
              "O_IMPORTA_KLIENTI"},
+            {16,
+             {// A line of another file found to be an entered line and left out is kept with
+              // it, so that the entered line pairs with no other; none known before.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD PARA_RINDA VARCHAR(64)")},
+             {},
+             "O_IZRAKSTA_RINDAS.PARA_RINDA"},
     };
     return all;
 }

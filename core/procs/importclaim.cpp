@@ -39,10 +39,18 @@ ImportClaim::ImportClaim(TMainFormDati &session,
                          ImportedList list,
                          int waitSeconds,
                          const std::function<void()> &onWait)
+    : ImportClaim(session, QStringList{tableOf(list)}, waitSeconds, onWait)
+{}
+
+ImportClaim::ImportClaim(TMainFormDati &session,
+                         QStringList names,
+                         int waitSeconds,
+                         const std::function<void()> &onWait)
     : m_tran(session.CORVANTIS_DB)
 {
-    const QString name = tableOf(list);
-    if (tryClaim(name))
+    names.sort();
+    names.removeDuplicates();
+    if (tryClaim(names))
         return;
     m_waited = true;
     // From here each try waits on the holder's lock for a second. Only a request that waits
@@ -61,7 +69,7 @@ ImportClaim::ImportClaim(TMainFormDati &session,
                                    "vēlreiz, kad tā būs beigusi."));
         QElapsedTimer attempt;
         attempt.start();
-        if (tryClaim(name))
+        if (tryClaim(names))
             return;
         // A try refused without its wait is not repeated at once.
         if (attempt.elapsed() < 100)
@@ -78,11 +86,12 @@ ImportClaim::~ImportClaim()
     }
 }
 
-bool ImportClaim::tryClaim(const QString &name)
+bool ImportClaim::tryClaim(const QStringList &names)
 {
     try {
         fb::Query claim(m_tran, "INSERT INTO O_IMPORTI (SARAKSTS) VALUES (:SARAKSTS)");
-        claim.exec({{QStringLiteral("SARAKSTS"), name}});
+        for (const QString &name : names)
+            claim.exec({{QStringLiteral("SARAKSTS"), name}});
         return true;
     } catch (const fb::DbError &e) {
         if (m_tran.active())

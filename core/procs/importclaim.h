@@ -3,6 +3,7 @@
 #include "platform/fb/database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -31,6 +32,13 @@ public:
                 ImportedList list,
                 int waitSeconds = DefaultWaitSeconds,
                 const std::function<void()> &onWait = {});
+    // The same for several names at once (at most 31 characters each), all or none: taken in
+    // their sorted order, so that two workstations wanting some of the same names never hold
+    // one each of two and wait for each other.
+    ImportClaim(TMainFormDati &session,
+                QStringList names,
+                int waitSeconds = DefaultWaitSeconds,
+                const std::function<void()> &onWait = {});
     ~ImportClaim();
     ImportClaim(const ImportClaim &) = delete;
     ImportClaim &operator=(const ImportClaim &) = delete;
@@ -41,7 +49,7 @@ public:
     void release();
 
 private:
-    bool tryClaim(const QString &name);
+    bool tryClaim(const QStringList &names);
 
     fb::Transaction m_tran;
     bool m_waited = false;

@@ -40,7 +40,9 @@ CREATE TABLE O_APMAKS_HD (
    lines typed in, and those the upgrade made from earlier payments, have only the key, the day
    and their parts' count on the payments. The line is forgotten with its last payment, but for
    one a purge has taken payments of: ATTIRITS keeps the purge's day, and the line stays entered
-   whole with none. */
+   whole with none. A line of another file found to be this one and not entered (a notification's
+   statement line, or the other way round) is kept in PARA_RINDA by its key: from then on this line
+   pairs with no other. */
 CREATE TABLE O_IZRAKSTA_RINDAS (
   ATSLEGA VARCHAR(64) NOT NULL,
   DATUMS DATE,
@@ -55,6 +57,7 @@ CREATE TABLE O_IZRAKSTA_RINDAS (
   DALAS VARCHAR(4000),
   VERSIJA INTEGER DEFAULT 0 NOT NULL,
   ATTIRITS DATE,
+  PARA_RINDA VARCHAR(64),
   CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA)
 );
 

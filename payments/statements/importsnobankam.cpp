@@ -495,7 +495,8 @@ void TImportsNoBankam::btApmaksatClick()
     {
         platform::BusyCursor busy;
         core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
-        result = saveStatementList(m_session, m_model->lines, progress.counter());
+        result = saveStatementList(
+                m_session, m_model->lines, progress.counter(), progress.waitingForImport());
     }
     if (result.stopped)
         return;

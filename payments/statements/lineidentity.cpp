@@ -1,5 +1,7 @@
 #include "payments/statements/lineidentity.h"
 
+#include "platform/codec.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 
@@ -88,6 +90,22 @@ QString accountKey(const QString &account)
         if (!c.isSpace())
             out += c.toUpper();
     return out;
+}
+
+QString payerName(const QString &name)
+{
+    constexpr qsizetype Width = 100;
+    return platform::readableInWin1257(name).left(Width);
+}
+
+QString nameKey(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name)
+        if (!c.isSpace())
+            out += c;
+    return out.toCaseFolded();
 }
 
 } // namespace payments::statements

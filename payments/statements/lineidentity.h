@@ -32,4 +32,12 @@ QStringList bankReferences(const BankEntry &entry);
 // An account as it is compared: without blanks, in capitals.
 QString accountKey(const QString &account);
 
+// A payer's name as an entered line keeps it (O_IZRAKSTA_RINDAS.MAKSATAJS): in letters the code
+// page holds, so that two names the code page cannot hold stay two, within the column's width.
+QString payerName(const QString &name);
+
+// A payer's name as it is compared: banks write one name in capitals or not, with one blank or
+// two.
+QString nameKey(const QString &name);
+
 } // namespace payments::statements

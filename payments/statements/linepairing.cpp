@@ -1,7 +1,6 @@
 #include "payments/statements/linepairing.h"
 
 #include "payments/statements/lineidentity.h"
-#include "platform/codec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,10 +62,19 @@ private:
     QHash<std::pair<QString, QDate>, std::vector<Header>> m_headers;
 };
 
+bool EnteredRow::bookedTo(int client) const
+{
+    return std::any_of(
+                   parts.begin(), parts.end(), [&](const Part &p) { return p.client == client; })
+           || std::any_of(kept.begin(), kept.end(), [&](const auto &k) {
+                  return k.second.client == client;
+              });
+}
+
 namespace {
 
-// A line's payer as the database would keep it: the account compared as accounts are, the name
-// as stored (worked out only where it is compared).
+// A line's payer as entered lines keep it: the account compared as accounts are, the name as
+// names are (worked out only where it is compared), and the client the line is for.
 class Payer
 {
 public:
@@ -78,22 +86,51 @@ public:
     const QString &name() const
     {
         if (!m_name)
-            m_name = platform::fromWin1257(platform::toWin1257(m_line.klients));
+            m_name = nameKey(payerName(m_line.klients));
         return *m_name;
     }
 
-    // Whether a row's payer can be this one: the same account, or where either names none, the
-    // same name (or either names nobody at all).
+    // Whether a row's payer can be this one: by the accounts where both name one, else by the
+    // names where both name one; where either names no payer, the row must be booked to the
+    // line's client.
     bool agrees(const EnteredRow &row) const
     {
-        if (!account.isEmpty() && !row.counterparty.isEmpty())
-            return account == row.counterparty;
-        return name().isEmpty() || row.name.isEmpty() || name() == row.name;
+        if (const std::optional<bool> same = compared(row))
+            return *same;
+        const int client = firstKey(m_line.isKlientLine);
+        return client > 0 && row.bookedTo(client);
+    }
+
+    // Whether a row's payer is alike: the same account, or the same name where either names no
+    // account; where only one names an account, not when both carry references of the payer's
+    // and none is the other's (two transfers, in the payer's words). A line entered before names
+    // were kept, or without one, is like no other.
+    bool alike(const EnteredRow &row) const
+    {
+        if (!compared(row).value_or(false))
+            return false;
+        if (account.isEmpty() == row.counterparty.isEmpty())
+            return true;
+        const QStringList &mine = m_line.entry.payer;
+        const QStringList &theirs = row.payerReferences;
+        return mine.isEmpty() || theirs.isEmpty()
+               || std::any_of(mine.begin(), mine.end(), [&](const QString &ref) {
+                      return theirs.contains(ref);
+                  });
     }
 
     const QString account;
 
 private:
+    std::optional<bool> compared(const EnteredRow &row) const
+    {
+        if (!account.isEmpty() && !row.counterparty.isEmpty())
+            return account == row.counterparty;
+        if (!name().isEmpty() && !row.nameKey.isEmpty())
+            return name() == row.nameKey;
+        return std::nullopt;
+    }
+
     const StatementLine &m_line;
     mutable std::optional<QString> m_name;
 };
@@ -109,6 +146,7 @@ EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDat
         EnteredRow row;
         static_cast<StoredLine &>(row) = std::move(stored);
         row.partCount = int(row.parts.size());
+        row.nameKey = nameKey(row.name);
         add(std::move(row));
     }
     // A line's payments by its key, whatever day or client they carry now.
@@ -126,9 +164,10 @@ EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDat
 EnteredLines::~EnteredLines() = default;
 
 // An unpaired row of the line's bank entry (its day, direction, amount and account: the same,
-// or not named on one side) that `fits`.
+// or not named on one side) that `fits`, and that no line of another file was found to be but
+// this one (of `key`).
 template<typename Fits>
-int EnteredLines::find(const StatementLine &l, Fits fits)
+int EnteredLines::find(const StatementLine &l, const QString &key, Fits fits)
 {
     const BankEntry &e = l.entry;
     for (auto it = m_byCents.constFind(cents(l.summa));
@@ -137,7 +176,7 @@ int EnteredLines::find(const StatementLine &l, Fits fits)
         const EnteredRow &row = m_rows[std::size_t(*it)];
         if (!row.paired && row.day == l.datums && row.debit == e.debit
             && (row.account.isEmpty() || e.account.isEmpty() || row.account == e.account)
-            && fits(row))
+            && (row.partner.isEmpty() || row.partner == key) && fits(row))
             return *it;
     }
     return -1;
@@ -156,8 +195,10 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         if (excluded[i])
             continue;
         const auto at = m_byKey.constFind(keys[i]);
-        if (at != m_byKey.constEnd() && !m_rows[std::size_t(*at)].paired)
+        if (at != m_byKey.constEnd() && !m_rows[std::size_t(*at)].paired) {
             take(i, *at, Entered::Yes);
+            out[i].own = true;
+        }
     }
     const auto anyOf = [](const QStringList &refs, const QStringList &among) {
         return std::any_of(
@@ -170,8 +211,8 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         const QStringList refs = bankReferences(l.entry);
         if (refs.isEmpty())
             continue;
-        const int index
-                = find(l, [&](const EnteredRow &row) { return anyOf(refs, row.references); });
+        const int index = find(
+                l, keys[i], [&](const EnteredRow &row) { return anyOf(refs, row.references); });
         if (index >= 0)
             take(i, index, Entered::Yes);
     }
@@ -184,7 +225,7 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         if (excluded[i] || out[i].row >= 0 || !l.entry.read || l.entry.payer.isEmpty())
             continue;
         const Payer payer(l);
-        const int index = find(l, [&](const EnteredRow &row) {
+        const int index = find(l, keys[i], [&](const EnteredRow &row) {
             if (row.notification && *row.notification == l.entry.notification)
                 return false;
             return anyOf(l.entry.payer, row.notification ? row.payerReferences : row.references)
@@ -197,18 +238,11 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         if (excluded[i] || out[i].row >= 0)
             continue;
         const StatementLine &l = lines[i].line;
-        // An empty payer's account tells nothing: payers without one are told apart by their
-        // names. A line entered before names were kept, or without one, is like no other.
         const Payer payer(l);
-        const int index = l.entry.read ? find(l,
-                                              [&](const EnteredRow &row) {
-                                                  if (!payer.account.isEmpty())
-                                                      return row.counterparty == payer.account;
-                                                  return row.counterparty.isEmpty()
-                                                         && !payer.name().isEmpty()
-                                                         && row.name == payer.name();
-                                              })
-                                       : -1;
+        const int index
+                = l.entry.read ? find(
+                          l, keys[i], [&](const EnteredRow &row) { return payer.alike(row); })
+                               : -1;
         if (index >= 0)
             take(i, index, Entered::LookAlike);
         else if (m_unrecorded->take(l))

@@ -35,6 +35,11 @@ struct EnteredRow : StoredLine
     // what each holds.
     std::vector<std::pair<int, Part>> kept;
     bool paired = false;
+    QString nameKey; // its payer's name as names are compared
+
+    // Whether the office booked it to the client: a part was written for it, or a payment of
+    // it is the client's now.
+    bool bookedTo(int client) const;
 };
 
 // What a line of the save is, and the row it was paired with.
@@ -42,6 +47,7 @@ struct Match
 {
     Entered kind = Entered::No;
     int row = -1;
+    bool own = false; // the row of its own key
 };
 
 class UnrecordedLines;
@@ -61,6 +67,11 @@ public:
     // by any of the bank's references it carries, then by a reference its payer wrote where the
     // payers agree and one came in a notification, the other in a statement; then the lines left
     // with a look-alike of another file, and with payments written before lines were recorded.
+    // A row that a line of another file was once found to be (StoredLine::partner) pairs with
+    // that line only. Payers agree by their accounts where both name one, else by their names
+    // where both name one, whatever their case and blanks; where either names no payer, only a
+    // row the office booked to the line's client is that line's. Look-alikes agree by accounts or
+    // names alone.
     std::vector<Match> pair(const std::vector<ImportLine> &lines,
                             const std::vector<QString> &keys,
                             const std::vector<bool> &excluded);
@@ -71,7 +82,7 @@ public:
 private:
     QHash<QString, int>::const_iterator add(EnteredRow row);
     template<typename Fits>
-    int find(const StatementLine &l, Fits fits);
+    int find(const StatementLine &l, const QString &key, Fits fits);
 
     std::unique_ptr<UnrecordedLines> m_unrecorded;
     std::vector<EnteredRow> m_rows;

@@ -98,8 +98,8 @@ bool askKind(Entered kind,
         QStringList parts;
         if (!alike.empty())
             parts << listed(QStringLiteral("Varbūt jau ievadīta (cita faila rinda ar to pašu "
-                                           "kontu, dienu, virzienu, summu un maksātāja kontu, "
-                                           "bet citu bankas numuru) :"),
+                                           "kontu, dienu, virzienu, summu un maksātāju, bet "
+                                           "citu bankas numuru) :"),
                             alike);
         if (!unrecorded.empty())
             parts << listed(QStringLiteral("Varbūt jauna (līdzīga apmaksa ievadīta pirms "

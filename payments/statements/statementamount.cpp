@@ -115,9 +115,14 @@ QString statusRefusal(const QString &reference, const QString &status)
     // Pending and future entries are still to be booked; information is never booked.
     const QString shown = status.isEmpty() ? QStringLiteral("\"\"") : status.left(35);
     return entryRefusal(reference,
-                        status == u"PDNG" || status == u"FUTR"
+                        bookedLater(status)
                                 ? QStringLiteral("banka to vēl nav iegrāmatojusi (%1)").arg(shown)
                                 : QStringLiteral("banka to nav iegrāmatojusi (%1)").arg(shown));
+}
+
+bool bookedLater(const QString &status)
+{
+    return status == u"PDNG" || status == u"FUTR";
 }
 
 QString entryRefusal(const QString &reference, const QString &why)

@@ -36,6 +36,10 @@ QString batchRefusal(const QString &reference, qint64 bookedCents, qint64 detail
 // An entry the bank has not booked (its status is other than BOOK), by its reference.
 QString statusRefusal(const QString &reference, const QString &status);
 
+// Whether an entry of that status is still to be booked (pending, future): a later file of the
+// bank brings it booked.
+bool bookedLater(const QString &status);
+
 // Any other refusal of a batch entry, by its reference.
 QString entryRefusal(const QString &reference, const QString &why);
 

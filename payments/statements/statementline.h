@@ -52,6 +52,9 @@ struct StatementLine
     // no line of it is saved, and nothing typed over the line mends it; the save's message says the
     // bank's file is wrong.
     QString refusal;
+    // Refused because the bank has not booked the entry yet (pending, future): not wrong, a later
+    // file of the bank brings it booked.
+    bool pending = false;
     // Filled by the matcher: candidate client keys and invoice keys, each followed by "|".
     QString isKlientLine;
     QString isRekini;
@@ -62,8 +65,8 @@ struct StatementLine
     {
         return datums == o.datums && numurs == o.numurs && konts == o.konts && klients == o.klients
                && pamats == o.pamats && regnr == o.regnr && summa == o.summa
-               && summaText == o.summaText && refusal == o.refusal && isKlientLine == o.isKlientLine
-               && isRekini == o.isRekini;
+               && summaText == o.summaText && refusal == o.refusal && pending == o.pending
+               && isKlientLine == o.isKlientLine && isRekini == o.isRekini;
     }
 };
 

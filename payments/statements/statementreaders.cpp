@@ -491,6 +491,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 line.summa = booked.value;
                 line.summaText = booked.text;
                 line.refusal = refusal;
+                line.pending = status && bookedLater(*status);
                 line.entry = bankEntry(ownAccount,
                                        entryDate,
                                        debit,

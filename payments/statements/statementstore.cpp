@@ -119,10 +119,11 @@ QList<PickInvoice> pickOpenInvoices(fb::Transaction &tran, int client)
 std::vector<StoredLine> storedLines(fb::Transaction &tran, const QDate &first, const QDate &last)
 {
     std::vector<StoredLine> out;
-    fb::Query rows(tran,
-                   "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
-                   "DALAS, VERSIJA, MAKSATAJS, MAKSATAJA_ATSAUCES, ZINOJUMS, ATTIRITS FROM "
-                   "O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND DATUMS<=:LIDZ");
+    fb::Query rows(
+            tran,
+            "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
+            "DALAS, VERSIJA, MAKSATAJS, MAKSATAJA_ATSAUCES, ZINOJUMS, ATTIRITS, PARA_RINDA FROM "
+            "O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND DATUMS<=:LIDZ");
     rows.setParams({{QStringLiteral("NO"), first}, {QStringLiteral("LIDZ"), last}});
     for (const fb::Query &r : rows.rows()) {
         StoredLine row;
@@ -141,6 +142,7 @@ std::vector<StoredLine> storedLines(fb::Transaction &tran, const QDate &first, c
         if (!r.field(11).isNull())
             row.notification = r.field(11).asString() == QStringLiteral("P");
         row.purged = !r.field(12).isNull();
+        row.partner = r.field(13).asString();
         out.push_back(std::move(row));
     }
     return out;
@@ -203,6 +205,9 @@ LineStore::LineStore(fb::Transaction &tran)
                 "UPDATE O_IZRAKSTA_RINDAS SET VERSIJA=VERSIJA+1 WHERE ATSLEGA=:ATSLEGA AND "
                 "VERSIJA=:VERSIJA")
     , m_entered(tran, "SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA=:ATSLEGA")
+    , m_partner(tran,
+                "UPDATE O_IZRAKSTA_RINDAS SET PARA_RINDA=:PARA_RINDA WHERE ATSLEGA=:ATSLEGA AND "
+                "PARA_RINDA IS NULL")
     , m_client(tran,
                "SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
                "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
@@ -224,7 +229,7 @@ void LineStore::claim(const QString &key, const StatementLine &l)
              {QStringLiteral("SUMMA"), l.summa},
              {QStringLiteral("KONTS"), e.account},
              {QStringLiteral("PRETKONTS"), accountKey(l.konts)},
-             {QStringLiteral("MAKSATAJS"), l.klients},
+             {QStringLiteral("MAKSATAJS"), payerName(l.klients)},
              {QStringLiteral("ATSAUCES"), referencesText(bankReferences(e))},
              {QStringLiteral("MAKSATAJA_ATSAUCES"), referencesText(e.payer)},
              {QStringLiteral("ZINOJUMS"), messageText(e)}});
@@ -245,6 +250,11 @@ bool LineStore::entered(const QString &key)
 {
     m_entered.setParam(QStringLiteral("ATSLEGA"), key);
     return m_entered.scalar().toInt() > 0;
+}
+
+void LineStore::keepPartner(const QString &key, const QString &partner)
+{
+    m_partner.exec({{QStringLiteral("PARA_RINDA"), partner}, {QStringLiteral("ATSLEGA"), key}});
 }
 
 std::optional<ClientAccounts> LineStore::accounts(int client)

@@ -56,6 +56,9 @@ struct StoredLine
     std::vector<Part> parts; // as written; none known for a line entered before parts were kept
     int version = 0;
     bool purged = false; // a purge has deleted payments of it: entered whole whatever is left
+    // The key of the line of another file found to be this one and left out: the only line it
+    // pairs with from then on (none: any).
+    QString partner;
 };
 
 // A payment written from an entered line: its line's key, which of the line's parts it is (0:
@@ -118,6 +121,9 @@ public:
     bool reclaim(const QString &key, int version);
     // Whether a committed row has the key.
     bool entered(const QString &key);
+    // The row of `key` takes `partner` as the line of another file it was found to be, unless it
+    // has one already.
+    void keepPartner(const QString &key, const QString &partner);
 
     // None for no client of that key.
     std::optional<ClientAccounts> accounts(int client);
@@ -130,6 +136,7 @@ private:
     fb::Query m_parts;
     fb::Query m_reclaim;
     fb::Query m_entered;
+    fb::Query m_partner;
     fb::Query m_client;
     fb::Query m_learn;
 };

@@ -1,6 +1,7 @@
 #include "payments/statements/statementwriter.h"
 
 #include "core/procs/audit.h"
+#include "core/procs/importclaim.h"
 #include "core/procs/indexstatistics.h"
 #include "core/procs/lockeddays.h"
 #include "core/procs/money.h"
@@ -39,6 +40,26 @@ AccountsReadHook &accountsReadHook()
 {
     static AccountsReadHook hook;
     return hook;
+}
+
+// How a line is settled: as it is found, or, where another workstation entered or deleted lines
+// while the questions waited, as it was answered (entered anew, or left), or as entered there.
+enum class Settle { AsFound, Enter, Leave, Elsewhere };
+
+// A statement save waits at most this long for another workstation's save of the same days.
+constexpr int ClaimWaitSeconds = 120;
+
+// The claims of a save: one for each day of its lines that are compared with what is entered.
+QStringList claimedDays(const std::vector<ImportLine> &lines, const std::vector<bool> &excluded)
+{
+    QStringList out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QDate &day = lines[i].line.datums;
+        if (!excluded[i] && day.isValid())
+            out << QStringLiteral("IZRAKSTS ") + day.toString(Qt::ISODate);
+    }
+    out.removeDuplicates();
+    return out;
 }
 
 void showLockedDay()
@@ -88,13 +109,20 @@ public:
     }
 
     // The account of a line not entered, learnt in a unit of its own; none while another
-    // workstation holds its client. The rows changed.
-    std::optional<int> learnSkipped(const StatementLine &l, bool wait)
+    // workstation holds its client. A line of another file found to be an entered row (`found`)
+    // is kept with that row under `key`, so that the row pairs with no other line from then on.
+    // The rows changed.
+    std::optional<int>
+    learnSkipped(const StatementLine &l, const EnteredRow *found, const QString &key, bool wait)
     {
         int changed = 0;
         const auto done = claimed(
                 [&] {
                     changed = learnAccount(l);
+                    if (found && found->partner.isEmpty()) {
+                        m_store.keepPartner(found->key, key);
+                        ++changed;
+                    }
                     return true;
                 },
                 QString(),
@@ -126,15 +154,18 @@ public:
     }
 
     // The missing parts of a partly entered line, each for its own client and amount, paying
-    // that client's invoices of the line; what its kept payments hold is not written again.
+    // that client's invoices of the line; what its kept payments hold is not written again. A
+    // line of another file (its key `partner`) is kept with the row it completes.
     std::optional<LineResult>
-    completePartly(const ImportLine &item, const EnteredRow &row, bool wait)
+    completePartly(const ImportLine &item, const EnteredRow &row, const QString *partner, bool wait)
     {
         const StatementLine &l = item.line;
         return claimed(
                 [&] {
                     if (!m_store.reclaim(row.key, row.version))
                         return false;
+                    if (partner && row.partner.isEmpty())
+                        m_store.keepPartner(row.key, *partner);
                     learnAccount(l);
                     const std::vector<Run> runs = m_writer.runs(l.isRekini);
                     for (const auto &[ordinal, part] : missingParts(l, row)) {
@@ -319,26 +350,36 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
     if (result.lockedLines > 0)
         text += QStringLiteral("\nBloķēta datuma dēļ atteiktas: %1").arg(result.lockedLines);
     // A line refused for its bank entry stays refused whatever is typed over it: only another
-    // file of the bank books it.
+    // file of the bank books it, as the bank books an entry still pending.
+    const auto pending = std::count_if(result.failures.begin(),
+                                       result.failures.end(),
+                                       [](const LineFailure &f) { return f.entry && f.pending; });
     const auto ofEntry = std::count_if(result.failures.begin(),
                                        result.failures.end(),
-                                       [](const LineFailure &f) { return f.entry; });
+                                       [](const LineFailure &f) { return f.entry && !f.pending; });
+    if (pending > 0)
+        text += QStringLiteral("\nRindas, ko banka vēl nav iegrāmatojusi (%1), nav kļūdainas: tās "
+                               "varēs saglabāt no vēlāka bankas faila, kurā tās būs "
+                               "iegrāmatotas.")
+                        .arg(pending);
     if (ofEntry > 0)
         text += QStringLiteral("\nBankas ieraksta dēļ atteiktās rindas (%1) labot nevar: nepareizs "
                                "ir bankas fails, nevis saraksts; tās var saglabāt tikai no bankas "
                                "faila, kurā to ieraksts ir kārtībā.")
                         .arg(ofEntry);
-    if (refused > ofEntry)
-        text += ofEntry > 0 ? QStringLiteral("\nPārējās atteiktās rindas palika sarakstā: tās "
-                                             "var labot un saglabāt vēlreiz.")
-                            : QStringLiteral("\nAtteiktās rindas palika sarakstā: tās var labot "
-                                             "un saglabāt vēlreiz.");
+    if (refused > ofEntry + pending)
+        text += ofEntry + pending > 0
+                        ? QStringLiteral("\nPārējās atteiktās rindas palika sarakstā: tās "
+                                         "var labot un saglabāt vēlreiz.")
+                        : QStringLiteral("\nAtteiktās rindas palika sarakstā: tās var labot "
+                                         "un saglabāt vēlreiz.");
     return text;
 }
 
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
-                             const std::function<void(int saved, int total)> &progress)
+                             const std::function<void(int saved, int total)> &progress,
+                             const std::function<void()> &onWait)
 {
     constexpr int LinesPerCommit = 1000;
     const std::size_t total = lines.size();
@@ -392,27 +433,67 @@ SaveResult saveStatementList(core::TMainFormDati &session,
             ++result.lockedLines;
         } else if (const QString refusal = lineRefusal(l); !refusal.isEmpty()) {
             excluded[i] = true;
-            badAmounts.push_back(
-                    {i, refusal + QStringLiteral(", nekas nav saglabāts"), !l.refusal.isEmpty()});
+            badAmounts.push_back({i,
+                                  refusal + QStringLiteral(", nekas nav saglabāts"),
+                                  !l.refusal.isEmpty(),
+                                  !l.refusal.isEmpty() && l.pending});
         } else if (l.datums.isValid()) {
             first = !first.isValid() || l.datums < first ? l.datums : first;
             last = !last.isValid() || l.datums > last ? l.datums : last;
         }
     }
-    EnteredLines entered(tran, first, last);
-    const std::vector<Match> matches = entered.pair(lines, keys, excluded);
-    const QHash<std::size_t, PartlyText> partly = describePartly(tran, lines, matches, entered);
-    if (!lockedDays.isEmpty())
-        showLockedDays(lockedDays);
-    const bool again = askKind(Entered::Yes, lines, matches, partly);
-    const bool complete = askKind(Entered::Partly, lines, matches, partly);
-    const bool possiblyNew = askKind(Entered::LookAlike, lines, matches, partly);
+    // The lines of one day are paired and written by one workstation at a time, so that a line
+    // another one enters meanwhile, under a key of its own (a notification's, a statement's), is
+    // seen. The claim goes while a dialog waits: what was asked is then paired again.
+    const QStringList days = claimedDays(lines, excluded);
+    std::optional<core::ImportClaim> claim;
+    claim.emplace(session, days, ClaimWaitSeconds, onWait);
+    std::optional<EnteredLines> entered;
+    entered.emplace(tran, first, last);
+    std::vector<Match> matches = entered->pair(lines, keys, excluded);
+    bool again = false, complete = false, possiblyNew = false;
+    // Whether the answers enter a line found as `kind`.
+    const auto entering = [&](Entered kind) {
+        return kind == Entered::No || (kind == Entered::Yes && again)
+               || (kind == Entered::Partly && complete)
+               || ((kind == Entered::LookAlike || kind == Entered::Unrecorded) && possiblyNew);
+    };
+    // Lines found otherwise after the questions than when they were asked about.
+    std::vector<Settle> settles(total, Settle::AsFound);
+    if (!lockedDays.isEmpty() || std::any_of(matches.begin(), matches.end(), [](const Match &m) {
+            return m.kind != Entered::No;
+        })) {
+        const QHash<std::size_t, PartlyText> partly
+                = describePartly(tran, lines, matches, *entered);
+        claim.reset();
+        if (!lockedDays.isEmpty())
+            showLockedDays(lockedDays);
+        again = askKind(Entered::Yes, lines, matches, partly);
+        complete = askKind(Entered::Partly, lines, matches, partly);
+        possiblyNew = askKind(Entered::LookAlike, lines, matches, partly);
+        claim.emplace(session, days, ClaimWaitSeconds, onWait);
+        entered.emplace(tran, first, last);
+        std::vector<Match> now = entered->pair(lines, keys, excluded);
+        // Another workstation has entered or deleted lines meanwhile: a line found no longer is
+        // settled as it was answered; one found anew, or as another row, is written nowhere: it
+        // was entered there, or the answer was to leave it.
+        for (std::size_t i = 0; i < total; ++i) {
+            if (excluded[i] || now[i].kind == matches[i].kind)
+                continue;
+            const bool enter = entering(matches[i].kind);
+            if (now[i].kind == Entered::No)
+                settles[i] = enter ? Settle::Enter : Settle::Leave;
+            else
+                settles[i] = enter ? Settle::Elsewhere : Settle::Leave;
+        }
+        matches = std::move(now);
+    }
     // A line entered anew takes the first key of its identity that no line has: a deliberate
     // duplicate is an entry of its own, and two workstations doing the same take the same key.
     QSet<QString> taken;
     const auto freeKey = [&](std::size_t i) {
         QString key = keys[i];
-        for (int place = places[i]; entered.has(key) || taken.contains(key);)
+        for (int place = places[i]; entered->has(key) || taken.contains(key);)
             key = lineKey(identities[i], ++place);
         taken.insert(key);
         return key;
@@ -430,18 +511,23 @@ SaveResult saveStatementList(core::TMainFormDati &session,
         if (uncommitted >= LinesPerCommit)
             commitDone();
         tran.startIfNeeded();
-        const Entered kind = matches[i].kind;
-        const bool enter = !excluded[i]
-                           && (kind == Entered::No || (kind == Entered::Yes && again)
-                               || (kind == Entered::Partly && complete)
-                               || ((kind == Entered::LookAlike || kind == Entered::Unrecorded)
-                                   && possiblyNew));
+        const Match &match = matches[i];
+        const Entered kind = settles[i] == Settle::Enter ? Entered::No : match.kind;
+        const bool enter
+                = !excluded[i]
+                  && (settles[i] == Settle::AsFound ? entering(kind) : settles[i] == Settle::Enter);
+        // The row a line of another file was found to be, kept with it when the line is left.
+        const EnteredRow *found = settles[i] == Settle::AsFound && match.row >= 0 && !match.own
+                                          ? &entered->row(match.row)
+                                          : nullptr;
         if (failure != badAmounts.end() && failure->line == i) {
             result.failures.push_back(*failure++);
+        } else if (settles[i] == Settle::Elsewhere) {
+            result.lines[i] = LineResult::EnteredElsewhere;
         } else if (!enter) {
             // The account is learnt whatever the answer; a line written learns it once it
             // is claimed, so that a workstation that finds it taken changes nothing.
-            const std::optional<int> learnt = save.learnSkipped(l, wait);
+            const std::optional<int> learnt = save.learnSkipped(l, found, keys[i], wait);
             if (!learnt)
                 return false;
             uncommitted += *learnt;
@@ -454,9 +540,9 @@ SaveResult saveStatementList(core::TMainFormDati &session,
                 if (kind != Entered::Partly && chosen[i].isEmpty())
                     chosen[i] = freeKey(i);
                 const std::optional<LineResult> done
-                        = kind == Entered::Partly
-                                  ? save.completePartly(item, entered.row(matches[i].row), wait)
-                                  : save.enterNew(item, chosen[i], wait);
+                        = kind == Entered::Partly ? save.completePartly(
+                                  item, entered->row(match.row), found ? &keys[i] : nullptr, wait)
+                                                  : save.enterNew(item, chosen[i], wait);
                 if (!done)
                     return false;
                 result.lines[i] = *done;
@@ -505,6 +591,7 @@ SaveResult saveStatementList(core::TMainFormDati &session,
                      [](const LineFailure &x, const LineFailure &y) { return x.line < y.line; });
     if (!lost)
         commitDone();
+    claim.reset();
     // A line writes its own row, a payment and the payment's invoice rows.
     core::refreshAfterWrite(
             session, 3 * saved, {"O_IZRAKSTA_RINDAS", "O_APMAKS_HD", "O_APMAKS_DT"});

@@ -44,6 +44,9 @@ struct LineFailure
     // Refused for its bank entry (StatementLine::refusal): the bank's file is wrong, and nothing
     // typed over the line mends it.
     bool entry = false;
+    // Refused for its bank entry as not booked yet (StatementLine::pending): the file is right,
+    // a later one brings the entry booked.
+    bool pending = false;
 };
 
 struct SaveResult
@@ -61,7 +64,8 @@ QString noPaymentTypeMessage();
 // The one message at the end of a save: how many lines were saved, skipped and refused, and the
 // lines that failed with payer, date, number, amount and reason (the first 20, then how many
 // more). Refused lines may be mended and saved again, but for those refused for their bank entry:
-// of those it says that the bank's file is wrong.
+// of those the bank has not booked yet it says that a later file of the bank brings them booked,
+// of the others that the bank's file is wrong.
 QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lines);
 
 // "&Saglabāt apmaksas". Before anything is written: a list none of whose lines has a payment
@@ -71,15 +75,22 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 // other line is paired with at most one line entered before (O_IZRAKSTA_RINDAS): by its key, else
 // by any of the bank's references it carries (its transaction's too) for the same account, day,
 // direction and amount, else by one its payer wrote where the payers agree and one came in a
-// notification, the other in a statement. Paired lines are entered, or partly entered when a
+// notification, the other in a statement (EnteredLines::pair: how payers agree, and that a row
+// once found to be a line of another file that was left out, or completed, pairs with that line
+// only). Paired lines are entered, or partly entered when a
 // payment of theirs was deleted since (its payments are found by its key, whatever their day or
-// client now); a line left whose account, day, direction, amount and payer's account (none: its
-// name) are those of a line entered from another file, or which payments written before lines were
-// recorded resemble, is possibly entered. Each kind is asked about in a question of its own, No as
-// the default: Yes enters the entered lines again as entries of their own, only the missing parts
-// of the partly entered ones (each as it was written: its client and invoices), and the possibly
-// entered ones as new. Payments typed by hand never make a line entered. Each line written is its
-// own change unit: its row is claimed first, so that a line another workstation has entered
+// client now); a line left whose account, day, direction, amount and payer (its account, or its
+// name where either side names no account) are those of a line entered from another file, or
+// which payments written before lines were recorded resemble, is possibly entered. Each kind is
+// asked about in a question of its own, No as the default: Yes enters the entered lines again as
+// entries of their own, only the missing parts of the partly entered ones (each as it was written:
+// its client and invoices), and the possibly entered ones as new. The lines of a day are paired and
+// written by one workstation at a time: a claim per day (core::ImportClaim, waited for at most two
+// minutes, onWait told meanwhile; gone with a workstation that dies) is held from the pairing to
+// the last commit, but not while a dialog waits: the lines are then paired again, and one found
+// otherwise than when it was asked about is settled as entered elsewhere, or as it was answered
+// where it is found no longer. Payments typed by hand never make a line entered. Each line written
+// is its own change unit: its row is claimed first, so that a line another workstation has entered
 // meanwhile is skipped (EnteredElsewhere), then its client learns its account (an extra account of
 // the placeholder bank; a line skipped learns it too) and it is written as WriteStatementPayment
 // writes it. A line that fails takes back only itself and is kept in the result's failures, said by
@@ -93,7 +104,8 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 // of the total.
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
-                             const std::function<void(int saved, int total)> &progress = {});
+                             const std::function<void(int saved, int total)> &progress = {},
+                             const std::function<void()> &onWait = {});
 
 // Where set, called between reading a client's accounts and writing them back when a save learns
 // an account, so that a test can change them there from another workstation. Returns the one set

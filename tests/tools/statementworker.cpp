@@ -4,7 +4,10 @@
 // its input, saves, and says how many lines it saved, skipped, found entered elsewhere and
 // refused; then how long the save took ("ms N") and each refusal's reason ("refused ...").
 // Every question is answered No.
-// statementworker PATH STATEMENT CLIENTS TYPE
+// statementworker PATH STATEMENT CLIENTS TYPE [HOLD]
+//   HOLD: it says "waiting" first when it waits for another workstation's save; after that many
+//         lines saved (0: never) it says "holding" and goes no further, the save still open,
+//         until it is killed (a workstation that dies in the middle of its save)
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/dialogs.h"
@@ -14,7 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -36,8 +43,10 @@ int main(int argc, char *argv[])
     using namespace payments::statements;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 4)
+    if (args.size() != 4 && args.size() != 5)
         return 2;
+    const std::optional<int> hold
+            = args.size() == 5 ? std::optional<int>(args[4].toInt()) : std::nullopt;
     AnswersNo dialogs;
     platform::setDialogs(&dialogs);
     try {
@@ -54,7 +63,23 @@ int main(int argc, char *argv[])
         connectAndWaitForGo(session, args[0]);
         QElapsedTimer timer;
         timer.start();
-        const SaveResult result = saveStatementList(session, lines);
+        const auto say = [](const char *line) {
+            std::puts(line);
+            std::fflush(stdout);
+        };
+        bool waited = false;
+        const auto progress = [&](int saved, int) {
+            if (!hold || *hold == 0 || saved < *hold)
+                return;
+            say("holding");
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        };
+        const auto waiting = [&] {
+            if (hold && !std::exchange(waited, true))
+                say("waiting");
+        };
+        const SaveResult result = saveStatementList(session, lines, progress, waiting);
         const qint64 ms = timer.elapsed();
         std::printf("saved %d skipped %d elsewhere %d refused %d\n",
                     result.count(LineResult::Saved),

@@ -12,6 +12,7 @@
 #include "tests/support/testdb.h"
 #include "tests/support/workerdesks.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -966,7 +967,7 @@ struct Entry
 // The question about a line of another file alike in all the bank says but its references.
 const QString lookAlike = QStringLiteral(
         "Varbūt jau ievadīta (cita faila rinda ar to pašu kontu, dienu, virzienu, summu un "
-        "maksātāja kontu, bet citu bankas numuru) :");
+        "maksātāju, bet citu bankas numuru) :");
 
 // How the statement names its own account: by its IBAN, by another identifier (the same account,
 // or the office's second one), or not at all.
@@ -1456,6 +1457,160 @@ TEST(TwoWorkstations, TwoDesksAtOnceNeitherWaitsNorRefuses)
               6);
 }
 
+namespace {
+
+// An office on the server with a payment type and one client, for desks (worker programs).
+struct ServedOffice
+{
+    ServedOffice()
+        : office(file.path(), QStringLiteral("ANNA"), QStringLiteral("10_TTTT"))
+    {
+        core::MainFormDati = &office.session;
+        core::EnsureDefaultRows(office.session);
+        type = office.insert("INSERT INTO N_APMVEIDS (GNOS) VALUES ('Banka') RETURNING ISN");
+        client = office.insert("INSERT INTO N_KLIENTS (GNOS, ISAGENTS, ISBANKA, ISKLGRUPA) "
+                               "VALUES ('Ozols SIA', 1, 1, 1) RETURNING ISN");
+        office.session.CORVANTIS_DB_TRAN.commit();
+    }
+
+    // The lines entered whose payer's reference begins with `prefix`, and what their payments
+    // hold.
+    std::pair<int, double> booked(const QString &prefix)
+    {
+        const QString like = QStringLiteral("'%1%%'").arg(prefix);
+        const int rows
+                = office.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT COUNT(*) FROM "
+                                                                   "O_IZRAKSTA_RINDAS WHERE "
+                                                                   "MAKSATAJA_ATSAUCES LIKE %1")
+                                                            .arg(like)))
+                          .toInt();
+        const double sum
+                = office.scalar(fb::SqlTestDoor::of(QStringLiteral("SELECT COALESCE(SUM(H.SUMMA+"
+                                                                   "H.PARPALIKUMS),0) FROM "
+                                                                   "O_APMAKS_HD H JOIN "
+                                                                   "O_IZRAKSTA_RINDAS R ON "
+                                                                   "R.ATSLEGA=H.IZRAKSTA_RINDA "
+                                                                   "WHERE R.MAKSATAJA_ATSAUCES "
+                                                                   "LIKE %1")
+                                                            .arg(like)))
+                          .toDouble();
+        office.session.CORVANTIS_DB_TRAN.commit();
+        return {rows, sum};
+    }
+
+    testsupport::TestDatabaseFile file{QStringLiteral("main"),
+                                       testsupport::createMainSchemaDatabase};
+    testsupport::ServerWorkstation office;
+    int type = 0, client = 0;
+};
+
+// 20 payments of a run, as the bank's notification or statement gives them: the bank's references
+// of the file's own (`prefix`), the payer's EndToEndId and the bank's TxId the same in both.
+std::vector<Entry> paymentsOf(int run, const char *prefix, double *total = nullptr)
+{
+    std::vector<Entry> out;
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray id = QByteArray::number(run) + "-" + QByteArray::number(i);
+        Entry e;
+        e.servicerRef = prefix + id;
+        e.amount = 10 + i + run / 100.0;
+        e.iban = "LV20PAYER" + QByteArray::number(run * 100 + i).rightJustified(11, '0');
+        e.endToEnd = "E" + id;
+        e.txId = "TX" + id;
+        out.push_back(e);
+        if (total)
+            *total += e.amount;
+    }
+    return out;
+}
+
+} // namespace
+
+// The day's notification (camt.054) and statement (camt.053) of the same 20 payments saved at the
+// same moment on two desks (two programs on the server), either file on either desk, several
+// times: each payment is booked once, the other desk's lines found entered, none refused.
+TEST(TwoWorkstations, ANotificationAndItsStatementSavedAtOnceBookEachPaymentOnce)
+{
+    REQUIRE_SERVER();
+    ServedOffice served;
+    for (int trial = 1; trial <= 3; ++trial) {
+        for (const bool notificationFirst : {true, false}) {
+            const int run = trial * 10 + (notificationFirst ? 1 : 2);
+            SCOPED_TRACE(run);
+            double total = 0;
+            const QByteArray notification
+                    = camtOf(paymentsOf(run, "N", &total), OwnAccount::Iban, true);
+            const QByteArray statement = camtOf(paymentsOf(run, "S"));
+            const QString client = QString::number(served.client);
+            const auto said = twoDesksSave(served.file.path(),
+                                           notificationFirst ? std::array{notification, statement}
+                                                             : std::array{statement, notification},
+                                           {client, client},
+                                           served.type);
+            EXPECT_EQ(said[0].saved + said[1].saved, 20);
+            for (const DeskSaid &d : said) {
+                EXPECT_EQ(d.saved + d.skipped + d.elsewhere, 20);
+                EXPECT_EQ(d.refused, 0);
+                EXPECT_EQ(d.reasons, QStringList());
+            }
+            const auto [entered, sum] = served.booked(QStringLiteral("E%1-").arg(run));
+            EXPECT_EQ(entered, 20);
+            EXPECT_NEAR(sum, total, 0.001);
+        }
+    }
+}
+
+// A desk killed in the middle of its save, its lines written but not committed, holds up no
+// other: the desk waiting for it goes on within seconds of its death and books every line once.
+TEST(TwoWorkstations, ADeskKilledInTheMiddleOfItsSaveHoldsUpNoOther)
+{
+    REQUIRE_SERVER();
+    ServedOffice served;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("izraksts.xml"));
+    double total = 0;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(camtOf(paymentsOf(1, "S", &total)));
+    }
+    const auto nextLine = [](QProcess &desk) {
+        while (!desk.canReadLine())
+            if (!desk.waitForReadyRead(60000))
+                return QStringLiteral("(nothing: %1)").arg(desk.readAllStandardError().data());
+        return QString::fromUtf8(desk.readLine()).trimmed();
+    };
+    const auto desk = [&](const char *hold) {
+        return QStringList{testsupport::testServer() + QLatin1Char(':') + served.file.path(),
+                           path,
+                           QString::number(served.client),
+                           QString::number(served.type),
+                           QString::fromLatin1(hold)};
+    };
+    testsupport::WorkerDesks holder(QStringLiteral(CORVANTIS_STATEMENTWORKER));
+    ASSERT_EQ(holder.start(desk("5")), QString());
+    ASSERT_EQ(holder.go(), QString());
+    QProcess &dying = *holder.processes().front();
+    ASSERT_EQ(nextLine(dying), QStringLiteral("holding"));
+    testsupport::WorkerDesks other(QStringLiteral(CORVANTIS_STATEMENTWORKER));
+    ASSERT_EQ(other.start(desk("0")), QString());
+    ASSERT_EQ(other.go(), QString());
+    QProcess &waiting = *other.processes().front();
+    ASSERT_EQ(nextLine(waiting), QStringLiteral("waiting"));
+
+    dying.kill();
+    ASSERT_TRUE(dying.waitForFinished(10000));
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
+    ASSERT_TRUE(waiting.waitForFinished(120000));
+    EXPECT_LT(sinceDeath.elapsed(), 10000) << "ms from the death to the end";
+    ASSERT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().data();
+    EXPECT_EQ(nextLine(waiting), QStringLiteral("saved 20 skipped 0 elsewhere 0 refused 0"));
+    const auto [entered, sum] = served.booked(QStringLiteral("E1-"));
+    EXPECT_EQ(entered, 20);
+    EXPECT_NEAR(sum, total, 0.001);
+}
+
 // Another workstation learns an account of the client between this save's read of its accounts
 // and its write: the save writes only over what it read, so both accounts stay.
 TEST(TwoWorkstations, AnAccountLearntBetweenReadAndWriteIsKept)
@@ -1754,11 +1909,18 @@ TEST(StatementSave, OnlyWhatTheBankBookedIsSaved)
         QByteArray version; // of the notification
         QByteArray status;  // of its 40,00 entry
         QString reason;     // it is refused with; empty: booked
+        bool later = false; // the bank books it later: the file is not said to be wrong
     } cases[] = {
             {"pending",
              "camt.054.001.08",
              "<Sts><Cd>PDNG</Cd></Sts>",
-             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts"},
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts",
+             true},
+            {"future",
+             "camt.054.001.08",
+             "<Sts><Cd>FUTR</Cd></Sts>",
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (FUTR), nekas nav saglabāts",
+             true},
             {"information",
              "camt.054.001.08",
              "<Sts><Cd>INFO</Cd></Sts>",
@@ -1766,7 +1928,8 @@ TEST(StatementSave, OnlyWhatTheBankBookedIsSaved)
             {"pending, as the earlier versions write it",
              "camt.054.001.02",
              "<Sts>PDNG</Sts>",
-             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts"},
+             "ieraksts N-1: banka to vēl nav iegrāmatojusi (PDNG), nekas nav saglabāts",
+             true},
             {"booked", "camt.054.001.08", "<Sts><Cd>BOOK</Cd></Sts>", {}},
             {"no status written", "camt.054.001.02", "", {}},
     };
@@ -1784,6 +1947,15 @@ TEST(StatementSave, OnlyWhatTheBankBookedIsSaved)
         const QString summary = payments::statements::saveSummary(notified, lines);
         EXPECT_TRUE(refused ? summary.contains(c.reason)
                             : !summary.contains(QStringLiteral("iegrāmatojusi")))
+                << summary.toStdString();
+        // What the end says of the file: right, a later one books the entry; or wrong.
+        EXPECT_EQ(summary.endsWith(QStringLiteral(
+                          "\nRindas, ko banka vēl nav iegrāmatojusi (1), nav kļūdainas: tās "
+                          "varēs saglabāt no vēlāka bankas faila, kurā tās būs iegrāmatotas.")),
+                  c.later)
+                << summary.toStdString();
+        EXPECT_EQ(summary.contains(QStringLiteral("nepareizs ir bankas fails")),
+                  refused && !c.later)
                 << summary.toStdString();
         EXPECT_DOUBLE_EQ(credited(f, f.client), refused ? 10 : 50);
 
@@ -1841,10 +2013,10 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
              camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
              camtOf({stated("S-1", "E2E-77")}, OwnAccount::None),
              entered},
-            {"a placeholder pairs nothing",
+            {"a placeholder pairs nothing: the same payer's name is only alike",
              camtOf({notified("N-1", "NOTPROVIDED")}, OwnAccount::Iban, true),
              camtOf({stated("S-1", "NOTPROVIDED")}),
-             QString()},
+             lookAlike},
             {"another transaction's EndToEndId",
              camtOf({notified("N-1", "E2E-77")}, OwnAccount::Iban, true),
              camtOf({stated("S-1", "E2E-78")}),
@@ -2035,6 +2207,171 @@ TEST(StatementSave, APayersReferenceIsThePayers)
                     << f.dialogs.questions().first().toStdString();
             EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
             EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        }
+    }
+}
+
+// A payer is one payer however the bank spells the name: a side naming the payer only by name
+// pairs the other side's same name with an account, whatever its case and blanks, in either
+// order; against a FidaVista statement, which keeps no EndToEndId, it is at least asked about.
+TEST(StatementSave, OnePayerHoweverTheBankSpellsTheName)
+{
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const auto named = [](const char *servicerRef, const char *payer, const char *iban) {
+        Entry e{servicerRef, "", 25};
+        e.payer = payer;
+        e.iban = iban;
+        e.endToEnd = "E2E-5";
+        return e;
+    };
+    const Entry stated = named("S-1", "Ozols SIA", "LV20OZOLS00000000002");
+    for (const char *spelling : {"OZOLS SIA", "Ozols  SIA", "ozols sia", "Ozols\tSIA"}) {
+        const Entry notified = named("N-1", spelling, "");
+        const struct
+        {
+            const char *what;
+            QByteArray first, second;
+            QString heading;
+        } cases[] = {
+                {"the notification first",
+                 camtOf({notified}, OwnAccount::Iban, true),
+                 camtOf({stated}),
+                 entered},
+                {"the statement first",
+                 camtOf({stated}),
+                 camtOf({notified}, OwnAccount::Iban, true),
+                 entered},
+                {"the notification, then a FidaVista statement of another reference",
+                 camtOf({notified}, OwnAccount::Iban, true),
+                 fidaVistaOf({named("F-1", "Ozols SIA", "LV20OZOLS00000000002")}),
+                 lookAlike},
+                {"a FidaVista statement, then the notification",
+                 fidaVistaOf({named("F-1", "Ozols SIA", "LV20OZOLS00000000002")}),
+                 camtOf({notified}, OwnAccount::Iban, true),
+                 lookAlike},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(spelling) + ": " + c.what);
+            PaymentsFixture f;
+            ASSERT_EQ(payments::statements::saveStatementList(f.session, linesOf(f, c.first))
+                              .count(LineResult::Saved),
+                      1);
+            f.dialogs.answerNo();
+            expectAskedAndLeft(
+                    f,
+                    payments::statements::saveStatementList(f.session, linesOf(f, c.second)),
+                    c.heading);
+        }
+    }
+}
+
+namespace {
+
+// The lines of a statement, each for the client its payer names (Ozols SIA: the fixture's
+// client, Bērzs AS: the other), a line naming neither for `nameless`.
+std::vector<ImportLine> linesByPayer(const PaymentsFixture &f, const QByteArray &xml, int nameless)
+{
+    std::vector<ImportLine> lines = linesOf(f, xml);
+    for (ImportLine &l : lines) {
+        const int client = l.line.klients == QStringLiteral("Ozols SIA")  ? f.client
+                           : l.line.klients == QStringLiteral("Bērzs AS") ? f.other
+                                                                          : nameless;
+        l.line.isKlientLine = QString::number(client) + QLatin1Char('|');
+    }
+    return lines;
+}
+
+} // namespace
+
+// A notification stands for one transfer: once a statement's line is found to be it (in any
+// save), it is no other line's; one naming no payer is only a line's of the client the office
+// booked it to; two payers are never one, whatever letters their names are written in.
+TEST(StatementSave, TwoTransfersAreTwoAndANotificationAnswersOnce)
+{
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const auto transfer = [](const char *servicerRef, const char *payer, const char *iban) {
+        Entry e{servicerRef, "", 100};
+        e.payer = payer;
+        e.iban = iban;
+        e.endToEnd = "1";
+        return e;
+    };
+    const char *ozolsIban = "LV20OZOLS00000000002";
+    const Entry a = transfer("S-A", "Ozols SIA", ozolsIban);
+    const Entry b = transfer("S-B", "Ozols SIA", ozolsIban);
+    const Entry notifiedA = transfer("N-A", "Ozols SIA", ozolsIban);
+    Entry ozols = transfer("S-O", "Ozols SIA", ozolsIban),
+          berzs = transfer("S-B", "Bērzs AS", "LV10BERZS00000000001"),
+          nobody = transfer("N-X", "", "");
+    ozols.amount = berzs.amount = nobody.amount = 50;
+
+    struct Save
+    {
+        QByteArray file;
+        std::vector<LineResult> results; // a line asked about is answered No
+        bool asked;
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<Save> saves;
+        double ozols, berzs;     // booked to each client in the end
+        QStringList payers = {}; // as the notification's and the statement's lines keep them
+    } cases[] = {
+            {"A's notification; the statement in two files, B's first, then A's, then B's again",
+             {{camtOf({notifiedA}, OwnAccount::Iban, true), {LineResult::Saved}, false},
+              {camtOf({b}), {LineResult::Skipped}, true},
+              {camtOf({a}), {LineResult::Saved}, false},
+              {camtOf({b}), {LineResult::Skipped}, true}},
+             200,
+             0},
+            {"A's notification; the statement saved with A's line deleted, then whole",
+             {{camtOf({notifiedA}, OwnAccount::Iban, true), {LineResult::Saved}, false},
+              {camtOf({b}), {LineResult::Skipped}, true},
+              {camtOf({a, b}), {LineResult::Saved, LineResult::Skipped}, true}},
+             200,
+             0},
+            {"a notification naming no payer, booked to Bērzs AS; Ozols SIA's line first",
+             {{camtOf({nobody}, OwnAccount::Iban, true), {LineResult::Saved}, false},
+              {camtOf({ozols, berzs}), {LineResult::Saved, LineResult::Skipped}, true}},
+             50,
+             50},
+            {"two cash payers written in Cyrillic, names of one length",
+             {{camtOf({transfer("N-1", "Иванов", "")}, OwnAccount::Iban, true),
+               {LineResult::Saved},
+               false},
+              {camtOf({transfer("S-2", "Петров", "")}), {LineResult::Saved}, false}},
+             0,
+             200,
+             {"Ivanov", "Petrov"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentsFixture f;
+        int step = 0;
+        for (const Save &save : c.saves) {
+            SCOPED_TRACE(++step);
+            f.dialogs.clear();
+            if (save.asked)
+                f.dialogs.answerNo();
+            const auto result = payments::statements::saveStatementList(
+                    f.session, linesByPayer(f, save.file, f.other));
+            EXPECT_EQ(result.lines, save.results);
+            EXPECT_EQ(f.dialogs.questions().size(), save.asked ? 1 : 0);
+            if (save.asked && !f.dialogs.questions().isEmpty()) {
+                EXPECT_TRUE(f.dialogs.questions().first().startsWith(entered));
+            }
+        }
+        EXPECT_DOUBLE_EQ(credited(f, f.client), c.ozols);
+        EXPECT_DOUBLE_EQ(credited(f, f.other), c.berzs);
+        if (!c.payers.isEmpty()) {
+            EXPECT_EQ(QStringList({f.scalar("SELECT MAKSATAJS FROM O_IZRAKSTA_RINDAS WHERE "
+                                            "ZINOJUMS='P'")
+                                           .toString(),
+                                   f.scalar("SELECT MAKSATAJS FROM O_IZRAKSTA_RINDAS WHERE "
+                                            "ZINOJUMS='I'")
+                                           .toString()}),
+                      c.payers);
         }
     }
 }
