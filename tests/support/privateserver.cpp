@@ -140,4 +140,20 @@ fb::ConnectionParams PrivateServer::params(const QString &file) const
     return p;
 }
 
+std::optional<QProcessEnvironment> startServerForDesks(std::optional<PrivateServer> &server,
+                                                       QString &failure)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!PrivateServer::installed())
+        return env;
+    server.emplace();
+    if (!server->failure.isEmpty()) {
+        failure = server->failure;
+        return std::nullopt;
+    }
+    env.insert(QStringLiteral("CORVANTIS_DB_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("CORVANTIS_DB_PASSWORD"), server->password);
+    return env;
+}
+
 } // namespace testsupport

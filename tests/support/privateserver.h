@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace testsupport {
 
 // A Firebird server of its own on a free port of 127.0.0.1: its own root, security database and
@@ -33,5 +35,11 @@ private:
     QProcess m_server;
     int m_port = 0;
 };
+
+// Starts `server` where one can run here; the environment of desk programs that work through it
+// (or through the embedded engine where none can), or nothing when it failed to start, with
+// `failure` saying why.
+std::optional<QProcessEnvironment> startServerForDesks(std::optional<PrivateServer> &server,
+                                                       QString &failure);
 
 } // namespace testsupport

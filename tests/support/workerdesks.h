@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -63,6 +64,23 @@ inline QString nextLine(QProcess &desk)
         if (!desk.waitForReadyRead(60000))
             return QStringLiteral("(nothing: %1)").arg(desk.readAllStandardError().data());
     return QString::fromUtf8(desk.readLine()).trimmed();
+}
+
+// The desk holding what `waiting` waits for is killed: empty when `waiting` then ended well, else
+// what went wrong; `msAfterDeath` is the time from the death to that end.
+inline QString killHolderOf(QProcess &dying, QProcess &waiting, qint64 &msAfterDeath)
+{
+    dying.kill();
+    if (!dying.waitForFinished(10000))
+        return QStringLiteral("the killed desk did not end");
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
+    if (!waiting.waitForFinished(120000))
+        return QStringLiteral("the waiting desk did not end");
+    msAfterDeath = sinceDeath.elapsed();
+    if (waiting.exitCode() != 0)
+        return QString::fromLocal8Bit(waiting.readAllStandardError());
+    return QString();
 }
 
 } // namespace testsupport

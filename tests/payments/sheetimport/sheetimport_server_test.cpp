@@ -260,13 +260,11 @@ using testsupport::nextLine;
 TEST(TwoWorkstations, ADeskKilledInTheMiddleOfItsImportHoldsUpNoOther)
 {
     std::optional<testsupport::PrivateServer> server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (testsupport::PrivateServer::installed()) {
-        server.emplace();
-        ASSERT_TRUE(server->failure.isEmpty()) << server->failure.toStdString();
-        env.insert(QStringLiteral("CORVANTIS_DB_USER"), QStringLiteral("SYSDBA"));
-        env.insert(QStringLiteral("CORVANTIS_DB_PASSWORD"), server->password);
-    }
+    QString failure;
+    const std::optional<QProcessEnvironment> started
+            = testsupport::startServerForDesks(server, failure);
+    ASSERT_TRUE(started) << failure.toStdString();
+    const QProcessEnvironment env = *started;
     QTemporaryDir dir;
     const QString expected = QStringLiteral("%1|%1").arg(Rows);
     for (const bool served : {false, true}) {
@@ -296,13 +294,9 @@ TEST(TwoWorkstations, ADeskKilledInTheMiddleOfItsImportHoldsUpNoOther)
             QProcess &waiting = *other.processes().front();
             ASSERT_EQ(nextLine(waiting), QStringLiteral("waiting"));
 
-            dying.kill();
-            ASSERT_TRUE(dying.waitForFinished(10000));
-            QElapsedTimer sinceDeath;
-            sinceDeath.start();
-            ASSERT_TRUE(waiting.waitForFinished(120000));
-            EXPECT_LT(sinceDeath.elapsed(), 10000) << "ms from the death to the end";
-            ASSERT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().data();
+            qint64 msAfterDeath = 0;
+            ASSERT_EQ(testsupport::killHolderOf(dying, waiting, msAfterDeath), QString());
+            EXPECT_LT(msAfterDeath, 10000) << "ms from the death to the end";
             EXPECT_EQ(nextLine(waiting), QStringLiteral("done"));
 
             fb::Transaction &t = db.session.CORVANTIS_DB_TRAN;

@@ -1598,13 +1598,9 @@ TEST(TwoWorkstations, ADeskKilledInTheMiddleOfItsSaveHoldsUpNoOther)
     QProcess &waiting = *other.processes().front();
     ASSERT_EQ(nextLine(waiting), QStringLiteral("waiting"));
 
-    dying.kill();
-    ASSERT_TRUE(dying.waitForFinished(10000));
-    QElapsedTimer sinceDeath;
-    sinceDeath.start();
-    ASSERT_TRUE(waiting.waitForFinished(120000));
-    EXPECT_LT(sinceDeath.elapsed(), 10000) << "ms from the death to the end";
-    ASSERT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().data();
+    qint64 msAfterDeath = 0;
+    ASSERT_EQ(testsupport::killHolderOf(dying, waiting, msAfterDeath), QString());
+    EXPECT_LT(msAfterDeath, 10000) << "ms from the death to the end";
     EXPECT_EQ(nextLine(waiting), QStringLiteral("saved 20 skipped 0 elsewhere 0 refused 0"));
     const auto [entered, sum] = served.booked(QStringLiteral("E1-"));
     EXPECT_EQ(entered, 20);

@@ -51,13 +51,11 @@ int count(fb::Transaction &t, const fb::Sql &where)
 TEST(ClientImportKilled, TheNextRunKnowsTheClientsADeadImportEntered)
 {
     std::optional<testsupport::PrivateServer> server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (testsupport::PrivateServer::installed()) {
-        server.emplace();
-        ASSERT_TRUE(server->failure.isEmpty()) << server->failure.toStdString();
-        env.insert(QStringLiteral("CORVANTIS_DB_USER"), QStringLiteral("SYSDBA"));
-        env.insert(QStringLiteral("CORVANTIS_DB_PASSWORD"), server->password);
-    }
+    QString failure;
+    const std::optional<QProcessEnvironment> started
+            = testsupport::startServerForDesks(server, failure);
+    ASSERT_TRUE(started) << failure.toStdString();
+    const QProcessEnvironment env = *started;
     QTemporaryDir dir;
     const QString sheet = dir.filePath(QStringLiteral("klienti.xls"));
     if (!testsupport::copyBuiltXls(sheet, clientList()))
