@@ -126,6 +126,8 @@ void TPapildkonti::btPievienotAdresiClick()
         core::showRefusal(*refusal, this);
         return;
     }
+    if (!core::checkTypedText(this))
+        return;
     const int bank = *chosen;
     setText(reference::addExtraAccount(text(), bank, account));
     FillAccountList();

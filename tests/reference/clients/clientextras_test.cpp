@@ -5,6 +5,7 @@
 #include "reference/clients/lietotajuatlase.h"
 #include "reference/clients/papildkonti.h"
 #include "tests/reference/clients/clientsfixture.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -152,6 +153,24 @@ TEST(ExtraAccounts, DialogShowsAddsDeletesAndTheSaveStoresIt)
     w.saveButton()->click();
     EXPECT_EQ(f.stored(client, QStringLiteral("PAPILDKONTI")),
               QStringLiteral("|%1:LV11||1:acct|").arg(b3));
+}
+
+// An account with a character the database cannot hold is refused, not added with a substitute.
+TEST(ExtraAccounts, AnAccountTheDatabaseCannotHoldIsRefusedNamingTheBox)
+{
+    ExtrasFixture f;
+    const int client = f.addClient(QStringLiteral("Klients"));
+    Tn_klientEdit w(f.session, nullptr);
+    open(w, client);
+    TPapildkonti *d = w.extraAccountsDialog();
+    d->show();
+    testsupport::typeText(d->edKonts, QStringLiteral("LV№11"));
+    d->btPievienotAdresi->click();
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Laukā \"Konts\" ir rakstzīmes, kuru nav Baltijas kodu "
+                                         "tabulā (Windows-1257): № !!!")});
+    EXPECT_EQ(d->shKontiList->count(), 0);
+    EXPECT_EQ(d->edKonts->text(), QStringLiteral("LV№11"));
 }
 
 TEST(AllowedUsers, TickedNamesOnlyThroughCloseButton)
