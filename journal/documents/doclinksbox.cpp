@@ -1,5 +1,6 @@
 #include "journal/documents/doclinksbox.h"
 
+#include "core/ui/refusals.h"
 #include "journal/entries/journalrules.h"
 #include "platform/dialogs.h"
 #include "platform/opener.h"
@@ -73,6 +74,9 @@ void DocLinksBox::addLink()
         m_path->setFocus();
         return;
     }
+    // A path stored with substitutes would name no file.
+    if (!core::checkTypedText(this))
+        return;
     m_list->addItem(m_path->text());
     m_path->clear();
 }

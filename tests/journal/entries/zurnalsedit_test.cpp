@@ -417,6 +417,24 @@ TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
 }
 
+// A path the database cannot hold is refused at "Pievienot": stored, it would name no file.
+TEST(JournalDocuments, APathTheDatabaseCannotHoldIsNotAdded)
+{
+    JournalFixture f;
+    To_zurnalsEdit w(f.session, nullptr);
+    w.show();
+    w.RefreshJournal(0, false);
+    w.newEntry();
+    auto *path = w.findChild<QLineEdit *>("edLinks");
+    testsupport::typeText(path, QStringLiteral("/dok/Договор.pdf"));
+    QTest::mouseClick(w.findChild<QPushButton *>("btAddLink"), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages(),
+              QStringList{QStringLiteral("Laukā \"Pievienotie dokumenti\" ir rakstzīmes, kuru nav "
+                                         "Baltijas kodu tabulā (Windows-1257): Д о г в р !!!")});
+    EXPECT_EQ(w.linksBox()->list()->count(), 0);
+    EXPECT_EQ(path->text(), QStringLiteral("/dok/Договор.pdf"));
+}
+
 TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)
 {
     JournalFixture f;
