@@ -4,6 +4,8 @@
 #include "platform/codec.h"
 #include "platform/fb/database.h"
 
+#include <QCryptographicHash>
+
 namespace core {
 
 SheetRows::SheetRows(const QString &path)
@@ -41,6 +43,12 @@ QString sheetCellPlace(int record, int column, const QString &title)
 void refuseSheetCell(int record, int column, const QString &message)
 {
     throw ConversionError(sheetCellPlace(record, column) + QStringLiteral(": ") + message);
+}
+
+QString sheetRowKey(const QString &identity, int place)
+{
+    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
 }
 
 QHash<QString, int> textColumnLengths(fb::Transaction &tran, const QStringList &tables)

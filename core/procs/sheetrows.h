@@ -40,6 +40,11 @@ QString sheetCellPlace(int record, int column, const QString &title = QString())
 // ("Rinda 3, kolonna T: ..."), record and column counted as above.
 [[noreturn]] void refuseSheetCell(int record, int column, const QString &message);
 
+// The key an imported row keeps: a 64-character digest of what tells the row apart (`identity`)
+// and its place among the sheet's rows alike in it, the first being 1, so that two rows alike are
+// two rows.
+QString sheetRowKey(const QString &identity, int place);
+
 // The most characters each text column of `tables` holds, by "TABLE.COLUMN".
 QHash<QString, int> textColumnLengths(fb::Transaction &tran, const QStringList &tables);
 

@@ -35,16 +35,17 @@ CREATE TABLE O_ZURNALS (
 );
 
 /* A journal entry made by the worksheet import keeps the sheet row it came from: ATSLEGA is a
-   64-character digest of the values the import reads from the row (the day, the numbers, the
-   texts trimmed with inner blanks collapsed; all but the invoiced mark) and of the row's place among the rows alike in them, the first being 1. A row whose key is here is
-   passed over however its entry was edited since. An entry keeps one key, and the key goes with
-   it. The keys are read whole by the import and never looked up here: an index on digests, each
-   put in a random place of it, would cost the import more than all its other writes, and two
-   workstations never add one row twice because their imports of a list take turns. Entries typed
-   in, and those imported before keys were kept, have none. DARBA_ATSLEGA is the digest of the
-   same values but the hours and amounts, with the row's place among the rows alike in those: a
-   row found by it alone was changed in its hours or amounts after its import. Keys kept before
-   it, digests of the cells' texts, are made over by the next import that finds them. */
+   64-character digest of the values the import reads from the row (the day, the numbers, the texts
+   trimmed with inner blanks collapsed; all but the invoiced mark) and of the row's place among the
+   rows alike in them, the first being 1. A row whose key is here is passed over however its entry
+   was edited since. An entry keeps one key, and the key goes with it. The keys are read whole by
+   the import and never looked up here: an index on digests, each put in a random place of it,
+   would cost the import more than all its other writes, and two workstations never add one row
+   twice because their imports of a list take turns. Entries typed in, and those imported before
+   keys were kept, have none. DARBA_ATSLEGA is the digest of the same values but the hours and
+   amounts, with the row's place among the rows alike in those: a row found by it alone was changed
+   in its hours or amounts after its import. Keys kept before it, digests of the cells' texts, are
+   made over by the next import that finds them. */
 CREATE TABLE O_IMPORTA_RINDAS (
   ATSLEGA VARCHAR(64) CHARACTER SET ASCII NOT NULL,
   ISZURNALS INTEGER NOT NULL,

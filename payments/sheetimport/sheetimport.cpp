@@ -12,7 +12,6 @@
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -563,14 +562,6 @@ JournalRowIdentity journalRowIdentity(const Row &row)
                          keyNumber(core::readTypedNumber(vat), vat)})};
 }
 
-// The key an imported row's entry keeps (O_IMPORTA_RINDAS): a digest of an identity and the
-// row's place among the rows of the sheet alike in it, the first being 1.
-QString journalRowKey(const QString &identity, int place)
-{
-    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
-}
-
 // The identity keys were made of before they were made of values: the cells' texts as they
 // stand, all but the invoiced mark.
 QString cellTextsIdentity(const Row &row)
@@ -662,15 +653,15 @@ public:
         // service or its client since.
         const JournalRowIdentity identity = journalRowIdentity(row);
         const QString whole = identity.whole();
-        const QString rowKey = journalRowKey(whole, ++m_alike[whole]);
-        const QString workKey = journalRowKey(identity.work, ++m_alikeWork[identity.work]);
+        const QString rowKey = core::sheetRowKey(whole, ++m_alike[whole]);
+        const QString workKey = core::sheetRowKey(identity.work, ++m_alikeWork[identity.work]);
         const QString cells = cellTextsIdentity(row);
         const int cellsPlace = ++m_alikeCells[cells];
         if (m_imported.contains(rowKey))
             return;
-        const auto keptBefore = m_cellKeys.isEmpty()
-                                        ? m_cellKeys.cend()
-                                        : m_cellKeys.constFind(journalRowKey(cells, cellsPlace));
+        const auto keptBefore
+                = m_cellKeys.isEmpty() ? m_cellKeys.cend()
+                                       : m_cellKeys.constFind(core::sheetRowKey(cells, cellsPlace));
         if (keptBefore != m_cellKeys.cend()) {
             rekey(*keptBefore, rowKey, workKey);
             return;

@@ -10,7 +10,6 @@
 #include "platform/error.h"
 #include "platform/fb/database.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -100,14 +99,6 @@ QString rowIdentity(const QList<fb::Sql> &names, const QStringList &values)
         cells << names.at(i).text() + QLatin1Char('=') + values.at(i);
     cells.sort();
     return cells.join(QChar(0x1f));
-}
-
-// The key a client inserted by a run not yet ended keeps: a digest of the row's identity and its
-// place among the rows alike in it, the first being 1.
-QString rowKey(const QString &identity, int place)
-{
-    const QByteArray whole = (identity + QChar(0x1f) + QString::number(place)).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
 }
 
 // Statements differ only by which columns a row fills: each text is prepared once.
@@ -239,7 +230,7 @@ void ClientSheetImport::run(const QString &path)
         }
 
         const QString identity = rowIdentity(names, values);
-        const QString key = rowKey(identity, ++alike[identity]);
+        const QString key = core::sheetRowKey(identity, ++alike[identity]);
         try {
             if (!refusal.isEmpty())
                 throw platform::Error(refusal);
