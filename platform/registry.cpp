@@ -1,7 +1,12 @@
 #include "platform/registry.h"
 
+#include "platform/dialogs.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -9,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -30,6 +36,73 @@ const QString binaryTag = QStringLiteral("hex:");
 QString g_testFile;
 std::unique_ptr<QSettings> g_settings;
 
+// What the office is told goes through the dialogs; a program without windows logs it.
+void tell(const QString &text, DialogIcon icon)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        dialogs().message(text, {}, icon);
+    else
+        qWarning().noquote() << text;
+}
+
+// The lines Qt's ini reading skips and would leave out of the next write: a line that is neither
+// a section title, a "name=value" nor a ";" comment, and a section title without its "]".
+QStringList unreadableLines(const QByteArray &data)
+{
+    QStringList lines;
+    for (const QByteArray &raw : data.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[') ? !line.contains(']') : !line.contains('='))
+            lines << QString::fromUtf8(line);
+    }
+    return lines;
+}
+
+// A file Qt read only in part (a note, a line cut short, a section title without "]"): Qt
+// writes only what it read, so the file as found is kept beside it first and the office told.
+// Then the file is written anew from what was read, which leaves the store free of the error
+// that would otherwise fail every later write. False when the file could not be kept or
+// written.
+bool keepUnreadable(std::unique_ptr<QSettings> &settings)
+{
+    const QString file = settings->fileName();
+    QFile found(file);
+    const QByteArray data = found.open(QIODevice::ReadOnly) ? found.readAll() : QByteArray();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = file + u'.' + stamp + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = file + u'.' + stamp + u'-' + QString::number(n) + QStringLiteral(".bad");
+    QSaveFile copy(kept);
+    if (!found.isOpen() || !copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size()
+        || !copy.commit())
+        return false;
+
+    const QStringList keys = settings->allKeys();
+    for (const QString &key : keys)
+        settings->setValue(key, settings->value(key));
+    if (keys.isEmpty()) {
+        QSaveFile empty(file);
+        if (!empty.open(QIODevice::WriteOnly) || !empty.commit())
+            return false;
+    } else {
+        settings->sync();
+    }
+    settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (settings->status() != QSettings::NoError)
+        return false;
+    QString text = QStringLiteral("Iestatījumu failā %1 ir rindas, kuras nevar nolasīt:\n")
+                           .arg(QDir::toNativeSeparators(file));
+    for (const QString &line : unreadableLines(data))
+        text += line + u'\n';
+    text += QStringLiteral("Fails, kāds tas bija, saglabāts kā %1; pārējie iestatījumi ir "
+                           "nolasīti un tiks saglabāti.")
+                    .arg(QDir::toNativeSeparators(kept));
+    tell(text, DialogIcon::Warning);
+    return true;
+}
+
 QSettings &store()
 {
     if (!g_settings) {
@@ -38,8 +111,24 @@ QSettings &store()
             file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                    + QStringLiteral("/OSTRELM/registry.ini");
         g_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        // Qt reads what it can and writes nothing else back: its status stays FormatError,
+        // and a write would drop the lines it could not read. Sections are parsed when first
+        // asked for, so all are asked for now.
+        g_settings->allKeys();
+        if (g_settings->status() == QSettings::FormatError && !keepUnreadable(g_settings))
+            qWarning() << "settings file with unreadable lines not kept:" << file;
     }
     return *g_settings;
+}
+
+// The store for a write: opened afresh after a write that failed, so that a later one can
+// succeed (Qt keeps an error status for good); nothing while it still cannot be written.
+QSettings *writableStore()
+{
+    if (g_settings && g_settings->status() != QSettings::NoError)
+        g_settings.reset();
+    QSettings &s = store();
+    return s.status() == QSettings::NoError ? &s : nullptr;
 }
 
 QString escapeName(const QString &name)
@@ -141,15 +230,32 @@ Registry::~Registry() = default;
 bool Registry::openKey(const QString &path, bool canCreate)
 {
     closeKey();
-    // A file Qt cannot parse is never written: a sync would save Qt's reading of it over it.
-    if (canCreate && store().status() != QSettings::NoError)
-        return false;
+    // A file whose unreadable lines could not be kept is never written: a sync would drop them.
+    if (canCreate && !writableStore())
+        return saved(false);
     const std::optional<QString> group = resolveKey(path, canCreate);
+    if (canCreate && store().status() != QSettings::NoError)
+        return saved(false);
     if (!group)
         return false;
     m_group = *group;
     m_open = true;
     return true;
+}
+
+bool Registry::saved(bool ok)
+{
+    if (ok)
+        return true;
+    const QString file = store().fileName();
+    // What could not be written is not kept in memory either: reads show what the file holds.
+    g_settings.reset();
+    // One save (one Registry) tells it once, however many values it writes.
+    if (!std::exchange(m_failureTold, true))
+        tell(QStringLiteral("Iestatījumus neizdevās saglabāt failā %1 !!!")
+                     .arg(QDir::toNativeSeparators(file)),
+             DialogIcon::Error);
+    return false;
 }
 
 void Registry::closeKey()
@@ -176,12 +282,14 @@ bool Registry::deleteKey(const QString &path)
     const std::optional<QString> group = resolveKey(path, false);
     if (!group || group->isEmpty())
         return false;
+    if (!writableStore())
+        return saved(false);
     QSettings &s = store();
     s.remove(*group);
     s.sync();
     if (m_open && (m_group == *group || m_group.startsWith(*group + u'/')))
         closeKey();
-    return s.status() == QSettings::NoError;
+    return saved(s.status() == QSettings::NoError);
 }
 
 QStringList Registry::getKeyNames() const
@@ -254,10 +362,12 @@ bool Registry::writeRaw(const QString &name, const QString &encoded)
     // A key deleted through another Registry is not brought back by a write.
     if (!m_open || !groupExists(m_group))
         return false;
-    QSettings &s = store();
-    s.setValue(storedValueKey(name), encoded);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    QSettings *s = writableStore();
+    if (!s)
+        return saved(false);
+    s->setValue(storedValueKey(name), encoded);
+    s->sync();
+    return saved(s->status() == QSettings::NoError);
 }
 
 RegistryDataType Registry::getDataType(const QString &name) const
@@ -270,10 +380,12 @@ bool Registry::deleteValue(const QString &name)
 {
     if (!valueExists(name))
         return false;
+    if (!writableStore())
+        return saved(false);
     QSettings &s = store();
     s.remove(storedValueKey(name));
     s.sync();
-    return s.status() == QSettings::NoError;
+    return saved(s.status() == QSettings::NoError);
 }
 
 std::optional<QString> Registry::readString(const QString &name) const

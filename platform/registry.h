@@ -22,6 +22,11 @@ enum class RegistryDataType { None, String, Integer, Binary };
 // later openKey somewhere else. Key and value names compare without regard to case, as on
 // Windows. A value name may hold "/" and "\\" (a database's display name may).
 //
+// Every write puts a whole new file in place of the old one (Qt writes through QSaveFile) or
+// tells the office that the settings could not be saved, naming the file. A file with lines Qt
+// cannot read is kept beside it as found (the office is told where) and written anew from what
+// was read, so those lines never stop later writes.
+//
 // Reads give nothing when no key is open, the value is missing, or it holds another type
 // ("unreadable"); callers pick their default with value_or.
 class Registry
@@ -81,8 +86,11 @@ private:
     std::optional<Raw> readRaw(const QString &name) const;
     bool writeRaw(const QString &name, const QString &encoded);
     QString storedValueKey(const QString &name) const;
+    // `ok`; a failed write of the file is told to the office, naming the file.
+    bool saved(bool ok);
 
     bool m_open = false;
+    bool m_failureTold = false;
     QString m_group; // the open key as a QSettings group, escaped, case as stored
 };
 

@@ -1,8 +1,13 @@
 #include "platform/registry.h"
 
+#include "tests/support/recordingdialogs.h"
 #include "tests/support/tempregistry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,12 @@ const QString corvantisKey = QStringLiteral("Software\\OSTRELM\\Corvantis");
 void reload()
 {
     Registry::setTestFile(Registry::testFile());
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -229,44 +240,106 @@ TEST(Registry, RegionalSettingsKeyOnlyWhenProvided)
     EXPECT_EQ(reg.readString(QStringLiteral("sTimeFormat")).value_or(QString()), QString());
 }
 
-// A settings file Qt cannot wholly parse (edited by hand, cut short) is still read for what it
-// holds, but never opened for writing: a write would save Qt's reading of it over the file.
-TEST(Registry, AFileQtCannotParseIsReadButNeverWritten)
+// A settings file with a line Qt cannot read (edited by hand, cut short) is read for all it
+// holds; the file as found is kept beside it, the office told which lines and where, and every
+// later change is saved.
+TEST(Registry, ALineQtCannotReadNeverLosesLaterChanges)
 {
     const QString password = corvantisKey + QStringLiteral("\\Password");
-    const auto fileText = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const QString grid = corvantisKey + QStringLiteral("\\GridSetup");
     QByteArray written;
     {
         testsupport::TempRegistry first;
         Registry reg;
         ASSERT_TRUE(reg.openKey(password, true));
         ASSERT_TRUE(reg.writeString(QStringLiteral("LastUser"), QStringLiteral("ANNA")));
+        ASSERT_TRUE(reg.writeInteger(QStringLiteral("LastDBIndex"), 2));
         reload();
         written = fileText(first.filePath());
     }
-    // The same file cut short in a section's name, as the program finds it at its start.
-    testsupport::TempRegistry temp;
+    ASSERT_TRUE(written.startsWith("[Software]\n")) << written.toStdString();
+    struct Case
     {
-        QFile file(temp.filePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(written + "[Software/OSTRELM/Corvantis/Baz");
-    }
-    const QByteArray before = fileText(temp.filePath());
+        const char *what;
+        QByteArray file;
+        QString line;
+    };
+    const Case cases[] = {
+            {"a note", "# Biroja dators\n" + written, QStringLiteral("# Biroja dators")},
+            {"a last line cut short",
+             written + "OSTRELM\\Corvantis\\Password\\%vAutoSt",
+             QStringLiteral("OSTRELM\\Corvantis\\Password\\%vAutoSt")},
+            {"a section title without \"]\"",
+             written + "[Software/OSTRELM/Corvantis/Baz\n",
+             QStringLiteral("[Software/OSTRELM/Corvantis/Baz")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempRegistry temp;
+        testsupport::RecordingDialogs dialogs;
+        {
+            QFile file(temp.filePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        reload();
 
-    Registry reg;
-    ASSERT_TRUE(reg.openKey(password, false));
-    EXPECT_EQ(reg.readString(QStringLiteral("LastUser")), QStringLiteral("ANNA"));
-    EXPECT_FALSE(reg.openKey(password, true));
-    EXPECT_FALSE(reg.hasCurrentKey());
-    EXPECT_FALSE(reg.writeString(QStringLiteral("LastUser"), QStringLiteral("KELDU")));
-    EXPECT_EQ(fileText(temp.filePath()), before);
-    EXPECT_FALSE(reg.openKey(corvantisKey + QStringLiteral("\\GridSetup"), true));
-    EXPECT_FALSE(reg.hasCurrentKey());
-    EXPECT_FALSE(reg.keyExists(corvantisKey + QStringLiteral("\\GridSetup")));
-    EXPECT_EQ(fileText(temp.filePath()), before);
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(password, false));
+        EXPECT_EQ(reg.readString(QStringLiteral("LastUser")), QStringLiteral("ANNA"));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("LastDBIndex")), 2);
+        const QStringList kept
+                = QFileInfo(temp.filePath()).dir().entryList({QStringLiteral("*.bad")});
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptPath = QFileInfo(temp.filePath()).dir().filePath(kept[0]);
+        EXPECT_EQ(fileText(keptPath), c.file);
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("Iestatījumu failā ") + temp.filePath()
+                              + QStringLiteral(" ir rindas, kuras nevar nolasīt:\n") + c.line
+                              + QStringLiteral("\nFails, kāds tas bija, saglabāts kā ") + keptPath
+                              + QStringLiteral("; pārējie iestatījumi ir nolasīti un tiks "
+                                               "saglabāti.")});
+
+        // Changes made afterwards are there at the next start.
+        dialogs.clear();
+        ASSERT_TRUE(reg.openKey(password, true));
+        EXPECT_TRUE(reg.writeString(QStringLiteral("LastUser"), QStringLiteral("KELDU")));
+        ASSERT_TRUE(reg.openKey(grid, true));
+        EXPECT_TRUE(reg.writeBool(QStringLiteral("AutoStart"), true));
+        reload();
+        ASSERT_TRUE(reg.openKey(password, false));
+        EXPECT_EQ(reg.readString(QStringLiteral("LastUser")), QStringLiteral("KELDU"));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("LastDBIndex")), 2);
+        ASSERT_TRUE(reg.openKey(grid, false));
+        EXPECT_EQ(reg.readBool(QStringLiteral("AutoStart")), true);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(QSettings(temp.filePath(), QSettings::IniFormat).status(), QSettings::NoError);
+    }
+}
+
+// A file that cannot be written: the save says so once, naming the file, and reads go on.
+TEST(Registry, ASaveThatCannotBeWrittenIsTold)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("fails"));
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = notAFolder + QStringLiteral("/registry.ini");
+    const QString former = Registry::testFile();
+    Registry::setTestFile(path);
+    testsupport::RecordingDialogs dialogs;
+    {
+        Registry reg;
+        EXPECT_FALSE(reg.openKey(corvantisKey + QStringLiteral("\\DatuAttirisana"), true));
+        EXPECT_FALSE(reg.writeString(QStringLiteral("CopFails"), QStringLiteral("/x.gdb")));
+        EXPECT_FALSE(reg.keyExists(corvantisKey));
+    }
+    Registry::setTestFile(former);
+    EXPECT_EQ(
+            dialogs.messages(),
+            QStringList{QStringLiteral("Iestatījumus neizdevās saglabāt failā %1 !!!").arg(path)});
 }
 
 TEST(Registry, DayCounts)

@@ -60,6 +60,20 @@ QString purgeBaseName(const QString &copyPath)
     return dot < 0 ? name : name.left(dot);
 }
 
+QString freeCopyPath(const QString &copyPath, const QDate &day)
+{
+    const QString name = platform::extractFileName(copyPath);
+    const QString folder = copyPath.left(copyPath.size() - name.size());
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString rest = dot < 0 ? QString() : name.mid(dot);
+    const QString stem = base + u'_' + day.toString(QStringLiteral("yyyyMMdd"));
+    QString path = folder + stem + rest;
+    for (int n = 2; QFileInfo::exists(platform::localPath(path)); ++n)
+        path = folder + stem + u'_' + QString::number(n) + rest;
+    return path;
+}
+
 QByteArray purgeLogLine(const QDateTime &at, const QString &text)
 {
     return platform::toWin1257(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text
@@ -157,6 +171,7 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
                                       const QDate &purgeDate)
 {
     platform::Dialogs &dialogs = platform::dialogs();
+    m_copyPath = settings.copyPath;
     if (settings.copyPath.trimmed().isEmpty()) {
         dialogs.message(QStringLiteral("Nav izvēlēts datu kopijas fails !!!"));
         return Outcome::NoCopyFile;
@@ -176,20 +191,25 @@ DataPurge::Outcome DataPurge::process(const PurgeSettings &settings,
     if (open.any()
         && !dialogs.question(openMoneyQuestion(open), QString(), platform::DefaultButton::No))
         return Outcome::Declined;
-    if (QFileInfo::exists(platform::localPath(settings.copyPath))) {
-        if (!dialogs.question(QStringLiteral("Šāds datu kopijas fails jau eksistē.\n Kopija netiks "
-                                             "izveidota.\n\n Vai turpināt procesu ?"),
-                              QString()))
+    PurgeSettings run = settings;
+    // An existing file is never taken for the copy: it holds the books as they stood then.
+    if (QFileInfo::exists(platform::localPath(run.copyPath))) {
+        const QString fresh = freeCopyPath(run.copyPath, m_clock().date());
+        if (!dialogs.question(QStringLiteral("Šāds datu kopijas fails jau eksistē:\n%1\nTas netiks "
+                                             "mainīts. Kopija tiks izveidota jaunā failā:\n%2\n\n"
+                                             " Vai turpināt procesu ?")
+                                      .arg(run.copyPath, fresh),
+                              QString(),
+                              platform::DefaultButton::No))
             return Outcome::Declined;
-        LogPurgeStart(settings.copyPath);
-        progress(2);
-    } else {
-        LogPurgeStart(settings.copyPath);
-        if (CopyDatabaseForPurge(settings, databasePath) < 0) {
-            dialogs.message(
-                    QStringLiteral("Datu kopiju neizdevās veikt, darbs tiek pārtraukts !!!"));
-            return Outcome::CopyFailed;
-        }
+        run.copyPath = fresh;
+        m_copyPath = fresh;
+        SavePurgeSettings(run);
+    }
+    LogPurgeStart(run.copyPath);
+    if (CopyDatabaseForPurge(run, databasePath) < 0) {
+        dialogs.message(QStringLiteral("Datu kopiju neizdevās veikt, darbs tiek pārtraukts !!!"));
+        return Outcome::CopyFailed;
     }
 
     try {

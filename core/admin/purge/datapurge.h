@@ -31,6 +31,9 @@ void SavePurgeSettings(const PurgeSettings &settings);
 
 // The copy file's name up to its first ".": "D:\Kopijas\Arhivs.2023.gdb" -> "Arhivs".
 QString purgeBaseName(const QString &copyPath);
+// A copy file beside `copyPath` that does not exist yet, named by the day:
+// "D:\Kopijas\Arhivs.2023.gdb" -> "D:\Kopijas\Arhivs_20240305.2023.gdb", then "_2" and on.
+QString freeCopyPath(const QString &copyPath, const QDate &day);
 // One line of ATTIRISANA.LOG: "dd.MM.yyyy HH:mm:ss text " and CR LF, in Windows-1257.
 QByteArray purgeLogLine(const QDateTime &at, const QString &text);
 
@@ -88,13 +91,16 @@ public:
     static QString openMoneyQuestion(const OpenMoney &open);
 
     // "Veikt procesu": saves the settings; when the purge would delete money still open, says
-    // what and how much and asks (No by default); copies (or, when the copy exists and the user
-    // agrees, goes on without a copy), then deletes everything up to `purgeDate` but for the
-    // payments and invoices before it that allocations join to kept ones, and commits. The
-    // statement lines of the payments deleted stay known as entered. A refused delete shows the
+    // what and how much and asks (No by default); copies (when the copy file exists, into a new
+    // file beside it if the user agrees, No by default), then deletes everything up to `purgeDate`
+    // but for the payments and invoices before it that allocations join to kept ones, and commits.
+    // The statement lines of the payments deleted stay known as entered. A refused delete shows the
     // database's text and undoes the whole purge.
     Outcome
     process(const PurgeSettings &settings, const QString &databasePath, const QDate &purgeDate);
+
+    // The copy file of the last run: the one chosen, or the new one made beside it.
+    const QString &copyPath() const { return m_copyPath; }
 
     fb::Transaction TRN_ATTIRISANA;
 
@@ -109,6 +115,7 @@ private:
     std::function<void(const QString &)> m_onStep;
     std::function<void(int done, int total)> m_onProgress;
     std::function<QDateTime()> m_clock;
+    QString m_copyPath;
 };
 
 } // namespace core

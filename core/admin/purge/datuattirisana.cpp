@@ -120,6 +120,9 @@ void TDatuAttirisana::btProcessClick()
     m_purge.setProgressHandler(progress.counter());
     const auto forget = qScopeGuard([this] { m_purge.setProgressHandler({}); });
     const auto outcome = m_purge.process(settings(), m_databasePath, dtpDatums->date());
+    // A copy made beside an existing one is the copy file from now on.
+    if (!m_purge.copyPath().isEmpty())
+        edKopijasFails->setText(m_purge.copyPath());
     if (outcome == core::DataPurge::Outcome::NoCopyFile
         || outcome == core::DataPurge::Outcome::Declined)
         edKopijasFails->setFocus();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -274,6 +275,17 @@ void TLietotajuTiesibas::connectSignals()
 
 TLietotajuTiesibas::~TLietotajuTiesibas() = default;
 
+void TLietotajuTiesibas::showEvent(QShowEvent *event)
+{
+    core::ToolWindow::showEvent(event);
+    // Closing only hides the window: a password typed before must not wait for the next one
+    // (a window brought back from the task bar keeps what is being typed).
+    if (event->spontaneous())
+        return;
+    EdParole->clear();
+    EdParoleAptiprin->clear();
+}
+
 void TLietotajuTiesibas::FillUserGroupList()
 {
     const QSignalBlocker blocker(UserGroupList);
@@ -418,13 +430,17 @@ void TLietotajuTiesibas::RemoveRight(int index)
 void TLietotajuTiesibas::changeRights(const std::function<QString(const QString &)> &change)
 {
     const QString expected = change(m_current->rights);
+    std::optional<core::Refusal> refusal;
     try {
-        m_current->rights = m_store.changeRights(m_current->isn, change);
+        m_current->rights = m_store.changeRights(m_current->isn, change, &refusal);
     } catch (const fb::StaleRowError &) {
         m_userGone = true;
         throw;
     }
-    // Another administrator changed other rights meanwhile: they stay, and the lists show them.
+    if (refusal)
+        core::showRefusal(*refusal, this);
+    // Another administrator changed other rights meanwhile, or the change was refused: the lists
+    // show the rights as stored.
     if (m_current->rights != expected)
         m_rightsChangedElsewhere = true;
 }
@@ -549,7 +565,10 @@ void TLietotajuTiesibas::btDeleteUserClick()
                                       platform::DefaultButton::No))
         return;
     core::guarded([this] {
-        m_store.deleteUser(m_current->isn);
+        if (const auto refusal = m_store.deleteUser(m_current->isn)) {
+            core::showRefusal(*refusal, this);
+            return;
+        }
         FillUserList();
     });
 }

@@ -49,6 +49,9 @@ public:
     void copyRightsToMemory();
     void pasteRightsFromMemory();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
     void buildContextMenu();

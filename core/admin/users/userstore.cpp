@@ -2,6 +2,7 @@
 
 #include "core/session/mainformdati.h"
 #include "core/session/passwords.h"
+#include "core/session/rights.h"
 #include "platform/codec.h"
 #include "platform/fb/database.h"
 #include "platform/fb/error.h"
@@ -24,6 +25,20 @@ const QString nameTakenText = QStringLiteral("Šāds lietotājs jau ir reģistr�
 const QString nameBox = QStringLiteral("EdLietotajs");
 const QString passwordBox = QStringLiteral("EdParole");
 const QString agentBox = QStringLiteral("cmbAgents");
+
+// Whoever holds the users' right can open "Lietotāju tiesības"; without one, nobody can.
+bool administers(const QString &name, const QString &rights)
+{
+    return core::rightGranted(name, rights, QLatin1String(core::rights::LietotajuTiesibas), 0);
+}
+
+QString lastAdministrator(const QString &what)
+{
+    return what
+           + QStringLiteral(": tas ir vienīgais lietotājs ar tiesībām \"Serviss-Lietotāju "
+                            "tiesības\", bez tām neviens nevarēs pārvaldīt lietotājus.\nVispirms "
+                            "piešķiriet tās citam lietotājam.");
+}
 
 // A refused add or save: nothing written, key 0.
 int refuse(std::optional<Refusal> *out, Refusal refusal)
@@ -214,6 +229,11 @@ int UserStore::saveUser(const UserRecord &asRead,
             changed << QStringLiteral("REPORT_OUT");
         if (!changed.isEmpty())
             throw fb::StaleRowError(false, changed);
+        // The built-in user holds every right by its name.
+        if (administers(stored->name, stored->rights) && !administers(name, stored->rights)
+            && !anotherAdministrator(isn))
+            return refuse(refusal,
+                          {lastAdministrator(QStringLiteral("Lietotāju nevar pārdēvēt")), nameBox});
         // Both boxes empty keep the stored password; a typed one is always hashed anew.
         const fb::Sql passwordPart
                 = input.password.isEmpty() ? fb::Sql() : fb::Sql(", PASWORD=:PASWORD");
@@ -252,7 +272,26 @@ std::optional<UserRecord> UserStore::lockedUser(int isn) const
     return readUser(q);
 }
 
-QString UserStore::changeRights(int isn, const std::function<QString(const QString &)> &change)
+bool UserStore::anotherAdministrator(int isn) const
+{
+    // CONTAINING finds a superset (it ignores case); the rule itself picks the holders.
+    fb::Query q(m_session.CORVANTIS_DB_TRAN,
+                userColumns + "WHERE GNOS=:BUILTIN OR IESPEJAS CONTAINING :ENTRY WITH LOCK");
+    q.setParams({{QStringLiteral("BUILTIN"),
+                  core::ScrambleUserName(platform::toWin1257(QStringLiteral("KELDU")))},
+                 {QStringLiteral("ENTRY"),
+                  QLatin1String(core::rights::LietotajuTiesibas) + QStringLiteral("_T")}});
+    for (const fb::Query &row : q.rows()) {
+        const UserRecord user = readUser(row);
+        if (user.isn != isn && administers(user.name, user.rights))
+            return true;
+    }
+    return false;
+}
+
+QString UserStore::changeRights(int isn,
+                                const std::function<QString(const QString &)> &change,
+                                std::optional<Refusal> *refusal)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
@@ -261,24 +300,34 @@ QString UserStore::changeRights(int isn, const std::function<QString(const QStri
     if (!stored)
         throw fb::StaleRowError(true, {});
     const QString rights = change(stored->rights);
+    if (administers(stored->name, stored->rights) && !administers(stored->name, rights)
+        && !anotherAdministrator(isn)) {
+        refuse(refusal, {lastAdministrator(QStringLiteral("Šīs tiesības nevar atņemt")), {}});
+        return stored->rights;
+    }
     fb::Query update(tran, "UPDATE N_USERS SET IESPEJAS=:IESPEJAS WHERE ISN=:ISN");
     update.exec({{QStringLiteral("IESPEJAS"), textOrNull(rights)}, {QStringLiteral("ISN"), isn}});
     unit.commit();
     return rights;
 }
 
-void UserStore::setRights(int isn, const QString &rights)
+QString UserStore::setRights(int isn, const QString &rights, std::optional<Refusal> *refusal)
 {
-    changeRights(isn, [&rights](const QString &) { return rights; });
+    return changeRights(
+            isn, [&rights](const QString &) { return rights; }, refusal);
 }
 
-void UserStore::deleteUser(int isn)
+std::optional<Refusal> UserStore::deleteUser(int isn)
 {
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     fb::ChangeUnit unit(tran);
+    const std::optional<UserRecord> stored = lockedUser(isn);
+    if (stored && administers(stored->name, stored->rights) && !anotherAdministrator(isn))
+        return Refusal{lastAdministrator(QStringLiteral("Lietotāju nevar dzēst")), {}};
     fb::Query remove(tran, "DELETE FROM N_USERS WHERE ISN=:ISN");
     remove.exec({{QStringLiteral("ISN"), isn}});
     unit.commit();
+    return std::nullopt;
 }
 
 } // namespace core

@@ -62,17 +62,24 @@ public:
                  const UserInput &input,
                  std::optional<Refusal> *refusal = nullptr);
     // Applies `change` to the user's rights as stored now (read under a lock) and answers what
-    // was written; fb::StaleRowError when the user is gone.
-    QString changeRights(int isn, const std::function<QString(const QString &)> &change);
+    // was written; fb::StaleRowError when the user is gone. Refused, and the stored rights
+    // answered, when it takes the users' right from its last holder.
+    QString changeRights(int isn,
+                         const std::function<QString(const QString &)> &change,
+                         std::optional<Refusal> *refusal = nullptr);
     // All the rights at once (pasted from another user).
-    void setRights(int isn, const QString &rights);
-    void deleteUser(int isn);
+    QString setRights(int isn, const QString &rights, std::optional<Refusal> *refusal = nullptr);
+    // Refused, nothing deleted, for the last holder of the users' right.
+    [[nodiscard]] std::optional<Refusal> deleteUser(int isn);
 
 private:
     // A user other than `exceptIsn` whose stored name the database takes as `name`'s (OCTETS
     // compare as if padded with zero bytes, so a name scrambled with trailing zeros clashes).
     std::optional<UserRecord> lockedUser(int isn) const;
     std::optional<UserRecord> nameHolder(const QString &name, int exceptIsn) const;
+    // Whether a user other than `isn` holds the users' right; the holders are locked, so two
+    // administrators cannot each take it from the other at once.
+    bool anotherAdministrator(int isn) const;
     static std::optional<Refusal> refusedInput(const UserInput &input, bool forSave);
     static Refusal nameTaken(const QString &name, const UserRecord &holder);
 

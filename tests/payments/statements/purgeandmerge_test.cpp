@@ -9,7 +9,6 @@
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/sqltestdoor.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,14 +59,12 @@ TEST(StatementLinesAfterPurge, ALinePurgedStaysEntered)
 
     QTemporaryDir work;
     core::PurgeSettings settings;
+    settings.backupCommand = QStringLiteral("/usr/bin/gbak -g -v");
+    settings.restoreCommand = QStringLiteral("/usr/bin/gbak -R -v");
     settings.copyPath = work.filePath(QStringLiteral("Kopija.gdb"));
-    QFile copy(settings.copyPath);
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.close();
     f.session.ReportOutputFolder = work.path();
     core::DataPurge purge(f.session);
     f.dialogs.answerYes(); // the 100,00 advance goes
-    f.dialogs.answerYes(); // without a new copy
     ASSERT_EQ(purge.process(settings, f.file.path(), QDate(2024, 3, 1)),
               core::DataPurge::Outcome::Done)
             << f.dialogs.texts().join(" / ").toStdString();

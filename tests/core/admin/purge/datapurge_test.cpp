@@ -171,6 +171,17 @@ TEST(DataPurge, FileNames)
     for (const Case &c : cases)
         EXPECT_EQ(core::purgeBaseName(c.copy), c.base) << c.copy.toStdString();
 
+    // A new copy's name: the day before the first ".", then a number while that is taken too.
+    QTemporaryDir dir;
+    const QDate day(2024, 3, 5);
+    for (const char *taken : {"KOPIJA.GDB", "KOPIJA_20240305.GDB", "Arhivs"}) {
+        QFile file(dir.filePath(QString::fromLatin1(taken)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(core::freeCopyPath(dir.filePath("KOPIJA.GDB"), day),
+              dir.filePath("KOPIJA_20240305_2.GDB"));
+    EXPECT_EQ(core::freeCopyPath(dir.filePath("Arhivs"), day), dir.filePath("Arhivs_20240305"));
+
     SessionFixture s;
     core::DataPurge purge(s.session);
     s.session.ReportOutputFolder = QStringLiteral("/srv/atskaites");
@@ -181,34 +192,48 @@ TEST(DataPurge, FileNames)
     EXPECT_EQ(purge.logFilePath(), platform::tempFolder() + QStringLiteral("ATTIRISANA.LOG"));
 }
 
-TEST(DataPurge, AnExistingCopyAsksFirst)
+// The copy file of an earlier purge holds the books as they stood then: it is never taken for
+// this run's copy nor written over. No (the default) does nothing; Yes copies into a new file.
+TEST(DataPurge, AnExistingCopyFileIsKeptAndANewCopyMade)
 {
     PurgeFixture f;
     QFile existing(f.settings.copyPath);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("an earlier copy");
     existing.close();
-    const QString question = QStringLiteral(
-            "Šāds datu kopijas fails jau eksistē.\n Kopija netiks izveidota.\n\n Vai turpināt "
-            "procesu ?");
+    const QString fresh = f.work.filePath(QStringLiteral("Arhivs_20240305.2023.gdb"));
+    const QString question = QStringLiteral("Šāds datu kopijas fails jau eksistē:\n")
+                             + f.settings.copyPath
+                             + QStringLiteral("\nTas netiks mainīts. Kopija tiks izveidota jaunā "
+                                              "failā:\n")
+                             + fresh + QStringLiteral("\n\n Vai turpināt procesu ?");
 
     f.dialogs.answerNo();
     EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
               core::DataPurge::Outcome::Declined);
-    EXPECT_EQ(f.dialogs.questions(), QStringList{question});
+    ASSERT_EQ(f.dialogs.questions(), QStringList{question});
+    EXPECT_EQ(f.dialogs.shown()[0].defaultButton, platform::DefaultButton::No);
     EXPECT_TRUE(f.steps.isEmpty());
+    EXPECT_FALSE(QFile::exists(fresh));
     EXPECT_EQ(f.committedKeys(), allKeys);
 
     f.dialogs.clear();
     f.dialogs.answerYes();
-    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate),
-              core::DataPurge::Outcome::Done);
-    EXPECT_FALSE(f.steps.contains(QStringLiteral("Veicu datu rezerves kopēšanu")));
-    EXPECT_EQ(f.progress, QStringList({"2/7", "3/7", "4/7", "5/7", "6/7", "7/7"}))
-            << "no copy: its two steps counted done";
+    EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate), core::DataPurge::Outcome::Done)
+            << f.dialogs.texts().join(" / ").toStdString();
+    EXPECT_EQ(f.dialogs.questions(), QStringList{question});
+    EXPECT_TRUE(f.steps.contains(QStringLiteral("Veicu datu rezerves kopēšanu")));
+    EXPECT_TRUE(f.steps.contains(QStringLiteral("Datu kopiju fails :") + fresh));
     EXPECT_EQ(f.committedKeys().constFirst(), QStringLiteral("O_ZURNALS:3"));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("an earlier copy"));
+    // The new copy holds the books as they stood before this purge, and is remembered.
+    fb::Database copy(fb::ConnectionParams::withSettings(fresh, "WIN1257_LV"));
+    copy.connect();
+    fb::Transaction copyTran(copy);
+    EXPECT_EQ(PurgeFixture::keysIn(copyTran), allKeys);
+    EXPECT_EQ(f.purge.copyPath(), fresh);
+    EXPECT_EQ(core::readPurgeSettings().copyPath, fresh);
 }
 
 TEST(DataPurge, NothingIsDeletedWithoutACopy)

@@ -345,3 +345,75 @@ TEST(UsersWindow, AnotherAdministratorsChangesAreNotWrittenOver)
               0);
     EXPECT_NE(w.currentUser()->isn, anna);
 }
+
+// The window is made once and closing hides it: a password typed before "Aizvērt" is gone when it
+// opens again, so what is typed then is the password stored.
+TEST(UsersWindow, PasswordBoxesAreEmptyWheneverTheWindowOpens)
+{
+    UsersFixture f;
+    testsupport::RecordingDialogs dialogs;
+    core::TLietotajuTiesibas w(f.session, nullptr);
+    auto *password = child<QLineEdit>(&w, "EdParole");
+    auto *confirm = child<QLineEdit>(&w, "EdParoleAptiprin");
+    ASSERT_TRUE(password && confirm);
+    w.show();
+    QTest::keyClicks(password, QStringLiteral("Slepens1"));
+    QTest::keyClicks(confirm, QStringLiteral("Slepens1"));
+    QTest::mouseClick(child<QPushButton>(&w, "btClose"), Qt::LeftButton);
+    ASSERT_FALSE(w.isVisible());
+
+    w.show();
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_TRUE(confirm->text().isEmpty());
+    QTest::keyClicks(password, QStringLiteral("Jauns2"));
+    QTest::keyClicks(confirm, QStringLiteral("Jauns2"));
+    QTest::mouseClick(child<QPushButton>(&w, "btSaveUser"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    const QString stored = f.column(QStringLiteral("PASWORD"), f.isn["ANNA"]).toString();
+    EXPECT_TRUE(core::passwordAccepted(stored, QStringLiteral("Jauns2")));
+}
+
+// ANNA is the only one who may open the users window: the window refuses, saying why, to delete
+// her or take that right from her, and shows her rights as they stay.
+TEST(UsersWindow, TheLastAdministratorIsKept)
+{
+    UsersFixture f;
+    f.exec(fb::Sql("UPDATE N_USERS SET IESPEJAS='10_TFFF13_TFFF' WHERE ISN=")
+           + QString::number(f.isn["ANNA"]));
+    f.tran().commitRetaining();
+    testsupport::RecordingDialogs dialogs;
+    core::TLietotajuTiesibas w(f.session, nullptr);
+    w.show();
+    ASSERT_EQ(w.currentUser()->isn, f.isn["ANNA"]);
+    auto *granted = child<QListWidget>(&w, "IzveletsList");
+    const QString users = QStringLiteral("Serviss-Lietotāju tiesības");
+    const QString why = QStringLiteral(
+            ": tas ir vienīgais lietotājs ar tiesībām \"Serviss-Lietotāju tiesības\", bez tām "
+            "neviens nevarēs pārvaldīt lietotājus.\nVispirms piešķiriet tās citam lietotājam.");
+    const QVariant rights(QStringLiteral("10_TFFF13_TFFF"));
+
+    select(granted, {users});
+    QTest::mouseClick(child<QPushButton>(&w, "btRemoveRights"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Šīs tiesības nevar atņemt") + why});
+    EXPECT_EQ(f.column(QStringLiteral("IESPEJAS"), f.isn["ANNA"]), rights);
+    EXPECT_TRUE(texts(granted).contains(users));
+
+    dialogs.clear();
+    granted->setCurrentRow(int(texts(granted).indexOf(users)));
+    select(granted, {users});
+    auto *view = child<QCheckBox>(&w, "IzvSkatit");
+    ASSERT_TRUE(view->isChecked());
+    QTest::mouseClick(view, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&w, "btSaveRights"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Šīs tiesības nevar atņemt") + why});
+    EXPECT_EQ(f.column(QStringLiteral("IESPEJAS"), f.isn["ANNA"]), rights);
+    EXPECT_TRUE(view->isChecked()) << "the box shows the flag as stored";
+
+    dialogs.clear();
+    dialogs.answerYes();
+    QTest::mouseClick(child<QPushButton>(&w, "btDeleteUser"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Lietotāju nevar dzēst") + why});
+    EXPECT_EQ(f.count(QStringLiteral("N_USERS"),
+                      QStringLiteral("ISN=") + QString::number(f.isn["ANNA"])),
+              1);
+}

@@ -221,7 +221,7 @@ TEST_F(UserStoreTest, RefusalsAndTheirMessages)
 
     // A user with a log-on history can be deleted.
     EXPECT_EQ(logOn(QStringLiteral("BRUNO"), QStringLiteral("x")), QString());
-    store.deleteUser(bruno);
+    EXPECT_FALSE(store.deleteUser(bruno));
     EXPECT_FALSE(store.user(bruno));
     EXPECT_EQ(logOn(QStringLiteral("BRUNO"), QStringLiteral("x")),
               QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
@@ -254,4 +254,97 @@ TEST_F(UserStoreTest, ListsOfGroupsEmployeesAndUsers)
     EXPECT_TRUE(users[1].reportOut.isEmpty());
     EXPECT_EQ(store.saveUser(*store.user(z), zane), z);
     EXPECT_EQ(store.user(z)->reportOut, QStringLiteral("/tmp/atskaites"));
+}
+
+// Whoever holds the users' right (13, view) can open the users window; the last holder (the
+// built-in user by its name) is neither deleted, nor renamed, nor has the right taken away.
+TEST_F(UserStoreTest, TheLastHolderOfTheUsersRightStays)
+{
+    using Users = std::map<QString, QString>; // name -> rights
+    using Act = std::function<std::optional<core::Refusal>(UserStore &, std::map<QString, int> &)>;
+    const auto deleting = [](const char *name) -> Act {
+        return [name](UserStore &store, std::map<QString, int> &isn) {
+            return store.deleteUser(isn.at(QString::fromLatin1(name)));
+        };
+    };
+    const auto rightsOf = [](const char *name, const QString &rights) -> Act {
+        return [name, rights](UserStore &store, std::map<QString, int> &isn) {
+            std::optional<core::Refusal> refusal;
+            store.setRights(isn.at(QString::fromLatin1(name)), rights, &refusal);
+            return refusal;
+        };
+    };
+    const auto tail = QStringLiteral(": tas ir vienīgais lietotājs ar tiesībām \"Serviss-Lietotāju "
+                                     "tiesības\", bez tām neviens nevarēs pārvaldīt lietotājus."
+                                     "\nVispirms piešķiriet tās citam lietotājam.");
+    const QString noDelete = QStringLiteral("Lietotāju nevar dzēst") + tail;
+    const QString noTaking = QStringLiteral("Šīs tiesības nevar atņemt") + tail;
+    struct Case
+    {
+        const char *what;
+        Users users;
+        Act act;
+        QString refused; // empty: done
+    };
+    const Case cases[] = {
+            {"the only holder deleted",
+             {{"ANNA", "10_TTTT13_TFFF"}, {"BRUNO", "10_TFFF"}},
+             deleting("ANNA"),
+             noDelete},
+            {"the only holder's right removed",
+             {{"ANNA", "10_TTTT13_TFFF"}, {"BRUNO", "10_TFFF"}},
+             rightsOf("ANNA", "10_TTTT"),
+             noTaking},
+            {"the only holder's view flag taken off",
+             {{"ANNA", "13_TFFF"}, {"BRUNO", "13_FTTT"}},
+             rightsOf("ANNA", "13_FTTT"),
+             noTaking},
+            {"the built-in user deleted while nobody else holds the right",
+             {{"KELDU", ""}, {"BRUNO", "10_TFFF"}},
+             deleting("KELDU"),
+             noDelete},
+            {"the built-in user renamed while nobody else holds the right",
+             {{"KELDU", ""}, {"BRUNO", "10_TFFF"}},
+             [](UserStore &store, std::map<QString, int> &isn) {
+                 std::optional<core::Refusal> refusal;
+                 store.saveUser(*store.user(isn.at("KELDU")), typed("KELDIS", {}), &refusal);
+                 return refusal;
+             },
+             QStringLiteral("Lietotāju nevar pārdēvēt") + tail},
+            {"the built-in user deleted while another holds the right",
+             {{"KELDU", ""}, {"ANNA", "13_TFFF"}},
+             deleting("KELDU"),
+             {}},
+            {"the right taken from one of two holders",
+             {{"ANNA", "13_TTTT"}, {"BRUNO", "13_TFFF"}},
+             rightsOf("ANNA", "10_TFFF"),
+             {}},
+            {"another right of the only holder changed",
+             {{"ANNA", "10_TTTT13_TFFF"}},
+             rightsOf("ANNA", "10_FFFF13_TFFF"),
+             {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(fb::Sql("DELETE FROM N_USERS"));
+        UserStore store(session);
+        std::map<QString, int> isn;
+        for (const auto &[name, rights] : c.users) {
+            isn[name] = store.addUser(1, typed(name, {}));
+            store.setRights(isn[name], rights);
+        }
+        const auto snapshot = [&] {
+            QStringList rows;
+            for (const core::UserRecord &user : store.users(1))
+                rows << user.name + u'=' + user.rights;
+            return rows;
+        };
+        const QStringList before = snapshot();
+        const std::optional<core::Refusal> refusal = c.act(store, isn);
+        EXPECT_EQ(refusal.value_or(core::Refusal{}).message, c.refused);
+        if (c.refused.isEmpty())
+            EXPECT_NE(snapshot(), before);
+        else
+            EXPECT_EQ(snapshot(), before);
+    }
 }
