@@ -1,6 +1,7 @@
 // The worksheet layer and the client import over a 10,000-row sheet (half of its REGNR known):
 // every cell read as text against a plain FreeXL cell loop, and the import against the same
-// INSERT/UPDATE statements run plainly with the same values. One workbook, made by LibreOffice
+// INSERT/UPDATE statements (each client added keeping its row till the run ends) run plainly with
+// the same values. One workbook, made by LibreOffice
 // Calc once.
 #include "bench/benchdb.h"
 #include "bench/benchxls.h"
@@ -137,7 +138,11 @@ void BM_ImportStatementsPlain(benchmark::State &state)
                                            "WHERE REGNR=:RegNr"));
                   fb::Query insert(t,
                                    fb::Sql("INSERT INTO N_KLIENTS (REGNR,GNOS,VALODA,ISKLGRUPA) "
-                                           "values (:P0,:P1,:P2,:P3) "));
+                                           "values (:P0,:P1,:P2,:P3) RETURNING ISN"));
+                  // Each client added keeps its row until the run has ended.
+                  fb::Query keep(t,
+                                 fb::Sql("INSERT INTO O_IMPORTA_KLIENTI (ATSLEGA, ISKLIENTS) "
+                                         "VALUES (:ATSLEGA, :ISKLIENTS)"));
                   for (int i = 0; i < Rows; ++i) {
                       fb::Query &q = i < Rows / 2 ? update : insert;
                       q.setParam(QStringLiteral("P0"), regNrs.at(i));
@@ -148,7 +153,11 @@ void BM_ImportStatementsPlain(benchmark::State &state)
                       else
                           q.setParam(QStringLiteral("P3"), QStringLiteral("1"));
                       q.exec();
+                      if (i >= Rows / 2)
+                          keep.exec({{QStringLiteral("ATSLEGA"), regNrs.at(i)},
+                                     {QStringLiteral("ISKLIENTS"), insert.field(0).asInt()}});
                   }
+                  fb::Query(t, fb::Sql("DELETE FROM O_IMPORTA_KLIENTI")).exec();
                   t.commitRetaining();
               });
 }

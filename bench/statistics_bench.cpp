@@ -1,9 +1,10 @@
 // The journal's look-ups on a database grown through the program from an empty one, as the
 // program leaves its index statistics, against the same after SET STATISTICS by hand: the
 // import's "already there" look-up (a sheet of rows never imported), a 65,535-row sheet against the
-// plain statements on fresh statistics, the same sheet into a new database's empty journal, the
-// same sheet again, and the refresh itself on 100,000 entries. Three workbooks, made by
-// LibreOffice Calc once.
+// plain statements on fresh statistics, the same sheet again, and the refresh itself on 100,000
+// entries. And what an office meets, each against the same plain statements run the same way: the
+// 65,535-row sheet into a new database, then a month's sheet of 3,000 new rows onto the journal
+// it made. Four workbooks, made by LibreOffice Calc once.
 #include "bench/benchdb.h"
 #include "bench/benchxls.h"
 #include "core/procs/defaultrows.h"
@@ -21,15 +22,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tuple>
+#include <utility>
+
 namespace {
 
 constexpr int GrownRows = 34465; // the journal before the measured sheet
 constexpr int SheetRows = 65535; // the measured sheet: 100,000 entries after it
 constexpr int LookupRows = 1000; // new rows, each looked up among the entries first
+constexpr int MonthRows = 3000;  // a month's sheet of new rows onto the measured sheet's journal
 
 QDate rowDate(int i)
 {
     return QDate(2020, 1, 1).addDays(i % 1000);
+}
+
+// The rows of sheet 'o' are a month's after the other sheets' thousand days.
+QDate sheetDate(char sheet, int i)
+{
+    return sheet == 'o' ? QDate(2022, 10, 1).addDays(i % 30) : rowDate(i);
 }
 
 QString rowText(char sheet, int i)
@@ -46,7 +57,7 @@ QString sheetPath(char sheet, int rows)
         return p;
     testsupport::SheetSetup setup{QStringLiteral("Zurnals"), {QList<QVariant>(20, "T")}};
     for (int i = 1; i <= rows; ++i)
-        setup.rows << bench::journalRow(rowDate(i), rowText(sheet, i));
+        setup.rows << bench::journalRow(sheetDate(sheet, i), rowText(sheet, i));
     return bench::makeXls(p, {setup}) ? p : QString();
 }
 
@@ -122,7 +133,7 @@ QString copyByHand()
 bool sheetsMade(benchmark::State &state)
 {
     if (sheetPath('g', GrownRows).isEmpty() || sheetPath('n', LookupRows).isEmpty()
-        || sheetPath('m', SheetRows).isEmpty()) {
+        || sheetPath('m', SheetRows).isEmpty() || sheetPath('o', MonthRows).isEmpty()) {
         state.SkipWithError("LibreOffice Calc is not installed");
         return false;
     }
@@ -176,6 +187,86 @@ int key(fb::Query &q, const QVariantMap &params)
     return found;
 }
 
+// A sheet's look-ups and inserts run plainly with its values in memory, as the import runs them
+// for rows never imported (the entries looked up among their day's); the seconds they took.
+double plainStatements(core::TMainFormDati &session, char sheet, int rows)
+{
+    QStringList dates, texts;
+    for (int i = 1; i <= rows; ++i) {
+        dates << sheetDate(sheet, i).toString(QStringLiteral("dd.MM.yyyy"));
+        texts << rowText(sheet, i);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    fb::Transaction &t = session.CORVANTIS_DB_TRAN;
+    t.startIfNeeded();
+    fb::Query group(t, fb::Sql("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
+    fb::Query addGroup(t, fb::Sql("INSERT INTO N_PRGRUPA (GNOS) VALUES (:GNOS) RETURNING ISN"));
+    fb::Query service(t, fb::Sql("SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
+    fb::Query addService(t,
+                         fb::Sql("INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES (:G, "
+                                 ":GNOS, 21) RETURNING ISN"));
+    fb::Query client(t, fb::Sql("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
+    fb::Query agent(t, fb::Sql("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
+    fb::Query contract(t, fb::Sql("SELECT ISN FROM N_LIGUMS WHERE ISN=1"));
+    fb::Query lieta(t, fb::Sql("SELECT ISN FROM N_LIETA WHERE ISN=1"));
+    fb::Query entry(t,
+                    fb::Sql("SELECT ISN, CASE WHEN ILGUMS=1.5 AND ILGUMS_REKINA=1 AND CENA IS "
+                            "NOT DISTINCT FROM 50 AND NODOKLIS IS NOT DISTINCT FROM 21 THEN 1 "
+                            "ELSE 0 END FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P AND "
+                            "TXT_REKINA=:T AND ISKLIENTS=:K AND ISAGENTS=:A AND ISLIGUMS=:C AND "
+                            "ISLIETA=:L AND NEIEKLAUT_REKINA='F' PLAN (O_ZURNALS INDEX "
+                            "(IX_O_ZURNALS_DATUMS))"));
+    fb::Query insert(t,
+                     fb::Sql("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, "
+                             "ILGUMS_REKINA, ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, "
+                             "ISPRECE, NEIEKLAUT_REKINA, NODOKLIS, PIEZIMES, "
+                             "REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) VALUES (0, 50, :DATUMS, "
+                             "1.5, 1, :ISAGENTS, :ISKLIENTS, :ISLIETA, :ISLIGUMS, :ISPRECE, "
+                             "'F', 21, NULL, 'T', :TXT_REKINA, NULL) RETURNING ISN"));
+    fb::Query keep(t,
+                   fb::Sql("INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, DARBA_ATSLEGA, ISZURNALS) "
+                           "VALUES (:ATSLEGA, :DARBA_ATSLEGA, :ISZURNALS)"));
+    const QString groupName = QStringLiteral("Konsultācijas");
+    for (int i = 0; i < rows; ++i) {
+        int g = key(group, {{QStringLiteral("GNOS"), groupName}});
+        if (g == 0)
+            g = key(addGroup, {{QStringLiteral("GNOS"), groupName}});
+        const QVariantMap s{{QStringLiteral("G"), g},
+                            {QStringLiteral("GNOS"), QStringLiteral("Padoms")}};
+        int p = key(service, s);
+        if (p == 0)
+            p = key(addService, s);
+        const int k = key(client, {{QStringLiteral("GNOS"), QStringLiteral("Alfa SIA")}});
+        const int a = key(agent,
+                          {{QStringLiteral("V"), QStringLiteral("Jānis")},
+                           {QStringLiteral("U"), QStringLiteral("Ozols")}});
+        const int c = key(contract, {});
+        const int l = key(lieta, {});
+        const QVariantMap row{{QStringLiteral("D"), dates.at(i)},
+                              {QStringLiteral("P"), p},
+                              {QStringLiteral("T"), texts.at(i)},
+                              {QStringLiteral("K"), k},
+                              {QStringLiteral("A"), a},
+                              {QStringLiteral("C"), c},
+                              {QStringLiteral("L"), l}};
+        if (key(entry, row) != 0)
+            continue;
+        insert.exec({{QStringLiteral("DATUMS"), dates.at(i)},
+                     {QStringLiteral("ISAGENTS"), a},
+                     {QStringLiteral("ISKLIENTS"), k},
+                     {QStringLiteral("ISLIETA"), l},
+                     {QStringLiteral("ISLIGUMS"), c},
+                     {QStringLiteral("ISPRECE"), p},
+                     {QStringLiteral("TXT_REKINA"), texts.at(i)}});
+        keep.exec({{QStringLiteral("ATSLEGA"), texts.at(i)},
+                   {QStringLiteral("DARBA_ATSLEGA"), texts.at(i)},
+                   {QStringLiteral("ISZURNALS"), insert.field(0).asInt()}});
+    }
+    t.commitRetaining();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 double plainSeconds = 0;
 
 // The measured sheet's look-ups and inserts with its values in memory, on fresh statistics.
@@ -183,96 +274,81 @@ void BM_StatsSheetPlain(benchmark::State &state)
 {
     if (!sheetsMade(state))
         return;
-    QStringList dates, texts;
-    for (int i = 1; i <= SheetRows; ++i) {
-        dates << rowDate(i).toString(QStringLiteral("dd.MM.yyyy"));
-        texts << rowText('m', i);
-    }
     plainSeconds = bench::meanSecondsOnCopies(state, copyByHand, [&](core::TMainFormDati &session) {
-        fb::Transaction &t = session.CORVANTIS_DB_TRAN;
-        t.startIfNeeded();
-        fb::Query group(t, fb::Sql("SELECT ISN FROM N_PRGRUPA WHERE GNOS=:GNOS"));
-        fb::Query service(t, fb::Sql("SELECT ISN FROM N_PRECE WHERE ISPRGRUPA=:G AND GNOS=:GNOS"));
-        fb::Query client(t, fb::Sql("SELECT ISN, ISAGENTS FROM N_KLIENTS WHERE GNOS=:GNOS"));
-        fb::Query agent(t, fb::Sql("SELECT ISN FROM N_AGENTS WHERE VARDS=:V AND UZVARDS=:U"));
-        fb::Query contract(t, fb::Sql("SELECT ISN FROM N_LIGUMS WHERE ISN=1"));
-        fb::Query lieta(t, fb::Sql("SELECT ISN FROM N_LIETA WHERE ISN=1"));
-        fb::Query entry(t,
-                        fb::Sql("SELECT ISN FROM O_ZURNALS WHERE DATUMS=:D AND ISPRECE=:P "
-                                "AND TXT_REKINA=:T AND ISKLIENTS=:K AND ISAGENTS=:A "
-                                "AND ISLIGUMS=:C AND ISLIETA=:L AND ILGUMS=1.5 AND "
-                                "ILGUMS_REKINA=1 AND CENA IS NOT DISTINCT FROM 50 AND "
-                                "NODOKLIS IS NOT DISTINCT FROM 21 AND NEIEKLAUT_REKINA='F' AND NOT "
-                                "EXISTS (SELECT 1 FROM O_IMPORTA_RINDAS R WHERE R.ISZURNALS = "
-                                "O_ZURNALS.ISN)"));
-        fb::Query insert(t,
-                         fb::Sql("INSERT INTO O_ZURNALS (ATLAIDE, CENA, DATUMS, ILGUMS, "
-                                 "ILGUMS_REKINA, ISAGENTS, ISKLIENTS, ISLIETA, ISLIGUMS, "
-                                 "ISPRECE, NEIEKLAUT_REKINA, NODOKLIS, PIEZIMES, "
-                                 "REKINS_IZRAKSTITS, TXT_REKINA, VALUTA) VALUES (0, 50, :DATUMS, "
-                                 "1.5, 1, :ISAGENTS, :ISKLIENTS, :ISLIETA, :ISLIGUMS, :ISPRECE, "
-                                 "'F', 21, NULL, 'T', :TXT_REKINA, NULL) RETURNING ISN"));
-        fb::Query keep(t,
-                       fb::Sql("INSERT INTO O_IMPORTA_RINDAS (ATSLEGA, ISZURNALS) VALUES "
-                               "(:ATSLEGA, :ISZURNALS)"));
-        const QString groupName = QStringLiteral("Konsultācijas");
-        for (int i = 0; i < SheetRows; ++i) {
-            const int g = key(group, {{QStringLiteral("GNOS"), groupName}});
-            const int p = key(
-                    service,
-                    {{QStringLiteral("G"), g}, {QStringLiteral("GNOS"), QStringLiteral("Padoms")}});
-            const int k = key(client, {{QStringLiteral("GNOS"), QStringLiteral("Alfa SIA")}});
-            const int a = key(agent,
-                              {{QStringLiteral("V"), QStringLiteral("Jānis")},
-                               {QStringLiteral("U"), QStringLiteral("Ozols")}});
-            const int c = key(contract, {});
-            const int l = key(lieta, {});
-            const QVariantMap row{{QStringLiteral("D"), dates.at(i)},
-                                  {QStringLiteral("P"), p},
-                                  {QStringLiteral("T"), texts.at(i)},
-                                  {QStringLiteral("K"), k},
-                                  {QStringLiteral("A"), a},
-                                  {QStringLiteral("C"), c},
-                                  {QStringLiteral("L"), l}};
-            if (key(entry, row) != 0)
-                continue;
-            insert.exec({{QStringLiteral("DATUMS"), dates.at(i)},
-                         {QStringLiteral("ISAGENTS"), a},
-                         {QStringLiteral("ISKLIENTS"), k},
-                         {QStringLiteral("ISLIETA"), l},
-                         {QStringLiteral("ISLIGUMS"), c},
-                         {QStringLiteral("ISPRECE"), p},
-                         {QStringLiteral("TXT_REKINA"), texts.at(i)}});
-            keep.exec({{QStringLiteral("ATSLEGA"), texts.at(i)},
-                       {QStringLiteral("ISZURNALS"), insert.field(0).asInt()}});
-        }
-        t.commitRetaining();
+        plainStatements(session, 'm', SheetRows);
     });
 }
 BENCHMARK(BM_StatsSheetPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The measured sheet imported into a new database's empty journal: the look-ups must not stay
-// planned on the empty tables' statistics.
+QString copyOfNew()
+{
+    return bench::freshCopy(newDatabase(), "corvantis-bench-statsnew-run.fdb");
+}
+
+double plainIntoNewSeconds = 0;
+double plainMonthSeconds = 0;
+
+// The mean seconds of `run` (a session, a sheet, its rows) with the measured sheet into a new
+// database, and then with a month's sheet of new rows onto the journal it made.
+template<typename Run>
+std::pair<double, double> intoNewThenMonth(benchmark::State &state, Run &&run)
+{
+    double first = 0, month = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::TMainFormDati session;
+        session.CORVANTIS_DB.setPath(copyOfNew());
+        session.CORVANTIS_DB.connect();
+        state.ResumeTiming();
+        first += run(session, 'm', SheetRows);
+        month += run(session, 'o', MonthRows);
+    }
+    const double n = double(state.iterations());
+    return {first / n, month / n};
+}
+
+// What an office meets, run plainly.
+void BM_StatsPlainIntoNew(benchmark::State &state)
+{
+    if (!sheetsMade(state))
+        return;
+    std::tie(plainIntoNewSeconds, plainMonthSeconds) = intoNewThenMonth(state, plainStatements);
+}
+BENCHMARK(BM_StatsPlainIntoNew)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same through the import, both in one run: the first import into a new database (its
+// look-ups must not stay planned on the empty tables' statistics), and the month's sheet onto its
+// journal.
 void BM_StatsSheetIntoNew(benchmark::State &state)
 {
     if (!sheetsMade(state))
         return;
-    const double seconds = bench::meanSecondsOnCopies(
+    const auto [first, month]
+            = intoNewThenMonth(state, [](core::TMainFormDati &session, char sheet, int rows) {
+                  QElapsedTimer timer;
+                  timer.start();
+                  import(session, sheetPath(sheet, rows), rows);
+                  return double(timer.nsecsElapsed()) / 1e9;
+              });
+    bench::printRatio(
             state,
-            [] { return bench::freshCopy(newDatabase(), "corvantis-bench-statsnew-run.fdb"); },
-            [](core::TMainFormDati &session) {
-                import(session, sheetPath('m', SheetRows), SheetRows);
-            });
+            "time_per_plain",
+            {QStringLiteral("journal import of %1 rows into a new database").arg(SheetRows),
+             QStringLiteral("plain statements into a new database"),
+             plainIntoNewSeconds,
+             QStringLiteral("import"),
+             first,
+             2.0});
     bench::printRatio(state,
-                      "time_per_plain",
-                      {QStringLiteral("journal import of %1 rows into a new database's empty "
-                                      "journal")
+                      "month_per_plain",
+                      {QStringLiteral("a month's sheet of %1 new rows onto %2 entries")
+                               .arg(MonthRows)
                                .arg(SheetRows),
-                       QStringLiteral("plain statements on fresh statistics"),
-                       plainSeconds,
+                       QStringLiteral("plain statements on the day's index"),
+                       plainMonthSeconds,
                        QStringLiteral("import"),
-                       seconds,
-                       2.0});
+                       month,
+                       1.5});
 }
 BENCHMARK(BM_StatsSheetIntoNew)->Unit(benchmark::kMillisecond)->Iterations(1);
 

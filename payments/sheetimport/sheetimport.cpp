@@ -13,6 +13,7 @@
 #include "platform/fb/database.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -247,19 +248,24 @@ public:
         return found;
     }
 
-    // The first column's key of the first row not among `taken`, 0 when there is none.
-    int keyBesides(const QVariantMap &params, const QSet<int> &taken)
+    // The same, each key found looked up once a run: the rows an import names (groups,
+    // services, employees, contracts, cases) stay under it, and most rows name the same ones.
+    int knownKey(const QVariantMap &params)
     {
-        setParams(params);
-        for (const fb::Query &r : rows())
-            if (!taken.contains(r.field(0).asInt())) {
-                const int found = r.field(0).asInt();
-                close();
-                return found;
-            }
-        close();
-        return 0;
+        QString looked;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            looked += it.value().toString() + QChar(0x1f);
+        const auto known = m_found.constFind(looked);
+        if (known != m_found.cend())
+            return *known;
+        const int found = key(params);
+        if (found != 0)
+            m_found.insert(looked, found);
+        return found;
     }
+
+private:
+    QHash<QString, int> m_found;
 };
 
 void notFound(const QString &text)
@@ -284,6 +290,8 @@ public:
     // The row that ends the import (its end-marking cell is empty); it is not handled.
     virtual bool ends(const Row &row) const = 0;
     virtual void handle(const Row &row) = 0;
+    // After the last row, before the run commits.
+    virtual void finish() {}
     // Said once the run has committed; empty when there is nothing to say.
     virtual QString endMessage() const { return QString(); }
 };
@@ -298,7 +306,7 @@ public:
     {}
     int find(const QString &firstName, const QString &surname)
     {
-        return m_find.key(
+        return m_find.knownKey(
                 {{QStringLiteral("VARDS"), firstName}, {QStringLiteral("UZVARDS"), surname}});
     }
     // The responsible employee of a name cell; 0 after the not-found message.
@@ -572,6 +580,14 @@ QString cellTextsIdentity(const Row &row)
     return cells.join(QChar(0x1f));
 }
 
+// A kept key's first 16 hex digits: 64 bits tell the rows of any journal apart, and a run holds
+// those of all its entries.
+using KeyPrefix = quint64;
+KeyPrefix keyPrefix(QStringView key)
+{
+    return key.left(16).toULongLong(nullptr, 16);
+}
+
 // The rows the end message names at most; the rest are counted.
 constexpr int NamedChangedRows = 20;
 
@@ -590,23 +606,22 @@ public:
         , m_findClient(tran,
                        "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
                        "WHERE N_KLIENTS.GNOS=:GNOS")
-        // A row never imported finds an entry there when one typed in (or imported before rows
-        // were kept) holds all the row gives but the invoiced mark, which invoicing sets: a
-        // second entry of that day with another employee, hours or price is real work, as is
-        // each of the sheet's rows alike. Price and VAT may be empty. An entry stands for one
-        // row only, the first found.
+        // The entries of the row's work (all it gives but its hours and amounts and the invoiced
+        // mark, which invoicing sets), each with whether it holds the row's hours and amounts
+        // too (price and VAT may be empty). Planned on the day's index alone: the day holds a few
+        // entries, and another index (or an order) walks what the journal holds.
         , m_findEntry(tran,
-                      "SELECT O_ZURNALS.ISN FROM O_ZURNALS WHERE "
+                      "SELECT O_ZURNALS.ISN, CASE WHEN O_ZURNALS.ILGUMS=:ILGUMS AND "
+                      "O_ZURNALS.ILGUMS_REKINA=:ILGUMS_REKINA AND "
+                      "O_ZURNALS.CENA IS NOT DISTINCT FROM :CENA AND "
+                      "O_ZURNALS.NODOKLIS IS NOT DISTINCT FROM :NODOKLIS THEN 1 ELSE 0 END "
+                      "FROM O_ZURNALS WHERE "
                       "O_ZURNALS.DATUMS=:DATUMS AND O_ZURNALS.ISPRECE=:ISPRECE AND "
                       "O_ZURNALS.TXT_REKINA=:TXT_REKINA AND "
                       "O_ZURNALS.ISKLIENTS=:ISKLIENTS AND O_ZURNALS.ISAGENTS=:ISAGENTS AND "
                       "O_ZURNALS.ISLIGUMS=:ISLIGUMS AND O_ZURNALS.ISLIETA=:ISLIETA AND "
-                      "O_ZURNALS.ILGUMS=:ILGUMS AND O_ZURNALS.ILGUMS_REKINA=:ILGUMS_REKINA AND "
-                      "O_ZURNALS.CENA IS NOT DISTINCT FROM :CENA AND "
-                      "O_ZURNALS.NODOKLIS IS NOT DISTINCT FROM :NODOKLIS AND "
-                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA AND NOT EXISTS (SELECT 1 "
-                      "FROM O_IMPORTA_RINDAS WHERE O_IMPORTA_RINDAS.ISZURNALS=O_ZURNALS.ISN) "
-                      "ORDER BY O_ZURNALS.ISN")
+                      "O_ZURNALS.NEIEKLAUT_REKINA=:NEIEKLAUT_REKINA "
+                      "PLAN (O_ZURNALS INDEX (IX_O_ZURNALS_DATUMS))")
         , m_agents(tran)
         , m_placeholderContract(tran, "SELECT N_LIGUMS.ISN FROM N_LIGUMS WHERE N_LIGUMS.ISN=1")
         , m_findContract(tran,
@@ -634,57 +649,53 @@ public:
                     "SELECT ILGUMS, ILGUMS_REKINA, CENA, NODOKLIS FROM O_ZURNALS WHERE ISN=:ISN")
     {
         // Read once: after the claim, so that another workstation's rows are among them. A key
-        // without its work's key was kept before keys were made of values.
-        fb::Query kept(tran, "SELECT ATSLEGA, DARBA_ATSLEGA, ISZURNALS FROM O_IMPORTA_RINDAS");
+        // without its work's key was kept by the earlier version, of the cells' texts.
+        fb::Query kept(tran,
+                       "SELECT SUBSTRING(ATSLEGA FROM 1 FOR 16), SUBSTRING(DARBA_ATSLEGA FROM 1 "
+                       "FOR 16), ISZURNALS FROM O_IMPORTA_RINDAS");
         for (const fb::Query &r : kept.rows()) {
             const int entry = r.field(2).asInt();
+            const KeyPrefix key = keyPrefix(r.field(0).asString());
             if (r.field(1).isNull()) {
-                m_cellKeys.insert(r.field(0).asString(), entry);
+                m_cellKeys.insert(key, entry);
+                m_earlierForm.insert(entry);
             } else {
-                m_imported.insert(r.field(0).asString());
-                m_workKeys.insert(r.field(1).asString(), entry);
+                const KeyPrefix work = keyPrefix(r.field(1).asString());
+                m_rowKeys.insert(key, entry);
+                m_workKeys.insert(work, entry);
+                m_workKeyOf.insert(entry, work);
             }
         }
     }
     bool ends(const Row &row) const override { return row.text(5).isEmpty(); }
     void handle(const Row &row) override
     {
+        if (!m_paired) {
+            pairRows(row.sheet);
+            m_paired = true;
+        }
         // A row imported before is passed over as it is, whatever became of its entry, its
-        // service or its client since.
-        const JournalRowIdentity identity = journalRowIdentity(row);
-        const QString whole = identity.whole();
-        const QString rowKey = core::sheetRowKey(whole, ++m_alike[whole]);
-        const QString workKey = core::sheetRowKey(identity.work, ++m_alikeWork[identity.work]);
-        const QString cells = cellTextsIdentity(row);
-        const int cellsPlace = ++m_alikeCells[cells];
-        if (m_imported.contains(rowKey))
-            return;
-        const auto keptBefore
-                = m_cellKeys.isEmpty() ? m_cellKeys.cend()
-                                       : m_cellKeys.constFind(core::sheetRowKey(cells, cellsPlace));
-        if (keptBefore != m_cellKeys.cend()) {
-            rekey(*keptBefore, rowKey, workKey);
+        // service or its client since; one changed in its hours or amounts is named: its entry
+        // is corrected in the journal, where it may have been invoiced, never added beside it.
+        const RowPlan plan = m_plans.value(row.record);
+        if (plan.kind == RowPlan::Known) {
+            if (plan.rekey)
+                rekey(plan.entry, plan.rowKey, plan.workKey);
             return;
         }
-        // The same work with other hours or amounts: its entry is corrected in the journal, where
-        // it may have been invoiced, never added beside it. Once it holds them, the row is it.
-        const auto sameWork = m_workKeys.constFind(workKey);
-        if (sameWork != m_workKeys.cend()) {
-            if (holds(*sameWork, identity.amounts))
-                rekey(*sameWork, rowKey, workKey);
-            else
-                m_changed << changedRow(row);
+        if (plan.kind == RowPlan::Changed) {
+            m_changed.insert(row.record, changedRow(row));
             return;
         }
 
         // Groups and services are made even for rows passed over further on.
         const QString groupName = row.text(2);
-        int group = m_findGroup.key({{QStringLiteral("GNOS"), groupName}});
+        int group = m_findGroup.knownKey({{QStringLiteral("GNOS"), groupName}});
         if (group == 0)
             group = m_addGroup.key({{QStringLiteral("GNOS"), groupName}});
         const QVariantMap service{{QStringLiteral("ISPRGRUPA"), group},
                                   {QStringLiteral("GNOS"), row.text(3)}};
-        int prece = m_findService.key(service);
+        int prece = m_findService.knownKey(service);
         if (prece == 0)
             prece = m_addService.key(service);
 
@@ -704,18 +715,18 @@ public:
         const QString contractNumber = numberText(contractCell);
         const int contract
                 = contractNumber.isEmpty()
-                          ? m_placeholderContract.key({})
-                          : m_findContract.key({{QStringLiteral("ISKLIENTS"), client},
-                                                {QStringLiteral("NUMURS"), contractNumber}});
+                          ? m_placeholderContract.knownKey({})
+                          : m_findContract.knownKey({{QStringLiteral("ISKLIENTS"), client},
+                                                     {QStringLiteral("NUMURS"), contractNumber}});
         if (contract <= 0) {
             notFound("Nav atrasts līgums " + contractCell + "\nKLIENTAM : " + clientName);
             return;
         }
         const QString caseName = row.text(7);
         const int lieta = caseName.isEmpty()
-                                  ? m_placeholderCase.key({})
-                                  : m_findCase.key({{QStringLiteral("ISKLIENTS"), client},
-                                                    {QStringLiteral("GNOS"), caseName}});
+                                  ? m_placeholderCase.knownKey({})
+                                  : m_findCase.knownKey({{QStringLiteral("ISKLIENTS"), client},
+                                                         {QStringLiteral("GNOS"), caseName}});
         if (lieta <= 0) {
             notFound("Nav atrasta lieta Nr " + caseName + "\nKLIENTAM : " + clientName);
             return;
@@ -748,17 +759,56 @@ public:
                           {QStringLiteral("NEIEKLAUT_REKINA"), row.noFlag(19)},
                           {QStringLiteral("NODOKLIS"), vat},
                           {QStringLiteral("TXT_REKINA"), row.text(9)}};
-        const int typedIn = m_findEntry.keyBesides(entry, m_vouched);
-        if (typedIn != 0) {
-            m_vouched.insert(typedIn);
+
+        // A row never imported is an entry there that holds all it gives, one typed in or one
+        // the earlier version imported, each standing for one row only, the first found: a second
+        // entry of that day with another employee, hours or price is real work, as is each of the
+        // sheet's rows alike. An entry the earlier version imported with other hours or amounts
+        // was changed since, unless a later row of its work holds them: decided at the end.
+        int same = 0;
+        QList<int> earlier;
+        m_findEntry.setParams(entry);
+        for (const fb::Query &r : m_findEntry.rows()) {
+            const int found = r.field(0).asInt();
+            if (m_taken.contains(found) || m_made.contains(found) || m_workKeyOf.contains(found))
+                continue;
+            if (r.field(1).asInt() == 1)
+                same = same == 0 ? found : std::min(same, found);
+            else if (m_earlierForm.contains(found))
+                earlier << found;
+        }
+        m_findEntry.close();
+        if (same != 0) {
+            m_taken.insert(same);
+            if (m_earlierForm.contains(same))
+                rekey(same, plan.rowKey, plan.workKey);
             return;
         }
         entry[QStringLiteral("PIEZIMES")] = QVariant();
         entry[QStringLiteral("REKINS_IZRAKSTITS")] = row.yesFlag(20);
         entry[QStringLiteral("VALUTA")] = QVariant();
-        m_keep.exec({{QStringLiteral("ATSLEGA"), rowKey},
-                     {QStringLiteral("DARBA_ATSLEGA"), workKey},
-                     {QStringLiteral("ISZURNALS"), m_insert.key(entry)}});
+        if (!earlier.isEmpty()) {
+            std::sort(earlier.begin(), earlier.end());
+            m_waiting.append({row.record, changedRow(row), earlier, entry, plan});
+            return;
+        }
+        add(entry, plan);
+    }
+
+    void finish() override
+    {
+        for (const Waiting &w : std::as_const(m_waiting)) {
+            const auto left = std::find_if(w.earlier.cbegin(), w.earlier.cend(), [this](int e) {
+                return !m_taken.contains(e);
+            });
+            if (left != w.earlier.cend()) {
+                m_taken.insert(*left);
+                m_changed.insert(w.record, w.named);
+            } else {
+                add(w.entry, w.plan);
+            }
+        }
+        m_waiting.clear();
     }
 
     QString endMessage() const override
@@ -768,13 +818,36 @@ public:
         QStringList lines{QStringLiteral(
                 "Šīs rindas jau ir importētas ar citām stundām vai summām un nav pievienotas "
                 "otrreiz; izlabojiet to ierakstus žurnālā:")};
-        lines << m_changed.mid(0, NamedChangedRows);
+        lines << m_changed.values().mid(0, NamedChangedRows);
         if (m_changed.size() > NamedChangedRows)
             lines << QStringLiteral("... un vēl %1").arg(m_changed.size() - NamedChangedRows);
         return lines.join(QLatin1Char('\n'));
     }
 
 private:
+    // What the sheet's rows are, found before the first is handled: rows of one work are paired
+    // with the entries imported of it as a whole, so that their order does not count.
+    struct RowPlan
+    {
+        enum Kind { New, Known, Changed };
+        Kind kind = New;
+        int entry = 0;
+        bool rekey = false; // the entry takes the row's keys
+        QString rowKey;
+        QString workKey;
+        QString amounts;
+    };
+    // A new row that found only entries of its work the earlier version imported, with other
+    // hours or amounts.
+    struct Waiting
+    {
+        int record;
+        QString named;
+        QList<int> earlier;
+        QVariantMap entry;
+        RowPlan plan;
+    };
+
     Statement m_findGroup;
     Statement m_addGroup;
     Statement m_findService;
@@ -790,14 +863,17 @@ private:
     Statement m_keep;
     Statement m_rekey;
     Statement m_amounts;
-    QSet<QString> m_imported;         // the keys of the rows imported before
-    QHash<QString, int> m_workKeys;   // their works' keys, with their entries
-    QHash<QString, int> m_cellKeys;   // keys kept before they were made of values
-    QHash<QString, int> m_alike;      // the rows read so far of each identity
-    QHash<QString, int> m_alikeWork;  // ... of each work
-    QHash<QString, int> m_alikeCells; // ... of each row's cell texts
-    QSet<int> m_vouched;              // entries typed in that rows of this run stand for
-    QStringList m_changed;            // rows changed in their hours or amounts
+    QHash<KeyPrefix, int> m_rowKeys;       // the keys of the rows imported before, their entries
+    QMultiHash<KeyPrefix, int> m_workKeys; // their works' keys
+    QHash<int, KeyPrefix> m_workKeyOf;     // ... by entry
+    QHash<KeyPrefix, int> m_cellKeys;      // keys the earlier version kept, of the cells' texts
+    QSet<int> m_earlierForm;               // their entries
+    bool m_paired = false;
+    QHash<int, RowPlan> m_plans; // by record
+    QSet<int> m_taken;           // entries a row of this run is
+    QSet<int> m_made;            // entries this run added
+    QList<Waiting> m_waiting;
+    QMap<int, QString> m_changed; // rows changed in their hours or amounts, by record
 
     void rekey(int entry, const QString &rowKey, const QString &workKey)
     {
@@ -806,8 +882,112 @@ private:
                       {QStringLiteral("ISZURNALS"), entry}});
     }
 
-    // Whether the entry holds the row's hours and amounts (amountsText()).
-    bool holds(int entry, const QString &amounts)
+    void add(const QVariantMap &entry, const RowPlan &plan)
+    {
+        const int made = m_insert.key(entry);
+        m_made.insert(made);
+        m_keep.exec({{QStringLiteral("ATSLEGA"), plan.rowKey},
+                     {QStringLiteral("DARBA_ATSLEGA"), plan.workKey},
+                     {QStringLiteral("ISZURNALS"), made}});
+    }
+
+    void known(RowPlan &plan, int entry, bool rekey)
+    {
+        plan.kind = RowPlan::Known;
+        plan.entry = entry;
+        plan.rekey = rekey;
+        m_taken.insert(entry);
+    }
+
+    void pairRows(const core::SheetRows &sheet)
+    {
+        QHash<QString, int> alike, alikeWork, alikeCells;
+        QHash<int, QString> cellKeys;
+        QHash<QString, QList<int>> works;
+        QStringList workOrder;
+        for (int record = 1; record <= sheet.recordCount(); ++record) {
+            const Row row{sheet, record};
+            if (ends(row))
+                break;
+            const JournalRowIdentity identity = journalRowIdentity(row);
+            const QString whole = identity.whole();
+            RowPlan &plan = m_plans[record];
+            plan.rowKey = core::sheetRowKey(whole, ++alike[whole]);
+            plan.workKey = core::sheetRowKey(identity.work, ++alikeWork[identity.work]);
+            plan.amounts = identity.amounts;
+            if (!m_cellKeys.isEmpty()) {
+                const QString cells = cellTextsIdentity(row);
+                cellKeys.insert(record, core::sheetRowKey(cells, ++alikeCells[cells]));
+            }
+            QList<int> &rows = works[identity.work];
+            if (rows.isEmpty())
+                workOrder << identity.work;
+            rows << record;
+        }
+        for (const QString &work : std::as_const(workOrder))
+            pairWork(work, works.value(work), cellKeys);
+    }
+
+    // The rows of one work and the entries imported of it, one to one: by their keys first, then
+    // by the hours and amounts the entries hold. A row left over while an entry is was changed in
+    // them since; one left over beside none is new.
+    void
+    pairWork(const QString &work, const QList<int> &records, const QHash<int, QString> &cellKeys)
+    {
+        QList<int> open;
+        for (const int record : records) {
+            RowPlan &plan = m_plans[record];
+            const int imported = m_rowKeys.value(keyPrefix(plan.rowKey));
+            const auto cellKey = cellKeys.constFind(record);
+            const int earlier
+                    = cellKey == cellKeys.cend() ? 0 : m_cellKeys.value(keyPrefix(*cellKey));
+            if (imported != 0 && !m_taken.contains(imported))
+                known(plan, imported, m_workKeyOf.value(imported) != keyPrefix(plan.workKey));
+            else if (earlier != 0 && !m_taken.contains(earlier))
+                known(plan, earlier, true);
+            else
+                open << record;
+        }
+        if (open.isEmpty())
+            return;
+        // The work's entries, in any place among its rows: the places beyond the sheet's rows
+        // of it as long as there are some.
+        QList<int> entries;
+        for (int place = 1;; ++place) {
+            const QList<int> found = m_workKeys.values(keyPrefix(core::sheetRowKey(work, place)));
+            if (found.isEmpty() && place > records.size())
+                break;
+            for (const int e : found)
+                if (!m_taken.contains(e) && !entries.contains(e))
+                    entries << e;
+        }
+        if (entries.isEmpty())
+            return;
+        std::sort(entries.begin(), entries.end());
+        QList<int> changed;
+        for (const int record : std::as_const(open)) {
+            RowPlan &plan = m_plans[record];
+            const auto holding = std::find_if(entries.cbegin(), entries.cend(), [&](int e) {
+                return !m_taken.contains(e) && heldAmounts(e) == plan.amounts;
+            });
+            if (holding != entries.cend())
+                known(plan, *holding, true);
+            else
+                changed << record;
+        }
+        for (const int record : std::as_const(changed)) {
+            const auto left = std::find_if(entries.cbegin(), entries.cend(), [this](int e) {
+                return !m_taken.contains(e);
+            });
+            if (left == entries.cend())
+                return;
+            m_plans[record].kind = RowPlan::Changed;
+            m_taken.insert(*left);
+        }
+    }
+
+    // The hours and amounts the entry holds, as amountsText() gives a row's.
+    QString heldAmounts(int entry)
     {
         m_amounts.setParams({{QStringLiteral("ISN"), entry}});
         m_amounts.open();
@@ -817,7 +997,7 @@ private:
             held << keyNumber(f.isNull() ? std::nullopt : std::optional(f.asDouble()), QString());
         }
         m_amounts.close();
-        return held.size() == 4 && amountsText(held) == amounts;
+        return held.size() == 4 ? amountsText(held) : QString();
     }
 
     static QString changedRow(const Row &row)
@@ -936,8 +1116,10 @@ void SheetListImport::run(SheetList list, const QString &path)
             // On a new database the statistics are those of empty tables, and a look-up planned
             // on them walks an index that grows with every row: they are computed again (its own
             // uncommitted rows counted) whenever the rows written have doubled since, and the
-            // statements planned anew.
-            if (writtenRows >= std::max(core::ManyWrittenRows, 2 * refreshedAt)) {
+            // statements planned anew. The journal's look-up is planned on the day's index
+            // whatever they say.
+            if (list != SheetList::Journal
+                && writtenRows >= std::max(core::ManyWrittenRows, 2 * refreshedAt)) {
                 refreshedAt = writtenRows;
                 if (core::refreshIndexStatistics(m_session.CORVANTIS_DB, writtenTables(list)))
                     for (Statement *statement : std::as_const(runStatements))
@@ -946,6 +1128,7 @@ void SheetListImport::run(SheetList list, const QString &path)
             if (onProgress)
                 onProgress(record, sheet.recordCount());
         }
+        rows->finish();
         unit.commit();
         endMessage = rows->endMessage();
     }

@@ -24,9 +24,11 @@ const SheetListTexts &sheetListTexts(SheetList list);
 // is passed over, so a sheet can be loaded again; a row naming a client, employee, contract or
 // case that does not exist is passed over after its message (a client or contract row with an
 // unknown client, and a journal row already booked, silently). A journal row is already booked
-// when its entry was made by an import of the same row (its cells and its place among the rows
-// alike), however edited since; a row never imported, when an entry typed in (or imported before
-// rows were kept) holds all it gives but the invoiced mark. No audit record is written.
+// when its entry was made by an import of the same row (its values and its place among the rows
+// alike), however edited since; rows of one work pair with the entries imported of it one to one,
+// by their keys, then by their hours and amounts, and one left beside an entry is named at the end
+// as changed. A row never imported is booked when an entry typed in, or one the earlier version
+// imported, holds all it gives but the invoiced mark. No audit record is written.
 class SheetListImport
 {
 public:

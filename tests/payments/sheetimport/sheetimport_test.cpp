@@ -2,8 +2,10 @@
 
 #include "core/procs/defaultrows.h"
 #include "core/procs/sheetrows.h"
+#include "database/upgrade.h"
 #include "journal/entries/journalrules.h"
 #include "platform/error.h"
+#include "platform/fb/api.h"
 #include "tests/support/builtxls.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/sessionfixture.h"
@@ -1292,6 +1294,23 @@ QString changedRowsMessage(const QList<int> &rows)
     return lines.join('\n');
 }
 
+// The rows of changed.xls named as changed.
+QList<int> namedRows()
+{
+    QList<int> named;
+    for (int i = 1; i <= rowChanges().size(); ++i)
+        if (rowChanges().at(i - 1).named)
+            named << i;
+    return named;
+}
+
+// first.xls of the rows good(1) ..., changed.xls of the same rows changed; false without Calc.
+bool makeChangedSheets(ImportFixture &f)
+{
+    return f.make(QStringLiteral("first.xls"), journalSheet(int(rowChanges().size())))
+           && f.make(QStringLiteral("changed.xls"), changedJournalSheet());
+}
+
 } // namespace
 
 TEST(SheetListImport, AJournalRowIsTheValuesItGivesAndOneChangedInItsAmountsIsNamed)
@@ -1299,16 +1318,12 @@ TEST(SheetListImport, AJournalRowIsTheValuesItGivesAndOneChangedInItsAmountsIsNa
     ImportFixture f;
     const QList<RowChange> changes = rowChanges();
     const int rows = int(changes.size());
-    if (!f.make(QStringLiteral("first.xls"), journalSheet(rows))
-        || !f.make(QStringLiteral("changed.xls"), changedJournalSheet()))
+    if (!makeChangedSheets(f))
         GTEST_SKIP() << NoCalc;
     f.import(SheetList::Journal, QStringLiteral("first.xls"));
     ASSERT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
 
-    QList<int> named;
-    for (int i = 1; i <= rows; ++i)
-        if (changes.at(i - 1).named)
-            named << i;
+    QList<int> named = namedRows();
     f.import(SheetList::Journal, QStringLiteral("changed.xls"));
     EXPECT_EQ(f.dialogs.messages(), QStringList{changedRowsMessage(named)});
     for (int i = 1; i <= rows; ++i) {
@@ -1381,8 +1396,7 @@ TEST(SheetListImport, RowsKeptByTheirCellTextsStayKnown)
 {
     ImportFixture f;
     const int rows = int(rowChanges().size());
-    if (!f.make(QStringLiteral("first.xls"), journalSheet(rows))
-        || !f.make(QStringLiteral("changed.xls"), changedJournalSheet()))
+    if (!makeChangedSheets(f))
         GTEST_SKIP() << NoCalc;
     f.import(SheetList::Journal, QStringLiteral("first.xls"));
     for (int i = 1; i <= rows; ++i)
@@ -1400,6 +1414,177 @@ TEST(SheetListImport, RowsKeptByTheirCellTextsStayKnown)
     f.import(SheetList::Journal, QStringLiteral("changed.xls"));
     EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows);
     EXPECT_EQ(f.dialogs.messages().size(), 1);
+}
+
+namespace {
+
+// The rows of one work (good(1): its day, client and text), each with its hours.
+QList<Cells> oneWorkSheet(const QStringList &hours)
+{
+    const ListCase &journal = listCases().at(int(SheetList::Journal));
+    QList<Cells> rows{titles(journal)};
+    for (const QString &h : hours) {
+        Cells row = journal.good(1);
+        row[9] = h;
+        rows << row;
+    }
+    return rows;
+}
+
+struct OneWorkCase
+{
+    const char *what;
+    QStringList imported; // the hours of the rows imported first
+    QStringList sheet;    // ... of the sheet imported then, twice
+    int entries;
+    QList<int> named; // the rows named as changed
+};
+
+QList<OneWorkCase> oneWorkCases()
+{
+    const QString one = QStringLiteral("1h 0 min"), two = QStringLiteral("2h 0 min"),
+                  three = QStringLiteral("3h 0 min");
+    return {
+            {"a new row above the imported one", {one}, {two, one}, 2, {}},
+            {"a new row below it", {one}, {one, two}, 2, {}},
+            {"the rows in the other order", {one, two}, {two, one}, 2, {}},
+            {"the first corrected to the second's hours", {one, two}, {two, two}, 2, {2}},
+            {"the second corrected", {one, two}, {one, three}, 2, {2}},
+            {"a new row above two in the other order", {one, two}, {three, two, one}, 3, {}},
+    };
+}
+
+QString oneWorkNamed(const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return QString();
+    QStringList lines{QStringLiteral("Šīs rindas jau ir importētas ar citām stundām vai summām "
+                                     "un nav pievienotas otrreiz; izlabojiet to ierakstus "
+                                     "žurnālā:")};
+    for (const int i : rows)
+        lines << QStringLiteral("Rinda %1: 01.03.2024, Alfa SIA, Darbs 1").arg(i);
+    return lines.join('\n');
+}
+
+} // namespace
+
+// Rows of one work (its day, client and text) pair with the entries imported of them by their
+// keys first, then by their hours and amounts, whatever their order: a new row is added and a
+// changed one named, each time the sheet is imported.
+TEST(SheetListImport, RowsOfOneWorkPairWithTheirEntriesOneToOneInAnyOrder)
+{
+    for (const OneWorkCase &c : oneWorkCases()) {
+        SCOPED_TRACE(c.what);
+        ImportFixture f;
+        if (!f.make(QStringLiteral("first.xls"), oneWorkSheet(c.imported))
+            || !f.make(QStringLiteral("sheet.xls"), oneWorkSheet(c.sheet)))
+            GTEST_SKIP() << NoCalc;
+        f.import(SheetList::Journal, QStringLiteral("first.xls"));
+        ASSERT_EQ(f.count(QStringLiteral("O_ZURNALS")), c.imported.size());
+        for (int run = 0; run < 2; ++run) {
+            f.dialogs.clear();
+            f.import(SheetList::Journal, QStringLiteral("sheet.xls"));
+            EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), c.entries) << run;
+            EXPECT_EQ(f.dialogs.messages().join('\n'), oneWorkNamed(c.named)) << run;
+        }
+    }
+}
+
+// The sheet of the test above, imported by the earlier version: its entries keep keys of their
+// cells' texts and the database the schema of then. Upgraded, the sheet with rows changed in form
+// adds nothing, and those changed in their hours or amounts are named, each time.
+TEST(SheetListImport, ASheetImportedBeforeTheUpgradeIsJudgedByItsEntriesValues)
+{
+    ImportFixture f;
+    if (!makeChangedSheets(f))
+        GTEST_SKIP() << NoCalc;
+    f.import(SheetList::Journal, QStringLiteral("first.xls"));
+    const int rows = f.count(QStringLiteral("O_ZURNALS"));
+    for (int i = 1; i <= rows; ++i)
+        f.exec(fb::Sql("UPDATE O_IMPORTA_RINDAS SET ATSLEGA=:K WHERE "
+                       "ISZURNALS=(SELECT ISN FROM O_ZURNALS WHERE TXT_REKINA=:T)"),
+               {{QStringLiteral("K"), keyOfCellTexts(f.dir.filePath("first.xls"), i, 1)},
+                {QStringLiteral("T"), QStringLiteral("Darbs %1").arg(i)}});
+    f.tran().commit();
+    f.session.CORVANTIS_DB.disconnect();
+    {
+        fb::Database db(f.session.CORVANTIS_DB.params());
+        db.connect();
+        fb::Transaction t(db);
+        t.executeImmediate(fb::Sql("ALTER TABLE O_IMPORTA_RINDAS DROP DARBA_ATSLEGA"));
+        t.commit();
+        testsupport::markSchemaVersion(t, 11);
+    }
+    const database::UpgradeResult upgraded = database::upgradeMainDatabase(f.file.path());
+    ASSERT_EQ(upgraded.from, 11);
+    f.session.CORVANTIS_DB.connect();
+
+    QList<int> named = namedRows();
+    for (int run = 0; run < 2; ++run) {
+        f.dialogs.clear();
+        f.import(SheetList::Journal, QStringLiteral("changed.xls"));
+        EXPECT_EQ(f.dialogs.messages(), QStringList{changedRowsMessage(named)}) << run;
+        EXPECT_EQ(f.count(QStringLiteral("O_ZURNALS")), rows) << run;
+    }
+}
+
+namespace {
+
+// The plan Firebird makes for a statement on the transaction's connection.
+QString planOf(fb::Transaction &t, const QString &sql)
+{
+    return fb::detail::guarded([&] {
+        fb::detail::Status st;
+        Firebird::IStatement *statement = t.database().attachment()->prepare(
+                &st, t.handle(), 0, sql.toUtf8().constData(), unsigned(t.database().dialect()), 0);
+        const QString plan = QString::fromUtf8(statement->getPlan(&st, false)).simplified();
+        statement->free(&st);
+        return plan;
+    });
+}
+
+} // namespace
+
+// Whether a row is there is looked up among its day's entries, however many the journal holds:
+// each statement the import has prepared that reads the journal, as another connection sees it
+// while the import runs, is planned on the day's index (or reads an entry by its key), never
+// walking the journal in an order.
+TEST(SheetListImport, TheJournalIsLookedUpOnTheDaysIndex)
+{
+    ImportFixture f;
+    if (!f.make(QStringLiteral("sheet.xls"), journalSheet(3)))
+        GTEST_SKIP() << NoCalc;
+    const qint64 attachment = f.connectionId();
+    fb::Database other(f.session.CORVANTIS_DB.params());
+    other.connect();
+    QStringList plans;
+    payments::SheetListImport run(f.session);
+    run.onProgress = [&](int done, int) {
+        if (done != 2)
+            return;
+        fb::Transaction t(other);
+        fb::Query q(t,
+                    fb::Sql("SELECT MON$SQL_TEXT FROM MON$STATEMENTS WHERE "
+                            "MON$ATTACHMENT_ID=:ID"));
+        q.setParam(QStringLiteral("ID"), attachment);
+        QStringList texts;
+        for (const fb::Query &r : q.rows())
+            texts << r.field(0).asString();
+        for (const QString &text : std::as_const(texts))
+            if (text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+                && text.contains(QLatin1String("FROM O_ZURNALS")))
+                plans << planOf(t, text);
+        t.commit();
+    };
+    run.run(SheetList::Journal, f.dir.filePath(QStringLiteral("sheet.xls")));
+    ASSERT_EQ(f.count(QStringLiteral("O_ZURNALS")), 3);
+    ASSERT_FALSE(plans.isEmpty());
+    for (const QString &plan : std::as_const(plans))
+        EXPECT_TRUE(plan == QLatin1String("PLAN (O_ZURNALS INDEX (IX_O_ZURNALS_DATUMS))")
+                    || plan == QLatin1String("PLAN (O_ZURNALS INDEX (PK_O_ZURNALS))"))
+                << plan.toStdString();
+    EXPECT_TRUE(plans.contains(QStringLiteral("PLAN (O_ZURNALS INDEX (IX_O_ZURNALS_DATUMS))")))
+            << plans.join('\n').toStdString();
 }
 
 namespace {
@@ -1429,6 +1614,9 @@ const testsupport::ListedWorkbooks workbooks([] {
     all << firstSheet(changedJournalSheet()) << firstSheet(journalSheet(int(rowChanges().size())));
     for (const int alike : {1, 2, 3})
         all << firstSheet(journalSheet(0, QList<int>(alike, 1)));
+    for (const OneWorkCase &c : oneWorkCases())
+        all << firstSheet(oneWorkSheet(c.imported)) << firstSheet(oneWorkSheet(c.sheet));
+    all << firstSheet(journalSheet(3));
     for (const DateCase &c : dateCases())
         all << firstSheet(journalWithThirdCell(1, c.cell));
     for (const DaysCase &c : daysCases())
