@@ -15,52 +15,37 @@
 
 namespace journal {
 
-ServicePrice
-loadServicePrice(core::TMainFormDati &session, int service, int client, double discount)
+ServicePrice loadServicePrice(
+        core::TMainFormDati &session, int service, int client, const QDate &day, double discount)
 {
-    fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
+    // One statement: the service, the client's VAT exemption and the special price of the day,
+    // the one whose period holds it (an empty bound is open) and starts latest, the first by key
+    // among those that start alike.
+    fb::Query q(session.CORVANTIS_DB_TRAN,
+                "SELECT P.NODOKLIS, P.PARDCENA1, P.DAUDZUMS_GABALI, P.TIPS, K.NAVPVNNOD, S.ISN, "
+                "S.FLAG, S.CENA, S.ATLAIDE FROM RDB$DATABASE "
+                "LEFT JOIN N_PRECE P ON P.ISN=:ISPRECE "
+                "LEFT JOIN N_KLIENTS K ON K.ISN=:ISKLIENTS "
+                "LEFT JOIN O_SPECCENAS S ON S.ISN=(SELECT FIRST 1 X.ISN FROM O_SPECCENAS X "
+                "WHERE X.ISPRECE=:ISPRECE AND X.ISKLIENTS=:ISKLIENTS AND (X.DAT_NO IS NULL OR "
+                "CAST(X.DAT_NO AS DATE)<=:DIENA) AND (X.DAT_LIDZ IS NULL OR "
+                "CAST(X.DAT_LIDZ AS DATE)>=:DIENA) ORDER BY X.DAT_NO DESC NULLS LAST, X.ISN)");
+    q.setParam(QStringLiteral("ISPRECE"), service);
+    q.setParam(QStringLiteral("ISKLIENTS"), client);
+    q.setParam(QStringLiteral("DIENA"), day);
+    q.open();
     ServicePrice out;
     out.price.discount = discount;
-    bool exempt = false;
-    {
-        fb::Query q(tran,
-                    "SELECT ISN, NAVPVNNOD FROM N_KLIENTS WHERE "
-                    "N_KLIENTS.ISN=:ISKLIENTS");
-        q.setParam(QStringLiteral("ISKLIENTS"), client);
-        q.open();
-        exempt = !q.eof() && q.field(QStringLiteral("NAVPVNNOD")).asString() == QLatin1String("T");
-    }
     PriceEntry::Service s;
-    {
-        fb::Query q(tran,
-                    "SELECT ISN, GNOS, NODOKLIS, PARDCENA1, DAUDZUMS_GABALI, "
-                    "TIPS FROM N_PRECE WHERE ISN=:ISN");
-        q.setParam(QStringLiteral("ISN"), service);
-        q.open();
-        if (!q.eof()) {
-            s.vat = q.field(QStringLiteral("NODOKLIS")).asDouble();
-            s.price = q.field(QStringLiteral("PARDCENA1")).asDouble();
-            out.counted
-                    = q.field(QStringLiteral("DAUDZUMS_GABALI")).asString() == QLatin1String("T");
-            out.kind = q.field(QStringLiteral("TIPS")).asInt();
-        }
-    }
+    s.vat = q.field(0).asDouble();
+    s.price = q.field(1).asDouble();
+    out.counted = q.field(2).asString() == QLatin1String("T");
+    out.kind = q.field(3).asInt();
+    const bool exempt = q.field(4).asString() == QLatin1String("T");
     std::optional<PriceEntry::Special> special;
-    {
-        // The first by key, so the same row counts every time.
-        fb::Query q(tran,
-                    "SELECT O_SPECCENAS.ISN, O_SPECCENAS.CENA, O_SPECCENAS.ATLAIDE, "
-                    "O_SPECCENAS.FLAG "
-                    "FROM O_SPECCENAS WHERE O_SPECCENAS.ISPRECE=:ISPRECE AND "
-                    "O_SPECCENAS.ISKLIENTS=:ISKLIENTS ORDER BY O_SPECCENAS.ISN");
-        q.setParam(QStringLiteral("ISPRECE"), service);
-        q.setParam(QStringLiteral("ISKLIENTS"), client);
-        q.open();
-        if (!q.eof() && q.field(QStringLiteral("ISN")).asInt() > 0)
-            special = PriceEntry::Special{q.field(QStringLiteral("FLAG")).asInt(),
-                                          q.field(QStringLiteral("CENA")).asDouble(),
-                                          q.field(QStringLiteral("ATLAIDE")).asDouble()};
-    }
+    if (q.field(5).asInt() > 0)
+        special = PriceEntry::Special{
+                q.field(6).asInt(), q.field(7).asDouble(), q.field(8).asDouble()};
     out.price.apply(s, exempt, special);
     return out;
 }

@@ -28,11 +28,12 @@ struct ServicePrice
     int kind = 0;         // TIPS: 0 a service, 1 an expense
 };
 
-// Prices an entry of `service` for `client`: the service's price and VAT, no VAT for an exempt
-// client, and the client's first special price for the service (by key). `discount` is the
-// entry's discount, kept when there is no special price.
-ServicePrice
-loadServicePrice(core::TMainFormDati &session, int service, int client, double discount);
+// Prices an entry of `service` for `client` on `day`: the service's price and VAT, no VAT for an
+// exempt client, and the client's special price for the service whose period holds the day (an
+// empty bound is open), the latest start among several. `discount` is the entry's discount, kept
+// when there is no special price.
+ServicePrice loadServicePrice(
+        core::TMainFormDati &session, int service, int client, const QDate &day, double discount);
 
 // One client of the client box: its key, its name and the text the box offers.
 struct ClientItem

@@ -438,6 +438,11 @@ void JournalController::connectPanel()
         connect(e, &QLineEdit::textChanged, this, [this] { ShowEntrySum(); });
     core::connectGuarded(
             p->service(), &QComboBox::activated, this, [this] { ApplyServicePrice(); });
+    // A new entry's special price is the one of its day.
+    connect(p->date(), &QDateEdit::dateChanged, this, [this] {
+        if (!m_filling && m_dati->O_ZURNALS.state() == fb::DataSet::State::Insert)
+            ApplyServicePrice();
+    });
     connect(p->agent(), &QComboBox::activated, this, [this] {
         if (editing())
             m_dati->O_ZURNALS.setValue(QStringLiteral("ISAGENTS"),
@@ -610,6 +615,7 @@ void JournalController::ApplyServicePrice()
             m_session,
             core::selectedKey(m_panel->service()),
             d.field(QStringLiteral("ISKLIENTS")).asInt(),
+            m_panel->date()->date(),
             keptOrTyped(m_panel->discount(), d.field(QStringLiteral("ATLAIDE")), core::moneyText));
     // The entry holds the price as priced; the boxes show it with their decimals.
     d.setValue(QStringLiteral("NODOKLIS"), p.price.vat);

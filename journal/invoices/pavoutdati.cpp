@@ -607,13 +607,11 @@ std::optional<core::Refusal> deleteInvoiceHeader(core::TMainFormDati &session, i
     return std::nullopt;
 }
 
-bool applyInvoiceLinePrice(core::TMainFormDati &session,
-                           fb::DataSet &lines,
-                           int service,
-                           int client)
+bool applyInvoiceLinePrice(
+        core::TMainFormDati &session, fb::DataSet &lines, int service, int client, const QDate &day)
 {
     const double discount = lines.field(QStringLiteral("ATLAIDE")).asDouble();
-    const ServicePrice p = loadServicePrice(session, service, client, discount);
+    const ServicePrice p = loadServicePrice(session, service, client, day, discount);
     lines.setValue(QStringLiteral("NODOKLIS"), p.price.vat);
     lines.setValue(QStringLiteral("CENA"), p.price.price);
     lines.setValue(QStringLiteral("ATLAIDE"), p.price.discount);

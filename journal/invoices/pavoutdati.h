@@ -192,12 +192,14 @@ std::optional<core::Refusal> checkInvoiceDelete(int isn, const QVariant &paid);
 // as stored; the refusal, or none when deleted.
 std::optional<core::Refusal> deleteInvoiceHeader(core::TMainFormDati &session, int isn);
 
-// Prices the line being edited for `service` and the invoice's client: VAT (0 for an exempt
-// client), price, a special price's price or percent. Returns whether the service is counted.
+// Prices the line being edited for `service` and the invoice's client on `day`: VAT (0 for an
+// exempt client), price, the special price's price or percent of the day. Returns whether the
+// service is counted.
 bool applyInvoiceLinePrice(core::TMainFormDati &session,
                            fb::DataSet &lines,
                            int service,
-                           int client);
+                           int client,
+                           const QDate &day);
 
 // Writes the new or edited line (empty text: the service's name; empty price, VAT, discount: 0)
 // with its audit record as one change unit, committed retaining.

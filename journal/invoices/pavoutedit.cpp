@@ -1287,11 +1287,20 @@ void To_pavoutEdit::ApplyInvoiceLinePrice(int service)
             m_session, QStringLiteral("O_PAVOUT_HD"), m_linesInvoice, QStringLiteral("ISKLIENTS"));
     d.setValue(QStringLiteral("ATLAIDE"),
                keptOrTyped(m_lineDiscount->text(), d.field(QStringLiteral("ATLAIDE"))));
-    const bool counted = journal::applyInvoiceLinePrice(m_session, d, service, client);
+    // Priced for the service's day, or the invoice's while the line has none.
+    const QDate day = pickerDate(m_serviceDate);
+    const bool counted = journal::applyInvoiceLinePrice(
+            m_session,
+            d,
+            service,
+            client,
+            day.isValid() ? day
+                          : journal::invoiceHead(m_session, m_linesInvoice)
+                                    .value_or(journal::InvoiceHead{})
+                                    .date.date());
     d.setValue(QStringLiteral("DAUDZUMS_GABALI"),
                counted ? QStringLiteral("T") : QStringLiteral("F"));
     const QString duration = m_duration->text();
-    const QDate day = pickerDate(m_serviceDate);
     const QString text = m_text->toPlainText();
     m_lineBinder->load();
     m_text->setPlainText(text);

@@ -7,6 +7,7 @@
 #include "reports/fixed/reportkinds.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace reports {
 
@@ -14,7 +15,10 @@ using namespace report;
 
 namespace {
 
-const QString workbookName = QStringLiteral("IzrRekini.XLS");
+// An Excel 2007 workbook, so named: spreadsheet programs warn of a name that says otherwise.
+const QString workbookName = QStringLiteral("IzrRekini.xlsx");
+// The name it had before: a file left under it would hold an earlier run's rows.
+const QString formerWorkbookName = QStringLiteral("IzrRekini.XLS");
 
 // Amounts into the workbook with their full precision and "." whatever the machine's locale.
 QString workbookNumber(const QVariant &v)
@@ -122,6 +126,7 @@ void TPrIzrRekini::QuickRep1BeforePrint()
     m_excel.reset();
     runPeriodQuery(sql());
 
+    QFile::remove(QDir(m_session.ReportOutputFolder).filePath(formerWorkbookName));
     m_excel = makeWorkbook(workbookName);
     m_excel->AddColumn(QStringLiteral("Klienta_nosaukums"), ftString);
     m_excel->AddColumn(QStringLiteral("Pavadzīmes_datums"), ftString);

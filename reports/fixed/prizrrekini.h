@@ -8,7 +8,7 @@
 namespace reports {
 
 // Issued invoices of a period with their three totals; the printed rows also go into the
-// workbook "IzrRekini.XLS" in the user's report folder.
+// workbook "IzrRekini.xlsx" in the user's report folder.
 class TPrIzrRekini : public FixedReport
 {
     Q_OBJECT

@@ -11,7 +11,9 @@
 #include "platform/report/export.h"
 #include "tests/support/sqltestdoor.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMap>
@@ -210,6 +212,27 @@ TEST(IssuedInvoices, ListsThePeriodAndWritesTheWorkbook)
     r.DateFrom = QDate(2024, 5, 1);
     r.DateTo = QDate(2024, 5, 31);
     EXPECT_EQ(r.prepare().itemTexts("NUMURS"), QStringList({"10", "2", "11"}));
+}
+
+// The workbook is named by what it holds, an Excel 2007 (zip) workbook; one left under the
+// earlier name goes, so that no old rows are read from it.
+TEST(IssuedInvoices, TheWorkbookIsNamedByWhatItHolds)
+{
+    FixedReportFixture f;
+    f.client(12, "SIA Alfa");
+    f.invoice(1, 12, QDate(2024, 5, 3), QVariant(), 121.5, "7");
+    const QString former = QDir(f.session.ReportOutputFolder).filePath("IzrRekini.XLS");
+    touch(former);
+    TPrIzrRekini r(f.session);
+    r.DateFrom = QDate(2024, 5, 1);
+    r.DateTo = QDate(2024, 5, 31);
+    ASSERT_FALSE(r.prepare().isEmpty());
+    EXPECT_EQ(QFileInfo(r.workbookPath()).fileName(), "IzrRekini.xlsx");
+    QFile book(r.workbookPath());
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(4), QByteArray("PK\x03\x04", 4));
+    EXPECT_EQ(sheetCells(r.workbookPath(), 1).value(1).value(2), "7");
+    EXPECT_FALSE(QFile::exists(former));
 }
 
 TEST(ClientBalance, OpeningBalancePaymentsAndOverdueDays)
