@@ -48,10 +48,36 @@ double money(double value)
 // The advance an invoice's document first took off, kept with the invoice for its reprints.
 void keepAdvance(fb::Transaction &tran, int invoice, double advance)
 {
-    fb::ChangeUnit unit(tran);
     fb::Query(tran, "UPDATE O_PAVOUT_HD SET AVANSS = :A WHERE ISN = :K AND AVANSS IS NULL")
             .exec({{QStringLiteral("A"), advance}, {QStringLiteral("K"), invoice}});
-    unit.commit();
+}
+
+// The client's payments holding an advance, then the invoice, read afresh and locked in the
+// order spreading an advance locks them, so that two desks never take one advance twice. Gives
+// what the invoice holds now: the advance another desk's document kept meanwhile, and its paid
+// amount.
+struct InvoiceAsStored
+{
+    std::optional<double> keptAdvance;
+    double paid = 0;
+};
+InvoiceAsStored lockForAdvance(fb::Transaction &tran, int client, int invoice)
+{
+    fb::Query payments(tran,
+                       "SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS = :K AND PARPALIKUMS <> 0 "
+                       "WITH LOCK");
+    payments.setParam(QStringLiteral("K"), client);
+    payments.allRows();
+    fb::Query own(tran, "SELECT AVANSS, APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN = :K WITH LOCK");
+    own.setParam(QStringLiteral("K"), invoice);
+    own.open();
+    InvoiceAsStored stored;
+    if (!own.eof()) {
+        if (!own.field(0).isNull())
+            stored.keptAdvance = own.field(0).asDouble();
+        stored.paid = own.field(1).asDouble();
+    }
+    return stored;
 }
 
 } // namespace
@@ -324,14 +350,26 @@ fb::Sql totalsColumns(const DocumentTotals &t, ComputedColumns &columns)
     return sql;
 }
 
-double clientAdvance(core::TMainFormDati &session, int client)
+double clientAdvance(core::TMainFormDati &session, int client, int invoice)
 {
+    // An invoice's payments settle first the advance its document took off, as spreading the
+    // advance onto it does: what is spread is no longer reserved, what is not yet spread is.
     fb::Query q(session.CORVANTIS_DB_TRAN,
-                "SELECT SUM(O_APMAKS_HD.PARPALIKUMS) AVANSS FROM O_APMAKS_HD "
-                "WHERE O_APMAKS_HD.ISKLIENTS = :K");
+                "SELECT COALESCE((SELECT SUM(O_APMAKS_HD.PARPALIKUMS) FROM O_APMAKS_HD "
+                "WHERE O_APMAKS_HD.ISKLIENTS = :K), 0) - COALESCE((SELECT "
+                "SUM(O_PAVOUT_HD.AVANSS - COALESCE(O_PAVOUT_HD.APMAKS_SUM, 0)) FROM O_PAVOUT_HD "
+                "WHERE O_PAVOUT_HD.ISKLIENTS = :K AND O_PAVOUT_HD.ISN <> :I AND "
+                "O_PAVOUT_HD.AVANSS - COALESCE(O_PAVOUT_HD.APMAKS_SUM, 0) >= 0.005), 0) "
+                "FROM RDB$DATABASE");
     q.setParam(QStringLiteral("K"), client);
+    q.setParam(QStringLiteral("I"), invoice);
     q.open();
-    return q.field(0).asDouble();
+    return money(q.field(0).asDouble());
+}
+
+double draftAdvance(core::TMainFormDati &session, int client, double total)
+{
+    return std::clamp(clientAdvance(session, client), 0.0, std::max(0.0, money(total)));
 }
 
 QString invoiceDocumentName(const QString &number, const QString &client)
@@ -462,12 +500,25 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     const QString words = periodInWords(periodFrom, periodTo, english);
 
     double lineDiscountNet = 0, lineDiscountVat = 0, advance = 0;
+    // A first document takes the advance under lock until it keeps what it took.
+    std::optional<fb::ChangeUnit> taking;
+    std::optional<double> ownPaid; // a first document's: what the invoice was paid
     if (discount == 0) {
         lineDiscountNet = money(discountLines.net);
         lineDiscountVat = money(discountLines.vat);
         if (lineDiscountNet == 0) {
             lineDiscountVat = 0;
-            advance = keptAdvance ? *keptAdvance : clientAdvance(session, client);
+            if (!keptAdvance) {
+                taking.emplace(tran);
+                const InvoiceAsStored stored = lockForAdvance(tran, client, invoice);
+                keptAdvance = stored.keptAdvance;
+                if (!keptAdvance) {
+                    advance = clientAdvance(session, client, invoice);
+                    ownPaid = stored.paid;
+                }
+            }
+            if (keptAdvance)
+                advance = *keptAdvance;
         }
     }
 
@@ -479,8 +530,11 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
     total += expenses;
     totalVat += money(expenseSums.vat);
 
-    // The advance pays at most the invoice: the amount to pay is never below zero, so that its
-    // words, which write no sign, say what its figures say.
+    // The advance pays at most the invoice, and a first document's no more than is still to pay
+    // on it (its own payments are payments, not an advance): the amount to pay is never below
+    // zero, so that its words, which write no sign, say what its figures say.
+    if (ownPaid)
+        advance = std::min(advance, money(total + totalVat - *ownPaid));
     advance = money(std::clamp(advance, 0.0, std::max(0.0, money(total + totalVat))));
 
     const QString period = periodText(periodFrom, periodTo);
@@ -596,11 +650,17 @@ QString BuildInvoiceDocument(core::TMainFormDati &session,
                                        outputPath,
                                        documentName);
     } catch (const platform::Error &e) {
+        taking.reset();
         platform::dialogs().message(draftFailedText(e.message()));
         return QString();
     }
-    if (!keptAdvance && !made.isEmpty())
+    if (!keptAdvance && !made.isEmpty()) {
+        if (!taking)
+            taking.emplace(tran);
         keepAdvance(tran, invoice, advance);
+    }
+    if (taking)
+        taking->commit();
     return made;
 }
 

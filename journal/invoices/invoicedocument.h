@@ -136,8 +136,12 @@ fb::Sql expenseColumns(const ExpenseLineColumns &line,
                        const QString &period,
                        double expenses,
                        ComputedColumns &columns);
-// The sum of the client's advances (O_APMAKS_HD.PARPALIKUMS); 0 without payments.
-double clientAdvance(core::TMainFormDati &session, int client);
+// The client's advance a document may still take off: the payments' unspent remainders
+// (O_APMAKS_HD.PARPALIKUMS) less what the documents of invoices other than `invoice` took off and
+// those invoices' payments have not settled yet; 0 without payments, below 0 when more was taken.
+double clientAdvance(core::TMainFormDati &session, int client, int invoice = 0);
+// The advance a draft of `total` takes off: clientAdvance(), at most the total, never below 0.
+double draftAdvance(core::TMainFormDati &session, int client, double total);
 // The name an invoice's document is saved under: its number and client, "RK-7 SIA Ozols" for
 // SIA "Ozols", each made fit for a file name; empty when both are.
 QString invoiceDocumentName(const QString &number, const QString &client);
@@ -157,8 +161,9 @@ QString printInvoiceDocument(core::TMainFormDati &session,
                              const QDate &periodTo);
 
 // Fills the template chosen for invoice `invoice` from the four (which must exist) and returns
-// the document's path; empty after a failure that was shown. The client's advance taken off (at
-// most the invoice's total) is the one the first document made took off, kept with the invoice.
+// the document's path; empty after a failure that was shown. The client's advance taken off is the
+// one the first document made took off, kept with the invoice: clientAdvance() as read under lock,
+// at most what was still to pay on the invoice.
 // `outputPath` empty: the engine's own folder, under the invoice's number and client ("RK-7 SIA
 // Ozols.docx", then " (2)").
 QString BuildInvoiceDocument(core::TMainFormDati &session,

@@ -28,10 +28,10 @@ core::BoundSql invoiceDraftReportQuery(core::TMainFormDati &session,
 {
     const auto [first, last] = selectionPeriod(conditions);
     const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
-    // The advance is read whatever the discount: the layout shows both.
-    const double advance = clientAdvance(session, client);
     double services, net, vat;
     draftServiceAmounts(t, services, net, vat);
+    // The advance is read whatever the discount: the layout shows both.
+    const double advance = draftAdvance(session, client, net + vat);
 
     ComputedColumns columns;
     fb::Sql sql

@@ -322,8 +322,6 @@ QString buildDraft(core::TMainFormDati &session,
     const DraftServiceTotals t = draftServiceTotals(session, client, caseKey, conditions);
     const QString words = periodInWords(first, last, t.englishWords());
 
-    const double advance = t.discount == 0 ? clientAdvance(session, client) : 0;
-
     double services, total, totalVat;
     draftServiceAmounts(t, services, total, totalVat);
 
@@ -337,6 +335,7 @@ QString buildDraft(core::TMainFormDati &session,
     const double expenses = money(expenseSums.net);
     total += expenses;
     totalVat += money(expenseSums.vat);
+    const double advance = t.discount == 0 ? draftAdvance(session, client, total + totalVat) : 0;
 
     const QString period = periodText(first, last);
     ComputedColumns computed;

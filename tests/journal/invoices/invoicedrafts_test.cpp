@@ -2,6 +2,7 @@
 #include "journal/invoices/invoicedraftreport.h"
 #include "journal/invoices/invoicedrafts.h"
 #include "journal/invoices/invoicing.h"
+#include "payments/received/paymentrules.h"
 #include "platform/registry.h"
 #include "tests/journal/invoices/documentfixture.h"
 
@@ -529,6 +530,248 @@ TEST(InvoiceDrafts, FixedFeeAndAdvance)
     EXPECT_EQ(fields.value("ATLAIDE_TXT"), "Avanss/Retainer");
     EXPECT_EQ(fields.value("ATLAIDESUMMA"), "300");
     EXPECT_EQ(fields.value("KOPSUMMA"), "910.00");
+}
+
+// One client's advance, as its invoices' documents and the drafts take it off: each part of it
+// once, never more than is still to pay, a reprint as first printed, also once the advance is
+// spread onto the invoices. Each filled document and draft states its advance, the amount to pay
+// and that amount in words.
+struct AdvanceFixture : DraftFixture
+{
+    AdvanceFixture()
+    {
+        for (int i = 0; i < 4; ++i)
+            templates[i] = writeTemplate(QStringLiteral("Avanss%1").arg(i),
+                                         {"ATLAIDE_TXT", "ATLAIDESUMMA_TXT", "KOPSUMMA"},
+                                         {"TXT_REKINA"},
+                                         {"TXT_REKINA2"},
+                                         {"Vārdiem=SumLat(<KOPSUMMA_NUM>,EUR)"});
+        storeTemplates();
+        caseKey = addCase("Lieta");
+        tran().commitRetaining();
+    }
+    payments::PaymentInput payment(double amount)
+    {
+        return {.date = {2024, 4, 10},
+                .number = "P-1",
+                .client = client,
+                .type = 1,
+                .amount = amount};
+    }
+    void advance(double amount)
+    {
+        payments::PaymentRules(session).saveNewPayment(payment(amount),
+                                                       payments::PaymentRules::Way::Advance);
+    }
+    // An invoice of one line of `net` at 21% VAT, a day after the one before.
+    int invoice(double net)
+    {
+        ++invoices;
+        const int inv = testsupport::addInvoice(tran(),
+                                                {.client = client,
+                                                 .contract = contract,
+                                                 .caseKey = caseKey,
+                                                 .day = QDate(2024, 4, 10).addDays(invoices),
+                                                 .number = QStringLiteral("RK%1").arg(invoices)});
+        data.addInvoiceLine(inv, data.service, net, 1, 0, "Darbs");
+        tran().commitRetaining();
+        return inv;
+    }
+    // Spends every remainder of the client's payments on its open invoices, oldest first.
+    void spread()
+    {
+        payments::PaymentRules rules(session);
+        fb::Query q(tran(),
+                    "SELECT ISN FROM O_APMAKS_HD WHERE ISKLIENTS = :K AND PARPALIKUMS > 0 "
+                    "ORDER BY ISN");
+        q.setParam("K", client);
+        QList<int> paid;
+        for (const fb::Query &row : q.rows())
+            paid << row.field(0).asInt();
+        for (const int p : paid)
+            rules.distributeRemainder(p, std::nullopt);
+    }
+    static QString stated(const QString &docx)
+    {
+        const QMap<QString, QString> fields = fieldsOf(docx);
+        return QStringList{fields.value("ATLAIDE_TXT"),
+                           fields.value("ATLAIDESUMMA_TXT"),
+                           fields.value("KOPSUMMA"),
+                           fields.value("Vārdiem")}
+                .join(" | ");
+    }
+    QString print(int inv)
+    {
+        journal::InvoiceTemplates chosen;
+        for (int i = 0; i < 4; ++i)
+            chosen.paths[i] = templates.at(i);
+        tran().commitRetaining();
+        const QString path
+                = journal::BuildInvoiceDocument(session,
+                                                chosen,
+                                                inv,
+                                                {2024, 4, 1},
+                                                {2024, 4, 30},
+                                                inDir(QStringLiteral("R%1.docx").arg(++prints)));
+        EXPECT_FALSE(path.isEmpty()) << dialogs.messages().join(" / ").toStdString();
+        return path.isEmpty() ? QString() : stated(path);
+    }
+
+    int caseKey = 0, invoices = 0, prints = 0;
+};
+
+TEST(InvoiceAdvance, EachDocumentTakesOffWhatNoOtherTook)
+{
+    const QString none = " | 0.00 | ";
+    const struct
+    {
+        const char *name;
+        double advance;
+        double transfer; // pays the first invoice by the pay dialog before its document
+        QList<double> nets;
+        QStringList stated; // each invoice's document, made in turn
+    } cases[] = {
+            {"50,00 for two invoices made while it stands",
+             50,
+             0,
+             {30, 40},
+             {"Avanss/Retainer | 36.30 | 0.00 |  0 EUR 0 centi",
+              "Avanss/Retainer | 13.70 | 34.70 |  Trīsdesmit četri EUR septiņdesmit   centi"}},
+            {"500,00 for two invoices of 484,00",
+             500,
+             0,
+             {400, 400},
+             {"Avanss/Retainer | 484.00 | 0.00 |  0 EUR 0 centi",
+              "Avanss/Retainer | 16.00 | 468.00 |  Četri simti sešdesmit astoņi EUR  00 centi"}},
+            {"1000,00 for three invoices",
+             1000,
+             0,
+             {350, 350, 350},
+             {"Avanss/Retainer | 423.50 | 0.00 |  0 EUR 0 centi",
+              "Avanss/Retainer | 423.50 | 0.00 |  0 EUR 0 centi",
+              "Avanss/Retainer | 153.00 | 270.50 |  Divi simti septiņdesmit EUR piecdesmit   "
+              "centi"}},
+            {"an invoice of 121,00 paid by a transfer of 150,00, then its document",
+             0,
+             150,
+             {100, 40},
+             {none + "121.00 |  Viens simts divdesmit viens EUR  00 centi",
+              "Avanss/Retainer | 29.00 | 19.40 |  Deviņpadsmit EUR četrdesmit   centi"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvanceFixture f;
+        if (c.advance != 0)
+            f.advance(c.advance);
+        QList<int> invoices;
+        for (const double net : c.nets)
+            invoices << f.invoice(net);
+        if (c.transfer != 0) {
+            ASSERT_EQ(payments::PaymentRules(f.session).payInvoice(invoices[0],
+                                                                   f.payment(c.transfer)),
+                      payments::PaymentRules::PayResult::Paid);
+        }
+        for (qsizetype i = 0; i < invoices.size(); ++i)
+            EXPECT_EQ(f.print(invoices[i]), c.stated[i]) << i;
+        // Spread onto the invoices, the advance is what their documents said, so that each
+        // reprint says the same, and a later advance is all that a later document takes off.
+        f.spread();
+        for (qsizetype i = 0; i < invoices.size(); ++i)
+            EXPECT_EQ(f.print(invoices[i]), c.stated[i]) << i;
+        EXPECT_NEAR(f.scalar("SELECT SUM(PARPALIKUMS) FROM O_APMAKS_HD").toDouble(), 0, 0.001);
+        f.advance(20);
+        EXPECT_EQ(f.print(f.invoice(100)),
+                  "Avanss/Retainer | 20.00 | 101.00 |  Viens simts viens EUR  00 centi");
+        EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    }
+}
+
+// Two desks make the documents of two invoices of one client at once: the second waits for the
+// advance the first takes, and then takes off only what is left.
+TEST(InvoiceAdvance, TwoDesksNeverTakeOneAdvanceTwice)
+{
+    AdvanceFixture f;
+    f.advance(50);
+    const int first = f.invoice(30), second = f.invoice(40);
+    core::TMainFormDati other;
+    other.CORVANTIS_DB.setPath(f.file.path());
+    other.CORVANTIS_DB.connect();
+    other.DiscountServiceIsn = f.session.DiscountServiceIsn;
+    journal::InvoiceTemplates chosen;
+    for (int i = 0; i < 4; ++i)
+        chosen.paths[i] = f.templates.at(i);
+    const auto printElsewhere = [&](const QString &name) {
+        return journal::BuildInvoiceDocument(
+                other, chosen, second, {2024, 4, 1}, {2024, 4, 30}, f.inDir(name));
+    };
+    // While the first desk's document is being made, the second desk tries its own.
+    QString meanwhile = "not tried";
+    word::Document::setOpener([&](const QString &) {
+        if (meanwhile == "not tried") {
+            meanwhile = "trying";
+            try {
+                meanwhile = printElsewhere("Meanwhile.docx");
+            } catch (const fb::DbError &) {
+                meanwhile = "refused";
+            }
+        }
+        return true;
+    });
+    EXPECT_EQ(f.print(first), "Avanss/Retainer | 36.30 | 0.00 |  0 EUR 0 centi");
+    EXPECT_EQ(meanwhile, "refused");
+    const QString later = printElsewhere("Later.docx");
+    ASSERT_FALSE(later.isEmpty());
+    EXPECT_EQ(AdvanceFixture::stated(later),
+              "Avanss/Retainer | 13.70 | 34.70 |  Trīsdesmit četri EUR septiņdesmit   centi");
+}
+
+// A draft, made from the journal or through the layout, takes off what a document would: never
+// more than the draft, nor what an invoice's document already took.
+TEST(InvoiceAdvance, ADraftTakesOffWhatADocumentWould)
+{
+    const struct
+    {
+        const char *name;
+        double advance;
+        QList<double> documented; // invoices whose documents were made before the draft
+        const char *draft;        // ATLAIDE_TXT | ATLAIDESUMMA_TXT | KOPSUMMA | the words
+        const char *layout;       // AVANSS_TXT | AVANSSSUMMA_TXT | KOPSUMMA
+    } cases[] = {
+            {"300,00 for a draft of 96,80",
+             300,
+             {},
+             "Avanss/Retainer | 96.80 | 0.00 |  0 EUR 0 centi",
+             "Avanss/Retainer | 96.80 | 0.00"},
+            {"50,00 of which an invoice of 36,30 took its part",
+             50,
+             {30},
+             "Avanss/Retainer | 13.70 | 83.10 |  Astoņdesmit trīs EUR desmit   centi",
+             "Avanss/Retainer | 13.70 | 83.10"},
+            {"all of it taken by an invoice's document",
+             30,
+             {30},
+             " | 0.00 | 96.80 |  Deviņdesmit seši EUR astoņdesmit   centi",
+             " | 0.00 | 96.80"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvanceFixture f;
+        f.advance(c.advance);
+        for (const double net : c.documented)
+            f.print(f.invoice(net));
+        f.addEntry(f.caseKey, 1); // 80,00 and 21% VAT
+        const QStringList drafts = f.draft();
+        ASSERT_EQ(drafts.size(), 1);
+        EXPECT_EQ(AdvanceFixture::stated(drafts[0]), c.draft);
+        const QMap<QString, QString> row
+                = f.layoutRow(f.client, f.caseKey, {"AVANSS_TXT", "AVANSSSUMMA_TXT", "KOPSUMMA"});
+        EXPECT_EQ(QStringList({row.value("AVANSS_TXT"),
+                               row.value("AVANSSSUMMA_TXT"),
+                               row.value("KOPSUMMA")})
+                          .join(" | "),
+                  c.layout);
+        EXPECT_TRUE(f.dialogs.messages().isEmpty());
+    }
 }
 
 TEST(InvoiceDrafts, DescriptionFilterWithAQuoteIsBound)
