@@ -756,9 +756,18 @@ public:
         entry[QStringLiteral("PIEZIMES")] = QVariant();
         entry[QStringLiteral("REKINS_IZRAKSTITS")] = row.yesFlag(20);
         entry[QStringLiteral("VALUTA")] = QVariant();
+        int added = 0;
+        try {
+            added = m_insert.key(entry);
+        } catch (const fb::DbError &refused) {
+            // A row of a locked day ends the run at its day's cell; nothing of it is kept.
+            if (!refused.lockedDayRefused().isValid())
+                throw;
+            refuseCell(row, 1, refused.message());
+        }
         m_keep.exec({{QStringLiteral("ATSLEGA"), rowKey},
                      {QStringLiteral("DARBA_ATSLEGA"), workKey},
-                     {QStringLiteral("ISZURNALS"), m_insert.key(entry)}});
+                     {QStringLiteral("ISZURNALS"), added}});
     }
 
     QString endMessage() const override
