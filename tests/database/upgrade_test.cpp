@@ -112,6 +112,11 @@ std::vector<std::pair<QString, std::vector<TableColumn>>> tablesInKeyOrder(Trans
 // with Latvian letters; every whole number 1, so that every key and reference meets.
 void fillEveryTable(Transaction &t)
 {
+    // Rows of any day, as a restore writes them: the locked days keep no row out.
+    Query(t,
+          fb::Sql("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'BLOKETAS_DIENAS_ATLAUTAS', 'T') "
+                  "FROM RDB$DATABASE"))
+            .scalar();
     const QString letters = QStringLiteral("Ābols ķēde žūrija Ļaudis ŅŠČĢĪ ");
     const auto text = [&](int length) {
         QString s;
@@ -188,6 +193,8 @@ QMap<QString, QList<QVariantList>> everyRow(Transaction &t)
 
 void storeLongNumbers(Transaction &t)
 {
+    // The filled rows' day is open: only the widths are tried here.
+    t.executeImmediate(fb::Sql("UPDATE N_ISI SET BLOKDIENAS = 0"));
     // Keys given: the filled rows took 1 without drawing the generators.
     Query header(t,
                  fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
@@ -361,6 +368,9 @@ TEST(SchemaUpgrade, JournalKeepsEveryRowAndTakesTheKeysOfImportedRows)
         testsupport::markSchemaVersion(t, 7);
         t.commit();
         fillEveryTable(t);
+        // The filled entry's day open, so that its delete below can go.
+        t.executeImmediate(fb::Sql("UPDATE N_ISI SET BLOKDIENAS = 0"));
+        t.executeImmediate(fb::Sql("UPDATE O_DIENAS SET FLAG = 'F'"));
         kept = everyRow(t);
         t.commit();
     }
@@ -716,7 +726,8 @@ TEST(SchemaUpgrade, TheDatabaseTakesTheLockedDaysCheckAndKeepsItsRows)
         EXPECT_EQ(e.message(), "Datums 03.05.2024 ir bloķēts, labošanu izdarīt nedrīkst !!!");
     }
     const fb::Sql sources("SELECT TRIM(RDB$TRIGGER_NAME) || ':' || RDB$TRIGGER_SOURCE FROM "
-                          "RDB$TRIGGERS WHERE RDB$TRIGGER_NAME LIKE '%_DIENA' ORDER BY 1");
+                          "RDB$TRIGGERS WHERE TRIM(RDB$TRIGGER_NAME) LIKE '%!_DIENA' ESCAPE '!' "
+                          "ORDER BY 1");
     testsupport::SchemaConnection fresh;
     EXPECT_EQ(strings(t, sources).size(), 5);
     EXPECT_EQ(strings(t, sources), strings(fresh.tran, sources));

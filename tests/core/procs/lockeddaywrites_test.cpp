@@ -81,9 +81,9 @@ QString writeOf(DatedRows &f, const fb::Sql &sql, const QVariantMap &p = {})
 } // namespace
 
 // Every write of a dated row passes the database's check, whatever statement makes it: a row of
-// a locked day is neither added, changed, moved nor deleted, an invoice line and an allocation
-// being of their header's day. What a later day's work writes into an old row (an invoice made,
-// a payment taken) passes.
+// a locked day is neither added, changed, moved nor deleted, an invoice line being of its
+// invoice's day and an allocation of the later day of its payment and its invoice. What a later
+// day's work writes into an old row (an invoice made, a payment taken, an advance spent) passes.
 TEST(LockedDayWrites, ThePlainStatementsOfEveryDatedTable)
 {
     const QString refused = QStringLiteral("Datums %1 ir bloķēts, labošanu izdarīt nedrīkst !!!")
@@ -119,15 +119,19 @@ TEST(LockedDayWrites, ThePlainStatementsOfEveryDatedTable)
             {"INSERT INTO O_APMAKS_HD (ISKLIENTS, ISAPMAKSVEIDS, DATUMS, NUMURS) VALUES (5, 5, "
              ":OLD, 'X')",
              true},
-            {"UPDATE O_APMAKS_HD SET SUMMA = 0, PARPALIKUMS = 121 WHERE ISN = 101", true},
+            {"UPDATE O_APMAKS_HD SET SUMMA = 100 WHERE ISN = 101", true},
+            {"UPDATE O_APMAKS_HD SET SUMMA = 0, PARPALIKUMS = 121 WHERE ISN = 101", false},
             {"UPDATE O_APMAKS_HD SET DATUMS = :TODAY WHERE ISN = 101", true},
             {"DELETE FROM O_APMAKS_HD WHERE ISN = 111", true},
             {"UPDATE O_APMAKS_HD SET IZRAKSTA_RINDA = 'R1' WHERE ISN = 101", false},
-            {"INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (101, 102, 1)", true},
+            {"INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (101, 101, 1)", true},
             {"DELETE FROM O_APMAKS_DT WHERE ISN = 101", true},
-            {"UPDATE O_APMAKS_DT SET ISAPMAKSHD = 101 WHERE ISN = 102", true},
+            {"UPDATE O_APMAKS_DT SET ISAPMAKSHD = 101, ISPAVOUTHD = 101 WHERE ISN = 102", true},
+            {"UPDATE O_APMAKS_DT SET ISPAVOUTHD = 101 WHERE ISN = 102", false},
             // Today's payment pays an old invoice, and today's work is written.
             {"INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (102, 101, 1)", false},
+            // An old advance spent on a new invoice.
+            {"INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (101, 102, 1)", false},
             {"INSERT INTO O_ZURNALS (DATUMS) VALUES (:TODAY)", false},
             {"DELETE FROM O_APMAKS_DT WHERE ISN = 102", false},
     };
