@@ -171,6 +171,16 @@ const std::vector<Step> &steps()
               fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD PARA_RINDA VARCHAR(64)")},
              {},
              "O_IZRAKSTA_RINDAS.PARA_RINDA"},
+            {17,
+             {// A row of a locked day is refused by the database itself, whatever door its
+              // write comes through.
+              schemaObject(fb::Sql("EXCEPTION E_DIENA_BLOKETA ")),
+              schemaObject(fb::Sql("PROCEDURE DIENA_ATVERTA ")),
+              schemaObject(fb::Sql("TRIGGER O_ZURNALS_DIENA ")),
+              schemaObject(fb::Sql("TRIGGER O_PAVOUT_HD_DIENA ")),
+              schemaObject(fb::Sql("TRIGGER O_PAVOUT_DT_DIENA ")),
+              schemaObject(fb::Sql("TRIGGER O_APMAKS_HD_DIENA ")),
+              schemaObject(fb::Sql("TRIGGER O_APMAKS_DT_DIENA "))}},
     };
     return all;
 }

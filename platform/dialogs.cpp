@@ -253,6 +253,10 @@ void showError(Dialogs &dialogs,
                const std::exception &error,
                DialogIcon icon)
 {
+    if (isRefusal(error)) {
+        dialogs.message(errorMessage(error));
+        return;
+    }
     dialogs.message(prefix + errorMessage(error), QString(), icon);
 }
 

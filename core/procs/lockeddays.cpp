@@ -46,6 +46,37 @@ QString lockedStoredDayMessage(const QDate &day)
             .arg(day.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
+namespace {
+
+void allowLockedDays(fb::Transaction &tran, bool allow)
+{
+    tran.startIfNeeded();
+    fb::Query q(tran,
+                "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'BLOKETAS_DIENAS_ATLAUTAS', "
+                "CAST(:ATLAUTS AS VARCHAR(1))) FROM RDB$DATABASE");
+    q.setParam(QStringLiteral("ATLAUTS"), allow ? QVariant(QStringLiteral("T")) : QVariant());
+    q.open();
+}
+
+} // namespace
+
+LockedDaysAllowed::LockedDaysAllowed(fb::Transaction &tran)
+    : m_tran(tran)
+{
+    allowLockedDays(m_tran, true);
+}
+
+LockedDaysAllowed::~LockedDaysAllowed()
+{
+    // The context outlives a commit retaining: left set, it would let every later write through.
+    try {
+        if (m_tran.active())
+            allowLockedDays(m_tran, false);
+    } catch (const std::exception &error) {
+        qCWarning(lcDays) << "locked days not closed again:" << platform::errorMessage(error);
+    }
+}
+
 void lockOldDays(TMainFormDati &session, const QDate &today)
 {
     try {

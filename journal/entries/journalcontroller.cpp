@@ -409,8 +409,11 @@ void JournalController::deleteEntry()
         if (!refused.isEmpty())
             platform::dialogs().message(refused);
     } catch (const platform::Error &e) {
-        platform::dialogs().message(QStringLiteral("Izdzēst neizdevās !!! \n\n (") + e.message()
-                                    + QLatin1Char(')'));
+        if (e.isRefusal())
+            platform::dialogs().message(e.message());
+        else
+            platform::dialogs().message(QStringLiteral("Izdzēst neizdevās !!! \n\n (") + e.message()
+                                        + QLatin1Char(')'));
     }
     RefreshJournal(0, false);
     UpdateJournalButtons();

@@ -600,7 +600,9 @@ std::optional<core::Refusal> deleteInvoiceHeader(core::TMainFormDati &session, i
         fb::Query del(tran, "DELETE FROM O_PAVOUT_HD WHERE ISN=:ISN");
         del.exec({{QStringLiteral("ISN"), isn}});
         change.commit();
-    } catch (const fb::DbError &) {
+    } catch (const fb::DbError &error) {
+        if (error.isRefusal())
+            return core::Refusal{error.message(), {}};
         return core::Refusal{
                 QStringLiteral("Dzēst nevar - Iespējams, ka nav izdzēsts rēķina saturs !!!"), {}};
     }
@@ -692,8 +694,8 @@ int saveNewInvoiceLine(core::TMainFormDati &session,
     for (int attempt = 1;; ++attempt) {
         try {
             return saveInvoiceLine(session, lines, invoiceNumber, invoiceDate);
-        } catch (const std::exception &) {
-            if (attempt == 3)
+        } catch (const std::exception &error) {
+            if (attempt == 3 || platform::isRefusal(error))
                 throw;
         }
     }
@@ -725,6 +727,8 @@ QString deleteInvoiceLines(core::TMainFormDati &session,
             del.exec({{QStringLiteral("ISN"), isn}});
             unit.commit();
         } catch (const fb::DbError &error) {
+            if (error.isRefusal())
+                return error.message();
             return QStringLiteral("Šo ierakstu dzēst nevar ") + error.message();
         }
     }

@@ -913,11 +913,17 @@ void To_apmaksEdit::BtDeleteClick()
         try {
             m_rules.deletePayment(isn);
         } catch (const std::exception &e) {
-            platform::dialogs().message(QStringLiteral("Ierakstu izdzēst neizdevās !!! \n ")
-                                        + platform::errorMessage(e));
+            const bool refused = platform::isRefusal(e);
+            platform::dialogs().message(
+                    refused ? platform::errorMessage(e)
+                            : QStringLiteral("Ierakstu izdzēst neizdevās !!! \n ")
+                                      + platform::errorMessage(e));
             m_rules.rollBackEntirely();
             RefreshPaymentList(0, false);
-            throw;
+            if (!refused)
+                throw;
+            UpdatePaymentButtons();
+            return;
         }
     }
     RefreshPaymentList(0, false);

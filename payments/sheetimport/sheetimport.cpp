@@ -792,7 +792,7 @@ public:
             m_waiting.append({row.record, changedRow(row), earlier, entry, plan});
             return;
         }
-        add(entry, plan);
+        add(row.record, entry, plan);
     }
 
     void finish() override
@@ -805,7 +805,7 @@ public:
                 m_taken.insert(*left);
                 m_changed.insert(w.record, w.named);
             } else {
-                add(w.entry, w.plan);
+                add(w.record, w.entry, w.plan);
             }
         }
         m_waiting.clear();
@@ -882,9 +882,17 @@ private:
                       {QStringLiteral("ISZURNALS"), entry}});
     }
 
-    void add(const QVariantMap &entry, const RowPlan &plan)
+    void add(int record, const QVariantMap &entry, const RowPlan &plan)
     {
-        const int made = m_insert.key(entry);
+        int made = 0;
+        try {
+            made = m_insert.key(entry);
+        } catch (const fb::DbError &refused) {
+            // A row of a locked day ends the run at its day's cell; nothing of it is kept.
+            if (!refused.lockedDayRefused().isValid())
+                throw;
+            core::refuseSheetCell(record, 1, refused.message());
+        }
         m_made.insert(made);
         m_keep.exec({{QStringLiteral("ATSLEGA"), plan.rowKey},
                      {QStringLiteral("DARBA_ATSLEGA"), plan.workKey},

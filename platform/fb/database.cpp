@@ -60,7 +60,22 @@ bool DbError::lockConflict() const
 
 DbError DbError::withMessage(QString message) const
 {
-    return DbError(std::move(message), m_gdsCode, m_sqlCode, m_codes);
+    DbError error(std::move(message), m_gdsCode, m_sqlCode, m_codes);
+    error.m_lockedDay = m_lockedDay;
+    error.setRefusal(isRefusal());
+    return error;
+}
+
+DbError DbError::lockedDay(const QDate &day, long gdsCode, int sqlCode, std::vector<long> codes)
+{
+    DbError error(QStringLiteral("Datums %1 ir bloķēts, labošanu izdarīt nedrīkst !!!")
+                          .arg(day.toString(QStringLiteral("dd.MM.yyyy"))),
+                  gdsCode,
+                  sqlCode,
+                  std::move(codes));
+    error.m_lockedDay = day;
+    error.setRefusal(true);
+    return error;
 }
 
 bool DbError::heldByAnotherProgram() const
@@ -119,6 +134,16 @@ DbError makeError(const FbException &e)
     const int sqlCode = int(isc_sqlcode(vector));
     // Firebird's texts are in the server's message file: plain ASCII or the connection's charset.
     const QString text = QString::fromLocal8Bit(buffer).trimmed();
+    // The exception the triggers of dated rows raise, with the locked day after its mark.
+    static const QRegularExpression lockedDay(
+            QStringLiteral("^-?DIENA_BLOKETA (\\d{4}-\\d{2}-\\d{2})$"),
+            QRegularExpression::MultilineOption);
+    if (std::find(codes.begin(), codes.end(), isc_except) != codes.end()) {
+        const QRegularExpressionMatch m = lockedDay.match(text);
+        const QDate day = m.hasMatch() ? QDate::fromString(m.captured(1), Qt::ISODate) : QDate();
+        if (day.isValid())
+            return DbError::lockedDay(day, gds, sqlCode, std::move(codes));
+    }
     if (isLockConflict(codes)) {
         // Said here once, so that every window that shows its own text + this one explains it.
         return DbError(QStringLiteral("Šo ierakstu pašlaik maina cita darbstacija. Mēģiniet "

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 
+#include <QDate>
 #include <QStringList>
 
 #include <algorithm>
@@ -44,10 +45,20 @@ public:
     // The same failure told with another text.
     DbError withMessage(QString message) const;
 
+    // The database's refusal of a row dated on a locked day, which it names; whatever door the
+    // write came through, it is this one refusal.
+    static DbError lockedDay(const QDate &day,
+                             long gdsCode = 0,
+                             int sqlCode = 0,
+                             std::vector<long> allGdsCodes = {});
+    // The locked day a refusal names; invalid for any other error.
+    const QDate &lockedDayRefused() const { return m_lockedDay; }
+
 private:
     long m_gdsCode;
     int m_sqlCode;
     std::vector<long> m_codes;
+    QDate m_lockedDay;
 };
 
 // A save refused because another workstation changed or deleted the row since it was read;

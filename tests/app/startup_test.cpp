@@ -312,6 +312,8 @@ TEST_F(StartupRun, AnEndAskedWhileAQuestionIsOpenEndsTheSession)
 TEST_F(StartupRun, FailedMainWindowStillEndsTheLogonRecord)
 {
     // Without the settings table the main window cannot finish its creation.
+    // The locked days' check reads the table: emptied first, so that the table can go.
+    exec(fb::Sql("CREATE OR ALTER PROCEDURE DIENA_ATVERTA (DATUMS TIMESTAMP) AS BEGIN END"));
     exec(fb::Sql("DROP TABLE N_ISI"));
     runStartup({{dialogUp, [] {
                      core::PasswordDlg->shLietotajs->setText(QStringLiteral("ANNA"));

@@ -112,6 +112,11 @@ std::vector<std::pair<QString, std::vector<TableColumn>>> tablesInKeyOrder(Trans
 // with Latvian letters; every whole number 1, so that every key and reference meets.
 void fillEveryTable(Transaction &t)
 {
+    // Rows of any day, as a restore writes them: the locked days keep no row out.
+    Query(t,
+          fb::Sql("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'BLOKETAS_DIENAS_ATLAUTAS', 'T') "
+                  "FROM RDB$DATABASE"))
+            .scalar();
     const QString letters = QStringLiteral("Ābols ķēde žūrija Ļaudis ŅŠČĢĪ ");
     const auto text = [&](int length) {
         QString s;
@@ -188,6 +193,8 @@ QMap<QString, QList<QVariantList>> everyRow(Transaction &t)
 
 void storeLongNumbers(Transaction &t)
 {
+    // The filled rows' day is open: only the widths are tried here.
+    t.executeImmediate(fb::Sql("UPDATE N_ISI SET BLOKDIENAS = 0"));
     // Keys given: the filled rows took 1 without drawing the generators.
     Query header(t,
                  fb::Sql("INSERT INTO O_PAVOUT_HD (ISN, DATUMS, NUMURS) VALUES"
@@ -361,6 +368,9 @@ TEST(SchemaUpgrade, JournalKeepsEveryRowAndTakesTheKeysOfImportedRows)
         testsupport::markSchemaVersion(t, 7);
         t.commit();
         fillEveryTable(t);
+        // The filled entry's day open, so that its delete below can go.
+        t.executeImmediate(fb::Sql("UPDATE N_ISI SET BLOKDIENAS = 0"));
+        t.executeImmediate(fb::Sql("UPDATE O_DIENAS SET FLAG = 'F'"));
         kept = everyRow(t);
         t.commit();
     }
@@ -673,4 +683,54 @@ TEST(SchemaUpgrade, TheToolSaysInLatvianWhatItCannotOpen)
         EXPECT_EQ(lines.size() > 1, c.firebirdFollows) << run.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// A database of the schema before rows of locked days were refused by the database itself: its
+// rows of a locked day stay, and from the upgrade on no statement adds another.
+TEST(SchemaUpgrade, TheDatabaseTakesTheLockedDaysCheckAndKeepsItsRows)
+{
+    TestDatabaseFile file(QStringLiteral("main"), testsupport::createMainSchemaDatabase);
+    Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    const char *triggers[] = {"O_ZURNALS_DIENA",
+                              "O_PAVOUT_HD_DIENA",
+                              "O_PAVOUT_DT_DIENA",
+                              "O_APMAKS_HD_DIENA",
+                              "O_APMAKS_DT_DIENA"};
+    const fb::Sql insert("INSERT INTO O_ZURNALS (DATUMS) VALUES ('2024-05-03')");
+    {
+        Transaction t(db);
+        for (const char *trigger : triggers)
+            t.executeImmediate(fb::SqlTestDoor::of(QStringLiteral("DROP TRIGGER %1").arg(trigger)));
+        t.executeImmediate(fb::Sql("DROP PROCEDURE DIENA_ATVERTA"));
+        t.executeImmediate(fb::Sql("DROP EXCEPTION E_DIENA_BLOKETA"));
+        t.commit();
+        testsupport::markSchemaVersion(t, 16);
+        t.executeImmediate(
+                fb::Sql("INSERT INTO O_DIENAS (DATUMS, FLAG) VALUES ('2024-05-03', 'T')"));
+        t.executeImmediate(insert);
+        t.commit();
+    }
+    db.disconnect();
+
+    const database::UpgradeResult result = database::upgradeMainDatabase(file.path());
+    EXPECT_EQ(result.from, 16);
+    db.connect();
+    Transaction t(db);
+    EXPECT_EQ(strings(t, fb::Sql("SELECT COUNT(*) FROM O_ZURNALS")), QStringList{"1"});
+    try {
+        t.executeImmediate(insert);
+        ADD_FAILURE() << "a row of a locked day was added";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.lockedDayRefused(), QDate(2024, 5, 3)) << e.message().toStdString();
+        EXPECT_EQ(e.message(), "Datums 03.05.2024 ir bloķēts, labošanu izdarīt nedrīkst !!!");
+    }
+    const fb::Sql sources("SELECT TRIM(RDB$TRIGGER_NAME) || ':' || RDB$TRIGGER_SOURCE FROM "
+                          "RDB$TRIGGERS WHERE TRIM(RDB$TRIGGER_NAME) LIKE '%!_DIENA' ESCAPE '!' "
+                          "ORDER BY 1");
+    testsupport::SchemaConnection fresh;
+    EXPECT_EQ(strings(t, sources).size(), 5);
+    EXPECT_EQ(strings(t, sources), strings(fresh.tran, sources));
+    t.commit();
+    db.disconnect();
 }

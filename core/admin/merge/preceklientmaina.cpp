@@ -238,7 +238,8 @@ void TPreceKlientMaina::runMerge(const Tab &tab,
     }
     if (tab.kind == core::MergeKind::Goods
         && !platform::dialogs().question(
-                QStringLiteral("Vai tiešām vēlaties veikt preču/pakalpojumu maiņu ?")))
+                QStringLiteral("Vai tiešām vēlaties veikt preču/pakalpojumu maiņu ?\n"
+                               "Maiņa skars arī bloķēto dienu ierakstus.")))
         return;
     bool done = false;
     MergeReport report;

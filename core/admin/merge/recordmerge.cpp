@@ -2,6 +2,7 @@
 
 #include "core/procs/audit.h"
 #include "core/procs/extraaccounts.h"
+#include "core/procs/lockeddays.h"
 #include "core/procs/settingsstore.h"
 #include "core/session/mainformdati.h"
 #include "platform/error.h"
@@ -201,6 +202,8 @@ merge(TMainFormDati &session, core::MergeKind kind, int source, int target, bool
     const MergePlan &plan = planOf(kind);
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
+    // A merge moves the references of every day, locked ones too.
+    const LockedDaysAllowed oldDays(tran);
     fb::ChangeUnit unit(tran);
     core::LogOperation(session,
                        plan.action,

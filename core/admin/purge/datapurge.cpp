@@ -2,6 +2,7 @@
 
 #include "core/admin/archive/gbak.h"
 #include "core/admin/purge/purgestatements.h"
+#include "core/procs/lockeddays.h"
 #include "core/procs/logging.h"
 #include "core/session/mainformdati.h"
 #include "core/ui/numberfield.h"
@@ -289,13 +290,17 @@ QString DataPurge::openMoneyQuestion(const OpenMoney &open)
                         .arg(open.entries)
                         .arg(core::moneyText(open.hours))
                         .arg(core::moneyText(open.work));
-    return text + QStringLiteral("\nTie paliks tikai datu kopijā.\n\nVai tiešām dzēst tos ?");
+    return text
+           + QStringLiteral("\nTie paliks tikai datu kopijā.\nAttīrīšana dzēš arī bloķēto dienu "
+                            "ierakstus.\n\nVai tiešām dzēst tos ?");
 }
 
 void DataPurge::deleteOldRows(const QDate &purgeDate)
 {
     platform::BusyCursor busy;
     TRN_ATTIRISANA.startIfNeeded();
+    // The purge exists to delete old records, of locked days too.
+    const LockedDaysAllowed oldDays(TRN_ATTIRISANA);
     const QVariantMap date = dayParams(purgeDate);
     int done = 2;
     auto run = [&](const fb::Sql &sql) {

@@ -279,8 +279,9 @@ TEST(LockedDay, AnEntryOfALockedDayIsNeitherChangedNorMoved)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         EntryClientFixture f;
-        f.exec("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, '2024-02-02', 'T')");
+        // The entry is there before its day is locked.
         const int isn = f.addWorkEntry(f.janis2, c.day);
+        f.exec("INSERT INTO O_DIENAS (ISN, DATUMS, FLAG) VALUES (1, '2024-02-02', 'T')");
         const QString before = f.stored(isn);
         auto window = openWindow(0, f.session);
         JournalController &j = controllerOf(window.get());

@@ -157,7 +157,9 @@ TEST_F(MergeWindow, ServicesMergeAsksFirstAndNoWritesNothing)
     w.PreceNo = ServiceFrom;
     w.PreceUz = ServiceTo;
     const QStringList before = serviceRefs(ServiceFrom);
-    const QString question = QStringLiteral("Vai tiešām vēlaties veikt preču/pakalpojumu maiņu ?");
+    const QString question = QStringLiteral(
+            "Vai tiešām vēlaties veikt preču/pakalpojumu maiņu ?\nMaiņa skars arī bloķēto dienu "
+            "ierakstus.");
 
     dialogs.answerNo();
     w.btMainitPreces->click();

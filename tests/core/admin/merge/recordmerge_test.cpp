@@ -17,6 +17,9 @@ const fb::Sql invoiceTotals
 TEST(RecordMerge, ClientMergeWithDeleteMovesEveryReferenceAndDeletesTheClient)
 {
     MergeFixture f;
+    // Every day before today is locked: the merge moves the old rows all the same.
+    f.exec(fb::Sql("UPDATE OR INSERT INTO N_ISI (ISN, BLOKDIENAS) VALUES (10, 1) MATCHING (ISN)"));
+    f.tran().commitRetaining();
     const QStringList from = f.clientRefs(f.ClientFrom);
     const QStringList to = f.clientRefs(f.ClientTo);
     for (const QString &r : from)

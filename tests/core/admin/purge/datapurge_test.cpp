@@ -117,6 +117,9 @@ const QStringList allKeys = {"O_ZURNALS:1,2,3",
 TEST(DataPurge, CopiesEverythingThenDeletesTheOldRows)
 {
     PurgeFixture f;
+    // Every day before today is locked: the purge deletes the old rows all the same.
+    f.exec(fb::Sql("UPDATE OR INSERT INTO N_ISI (ISN, BLOKDIENAS) VALUES (10, 1) MATCHING (ISN)"));
+    f.tran().commitRetaining();
     EXPECT_EQ(f.purge.process(f.settings, f.file.path(), purgeDate), core::DataPurge::Outcome::Done)
             << f.dialogs.texts().join(" / ").toStdString();
     EXPECT_TRUE(f.dialogs.texts().isEmpty());
@@ -436,7 +439,9 @@ TEST(DataPurge, OpenMoneyIsNamedAndAskedAbout)
             = QStringLiteral("Attīrīšana dzēsīs vēl neslēgtu naudu:\nNeapmaksāti rēķini: 1, "
                              "neapmaksāts kopā %1\nNeizlietoti avansi: 1, kopā %2\nRēķinā "
                              "neiekļauts darbs: ieraksti 2, stundas %3, summa bez PVN %4\nTie "
-                             "paliks tikai datu kopijā.\n\nVai tiešām dzēst tos ?")
+                             "paliks tikai datu kopijā.\nAttīrīšana dzēš arī bloķēto dienu "
+                             "ierakstus.\n\nVai "
+                             "tiešām dzēst tos ?")
                       .arg(core::moneyText(30),
                            core::moneyText(12.5),
                            core::moneyText(3),
