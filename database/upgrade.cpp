@@ -181,6 +181,13 @@ const std::vector<Step> &steps()
               schemaObject(fb::Sql("TRIGGER O_PAVOUT_DT_DIENA ")),
               schemaObject(fb::Sql("TRIGGER O_APMAKS_HD_DIENA ")),
               schemaObject(fb::Sql("TRIGGER O_APMAKS_DT_DIENA "))}},
+            {18,
+             {// An invoice number is looked up in any letter case; numbers old data holds twice
+              // stay, so the index is not unique. A database made with it already keeps its own.
+              fb::Sql("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE "
+                      "RDB$INDEX_NAME = 'IX_O_PAVOUT_HD_NUMURS_UPPER')) THEN EXECUTE STATEMENT "
+                      "'CREATE INDEX IX_O_PAVOUT_HD_NUMURS_UPPER ON O_PAVOUT_HD COMPUTED BY "
+                      "(UPPER(NUMURS))'; END")}},
     };
     return all;
 }

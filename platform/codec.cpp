@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -45,24 +47,52 @@ QString fromWin1257(const QByteArray &bytes)
     return fromWin1257(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// Each character's byte, from the decoding table, so that only a character that reads back as
+// itself has one: -1 for the others.
+const std::vector<short> &encodeTable()
+{
+    static const std::vector<short> table = [] {
+        std::vector<short> t(0x10000, -1);
+        const auto &decode = decodeTable();
+        for (int i = 0; i < 256; ++i)
+            if (decode[size_t(i)] != u'\uFFFD' && t[decode[size_t(i)]] < 0)
+                t[decode[size_t(i)]] = short(i);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::optional<QByteArray> exactWin1257(QStringView text)
+{
+    const auto &table = encodeTable();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const short b = c < 0x80 ? short(c) : table[c];
+        if (b < 0)
+            return std::nullopt;
+        dst[i] = char(b);
+    }
+    return out;
+}
+
 QByteArray toWin1257(const QString &text)
 {
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
-        return text.toLatin1();
+    if (auto exact = exactWin1257(text))
+        return *std::move(exact);
+    // The codec's substitutes for what the code page lacks.
     QStringEncoder encoder("windows-1257", QStringEncoder::Flag::Stateless);
     return encoder.encode(text);
 }
 
 bool fitsWin1257(const QString &text)
 {
-    return fromWin1257(toWin1257(text)) == text;
+    return exactWin1257(text).has_value();
 }
 
 QString charsNotInWin1257(const QString &text)
@@ -77,6 +107,31 @@ QString charsNotInWin1257(const QString &text)
         i += n - 1;
     }
     return out;
+}
+
+QString shownChars(const QString &chars)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars.at(i).isHighSurrogate() && i + 1 < chars.size()
+                                   ? QChar::surrogateToUcs4(chars.at(i), chars.at(i + 1))
+                                   : chars.at(i).unicode();
+        const qsizetype n = c > 0xFFFF ? 2 : 1;
+        const bool visible = QChar::isPrint(c) && !QChar::isSpace(c) && !QChar::isMark(c);
+        shown << (visible ? chars.mid(i, n)
+                          : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+        i += n - 1;
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+QString composed(const QString &text)
+{
+    // Below U+0300 every text is composed already: the combining marks begin there.
+    for (const QChar c : text)
+        if (c.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
 }
 
 namespace {

@@ -79,24 +79,18 @@ QString formatDecimal(double value, int decimals)
 std::optional<Refusal>
 codePageRefusal(const QString &caption, const QString &text, const QString &field)
 {
-    const QString chars = platform::charsNotInWin1257(text);
+    // Stored composed, so checked so: "a" and a combining macron is the "ā" the code page holds.
+    const QString chars = platform::charsNotInWin1257(platform::composed(text));
     if (chars.isEmpty())
         return std::nullopt;
-    // Each character as it looks; one that shows nothing (a blank, a mark) by its code.
-    QStringList shown;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const char32_t c = chars.at(i).isHighSurrogate() && i + 1 < chars.size()
-                                   ? QChar::surrogateToUcs4(chars.at(i), chars.at(i + 1))
-                                   : chars.at(i).unicode();
-        const qsizetype n = c > 0xFFFF ? 2 : 1;
-        const bool visible = QChar::isPrint(c) && !QChar::isSpace(c) && !QChar::isMark(c);
-        shown << (visible ? chars.mid(i, n)
-                          : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
-        i += n - 1;
-    }
+    return codePageRefusalOf(caption, chars, field);
+}
+
+Refusal codePageRefusalOf(const QString &caption, const QString &chars, const QString &field)
+{
     return Refusal{QStringLiteral("Laukā \"%1\" ir rakstzīmes, kuru nav Baltijas kodu tabulā "
                                   "(Windows-1257): %2 !!!")
-                           .arg(caption, shown.join(QLatin1Char(' '))),
+                           .arg(caption, platform::shownChars(chars)),
                    field};
 }
 

@@ -38,5 +38,7 @@ QString formatDecimal(double value, int decimals);
 // with its characters substituted: the message names the box by its caption and the characters.
 std::optional<Refusal>
 codePageRefusal(const QString &caption, const QString &text, const QString &field);
+// The same refusal for the characters found (as the database layer's refusal names them).
+Refusal codePageRefusalOf(const QString &caption, const QString &chars, const QString &field);
 
 } // namespace core

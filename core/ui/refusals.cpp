@@ -3,7 +3,9 @@
 #include "core/procs/textutil.h"
 #include "core/ui/fieldbinder.h"
 
+#include "platform/codec.h"
 #include "platform/dialogs.h"
+#include "platform/fb/error.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -15,9 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include <functional>
 
 namespace core {
 
@@ -113,7 +119,12 @@ QString captionOf(QWidget *control, const QString &fallback)
     return fallback;
 }
 
-std::optional<Refusal> typedTextRefusal(QWidget *container)
+namespace {
+
+using BoxCheck = std::function<std::optional<Refusal>(QWidget *box, const QString &text)>;
+
+// The first answer of `check` over the boxes inside `container` a user types into.
+std::optional<Refusal> firstTypedRefusal(QWidget *container, const BoxCheck &check)
 {
     for (QWidget *edit : container->findChildren<QWidget *>()) {
         // A dialog the window owns (its filter) saves nothing of the window's.
@@ -135,11 +146,51 @@ std::optional<Refusal> typedTextRefusal(QWidget *container)
         } else {
             continue;
         }
-        QWidget *box = boxOf(edit);
-        if (auto r = codePageRefusal(captionOf(box, box->objectName()), text, box->objectName()))
+        if (auto r = check(boxOf(edit), text))
             return r;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Refusal> typedTextRefusal(QWidget *container)
+{
+    return firstTypedRefusal(container, [](QWidget *box, const QString &text) {
+        return codePageRefusal(captionOf(box, box->objectName()), text, box->objectName());
+    });
+}
+
+void showCodePageRefusal(const fb::CodePageError &error, QWidget *container)
+{
+    const QString &refused = error.characters();
+    const QStringView first = QStringView(refused).left(
+            !refused.isEmpty() && refused.at(0).isHighSurrogate() ? 2 : 1);
+    const auto r = firstTypedRefusal(
+            container, [first](QWidget *box, const QString &text) -> std::optional<Refusal> {
+                const QString chars = platform::charsNotInWin1257(platform::composed(text));
+                if (first.isEmpty() || !chars.contains(first))
+                    return std::nullopt;
+                return codePageRefusalOf(
+                        captionOf(box, box->objectName()), chars, box->objectName());
+            });
+    if (r)
+        showRefusal(*r, container);
+    else
+        platform::dialogs().message(error.message());
+}
+
+void showCodePageRefusal(const fb::CodePageError &error,
+                         QTreeWidgetItem *node,
+                         const QString &stored,
+                         QWidget *window)
+{
+    {
+        const QSignalBlocker quiet(node->treeWidget());
+        node->setText(0, stored);
+    }
+    showRefusal(codePageRefusalOf(QStringLiteral("Nosaukums"), error.characters(), QString()),
+                window);
 }
 
 bool checkTypedText(QWidget *container)

@@ -7,7 +7,12 @@
 #include <optional>
 
 class QStatusBar;
+class QTreeWidgetItem;
 class QWidget;
+
+namespace fb {
+class CodePageError;
+}
 
 namespace core {
 
@@ -32,5 +37,15 @@ QString captionOf(QWidget *control, const QString &fallback);
 std::optional<Refusal> typedTextRefusal(QWidget *container);
 // Shows that refusal and focuses its box; false then.
 bool checkTypedText(QWidget *container);
+// A save the database layer refused for text its code page cannot hold, said as the window's
+// refusal: naming the box of `container` that holds those characters (else the layer's own
+// message), with the focus on it.
+void showCodePageRefusal(const fb::CodePageError &error, QWidget *container);
+// The same for a name typed in place into a tree's node: the node takes the name `stored` back,
+// and the refusal names the name's box ("Nosaukums").
+void showCodePageRefusal(const fb::CodePageError &error,
+                         QTreeWidgetItem *node,
+                         const QString &stored,
+                         QWidget *window);
 
 } // namespace core

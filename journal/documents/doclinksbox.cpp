@@ -77,6 +77,11 @@ void DocLinksBox::addLink()
     // A path stored with substitutes would name no file.
     if (!core::checkTypedText(this))
         return;
+    // The stored links are joined by "|": a path holding it would come back as two.
+    if (const auto refusal = journal::docLinkRefusal(m_path->text(), m_path->objectName())) {
+        core::showRefusal(*refusal, this);
+        return;
+    }
     m_list->addItem(m_path->text());
     m_path->clear();
 }

@@ -2,6 +2,7 @@
 
 #include "core/procs/dates.h"
 #include "core/procs/numberrules.h"
+#include "platform/error.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -281,9 +282,22 @@ QStringList splitDocLinks(const QString &links)
 QString joinDocLinks(const QStringList &paths)
 {
     QString out;
-    for (const QString &p : paths)
+    for (const QString &p : paths) {
+        if (const auto refusal = docLinkRefusal(p, QString()))
+            throw platform::Error(refusal->message);
         out += p + QLatin1Char('|');
+    }
     return out;
+}
+
+std::optional<core::Refusal> docLinkRefusal(const QString &path, const QString &field)
+{
+    if (!path.contains(QLatin1Char('|')))
+        return std::nullopt;
+    return core::Refusal{QStringLiteral("Faila linkā nedrīkst būt rakstzīme \"|\": ar to "
+                                        "atdala linkus !!!\n")
+                                 + path,
+                         field};
 }
 
 } // namespace journal

@@ -2,6 +2,7 @@
 
 #include "core/procs/agentlist.h"
 #include "core/procs/boundsql.h"
+#include "core/procs/refusal.h"
 #include "core/procs/sortorders.h"
 
 #include <QDate>
@@ -90,6 +91,9 @@ QString invoiceNumberText(const QString &number, const QDate &date);
 
 // DOC_LINKI: each path followed by "|"; a tail without "|" is dropped.
 QStringList splitDocLinks(const QString &links);
+// Refuses (throws) a path holding "|", which would come back as two links.
 QString joinDocLinks(const QStringList &paths);
+// A path a document link cannot keep whole: one holding the links' separator "|".
+std::optional<core::Refusal> docLinkRefusal(const QString &path, const QString &field);
 
 } // namespace journal

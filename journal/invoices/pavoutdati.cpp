@@ -309,7 +309,7 @@ std::optional<core::Refusal> checkInvoiceHeader(core::TMainFormDati &session,
                              QStringLiteral("dtDatums")};
     if (h.storedDay.isValid() && !core::IsDayOpen(session, h.storedDay))
         return core::Refusal{core::lockedStoredDayMessage(h.storedDay), QStringLiteral("dtDatums")};
-    if (h.number.isEmpty())
+    if (h.number.trimmed().isEmpty())
         return core::Refusal{QStringLiteral("Nav ievadīts rēķina numurs !!!"),
                              QStringLiteral("NUMURS")};
     if (h.client == 0)
@@ -419,9 +419,10 @@ void prepareHeaderStatements(fb::DataSet &headers)
 
 fb::Sql invoiceNumberUsedSql()
 {
+    // In any letter case: "rk1" is the number "RK1" (the index on UPPER(NUMURS) finds it).
     return "SELECT FIRST 1 H.ISN, H.DATUMS, K.GNOS FROM O_PAVOUT_HD H LEFT JOIN N_KLIENTS K ON "
-           "K.ISN = H.ISKLIENTS WHERE H.NUMURS=:NUMURS AND COALESCE(H.SERIJA,'')=:SERIJA AND "
-           "H.ISN<>:ISN ORDER BY H.ISN";
+           "K.ISN = H.ISKLIENTS WHERE UPPER(H.NUMURS)=UPPER(:NUMURS) AND "
+           "COALESCE(H.SERIJA,'')=:SERIJA AND H.ISN<>:ISN ORDER BY H.ISN";
 }
 
 std::optional<InvoiceNumberHolder>
@@ -478,6 +479,10 @@ int saveInvoiceHeader(core::TMainFormDati &session, fb::DataSet &headers, double
 {
     fb::Transaction &tran = session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
+    // A number is kept without blanks at its ends: " RK1" is the number "RK1".
+    const QString typed = headers.field(QStringLiteral("NUMURS")).asString();
+    if (typed.trimmed() != typed)
+        headers.setValue(QStringLiteral("NUMURS"), typed.trimmed());
     if (!newNumber(headers))
         return writeInvoiceHeader(session, headers, discountAtEdit);
     try {

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/fb/database.h"
+#include "platform/fb/error.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -107,6 +108,12 @@ void TApmaksatRekinu::btApmaksatClick()
             m_paid = true;
         else
             core::showRefusal(payments::invoicePaidRefusal(), this);
+    } catch (const fb::CodePageError &e) {
+        // Undone as any failed payment, but the dialog stays open on the box to mend.
+        if (tran.active())
+            tran.rollbackRetaining();
+        core::showCodePageRefusal(e, this);
+        return;
     } catch (const std::exception &e) {
         if (tran.active())
             tran.rollbackRetaining();

@@ -15,6 +15,7 @@
 #include "payments/statements/statementreaders.h"
 #include "platform/askingwindow.h"
 #include "platform/busycursor.h"
+#include "platform/codec.h"
 #include "platform/dialogs.h"
 #include "platform/fb/database.h"
 #include "platform/registry.h"
@@ -167,8 +168,12 @@ public:
             break;
         }
         case Numurs:
-            l.numurs = text.left(20);
-            break;
+            // The payment's number, stored as typed; a payer's name is kept readable instead.
+            if (const auto refusal = core::codePageRefusal(title(index), text, QString())) {
+                platform::dialogs().message(refusal->message);
+                return false;
+            }
+            return setText(index, text, l.numurs, 20);
         case Summa: {
             // Refused here, named, rather than by the database at the save.
             const auto v = core::readTypedNumber(text);
@@ -183,32 +188,53 @@ public:
             break;
         }
         case Klients:
-            l.klients = text.left(100);
-            break;
+            return setText(index, text, l.klients, 100);
         case WPKlients:
             l.isKlientLine = QString::number(value.toInt()) + QLatin1Char('|');
             break;
         case IsRekini:
-            l.isRekini = text.left(200);
-            break;
+            return setText(index, text, l.isRekini, 200);
         case Pamats:
-            l.pamats = text.left(200);
-            break;
+            return setText(index, text, l.pamats, 200);
         case Konts:
-            l.konts = text.left(30);
-            break;
+            return setText(index, text, l.konts, 30);
         case Regnr:
-            l.regnr = text.left(30);
-            break;
+            return setText(index, text, l.regnr, 30);
         case Veids:
             item.type = value.toInt();
             break;
         }
-        Q_EMIT dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(Veids));
+        changed(index);
         return true;
     }
 
 private:
+    void changed(const QModelIndex &index)
+    {
+        Q_EMIT dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(Veids));
+    }
+
+    QString title(const QModelIndex &index) const
+    {
+        return headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+
+    // A typed text cell, composed as it is stored, cut to its field's length with a word, never
+    // in silence.
+    bool setText(const QModelIndex &index, const QString &typed, QString &field, int length)
+    {
+        const QString text = platform::composed(typed);
+        field = text.left(length);
+        if (text.size() > length)
+            platform::dialogs().message(QStringLiteral("Laukā \"%1\" ietilpst %2 rakstzīmes, tāpēc "
+                                                       "teksts saīsināts: %3 !!!")
+                                                .arg(title(index))
+                                                .arg(length)
+                                                .arg(field));
+        changed(index);
+        return true;
+    }
+
     core::TMainFormDati &m_session;
 };
 

@@ -58,6 +58,14 @@ bool DbError::lockConflict() const
     return detail::isLockConflict(codes);
 }
 
+CodePageError::CodePageError(QString parameter, QString characters)
+    : DbError(QStringLiteral("Tekstā ir rakstzīmes, kuru nav Baltijas kodu tabulā (Windows-1257): "
+                             "%1 !!!")
+                      .arg(platform::shownChars(characters)))
+    , m_parameter(std::move(parameter))
+    , m_characters(std::move(characters))
+{}
+
 DbError DbError::withMessage(QString message) const
 {
     DbError error(std::move(message), m_gdsCode, m_sqlCode, m_codes);
@@ -1274,9 +1282,26 @@ void writeBlob(IAttachment *attachment,
     }
 }
 
-QByteArray encodeText(const QString &text, TextKind kind)
+// A parameter's text in the bytes of its character set, composed (NFC) first. Text of the code
+// page that a statement would store is refused rather than stored with substitutes: every door
+// binds through here. A look-up stores nothing, and its text with substitutes finds nothing, as
+// a name typed in another script should. Text for OCTETS is bytes as the system keeps them, and
+// those come as QByteArray, untouched.
+QByteArray encodeText(const QString &name, const QString &text, TextKind kind, bool stores)
 {
-    return kind == TextKind::Utf8 ? text.toUtf8() : platform::toWin1257(text);
+    if (kind == TextKind::Utf8)
+        return text.toUtf8();
+    if (kind == TextKind::Octets)
+        return platform::toWin1257(text);
+    // Text the code page holds is composed already: it has no combining marks.
+    if (auto bytes = platform::exactWin1257(text))
+        return *std::move(bytes);
+    const QString composed = platform::composed(text);
+    if (auto bytes = platform::exactWin1257(composed))
+        return *std::move(bytes);
+    if (!stores)
+        return platform::toWin1257(composed);
+    throw CodePageError(name, platform::charsNotInWin1257(composed));
 }
 
 qint64 encodeDate(const QDate &d)
@@ -1297,6 +1322,8 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
     // length, other values in their own type, and Firebird converts to the parameter's type.
     Database &db = tran().database();
     const TextKind connectionKind = detail::connectionTextKind(db.params().lcCtype);
+    const bool stores = m_statementType != isc_info_sql_stmt_select
+                        && m_statementType != isc_info_sql_stmt_select_for_upd;
     Status st;
     const unsigned count = m_inMeta->getCount(&st);
     if (count != unsigned(m_parsed.names.size()))
@@ -1355,7 +1382,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
         if (type == SQL_BLOB) {
             const QByteArray content = v.typeId() == QMetaType::QByteArray
                                                ? v.toByteArray()
-                                               : encodeText(v.toString(), kind);
+                                               : encodeText(name, v.toString(), kind, stores);
             ISC_QUAD id;
             writeBlob(db.attachment(), tran().handle(), &id, content);
             p.bytes = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
@@ -1366,7 +1393,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
             setText(v.toByteArray());
             break;
         case QMetaType::QString:
-            setText(encodeText(v.toString(), kind));
+            setText(encodeText(name, v.toString(), kind, stores));
             break;
         case QMetaType::QDate: {
             const ISC_TIMESTAMP ts{ISC_DATE(encodeDate(v.toDate())), 0};
@@ -1427,7 +1454,7 @@ IMessageMetadata *Query::bindInput(std::vector<unsigned char> &buffer)
                 const qint64 raw = v.toLongLong();
                 setFixed(SQL_INT64, 0, &raw, sizeof raw);
             } else {
-                setText(encodeText(v.toString(), kind));
+                setText(encodeText(name, v.toString(), kind, stores));
             }
             break;
         }

@@ -61,6 +61,22 @@ private:
     QDate m_lockedDay;
 };
 
+// Text refused where a statement's values are bound: the connection's code page cannot hold these
+// characters, and storing them would put a substitute in their place. Nothing of the statement
+// ran. `parameter` is the statement's name for the value; a window names its own box instead.
+class CodePageError : public DbError
+{
+public:
+    CodePageError(QString parameter, QString characters);
+    const QString &parameter() const { return m_parameter; }
+    // Each character once, in the order of the text.
+    const QString &characters() const { return m_characters; }
+
+private:
+    QString m_parameter;
+    QString m_characters;
+};
+
 // A save refused because another workstation changed or deleted the row since it was read;
 // nothing of it was written. `fields` are the columns found changed.
 class StaleRowError : public DbError

@@ -355,7 +355,11 @@ void Tn_nodalaSaraksts::renamed(QTreeWidgetItem *item)
         item->setText(0, stored);
         return;
     }
-    reference::renameDepartment(m_session, record->isn, item->text(0));
+    try {
+        reference::renameDepartment(m_session, record->isn, item->text(0));
+    } catch (const fb::CodePageError &e) {
+        core::showCodePageRefusal(e, item, reference::departmentName(m_session, record->isn), this);
+    }
 }
 
 bool Tn_nodalaSaraksts::eventFilter(QObject *watched, QEvent *e)

@@ -16,6 +16,7 @@
 #include "core/ui/windowregistry.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
+#include "platform/fb/error.h"
 #include "platform/registry.h"
 #include "reference/services/specialpriceinputs.h"
 
@@ -892,7 +893,12 @@ void Tn_prece::renameGroup(QTreeWidgetItem *item)
         message(QStringLiteral("Ieraksts nav atrasts !!!"));
         return;
     }
-    reference::renameGroup(session(), record->isn, item->text(0));
+    try {
+        reference::renameGroup(session(), record->isn, item->text(0));
+    } catch (const fb::CodePageError &e) {
+        core::showCodePageRefusal(e, item, reference::groupName(session(), record->isn), this);
+        return;
+    }
     if (item == TreeView1->currentItem())
         showGroupCaption();
 }

@@ -485,6 +485,44 @@ TEST(SchemaUpgrade, IssuedInvoicesKeepTheirTotalsUntilTheirLinesChange)
     db.disconnect();
 }
 
+// A database of version 16 whose invoices hold one number twice, in two letter cases, takes the
+// index invoice numbers are looked up by in any case: both invoices stay as they were.
+TEST(SchemaUpgrade, InvoiceNumbersHeldTwiceInTwoCasesStay)
+{
+    TestDatabaseFile file(QStringLiteral("main"), testsupport::createMainSchemaDatabase);
+    Database db(ConnectionParams::withSettings(file.path(), QStringLiteral("WIN1257_LV")));
+    db.connect();
+    {
+        Transaction t(db);
+        t.executeImmediate(fb::Sql("DROP INDEX IX_O_PAVOUT_HD_NUMURS_UPPER"));
+        t.commit();
+        testsupport::markSchemaVersion(t, 16);
+        t.executeImmediate(fb::Sql("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS) VALUES "
+                                   "('01.12.2025', 'RK1')"));
+        t.executeImmediate(fb::Sql("INSERT INTO O_PAVOUT_HD (DATUMS, NUMURS) VALUES "
+                                   "('02.12.2025', 'rk1')"));
+        t.commit();
+    }
+    db.disconnect();
+
+    const database::UpgradeResult result = database::upgradeMainDatabase(file.path());
+    EXPECT_EQ(result.from, 16);
+    EXPECT_EQ(result.to, database::currentSchemaVersion());
+    db.connect();
+    Transaction t(db);
+    EXPECT_EQ(strings(t,
+                      fb::Sql("SELECT NUMURS FROM O_PAVOUT_HD WHERE UPPER(NUMURS)='RK1' "
+                              "ORDER BY DATUMS")),
+              QStringList({QStringLiteral("RK1"), QStringLiteral("rk1")}));
+    EXPECT_EQ(strings(t,
+                      fb::Sql("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME="
+                              "'IX_O_PAVOUT_HD_NUMURS_UPPER' AND RDB$EXPRESSION_BLR IS NOT NULL "
+                              "AND COALESCE(RDB$UNIQUE_FLAG, 0) = 0")),
+              QStringList{QStringLiteral("1")});
+    t.commit();
+    db.disconnect();
+}
+
 TEST(SchemaUpgrade, AFailedUpgradeChangesNothing)
 {
     TestDatabaseFile file(QStringLiteral("first"), testsupport::createFirstSchemaDatabase);

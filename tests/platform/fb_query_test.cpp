@@ -429,3 +429,78 @@ TEST(FbQuery, NumbersAColumnCannotHoldAreRefused)
     Query count(c.tran, fb::Sql("SELECT COUNT(*) FROM M"));
     EXPECT_EQ(count.scalar().toInt(), 4);
 }
+
+// Text bound to any statement, by any door, is stored exactly or refused by the one error type,
+// naming the characters: never with substitutes (SUB). Typed text is composed first, so a letter
+// given as "a" and a combining macron is the code page's "ā". Bytes bound to OCTETS stay bytes.
+TEST(FbQuery, TextTheCodePageCannotHoldIsRefusedWhereValuesAreBound)
+{
+    TestConnection c;
+    c.tran.executeImmediate(fb::Sql("CREATE TABLE P (ISN INTEGER, V VARCHAR(40), "
+                                    "O VARCHAR(8) CHARACTER SET OCTETS, BT BLOB SUB_TYPE TEXT)"));
+    c.tran.commit();
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        QVariant stored; // invalid: refused
+        QString refused; // the characters named
+    } cases[] = {
+            {"V", QStringLiteral("Иванов"), {}, QStringLiteral("Ивано")},
+            {"V", QStringLiteral("Dok\u200D1"), {}, QStringLiteral("\u200D")},
+            {"V", QStringLiteral("a😀"), {}, QStringLiteral("😀")},
+            {"BT", QStringLiteral("Līgums Ω"), {}, QStringLiteral("Ω")},
+            {"V", QStringLiteral("Ba\u0304rta"), QStringLiteral("Bārta"), {}},
+            {"V", QStringLiteral("Šķēle ‚–€"), QStringLiteral("Šķēle ‚–€"), {}},
+            {"BT", QStringLiteral("Ke\u0304ninš"), QStringLiteral("Kēninš"), {}},
+            {"O", QByteArray("\x1A\x81\xFF", 3), QByteArray("\x1A\x81\xFF", 3), {}},
+    };
+    int isn = 0;
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.value.toString().toStdString());
+        const QString column = QString::fromLatin1(cs.column);
+        Query ins(c.tran,
+                  fb::SqlTestDoor::of(
+                          QStringLiteral("INSERT INTO P (ISN, %1) VALUES (:ISN, :X)").arg(column)));
+        ++isn;
+        if (!cs.stored.isValid()) {
+            try {
+                ins.exec({{"ISN", isn}, {"X", cs.value}});
+                ADD_FAILURE() << "stored";
+            } catch (const CodePageError &e) {
+                EXPECT_EQ(e.characters(), cs.refused);
+                EXPECT_EQ(e.parameter(), QStringLiteral("X"));
+            }
+            continue;
+        }
+        ins.exec({{"ISN", isn}, {"X", cs.value}});
+        Query back(c.tran,
+                   fb::SqlTestDoor::of(
+                           QStringLiteral("SELECT %1 FROM P WHERE ISN = :ISN").arg(column)));
+        back.setParam("ISN", isn);
+        EXPECT_EQ(back.scalar(), cs.stored);
+    }
+    Query count(c.tran, fb::Sql("SELECT COUNT(*) FROM P"));
+    EXPECT_EQ(count.scalar().toInt(), 4);
+    Query subs(c.tran, fb::Sql("SELECT COUNT(*) FROM P WHERE POSITION(ASCII_CHAR(26) IN V) > 0"));
+    EXPECT_EQ(subs.scalar().toInt(), 0);
+    // A look-up stores nothing: a name in another script finds nothing, one typed with a
+    // combining mark finds the composed one.
+    Query find(c.tran, fb::Sql("SELECT COUNT(*) FROM P WHERE V = :V"));
+    find.setParam("V", QStringLiteral("Иванов"));
+    EXPECT_EQ(find.scalar().toInt(), 0);
+    find.setParam("V", QStringLiteral("Ba\u0304rta"));
+    EXPECT_EQ(find.scalar().toInt(), 1);
+
+    // The refusal's own words, for a door that has no box to name.
+    Query ins(c.tran, fb::Sql("INSERT INTO P (ISN, V) VALUES (99, :V)"));
+    ins.setParam("V", QStringLiteral("Tikšanās\u00A0✓"));
+    try {
+        ins.exec();
+        ADD_FAILURE() << "stored";
+    } catch (const CodePageError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Tekstā ir rakstzīmes, kuru nav Baltijas kodu tabulā "
+                                 "(Windows-1257): ✓ !!!"));
+    }
+}

@@ -520,6 +520,9 @@ void TLietotajuTiesibas::btSaveUserClick()
         } catch (const fb::StaleRowError &e) {
             showUserAfresh(e);
             return;
+        } catch (const fb::CodePageError &e) {
+            core::showCodePageRefusal(e, this);
+            return;
         }
         // A refused name or password keeps what was typed; anything else shows the stored row.
         const bool keepTyped = refusal

@@ -253,6 +253,8 @@ int UserStore::saveUser(const UserRecord &asRead,
         unit.commit();
     } catch (const fb::StaleRowError &) {
         throw;
+    } catch (const fb::CodePageError &) {
+        throw; // the window names its box
     } catch (const std::exception &e) {
         return refuse(
                 refusal,

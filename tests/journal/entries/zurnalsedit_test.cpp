@@ -417,22 +417,50 @@ TEST(JournalDocuments, ALinkOpensWithoutTheDatabaseSecrets)
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
 }
 
-// A path the database cannot hold is refused at "Pievienot": stored, it would name no file.
-TEST(JournalDocuments, APathTheDatabaseCannotHoldIsNotAdded)
+// A path is added only as it can be kept whole: one the database's code page cannot hold would
+// name no file, one holding "|" (the links' separator) would come back as two links; a path
+// typed with a combining mark is kept composed.
+TEST(JournalDocuments, APathIsAddedOnlyAsItCanBeKeptWhole)
 {
-    JournalFixture f;
-    To_zurnalsEdit w(f.session, nullptr);
-    w.show();
-    w.RefreshJournal(0, false);
-    w.newEntry();
-    auto *path = w.findChild<QLineEdit *>("edLinks");
-    testsupport::typeText(path, QStringLiteral("/dok/Договор.pdf"));
-    QTest::mouseClick(w.findChild<QPushButton *>("btAddLink"), Qt::LeftButton);
-    EXPECT_EQ(f.dialogs.messages(),
-              QStringList{QStringLiteral("Laukā \"Pievienotie dokumenti\" ir rakstzīmes, kuru nav "
-                                         "Baltijas kodu tabulā (Windows-1257): Д о г в р !!!")});
-    EXPECT_EQ(w.linksBox()->list()->count(), 0);
-    EXPECT_EQ(path->text(), QStringLiteral("/dok/Договор.pdf"));
+    const struct
+    {
+        QString typed;
+        QString refusal; // empty: added
+        QString stored;
+    } cases[] = {
+            {QStringLiteral("/dok/Договор.pdf"),
+             QStringLiteral("Laukā \"Pievienotie dokumenti\" ir rakstzīmes, kuru nav Baltijas kodu "
+                            "tabulā (Windows-1257): Д о г в р !!!"),
+             {}},
+            {QStringLiteral("/dok/A|B līgums.pdf"),
+             QStringLiteral("Faila linkā nedrīkst būt rakstzīme \"|\": ar to atdala linkus !!!\n"
+                            "/dok/A|B līgums.pdf"),
+             {}},
+            {QStringLiteral("/dok/Ba\u0304rta.pdf"), {}, QStringLiteral("/dok/Bārta.pdf|")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        JournalFixture f;
+        To_zurnalsEdit w(f.session, nullptr);
+        w.show();
+        f.startPricedEntry(w);
+        auto *path = w.findChild<QLineEdit *>("edLinks");
+        testsupport::typeText(path, c.typed);
+        QTest::mouseClick(w.findChild<QPushButton *>("btAddLink"), Qt::LeftButton);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(f.dialogs.messages(), QStringList{c.refusal});
+            EXPECT_EQ(w.linksBox()->list()->count(), 0);
+            EXPECT_EQ(path->text(), c.typed);
+            continue;
+        }
+        EXPECT_EQ(f.dialogs.messages(), QStringList());
+        auto *duration = w.findChild<QComboBox *>("cmbIlgums");
+        duration->setEditText("1:00");
+        Q_EMIT duration->lineEdit()->editingFinished();
+        w.findChild<QPlainTextEdit *>("TXT_REKINA")->setPlainText("Darbs");
+        ASSERT_TRUE(w.saveEntry()) << f.dialogs.messages().join("\n").toStdString();
+        EXPECT_EQ(f.scalar(fb::Sql("SELECT DOC_LINKI FROM O_ZURNALS")).toString(), c.stored);
+    }
 }
 
 TEST(JournalDocuments, LinksSplitStoredAndOpenedSafely)

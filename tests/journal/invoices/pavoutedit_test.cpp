@@ -858,6 +858,7 @@ TEST(InvoiceWindow, ANumberAnotherInvoiceOfTheSeriesHasIsRefused)
     const int inSeries = f.addInvoice("000041");
     f.data.exec("UPDATE O_PAVOUT_HD SET SERIJA='RK' WHERE ISN=:I", {{"I", inSeries}});
     const int twice = f.addInvoice("41");
+    f.addInvoice("A-41");
     const QString taken = QStringLiteral("jau ir citam rēķinam: 03.05.2024, klients \"Egle SIA\". "
                                          "Ievadiet citu numuru !!!");
     const struct
@@ -869,6 +870,10 @@ TEST(InvoiceWindow, ANumberAnotherInvoiceOfTheSeriesHasIsRefused)
             {"RK", "000041", "Rēķina numurs \"000041\" sērijā \"RK\" " + taken},
             {"RK", "41", ""},
             {"", "000041", ""},
+            // Blanks at the ends are no part of a number, and its letters are one in any case.
+            {"", " 41", "Rēķina numurs \"41\" " + taken},
+            {"", "a-41", "Rēķina numurs \"a-41\" " + taken},
+            {"", "B-41 ", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.series) + "/" + c.number);
@@ -898,6 +903,7 @@ TEST(InvoiceWindow, ANumberAnotherInvoiceOfTheSeriesHasIsRefused)
         EXPECT_EQ(number->text(), QString::fromUtf8(c.number));
         EXPECT_EQ(f.tran().openUnits(), 0);
     }
+    EXPECT_EQ(f.count("O_PAVOUT_HD", "NUMURS='B-41'"), 1);
 
     // Edits: the old duplicate keeps its number; another invoice cannot take one in use.
     auto w = f.window();
