@@ -171,6 +171,13 @@ const std::vector<Step> &steps()
               fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD PARA_RINDA VARCHAR(64)")},
              {},
              "O_IZRAKSTA_RINDAS.PARA_RINDA"},
+            {22,
+             {// Payers are compared on the bank's names in full, not on the stored form; the lines
+              // entered before have none and are compared on their stored names.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJA_ATSLEGA VARCHAR(64)"),
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJA_LIDZIBA VARCHAR(64)")},
+             {},
+             "O_IZRAKSTA_RINDAS.MAKSATAJA_LIDZIBA"},
     };
     return all;
 }
