@@ -188,6 +188,13 @@ const std::vector<Step> &steps()
                       "RDB$INDEX_NAME = 'IX_O_PAVOUT_HD_NUMURS_UPPER')) THEN EXECUTE STATEMENT "
                       "'CREATE INDEX IX_O_PAVOUT_HD_NUMURS_UPPER ON O_PAVOUT_HD COMPUTED BY "
                       "(UPPER(NUMURS))'; END")}},
+            {19,
+             {// Payers are compared on the bank's names in full, not on the stored form; the lines
+              // entered before have none and are compared on their stored names.
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJA_ATSLEGA VARCHAR(64)"),
+              fb::Sql("ALTER TABLE O_IZRAKSTA_RINDAS ADD MAKSATAJA_LIDZIBA VARCHAR(64)")},
+             {},
+             "O_IZRAKSTA_RINDAS.MAKSATAJA_LIDZIBA"},
     };
     return all;
 }

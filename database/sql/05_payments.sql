@@ -42,7 +42,9 @@ CREATE TABLE O_APMAKS_HD (
    one a purge has taken payments of: ATTIRITS keeps the purge's day, and the line stays entered
    whole with none. A line of another file found to be this one and not entered (a notification's
    statement line, or the other way round) is kept in PARA_RINDA by its key: from then on this line
-   pairs with no other. */
+   pairs with no other. Payers are compared on the bank's names in full, kept as digests:
+   MAKSATAJA_ATSLEGA of the name, MAKSATAJA_LIDZIBA of its words in any order (lines entered before
+   have none and are compared on MAKSATAJS). */
 CREATE TABLE O_IZRAKSTA_RINDAS (
   ATSLEGA VARCHAR(64) NOT NULL,
   DATUMS DATE,
@@ -58,6 +60,8 @@ CREATE TABLE O_IZRAKSTA_RINDAS (
   VERSIJA INTEGER DEFAULT 0 NOT NULL,
   ATTIRITS DATE,
   PARA_RINDA VARCHAR(64),
+  MAKSATAJA_ATSLEGA VARCHAR(64),
+  MAKSATAJA_LIDZIBA VARCHAR(64),
   CONSTRAINT PK_O_IZRAKSTA_RINDAS PRIMARY KEY (ATSLEGA)
 );
 

@@ -58,6 +58,9 @@ public:
     {}
 
     std::vector<ImportLine> lines;
+    // The lines of the file read that were removed from the list: they still stand for their
+    // transfers when the rest is saved.
+    std::vector<StatementLine> removed;
 
     void reset(std::vector<ImportLine> l)
     {
@@ -68,6 +71,7 @@ public:
     void removeLine(int row)
     {
         beginRemoveRows({}, row, row);
+        removed.push_back(std::move(lines[std::size_t(row)].line));
         lines.erase(lines.begin() + row);
         endRemoveRows();
     }
@@ -455,6 +459,7 @@ const std::vector<ImportLine> &TImportsNoBankam::lines() const
 void TImportsNoBankam::ClearStatementList()
 {
     m_model->reset({});
+    m_model->removed.clear();
 }
 
 void TImportsNoBankam::setLines(std::vector<StatementLine> lines)
@@ -464,6 +469,7 @@ void TImportsNoBankam::setLines(std::vector<StatementLine> lines)
     for (StatementLine &l : lines)
         items.push_back({std::move(l), defaultType()});
     m_model->reset(std::move(items));
+    m_model->removed.clear();
 }
 
 void TImportsNoBankam::read(StatementKind kind)
@@ -521,8 +527,11 @@ void TImportsNoBankam::btApmaksatClick()
     {
         platform::BusyCursor busy;
         core::RunProgress progress(this, QStringLiteral("Saglabātas apmaksas: %1 no %2"));
-        result = saveStatementList(
-                m_session, m_model->lines, progress.counter(), progress.waitingForImport());
+        result = saveStatementList(m_session,
+                                   m_model->lines,
+                                   progress.counter(),
+                                   progress.waitingForImport(),
+                                   m_model->removed);
     }
     if (result.stopped)
         return;

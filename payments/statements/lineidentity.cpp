@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QHash>
 
+#include <algorithm>
+
 namespace payments::statements {
 
 namespace {
@@ -98,14 +100,61 @@ QString payerName(const QString &name)
     return platform::readableInWin1257(name).left(Width);
 }
 
+namespace {
+
+// The name's letters without their marks and in one case; compatibility forms (a no-break
+// space, a ligature) as their plain letters.
+QString folded(const QString &name)
+{
+    const bool plain
+            = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString whole = plain ? name : name.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(whole.size());
+    for (QChar c : whole)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}
+
+QString digest(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return QString::fromLatin1(
+            QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+QString bankName(const StatementLine &line)
+{
+    return line.entry.name.isEmpty() ? line.klients : line.entry.name;
+}
+
 QString nameKey(const QString &name)
 {
     QString out;
-    out.reserve(name.size());
-    for (QChar c : name)
+    for (QChar c : folded(name))
         if (!c.isSpace())
             out += c;
-    return out.toCaseFolded();
+    return digest(out);
+}
+
+QString nameLikeness(const QString &name)
+{
+    QStringList words;
+    QString word;
+    for (QChar c : folded(name) + QLatin1Char(' ')) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    words.sort();
+    return digest(words.join(QLatin1Char(' ')));
 }
 
 } // namespace payments::statements

@@ -36,8 +36,16 @@ QString accountKey(const QString &account);
 // page holds, so that two names the code page cannot hold stay two, within the column's width.
 QString payerName(const QString &name);
 
-// A payer's name as it is compared: banks write one name in capitals or not, with one blank or
-// two.
+// The payer's name as the bank wrote it, in full; as the list shows it for a line without one.
+QString bankName(const StatementLine &line);
+
+// A payer's name as it is compared, in full: banks write one name in capitals or not, with one
+// blank or two, with its diacritics or without. A digest, so that the database keeps it whatever
+// letters the name is in; empty for no name.
 QString nameKey(const QString &name);
+
+// What names alike compare by: their words, whatever their order, quotes, punctuation, case and
+// diacritics ("SIA «Ozols»" and "OZOLS SIA." are alike). A digest as nameKey's.
+QString nameLikeness(const QString &name);
 
 } // namespace payments::statements

@@ -3,6 +3,7 @@
 #include "payments/statements/lineidentity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -74,7 +75,9 @@ bool EnteredRow::bookedTo(int client) const
 namespace {
 
 // A line's payer as entered lines keep it: the account compared as accounts are, the name as
-// names are (worked out only where it is compared), and the client the line is for.
+// the bank wrote it, as names and as names alike are compared (each worked out only where it is
+// compared; against a row entered before names were kept so, as the row stored its name), and
+// the client the line is for.
 class Payer
 {
 public:
@@ -83,11 +86,13 @@ public:
         , m_line(l)
     {}
 
-    const QString &name() const
+    const QString &name(const EnteredRow &row) const
     {
-        if (!m_name)
-            m_name = nameKey(payerName(m_line.klients));
-        return *m_name;
+        return worked(row.storedName ? 2 : 0, [](const QString &n) { return nameKey(n); });
+    }
+    const QString &likeness(const EnteredRow &row) const
+    {
+        return worked(row.storedName ? 3 : 1, [](const QString &n) { return nameLikeness(n); });
     }
 
     // Whether a row's payer can be this one: by the accounts where both name one, else by the
@@ -107,7 +112,7 @@ public:
     // were kept, or without one, is like no other.
     bool alike(const EnteredRow &row) const
     {
-        if (!compared(row).value_or(false))
+        if (!compared(row, true).value_or(false))
             return false;
         if (account.isEmpty() == row.counterparty.isEmpty())
             return true;
@@ -122,17 +127,30 @@ public:
     const QString account;
 
 private:
-    std::optional<bool> compared(const EnteredRow &row) const
+    // By the accounts where both name one, else by the names (or names alike) where both name one.
+    std::optional<bool> compared(const EnteredRow &row, bool alike = false) const
     {
         if (!account.isEmpty() && !row.counterparty.isEmpty())
             return account == row.counterparty;
-        if (!name().isEmpty() && !row.nameKey.isEmpty())
-            return name() == row.nameKey;
+        const QString &mine = alike ? likeness(row) : name(row);
+        const QString &theirs = alike ? row.nameLike : row.nameKey;
+        if (!mine.isEmpty() && !theirs.isEmpty())
+            return mine == theirs;
         return std::nullopt;
     }
 
+    template<typename Key>
+    const QString &worked(int which, Key key) const
+    {
+        std::optional<QString> &kept = m_names[std::size_t(which)];
+        if (!kept)
+            kept = key(which < 2 ? bankName(m_line) : payerName(m_line.klients));
+        return *kept;
+    }
+
     const StatementLine &m_line;
-    mutable std::optional<QString> m_name;
+    // The name, the name alike, then both as a row entered before stored them.
+    mutable std::array<std::optional<QString>, 4> m_names;
 };
 
 } // namespace
@@ -146,7 +164,11 @@ EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDat
         EnteredRow row;
         static_cast<StoredLine &>(row) = std::move(stored);
         row.partCount = int(row.parts.size());
-        row.nameKey = nameKey(row.name);
+        if (row.nameKey.isEmpty() && !row.name.isEmpty()) {
+            row.storedName = true;
+            row.nameKey = nameKey(row.name);
+            row.nameLike = nameLikeness(row.name);
+        }
         add(std::move(row));
     }
     // A line's payments by its key, whatever day or client they carry now.
@@ -164,10 +186,10 @@ EnteredLines::EnteredLines(fb::Transaction &tran, const QDate &first, const QDat
 EnteredLines::~EnteredLines() = default;
 
 // An unpaired row of the line's bank entry (its day, direction, amount and account: the same,
-// or not named on one side) that `fits`, and that no line of another file was found to be but
-// this one (of `key`).
+// or not named on one side) that `fits`; with `once`, one that no line of another file was found
+// to be but this one (of `key`).
 template<typename Fits>
-int EnteredLines::find(const StatementLine &l, const QString &key, Fits fits)
+int EnteredLines::find(const StatementLine &l, const QString &key, Fits fits, bool once)
 {
     const BankEntry &e = l.entry;
     for (auto it = m_byCents.constFind(cents(l.summa));
@@ -176,7 +198,7 @@ int EnteredLines::find(const StatementLine &l, const QString &key, Fits fits)
         const EnteredRow &row = m_rows[std::size_t(*it)];
         if (!row.paired && row.day == l.datums && row.debit == e.debit
             && (row.account.isEmpty() || e.account.isEmpty() || row.account == e.account)
-            && (row.partner.isEmpty() || row.partner == key) && fits(row))
+            && (!once || row.partner.isEmpty() || row.partner == key) && fits(row))
             return *it;
     }
     return -1;
@@ -212,25 +234,34 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
         if (refs.isEmpty())
             continue;
         const int index = find(
-                l, keys[i], [&](const EnteredRow &row) { return anyOf(refs, row.references); });
+                l,
+                keys[i],
+                [&](const EnteredRow &row) { return anyOf(refs, row.references); },
+                false);
         if (index >= 0)
             take(i, index, Entered::Yes);
     }
     // Payers reuse what they write ("1", a contract number): it pairs only one payer's transfer
     // as a notification gives it and as the statement does, whose bank references may differ.
-    // Two notifications, or two statements, are two transfers. A row entered before the message
-    // was kept keeps the payer's references among the bank's.
+    // Two notifications, or two statements, are two transfers, and a notification answers for
+    // the one line of the other kind found to be it. A row entered before the message was kept
+    // keeps the payer's references among the bank's.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const StatementLine &l = lines[i].line;
         if (excluded[i] || out[i].row >= 0 || !l.entry.read || l.entry.payer.isEmpty())
             continue;
         const Payer payer(l);
-        const int index = find(l, keys[i], [&](const EnteredRow &row) {
-            if (row.notification && *row.notification == l.entry.notification)
-                return false;
-            return anyOf(l.entry.payer, row.notification ? row.payerReferences : row.references)
-                   && payer.agrees(row);
-        });
+        const int index = find(
+                l,
+                keys[i],
+                [&](const EnteredRow &row) {
+                    if (row.notification && *row.notification == l.entry.notification)
+                        return false;
+                    return anyOf(l.entry.payer,
+                                 row.notification ? row.payerReferences : row.references)
+                           && payer.agrees(row);
+                },
+                true);
         if (index >= 0)
             take(i, index, Entered::Yes);
     }
@@ -239,10 +270,12 @@ std::vector<Match> EnteredLines::pair(const std::vector<ImportLine> &lines,
             continue;
         const StatementLine &l = lines[i].line;
         const Payer payer(l);
-        const int index
-                = l.entry.read ? find(
-                          l, keys[i], [&](const EnteredRow &row) { return payer.alike(row); })
-                               : -1;
+        const int index = l.entry.read ? find(
+                                  l,
+                                  keys[i],
+                                  [&](const EnteredRow &row) { return payer.alike(row); },
+                                  false)
+                                       : -1;
         if (index >= 0)
             take(i, index, Entered::LookAlike);
         else if (m_unrecorded->take(l))

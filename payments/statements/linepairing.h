@@ -35,7 +35,9 @@ struct EnteredRow : StoredLine
     // what each holds.
     std::vector<std::pair<int, Part>> kept;
     bool paired = false;
-    QString nameKey; // its payer's name as names are compared
+    // Its payer's name compared as the bank wrote it; on a line entered before that was kept,
+    // as the name was stored (`storedName`), which the line's is then compared as too.
+    bool storedName = false;
 
     // Whether the office booked it to the client: a part was written for it, or a payment of
     // it is the client's now.
@@ -67,8 +69,11 @@ public:
     // by any of the bank's references it carries, then by a reference its payer wrote where the
     // payers agree and one came in a notification, the other in a statement; then the lines left
     // with a look-alike of another file, and with payments written before lines were recorded.
-    // A row that a line of another file was once found to be (StoredLine::partner) pairs with
-    // that line only. Payers agree by their accounts where both name one, else by their names
+    // A row that a line of another file was once found to be (StoredLine::partner) pairs by a
+    // payer's reference with that line only; by the bank's references (its own and that line's)
+    // and as a look-alike it still answers for its transfer. Lines come first in the order given:
+    // a line left out of the save (`excluded`) but given to pair takes its row before the others.
+    // Payers agree by their accounts where both name one, else by their names
     // where both name one, whatever their case and blanks; where either names no payer, only a
     // row the office booked to the line's client is that line's. Look-alikes agree by accounts or
     // names alone.
@@ -82,7 +87,7 @@ public:
 private:
     QHash<QString, int>::const_iterator add(EnteredRow row);
     template<typename Fits>
-    int find(const StatementLine &l, const QString &key, Fits fits);
+    int find(const StatementLine &l, const QString &key, Fits fits, bool once);
 
     std::unique_ptr<UnrecordedLines> m_unrecorded;
     std::vector<EnteredRow> m_rows;

@@ -31,6 +31,8 @@ struct BankEntry
     QStringList payer;
     // Read from a notification (camt.054) rather than a statement (camt.053, FidaVista).
     bool notification = false;
+    // The payer's (payee's) name as the bank wrote it, in full: payers are compared on it.
+    QString name;
 };
 
 // One payment read from a bank statement, before it is saved. The texts are already cut to the

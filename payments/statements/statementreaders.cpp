@@ -88,6 +88,21 @@ double amount(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
+// Why an entry (or a transaction of it, `whose`) that writes its amount twice is refused: which
+// of them the bank booked cannot be told.
+QString twoAmounts(const QString &whose, const QStringList &amounts)
+{
+    return whose
+           + QStringLiteral("ir divas summas (%1 un %2)")
+                     .arg(amounts.value(0).left(40), amounts.value(1).left(40));
+}
+
+// An entry the file gives no day of its own.
+QString noDay(const QString &reference)
+{
+    return entryRefusal(reference, QStringLiteral("nav ne grāmatošanas, ne valutēšanas datuma"));
+}
+
 // What a bank writes where a reference is required and none was given.
 bool isPlaceholderReference(const QString &text)
 {
@@ -312,6 +327,12 @@ bool isFidaVistaNamespace(QStringView uri)
            || uri.startsWith(QStringLiteral("http://www.bankasoc.lv/fidavista"));
 }
 
+// An amount as the file wrote it.
+QString amountText(const Amount &a)
+{
+    return a.text ? *a.text : QString::number(double(a.cents) / 100, 'f', 2);
+}
+
 // One transaction of a camt entry (a TxDtls) as it is read.
 struct Transaction
 {
@@ -319,6 +340,8 @@ struct Transaction
     bool hasParties = false;
     std::optional<Amount> ownAmount; // TxDtls/Amt
     std::optional<Amount> txAmount;  // TxDtls/AmtDtls/TxAmt/Amt
+    QStringList twice;               // an amount written a second time: the first, the second
+    QString name;                    // the party's, in full
     QString ownRef;                  // TxDtls/Refs/AcctSvcrRef
     QStringList refs;                // the bank's references of it, TxDtls/Refs
     QStringList payerRefs;           // the payer's, TxDtls/Refs
@@ -327,6 +350,17 @@ struct Transaction
         return ownAmount ? *ownAmount : txAmount.value_or(Amount{0, 0, QString(""), {}});
     }
 };
+
+// One of a transaction's amounts as read; the second time it is written, kept as written twice.
+void keepAmount(Transaction &t,
+                std::optional<Amount> &amount,
+                const QString &text,
+                const QString &currency)
+{
+    if (amount && t.twice.isEmpty())
+        t.twice = QStringList{amountText(*amount), text};
+    amount = readAmount(text, currency);
+}
 
 // Why an accepted entry is not booked, said on each of its lines; empty when it is booked. The
 // bank must have booked it (a status of BOOK, or none written: pending and information entries
@@ -341,6 +375,15 @@ QString refusalOf(const std::optional<QString> &status,
 {
     if (status && *status != u"BOOK")
         return statusRefusal(reference, *status);
+    for (std::size_t k = 0; k < transactions.size(); ++k)
+        if (const Transaction &t = transactions[k]; !t.twice.isEmpty())
+            return entryRefusal(
+                    reference,
+                    twoAmounts(QStringLiteral("darījumam ")
+                                       + (t.ownRef.isEmpty() ? QStringLiteral("#%1").arg(k + 1)
+                                                             : t.ownRef.left(35))
+                                       + QLatin1Char(' '),
+                               t.twice));
     if (!entry.currency.isEmpty())
         return currencyRefusal(entry.currency);
     if (!batch)
@@ -389,13 +432,14 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
               RltdPties = xml.id(u"RltdPties"), Dbtr = xml.id(u"Dbtr"), Cdtr = xml.id(u"Cdtr"),
               DbtrAcct = xml.id(u"DbtrAcct"), CdtrAcct = xml.id(u"CdtrAcct"),
               NtryRef = xml.id(u"NtryRef"), Amt = xml.id(u"Amt"), CdtDbtInd = xml.id(u"CdtDbtInd"),
-              BookgDt = xml.id(u"BookgDt"), Dt = xml.id(u"Dt"), DtTm = xml.id(u"DtTm"),
-              TxAmt = xml.id(u"TxAmt"), AmtDtls = xml.id(u"AmtDtls"), IBAN = xml.id(u"IBAN"),
-              Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"), Ustrd = xml.id(u"Ustrd"),
-              Acct = xml.id(u"Acct"), AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs"),
-              Id = xml.id(u"Id"), Othr = xml.id(u"Othr"), EndToEndId = xml.id(u"EndToEndId"),
-              TxId = xml.id(u"TxId"), InstrId = xml.id(u"InstrId"), UETR = xml.id(u"UETR"),
-              Sts = xml.id(u"Sts"), Cd = xml.id(u"Cd"), Prtry = xml.id(u"Prtry");
+              BookgDt = xml.id(u"BookgDt"), ValDt = xml.id(u"ValDt"), Dt = xml.id(u"Dt"),
+              DtTm = xml.id(u"DtTm"), TxAmt = xml.id(u"TxAmt"), AmtDtls = xml.id(u"AmtDtls"),
+              IBAN = xml.id(u"IBAN"), Nm = xml.id(u"Nm"), Pty = xml.id(u"Pty"),
+              Ustrd = xml.id(u"Ustrd"), Acct = xml.id(u"Acct"),
+              AcctSvcrRef = xml.id(u"AcctSvcrRef"), Refs = xml.id(u"Refs"), Id = xml.id(u"Id"),
+              Othr = xml.id(u"Othr"), EndToEndId = xml.id(u"EndToEndId"), TxId = xml.id(u"TxId"),
+              InstrId = xml.id(u"InstrId"), UETR = xml.id(u"UETR"), Sts = xml.id(u"Sts"),
+              Cd = xml.id(u"Cd"), Prtry = xml.id(u"Prtry");
     if (!xml.root() || xml.name() != Document
         || !camtNamespace().match(xml.namespaceUri()).hasMatch())
         throw StatementError(QStringLiteral("Šis fails nav ISO 20022 camt konta izraksts !!!"));
@@ -403,14 +447,16 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
 
     std::vector<StatementLine> lines;
     lines.reserve(expectedLines(bytes, "Ntry>"));
-    // Kept from entry to entry: an entry without them takes the previous one's.
-    QDate date(1899, 12, 30);
+    // Kept from entry to entry: an entry without one takes the previous one's.
     QString ref;
     QString ownAccount; // the statement's own, read before its entries
     // The entry being read.
     int entryDepth = 0;
     QString entryRef, entryServicerRef; // its own, in full
-    QDate entryDate;
+    // Its own days: an entry without a booking day takes its value day, never another entry's.
+    QDate entryDate, valueDate;
+    bool entryAmountRead = false;
+    QStringList entryTwice; // its amount written a second time: the first, the second
     bool debit = false;
     bool accepted = false;
     Amount entryAmount;
@@ -440,7 +486,9 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 status.reset();
                 entryRef.clear();
                 entryServicerRef.clear();
-                entryDate = QDate();
+                entryDate = valueDate = QDate();
+                entryTwice.clear();
+                entryAmountRead = false;
                 transactions.clear();
                 detailDepth = 0;
             } else if (entryDepth && name == TxDtls && !detailDepth) {
@@ -476,8 +524,13 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             // entry's, which is what the account moved by.
             const bool batch = transactions.size() > 1;
             const QString bankRef = !entryServicerRef.isEmpty() ? entryServicerRef : entryRef;
-            const QString refusal = refusalOf(
-                    status, entryAmount, transactions, batch, bankRef.isEmpty() ? ref : bankRef);
+            const QString named = bankRef.isEmpty() ? ref : bankRef;
+            const QDate day = entryDate.isValid() ? entryDate : valueDate;
+            QString refusal = refusalOf(status, entryAmount, transactions, batch, named);
+            if (refusal.isEmpty() && !entryTwice.isEmpty())
+                refusal = entryRefusal(named, twoAmounts(QString(), entryTwice));
+            else if (refusal.isEmpty() && !day.isValid())
+                refusal = noDay(named);
             for (std::size_t k = 0; k < transactions.size(); ++k) {
                 Transaction &t = transactions[k];
                 // A batch's money is booked whole: a transaction naming no party is a line
@@ -486,14 +539,14 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                     continue;
                 const Amount booked = batch ? t.amount() : entryAmount;
                 StatementLine &line = lines.emplace_back(std::move(t.line));
-                line.datums = date;
+                line.datums = day;
                 line.numurs = ref;
                 line.summa = booked.value;
                 line.summaText = booked.text;
                 line.refusal = refusal;
                 line.pending = status && bookedLater(*status);
                 line.entry = bankEntry(ownAccount,
-                                       entryDate,
+                                       day,
                                        debit,
                                        bankRef,
                                        entryServicerRef.isEmpty() ? QString() : entryRef);
@@ -503,6 +556,7 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 line.entry.transaction = std::move(t.refs);
                 line.entry.payer = std::move(t.payerRefs);
                 line.entry.notification = notification;
+                line.entry.name = std::move(t.name);
             }
         } else if (depth == entryDepth) { // the entry's own elements
             if (name == NtryRef) {
@@ -510,9 +564,12 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 entryRef = text;
             } else if (name == AcctSvcrRef)
                 entryServicerRef = text;
-            else if (name == Amt)
+            else if (name == Amt) {
+                if (entryAmountRead && entryTwice.isEmpty())
+                    entryTwice = QStringList{amountText(entryAmount), text};
+                entryAmountRead = true;
                 entryAmount = readAmount(text, amountCurrency);
-            else if (name == Sts && !status)
+            } else if (name == Sts && !status)
                 status = text;
             else if (name == CdtDbtInd) {
                 debit = text == QStringLiteral("DBIT");
@@ -520,7 +577,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             }
         } else if (parent == BookgDt && depth == entryDepth + 1) {
             if (name == Dt || name == DtTm)
-                date = entryDate = xml.date(text);
+                entryDate = xml.date(text);
+        } else if (parent == ValDt && depth == entryDepth + 1) {
+            if (name == Dt || name == DtTm)
+                valueDate = xml.date(text);
         } else if (parent == Sts && depth == entryDepth + 1) {
             if ((name == Cd || name == Prtry) && !status)
                 status = text;
@@ -536,10 +596,10 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
             if (!isPlaceholderReference(text) && !refs.contains(text))
                 refs << text;
         } else if (detailDepth && name == Amt && depth == detailDepth) {
-            current().ownAmount = readAmount(text, amountCurrency);
+            keepAmount(current(), current().ownAmount, text, amountCurrency);
         } else if (detailDepth && name == Amt && depth == detailDepth + 2 && parent == TxAmt
                    && xml.at(detailDepth + 1) == AmtDtls) {
-            current().txAmount = readAmount(text, amountCurrency);
+            keepAmount(current(), current().txAmount, text, amountCurrency);
         } else if (!transactions.empty() && transactions.back().hasParties) {
             StatementLine &line = transactions.back().line;
             const int party = debit ? Cdtr : Dbtr;
@@ -547,7 +607,8 @@ std::vector<StatementLine> readCamt(const QByteArray &bytes, Direction choice, c
                 line.konts = text.left(KontsWidth);
             else if (name == Nm && !nameTaken
                      && (parent == party || (parent == Pty && xml.at(depth - 1) == party))) {
-                line.klients = composed(text).left(KlientsWidth);
+                transactions.back().name = composed(text);
+                line.klients = transactions.back().name.left(KlientsWidth);
                 nameTaken = true;
             } else if (name == Ustrd)
                 line.pamats = composed(text).left(PamatsWidth);
@@ -562,8 +623,9 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
     Walker xml(bytes, path);
     const int FIDAVISTA = xml.id(u"FIDAVISTA"), TrxSet = xml.id(u"TrxSet"),
               LegalId = xml.id(u"LegalId"), BookDate = xml.id(u"BookDate"),
-              BankRef = xml.id(u"BankRef"), DocNo = xml.id(u"DocNo"), CorD = xml.id(u"CorD"),
-              AccNo = xml.id(u"AccNo"), CPartySet = xml.id(u"CPartySet"), Name = xml.id(u"Name"),
+              ValueDate = xml.id(u"ValueDate"), BankRef = xml.id(u"BankRef"),
+              DocNo = xml.id(u"DocNo"), CorD = xml.id(u"CorD"), AccNo = xml.id(u"AccNo"),
+              CPartySet = xml.id(u"CPartySet"), Name = xml.id(u"Name"),
               PmtInfo = xml.id(u"PmtInfo"), AccAmt = xml.id(u"AccAmt"),
               AccountSet = xml.id(u"AccountSet"), IBAN = xml.id(u"IBAN"),
               CcyStmt = xml.id(u"CcyStmt"), Ccy = xml.id(u"Ccy");
@@ -572,14 +634,16 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
 
     std::vector<StatementLine> lines;
     lines.reserve(expectedLines(bytes, "TrxSet>"));
-    QDate date(1899, 12, 30);
     QString ref;
     QString ownAccount; // the statement's own, read before its transactions
     QString currency;   // of the statement's part being read, when not the euro
     bool inTrx = false;
     bool accepted = false;
     bool debit = false;
-    QDate trxDate;
+    QDate trxDate, valueDate; // its own days: without a booking day, its value day
+    bool amountRead = false;
+    QString fullName;  // the party's, in full
+    QStringList twice; // its amount written a second time: the first, the second
     QString bankRef, docNo;
     StatementLine line;
     bool nameTaken = false;
@@ -592,7 +656,10 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
                 inTrx = true;
                 accepted = false;
                 debit = false;
-                trxDate = QDate();
+                trxDate = valueDate = QDate();
+                twice.clear();
+                amountRead = false;
+                fullName.clear();
                 bankRef.clear();
                 docNo.clear();
                 line = StatementLine();
@@ -623,15 +690,24 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
             else if (!bankRef.isNull())
                 ref = reference(bankRef);
             if (accepted) {
-                line.datums = date;
+                const QDate day = trxDate.isValid() ? trxDate : valueDate;
+                const QString named = !docNo.isEmpty() ? docNo : bankRef;
+                line.datums = day;
                 line.numurs = ref;
-                line.entry = bankEntry(ownAccount, trxDate, debit, bankRef, docNo);
-                if (!currency.isEmpty())
+                line.entry = bankEntry(ownAccount, day, debit, bankRef, docNo);
+                line.entry.name = fullName;
+                if (!twice.isEmpty())
+                    line.refusal = entryRefusal(named, twoAmounts(QString(), twice));
+                else if (!day.isValid())
+                    line.refusal = noDay(named);
+                else if (!currency.isEmpty())
                     line.refusal = currencyRefusal(currency);
                 lines.push_back(line);
             }
         } else if (name == BookDate) {
-            date = trxDate = xml.date(text);
+            trxDate = xml.date(text);
+        } else if (name == ValueDate) {
+            valueDate = xml.date(text);
         } else if (name == BankRef) {
             bankRef = text.isNull() ? QStringLiteral("") : text;
         } else if (name == DocNo) {
@@ -642,7 +718,8 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
         } else if (name == AccNo && xml.inside(CPartySet)) {
             line.konts = text.left(KontsWidth);
         } else if (name == Name && xml.inside(CPartySet) && !nameTaken) {
-            line.klients = composed(text).left(KlientsWidth);
+            fullName = composed(text);
+            line.klients = fullName.left(KlientsWidth);
             nameTaken = true;
             legalIdNext = true;
             return;
@@ -651,6 +728,10 @@ readFidaVista(const QByteArray &bytes, Direction choice, const QString &path)
         } else if (name == PmtInfo) {
             line.pamats = composed(text).left(PamatsWidth);
         } else if (name == AccAmt) {
+            if (amountRead && twice.isEmpty())
+                twice = QStringList{line.summaText.value_or(QString::number(line.summa, 'f', 2)),
+                                    text};
+            amountRead = true;
             const Amount a = readAmount(text);
             line.summa = a.value;
             line.summaText = a.text;

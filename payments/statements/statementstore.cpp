@@ -74,6 +74,11 @@ QVariant messageText(const BankEntry &e)
     return e.notification ? QStringLiteral("P") : QStringLiteral("I");
 }
 
+QVariant orNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 } // namespace
 
 core::BoundSql CandidateCondition(const QList<int> &candidates)
@@ -119,11 +124,11 @@ QList<PickInvoice> pickOpenInvoices(fb::Transaction &tran, int client)
 std::vector<StoredLine> storedLines(fb::Transaction &tran, const QDate &first, const QDate &last)
 {
     std::vector<StoredLine> out;
-    fb::Query rows(
-            tran,
-            "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
-            "DALAS, VERSIJA, MAKSATAJS, MAKSATAJA_ATSAUCES, ZINOJUMS, ATTIRITS, PARA_RINDA FROM "
-            "O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND DATUMS<=:LIDZ");
+    fb::Query rows(tran,
+                   "SELECT ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, PRETKONTS, ATSAUCES, "
+                   "DALAS, VERSIJA, MAKSATAJS, MAKSATAJA_ATSAUCES, ZINOJUMS, ATTIRITS, PARA_RINDA, "
+                   "MAKSATAJA_ATSLEGA, MAKSATAJA_LIDZIBA FROM "
+                   "O_IZRAKSTA_RINDAS WHERE DATUMS>=:NO AND DATUMS<=:LIDZ");
     rows.setParams({{QStringLiteral("NO"), first}, {QStringLiteral("LIDZ"), last}});
     for (const fb::Query &r : rows.rows()) {
         StoredLine row;
@@ -143,6 +148,8 @@ std::vector<StoredLine> storedLines(fb::Transaction &tran, const QDate &first, c
             row.notification = r.field(11).asString() == QStringLiteral("P");
         row.purged = !r.field(12).isNull();
         row.partner = r.field(13).asString();
+        row.nameKey = r.field(14).asString();
+        row.nameLike = r.field(15).asString();
         out.push_back(std::move(row));
     }
     return out;
@@ -197,17 +204,18 @@ QString ClientNames::of(int client)
 LineStore::LineStore(fb::Transaction &tran)
     : m_claim(tran,
               "INSERT INTO O_IZRAKSTA_RINDAS (ATSLEGA, DATUMS, VIRZIENS, SUMMA, KONTS, "
-              "PRETKONTS, MAKSATAJS, ATSAUCES, MAKSATAJA_ATSAUCES, ZINOJUMS) VALUES (:ATSLEGA, "
-              ":DATUMS, :VIRZIENS, :SUMMA, :KONTS, :PRETKONTS, :MAKSATAJS, :ATSAUCES, "
-              ":MAKSATAJA_ATSAUCES, :ZINOJUMS)")
+              "PRETKONTS, MAKSATAJS, ATSAUCES, MAKSATAJA_ATSAUCES, ZINOJUMS, MAKSATAJA_ATSLEGA, "
+              "MAKSATAJA_LIDZIBA) VALUES (:ATSLEGA, :DATUMS, :VIRZIENS, :SUMMA, :KONTS, "
+              ":PRETKONTS, :MAKSATAJS, :ATSAUCES, :MAKSATAJA_ATSAUCES, :ZINOJUMS, "
+              ":MAKSATAJA_ATSLEGA, :MAKSATAJA_LIDZIBA)")
     , m_parts(tran, "UPDATE O_IZRAKSTA_RINDAS SET DALAS=:DALAS WHERE ATSLEGA=:ATSLEGA")
     , m_reclaim(tran,
                 "UPDATE O_IZRAKSTA_RINDAS SET VERSIJA=VERSIJA+1 WHERE ATSLEGA=:ATSLEGA AND "
                 "VERSIJA=:VERSIJA")
     , m_entered(tran, "SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS WHERE ATSLEGA=:ATSLEGA")
     , m_partner(tran,
-                "UPDATE O_IZRAKSTA_RINDAS SET PARA_RINDA=:PARA_RINDA WHERE ATSLEGA=:ATSLEGA AND "
-                "PARA_RINDA IS NULL")
+                "UPDATE O_IZRAKSTA_RINDAS SET PARA_RINDA=:PARA_RINDA, ATSAUCES=:ATSAUCES WHERE "
+                "ATSLEGA=:ATSLEGA AND PARA_RINDA IS NULL")
     , m_client(tran,
                "SELECT N_KLIENTS.ISN, N_KLIENTS.BANKAS_KONTS, "
                "N_KLIENTS.PAPILDKONTI FROM N_KLIENTS WHERE "
@@ -232,7 +240,9 @@ void LineStore::claim(const QString &key, const StatementLine &l)
              {QStringLiteral("MAKSATAJS"), payerName(l.klients)},
              {QStringLiteral("ATSAUCES"), referencesText(bankReferences(e))},
              {QStringLiteral("MAKSATAJA_ATSAUCES"), referencesText(e.payer)},
-             {QStringLiteral("ZINOJUMS"), messageText(e)}});
+             {QStringLiteral("ZINOJUMS"), messageText(e)},
+             {QStringLiteral("MAKSATAJA_ATSLEGA"), orNull(nameKey(bankName(l)))},
+             {QStringLiteral("MAKSATAJA_LIDZIBA"), orNull(nameLikeness(bankName(l)))}});
 }
 
 void LineStore::keepParts(const QString &key, const std::vector<Part> &parts)
@@ -252,9 +262,15 @@ bool LineStore::entered(const QString &key)
     return m_entered.scalar().toInt() > 0;
 }
 
-void LineStore::keepPartner(const QString &key, const QString &partner)
+void LineStore::keepPartner(const QString &key,
+                            const QString &partner,
+                            const QStringList &references)
 {
-    m_partner.exec({{QStringLiteral("PARA_RINDA"), partner}, {QStringLiteral("ATSLEGA"), key}});
+    QStringList all = references;
+    all.removeDuplicates();
+    m_partner.exec({{QStringLiteral("PARA_RINDA"), partner},
+                    {QStringLiteral("ATSAUCES"), referencesText(all)},
+                    {QStringLiteral("ATSLEGA"), key}});
 }
 
 std::optional<ClientAccounts> LineStore::accounts(int client)

@@ -45,9 +45,12 @@ struct StoredLine
                             // entered before entries were kept: those are known by key only)
     bool debit = false;
     qint64 cents = 0;
-    QString account;             // the statement's own
-    QString counterparty;        // the payer's or payee's
-    QString name;                // the payer's or payee's, as stored; none before names were kept
+    QString account;      // the statement's own
+    QString counterparty; // the payer's or payee's
+    QString name;         // the payer's or payee's, as stored; none before names were kept
+    // The bank's name as names are compared and as names alike are (nameKey, nameLikeness);
+    // none for a line entered before they were kept, whose stored name is all there is.
+    QString nameKey, nameLike;
     QStringList references;      // the bank's; before the message was kept, the payer's too
     QStringList payerReferences; // those the payer wrote
     // Whether it came in a notification (camt.054) or a statement; unknown for a line entered
@@ -122,8 +125,9 @@ public:
     // Whether a committed row has the key.
     bool entered(const QString &key);
     // The row of `key` takes `partner` as the line of another file it was found to be, unless it
-    // has one already.
-    void keepPartner(const QString &key, const QString &partner);
+    // has one already, and keeps that line's bank references beside its own (`references`, its
+    // own first), so that any later file of the transfer is known by them.
+    void keepPartner(const QString &key, const QString &partner, const QStringList &references);
 
     // None for no client of that key.
     std::optional<ClientAccounts> accounts(int client);

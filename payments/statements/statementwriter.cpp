@@ -120,7 +120,8 @@ public:
                 [&] {
                     changed = learnAccount(l);
                     if (found && found->partner.isEmpty()) {
-                        m_store.keepPartner(found->key, key);
+                        m_store.keepPartner(
+                                found->key, key, found->references + bankReferences(l.entry));
                         ++changed;
                     }
                     return true;
@@ -165,7 +166,8 @@ public:
                     if (!m_store.reclaim(row.key, row.version))
                         return false;
                     if (partner && row.partner.isEmpty())
-                        m_store.keepPartner(row.key, *partner);
+                        m_store.keepPartner(
+                                row.key, *partner, row.references + bankReferences(l.entry));
                     learnAccount(l);
                     const std::vector<Run> runs = m_writer.runs(l.isRekini);
                     for (const auto &[ordinal, part] : missingParts(l, row)) {
@@ -379,7 +381,8 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int saved, int total)> &progress,
-                             const std::function<void()> &onWait)
+                             const std::function<void()> &onWait,
+                             const std::vector<StatementLine> &removed)
 {
     constexpr int LinesPerCommit = 1000;
     const std::size_t total = lines.size();
@@ -427,7 +430,8 @@ SaveResult saveStatementList(core::TMainFormDati &session,
     QDate first, last;
     for (std::size_t i = 0; i < total; ++i) {
         const StatementLine &l = lines[i].line;
-        if (!writer.dayOpen(l.datums)) {
+        // An entry refused for having no day of its own is named for it, not for a day.
+        if ((l.datums.isValid() || l.refusal.isEmpty()) && !writer.dayOpen(l.datums)) {
             excluded[i] = true;
             ++lockedDays[l.datums];
             ++result.lockedLines;
@@ -450,14 +454,42 @@ SaveResult saveStatementList(core::TMainFormDati &session,
     claim.emplace(session, days, ClaimWaitSeconds, onWait);
     std::optional<EnteredLines> entered;
     entered.emplace(tran, first, last);
-    std::vector<Match> matches = entered->pair(lines, keys, excluded);
-    bool again = false, complete = false, possiblyNew = false;
-    // Whether the answers enter a line found as `kind`.
-    const auto entering = [&](Entered kind) {
-        return kind == Entered::No || (kind == Entered::Yes && again)
-               || (kind == Entered::Partly && complete)
-               || ((kind == Entered::LookAlike || kind == Entered::Unrecorded) && possiblyNew);
+    // The lines the office removed from the list still stand for their transfers: paired first,
+    // so that what was entered answers for them rather than for a line the office kept; never
+    // written.
+    std::vector<ImportLine> pairing;
+    std::vector<QString> pairingKeys;
+    std::vector<bool> pairingExcluded;
+    {
+        QHash<QString, int> seen;
+        for (std::size_t i = 0; i < total; ++i)
+            seen[identities[i]] = places[i];
+        for (const StatementLine &l : removed) {
+            if (!l.entry.read || !lineRefusal(l).isEmpty())
+                continue;
+            const QString identity = lineIdentity(l);
+            pairing.push_back({l, 0});
+            pairingKeys.push_back(lineKey(identity, ++seen[identity]));
+        }
+    }
+    const std::size_t removedCount = pairing.size();
+    if (removedCount > 0) {
+        pairing.insert(pairing.end(), lines.begin(), lines.end());
+        pairingKeys.insert(pairingKeys.end(), keys.begin(), keys.end());
+        pairingExcluded.assign(removedCount, false);
+        pairingExcluded.insert(pairingExcluded.end(), excluded.begin(), excluded.end());
+    }
+    const auto pairLines = [&] {
+        if (removedCount == 0)
+            return entered->pair(lines, keys, excluded);
+        const std::vector<Match> all = entered->pair(pairing, pairingKeys, pairingExcluded);
+        return std::vector<Match>(all.begin() + std::ptrdiff_t(removedCount), all.end());
     };
+    std::vector<Match> matches = pairLines();
+    // Whether the answers enter a line: as it was found, until it is asked about.
+    std::vector<bool> enters(total, true);
+    for (std::size_t i = 0; i < total; ++i)
+        enters[i] = matches[i].kind == Entered::No;
     // Lines found otherwise after the questions than when they were asked about.
     std::vector<Settle> settles(total, Settle::AsFound);
     if (!lockedDays.isEmpty() || std::any_of(matches.begin(), matches.end(), [](const Match &m) {
@@ -468,25 +500,53 @@ SaveResult saveStatementList(core::TMainFormDati &session,
         claim.reset();
         if (!lockedDays.isEmpty())
             showLockedDays(lockedDays);
-        again = askKind(Entered::Yes, lines, matches, partly);
-        complete = askKind(Entered::Partly, lines, matches, partly);
-        possiblyNew = askKind(Entered::LookAlike, lines, matches, partly);
-        claim.emplace(session, days, ClaimWaitSeconds, onWait);
-        entered.emplace(tran, first, last);
-        std::vector<Match> now = entered->pair(lines, keys, excluded);
-        // Another workstation has entered or deleted lines meanwhile: a line found no longer is
-        // settled as it was answered; one found anew, or as another row, is written nowhere: it
-        // was entered there, or the answer was to leave it.
+        const bool again = askKind(Entered::Yes, lines, matches, partly);
+        const bool complete = askKind(Entered::Partly, lines, matches, partly);
+        const bool possiblyNew = askKind(Entered::LookAlike, lines, matches, partly);
         for (std::size_t i = 0; i < total; ++i) {
-            if (excluded[i] || now[i].kind == matches[i].kind)
-                continue;
-            const bool enter = entering(matches[i].kind);
-            if (now[i].kind == Entered::No)
-                settles[i] = enter ? Settle::Enter : Settle::Leave;
-            else
-                settles[i] = enter ? Settle::Elsewhere : Settle::Leave;
+            const Entered kind = matches[i].kind;
+            enters[i] = kind == Entered::No || (kind == Entered::Yes && again)
+                        || (kind == Entered::Partly && complete)
+                        || ((kind == Entered::LookAlike || kind == Entered::Unrecorded)
+                            && possiblyNew);
         }
-        matches = std::move(now);
+        // Another workstation has entered or deleted lines meanwhile: a line found no longer is
+        // settled as it was answered; one it entered as this very line is written nowhere; one
+        // that has become alike to what it entered is asked about like any other, and the lines
+        // are paired again after the answer.
+        constexpr int MaxRounds = 5;
+        for (int round = 1;; ++round) {
+            claim.emplace(session, days, ClaimWaitSeconds, onWait);
+            entered.emplace(tran, first, last);
+            std::vector<Match> now = pairLines();
+            std::vector<Match> alike(total);
+            for (std::size_t i = 0; i < total; ++i)
+                if (!excluded[i] && now[i].kind != matches[i].kind && enters[i]
+                    && (now[i].kind == Entered::LookAlike || now[i].kind == Entered::Unrecorded))
+                    alike[i] = now[i];
+            if (round < MaxRounds && std::any_of(alike.begin(), alike.end(), [](const Match &m) {
+                    return m.kind != Entered::No;
+                })) {
+                claim.reset();
+                const bool yes = askKind(Entered::LookAlike, lines, alike, {});
+                for (std::size_t i = 0; i < total; ++i)
+                    if (alike[i].kind != Entered::No) {
+                        matches[i] = alike[i];
+                        enters[i] = yes;
+                    }
+                continue;
+            }
+            for (std::size_t i = 0; i < total; ++i) {
+                if (excluded[i] || now[i].kind == matches[i].kind)
+                    continue;
+                if (now[i].kind == Entered::No)
+                    settles[i] = enters[i] ? Settle::Enter : Settle::Leave;
+                else
+                    settles[i] = enters[i] ? Settle::Elsewhere : Settle::Leave;
+            }
+            matches = std::move(now);
+            break;
+        }
     }
     // A line entered anew takes the first key of its identity that no line has: a deliberate
     // duplicate is an entry of its own, and two workstations doing the same take the same key.
@@ -515,11 +575,14 @@ SaveResult saveStatementList(core::TMainFormDati &session,
         const Entered kind = settles[i] == Settle::Enter ? Entered::No : match.kind;
         const bool enter
                 = !excluded[i]
-                  && (settles[i] == Settle::AsFound ? entering(kind) : settles[i] == Settle::Enter);
-        // The row a line of another file was found to be, kept with it when the line is left.
-        const EnteredRow *found = settles[i] == Settle::AsFound && match.row >= 0 && !match.own
-                                          ? &entered->row(match.row)
-                                          : nullptr;
+                  && (settles[i] == Settle::AsFound ? enters[i] : settles[i] == Settle::Enter);
+        // The row a line of another file was found to be, kept with it when the line is left; a
+        // look-alike is not found to be it.
+        const EnteredRow *found
+                = settles[i] == Settle::AsFound && match.row >= 0 && !match.own
+                                  && (kind == Entered::Yes || kind == Entered::Partly)
+                          ? &entered->row(match.row)
+                          : nullptr;
         if (failure != badAmounts.end() && failure->line == i) {
             result.failures.push_back(*failure++);
         } else if (settles[i] == Settle::Elsewhere) {

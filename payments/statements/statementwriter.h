@@ -88,24 +88,28 @@ QString saveSummary(const SaveResult &result, const std::vector<ImportLine> &lin
 // written by one workstation at a time: a claim per day (core::ImportClaim, waited for at most two
 // minutes, onWait told meanwhile; gone with a workstation that dies) is held from the pairing to
 // the last commit, but not while a dialog waits: the lines are then paired again, and one found
-// otherwise than when it was asked about is settled as entered elsewhere, or as it was answered
-// where it is found no longer. Payments typed by hand never make a line entered. Each line written
-// is its own change unit: its row is claimed first, so that a line another workstation has entered
-// meanwhile is skipped (EnteredElsewhere), then its client learns its account (an extra account of
-// the placeholder bank; a line skipped learns it too) and it is written as WriteStatementPayment
-// writes it. A line that fails takes back only itself and is kept in the result's failures, said by
-// the caller in the one message at the end. A line whose rows (its own, its client's, an invoice's)
-// another workstation holds uncommitted is never waited for while this one holds rows: what is
-// written is committed, the line is left for the end of the save and settled then (refused after a
-// minute still held). The statements are prepared once for all lines; what is written is committed
-// (retaining) every thousand lines, whenever another workstation holds a row this one needs, and at
-// the end. A failure of the look-ups or of the account update of a skipped line ends the save there
-// (lines written before stay committed). progress hears, after each line, how many lines were saved
-// of the total.
+// otherwise than when it was asked about is settled as entered elsewhere where another
+// workstation entered it as this very line, asked about where it has become alike to what another
+// one entered, or as it was answered where it is found no longer. The lines the office removed
+// from the list (`removed`) are paired first and never written, so that what was entered answers
+// for them rather than for a line kept. Payments typed by hand never make a line entered. Each line
+// written is its own change unit: its row is claimed first, so that a line another workstation has
+// entered meanwhile is skipped (EnteredElsewhere), then its client learns its account (an extra
+// account of the placeholder bank; a line skipped learns it too) and it is written as
+// WriteStatementPayment writes it. A line that fails takes back only itself and is kept in the
+// result's failures, said by the caller in the one message at the end. A line whose rows (its own,
+// its client's, an invoice's) another workstation holds uncommitted is never waited for while this
+// one holds rows: what is written is committed, the line is left for the end of the save and
+// settled then (refused after a minute still held). The statements are prepared once for all lines;
+// what is written is committed (retaining) every thousand lines, whenever another workstation holds
+// a row this one needs, and at the end. A failure of the look-ups or of the account update of a
+// skipped line ends the save there (lines written before stay committed). progress hears, after
+// each line, how many lines were saved of the total.
 SaveResult saveStatementList(core::TMainFormDati &session,
                              const std::vector<ImportLine> &lines,
                              const std::function<void(int saved, int total)> &progress = {},
-                             const std::function<void()> &onWait = {});
+                             const std::function<void()> &onWait = {},
+                             const std::vector<StatementLine> &removed = {});
 
 // Where set, called between reading a client's accounts and writing them back when a save learns
 // an account, so that a test can change them there from another workstation. Returns the one set

@@ -304,6 +304,10 @@ TEST(SchemaUpgrade, EnteredLinesKeepEveryRowAndTakeThePayersName)
              "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJA_ATSAUCES, DROP ZINOJUMS",
              2},
             {"version 4, its steps committed by a try whose fill failed", 4, nullptr, 0},
+            {"version 18: the lines entered before keep no bank's name to compare",
+             18,
+             "ALTER TABLE O_IZRAKSTA_RINDAS DROP MAKSATAJA_ATSLEGA, DROP MAKSATAJA_LIDZIBA",
+             2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

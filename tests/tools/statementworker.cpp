@@ -4,10 +4,12 @@
 // its input, saves, and says how many lines it saved, skipped, found entered elsewhere and
 // refused; then how long the save took ("ms N") and each refusal's reason ("refused ...").
 // Every question is answered No.
-// statementworker PATH STATEMENT CLIENTS TYPE [HOLD]
+// statementworker PATH STATEMENT CLIENTS TYPE [HOLD | ask]
 //   HOLD: it says "waiting" first when it waits for another workstation's save; after that many
 //         lines saved (0: never) it says "holding" and goes no further, the save still open,
 //         until it is killed (a workstation that dies in the middle of its save)
+//   ask: each question is said as "asked" and its first line, and answered by the next line on
+//        its input ("yes" or anything else), as a person at the desk answers it when they will
 #include "payments/statements/statementreaders.h"
 #include "payments/statements/statementwriter.h"
 #include "platform/dialogs.h"
@@ -19,7 +21,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -27,11 +31,20 @@ namespace {
 
 class AnswersNo : public platform::Dialogs
 {
+public:
+    bool asking = false;
+
 protected:
     void showMessage(const QString &, const QString &, platform::DialogIcon) override {}
-    bool askQuestion(const QString &, const QString &, platform::DefaultButton) override
+    bool askQuestion(const QString &text, const QString &, platform::DefaultButton) override
     {
-        return false;
+        if (!asking)
+            return false;
+        std::printf("asked %s\n", text.section(QLatin1Char('\n'), 0, 0).toUtf8().constData());
+        std::fflush(stdout);
+        std::string answer;
+        std::getline(std::cin, answer);
+        return answer == "yes";
     }
     QString chooseFile(const platform::FileDialogRequest &, bool) override { return {}; }
 };
@@ -45,9 +58,11 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 4 && args.size() != 5)
         return 2;
+    const bool asking = args.size() == 5 && args[4] == QStringLiteral("ask");
     const std::optional<int> hold
-            = args.size() == 5 ? std::optional<int>(args[4].toInt()) : std::nullopt;
+            = args.size() == 5 && !asking ? std::optional<int>(args[4].toInt()) : std::nullopt;
     AnswersNo dialogs;
+    dialogs.asking = asking;
     platform::setDialogs(&dialogs);
     try {
         QFile file(args[1]);

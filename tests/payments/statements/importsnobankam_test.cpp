@@ -9,6 +9,7 @@
 #include "tests/payments/received/paymentsfixture.h"
 #include "tests/support/defaultlocale.h"
 #include "tests/support/sqltestdoor.h"
+#include "tests/support/writtenfile.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -198,6 +199,33 @@ protected:
     }
 };
 
+// The import window shown with the bank payment type chosen, every question answered with its
+// default button.
+struct ShownImport
+{
+    explicit ShownImport(PaymentsFixture &f)
+        : window(f.session, nullptr)
+    {
+        window.show();
+        auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
+        types->setCurrentIndex(types->findData(f.bank));
+    }
+
+    // "ISO - XML" reading `path`.
+    void read(const QString &path)
+    {
+        dialogs.answerFile(path);
+        QTest::mouseClick(window.findChild<QPushButton *>("btISO"), Qt::LeftButton);
+    }
+    void press(const char *button)
+    {
+        QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    DefaultAnswers dialogs; // in place of the fixture's while it lives
+    TImportsNoBankam window;
+};
+
 struct Entry
 {
     const char *ref;
@@ -260,15 +288,11 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
              {"NEZ-3", "20.00", "2024-04-11", "Kļava SIA", "LV30KLAVA00000000003", "avanss"}}));
     file.close();
 
-    DefaultAnswers dialogs; // in place of the fixture's while it lives
-    TImportsNoBankam window(f.session, nullptr);
-    window.show();
-    auto *types = window.findChild<QComboBox *>("cmbApmVeidi");
-    types->setCurrentIndex(types->findData(f.bank));
-    auto *read = window.findChild<QPushButton *>("btISO");
+    ShownImport shown(f);
+    DefaultAnswers &dialogs = shown.dialogs;
+    TImportsNoBankam &window = shown.window;
     auto *save = window.findChild<QPushButton *>("btApmaksat");
-    dialogs.answerFile(path);
-    QTest::mouseClick(read, Qt::LeftButton);
+    shown.read(path);
     ASSERT_EQ(window.lines().size(), 3u);
     EXPECT_EQ(window.lines()[0].line.isKlientLine, QStringLiteral("%1|%2|").arg(alfa).arg(beta));
 
@@ -296,8 +320,7 @@ TEST(ImportWindow, AStatementSavedAgainEntersOnlyWhatIsNew)
                     .arg(klava)));
     f.tran().commitRetaining();
     dialogs.clear();
-    dialogs.answerFile(path);
-    QTest::mouseClick(read, Qt::LeftButton);
+    shown.read(path);
     ASSERT_EQ(window.lines().size(), 3u);
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(dialogs.questions().size(), 1);
@@ -545,4 +568,73 @@ TEST(ImportWindowOnScreen, TheMessageOpensAboveTheWindowThatAskedAndActive)
     EXPECT_TRUE(active);
     EXPECT_EQ(onTop, shown);
     EXPECT_DOUBLE_EQ(f.paid(a), 20);
+}
+
+namespace {
+
+// A payer's transfer of 100,00 on 10.04.2024 under the bank's reference `ref`, with the payer's
+// EndToEndId "1", as a statement (camt.053) or a notification (camt.054) gives it.
+QByteArray transfers(const QList<QByteArray> &refs, bool notification)
+{
+    const QByteArray kind = notification ? "054.001.08" : "053.001.02";
+    const QByteArray outer = notification ? "BkToCstmrDbtCdtNtfctn" : "BkToCstmrStmt";
+    const QByteArray inner = notification ? "Ntfctn" : "Stmt";
+    QByteArray xml = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt." + kind + "\"><"
+                     + outer + "><" + inner
+                     + "><Acct><Id><IBAN>LV00OFIS0000000000001</IBAN></Id></Acct>";
+    for (const QByteArray &ref : refs)
+        xml += "<Ntry><Amt Ccy=\"EUR\">100.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>"
+               "2024-04-10</Dt></BookgDt><AcctSvcrRef>"
+               + ref
+               + "</AcctSvcrRef><NtryDtls><TxDtls><Refs><EndToEndId>1</EndToEndId></Refs>"
+                 "<RltdPties><Dbtr><Nm>Ozols SIA</Nm></Dbtr><DbtrAcct><Id><IBAN>"
+                 "LV20OZOLS00000000002</IBAN></Id></DbtrAcct></RltdPties></TxDtls></NtryDtls>"
+                 "</Ntry>";
+    return xml + "</" + inner + "></" + outer + "></Document>";
+}
+
+} // namespace
+
+// A notification answers for one line of the statement, whichever lines the office removes from
+// the list: the statement of two transfers of one payer, one of them notified and saved before,
+// saved with either line removed books the other as new.
+TEST(ImportWindow, ANotificationAnswersForOneLineWhicheverIsRemoved)
+{
+    for (const int removedRow : {0, 1}) {
+        SCOPED_TRACE(removedRow);
+        PaymentsFixture f;
+        f.exec(fb::SqlTestDoor::of(
+                QStringLiteral(
+                        "UPDATE N_KLIENTS SET BANKAS_KONTS='LV20OZOLS00000000002' WHERE ISN=%1")
+                        .arg(f.client)));
+        f.tran().commitRetaining();
+        QTemporaryDir dir;
+        const QString notified = testsupport::writtenFile(
+                dir, QStringLiteral("pazinojums.xml"), transfers({"N-A"}, true));
+        const QString stated = testsupport::writtenFile(
+                dir, QStringLiteral("izraksts.xml"), transfers({"S-A", "S-B"}, false));
+
+        ShownImport shown(f);
+        DefaultAnswers &dialogs = shown.dialogs;
+        TImportsNoBankam &window = shown.window;
+        shown.read(notified);
+        shown.press("btApmaksat");
+        ASSERT_EQ(f.committed("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 1);
+
+        window.show();
+        dialogs.clear();
+        shown.read(stated);
+        ASSERT_EQ(window.lines().size(), 2u);
+        auto *grid = window.findChild<QTableView *>("grdApmaksas");
+        grid->setCurrentIndex(grid->model()->index(removedRow, 0));
+        shown.press("btDzest");
+        ASSERT_EQ(window.lines().size(), 1u);
+        shown.press("btApmaksat");
+        EXPECT_EQ(dialogs.questions(), QStringList(" Vai tiešam velāties dzēst šo ierakstu ?"));
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList("Saglabātas apmaksas: 1 no 1\nIzlaistas (jau ievadītas): 0\n"
+                              "Atteiktas: 0"));
+        EXPECT_DOUBLE_EQ(f.committed("SELECT SUM(SUMMA + PARPALIKUMS) FROM O_APMAKS_HD").toDouble(),
+                         200);
+    }
 }

@@ -79,15 +79,16 @@ TEST(StatementReaders, FilesByChoice)
                                          QStringLiteral("SIA \"Bērziņš & Ko\""),
                                          QStringLiteral("Rēķins RK57, RK58"),
                                          121.00);
-    // A batch entry: a line per transaction with its own amount, party and purpose; the date
-    // and reference of the entry before it. Its transactions are in dollars: refused.
-    StatementLine ownDebit1 = line(mar5,
+    // A batch entry: a line per transaction with its own amount, party and purpose; the
+    // reference of the entry before it, but no day: it gives none of its own. Its transactions
+    // are in dollars: refused.
+    StatementLine ownDebit1 = line(QDate(),
                                    QStringLiteral("1234567890"),
                                    QStringLiteral("LV11FIRST"),
                                    QStringLiteral("Pirmais"),
                                    QStringLiteral("Pirmais maksājums"),
                                    100.00);
-    StatementLine ownDebit2 = line(mar5,
+    StatementLine ownDebit2 = line(QDate(),
                                    QStringLiteral("1234567890"),
                                    QStringLiteral("LV22SECOND"),
                                    QStringLiteral("Otrais"),
@@ -674,5 +675,107 @@ TEST(StatementReaders, TransactionWithoutAmountIsRefused)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lineRefusal(lines[0]), c.refusal);
         EXPECT_EQ(lines[0].summaText.has_value(), !c.refusal.isEmpty());
+    }
+}
+
+// An entry is booked on its own day, its booking day else its value day, and for its one amount:
+// an entry with neither day, or with an amount written twice, is refused naming it, never given
+// the day or the amount of another entry.
+TEST(StatementReaders, EveryEntryItsOwnDayAndItsOwnAmount)
+{
+    const QDate booked(2024, 4, 10), valued(2024, 4, 12);
+    const QString noDay = entryRefusal(QStringLiteral("N-2"),
+                                       QStringLiteral("nav ne grāmatošanas, ne "
+                                                      "valutēšanas datuma"));
+    const auto twice = [](const char *whose, const char *first, const char *second) {
+        return entryRefusal(
+                QStringLiteral("N-2"),
+                QString::fromUtf8(whose)
+                        + QStringLiteral("ir divas summas (%1 un %2)").arg(first, second));
+    };
+    const QByteArray amt25 = "<Amt Ccy=\"EUR\">25.00</Amt>";
+    const struct
+    {
+        const char *what;
+        bool camt;
+        QByteArray dates, amounts, details; // of the second entry
+        QDate day = {};                     // of its line
+        QString refusal = {};
+    } cases[] = {
+            {"a value day only", true, "<ValDt><Dt>2024-04-12</Dt></ValDt>", amt25, "", valued},
+            {"a value day as a time",
+             true,
+             "<ValDt><DtTm>2024-04-12T09:00:00</DtTm></ValDt>",
+             amt25,
+             "",
+             valued},
+            {"both days",
+             true,
+             "<BookgDt><Dt>2024-04-10</Dt></BookgDt><ValDt><Dt>2024-04-12</Dt></ValDt>",
+             amt25,
+             "",
+             booked},
+            {"no day", true, "", amt25, "", QDate(), noDay},
+            {"two amounts",
+             true,
+             "<BookgDt><Dt>2024-04-10</Dt></BookgDt>",
+             amt25 + "<Amt Ccy=\"EUR\">99.00</Amt>",
+             "",
+             booked,
+             twice("", "25.00", "99.00")},
+            {"a transaction with two amounts",
+             true,
+             "<BookgDt><Dt>2024-04-10</Dt></BookgDt>",
+             amt25,
+             "<Amt Ccy=\"EUR\">25.00</Amt><Amt Ccy=\"EUR\">99.00</Amt>",
+             booked,
+             twice("darījumam #1 ", "25.00", "99.00")},
+            {"a value day only",
+             false,
+             "<ValueDate>2024-04-12</ValueDate>",
+             "<AccAmt>25.00</AccAmt>",
+             "",
+             valued},
+            {"no day", false, "", "<AccAmt>25.00</AccAmt>", "", QDate(), noDay},
+            {"two amounts",
+             false,
+             "<BookDate>2024-04-10</BookDate>",
+             "<AccAmt>25.00</AccAmt><AccAmt>99.00</AccAmt>",
+             "",
+             booked,
+             twice("", "25.00", "99.00")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.camt ? "camt: " : "FidaVista: ") + c.what);
+        // The first entry is booked on 10.04.2024; the second is the case's.
+        QByteArray xml;
+        if (c.camt) {
+            xml = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.08\">"
+                  "<BkToCstmrDbtCdtNtfctn><Ntfctn><Ntry><NtryRef>N-1</NtryRef><Amt "
+                  "Ccy=\"EUR\">10.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-04-09</Dt>"
+                  "</BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr><Nm>P</Nm></Dbtr></RltdPties>"
+                  "</TxDtls></NtryDtls></Ntry><Ntry><NtryRef>N-2</NtryRef>"
+                  + c.amounts + "<CdtDbtInd>CRDT</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts>" + c.dates
+                  + "<NtryDtls><TxDtls>" + c.details
+                  + "<RltdPties><Dbtr><Nm>Q</Nm></Dbtr></RltdPties></TxDtls></NtryDtls></Ntry>"
+                    "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+        } else {
+            xml = "<FIDAVISTA><Statement><AccountSet><IBAN>LV00OWN0000000000001</IBAN><CcyStmt>"
+                  "<Ccy>EUR</Ccy><TrxSet><BookDate>2024-04-09</BookDate><BankRef>N-1</BankRef>"
+                  "<CorD>C</CorD><AccAmt>10.00</AccAmt><CPartySet><AccHolder><Name>P</Name>"
+                  "</AccHolder></CPartySet></TrxSet><TrxSet>"
+                  + c.dates + "<BankRef>N-2</BankRef><CorD>C</CorD>" + c.amounts
+                  + "<CPartySet><AccHolder><Name>Q</Name></AccHolder></CPartySet></TrxSet>"
+                    "</CcyStmt></AccountSet></Statement></FIDAVISTA>";
+        }
+        const auto lines = c.camt ? readCamt(xml, Direction::Incoming, QString())
+                                  : readFidaVista(xml, Direction::Incoming, QString());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].datums, QDate(2024, 4, 9));
+        EXPECT_EQ(lineRefusal(lines[0]), QString());
+        EXPECT_EQ(lines[1].datums, c.day);
+        EXPECT_EQ(lines[1].entry.day, c.day);
+        EXPECT_EQ(lineRefusal(lines[1]), c.refusal);
+        EXPECT_EQ(lines[1].refusal.isEmpty(), c.refusal.isEmpty());
     }
 }

@@ -11,6 +11,7 @@
 #include "tests/support/sqltestdoor.h"
 #include "tests/support/testdb.h"
 #include "tests/support/workerdesks.h"
+#include "tests/support/writtenfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -1607,6 +1608,79 @@ TEST(TwoWorkstations, ADeskKilledInTheMiddleOfItsSaveHoldsUpNoOther)
     EXPECT_NEAR(sum, total, 0.001);
 }
 
+// Desk A saves page 2 of a statement, its question about a line entered before waiting, while
+// desk B saves page 1 with the same payer's other transfer of that day and sum (two programs on
+// the server). A's own transfer is no line B stored: it is asked about as alike, like the same
+// files saved one after the other, never said to be entered elsewhere, and "Jā" books it.
+TEST(TwoWorkstations, ALookAlikeFoundAfterTheAnswersIsAskedAbout)
+{
+    REQUIRE_SERVER();
+    ServedOffice served;
+    Entry entered{"S-Q", "", 30}, other{"S-T1", "", 100}, own{"S-T2", "", 100};
+    entered.endToEnd = "Q";
+    other.endToEnd = own.endToEnd = "1";
+    const QString client = QString::number(served.client);
+    {
+        std::vector<ImportLine> lines;
+        for (payments::statements::StatementLine &l : payments::statements::readCamt(
+                     camtOf({entered}), payments::statements::Direction::Incoming, QString())) {
+            l.isKlientLine = client + QLatin1Char('|');
+            lines.push_back({l, served.type});
+        }
+        ASSERT_EQ(payments::statements::saveStatementList(served.office.session, lines)
+                          .count(LineResult::Saved),
+                  1);
+        served.office.session.CORVANTIS_DB_TRAN.commit();
+    }
+    QTemporaryDir dir;
+    const auto fileOf = [&](const char *name, const QByteArray &xml) {
+        return testsupport::writtenFile(dir, QString::fromLatin1(name), xml);
+    };
+    const auto desk = [&](const QString &path, const QString &clients, const char *mode) {
+        QStringList args{testsupport::testServer() + QLatin1Char(':') + served.file.path(),
+                         path,
+                         clients,
+                         QString::number(served.type)};
+        if (*mode)
+            args << QString::fromLatin1(mode);
+        return args;
+    };
+    const auto nextLine = [](QProcess &p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(60000))
+                return QStringLiteral("(nothing: %1)").arg(p.readAllStandardError().data());
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    const auto answer = [](QProcess &p, const char *text) {
+        p.write(text);
+        p.waitForBytesWritten(10000);
+    };
+    testsupport::WorkerDesks a(QStringLiteral(CORVANTIS_STATEMENTWORKER));
+    ASSERT_EQ(a.start(desk(fileOf("lapa2.xml", camtOf({entered, own})),
+                           client + QLatin1Char(',') + client,
+                           "ask")),
+              QString());
+    ASSERT_EQ(a.go(), QString());
+    QProcess &deskA = *a.processes().front();
+    ASSERT_EQ(nextLine(deskA), QStringLiteral("asked Šāda apmaksa jau ir ievadīta :"));
+
+    testsupport::WorkerDesks b(QStringLiteral(CORVANTIS_STATEMENTWORKER));
+    ASSERT_EQ(b.start(desk(fileOf("lapa1.xml", camtOf({other})), client, "")), QString());
+    ASSERT_EQ(b.go(), QString());
+    EXPECT_EQ(nextLine(*b.processes().front()),
+              QStringLiteral("saved 1 skipped 0 elsewhere 0 refused 0"));
+
+    answer(deskA, "no\n");
+    EXPECT_EQ(nextLine(deskA), QStringLiteral("asked ") + lookAlike);
+    answer(deskA, "yes\n");
+    EXPECT_EQ(nextLine(deskA), QStringLiteral("saved 1 skipped 1 elsewhere 0 refused 0"));
+    EXPECT_TRUE(deskA.waitForFinished(60000));
+    EXPECT_DOUBLE_EQ(
+            served.office.scalar("SELECT SUM(SUMMA + PARPALIKUMS) FROM O_APMAKS_HD").toDouble(),
+            230);
+    served.office.session.CORVANTIS_DB_TRAN.commit();
+}
+
 // Another workstation learns an account of the client between this save's read of its accounts
 // and its write: the save writes only over what it read, so both accounts stay.
 TEST(TwoWorkstations, AnAccountLearntBetweenReadAndWriteIsKept)
@@ -2046,7 +2120,8 @@ TEST(StatementSave, OneEntryHoweverItReachesTheOffice)
                           .count(LineResult::Saved),
                   1);
         if (c.nameless) {
-            f.exec(fb::Sql("UPDATE O_IZRAKSTA_RINDAS SET MAKSATAJS=NULL"));
+            f.exec(fb::Sql("UPDATE O_IZRAKSTA_RINDAS SET MAKSATAJS=NULL, MAKSATAJA_ATSLEGA=NULL, "
+                           "MAKSATAJA_LIDZIBA=NULL"));
             f.tran().commitRetaining();
         }
         if (!c.heading.isEmpty())
@@ -2261,6 +2336,113 @@ TEST(StatementSave, OnePayerHoweverTheBankSpellsTheName)
     }
 }
 
+// Payers are compared on their names as the bank wrote them, in full, never on the letters the
+// database keeps them in: two names that differ are two payers. Names that differ only in the
+// order of their words, quotes, punctuation or diacritics are asked about, never booked twice
+// unasked; a line entered before the bank's names were kept is compared on its stored name.
+TEST(StatementSave, PayersAreComparedOnTheBanksNamesInFull)
+{
+    const QString entered = QStringLiteral("Šāda apmaksa jau ir ievadīta :");
+    const auto payer = [](const char *servicerRef, const char *name, const char *iban) {
+        Entry e{servicerRef, "", 25};
+        e.payer = name;
+        e.iban = iban;
+        e.endToEnd = "1";
+        return e;
+    };
+    const char *iban = "LV20OZOLS00000000002";
+    const struct
+    {
+        const char *first, *second;
+    } twoPayers[] = {
+            {"Ильин", "Илин"},
+            {"Марьина", "Марина"},
+            {"Ефимов", "Эфимов"},
+            {"Іванко", "Иванко"},
+            {"Αλεξανδροπουλος Κωνσταντινος", "Αλεξανδροπουλος Κωνσταντινου"},
+            {"ჯავახიშვილი ალექსანდრე", "ჯავახიშვილი ალექსანდრა"},
+            {"عبد الرحمن بن عبد الله", "عبد الرحمن بن عبد الكريم"},
+    };
+    for (const auto &p : twoPayers) {
+        const struct
+        {
+            const char *what;
+            QByteArray first, second;
+        } ways[] = {
+                {"two cash deposits",
+                 camtOf({payer("S-1", p.first, "")}),
+                 camtOf({payer("S-2", p.second, "")})},
+                {"a notification naming the payer only, a statement with the account",
+                 camtOf({payer("N-1", p.first, "")}, OwnAccount::Iban, true),
+                 camtOf({payer("S-1", p.second, iban)})},
+        };
+        for (const auto &w : ways) {
+            SCOPED_TRACE(std::string(p.first) + " / " + p.second + ": " + w.what);
+            PaymentsFixture f;
+            payments::statements::saveStatementList(f.session, linesOf(f, w.first));
+            const auto again
+                    = payments::statements::saveStatementList(f.session, linesOf(f, w.second));
+            EXPECT_EQ(f.dialogs.questions(), QStringList());
+            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Saved});
+            EXPECT_DOUBLE_EQ(credited(f, f.client), 50);
+        }
+    }
+
+    const struct
+    {
+        const char *notified; // the notification's name, without an account
+        const char *stated;   // the statement's, with the account
+    } alike[] = {
+            {"SIA Ozols", "Ozols SIA"},
+            {"Ozols, SIA", "Ozols SIA"},
+            {"SIA \"Ozols\"", "Ozols SIA"},
+            {"SIA «Ozols»", "Ozols SIA"},
+            {"OZOLS SIA.", "Ozols SIA"},
+            {"BERZS AS", "Bērzs AS"},
+            {"Berzs AS", "Bērzs AS"},
+    };
+    for (const auto &a : alike) {
+        const struct
+        {
+            const char *what;
+            QByteArray first, second;
+            bool before = false; // the first entered before the bank's names were kept
+        } ways[] = {
+                {"the notification first",
+                 camtOf({payer("N-1", a.notified, "")}, OwnAccount::Iban, true),
+                 camtOf({payer("S-1", a.stated, iban)})},
+                {"the statement first",
+                 camtOf({payer("S-1", a.stated, iban)}),
+                 camtOf({payer("N-1", a.notified, "")}, OwnAccount::Iban, true)},
+                {"two cash deposits",
+                 camtOf({payer("S-1", a.notified, "")}),
+                 camtOf({payer("S-2", a.stated, "")})},
+                {"two cash deposits, the first entered before",
+                 camtOf({payer("S-1", a.notified, "")}),
+                 camtOf({payer("S-2", a.stated, "")}),
+                 true},
+        };
+        for (const auto &w : ways) {
+            SCOPED_TRACE(std::string(a.notified) + " / " + a.stated + ": " + w.what);
+            PaymentsFixture f;
+            payments::statements::saveStatementList(f.session, linesOf(f, w.first));
+            if (w.before) {
+                f.exec(fb::Sql("UPDATE O_IZRAKSTA_RINDAS SET MAKSATAJA_ATSLEGA=NULL, "
+                               "MAKSATAJA_LIDZIBA=NULL"));
+                f.tran().commitRetaining();
+            }
+            f.dialogs.answerNo();
+            const auto again
+                    = payments::statements::saveStatementList(f.session, linesOf(f, w.second));
+            ASSERT_EQ(f.dialogs.questions().size(), 1);
+            const QString heading = f.dialogs.questions().first().section(QLatin1Char('\n'), 0, 0);
+            EXPECT_TRUE(heading == entered || heading == lookAlike) << heading.toStdString();
+            EXPECT_EQ(again.lines, std::vector<LineResult>{LineResult::Skipped});
+            EXPECT_DOUBLE_EQ(credited(f, f.client), 25);
+        }
+    }
+}
+
 namespace {
 
 // The lines of a statement, each for the client its payer names (Ozols SIA: the fixture's
@@ -2280,7 +2462,10 @@ std::vector<ImportLine> linesByPayer(const PaymentsFixture &f, const QByteArray 
 } // namespace
 
 // A notification stands for one transfer: once a statement's line is found to be it (in any
-// save), it is no other line's; one naming no payer is only a line's of the client the office
+// save), it pairs by the payer's reference with no other line, but still answers for its transfer
+// in any later file: by its references and those of the line found to be it, or asked about as a
+// look-alike. Lines pair one to one, so of two transfers of one payer the one notified is entered
+// once and the other is new. One naming no payer is only a line's of the client the office
 // booked it to; two payers are never one, whatever letters their names are written in.
 TEST(StatementSave, TwoTransfersAreTwoAndANotificationAnswersOnce)
 {
@@ -2296,6 +2481,12 @@ TEST(StatementSave, TwoTransfersAreTwoAndANotificationAnswersOnce)
     const Entry a = transfer("S-A", "Ozols SIA", ozolsIban);
     const Entry b = transfer("S-B", "Ozols SIA", ozolsIban);
     const Entry notifiedA = transfer("N-A", "Ozols SIA", ozolsIban);
+    const Entry notifiedB = transfer("N-B", "Ozols SIA", ozolsIban);
+    Entry aTx = a, aReissued = a;
+    aTx.txId = aReissued.txId = "TX-A";
+    aReissued.servicerRef = "S-A2";
+    Entry aFidaVista = a;
+    aFidaVista.servicerRef = "F-A";
     Entry ozols = transfer("S-O", "Ozols SIA", ozolsIban),
           berzs = transfer("S-B", "Bērzs AS", "LV10BERZS00000000001"),
           nobody = transfer("N-X", "", "");
@@ -2304,9 +2495,11 @@ TEST(StatementSave, TwoTransfersAreTwoAndANotificationAnswersOnce)
     struct Save
     {
         QByteArray file;
-        std::vector<LineResult> results; // a line asked about is answered No
-        bool asked;
+        std::vector<LineResult> results;
+        QString asked = {}; // the heading of the one question; none: nothing asked
+        bool yes = false;   // its answer
     };
+    const QByteArray savedA = camtOf({notifiedA}, OwnAccount::Iban, true);
     const struct
     {
         const char *what;
@@ -2315,28 +2508,57 @@ TEST(StatementSave, TwoTransfersAreTwoAndANotificationAnswersOnce)
         QStringList payers = {}; // as the notification's and the statement's lines keep them
     } cases[] = {
             {"A's notification; the statement in two files, B's first, then A's, then B's again",
-             {{camtOf({notifiedA}, OwnAccount::Iban, true), {LineResult::Saved}, false},
-              {camtOf({b}), {LineResult::Skipped}, true},
-              {camtOf({a}), {LineResult::Saved}, false},
-              {camtOf({b}), {LineResult::Skipped}, true}},
+             {{savedA, {LineResult::Saved}},
+              {camtOf({b}), {LineResult::Skipped}, entered},
+              {camtOf({a}), {LineResult::Saved}, lookAlike, true},
+              {camtOf({b}), {LineResult::Skipped}, entered}},
              200,
              0},
             {"A's notification; the statement saved with A's line deleted, then whole",
-             {{camtOf({notifiedA}, OwnAccount::Iban, true), {LineResult::Saved}, false},
-              {camtOf({b}), {LineResult::Skipped}, true},
-              {camtOf({a, b}), {LineResult::Saved, LineResult::Skipped}, true}},
+             {{savedA, {LineResult::Saved}},
+              {camtOf({b}), {LineResult::Skipped}, entered},
+              {camtOf({a, b}), {LineResult::Saved, LineResult::Skipped}, entered}},
+             200,
+             0},
+            {"A's notification, its statement line, then the day's FidaVista",
+             {{savedA, {LineResult::Saved}},
+              {camtOf({a}), {LineResult::Skipped}, entered},
+              {fidaVistaOf({aFidaVista}), {LineResult::Skipped}, lookAlike}},
+             100,
+             0},
+            {"A's statement line, its notification, then the day's FidaVista",
+             {{camtOf({a}), {LineResult::Saved}},
+              {savedA, {LineResult::Skipped}, entered},
+              {fidaVistaOf({aFidaVista}), {LineResult::Skipped}, lookAlike}},
+             100,
+             0},
+            {"A's notification, its statement line, then the statement issued again",
+             {{savedA, {LineResult::Saved}},
+              {camtOf({aTx}), {LineResult::Skipped}, entered},
+              {camtOf({aReissued}), {LineResult::Skipped}, entered}},
+             100,
+             0},
+            {"A's statement line, its notification, then the statement issued again",
+             {{camtOf({aTx}), {LineResult::Saved}},
+              {savedA, {LineResult::Skipped}, entered},
+              {camtOf({aReissued}), {LineResult::Skipped}, entered}},
+             100,
+             0},
+            {"two notifications of one payer, the second left; then the statement of both",
+             {{savedA, {LineResult::Saved}},
+              {camtOf({notifiedB}, OwnAccount::Iban, true), {LineResult::Skipped}, lookAlike},
+              {camtOf({a, b}), {LineResult::Skipped, LineResult::Saved}, entered}},
              200,
              0},
             {"a notification naming no payer, booked to Bērzs AS; Ozols SIA's line first",
-             {{camtOf({nobody}, OwnAccount::Iban, true), {LineResult::Saved}, false},
-              {camtOf({ozols, berzs}), {LineResult::Saved, LineResult::Skipped}, true}},
+             {{camtOf({nobody}, OwnAccount::Iban, true), {LineResult::Saved}},
+              {camtOf({ozols, berzs}), {LineResult::Saved, LineResult::Skipped}, entered}},
              50,
              50},
             {"two cash payers written in Cyrillic, names of one length",
              {{camtOf({transfer("N-1", "Иванов", "")}, OwnAccount::Iban, true),
-               {LineResult::Saved},
-               false},
-              {camtOf({transfer("S-2", "Петров", "")}), {LineResult::Saved}, false}},
+               {LineResult::Saved}},
+              {camtOf({transfer("S-2", "Петров", "")}), {LineResult::Saved}}},
              0,
              200,
              {"Ivanov", "Petrov"}},
@@ -2348,14 +2570,15 @@ TEST(StatementSave, TwoTransfersAreTwoAndANotificationAnswersOnce)
         for (const Save &save : c.saves) {
             SCOPED_TRACE(++step);
             f.dialogs.clear();
-            if (save.asked)
-                f.dialogs.answerNo();
+            if (!save.asked.isEmpty())
+                f.dialogs.answer(save.yes);
             const auto result = payments::statements::saveStatementList(
                     f.session, linesByPayer(f, save.file, f.other));
             EXPECT_EQ(result.lines, save.results);
-            EXPECT_EQ(f.dialogs.questions().size(), save.asked ? 1 : 0);
-            if (save.asked && !f.dialogs.questions().isEmpty()) {
-                EXPECT_TRUE(f.dialogs.questions().first().startsWith(entered));
+            EXPECT_EQ(f.dialogs.questions().size(), save.asked.isEmpty() ? 0 : 1);
+            if (!save.asked.isEmpty() && !f.dialogs.questions().isEmpty()) {
+                EXPECT_TRUE(f.dialogs.questions().first().startsWith(save.asked + "\n"))
+                        << f.dialogs.questions().first().toStdString();
             }
         }
         EXPECT_DOUBLE_EQ(credited(f, f.client), c.ozols);
