@@ -247,6 +247,17 @@ public:
         return found;
     }
 
+    // The first column's keys of all rows.
+    QList<int> keys(const QVariantMap &params)
+    {
+        setParams(params);
+        QList<int> found;
+        for (const fb::Query &r : rows())
+            found << r.field(0).asInt();
+        close();
+        return found;
+    }
+
     // The first column's key of the first row not among `taken`, 0 when there is none.
     int keyBesides(const QVariantMap &params, const QSet<int> &taken)
     {
@@ -286,6 +297,8 @@ public:
     virtual void handle(const Row &row) = 0;
     // Said once the run has committed; empty when there is nothing to say.
     virtual QString endMessage() const { return QString(); }
+    // Said once the run has committed when `row` ended it with rows after it; empty: nothing.
+    virtual QString stopMessage(const Row &) const { return QString(); }
 };
 
 class AgentLookup
@@ -316,16 +329,61 @@ private:
     Statement m_find;
 };
 
+// A row's client by its name. Namesakes are told apart by the contract (number) or the case
+// (name) the row gives where it is one of theirs only; a row they are not told apart by is
+// refused naming its client cell, never booked on the first of them.
 class ClientLookup
 {
 public:
     explicit ClientLookup(fb::Transaction &tran)
         : m_find(tran, "SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
+        , m_byContract(tran,
+                       "SELECT DISTINCT N_KLIENTS.ISN FROM N_KLIENTS JOIN N_LIGUMS ON "
+                       "N_LIGUMS.ISKLIENTS=N_KLIENTS.ISN WHERE N_KLIENTS.GNOS=:GNOS AND "
+                       "N_LIGUMS.NUMURS=:NUMURS")
+        , m_byCase(tran,
+                   "SELECT DISTINCT N_KLIENTS.ISN FROM N_KLIENTS JOIN N_LIETA ON "
+                   "N_LIETA.ISKLIENTS=N_KLIENTS.ISN WHERE N_KLIENTS.GNOS=:GNOS AND "
+                   "N_LIETA.GNOS=:LIETA")
     {}
-    int find(const QString &name) { return m_find.key({{QStringLiteral("GNOS"), name}}); }
+    // 0 when no client has the name.
+    int find(const Row &row, int column, const QString &contract, const QString &caseName)
+    {
+        const QString name = row.text(column);
+        const QVariantMap named{{QStringLiteral("GNOS"), name}};
+        QList<int> clients = m_find.keys(named);
+        if (clients.size() < 2)
+            return clients.value(0);
+        // A contract or case of none of them tells nothing; of other ones than the other cell's,
+        // none.
+        const auto narrow = [&clients](const QList<int> &owners) {
+            if (owners.isEmpty())
+                return;
+            QList<int> kept;
+            for (const int client : std::as_const(clients))
+                if (owners.contains(client))
+                    kept << client;
+            clients = kept;
+        };
+        if (!contract.isEmpty())
+            narrow(m_byContract.keys(
+                    {{QStringLiteral("GNOS"), name}, {QStringLiteral("NUMURS"), contract}}));
+        if (!caseName.isEmpty())
+            narrow(m_byCase.keys(
+                    {{QStringLiteral("GNOS"), name}, {QStringLiteral("LIETA"), caseName}}));
+        if (clients.size() != 1)
+            refuseCell(row,
+                       column,
+                       QStringLiteral("klienti ar nosaukumu \"%1\" ir vairāki; rindā "
+                                      "norādiet līgumu vai lietu, kas ir tikai vienam no tiem")
+                               .arg(name));
+        return clients.first();
+    }
 
 private:
     Statement m_find;
+    Statement m_byContract;
+    Statement m_byCase;
 };
 
 class AgentRows : public ListRows
@@ -360,7 +418,7 @@ class ClientRows : public ListRows
 {
 public:
     explicit ClientRows(fb::Transaction &tran)
-        : m_clients(tran)
+        : m_named(tran, "SELECT N_KLIENTS.REGNR FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
         , m_agents(tran)
         , m_insert(tran,
                    "insert into N_KLIENTS (ADRESE, BANKAS_KONTS, E_MAIL, GNOS, IDKODS, "
@@ -375,7 +433,7 @@ public:
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
     {
-        if (m_clients.find(row.text(3)) != 0)
+        if (there(row))
             return;
         const int agent = m_agents.responsible(row.text(14));
         if (agent == 0)
@@ -409,9 +467,27 @@ public:
     }
 
 private:
-    ClientLookup m_clients;
+    Statement m_named;
     AgentLookup m_agents;
     Statement m_insert;
+
+    // A client of the row's name is the row's unless both have registration numbers and they
+    // differ: a namesake of another number is another client.
+    bool there(const Row &row)
+    {
+        const QString regNr = row.text(7).trimmed();
+        m_named.setParams({{QStringLiteral("GNOS"), row.text(3)}});
+        bool found = false;
+        for (const fb::Query &r : m_named.rows()) {
+            const QString held = r.field(0).isNull() ? QString() : r.field(0).asString().trimmed();
+            if (regNr.isEmpty() || held.isEmpty() || held == regNr) {
+                found = true;
+                break;
+            }
+        }
+        m_named.close();
+        return found;
+    }
 };
 
 class CaseRows : public ListRows
@@ -431,7 +507,7 @@ public:
     bool ends(const Row &row) const override { return row.text(1).isEmpty(); }
     void handle(const Row &row) override
     {
-        const int client = m_clients.find(row.text(1));
+        const int client = m_clients.find(row, 1, QString(), row.text(5));
         if (client == 0)
             return;
         const int agent = m_agents.responsible(row.text(7));
@@ -471,10 +547,10 @@ public:
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
     {
-        const int client = m_clients.find(row.text(3));
+        const QString number = numberText(row.text(2));
+        const int client = m_clients.find(row, 3, number, QString());
         if (client == 0)
             return;
-        const QString number = numberText(row.text(2));
         if (m_find.key({{QStringLiteral("ISKLIENTS"), client}, {QStringLiteral("NUMURS"), number}})
             != 0)
             return;
@@ -587,9 +663,7 @@ public:
         , m_addService(tran,
                        "INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES "
                        "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN")
-        , m_findClient(tran,
-                       "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
-                       "WHERE N_KLIENTS.GNOS=:GNOS")
+        , m_findClient(tran)
         // A row never imported finds an entry there when one typed in (or imported before rows
         // were kept) holds all the row gives but the invoiced mark, which invoicing sets: a
         // second entry of that day with another employee, hours or price is real work, as is
@@ -689,7 +763,7 @@ public:
             prece = m_addService.key(service);
 
         const QString clientName = row.text(5);
-        const int client = m_findClient.key({{QStringLiteral("GNOS"), clientName}});
+        const int client = m_findClient.find(row, 5, numberText(row.text(6)), row.text(7));
         if (client == 0) {
             notFound("Nav atrasts klients " + clientName);
             return;
@@ -761,6 +835,17 @@ public:
                      {QStringLiteral("ISZURNALS"), m_insert.key(entry)}});
     }
 
+    QString stopMessage(const Row &row) const override
+    {
+        bool blank = true;
+        for (int column = 1; blank && column <= row.sheet.columnCount(); ++column)
+            blank = row.text(column).trimmed().isEmpty();
+        return QStringLiteral("Imports beidzās rindā %1, jo %2; tālākās rindas nav importētas.")
+                .arg(row.record)
+                .arg(blank ? QStringLiteral("tā ir tukša")
+                           : QStringLiteral("tajā nav klienta (kolonna E)"));
+    }
+
     QString endMessage() const override
     {
         if (m_changed.isEmpty())
@@ -779,7 +864,7 @@ private:
     Statement m_addGroup;
     Statement m_findService;
     Statement m_addService;
-    Statement m_findClient;
+    ClientLookup m_findClient;
     Statement m_findEntry;
     AgentLookup m_agents;
     Statement m_placeholderContract;
@@ -867,6 +952,16 @@ QList<fb::Sql> writtenTables(SheetList list)
     return {"O_ZURNALS", "O_IMPORTA_RINDAS"};
 }
 
+// Whether a row after `record` holds anything: the import stopped short of it.
+bool anyRowAfter(const core::SheetRows &sheet, int record)
+{
+    for (int r = record + 1; r <= sheet.recordCount(); ++r)
+        for (int column = 1; column <= sheet.columnCount(); ++column)
+            if (!sheet.text(r, column).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
 std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)
 {
     switch (list) {
@@ -911,7 +1006,7 @@ void SheetListImport::run(SheetList list, const QString &path)
         if (onWait)
             onWait();
     });
-    QString endMessage;
+    QString endMessage, stopMessage;
     {
         fb::ChangeUnit unit(tran);
         const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
@@ -927,8 +1022,11 @@ void SheetListImport::run(SheetList list, const QString &path)
                                                                      QStringLiteral("O_ZURNALS")});
         for (int record = 1; record <= sheet.recordCount(); ++record) {
             const Row row{sheet, record};
-            if (rows->ends(row))
+            if (rows->ends(row)) {
+                if (anyRowAfter(sheet, record))
+                    stopMessage = rows->stopMessage(row);
                 break;
+            }
             m_row = record;
             status(texts.rowStatus + QString::number(record));
             checkTexts(row, cells, lengths);
@@ -956,6 +1054,8 @@ void SheetListImport::run(SheetList list, const QString &path)
         platform::dialogs().message(
                 QStringLiteral("Šo sarakstu tajā pašā laikā importēja cita darbstacija: rindas, "
                                "ko tā jau bija ievadījusi, izlaistas."));
+    if (!stopMessage.isEmpty())
+        platform::dialogs().message(stopMessage);
     if (!endMessage.isEmpty())
         platform::dialogs().message(endMessage);
 }

@@ -26,7 +26,10 @@ const SheetListTexts &sheetListTexts(SheetList list);
 // unknown client, and a journal row already booked, silently). A journal row is already booked
 // when its entry was made by an import of the same row (its cells and its place among the rows
 // alike), however edited since; a row never imported, when an entry typed in (or imported before
-// rows were kept) holds all it gives but the invoiced mark. No audit record is written.
+// rows were kept) holds all it gives but the invoiced mark. A client's name that namesakes share
+// is told apart by the row's contract or case, else the run is refused naming the row; a client
+// row is another client than a namesake of another registration number. A journal that stops
+// with rows after its end says at which row and why. No audit record is written.
 class SheetListImport
 {
 public:
