@@ -2,7 +2,6 @@
 
 #include "core/procs/textutil.h"
 #include "core/session/mainformdati.h"
-#include "journal/entries/entrylogic.h"
 #include "payments/received/paymentrules.h"
 #include "payments/received/paymentstore.h"
 #include "platform/fb/datasetmodel.h"
@@ -37,7 +36,7 @@ void To_apmaksDati::openAllocations()
 
 void To_apmaksDati::ReloadClientLookup()
 {
-    N_KLIENTS = journal::clientBoxItems(m_session);
+    N_KLIENTS = payments::clientItems(m_session.CORVANTIS_DB_TRAN);
 }
 
 void To_apmaksDati::ReloadTypeLookup()
