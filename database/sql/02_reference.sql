@@ -100,9 +100,10 @@ CREATE TABLE N_KLIENTS (
 
 /* The clients a client list import has inserted while it has not ended: ATSLEGA is a 64-character
    digest of the values the import read from the row and of the row's place among the rows alike
-   in them, the first being 1. An import that ends removes them all, in its last commit; those of
-   an import that died with its workstation are read whole by the next, which passes their rows
-   over rather than adding the clients again. The key goes with its client. */
+   in them, the first being 1. An import that ends removes those of its list (the rows it added
+   or found), in its last commit; those of an import that died with its workstation are read whole
+   by the next, which passes their rows over rather than adding the clients again, and stay until
+   their own list's import ends. The key goes with its client. */
 CREATE TABLE O_IMPORTA_KLIENTI (
   ATSLEGA VARCHAR(64) CHARACTER SET ASCII NOT NULL,
   ISKLIENTS INTEGER NOT NULL,

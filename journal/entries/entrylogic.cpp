@@ -104,6 +104,17 @@ QString clientBoxText(const ClientItems &items, int isn)
     return item->namesake ? item->text : item->name;
 }
 
+core::LookupItems clientBoxItems(core::TMainFormDati &session)
+{
+    session.CORVANTIS_DB_TRAN.startIfNeeded();
+    const ClientItems clients = clientItems(session);
+    core::LookupItems items;
+    items.reserve(clients.size());
+    for (const ClientItem &c : clients)
+        items.append({c.isn, c.namesake ? c.text : c.name});
+    return items;
+}
+
 int entryClient(core::TMainFormDati &session,
                 const ClientItems &items,
                 const QString &text,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/procs/lookupitems.h"
 #include "core/procs/refusal.h"
 #include "journal/entries/journalrules.h"
 
@@ -96,6 +97,9 @@ QString noInvoicedDurationQuestion(bool counted);
 ClientItems clientItems(core::TMainFormDati &session);
 // The text the box shows for client `isn`: its name, or its item's text for a namesake.
 QString clientBoxText(const ClientItems &items, int isn);
+// The items of a list box of clients (an invoice's, a payment's), by name: each client as the
+// journal's box shows it once chosen (clientBoxText), so that namesakes are told apart.
+core::LookupItems clientBoxItems(core::TMainFormDati &session);
 
 // The client an entry is saved under. While the box's text still names the client held (the
 // entry's own, or the one chosen with the picker or a box item), that client, by its key;

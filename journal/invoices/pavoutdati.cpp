@@ -170,9 +170,7 @@ void To_pavoutDati::ReloadInvoiceServiceLookup()
 
 void To_pavoutDati::ReloadInvoiceClientLookup()
 {
-    N_KLIENTS = core::loadLookupItems(m_session.CORVANTIS_DB_TRAN,
-                                      "SELECT N_KLIENTS.ISN, N_KLIENTS.GNOS FROM N_KLIENTS "
-                                      "ORDER BY N_KLIENTS.GNOS");
+    N_KLIENTS = journal::clientBoxItems(m_session);
 }
 
 void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)

@@ -48,16 +48,26 @@ PersonName splitPerson(const QString &cell)
 double parseDurationCell(const QString &cell)
 {
     const qsizetype h = cell.indexOf(QLatin1Char('h'));
-    const QString hoursText = h < 0 ? QString() : cell.left(h).trimmed();
-    bool ok = false;
-    const int hours = hoursText.toInt(&ok);
+    QString hoursText = h < 0 ? QString() : cell.left(h).trimmed();
+    // The sign is the whole duration's, as the program prints one: "-0h 30 min" is -0,5 h and
+    // "-1h 30 min" -1,5 h.
+    const bool negative = hoursText.startsWith(QLatin1Char('-'));
+    if (negative)
+        hoursText.remove(0, 1);
+    bool ok = !(negative && hoursText.startsWith(QLatin1Char('-')));
+    const int hours = ok ? hoursText.toInt(&ok) : 0;
     if (!ok)
         notANumber(hoursText);
     QString minutesText = cell.mid(h + 1).trimmed();
     const qsizetype blank = minutesText.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         minutesText.truncate(blank);
-    return hours + decimalValue(minutesText) / 60.0;
+    const double minutes = decimalValue(minutesText);
+    // A second sign after the whole one's would say nothing clear.
+    if (negative && minutes < 0)
+        notANumber(minutesText);
+    const double size = hours + minutes / 60.0;
+    return negative ? -size : size;
 }
 
 bool isNo(const QString &cell)

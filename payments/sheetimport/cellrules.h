@@ -19,7 +19,8 @@ struct PersonName
 PersonName splitPerson(const QString &cell);
 
 // "1h 30 min" as decimal hours (1.5): whole hours before the "h", then minutes up to the next
-// blank. Throws core::ConversionError when either part is no number.
+// blank; a "-" before the hours is the whole duration's ("-1h 30 min" is -1.5). Throws
+// core::ConversionError when either part is no number.
 double parseDurationCell(const QString &cell);
 
 // Only "Nē" exactly is no; everything else, the empty cell included, is yes.

@@ -248,6 +248,17 @@ public:
         return found;
     }
 
+    // The first column's keys of all rows.
+    QList<int> keys(const QVariantMap &params)
+    {
+        setParams(params);
+        QList<int> found;
+        for (const fb::Query &r : rows())
+            found << r.field(0).asInt();
+        close();
+        return found;
+    }
+
     // The same, each key found looked up once a run: the rows an import names (groups,
     // services, employees, contracts, cases) stay under it, and most rows name the same ones.
     int knownKey(const QVariantMap &params)
@@ -294,6 +305,8 @@ public:
     virtual void finish() {}
     // Said once the run has committed; empty when there is nothing to say.
     virtual QString endMessage() const { return QString(); }
+    // Said once the run has committed when `row` ended it with rows after it; empty: nothing.
+    virtual QString stopMessage(const Row &) const { return QString(); }
 };
 
 class AgentLookup
@@ -324,16 +337,65 @@ private:
     Statement m_find;
 };
 
+// A row's client by its name. Namesakes are told apart by the contract (number) or the case
+// (name) the row gives where it is one of theirs only; a row they are not told apart by is
+// refused naming its client cell, never booked on the first of them.
 class ClientLookup
 {
 public:
     explicit ClientLookup(fb::Transaction &tran)
         : m_find(tran, "SELECT N_KLIENTS.ISN FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
+        , m_byContract(tran,
+                       "SELECT DISTINCT N_KLIENTS.ISN FROM N_KLIENTS JOIN N_LIGUMS ON "
+                       "N_LIGUMS.ISKLIENTS=N_KLIENTS.ISN WHERE N_KLIENTS.GNOS=:GNOS AND "
+                       "N_LIGUMS.NUMURS=:NUMURS")
+        , m_byCase(tran,
+                   "SELECT DISTINCT N_KLIENTS.ISN FROM N_KLIENTS JOIN N_LIETA ON "
+                   "N_LIETA.ISKLIENTS=N_KLIENTS.ISN WHERE N_KLIENTS.GNOS=:GNOS AND "
+                   "N_LIETA.GNOS=:LIETA")
     {}
-    int find(const QString &name) { return m_find.key({{QStringLiteral("GNOS"), name}}); }
+    // 0 when no client has the name.
+    int find(const Row &row, int column, const QString &contract, const QString &caseName)
+    {
+        const QString name = row.text(column);
+        // Looked up once a run: the lists these rows go into add no clients.
+        auto known = m_named.constFind(name);
+        if (known == m_named.cend())
+            known = m_named.insert(name, m_find.keys({{QStringLiteral("GNOS"), name}}));
+        QList<int> clients = *known;
+        if (clients.size() < 2)
+            return clients.value(0);
+        // A contract or case of none of them tells nothing; of other ones than the other cell's,
+        // none.
+        const auto narrow = [&clients](const QList<int> &owners) {
+            if (owners.isEmpty())
+                return;
+            QList<int> kept;
+            for (const int client : std::as_const(clients))
+                if (owners.contains(client))
+                    kept << client;
+            clients = kept;
+        };
+        if (!contract.isEmpty())
+            narrow(m_byContract.keys(
+                    {{QStringLiteral("GNOS"), name}, {QStringLiteral("NUMURS"), contract}}));
+        if (!caseName.isEmpty())
+            narrow(m_byCase.keys(
+                    {{QStringLiteral("GNOS"), name}, {QStringLiteral("LIETA"), caseName}}));
+        if (clients.size() != 1)
+            refuseCell(row,
+                       column,
+                       QStringLiteral("klienti ar nosaukumu \"%1\" ir vairāki; rindā "
+                                      "norādiet līgumu vai lietu, kas ir tikai vienam no tiem")
+                               .arg(name));
+        return clients.first();
+    }
 
 private:
     Statement m_find;
+    Statement m_byContract;
+    Statement m_byCase;
+    QHash<QString, QList<int>> m_named;
 };
 
 class AgentRows : public ListRows
@@ -368,7 +430,7 @@ class ClientRows : public ListRows
 {
 public:
     explicit ClientRows(fb::Transaction &tran)
-        : m_clients(tran)
+        : m_named(tran, "SELECT N_KLIENTS.REGNR FROM N_KLIENTS WHERE N_KLIENTS.GNOS=:GNOS")
         , m_agents(tran)
         , m_insert(tran,
                    "insert into N_KLIENTS (ADRESE, BANKAS_KONTS, E_MAIL, GNOS, IDKODS, "
@@ -383,7 +445,7 @@ public:
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
     {
-        if (m_clients.find(row.text(3)) != 0)
+        if (there(row))
             return;
         const int agent = m_agents.responsible(row.text(14));
         if (agent == 0)
@@ -417,9 +479,27 @@ public:
     }
 
 private:
-    ClientLookup m_clients;
+    Statement m_named;
     AgentLookup m_agents;
     Statement m_insert;
+
+    // A client of the row's name is the row's unless both have registration numbers and they
+    // differ: a namesake of another number is another client.
+    bool there(const Row &row)
+    {
+        const QString regNr = row.text(7).trimmed();
+        m_named.setParams({{QStringLiteral("GNOS"), row.text(3)}});
+        bool found = false;
+        for (const fb::Query &r : m_named.rows()) {
+            const QString held = r.field(0).isNull() ? QString() : r.field(0).asString().trimmed();
+            if (regNr.isEmpty() || held.isEmpty() || held == regNr) {
+                found = true;
+                break;
+            }
+        }
+        m_named.close();
+        return found;
+    }
 };
 
 class CaseRows : public ListRows
@@ -439,7 +519,7 @@ public:
     bool ends(const Row &row) const override { return row.text(1).isEmpty(); }
     void handle(const Row &row) override
     {
-        const int client = m_clients.find(row.text(1));
+        const int client = m_clients.find(row, 1, QString(), row.text(5));
         if (client == 0)
             return;
         const int agent = m_agents.responsible(row.text(7));
@@ -479,10 +559,10 @@ public:
     bool ends(const Row &row) const override { return row.text(3).isEmpty(); }
     void handle(const Row &row) override
     {
-        const int client = m_clients.find(row.text(3));
+        const QString number = numberText(row.text(2));
+        const int client = m_clients.find(row, 3, number, QString());
         if (client == 0)
             return;
-        const QString number = numberText(row.text(2));
         if (m_find.key({{QStringLiteral("ISKLIENTS"), client}, {QStringLiteral("NUMURS"), number}})
             != 0)
             return;
@@ -603,9 +683,7 @@ public:
         , m_addService(tran,
                        "INSERT INTO N_PRECE (ISPRGRUPA, GNOS, NODOKLIS) VALUES "
                        "(:ISPRGRUPA, :GNOS, 21) RETURNING ISN")
-        , m_findClient(tran,
-                       "SELECT N_KLIENTS.ISN, N_KLIENTS.ISAGENTS FROM N_KLIENTS "
-                       "WHERE N_KLIENTS.GNOS=:GNOS")
+        , m_findClient(tran)
         // The entries of the row's work (all it gives but its hours and amounts and the invoiced
         // mark, which invoicing sets), each with whether it holds the row's hours and amounts
         // too (price and VAT may be empty). Planned on the day's index alone: the day holds a few
@@ -700,7 +778,7 @@ public:
             prece = m_addService.key(service);
 
         const QString clientName = row.text(5);
-        const int client = m_findClient.key({{QStringLiteral("GNOS"), clientName}});
+        const int client = m_findClient.find(row, 5, numberText(row.text(6)), row.text(7));
         if (client == 0) {
             notFound("Nav atrasts klients " + clientName);
             return;
@@ -811,6 +889,17 @@ public:
         m_waiting.clear();
     }
 
+    QString stopMessage(const Row &row) const override
+    {
+        bool blank = true;
+        for (int column = 1; blank && column <= row.sheet.columnCount(); ++column)
+            blank = row.text(column).trimmed().isEmpty();
+        return QStringLiteral("Imports beidzās rindā %1, jo %2; tālākās rindas nav importētas.")
+                .arg(row.record)
+                .arg(blank ? QStringLiteral("tā ir tukša")
+                           : QStringLiteral("tajā nav klienta (kolonna E)"));
+    }
+
     QString endMessage() const override
     {
         if (m_changed.isEmpty())
@@ -852,7 +941,7 @@ private:
     Statement m_addGroup;
     Statement m_findService;
     Statement m_addService;
-    Statement m_findClient;
+    ClientLookup m_findClient;
     Statement m_findEntry;
     AgentLookup m_agents;
     Statement m_placeholderContract;
@@ -1055,6 +1144,16 @@ QList<fb::Sql> writtenTables(SheetList list)
     return {"O_ZURNALS", "O_IMPORTA_RINDAS"};
 }
 
+// Whether a row after `record` holds anything: the import stopped short of it.
+bool anyRowAfter(const core::SheetRows &sheet, int record)
+{
+    for (int r = record + 1; r <= sheet.recordCount(); ++r)
+        for (int column = 1; column <= sheet.columnCount(); ++column)
+            if (!sheet.text(r, column).trimmed().isEmpty())
+                return true;
+    return false;
+}
+
 std::unique_ptr<ListRows> rowsOf(SheetList list, fb::Transaction &tran)
 {
     switch (list) {
@@ -1099,7 +1198,7 @@ void SheetListImport::run(SheetList list, const QString &path)
         if (onWait)
             onWait();
     });
-    QString endMessage;
+    QString endMessage, stopMessage;
     {
         fb::ChangeUnit unit(tran);
         const std::unique_ptr<ListRows> rows = rowsOf(list, tran);
@@ -1115,8 +1214,11 @@ void SheetListImport::run(SheetList list, const QString &path)
                                                                      QStringLiteral("O_ZURNALS")});
         for (int record = 1; record <= sheet.recordCount(); ++record) {
             const Row row{sheet, record};
-            if (rows->ends(row))
+            if (rows->ends(row)) {
+                if (anyRowAfter(sheet, record))
+                    stopMessage = rows->stopMessage(row);
                 break;
+            }
             m_row = record;
             status(texts.rowStatus + QString::number(record));
             checkTexts(row, cells, lengths);
@@ -1147,6 +1249,8 @@ void SheetListImport::run(SheetList list, const QString &path)
         platform::dialogs().message(
                 QStringLiteral("Šo sarakstu tajā pašā laikā importēja cita darbstacija: rindas, "
                                "ko tā jau bija ievadījusi, izlaistas."));
+    if (!stopMessage.isEmpty())
+        platform::dialogs().message(stopMessage);
     if (!endMessage.isEmpty())
         platform::dialogs().message(endMessage);
 }

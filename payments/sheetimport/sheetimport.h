@@ -28,7 +28,10 @@ const SheetListTexts &sheetListTexts(SheetList list);
 // alike), however edited since; rows of one work pair with the entries imported of it one to one,
 // by their keys, then by their hours and amounts, and one left beside an entry is named at the end
 // as changed. A row never imported is booked when an entry typed in, or one the earlier version
-// imported, holds all it gives but the invoiced mark. No audit record is written.
+// imported, holds all it gives but the invoiced mark. A client's name that namesakes share is told
+// apart by the row's contract or case, else the run is refused naming the row; a client row is
+// another client than a namesake of another registration number. A journal that stops with rows
+// after its end says at which row and why. No audit record is written.
 class SheetListImport
 {
 public:

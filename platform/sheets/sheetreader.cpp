@@ -4,6 +4,7 @@
 #include "platform/sheets/sheetstream.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <freexl.h>
@@ -221,6 +222,16 @@ Workbook::Workbook(const QString &path, const SheetLimits &limits)
         throw SheetError(QStringLiteral("%1: fails ir lielāks par %2 baitiem")
                                  .arg(path)
                                  .arg(limits.maxFileBytes));
+
+    // An .xlsx or .ods workbook is a ZIP package: FreeXL would only find no CFBF signature.
+    {
+        QFile file(info.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04"))
+            throw SheetError(path
+                             + QStringLiteral(": nav .xls darbgrāmata (tas ir .xlsx vai .ods "
+                                              "fails); atveriet to un saglabājiet kā Excel "
+                                              "97-2003 darbgrāmatu (.xls)"));
+    }
 
     platform::ProcessRequest request;
     request.program = sheetReaderProgram();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xlsxwriter.h>
+#include <zip.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -161,6 +164,48 @@ TEST(Sheets, BadFilesGiveFreeXLsReason)
     const QString empty = dir.filePath(QStringLiteral("empty.xls"));
     QFile(empty).open(QIODevice::WriteOnly);
     EXPECT_THROW(Workbook{empty}, SheetError);
+}
+
+// The workbooks of today's spreadsheet programs are ZIP packages: each is refused saying it is no
+// .xls workbook and that it can be saved as one.
+TEST(Sheets, AnXlsxOrOdsWorkbookIsToldToBeSavedAsXls)
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("klienti.xlsx"));
+    lxw_workbook *book = workbook_new(xlsx.toUtf8().constData());
+    ASSERT_NE(book, nullptr);
+    worksheet_write_string(workbook_add_worksheet(book, nullptr), 0, 0, "GNOS", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    const QString ods = dir.filePath(QStringLiteral("klienti.ods"));
+    int error = 0;
+    zip_t *zip = zip_open(ods.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    // Held until the package is closed: it reads them then.
+    const QByteArray mimetype("application/vnd.oasis.opendocument.spreadsheet");
+    const QByteArray content = testsupport::flatSpreadsheet(
+            {testsupport::SheetSetup{QStringLiteral("Lapa1"), {{QStringLiteral("GNOS")}}}});
+    const std::pair<const char *, const QByteArray *> entries[]
+            = {{"mimetype", &mimetype}, {"content.xml", &content}};
+    for (const auto &[name, bytes] : entries) {
+        zip_source_t *source
+                = zip_source_buffer(zip, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        ASSERT_GE(zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+
+    for (const QString &path : {xlsx, ods}) {
+        try {
+            Workbook book(path);
+            ADD_FAILURE() << path.toStdString();
+        } catch (const SheetError &e) {
+            EXPECT_EQ(e.message(),
+                      path
+                              + QStringLiteral(": nav .xls darbgrāmata (tas ir .xlsx vai .ods "
+                                               "fails); atveriet to un saglabājiet kā Excel "
+                                               "97-2003 darbgrāmatu (.xls)"));
+        }
+    }
 }
 
 TEST(SheetCells, TextOfNumbersHasNoExponentNorTrailingZero)

@@ -62,7 +62,10 @@ QString cellXml(const QVariant &v)
     case QMetaType::QDateTime:
         return QStringLiteral("<table:table-cell table:style-name=\"cDateTime\" "
                               "office:value-type=\"date\" office:date-value=\"%1\">")
-                       .arg(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                       .arg(v.toDateTime().toString(
+                               v.toDateTime().time().msec()
+                                       ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                       : QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
                + text(v.toDateTime().toString(Qt::ISODate));
     case QMetaType::QTime:
         return QStringLiteral("<table:table-cell table:style-name=\"cTime\" "

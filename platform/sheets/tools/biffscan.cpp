@@ -441,7 +441,8 @@ std::string dayText(std::int64_t serial, bool from1904)
 
 std::string timeText(double fraction)
 {
-    long seconds = std::lround(fraction * 86400);
+    // Rounded within the day: 23:59:59.5 is still the day's, never "24:00:00".
+    long seconds = std::min(std::lround(fraction * 86400), 86399L);
     char buffer[32];
     std::snprintf(buffer,
                   sizeof buffer,
@@ -730,6 +731,15 @@ WorkbookScan scanWorkbook(const char *path, std::uint64_t maxCells)
 WorkbookScan scanWorkbook(const unsigned char *data, std::size_t size, std::uint64_t maxCells)
 {
     return scanFile(Bytes(data, data + size), maxCells);
+}
+
+std::string freexlTimeText(const std::string &text)
+{
+    const std::string midnight = "24:00:00";
+    if (text.size() < midnight.size()
+        || text.compare(text.size() - midnight.size(), midnight.size(), midnight) != 0)
+        return text;
+    return text.substr(0, text.size() - midnight.size()) + "23:59:59";
 }
 
 std::string freexlDateText(const std::string &text)

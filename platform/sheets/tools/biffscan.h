@@ -48,5 +48,8 @@ WorkbookScan scanWorkbook(const unsigned char *data, std::size_t size, std::uint
 // workbook's day: FreeXL counts every fourth year a leap year, so from 1 March 2100 on it is a
 // day early for each century year that is none (2100, 2200, 2300, 2500 ...).
 std::string freexlDateText(const std::string &text);
+// The text FreeXL gives a time or date-time cell with its time kept in its day: from 23:59:59.5
+// on FreeXL rounds to "24:00:00", which is no time of that day; it reads "23:59:59".
+std::string freexlTimeText(const std::string &text);
 
 } // namespace sheets::scan

@@ -39,9 +39,15 @@ void putText(const char *text)
     put(text ? text : "", length);
 }
 
+void putTime(const char *text)
+{
+    putText(text ? sheets::scan::freexlTimeText(text).c_str() : nullptr);
+}
+
 void putDate(const char *text)
 {
-    putText(text ? sheets::scan::freexlDateText(text).c_str() : nullptr);
+    putText(text ? sheets::scan::freexlTimeText(sheets::scan::freexlDateText(text)).c_str()
+                 : nullptr);
 }
 
 int finish()
@@ -241,7 +247,7 @@ int main(int argc, char **argv)
                     break;
                 case FREEXL_CELL_TIME:
                     put(std::uint8_t(sheets::stream::Time));
-                    putText(value.value.text_value);
+                    putTime(value.value.text_value);
                     break;
                 default:
                     put(std::uint8_t(sheets::stream::Empty));

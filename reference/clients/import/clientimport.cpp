@@ -123,6 +123,26 @@ private:
     std::unordered_map<QString, std::unique_ptr<fb::Query>> m_queries;
 };
 
+// Removes the kept rows of these clients, a batch of keys to a statement.
+void forgetKept(fb::Transaction &tran, const QList<int> &clients)
+{
+    constexpr int Batch = 100;
+    QList<fb::Sql> params;
+    for (int i = 0; i < Batch; ++i)
+        params << ":K" + fb::Sql::number(i);
+    fb::Query forget(tran,
+                     "DELETE FROM O_IMPORTA_KLIENTI WHERE ISKLIENTS IN ("
+                             + fb::Sql::join(params, ",") + ")");
+    forget.prepare();
+    for (qsizetype at = 0; at < clients.size(); at += Batch) {
+        // The last batch's empty places repeat its first key.
+        for (int i = 0; i < Batch; ++i)
+            forget.setParam(QStringLiteral("K%1").arg(i),
+                            clients.at(at + i < clients.size() ? at + i : at));
+        forget.exec();
+    }
+}
+
 } // namespace
 
 ClientSheetImport::ClientSheetImport(core::TMainFormDati &session)
@@ -168,12 +188,15 @@ void ClientSheetImport::run(const QString &path)
             = core::textColumnLengths(tran, {QStringLiteral("N_KLIENTS")});
     // The rows of a run that died before its end: their clients are there, committed with the
     // run's last commit; each is known by its row and passed over.
-    QSet<QString> unfinished;
+    QHash<QString, int> unfinished;
     {
-        fb::Query kept(tran, "SELECT ATSLEGA FROM O_IMPORTA_KLIENTI");
+        fb::Query kept(tran, "SELECT ATSLEGA, ISKLIENTS FROM O_IMPORTA_KLIENTI");
         for (const fb::Query &r : kept.rows())
-            unfinished.insert(r.field(0).asString());
+            unfinished.insert(r.field(0).asString(), r.field(1).asInt());
     }
+    // The kept rows that are this list's: those it finds and those it adds. Another list's, of a
+    // run that died, stay for that list.
+    QList<int> own;
     fb::Query &keep = statements.get(
             "INSERT INTO O_IMPORTA_KLIENTI (ATSLEGA, ISKLIENTS) VALUES (:ATSLEGA, :ISKLIENTS)");
     QHash<QString, int> alike;
@@ -231,6 +254,9 @@ void ClientSheetImport::run(const QString &path)
 
         const QString identity = rowIdentity(names, values);
         const QString key = core::sheetRowKey(identity, ++alike[identity]);
+        const auto keptBefore = unfinished.constFind(key);
+        if (keptBefore != unfinished.cend())
+            own << *keptBefore;
         try {
             if (!refusal.isEmpty())
                 throw platform::Error(refusal);
@@ -248,7 +274,7 @@ void ClientSheetImport::run(const QString &path)
                     update.setParam(QStringLiteral("RegNr"), regNr);
                     update.exec();
                 }
-            } else if (!names.isEmpty() && unfinished.contains(key)) {
+            } else if (!names.isEmpty() && keptBefore != unfinished.cend()) {
                 ++knownRows;
             } else if (!names.isEmpty()) {
                 if (!names.contains(fb::Sql("ISKLGRUPA"))) {
@@ -266,8 +292,9 @@ void ClientSheetImport::run(const QString &path)
                 for (int i = 0; i < values.size(); ++i)
                     insert.setParam(QStringLiteral("P%1").arg(i), values.at(i));
                 insert.exec();
+                own << insert.field(0).asInt();
                 keep.exec({{QStringLiteral("ATSLEGA"), key},
-                           {QStringLiteral("ISKLIENTS"), insert.field(0).asInt()}});
+                           {QStringLiteral("ISKLIENTS"), own.last()}});
                 if (!regNr.isEmpty())
                     stored.insert(comparable(regNr));
             }
@@ -295,7 +322,7 @@ void ClientSheetImport::run(const QString &path)
         platform::dialogs().message(QStringLiteral("Nepievienoti : ") + QString::number(m_failed));
     // Ended: its clients need no keys, and a later run adds a row without a REGNR again.
     tran.startIfNeeded();
-    fb::Query(tran, "DELETE FROM O_IMPORTA_KLIENTI").exec();
+    forgetKept(tran, own);
     if (tran.active()) {
         tran.commitRetaining();
         if (onCommit)

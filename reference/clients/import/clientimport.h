@@ -19,7 +19,8 @@ const QList<fb::Sql> &clientImportColumns();
 // client holding the row's REGNR. Values are bound, with ' and " turned into blanks. Rows stop
 // at the first empty first cell. A failed row is shown ("Neizdevās pievienot !!! " + reason),
 // counted and skipped; the shared transaction is committed retaining every 500th row count and
-// at the end.
+// at the end. The clients a run that died had added are known by their rows until an import of
+// their own list ends, whatever lists are imported meanwhile.
 class ClientSheetImport
 {
 public:

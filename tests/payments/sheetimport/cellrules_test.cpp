@@ -1,4 +1,5 @@
 #include "core/procs/conversion.h"
+#include "core/procs/rounding.h"
 #include "payments/sheetimport/cellrules.h"
 
 #include <QDate>
@@ -45,11 +46,27 @@ TEST(SheetCellRules, DurationCellsAndTheirErrors)
             {" 3 h 6 min", 3.1},
             {"1h 7,5 min", 1.125},
             {"1h 30", 1.5},
+            // The sign is the whole duration's.
+            {"-0h 30 min", -0.5},
+            {"-1h 30 min", -1.5},
+            {" -2h 0 min", -2},
+            {"-0h 7,5 min", -0.125},
     };
     for (const Case &c : good)
         EXPECT_DOUBLE_EQ(parseDurationCell(QString::fromUtf8(c.cell)), c.hours) << c.cell;
-    for (const char *bad : {"2h", "", "1,5", "xh 30 min", "1h 30min", "1h nan min", "1.5h 0 min"})
+    for (const char *bad : {"2h",
+                            "",
+                            "1,5",
+                            "xh 30 min",
+                            "1h 30min",
+                            "1h nan min",
+                            "1.5h 0 min",
+                            "-1h -30 min",
+                            "--1h 30 min"})
         EXPECT_THROW(parseDurationCell(QString::fromUtf8(bad)), core::ConversionError) << bad;
+    // Every duration the program prints reads back as itself.
+    for (const double hours : {-0.5, -1.5, -0.25, -12.75, 0.0, 2.5})
+        EXPECT_DOUBLE_EQ(parseDurationCell(core::HoursText(hours)), hours) << hours;
 }
 
 TEST(SheetCellRules, OnlyExactNeIsNoAndVatBeforePercent)

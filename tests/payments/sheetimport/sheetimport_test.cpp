@@ -259,7 +259,12 @@ TEST(SheetListImport, EachListStopsAtItsEndCellAndAddsNothingTheSecondTime)
 
         f.import(c.list, QStringLiteral("rows.xls"));
         EXPECT_EQ(f.count(table), before + 3);
-        EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('\n').toStdString();
+        // The journal says where it stopped short of its fifth row, each time.
+        const QString stop = QStringLiteral("Imports beidzās rindā 4, jo tajā nav klienta (kolonna "
+                                            "E); tālākās rindas nav importētas.");
+        const QStringList said
+                = c.list == SheetList::Journal ? QStringList{stop, stop} : QStringList();
+        EXPECT_EQ(f.dialogs.texts(), said);
         EXPECT_EQ(f.audit(), audit);
     }
 }

@@ -1,5 +1,6 @@
-// A client list import whose workstation dies after some of its commits: the next run knows the
-// rows of the clients it had entered, on the embedded engine as through a server.
+// A client list import whose workstation dies after some of its commits: the next run of that list
+// knows the rows of the clients it had entered, another list imported meanwhile or not, on the
+// embedded engine as through a server.
 #include "core/procs/defaultrows.h"
 #include "core/session/mainformdati.h"
 #include "reference/clients/import/clientimport.h"
@@ -40,6 +41,15 @@ WorkbookSetup clientList()
     return {sheet};
 }
 
+// Another office's list, imported in full while the first one's run lies dead.
+WorkbookSetup otherList()
+{
+    return {SheetSetup{QStringLiteral("Klienti"),
+                       {{QStringLiteral("GNOS"), QStringLiteral("VALODA")},
+                        {QStringLiteral("Cits 1"), QStringLiteral("LV")},
+                        {QStringLiteral("Cits 2"), QStringLiteral("LV")}}}};
+}
+
 int count(fb::Transaction &t, const fb::Sql &where)
 {
     fb::Query q(t, fb::Sql("SELECT COUNT(*) FROM N_KLIENTS WHERE ") + where);
@@ -58,7 +68,9 @@ TEST(ClientImportKilled, TheNextRunKnowsTheClientsADeadImportEntered)
     const QProcessEnvironment env = *started;
     QTemporaryDir dir;
     const QString sheet = dir.filePath(QStringLiteral("klienti.xls"));
-    if (!testsupport::copyBuiltXls(sheet, clientList()))
+    const QString other = dir.filePath(QStringLiteral("citi.xls"));
+    if (!testsupport::copyBuiltXls(sheet, clientList())
+        || !testsupport::copyBuiltXls(other, otherList()))
         GTEST_SKIP() << "LibreOffice Calc is not installed; scripts/setup.sh installs it";
     for (const bool served : {false, true}) {
         if (served && !server)
@@ -96,6 +108,13 @@ TEST(ClientImportKilled, TheNextRunKnowsTheClientsADeadImportEntered)
         t.commit();
 
         testsupport::RecordingDialogs dialogs;
+        // Another list ended meanwhile leaves the dead run's rows known.
+        reference::ClientSheetImport(session).run(other);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+        t.startIfNeeded();
+        EXPECT_EQ(count(t, "GNOS STARTING 'Cits '"), 2);
+        t.commit();
+
         reference::ClientSheetImport(session).run(sheet);
         t.startIfNeeded();
         EXPECT_EQ(count(t, sheetClients), Rows) << "each row once";
@@ -120,6 +139,8 @@ TEST(ClientImportKilled, TheNextRunKnowsTheClientsADeadImportEntered)
 
 namespace {
 
-const testsupport::ListedWorkbooks workbooks([] { return QList<WorkbookSetup>{clientList()}; });
+const testsupport::ListedWorkbooks workbooks([] {
+    return QList<WorkbookSetup>{clientList(), otherList()};
+});
 
 } // namespace
