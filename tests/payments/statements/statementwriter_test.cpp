@@ -25,6 +25,7 @@
 #include <latch>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 using payments::statements::saveStatementLine;
@@ -1275,6 +1276,83 @@ TEST(TwoWorkstations, TwoProgramsSavingAtTheSameMomentBookEachLineOnce)
         EXPECT_EQ(entered, 20);
         EXPECT_NEAR(sum, total, 0.001);
     }
+}
+
+// A save of a statement whose lines run later day first, waiting for another workstation that
+// holds the later day, holds the earlier one meanwhile: days are taken in their order, so a desk
+// saving the same days in the opposite order waits for this one instead of holding the earlier
+// day against it. A third connection tries to take the earlier day while the save waits.
+TEST(TwoWorkstations, ASaveWaitingForALaterDayHoldsTheEarlierOne)
+{
+    PaymentsFixture f;
+    AnswersNo answers;
+    core::TMainFormDati desk, holder, probe;
+    for (core::TMainFormDati *s : {&desk, &holder, &probe}) {
+        s->CORVANTIS_DB.setPath(f.file.path());
+        s->CORVANTIS_DB.connect();
+    }
+    const auto claimOn = [](fb::Transaction &t, const char *day) {
+        fb::Query(t,
+                  fb::SqlTestDoor::of(
+                          QStringLiteral("INSERT INTO O_IMPORTI (SARAKSTS) VALUES ('IZRAKSTS %1')")
+                                  .arg(QLatin1String(day))))
+                .exec();
+    };
+    fb::Transaction held(holder.CORVANTIS_DB);
+    held.start();
+    claimOn(held, "2024-04-11");
+
+    const std::vector<ImportLine> lines = linesOf(
+            f, camtOf({{"LATER-1", "", 20, "2024-04-11"}, {"EARLIER-1", "", 30, "2024-04-10"}}));
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_GT(lines[0].line.datums, lines[1].line.datums);
+    // Told as the save begins to wait, and as it ends.
+    std::counting_semaphore<> waits(0);
+    std::atomic<bool> ended = false;
+    std::optional<payments::statements::SaveResult> result;
+    QString failure;
+    std::thread save([&] {
+        try {
+            result = payments::statements::saveStatementList(
+                    desk, lines, {}, [&] { waits.release(); });
+        } catch (const std::exception &e) {
+            failure = platform::errorMessage(e);
+        }
+        ended = true;
+        waits.release();
+    });
+    EXPECT_TRUE(waits.try_acquire_for(std::chrono::seconds(10)));
+    EXPECT_FALSE(ended) << "the save did not wait for the later day";
+
+    // Each try its own transaction that asks without waiting and is undone.
+    int tries = 0, refused = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) {
+        fb::Transaction t(probe.CORVANTIS_DB);
+        t.start();
+        try {
+            claimOn(t, "2024-04-10");
+        } catch (const fb::DbError &e) {
+            EXPECT_TRUE(e.lockConflict() || e.duplicateKey()) << e.what();
+            ++refused;
+        }
+        if (t.active())
+            t.rollback();
+        ++tries;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    held.rollback();
+    save.join();
+    EXPECT_GT(refused, 0) << "the earlier day was free in all " << tries << " tries";
+
+    ASSERT_EQ(failure, QString());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->lines, (std::vector<LineResult>{LineResult::Saved, LineResult::Saved}));
+    EXPECT_EQ(f.committed("SELECT COUNT(*) FROM O_IZRAKSTA_RINDAS").toInt(), 2);
+    EXPECT_DOUBLE_EQ(credited(f, f.client), 20 + 30);
+    EXPECT_EQ(answers.questions(), 0);
+    EXPECT_EQ(f.brokenInvariants(), "");
 }
 
 namespace {
