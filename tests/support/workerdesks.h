@@ -66,6 +66,21 @@ inline QString nextLine(QProcess &desk)
     return QString::fromUtf8(desk.readLine()).trimmed();
 }
 
+// One desk started with `arguments` and killed once it says "holding": empty when it died so,
+// else what went wrong.
+inline QString killedWhenHolding(WorkerDesks &desks, const QStringList &arguments)
+{
+    if (const QString failed = desks.start(arguments); !failed.isEmpty())
+        return failed;
+    if (const QString failed = desks.go(); !failed.isEmpty())
+        return failed;
+    QProcess &desk = *desks.processes().back();
+    if (const QString said = nextLine(desk); said != QStringLiteral("holding"))
+        return said;
+    desk.kill();
+    return desk.waitForFinished(10000) ? QString() : QStringLiteral("the killed desk did not end");
+}
+
 // The desk holding what `waiting` waits for is killed: empty when `waiting` then ended well, else
 // what went wrong; `msAfterDeath` is the time from the death to that end.
 inline QString killHolderOf(QProcess &dying, QProcess &waiting, qint64 &msAfterDeath)

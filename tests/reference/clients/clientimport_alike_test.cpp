@@ -62,14 +62,10 @@ TEST(ClientImportAlike, AClientAlikeToOneADeadImportEnteredIsAdded)
 
     testsupport::WorkerDesks dying(QStringLiteral(CORVANTIS_SHEETWORKER));
     ASSERT_EQ(
-            dying.start(
+            testsupport::killedWhenHolding(
+                    dying,
                     {file.path(), QStringLiteral("clientlist"), sheet, QString::number(DiesAfter)}),
             QString());
-    ASSERT_EQ(dying.go(), QString());
-    QProcess &desk = *dying.processes().front();
-    ASSERT_EQ(testsupport::nextLine(desk), QStringLiteral("holding"));
-    desk.kill();
-    ASSERT_TRUE(desk.waitForFinished(10000));
 
     t.start();
     const fb::Sql alike("GNOS = 'Ozols SIA'");

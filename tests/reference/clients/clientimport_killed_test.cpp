@@ -91,16 +91,12 @@ TEST(ClientImportKilled, TheNextRunKnowsTheClientsADeadImportEntered)
         t.commit();
 
         testsupport::WorkerDesks dying(QStringLiteral(CORVANTIS_SHEETWORKER), env);
-        ASSERT_EQ(dying.start({session.CORVANTIS_DB.path(),
-                               QStringLiteral("clientlist"),
-                               sheet,
-                               QString::number(DiesAfter)}),
+        ASSERT_EQ(testsupport::killedWhenHolding(dying,
+                                                 {session.CORVANTIS_DB.path(),
+                                                  QStringLiteral("clientlist"),
+                                                  sheet,
+                                                  QString::number(DiesAfter)}),
                   QString());
-        ASSERT_EQ(dying.go(), QString());
-        QProcess &desk = *dying.processes().front();
-        ASSERT_EQ(testsupport::nextLine(desk), QStringLiteral("holding"));
-        desk.kill();
-        ASSERT_TRUE(desk.waitForFinished(10000));
 
         t.start();
         const fb::Sql sheetClients("GNOS STARTING 'Klients '");
