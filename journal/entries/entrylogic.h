@@ -3,6 +3,7 @@
 #include "core/procs/lookupitems.h"
 #include "core/procs/refusal.h"
 #include "journal/entries/journalrules.h"
+#include "reference/clients/clientbox.h"
 
 #include <QDate>
 #include <QString>
@@ -36,15 +37,8 @@ struct ServicePrice
 ServicePrice loadServicePrice(
         core::TMainFormDati &session, int service, int client, const QDate &day, double discount);
 
-// One client of the client box: its key, its name and the text the box offers.
-struct ClientItem
-{
-    int isn = 0;
-    QString name;
-    QString text;
-    bool namesake = false; // another client has the same name
-};
-using ClientItems = QVector<ClientItem>;
+using reference::ClientItem;
+using reference::ClientItems;
 
 // The entry as the panel holds it before saving.
 struct EntryInput
@@ -90,16 +84,6 @@ std::optional<core::Refusal> checkEntryNumbers(const EntryInput &entry);
 bool lacksInvoicedDuration(const EntryInput &entry, bool excluded);
 // The question asked before such an entry is saved.
 QString noInvoicedDurationQuestion(bool counted);
-
-// The client box's list, by name: every client as "name (language)", or the name alone without a
-// language; a name several clients share is followed by ", reģ. nr. " and the registration
-// number, or ", klients nr. " and the key where the number is missing or shared too.
-ClientItems clientItems(core::TMainFormDati &session);
-// The text the box shows for client `isn`: its name, or its item's text for a namesake.
-QString clientBoxText(const ClientItems &items, int isn);
-// The items of a list box of clients (an invoice's, a payment's), by name: each client as the
-// journal's box shows it once chosen (clientBoxText), so that namesakes are told apart.
-core::LookupItems clientBoxItems(core::TMainFormDati &session);
 
 // The client an entry is saved under. While the box's text still names the client held (the
 // entry's own, or the one chosen with the picker or a box item), that client, by its key;

@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/fb/datasetmodel.h"
 #include "platform/registry.h"
+#include "reference/clients/clientbox.h"
 #include "reference/services/n_prece.h"
 
 #include <QAction>
@@ -551,7 +552,7 @@ void JournalController::ShowEntrySum()
 
 void JournalController::LoadClientList()
 {
-    m_clients = journal::clientItems(m_session);
+    m_clients = reference::clientItems(m_session);
     core::LookupItems items;
     items.reserve(m_clients.size());
     for (const journal::ClientItem &c : std::as_const(m_clients))
@@ -561,7 +562,7 @@ void JournalController::LoadClientList()
 
 QString JournalController::clientText(int isn, const QString &name) const
 {
-    const QString text = journal::clientBoxText(m_clients, isn);
+    const QString text = reference::clientBoxText(m_clients, isn);
     return text.isEmpty() ? name : text;
 }
 
@@ -883,7 +884,7 @@ void JournalController::pickClient()
     if (isn == 0 || !editing())
         return;
     // A client added in the list is offered too.
-    if (journal::clientBoxText(m_clients, isn).isEmpty())
+    if (reference::clientBoxText(m_clients, isn).isEmpty())
         LoadClientList();
     m_filling = true;
     m_panel->client()->setEditText(clientText(isn));

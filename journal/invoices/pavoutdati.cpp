@@ -12,6 +12,7 @@
 #include "journal/entries/entrylogic.h"
 #include "journal/entries/journalrules.h"
 #include "platform/fb/datasetmodel.h"
+#include "reference/clients/clientbox.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -170,7 +171,7 @@ void To_pavoutDati::ReloadInvoiceServiceLookup()
 
 void To_pavoutDati::ReloadInvoiceClientLookup()
 {
-    N_KLIENTS = journal::clientBoxItems(m_session);
+    N_KLIENTS = reference::clientBoxItems(m_session);
 }
 
 void To_pavoutDati::ReloadInvoiceContractAndCaseLookups(int client)

@@ -5,6 +5,7 @@
 #include "payments/received/paymentrules.h"
 #include "payments/received/paymentstore.h"
 #include "platform/fb/datasetmodel.h"
+#include "reference/clients/clientbox.h"
 
 To_apmaksDati::To_apmaksDati(core::TMainFormDati &session, QObject *parent)
     : QObject(parent)
@@ -36,7 +37,7 @@ void To_apmaksDati::openAllocations()
 
 void To_apmaksDati::ReloadClientLookup()
 {
-    N_KLIENTS = payments::clientItems(m_session.CORVANTIS_DB_TRAN);
+    N_KLIENTS = reference::clientBoxItems(m_session);
 }
 
 void To_apmaksDati::ReloadTypeLookup()

@@ -13,7 +13,7 @@ namespace payments {
 // The payment types by name, for the boxes of the pay dialog, the bank import and the payments
 // window.
 core::LookupItems paymentTypeItems(fb::Transaction &tran);
-// Every client by name, for the bank import's client column and the payments window.
+// Every client by name, for the bank import's client column.
 core::LookupItems clientItems(fb::Transaction &tran);
 
 // What the pay dialog shows of an invoice: its number, its open amount and its payment type.

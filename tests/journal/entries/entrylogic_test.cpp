@@ -1,5 +1,6 @@
 #include "core/procs/lookups.h"
 #include "journal/entries/entrylogic.h"
+#include "reference/clients/clientbox.h"
 #include "tests/journal/entries/journalfixture.h"
 #include "tests/support/sqltestdoor.h"
 
@@ -17,7 +18,7 @@ TEST(EntryStore, ClientListDefaultServiceAndEntryDay)
     f.insert("INSERT INTO N_KLIENTS (GNOS, VALODA, ISAGENTS, ISBANKA, ISKLGRUPA) "
              "VALUES ('Bērziņš', 'EN', 1, 1, 1) RETURNING ISN");
     QStringList clients;
-    for (const journal::ClientItem &item : journal::clientItems(f.session))
+    for (const reference::ClientItem &item : reference::clientItems(f.session))
         clients << item.text;
     EXPECT_TRUE(clients.indexOf("Bērziņš (EN)") >= 0);
     EXPECT_LT(clients.indexOf("Bērziņš (EN)"), clients.indexOf("O'BRIEN SIA (LV)"));
@@ -46,7 +47,7 @@ journal::EntryInput validEntry(JournalFixture &f)
     in.service = f.service;
     in.agent = f.agent;
     in.clientText = QStringLiteral("O'BRIEN SIA (LV)");
-    in.clients = journal::clientItems(f.session);
+    in.clients = reference::clientItems(f.session);
     in.contract = f.ligums;
     in.caseKey = f.lieta;
     in.description = QStringLiteral("Konsultācija");
@@ -156,16 +157,16 @@ TEST(EntryClient, BoxItemsTellNamesakesApartAndTypedTextNamesOneClientOrNone)
     const int alfaRiga = client("SIA Alfa (Rīga)", "40003003");
     const int alfa = client("SIA Alfa", "40003004");
     f.tran().commitRetaining();
-    const journal::ClientItems items = journal::clientItems(f.session);
+    const reference::ClientItems items = reference::clientItems(f.session);
     QHash<int, QString> texts;
-    for (const journal::ClientItem &item : items)
+    for (const reference::ClientItem &item : items)
         texts.insert(item.isn, item.text);
     EXPECT_EQ(texts.value(janis1), "Jānis Bērziņš (LV), reģ. nr. 40003001");
     EXPECT_EQ(texts.value(janis2), "Jānis Bērziņš (LV), reģ. nr. 40003002");
     EXPECT_EQ(texts.value(ozols2), QStringLiteral("Ozols, klients nr. %1").arg(ozols2));
     EXPECT_EQ(texts.value(alfaRiga), "SIA Alfa (Rīga) (LV)");
-    EXPECT_EQ(journal::clientBoxText(items, janis2), "Jānis Bērziņš (LV), reģ. nr. 40003002");
-    EXPECT_EQ(journal::clientBoxText(items, alfaRiga), "SIA Alfa (Rīga)");
+    EXPECT_EQ(reference::clientBoxText(items, janis2), "Jānis Bērziņš (LV), reģ. nr. 40003002");
+    EXPECT_EQ(reference::clientBoxText(items, alfaRiga), "SIA Alfa (Rīga)");
 
     // Added by another workstation after the box was filled.
     const int later = client("Vēlāk SIA", QVariant());
@@ -205,7 +206,7 @@ TEST(EntryClient, BoxItemsTellNamesakesApartAndTypedTextNamesOneClientOrNone)
                                          "(:K, :A, 'Mantojums') RETURNING ISN"),
                                  {{"K", janis2}, {"A", f.agent}});
     journal::EntryInput in = validEntry(f);
-    in.clients = journal::clientItems(f.session);
+    in.clients = reference::clientItems(f.session);
     in.clientText = "Jānis Bērziņš";
     in.heldClient = janis2;
     in.contract = contract;
