@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 namespace payments {
@@ -1188,12 +1189,19 @@ void SheetListImport::run(SheetList list, const QString &path)
     m_row = 0;
     writtenRows = 0;
     const SheetListTexts &texts = sheetListTexts(list);
-    const core::SheetRows sheet(path);
+    // The workbook is read by a process of its own; meanwhile the list is claimed and what its
+    // rows are compared with is read, which on a grown journal takes about as long. A bad file
+    // is still told before any row is written, and rather than waiting for another workstation.
+    const std::shared_future<std::shared_ptr<const core::SheetRows>> reading
+            = std::async(std::launch::async, [path] {
+                  return std::make_shared<const core::SheetRows>(path);
+              }).share();
     fb::Transaction &tran = m_session.CORVANTIS_DB_TRAN;
     tran.startIfNeeded();
     // Taken before any row is looked at: an import of this list on another workstation is
     // waited for, and its rows are then found here as already there.
-    core::ImportClaim claim(m_session, claimedList(list), claimWaitSeconds, [this] {
+    core::ImportClaim claim(m_session, claimedList(list), claimWaitSeconds, [this, &reading] {
+        reading.get();
         status(core::waitingForImportText());
         if (onWait)
             onWait();
@@ -1212,6 +1220,7 @@ void SheetListImport::run(SheetList list, const QString &path)
                                                                      QStringLiteral("N_PRGRUPA"),
                                                                      QStringLiteral("N_PRECE"),
                                                                      QStringLiteral("O_ZURNALS")});
+        const core::SheetRows &sheet = *reading.get();
         for (int record = 1; record <= sheet.recordCount(); ++record) {
             const Row row{sheet, record};
             if (rows->ends(row)) {

@@ -1145,6 +1145,24 @@ TEST(SheetListImport, AnImportOfTheListElsewhereIsWaitedForOrRefused)
         EXPECT_LT(timer.elapsed(), 10000);
         EXPECT_EQ(run.rowReached(), 0);
         EXPECT_EQ(f.count(QStringLiteral("N_AGENTS"), agents), 0);
+        // A damaged file is told for what it is, never waited on nor told as the other's import.
+        const QString damaged = f.dir.filePath(QStringLiteral("damaged.xls"));
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        bool waitTold = false;
+        run.onWait = [&] {
+            waitTold = true;
+        };
+        try {
+            run.run(SheetList::Agents, damaged);
+            ADD_FAILURE() << "a damaged file imported";
+        } catch (const platform::Error &e) {
+            EXPECT_TRUE(e.message().startsWith(damaged)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(waitTold);
+        EXPECT_EQ(run.rowReached(), 0);
         // The other lists are not held.
         ASSERT_TRUE(f.make(QStringLiteral("clients.xls"),
                            endCellRows(listCases().at(int(SheetList::Clients)))));
