@@ -282,14 +282,14 @@ bool Registry::deleteKey(const QString &path)
     const std::optional<QString> group = resolveKey(path, false);
     if (!group || group->isEmpty())
         return false;
-    if (!writableStore())
+    QSettings *s = writableStore();
+    if (!s)
         return saved(false);
-    QSettings &s = store();
-    s.remove(*group);
-    s.sync();
+    s->remove(*group);
+    s->sync();
     if (m_open && (m_group == *group || m_group.startsWith(*group + u'/')))
         closeKey();
-    return saved(s.status() == QSettings::NoError);
+    return saved(s->status() == QSettings::NoError);
 }
 
 QStringList Registry::getKeyNames() const
@@ -380,12 +380,12 @@ bool Registry::deleteValue(const QString &name)
 {
     if (!valueExists(name))
         return false;
-    if (!writableStore())
+    QSettings *s = writableStore();
+    if (!s)
         return saved(false);
-    QSettings &s = store();
-    s.remove(storedValueKey(name));
-    s.sync();
-    return saved(s.status() == QSettings::NoError);
+    s->remove(storedValueKey(name));
+    s->sync();
+    return saved(s->status() == QSettings::NoError);
 }
 
 std::optional<QString> Registry::readString(const QString &name) const

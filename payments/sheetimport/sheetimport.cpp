@@ -1062,11 +1062,14 @@ private:
         if (entries.isEmpty())
             return;
         std::sort(entries.begin(), entries.end());
+        QHash<int, QString> held;
+        for (const int e : std::as_const(entries))
+            held.insert(e, heldAmounts(e));
         QList<int> changed;
         for (const int record : std::as_const(open)) {
             RowPlan &plan = m_plans[record];
             const auto holding = std::find_if(entries.cbegin(), entries.cend(), [&](int e) {
-                return !m_taken.contains(e) && heldAmounts(e) == plan.amounts;
+                return !m_taken.contains(e) && held.value(e) == plan.amounts;
             });
             if (holding != entries.cend())
                 known(plan, *holding, true);

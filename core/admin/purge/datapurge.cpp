@@ -65,9 +65,8 @@ QString freeCopyPath(const QString &copyPath, const QDate &day)
 {
     const QString name = platform::extractFileName(copyPath);
     const QString folder = copyPath.left(copyPath.size() - name.size());
-    const qsizetype dot = name.indexOf(u'.');
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString rest = dot < 0 ? QString() : name.mid(dot);
+    const QString base = purgeBaseName(copyPath);
+    const QString rest = name.mid(base.size());
     const QString stem = base + u'_' + day.toString(QStringLiteral("yyyyMMdd"));
     QString path = folder + stem + rest;
     for (int n = 2; QFileInfo::exists(platform::localPath(path)); ++n)
